@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ferrolin {
+
+// Strips ASCII and Unicode white space from both ends, including U+00A0 and U+FEFF.
+[[nodiscard]] std::string trim(std::string_view text);
+[[nodiscard]] std::string toUpperAscii(std::string_view text);
+[[nodiscard]] std::string toLowerAscii(std::string_view text);
+[[nodiscard]] bool isBlank(std::string_view text);
+// Splits on every occurrence of the separator; "" gives one empty part.
+[[nodiscard]] std::vector<std::string> split(std::string_view text, std::string_view separator);
+[[nodiscard]] std::string join(const std::vector<std::string>& parts, std::string_view separator);
+[[nodiscard]] bool startsWith(std::string_view text, std::string_view prefix);
+[[nodiscard]] bool endsWith(std::string_view text, std::string_view suffix);
+[[nodiscard]] bool contains(std::string_view text, std::string_view part);
+
+} // namespace ferrolin
