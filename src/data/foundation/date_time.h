@@ -18,6 +18,7 @@ public:
     [[nodiscard]] static DateTime fromMicrosecondsSinceEpoch(std::int64_t micros, bool isUtc = true);
     [[nodiscard]] static DateTime fromMillisecondsSinceEpoch(std::int64_t millis, bool isUtc = true);
     // Calendar fields are normalised like mktime does (month 13 is January of the next year).
+    // Fields beyond the 64-bit microsecond range throw ArgumentError.
     [[nodiscard]] static DateTime utc(int year, int month = 1, int day = 1, int hour = 0,
                                       int minute = 0, int second = 0, int millisecond = 0,
                                       int microsecond = 0);
@@ -30,6 +31,8 @@ public:
     // ISO-8601: a date ("2024-01-31"), or a date-time with "T" or a blank, fraction up to six
     // digits, and "Z" or ±HH[:MM]. Text with a zone gives a UTC value; text without a zone is
     // local time of the machine (a bare date is local midnight). Unparseable text gives none.
+    // Fraction digits after the sixth are dropped (nanosecond texts read to the microsecond).
+    // Years outside 0000..9999 are read in the writer's expanded form ("+010000", "-000001").
     [[nodiscard]] static std::optional<DateTime> parse(std::string_view text);
 
     [[nodiscard]] std::int64_t microsecondsSinceEpoch() const { return micros_; }
@@ -39,6 +42,8 @@ public:
     [[nodiscard]] DateTime toLocal() const { return {micros_, false}; }
 
     // "YYYY-MM-DDTHH:MM:SS.mmm[uuu]" in this value's zone, followed by "Z" when it is UTC.
+    // The microsecond digits appear only when they are not zero; years outside 0000..9999 are
+    // written with a sign and six digits.
     // Stored texts use toUtc().toIso8601String().
     [[nodiscard]] std::string toIso8601String() const;
 

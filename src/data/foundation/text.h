@@ -11,7 +11,8 @@ namespace ferrolin {
 [[nodiscard]] std::string toUpperAscii(std::string_view text);
 [[nodiscard]] std::string toLowerAscii(std::string_view text);
 [[nodiscard]] bool isBlank(std::string_view text);
-// Splits on every occurrence of the separator; "" gives one empty part.
+// Splits on every occurrence of the separator; "" gives one empty part. An empty separator
+// gives the whole text as one part.
 [[nodiscard]] std::vector<std::string> split(std::string_view text, std::string_view separator);
 [[nodiscard]] std::string join(const std::vector<std::string>& parts, std::string_view separator);
 [[nodiscard]] bool startsWith(std::string_view text, std::string_view prefix);

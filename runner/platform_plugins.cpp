@@ -1,0 +1,89 @@
+#include "runner/platform_plugins.h"
+
+#include "runner/method_channel.h"
+#include "runner/plugin_registry.h"
+
+#include <QCborMap>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace ferrolin {
+namespace {
+
+// Plugins whose platform side is not built yet: every call answers "not implemented", which
+// the application treats like a missing plugin.
+MethodAnswer answerNothing(const MethodCall&)
+{
+    return MethodAnswer::notImplemented();
+}
+
+MethodAnswer answerPackageInfo(const MethodCall& call)
+{
+    if (call.method != u"getAll") {
+        return MethodAnswer::notImplemented();
+    }
+    return MethodAnswer::success(QCborMap{{u"appName"_qs, QCoreApplication::applicationName()},
+                                          {u"version"_qs, QCoreApplication::applicationVersion()}});
+}
+
+MethodAnswer answerPathProvider(const MethodCall& call)
+{
+    if (call.method != u"getApplicationDocumentsDirectory") {
+        return MethodAnswer::notImplemented();
+    }
+    return MethodAnswer::success(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+// Only web pages and mail links leave the application: a URL from the application's data must
+// never open a local file or start another program through its scheme.
+bool isLaunchable(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"https" || scheme == u"http" || scheme == u"mailto");
+}
+
+MethodAnswer answerUrlLauncher(const MethodCall& call)
+{
+    if (call.method != u"launch") {
+        return MethodAnswer::notImplemented();
+    }
+    if (!call.arguments.isString()) {
+        return MethodAnswer::error(u"invalid_arguments"_qs, u"Expected a URL."_qs);
+    }
+    const QUrl url(call.arguments.toString(), QUrl::StrictMode);
+    return MethodAnswer::success(isLaunchable(url) && QDesktopServices::openUrl(url));
+}
+
+struct PlatformPlugin {
+    const char16_t* pluginName;
+    const char16_t* channelName;
+    MethodAnswer (*answer)(const MethodCall&);
+};
+
+// In the order in which the application expects them to register.
+constexpr PlatformPlugin platformPlugins[] = {
+    {u"SoftwareUpdatePlugin", u"plugins/software_update", answerNothing},
+    {u"FileDialogPlugin", u"plugins/file_dialog", answerNothing},
+    {u"InAppReviewPlugin", u"plugins/in_app_review", answerNothing},
+    {u"PackageInfoPlugin", u"plugins/package_info", answerPackageInfo},
+    {u"PathProviderPlugin", u"plugins/path_provider", answerPathProvider},
+    {u"PreferencesPlugin", u"plugins/preferences", answerNothing},
+    {u"SqlitePlugin", u"plugins/sqlite", answerNothing},
+    {u"UrlLauncherPlugin", u"plugins/url_launcher", answerUrlLauncher},
+};
+
+} // namespace
+
+void registerPlatformPlugins(PluginRegistry& registry)
+{
+    for (const PlatformPlugin& plugin : platformPlugins) {
+        const PluginRegistrar registrar =
+            registry.registrarForPlugin(QString::fromUtf16(plugin.pluginName));
+        MethodChannel(QString::fromUtf16(plugin.channelName), registrar.messenger())
+            .setMethodCallHandler(plugin.answer);
+    }
+}
+
+} // namespace ferrolin

@@ -1,0 +1,407 @@
+#include "data/local_db/local_database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "data/foundation/json.h"
+#include "data/foundation/text.h"
+#include "data/local_db/database_schema.h"
+#include "data/local_db/sql_values.h"
+#include "data/local_db/storage_key.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr int kMaxAuditPage = 500;
+
+std::optional<std::string> utcText(const std::optional<DateTime>& time)
+{
+    return time ? std::optional<std::string>(toUtcIsoString(*time)) : std::nullopt;
+}
+
+StorePlatform platformColumn(const SQLite::Column& column)
+{
+    return storePlatformFromName(requireText(column));
+}
+
+// ---- connections ---------------------------------------------------------------------------
+
+const std::string kSelectConnections =
+    "SELECT id, platform, label, created_at, connected, account_identifier, is_primary "
+    "FROM connections ORDER BY created_at DESC";
+
+const std::string kUpsertConnection = upsertSql(
+    "connections",
+    {"id", "platform", "label", "created_at", "connected", "account_identifier", "is_primary"},
+    "id");
+
+AppConnection connectionFromRow(const SQLite::Statement& row)
+{
+    return AppConnection{
+        .id = requireText(row.getColumn(0)),
+        .platform = platformColumn(row.getColumn(1)),
+        .label = requireText(row.getColumn(2)),
+        .createdAt = requireTime(row.getColumn(3)),
+        .connected = isOne(row.getColumn(4)),
+        .accountIdentifier = optionalText(row.getColumn(5)),
+        .isPrimary = isOne(row.getColumn(6)),
+    };
+}
+
+// ---- app_metadata --------------------------------------------------------------------------
+
+const std::string kSelectAppMetadata =
+    "SELECT app_id, display_name, bundle_id, platform, icon_asset FROM app_metadata";
+
+const std::string kUpsertAppMetadata = upsertSql(
+    "app_metadata", {"app_id", "display_name", "bundle_id", "platform", "icon_asset"}, "app_id");
+
+std::string appMetadataKey(const SQLite::Column& column)
+{
+    return trim(optionalText(column).value_or(""));
+}
+
+AppMetadata appMetadataFromRow(const std::string& key, const SQLite::Statement& row)
+{
+    StorageKey decoded = decodeStorageKey(key);
+    return AppMetadata{
+        .appId = std::move(decoded.storeId),
+        .displayName = requireText(row.getColumn(1)),
+        .bundleId = requireText(row.getColumn(2)),
+        .platform = platformColumn(row.getColumn(3)),
+        .iconAsset = optionalText(row.getColumn(4)),
+        .connectionId = std::move(decoded.connectionId),
+        .connectionLabel = std::nullopt,
+    };
+}
+
+// ---- cached_entities -----------------------------------------------------------------------
+
+const std::string kUpsertCachedEntity =
+    upsertSql("cached_entities", {"id", "platform", "json"}, "id");
+
+// ---- connection_sync_status ----------------------------------------------------------------
+
+const std::string kSelectSyncStatuses =
+    "SELECT connection_id, platform, last_attempt_at, last_success_at, last_failure_at, "
+    "last_error_code, last_error_message, app_count, entity_count, partial_failure_count "
+    "FROM connection_sync_status";
+
+const std::string kUpsertSyncStatus = upsertSql(
+    "connection_sync_status",
+    {"connection_id", "platform", "last_attempt_at", "last_success_at", "last_failure_at",
+     "last_error_code", "last_error_message", "app_count", "entity_count",
+     "partial_failure_count"},
+    "connection_id");
+
+ConnectionSyncStatus syncStatusFromRow(const SQLite::Statement& row)
+{
+    return ConnectionSyncStatus{
+        .connectionId = requireText(row.getColumn(0)),
+        .platform = platformColumn(row.getColumn(1)),
+        .lastAttemptAt = parseDbDate(row.getColumn(2)),
+        .lastSuccessAt = parseDbDate(row.getColumn(3)),
+        .lastFailureAt = parseDbDate(row.getColumn(4)),
+        .lastErrorCode = optionalText(row.getColumn(5)),
+        .safeErrorMessage = optionalText(row.getColumn(6)),
+        .appCount = static_cast<int>(integerOrZero(row.getColumn(7))),
+        .entityCount = static_cast<int>(integerOrZero(row.getColumn(8))),
+        .partialFailureCount = static_cast<int>(integerOrZero(row.getColumn(9))),
+    };
+}
+
+// ---- upcoming_change_summaries -------------------------------------------------------------
+
+// fetched_at is always written as UTC text, so comparing and sorting the text follows time.
+const std::string kSelectSummariesSince =
+    "SELECT entity_key, platform, connection_id, entity_id, change_count, nearest_effective_at, "
+    "fetched_at FROM upcoming_change_summaries WHERE fetched_at >= ? ORDER BY fetched_at DESC";
+
+const std::string kUpsertSummary = upsertSql(
+    "upcoming_change_summaries",
+    {"entity_key", "platform", "connection_id", "entity_id", "change_count",
+     "nearest_effective_at", "fetched_at"},
+    "entity_key");
+
+UpcomingChangeSummary summaryFromRow(const SQLite::Statement& row)
+{
+    return UpcomingChangeSummary{
+        .entityKey = requireText(row.getColumn(0)),
+        .platform = platformColumn(row.getColumn(1)),
+        .connectionId = optionalText(row.getColumn(2)),
+        .entityId = requireText(row.getColumn(3)),
+        .changeCount = static_cast<int>(integerOrZero(row.getColumn(4))),
+        .nearestEffectiveAt = parseDbDate(row.getColumn(5)),
+        .fetchedAt = requireTime(row.getColumn(6)).toUtc(),
+    };
+}
+
+// ---- audit_logs and audit_log_changes ------------------------------------------------------
+
+const std::string kUpsertAuditLog = upsertSql(
+    "audit_logs",
+    {"id", "platform", "app_id", "timestamp", "summary", "success", "connection_id",
+     "preserve_current_prices", "automation_rule_id", "automation_run_id", "change_set_id"},
+    "id");
+
+const std::string kInsertAuditChange =
+    "INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price, "
+    "country_name, currency_code, index_name, base_price_usd, multiplier, status, error_code) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+const std::string kSelectAuditLogs =
+    "SELECT id, platform, app_id, timestamp, summary, success, connection_id, "
+    "preserve_current_prices, automation_rule_id, automation_run_id, change_set_id "
+    "FROM audit_logs ORDER BY timestamp DESC LIMIT ? OFFSET ?";
+
+// Ordered by id so that every entry reads its changes back in the order they were saved.
+const std::string kSelectAuditChanges =
+    "SELECT audit_id, country_code, entity_id, old_price, new_price, country_name, "
+    "currency_code, index_name, base_price_usd, multiplier, status, error_code "
+    "FROM audit_log_changes WHERE audit_id IN (SELECT value FROM json_each(?)) ORDER BY id";
+
+AuditLogEntry auditLogFromRow(const SQLite::Statement& row)
+{
+    const SQLite::Column preserve = row.getColumn(7);
+    return AuditLogEntry{
+        .id = requireText(row.getColumn(0)),
+        .platform = platformColumn(row.getColumn(1)),
+        .appId = requireText(row.getColumn(2)),
+        .timestamp = requireTime(row.getColumn(3)),
+        .summary = requireText(row.getColumn(4)),
+        .connectionId = optionalText(row.getColumn(6)),
+        .changes = {},
+        .success = isOne(row.getColumn(5)),
+        .preserveCurrentPrices =
+            preserve.isNull() ? std::nullopt : std::optional<bool>(isOne(preserve)),
+        .automationRuleId = optionalText(row.getColumn(8)),
+        .automationRunId = optionalText(row.getColumn(9)),
+        .changeSetId = optionalText(row.getColumn(10)),
+    };
+}
+
+AuditLogChange auditChangeFromRow(const SQLite::Statement& row)
+{
+    const SQLite::Column status = row.getColumn(10);
+    return AuditLogChange{
+        .countryCode = requireText(row.getColumn(1)),
+        .entityId = requireText(row.getColumn(2)),
+        .oldPrice = requireReal(row.getColumn(3)),
+        .newPrice = requireReal(row.getColumn(4)),
+        .countryName = optionalText(row.getColumn(5)),
+        .currencyCode = optionalText(row.getColumn(6)),
+        .indexName = optionalText(row.getColumn(7)),
+        .basePriceUsd = optionalReal(row.getColumn(8)),
+        .multiplier = optionalReal(row.getColumn(9)),
+        .status = auditChangeStatusFromStored(
+            status.isText() ? std::optional<std::string>(status.getString()) : std::nullopt),
+        .errorCode = optionalText(row.getColumn(11)),
+    };
+}
+
+std::map<std::string, std::vector<AuditLogChange>>
+loadAuditChanges(SQLite::Database& db, const std::vector<std::string>& auditIds)
+{
+    std::map<std::string, std::vector<AuditLogChange>> changes;
+    SQLite::Statement query(db, kSelectAuditChanges);
+    bindAll(query, textListParameter(auditIds));
+    while (query.executeStep()) {
+        changes[requireText(query.getColumn(0))].push_back(auditChangeFromRow(query));
+    }
+    return changes;
+}
+
+} // namespace
+
+LocalDatabase::LocalDatabase(std::string path) : path_(std::move(path)) {}
+
+LocalDatabase::~LocalDatabase() = default;
+
+SQLite::Database& LocalDatabase::db()
+{
+    if (!db_) {
+        auto db = std::make_unique<SQLite::Database>(
+            path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        migrateDatabase(*db);
+        db_ = std::move(db);
+    }
+    return *db_;
+}
+
+void LocalDatabase::clearAll()
+{
+    SQLite::Database& database = db();
+    SQLite::Transaction transaction(database);
+    for (const std::string& table : tablesChildrenFirst()) {
+        database.exec("DELETE FROM " + table);
+    }
+    transaction.commit();
+}
+
+// ---- Store accounts ------------------------------------------------------------------------
+
+std::vector<AppConnection> LocalDatabase::loadConnections()
+{
+    return queryRows(db(), kSelectConnections, connectionFromRow);
+}
+
+void LocalDatabase::upsertConnection(const AppConnection& connection)
+{
+    execute(db(), kUpsertConnection, connection.id, name(connection.platform), connection.label,
+            connection.createdAt.toIso8601String(), connection.connected,
+            connection.accountIdentifier, connection.isPrimary);
+}
+
+void LocalDatabase::deleteConnection(const std::string& connectionId)
+{
+    SQLite::Database& database = db();
+    SQLite::Transaction transaction(database);
+    execute(database, "DELETE FROM connection_sync_status WHERE connection_id = ?", connectionId);
+    execute(database, "DELETE FROM upcoming_change_summaries WHERE connection_id = ?",
+            connectionId);
+    execute(database, "DELETE FROM connections WHERE id = ?", connectionId);
+    transaction.commit();
+}
+
+// ---- Catalogue cache -----------------------------------------------------------------------
+
+std::map<std::string, AppMetadata> LocalDatabase::loadAllAppMetadata()
+{
+    SQLite::Statement query(db(), kSelectAppMetadata);
+    std::map<std::string, AppMetadata> metadata;
+    while (query.executeStep()) {
+        std::string key = appMetadataKey(query.getColumn(0));
+        AppMetadata value = appMetadataFromRow(key, query);
+        metadata.insert_or_assign(std::move(key), std::move(value));
+    }
+    return metadata;
+}
+
+void LocalDatabase::replaceAppMetadataForPlatform(
+    const std::map<std::string, AppMetadata>& metadata, StorePlatform platform)
+{
+    SQLite::Database& database = db();
+    SQLite::Transaction transaction(database);
+    execute(database, "DELETE FROM app_metadata WHERE platform = ?", name(platform));
+    SQLite::Statement upsert(database, kUpsertAppMetadata);
+    for (const auto& [unusedKey, value] : metadata) {
+        bindAll(upsert, encodeStorageKey(value.connectionId, value.appId), value.displayName,
+                value.bundleId, name(value.platform), value.iconAsset);
+        upsert.exec();
+        upsert.reset();
+    }
+    transaction.commit();
+}
+
+std::vector<PricingEntity> LocalDatabase::loadCachedPricingEntities()
+{
+    return queryRows(db(), "SELECT json FROM cached_entities ORDER BY id ASC",
+                     [](const SQLite::Statement& row) {
+                         return pricingEntityFromJson(parseJson(requireText(row.getColumn(0))));
+                     });
+}
+
+void LocalDatabase::cachePricingEntities(const std::vector<PricingEntity>& entities,
+                                         StorePlatform platform)
+{
+    SQLite::Database& database = db();
+    SQLite::Transaction transaction(database);
+    execute(database, "DELETE FROM cached_entities WHERE platform = ?", name(platform));
+    SQLite::Statement upsert(database, kUpsertCachedEntity);
+    for (const PricingEntity& entity : entities) {
+        bindAll(upsert, encodeStorageKey(entity.connectionId, entity.id), name(platform),
+                compactText(pricingEntityToJson(entity)));
+        upsert.exec();
+        upsert.reset();
+    }
+    transaction.commit();
+}
+
+// ---- Sync status ---------------------------------------------------------------------------
+
+std::vector<ConnectionSyncStatus> LocalDatabase::loadConnectionSyncStatuses()
+{
+    return queryRows(db(), kSelectSyncStatuses, syncStatusFromRow);
+}
+
+void LocalDatabase::upsertConnectionSyncStatus(const ConnectionSyncStatus& status)
+{
+    execute(db(), kUpsertSyncStatus, status.connectionId, name(status.platform),
+            utcText(status.lastAttemptAt), utcText(status.lastSuccessAt),
+            utcText(status.lastFailureAt), status.lastErrorCode, status.safeErrorMessage,
+            status.appCount, status.entityCount, status.partialFailureCount);
+}
+
+// ---- Scheduled-change summaries ------------------------------------------------------------
+
+std::vector<UpcomingChangeSummary> LocalDatabase::loadUpcomingChangeSummaries(const DateTime& since)
+{
+    return queryRows(db(), kSelectSummariesSince, summaryFromRow, toUtcIsoString(since));
+}
+
+void LocalDatabase::upsertUpcomingChangeSummary(const UpcomingChangeSummary& summary)
+{
+    execute(db(), kUpsertSummary, summary.entityKey, name(summary.platform), summary.connectionId,
+            summary.entityId, summary.changeCount, utcText(summary.nearestEffectiveAt),
+            toUtcIsoString(summary.fetchedAt));
+}
+
+void LocalDatabase::deleteUpcomingChangeSummariesExcept(const std::set<std::string>& keys)
+{
+    if (keys.empty()) {
+        execute(db(), "DELETE FROM upcoming_change_summaries");
+        return;
+    }
+    execute(db(),
+            "DELETE FROM upcoming_change_summaries "
+            "WHERE entity_key NOT IN (SELECT value FROM json_each(?))",
+            textListParameter({keys.begin(), keys.end()}));
+}
+
+// ---- Audit log -----------------------------------------------------------------------------
+
+void LocalDatabase::saveAuditLog(const AuditLogEntry& entry)
+{
+    SQLite::Database& database = db();
+    SQLite::Transaction transaction(database);
+    execute(database, kUpsertAuditLog, entry.id, name(entry.platform), entry.appId,
+            entry.timestamp.toIso8601String(), entry.summary, entry.success, entry.connectionId,
+            entry.preserveCurrentPrices, entry.automationRuleId, entry.automationRunId,
+            entry.changeSetId);
+    execute(database, "DELETE FROM audit_log_changes WHERE audit_id = ?", entry.id);
+    SQLite::Statement insert(database, kInsertAuditChange);
+    for (const AuditLogChange& change : entry.changes) {
+        bindAll(insert, entry.id, change.countryCode, change.entityId, change.oldPrice,
+                change.newPrice, change.countryName, change.currencyCode, change.indexName,
+                change.basePriceUsd, change.multiplier, name(change.status), change.errorCode);
+        insert.exec();
+        insert.reset();
+    }
+    transaction.commit();
+}
+
+std::vector<AuditLogEntry> LocalDatabase::loadAuditLogs(int limit, int offset)
+{
+    SQLite::Database& database = db();
+    std::vector<AuditLogEntry> entries = queryRows(database, kSelectAuditLogs, auditLogFromRow,
+                                                   std::clamp(limit, 1, kMaxAuditPage),
+                                                   std::max(offset, 0));
+    if (entries.empty()) {
+        return entries;
+    }
+    std::vector<std::string> ids;
+    for (const AuditLogEntry& entry : entries) {
+        ids.push_back(entry.id);
+    }
+    std::map<std::string, std::vector<AuditLogChange>> changes = loadAuditChanges(database, ids);
+    for (AuditLogEntry& entry : entries) {
+        if (auto found = changes.find(entry.id); found != changes.end()) {
+            entry.changes = std::move(found->second);
+        }
+    }
+    return entries;
+}
+
+} // namespace ferrolin

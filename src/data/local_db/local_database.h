@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/local_db/local_database_api.h"
+#include "data/local_db/read_issue_list.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace ferrolin {
+
+// The SQLite implementation of LocalDatabaseApi over one file. The application passes its
+// documents directory joined with "ferrolin.db"; tests pass a temporary file or ":memory:".
+//
+// The connection is opened on the first call that needs it and kept for the life of the
+// object. Opening creates the schema in a new file or upgrades an older one (see
+// database_schema.h); when that fails the error reaches the caller, nothing is kept, and the
+// next call tries again.
+class LocalDatabase final : public LocalDatabaseApi {
+public:
+    explicit LocalDatabase(std::string path);
+    ~LocalDatabase() override;
+    LocalDatabase(const LocalDatabase&) = delete;
+    LocalDatabase& operator=(const LocalDatabase&) = delete;
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+    // Rows that loads skipped because they could not be read, oldest first, at most 100.
+    [[nodiscard]] const std::vector<DatabaseRecordIssue>& readIssues() const
+    {
+        return readIssues_.issues();
+    }
+
+    void clearAll() override;
+
+    [[nodiscard]] std::vector<AppConnection> loadConnections() override;
+    void upsertConnection(const AppConnection& connection) override;
+    void deleteConnection(const std::string& connectionId) override;
+
+    [[nodiscard]] std::map<std::string, AppMetadata> loadAllAppMetadata() override;
+    void replaceAppMetadataForPlatform(const std::map<std::string, AppMetadata>& metadata,
+                                       StorePlatform platform) override;
+    [[nodiscard]] std::vector<PricingEntity> loadCachedPricingEntities() override;
+    void cachePricingEntities(const std::vector<PricingEntity>& entities,
+                              StorePlatform platform) override;
+
+    [[nodiscard]] std::vector<ConnectionSyncStatus> loadConnectionSyncStatuses() override;
+    void upsertConnectionSyncStatus(const ConnectionSyncStatus& status) override;
+
+    [[nodiscard]] std::vector<UpcomingChangeSummary>
+    loadUpcomingChangeSummaries(const DateTime& since) override;
+    void upsertUpcomingChangeSummary(const UpcomingChangeSummary& summary) override;
+    void deleteUpcomingChangeSummariesExcept(const std::set<std::string>& keys) override;
+
+    void saveAuditLog(const AuditLogEntry& entry) override;
+    [[nodiscard]] std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) override;
+
+private:
+    // The open connection; opens and migrates the file on first use.
+    SQLite::Database& db();
+    // Loads with read-issue handling record each row they skip here.
+    void recordReadIssue(const std::string& table, const std::optional<std::string>& recordId,
+                         const std::string& code) noexcept
+    {
+        readIssues_.record(table, recordId, code);
+    }
+
+    std::string path_;
+    std::unique_ptr<SQLite::Database> db_;
+    ReadIssueList readIssues_;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,166 @@
+#include "logic/price_update_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "data/foundation/text.h"
+#include "data/foundation/text_form.h"
+#include "data/iso_mappings.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr double kPriceTolerance = 1e-6;
+
+// NaN compares false, so a NaN difference counts as a change.
+bool samePrice(double left, double right)
+{
+    return std::abs(left - right) <= kPriceTolerance;
+}
+
+std::string storePriceKey(const std::string& territoryCode)
+{
+    std::string key = toUpperAscii(trim(territoryCode));
+    if (key.size() == 2) {
+        if (auto iso3 = iso3ForIso2(key)) {
+            return *iso3;
+        }
+    }
+    return key;
+}
+
+std::optional<double> currentPrice(const TerritoryPricing& row, const StorePrice* storePrice)
+{
+    if (row.oldPricePoint) {
+        return row.oldPricePoint->customerPrice;
+    }
+    if (storePrice != nullptr) {
+        return storePrice->amount;
+    }
+    return std::nullopt;
+}
+
+const ApplePricePoint* findLadderPoint(const std::map<std::string, std::vector<ApplePricePoint>>& laddersByIso3,
+                                       const std::string& iso3, const std::string& pricePointId)
+{
+    const auto ladder = laddersByIso3.find(iso3);
+    if (ladder == laddersByIso3.end()) {
+        return nullptr;
+    }
+    const auto point = std::ranges::find(ladder->second, pricePointId, &ApplePricePoint::id);
+    return point == ladder->second.end() ? nullptr : &*point;
+}
+
+// App Store Connect reports alpha-3 codes, so the manual path matches them as reported.
+const StorePrice* findStorePrice(const std::vector<StorePrice>& storePrices, const std::string& iso3)
+{
+    const auto found = std::ranges::find_if(storePrices, [&iso3](const StorePrice& price) {
+        return toUpperAscii(price.territoryCode) == iso3;
+    });
+    return found == storePrices.end() ? nullptr : &*found;
+}
+
+// Without a computed old point the store's current price stands in, so that the final filter
+// can drop a manual choice equal to it.
+std::optional<ApplePricePoint> oldPointFor(const TerritoryPricing* computed, const StorePrice* storePrice)
+{
+    if (computed != nullptr && computed->oldPricePoint) {
+        return computed->oldPricePoint;
+    }
+    if (storePrice != nullptr) {
+        return ApplePricePoint{.id = "store_" + textFormValue(storePrice->amount),
+                               .customerPrice = storePrice->amount};
+    }
+    return std::nullopt;
+}
+
+TerritoryPricing manualRow(const std::string& iso3, const ApplePricePoint& point, const TerritoryPricing* computed,
+                           const StorePrice* storePrice)
+{
+    return TerritoryPricing{
+        .countryCode = iso2ForIso3(iso3).value_or(iso3),
+        .iso3Code = iso3,
+        .currencyCode = storePrice != nullptr ? toUpperAscii(storePrice->currencyCode) : "USD",
+        .pppFactor = computed != nullptr ? computed->pppFactor : 1.0,
+        .oldPricePoint = oldPointFor(computed, storePrice),
+        .newPricePoint = point,
+        .status = PricingStatus::pending,
+        .minimumAllowedPrice = 0.0};
+}
+
+InsertionOrderedMap<std::string, TerritoryPricing> indexComputedRows(
+    const std::optional<PricingComputation>& computation)
+{
+    InsertionOrderedMap<std::string, TerritoryPricing> index;
+    if (computation) {
+        for (const TerritoryPricing& row : computation->rows) {
+            index.insertOrAssign(toUpperAscii(row.iso3Code), row);
+        }
+    }
+    return index;
+}
+
+} // namespace
+
+InsertionOrderedMap<std::string, StorePrice> buildStorePriceByIso3Map(const std::vector<StorePrice>& storePrices)
+{
+    InsertionOrderedMap<std::string, StorePrice> byIso3;
+    for (const StorePrice& price : storePrices) {
+        std::string key = storePriceKey(price.territoryCode);
+        if (!key.empty()) {
+            byIso3.insertOrAssign(key, price);
+        }
+    }
+    return byIso3;
+}
+
+std::vector<TerritoryPricing> filterRowsWithEffectiveChanges(const std::vector<TerritoryPricing>& rows,
+                                                             const std::vector<StorePrice>& storePrices)
+{
+    const auto storeByIso3 = buildStorePriceByIso3Map(storePrices);
+    InsertionOrderedMap<std::string, TerritoryPricing> changed;
+    for (const TerritoryPricing& row : rows) {
+        const std::string key = toUpperAscii(trim(row.iso3Code));
+        if (key.empty() || !row.newPricePoint) {
+            continue;
+        }
+        const auto current = currentPrice(row, storeByIso3.find(key));
+        if (current && samePrice(*current, row.newPricePoint->customerPrice)) {
+            continue;
+        }
+        changed.insertOrAssign(key, row);
+    }
+    return changed.values();
+}
+
+std::vector<TerritoryPricing> buildAppleRowsForUpdate(
+    const std::optional<PricingComputation>& computation, bool includeComputedRows,
+    const std::map<std::string, std::vector<ApplePricePoint>>& laddersByIso3,
+    const InsertionOrderedMap<std::string, std::string>& manualPricePointIds,
+    const std::vector<StorePrice>& storePrices)
+{
+    const auto computedByIso3 = indexComputedRows(computation);
+    std::vector<TerritoryPricing> rows;
+    // Compared upper-cased on both sides: a manual choice keyed "deu" must still keep the
+    // computed DEU row out, or the computed price would replace the user's choice.
+    std::set<std::string> manualTerritories;
+    for (const auto& [territory, pricePointId] : manualPricePointIds) {
+        const std::string iso3 = toUpperAscii(territory);
+        manualTerritories.insert(iso3);
+        const ApplePricePoint* point = findLadderPoint(laddersByIso3, iso3, pricePointId);
+        if (point != nullptr) {
+            rows.push_back(manualRow(iso3, *point, computedByIso3.find(iso3), findStorePrice(storePrices, iso3)));
+        }
+    }
+    if (includeComputedRows && computation) {
+        for (const TerritoryPricing& row : computation->rows) {
+            if (row.newPricePoint && !manualTerritories.contains(toUpperAscii(row.iso3Code))) {
+                rows.push_back(row);
+            }
+        }
+    }
+    return filterRowsWithEffectiveChanges(rows, storePrices);
+}
+
+} // namespace ferrolin

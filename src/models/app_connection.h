@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "data/foundation/date_time.h"
+#include "data/foundation/json_fwd.h"
+#include "data/models.h"
+
+namespace ferrolin {
+
+// One store account without its secrets; the credential store keeps those under `id`.
+struct AppConnection {
+    std::string id;  // UUID v4 made when the account is added
+    StorePlatform platform = StorePlatform::apple;
+    std::string label;
+    DateTime createdAt;  // local time as taken from the clock
+    bool connected = true;
+    // The key id of an App Store Connect key, the client e-mail of a Google service account.
+    std::optional<std::string> accountIdentifier;
+    // The platform's primary account; the connections controller keeps at most one.
+    bool isPrimary = false;
+
+    bool operator==(const AppConnection&) const = default;
+};
+
+[[nodiscard]] std::string describe(const AppConnection& value);
+
+// Keys in field order, absent values as null; "createdAt" is the time as held (not converted
+// to UTC). Written only: nothing reads this form back.
+[[nodiscard]] Json appConnectionToJson(const AppConnection& value);
+
+} // namespace ferrolin

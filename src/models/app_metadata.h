@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "data/models.h"
+
+namespace ferrolin {
+
+// The display data of one store app. The catalogue sync fills the first five fields; the
+// database keeps the first six (connectionLabel reads back absent).
+struct AppMetadata {
+    std::string appId{};  // the bundle id for Apple, the package name for Google
+    std::string displayName{};
+    std::string bundleId{};
+    StorePlatform platform = StorePlatform::apple;
+    std::optional<std::string> iconAsset{};  // the icon URL
+    std::optional<std::string> connectionId{};
+    std::optional<std::string> connectionLabel{};
+
+    bool operator==(const AppMetadata&) const = default;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,69 @@
+#include "models/audit_log_change.h"
+
+#include "data/foundation/json.h"
+#include "data/foundation/text_form.h"
+
+namespace ferrolin {
+
+std::string_view name(AuditChangeStatus value)
+{
+    return enumName(kAuditChangeStatusNames, value);
+}
+
+AuditChangeStatus auditChangeStatusFromName(std::string_view text)
+{
+    return enumFromName(kAuditChangeStatusNames, text, "AuditChangeStatus");
+}
+
+std::string describe(AuditChangeStatus value)
+{
+    return enumText(kAuditChangeStatusNames, value, "AuditChangeStatus");
+}
+
+AuditChangeStatus auditChangeStatusFromStored(const std::optional<std::string>& text)
+{
+    if (text) {
+        for (const auto& [value, valueName] : kAuditChangeStatusNames) {
+            if (valueName == *text) {
+                return value;
+            }
+        }
+    }
+    return AuditChangeStatus::succeeded;
+}
+
+std::string describe(const AuditLogChange& value)
+{
+    return TextForm("AuditLogChange")
+        .field("countryCode", value.countryCode)
+        .field("entityId", value.entityId)
+        .field("oldPrice", value.oldPrice)
+        .field("newPrice", value.newPrice)
+        .field("countryName", value.countryName)
+        .field("currencyCode", value.currencyCode)
+        .field("indexName", value.indexName)
+        .field("basePriceUsd", value.basePriceUsd)
+        .field("multiplier", value.multiplier)
+        .field("status", value.status)
+        .field("errorCode", value.errorCode)
+        .str();
+}
+
+Json auditLogChangeToJson(const AuditLogChange& value)
+{
+    Json json = Json::object();
+    json["countryCode"] = value.countryCode;
+    json["entityId"] = value.entityId;
+    json["oldPrice"] = value.oldPrice;
+    json["newPrice"] = value.newPrice;
+    json["countryName"] = optionalToJson(value.countryName);
+    json["currencyCode"] = optionalToJson(value.currencyCode);
+    json["indexName"] = optionalToJson(value.indexName);
+    json["basePriceUsd"] = optionalToJson(value.basePriceUsd);
+    json["multiplier"] = optionalToJson(value.multiplier);
+    json["status"] = std::string(name(value.status));
+    json["errorCode"] = optionalToJson(value.errorCode);
+    return json;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,48 @@
+#include "models/audit_log_entry.h"
+
+#include "data/foundation/json.h"
+#include "data/foundation/text_form.h"
+
+namespace ferrolin {
+
+std::string describe(const AuditLogEntry& value)
+{
+    return TextForm("AuditLogEntry")
+        .field("id", value.id)
+        .field("platform", value.platform)
+        .field("appId", value.appId)
+        .field("timestamp", value.timestamp)
+        .field("summary", value.summary)
+        .field("connectionId", value.connectionId)
+        .field("changes", value.changes)
+        .field("success", value.success)
+        .field("preserveCurrentPrices", value.preserveCurrentPrices)
+        .field("automationRuleId", value.automationRuleId)
+        .field("automationRunId", value.automationRunId)
+        .field("changeSetId", value.changeSetId)
+        .str();
+}
+
+Json auditLogEntryToJson(const AuditLogEntry& value)
+{
+    Json changes = Json::array();
+    for (const AuditLogChange& change : value.changes) {
+        changes.push_back(auditLogChangeToJson(change));
+    }
+    Json json = Json::object();
+    json["id"] = value.id;
+    json["platform"] = std::string(name(value.platform));
+    json["appId"] = value.appId;
+    json["timestamp"] = value.timestamp.toIso8601String();
+    json["summary"] = value.summary;
+    json["connectionId"] = optionalToJson(value.connectionId);
+    json["changes"] = std::move(changes);
+    json["success"] = value.success;
+    json["preserveCurrentPrices"] = optionalToJson(value.preserveCurrentPrices);
+    json["automationRuleId"] = optionalToJson(value.automationRuleId);
+    json["automationRunId"] = optionalToJson(value.automationRunId);
+    json["changeSetId"] = optionalToJson(value.changeSetId);
+    return json;
+}
+
+} // namespace ferrolin

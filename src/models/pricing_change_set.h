@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/foundation/date_time.h"
+#include "data/foundation/json_fwd.h"
+#include "data/models.h"
+#include "models/pricing_change_row.h"
+#include "models/pricing_risk_issue.h"
+
+namespace ferrolin {
+
+// New prices for one priced product of one store connection, as they are reviewed, checked by
+// the risk rules, kept while they wait for approval and written to the store. Two sets with
+// equal fingerprints describe the same price change, whatever their ids, times and risks.
+struct PricingChangeSet {
+    // "change-set::" and the build time in microseconds, or "change-set::run::" and the
+    // automation run's idempotency key.
+    std::string id{};
+    std::string fingerprint{};  // 64 lowercase hexadecimal digits
+    std::string entityKey{};
+    StorePlatform platform = StorePlatform::apple;
+    std::optional<std::string> connectionId{};
+    std::string entityId{};
+    std::string strategyKey{};
+    PricingOptions optionsSnapshot{};  // "options" in JSON
+    DateTime createdAt{};              // UTC
+    std::optional<DateTime> effectiveAt{};  // UTC; the chosen Apple start date, none for Google
+    std::vector<PricingChangeRow> rows{};   // one per territory in scope, in computation order
+    std::vector<PricingRiskIssue> risks{};  // sorted as the risk rules sort them
+    DateTime sourceComputationAt{};         // UTC; computedAt of the source computation
+
+    [[nodiscard]] bool hasBlockers() const;
+
+    bool operator==(const PricingChangeSet&) const = default;
+};
+
+[[nodiscard]] std::string describe(const PricingChangeSet& value);
+
+// The stored form, "schemaVersion" 1: every key in field order ("options" for the snapshot),
+// absent values as null, times as UTC ISO-8601 text.
+[[nodiscard]] Json toPortableJson(const PricingChangeSet& value);
+// Throws FormatError("Unsupported pricing change set schema") unless "schemaVersion" is 1,
+// FormatError or TypeError on a missing or mistyped value, FormatError on an unknown enum name
+// or an unparseable "sourceComputationAt". A missing, null or unparseable "createdAt" reads as
+// the start of the epoch; an "effectiveAt" that is not parseable text reads as none; a missing
+// or null "risks" as no risks. Times keep the zone their text states.
+[[nodiscard]] PricingChangeSet pricingChangeSetFromPortableJson(const Json& json);
+
+} // namespace ferrolin

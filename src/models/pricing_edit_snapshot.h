@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/foundation/date_time.h"
+#include "data/foundation/enum_table.h"
+#include "data/foundation/json_fwd.h"
+#include "data/models.h"
+
+// The complete editable state of one product at one moment. The editor's undo history is a
+// list of these, and a draft stores the latest one.
+
+namespace ferrolin {
+
+// Whether the editor edits the standard prices or an introductory offer.
+enum class PricingEditorMode { standard, introductory };
+inline constexpr EnumTable<PricingEditorMode, 2> kPricingEditorModeNames{{
+    {PricingEditorMode::standard, "standard"},
+    {PricingEditorMode::introductory, "introductory"},
+}};
+[[nodiscard]] std::string_view name(PricingEditorMode value);
+[[nodiscard]] PricingEditorMode pricingEditorModeFromName(std::string_view text);
+[[nodiscard]] std::string describe(PricingEditorMode value);
+
+// The introductory fields are the editor's own: the snapshot carries them without reading them.
+struct PricingEditSnapshot {
+    std::string entityKey{};  // pricingEntityKey of the product
+    PricingOptions options{};
+    std::string strategyKey{};  // "ppp", "bigmac", …, "custom:<id>"
+    // The user's manual price point per alpha-3 code.
+    std::map<std::string, ApplePricePoint> overridesByIso3{};
+    bool preserveCurrentPrices = true;
+    std::optional<DateTime> startDate{};  // when the new prices apply
+    PricingEditorMode editorMode = PricingEditorMode::standard;
+    std::optional<std::string> introductoryOfferMode{};
+    std::optional<std::string> introductoryOfferDuration{};
+    std::optional<int> introductoryOfferPeriods{};
+    std::optional<std::string> introductoryTargetPlanType{};
+    std::optional<DateTime> introductoryEndDate{};
+    DateTime capturedAt{};
+    // Dotted localisation code naming the edit ("feature_ux.pricing_editor.pricing_change").
+    std::string descriptionCode{};
+    std::map<std::string, std::string> descriptionArgs{};
+
+    // Compact JSON of everything but capturedAt and the description, so that states that differ
+    // only in when or why they were captured compare equal. Comparable only within one process
+    // (it is never stored).
+    [[nodiscard]] std::string contentFingerprint() const;
+
+    bool operator==(const PricingEditSnapshot&) const = default;
+};
+
+// "PricingEditSnapshot(entityKey: …, options: PricingOptions(…), …)" naming every field.
+[[nodiscard]] std::string describe(const PricingEditSnapshot& value);
+
+// Keys in field order; "options" as pricingOptionsToJson writes it; overrides as
+// {"id", "customerPrice"} objects in ascending code order; times as UTC ISO-8601 text or null.
+// Carries no schema version of its own (the draft row holds it).
+[[nodiscard]] Json pricingEditSnapshotToJson(const PricingEditSnapshot& value);
+
+// Strict about types (TypeError / FormatError as the json.h readers throw them, FormatError for
+// an unknown editor mode), lenient about what older writers left out: no "overridesByIso3" is no
+// overrides, no "preserveCurrentPrices" is true, no "editorMode" is standard, no
+// "descriptionCode" is "draft.restored", no "descriptionArgs" is empty. The three times read
+// any non-empty ISO-8601 text in the zone it states and treat anything else as absent; an
+// absent "capturedAt" is the epoch (UTC).
+[[nodiscard]] PricingEditSnapshot pricingEditSnapshotFromJson(const Json& json);
+
+} // namespace ferrolin

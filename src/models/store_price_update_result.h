@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/foundation/date_time.h"
+#include "data/foundation/enum_table.h"
+#include "data/models.h"
+
+// The outcome of one price write to a store, one row result per territory row the caller asked
+// to write. Never stored and never sent, so there is no JSON form.
+
+namespace ferrolin {
+
+enum class StorePriceUpdateRowStatus { succeeded, failed };
+inline constexpr EnumTable<StorePriceUpdateRowStatus, 2> kStorePriceUpdateRowStatusNames{{
+    {StorePriceUpdateRowStatus::succeeded, "succeeded"},
+    {StorePriceUpdateRowStatus::failed, "failed"},
+}};
+[[nodiscard]] std::string_view name(StorePriceUpdateRowStatus value);
+[[nodiscard]] StorePriceUpdateRowStatus storePriceUpdateRowStatusFromName(std::string_view text);
+// "StorePriceUpdateRowStatus.<name>".
+[[nodiscard]] std::string describe(StorePriceUpdateRowStatus value);
+
+struct StorePriceUpdateRowResult {
+    std::string iso3Code{};  // exactly as the written row carried it
+    StorePriceUpdateRowStatus status = StorePriceUpdateRowStatus::succeeded;
+    std::optional<std::string> errorCode{};  // the sanitised error code of a failure
+    bool retryable = false;                  // a later retry of the same write may succeed
+
+    bool operator==(const StorePriceUpdateRowResult&) const = default;
+};
+
+struct StorePriceUpdateResult {
+    std::string operationId{};  // the progress operation the write runs under
+    StorePlatform platform = StorePlatform::apple;
+    std::string entityKey{};
+    // One per row the caller passed, in the caller's order (equality is order-sensitive).
+    std::vector<StorePriceUpdateRowResult> rowResults{};
+    DateTime startedAt{};    // UTC, just before the store call
+    DateTime completedAt{};  // UTC, when the store call returned or failed
+
+    // True when there is at least one row result and every row succeeded.
+    [[nodiscard]] bool allSucceeded() const;
+
+    bool operator==(const StorePriceUpdateResult&) const = default;
+};
+
+[[nodiscard]] std::string describe(const StorePriceUpdateRowResult& value);
+[[nodiscard]] std::string describe(const StorePriceUpdateResult& value);
+
+} // namespace ferrolin

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "data/foundation/date_time.h"
+#include "data/models.h"
+
+namespace ferrolin {
+
+// The scheduled (future) store price changes of one entity: how many were read and the nearest.
+struct UpcomingChangeSummary {
+    // Platform name, "::", connection id or "none", "::", entity id.
+    std::string entityKey;
+    StorePlatform platform = StorePlatform::apple;
+    std::optional<std::string> connectionId;
+    std::string entityId;
+    int changeCount = 0;
+    // UTC; absent when no change is scheduled.
+    std::optional<DateTime> nearestEffectiveAt;
+    // UTC.
+    DateTime fetchedAt;
+
+    bool operator==(const UpcomingChangeSummary&) const = default;
+};
+
+[[nodiscard]] std::string describe(const UpcomingChangeSummary& value);
+
+} // namespace ferrolin

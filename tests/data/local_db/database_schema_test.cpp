@@ -1,0 +1,253 @@
+#include "data/local_db/database_schema.h"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <string>
+#include <vector>
+
+#include "data/foundation/errors.h"
+#include "data/local_db/local_database.h"
+#include "db_test_support.h"
+
+namespace ferrolin {
+namespace {
+
+using testing::TempDatabaseFile;
+
+std::vector<std::string> column0(SQLite::Database& db, const std::string& sql,
+                                 const std::string& arg = {})
+{
+    SQLite::Statement query(db, sql);
+    if (!arg.empty()) {
+        query.bind(1, arg);
+    }
+    std::vector<std::string> values;
+    while (query.executeStep()) {
+        values.emplace_back(query.getColumn(0).getText());
+    }
+    return values;
+}
+
+// Every row of a pragma as "a|b|c" lines; NULL shows as "NULL".
+std::string pragmaRows(SQLite::Database& db, const std::string& pragma, const std::string& arg)
+{
+    SQLite::Statement query(db, "SELECT * FROM pragma_" + pragma + "(?)");
+    query.bind(1, arg);
+    std::string text;
+    while (query.executeStep()) {
+        for (int i = 0; i < query.getColumnCount(); ++i) {
+            const SQLite::Column column = query.getColumn(i);
+            text += (i == 0 ? "" : "|") + (column.isNull() ? "NULL" : column.getString());
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// Columns in order with types, constraints and defaults, foreign keys with their actions, and
+// every index with its key columns and sort order: what must match between a created file and
+// an upgraded one.
+std::string schemaSignature(const std::string& path)
+{
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    std::string signature;
+    for (const std::string& table : column0(
+             db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+        signature += "table " + table + "\n" + pragmaRows(db, "table_info", table)
+                     + pragmaRows(db, "foreign_key_list", table);
+        for (const std::string& index : column0(
+                 db, "SELECT name FROM pragma_index_list(?) ORDER BY name", table)) {
+            signature += "index " + index + "\n" + pragmaRows(db, "index_xinfo", index);
+        }
+    }
+    return signature;
+}
+
+int fileVersion(const std::string& path)
+{
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    return storedSchemaVersion(db);
+}
+
+void openThroughDatabase(const std::string& path)
+{
+    LocalDatabase database(path);
+    (void)database.loadConnections();
+}
+
+// The tables of the first release hold only the columns that no upgrade step adds.
+void writeVersion1File(const std::string& path)
+{
+    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(R"sql(
+CREATE TABLE connections (id TEXT PRIMARY KEY, platform TEXT NOT NULL, label TEXT NOT NULL,
+  created_at TEXT NOT NULL, connected INTEGER NOT NULL);
+CREATE TABLE audit_logs (id TEXT PRIMARY KEY, platform TEXT NOT NULL, app_id TEXT NOT NULL,
+  timestamp TEXT NOT NULL, summary TEXT NOT NULL, success INTEGER NOT NULL);
+CREATE TABLE audit_log_changes (id INTEGER PRIMARY KEY AUTOINCREMENT,
+  audit_id TEXT NOT NULL REFERENCES audit_logs(id) ON DELETE CASCADE,
+  country_code TEXT NOT NULL, entity_id TEXT NOT NULL, old_price REAL NOT NULL,
+  new_price REAL NOT NULL);
+INSERT INTO connections VALUES ('c1', 'apple', 'Main', '2024-01-01T00:00:00.000Z', 1);
+INSERT INTO audit_logs VALUES ('a1', 'apple', 'app', '2024-01-01T00:00:00.000Z', 'one', 1);
+INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price)
+  VALUES ('a1', 'FRA', 'e1', 1.0, 2.0);
+PRAGMA user_version = 1;
+)sql");
+}
+
+void setVersion(const std::string& path, int version)
+{
+    SQLite::Database db(path, SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA user_version = " + std::to_string(version));
+}
+
+TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion11)
+{
+    TempDatabaseFile file;
+    openThroughDatabase(file.path());
+
+    SQLite::Database db(file.path(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(column0(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
+                          "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+              (std::vector<std::string>{
+                  "app_metadata", "audit_log_changes", "audit_logs", "automation_rules",
+                  "automation_runs", "cached_entities", "competitor_price_snapshots",
+                  "competitor_watch_items", "connection_sync_status", "connections",
+                  "custom_strategies", "custom_strategy_factors", "pending_change_sets",
+                  "pricing_drafts", "upcoming_change_summaries"}));
+    EXPECT_EQ(column0(db, "SELECT name FROM sqlite_master WHERE type = 'index' "
+                          "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+              (std::vector<std::string>{
+                  "idx_audit_changes_entity_country", "idx_audit_logs_timestamp",
+                  "idx_automation_rules_due", "idx_automation_runs_rule_time",
+                  "idx_competitor_snapshots_lookup", "idx_pending_change_sets_status",
+                  "idx_pricing_drafts_updated_at"}));
+    EXPECT_EQ(storedSchemaVersion(db), 11);
+    EXPECT_EQ(tablesChildrenFirst().size(), 15U);
+}
+
+TEST(DatabaseSchema, NewFileHasTheDeclaredColumnsAndKeys)
+{
+    TempDatabaseFile file;
+    openThroughDatabase(file.path());
+    SQLite::Database db(file.path(), SQLite::OPEN_READONLY);
+
+    EXPECT_EQ(pragmaRows(db, "table_info", "connections"),
+              "0|id|TEXT|0|NULL|1\n"
+              "1|platform|TEXT|1|NULL|0\n"
+              "2|label|TEXT|1|NULL|0\n"
+              "3|created_at|TEXT|1|NULL|0\n"
+              "4|connected|INTEGER|1|NULL|0\n"
+              "5|account_identifier|TEXT|0|NULL|0\n"
+              "6|is_primary|INTEGER|1|0|0\n");
+    // id|seq|table|from|to|on_update|on_delete|match
+    EXPECT_EQ(pragmaRows(db, "foreign_key_list", "pending_change_sets"),
+              "0|0|automation_runs|run_id|id|NO ACTION|CASCADE|NONE\n"
+              "1|0|automation_rules|rule_id|id|NO ACTION|CASCADE|NONE\n");
+    EXPECT_EQ(pragmaRows(db, "foreign_key_list", "custom_strategy_factors"),
+              "0|0|custom_strategies|strategy_id|id|NO ACTION|CASCADE|NONE\n");
+    EXPECT_EQ(pragmaRows(db, "index_xinfo", "idx_competitor_snapshots_lookup"),
+              "0|1|watch_id|0|BINARY|1\n"
+              "1|2|country_code|0|BINARY|1\n"
+              "2|3|product_key|0|BINARY|1\n"
+              "3|11|fetched_at|1|BINARY|1\n"
+              "4|-1|NULL|0|BINARY|0\n");
+}
+
+TEST(DatabaseSchema, Version1FileUpgradesToTheSameSchemaAsANewFile)
+{
+    TempDatabaseFile created;
+    openThroughDatabase(created.path());
+    TempDatabaseFile upgraded;
+    writeVersion1File(upgraded.path());
+
+    openThroughDatabase(upgraded.path());
+
+    EXPECT_EQ(fileVersion(upgraded.path()), 11);
+    EXPECT_EQ(schemaSignature(upgraded.path()), schemaSignature(created.path()));
+    SQLite::Database db(upgraded.path(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("SELECT is_primary FROM connections").getInt(), 0);
+    EXPECT_EQ(db.execAndGet("SELECT status FROM audit_log_changes").getString(), "succeeded");
+}
+
+TEST(DatabaseSchema, StepsPassOverObjectsTheFileAlreadyHolds)
+{
+    for (const int version : {1, 3, 7, 8, 10}) {
+        SCOPED_TRACE(version);
+        TempDatabaseFile reference;
+        openThroughDatabase(reference.path());
+        TempDatabaseFile file;
+        openThroughDatabase(file.path());
+        setVersion(file.path(), version);
+
+        openThroughDatabase(file.path());
+
+        EXPECT_EQ(fileVersion(file.path()), 11);
+        EXPECT_EQ(schemaSignature(file.path()), schemaSignature(reference.path()));
+    }
+}
+
+TEST(DatabaseSchema, FileOfANewerVersionFailsAndIsLeftUntouched)
+{
+    TempDatabaseFile file;
+    openThroughDatabase(file.path());
+    setVersion(file.path(), 12);
+    const std::string before = file.bytes();
+
+    LocalDatabase database(file.path());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            (void)database.loadConnections();
+            ADD_FAILURE() << "opened a file of version 12";
+        } catch (const StateError& error) {
+            EXPECT_STREQ(error.what(),
+                         "Bad state: The database file has schema version 12, which this "
+                         "version of Ferrolin cannot read (it supports up to 11).");
+        }
+    }
+
+    EXPECT_EQ(file.bytes(), before);
+}
+
+TEST(DatabaseSchema, FailingUpgradeStepLeavesTheFileAtItsVersion)
+{
+    TempDatabaseFile file;
+    {
+        SQLite::Database db(file.path(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // No audit_log_changes table: step 6 cannot add its columns.
+        db.exec("CREATE TABLE connections (id TEXT PRIMARY KEY, platform TEXT NOT NULL, "
+                "label TEXT NOT NULL, created_at TEXT NOT NULL, connected INTEGER NOT NULL);"
+                "CREATE TABLE audit_logs (id TEXT PRIMARY KEY, platform TEXT NOT NULL, "
+                "app_id TEXT NOT NULL, timestamp TEXT NOT NULL, summary TEXT NOT NULL, "
+                "success INTEGER NOT NULL);"
+                "PRAGMA user_version = 1;");
+    }
+
+    EXPECT_THROW(openThroughDatabase(file.path()), SQLite::Exception);
+
+    EXPECT_EQ(fileVersion(file.path()), 1);
+    SQLite::Database db(file.path(), SQLite::OPEN_READONLY);
+    EXPECT_FALSE(db.tableExists("app_metadata"));
+    EXPECT_EQ(pragmaRows(db, "table_info", "connections").find("is_primary"), std::string::npos);
+}
+
+TEST(DatabaseSchema, VersionZeroFileThatIsNotEmptyIsNotAdopted)
+{
+    TempDatabaseFile file;
+    {
+        SQLite::Database db(file.path(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE connections (id TEXT)");
+    }
+
+    EXPECT_THROW(openThroughDatabase(file.path()), SQLite::Exception);
+
+    EXPECT_EQ(fileVersion(file.path()), 0);
+    SQLite::Database db(file.path(), SQLite::OPEN_READONLY);
+    EXPECT_FALSE(db.tableExists("audit_logs"));
+}
+
+} // namespace
+} // namespace ferrolin

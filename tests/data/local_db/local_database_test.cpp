@@ -1,0 +1,655 @@
+#include "data/local_db/local_database.h"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/foundation/errors.h"
+#include "data/local_db/database_schema.h"
+#include "data/local_db/sql_values.h"
+#include "db_test_support.h"
+
+namespace ferrolin {
+namespace {
+
+using testing::countRows;
+using testing::TempDatabaseFile;
+
+const DateTime kNow = DateTime::utc(2025, 3, 1, 10, 15, 30, 123);
+
+std::vector<std::string> textColumn(SQLite::Database& db, const std::string& sql)
+{
+    SQLite::Statement query(db, sql);
+    std::vector<std::string> values;
+    while (query.executeStep()) {
+        values.emplace_back(query.getColumn(0).getText());
+    }
+    return values;
+}
+
+// Rows of the table whose columns hold exactly the given values.
+int countMatching(SQLite::Database& db, const std::string& table,
+                  const std::vector<std::string_view>& columns,
+                  const std::vector<std::string>& values)
+{
+    std::string condition;
+    for (const std::string_view column : columns) {
+        condition += (condition.empty() ? "" : " AND ") + std::string(column) + " = ?";
+    }
+    SQLite::Statement query(db, "SELECT COUNT(*) FROM " + table + " WHERE " + condition);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        query.bind(static_cast<int>(i + 1), values[i]);
+    }
+    query.executeStep();
+    return query.getColumn(0).getInt();
+}
+
+std::string thrownText(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return errorText(error);
+    }
+    return "";
+}
+
+// A database whose file is open on first use; `raw()` is a second connection to the same file.
+class LocalDatabaseTest : public ::testing::Test {
+protected:
+    LocalDatabaseTest() { (void)database.loadConnections(); }
+
+    SQLite::Database& raw()
+    {
+        if (!raw_) {
+            raw_ = std::make_unique<SQLite::Database>(file.open());
+        }
+        return *raw_;
+    }
+
+    TempDatabaseFile file;
+    LocalDatabase database{file.path()};
+
+private:
+    std::unique_ptr<SQLite::Database> raw_;
+};
+
+AppConnection connection(const std::string& id, const DateTime& createdAt)
+{
+    return {.id = id,
+            .platform = StorePlatform::apple,
+            .label = "Account " + id,
+            .createdAt = createdAt,
+            .connected = true,
+            .accountIdentifier = std::nullopt,
+            .isPrimary = false};
+}
+
+PricingEntity entity(const std::string& id, StorePlatform platform,
+                     std::optional<std::string> connectionId)
+{
+    PricingEntity value;
+    value.id = id;
+    value.name = "Product " + id;
+    value.type = EntityType::subscription;
+    value.platform = platform;
+    value.baseLadder = {{.id = "p1", .customerPrice = 0.99}, {.id = "p2", .customerPrice = 1.99}};
+    value.historicalPrices = std::map<std::string, double>{{"FRA", 1.49}};
+    value.connectionId = std::move(connectionId);
+    return value;
+}
+
+UpcomingChangeSummary summary(const std::string& entityId, std::optional<std::string> connectionId,
+                              const DateTime& fetchedAt)
+{
+    return {.entityKey = "apple::" + connectionId.value_or("none") + "::" + entityId,
+            .platform = StorePlatform::apple,
+            .connectionId = connectionId,
+            .entityId = entityId,
+            .changeCount = 2,
+            .nearestEffectiveAt = fetchedAt.addDays(3),
+            .fetchedAt = fetchedAt};
+}
+
+ConnectionSyncStatus syncStatus(const std::string& connectionId)
+{
+    return {.connectionId = connectionId,
+            .platform = StorePlatform::google,
+            .lastAttemptAt = kNow,
+            .lastSuccessAt = std::nullopt,
+            .lastFailureAt = kNow,
+            .lastErrorCode = "rate_limited",
+            .safeErrorMessage = "Too many requests.",
+            .appCount = 3,
+            .entityCount = 12,
+            .partialFailureCount = 1};
+}
+
+AuditLogChange change(const std::string& countryCode, double newPrice)
+{
+    return {.countryCode = countryCode,
+            .entityId = "com.example|subscription|42",
+            .oldPrice = 4.99,
+            .newPrice = newPrice,
+            .countryName = "France",
+            .currencyCode = "EUR",
+            .indexName = "ppp",
+            .basePriceUsd = 4.99,
+            .multiplier = 0.8,
+            .status = AuditChangeStatus::failed,
+            .errorCode = "price_point_missing"};
+}
+
+AuditLogEntry auditEntry(const std::string& id, const DateTime& timestamp,
+                         std::vector<AuditLogChange> changes)
+{
+    return {.id = id,
+            .platform = StorePlatform::apple,
+            .appId = "com.example",
+            .timestamp = timestamp,
+            .summary = "Updated prices",
+            .connectionId = "acc1",
+            .changes = std::move(changes),
+            .success = true,
+            .preserveCurrentPrices = false,
+            .automationRuleId = std::nullopt,
+            .automationRunId = "run-1",
+            .changeSetId = "set-1"};
+}
+
+// ---- Cascades ------------------------------------------------------------------------------
+
+// Parent rows with dependent rows, arranged through a second connection with cascades on.
+constexpr const char* kParentsWithChildren = R"sql(
+INSERT INTO audit_logs (id, platform, app_id, timestamp, summary, success)
+  VALUES ('a1', 'apple', 'app', '2025-01-01T00:00:00.000Z', 'one', 1);
+INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price)
+  VALUES ('a1', 'FRA', 'e1', 1.0, 2.0), ('a1', 'DEU', 'e1', 1.0, 2.0);
+INSERT INTO custom_strategies (id, name, created_at) VALUES ('s1', 'Mine', '2025-01-01T00:00:00.000');
+INSERT INTO custom_strategy_factors VALUES ('s1', 'FRA', 0.9), ('s1', 'DEU', 1.1);
+INSERT INTO competitor_watch_items (id, platform, store_app_id, country_codes_json, created_at)
+  VALUES ('w1', 'apple', '123', '["US"]', '2025-01-01T00:00:00.000Z');
+INSERT INTO competitor_price_snapshots (id, watch_id, country_code, product_key, product_type,
+  fetch_status, source, fetched_at)
+  VALUES ('o1', 'w1', 'US', 'app', 'app', 'complete', 'lookup', '2025-01-01T00:00:00.000Z');
+INSERT INTO automation_rules (id, name, scope_type, trigger_type, timezone_id,
+  strategy_snapshot_json, risk_policy_json, schema_version, created_at, updated_at)
+  VALUES ('r1', 'Rule', 'app', 'scheduled', 'UTC', '{}', '{}', 1,
+          '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z');
+INSERT INTO automation_runs (id, rule_id, idempotency_key, scheduled_for, status, schema_version)
+  VALUES ('u1', 'r1', 'k1', '2025-01-01T00:00:00.000Z', 'awaitingApproval', 1);
+INSERT INTO pending_change_sets (id, rule_id, run_id, fingerprint, payload_json, status,
+  schema_version, created_at, expires_at)
+  VALUES ('p1', 'r1', 'u1', 'f', '{}', 'pending', 1, '2025-01-01T00:00:00.000Z',
+          '2025-01-02T00:00:00.000Z');
+)sql";
+
+struct ParentCase {
+    std::string table;
+    std::vector<std::string_view> columns;  // the key column first
+    std::vector<std::string> values;        // the row saved again, with a changed column
+    std::vector<std::string> children;      // tables whose rows depend on the parent
+};
+
+const std::vector<ParentCase>& parentCases()
+{
+    static const std::vector<ParentCase> cases{
+        {"audit_logs",
+         {"id", "platform", "app_id", "timestamp", "summary", "success"},
+         {"a1", "apple", "app", "2025-01-01T00:00:00.000Z", "changed", "1"},
+         {"audit_log_changes"}},
+        {"custom_strategies",
+         {"id", "name", "created_at"},
+         {"s1", "changed", "2025-01-01T00:00:00.000"},
+         {"custom_strategy_factors"}},
+        {"competitor_watch_items",
+         {"id", "platform", "store_app_id", "country_codes_json", "created_at"},
+         {"w1", "apple", "123", "[\"DE\"]", "2025-01-01T00:00:00.000Z"},
+         {"competitor_price_snapshots"}},
+        {"automation_rules",
+         {"id", "name", "scope_type", "trigger_type", "timezone_id", "strategy_snapshot_json",
+          "risk_policy_json", "schema_version", "created_at", "updated_at"},
+         {"r1", "changed", "app", "scheduled", "UTC", "{}", "{}", "1",
+          "2025-01-01T00:00:00.000Z", "2025-01-02T00:00:00.000Z"},
+         {"automation_runs", "pending_change_sets"}},
+        {"automation_runs",
+         {"id", "rule_id", "idempotency_key", "scheduled_for", "status", "schema_version"},
+         {"u1", "r1", "k1", "2025-01-01T00:00:00.000Z", "changed", "1"},
+         {"pending_change_sets"}},
+    };
+    return cases;
+}
+
+TEST_F(LocalDatabaseTest, DeletingAParentRemovesItsDependentRows)
+{
+    for (const ParentCase& c : parentCases()) {
+        SCOPED_TRACE(c.table);
+        database.clearAll();
+        raw().exec(kParentsWithChildren);
+
+        execute(raw(), "DELETE FROM " + c.table + " WHERE " + std::string(c.columns[0]) + " = ?",
+                c.values[0]);
+
+        for (const std::string& child : c.children) {
+            EXPECT_EQ(countRows(raw(), child), 0) << child;
+        }
+    }
+}
+
+TEST_F(LocalDatabaseTest, SavingAParentAgainInPlaceKeepsItsDependentRows)
+{
+    for (const ParentCase& c : parentCases()) {
+        SCOPED_TRACE(c.table);
+        database.clearAll();
+        raw().exec(kParentsWithChildren);
+        std::vector<int> before;
+        for (const std::string& child : c.children) {
+            before.push_back(countRows(raw(), child));
+        }
+
+        SQLite::Statement upsert(raw(), upsertSql(c.table, c.columns, c.columns[0]));
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            upsert.bind(static_cast<int>(i + 1), c.values[i]);
+        }
+        upsert.exec();
+
+        EXPECT_EQ(countRows(raw(), c.table), 1);
+        EXPECT_EQ(countMatching(raw(), c.table, c.columns, c.values), 1);
+        for (std::size_t i = 0; i < c.children.size(); ++i) {
+            EXPECT_GT(before[i], 0);
+            EXPECT_EQ(countRows(raw(), c.children[i]), before[i]) << c.children[i];
+        }
+    }
+}
+
+TEST_F(LocalDatabaseTest, SavingAnAuditEntryAgainUpdatesItInPlace)
+{
+    database.saveAuditLog(auditEntry("a1", kNow, {change("FRA", 3.99), change("DEU", 4.49)}));
+    raw().exec("CREATE TABLE deleted_entries (id TEXT);"
+               "CREATE TRIGGER note_delete AFTER DELETE ON audit_logs "
+               "BEGIN INSERT INTO deleted_entries VALUES (old.id); END;");
+
+    AuditLogEntry again = auditEntry("a1", kNow, {change("ITA", 2.99)});
+    again.summary = "Changed";
+    database.saveAuditLog(again);
+
+    EXPECT_EQ(countRows(raw(), "deleted_entries"), 0);
+    EXPECT_EQ(countRows(raw(), "audit_log_changes"), 1);
+    EXPECT_EQ(database.loadAuditLogs(10), std::vector<AuditLogEntry>{again});
+}
+
+// ---- Connections ---------------------------------------------------------------------------
+
+TEST_F(LocalDatabaseTest, ConnectionsRoundTripNewestFirst)
+{
+    AppConnection older = connection("c1", DateTime::utc(2024, 5, 1, 8));
+    AppConnection newer = connection("c2", DateTime::local(2024, 6, 1, 9, 30));
+    newer.platform = StorePlatform::google;
+    newer.accountIdentifier = "svc@example.iam.gserviceaccount.com";
+    newer.isPrimary = true;
+    newer.connected = false;
+
+    database.upsertConnection(older);
+    database.upsertConnection(newer);
+
+    EXPECT_EQ(database.loadConnections(), (std::vector<AppConnection>{newer, older}));
+    EXPECT_EQ(textColumn(raw(), "SELECT created_at FROM connections ORDER BY id"),
+              (std::vector<std::string>{"2024-05-01T08:00:00.000Z", "2024-06-01T09:30:00.000"}));
+}
+
+TEST_F(LocalDatabaseTest, SavingAConnectionAgainUpdatesItsRow)
+{
+    AppConnection account = connection("c1", kNow);
+    database.upsertConnection(account);
+    account.label = "Renamed";
+    account.isPrimary = true;
+
+    database.upsertConnection(account);
+
+    EXPECT_EQ(database.loadConnections(), std::vector<AppConnection>{account});
+}
+
+TEST_F(LocalDatabaseTest, ConnectionFlagsAreTrueOnlyForOne)
+{
+    raw().exec("INSERT INTO connections VALUES "
+               "('c1', 'apple', 'One', '2025-01-01T00:00:00.000Z', 2, NULL, 2),"
+               "('c2', 'apple', 'Two', '2025-01-02T00:00:00.000Z', 1, 'KEY1', 1)");
+
+    const std::vector<AppConnection> loaded = database.loadConnections();
+
+    ASSERT_EQ(loaded.size(), 2U);
+    EXPECT_TRUE(loaded[0].connected);
+    EXPECT_TRUE(loaded[0].isPrimary);
+    EXPECT_FALSE(loaded[1].connected);
+    EXPECT_FALSE(loaded[1].isPrimary);
+}
+
+TEST_F(LocalDatabaseTest, UnreadableConnectionRowFailsTheWholeLoad)
+{
+    struct Case {
+        std::string row;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"('c1', 'amazon', 'One', '2025-01-01T00:00:00.000Z', 1, NULL, 0)",
+         "FormatException: Unknown StorePlatform name \"amazon\""},
+        {"('c1', 'apple', 'One', 'yesterday', 1, NULL, 0)",
+         "FormatException: Invalid date in column \"created_at\": yesterday"},
+        {"('c1', 'apple', X'00', '2025-01-01T00:00:00.000Z', 1, NULL, 0)",
+         "Expected text for column \"label\" but found blob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        database.clearAll();
+        raw().exec("INSERT INTO connections VALUES " + c.row);
+
+        EXPECT_EQ(thrownText([&] { (void)database.loadConnections(); }), c.error);
+    }
+}
+
+TEST_F(LocalDatabaseTest, DeletingAConnectionRemovesItsStatusAndSummaries)
+{
+    database.upsertConnection(connection("c1", kNow));
+    database.upsertConnection(connection("c2", kNow));
+    database.upsertConnectionSyncStatus(syncStatus("c1"));
+    database.upsertConnectionSyncStatus(syncStatus("c2"));
+    database.upsertUpcomingChangeSummary(summary("e1", "c1", kNow));
+    database.upsertUpcomingChangeSummary(summary("e2", "c2", kNow));
+    database.upsertUpcomingChangeSummary(summary("e3", std::nullopt, kNow));
+    database.cachePricingEntities({entity("e1", StorePlatform::apple, "c1")}, StorePlatform::apple);
+
+    database.deleteConnection("c1");
+
+    EXPECT_EQ(textColumn(raw(), "SELECT id FROM connections"), std::vector<std::string>{"c2"});
+    EXPECT_EQ(database.loadConnectionSyncStatuses(),
+              std::vector<ConnectionSyncStatus>{syncStatus("c2")});
+    EXPECT_EQ(database.loadUpcomingChangeSummaries(kNow.addDays(-1)),
+              (std::vector<UpcomingChangeSummary>{summary("e2", "c2", kNow),
+                                                  summary("e3", std::nullopt, kNow)}));
+    EXPECT_EQ(database.loadCachedPricingEntities().size(), 1U);
+}
+
+TEST_F(LocalDatabaseTest, FailedConnectionDeleteLeavesEverythingInPlace)
+{
+    database.upsertConnection(connection("c1", kNow));
+    database.upsertConnectionSyncStatus(syncStatus("c1"));
+    database.upsertUpcomingChangeSummary(summary("e1", "c1", kNow));
+    raw().exec("CREATE TRIGGER keep_connections BEFORE DELETE ON connections "
+               "BEGIN SELECT RAISE(ABORT, 'connections are kept'); END");
+
+    EXPECT_EQ(thrownText([&] { database.deleteConnection("c1"); }), "connections are kept");
+
+    EXPECT_EQ(countRows(raw(), "connections"), 1);
+    EXPECT_EQ(countRows(raw(), "connection_sync_status"), 1);
+    EXPECT_EQ(countRows(raw(), "upcoming_change_summaries"), 1);
+}
+
+// ---- Catalogue cache -----------------------------------------------------------------------
+
+TEST_F(LocalDatabaseTest, CachingOnePlatformLeavesTheOtherPlatformsRows)
+{
+    const PricingEntity apple1 = entity("com.a|subscription|1", StorePlatform::apple, " acc1 ");
+    const PricingEntity apple2 = entity("com.a|inAppPurchase|2", StorePlatform::apple, "  ");
+    const PricingEntity google1 = entity("com.g|subscription|s|p1", StorePlatform::google, "acc2");
+    const PricingEntity google2 = entity("com.g|subscription|s|p2", StorePlatform::google, {});
+    const PricingEntity google3 = entity("com.g|inAppPurchase|x|o", StorePlatform::google, "acc2");
+    database.cachePricingEntities({apple1, apple2}, StorePlatform::apple);
+    database.cachePricingEntities({google1, google2}, StorePlatform::google);
+
+    database.cachePricingEntities({google3}, StorePlatform::google);
+
+    EXPECT_EQ(textColumn(raw(), "SELECT id || ' ' || platform FROM cached_entities ORDER BY id"),
+              (std::vector<std::string>{"acc1::com.a|subscription|1 apple",
+                                        "acc2::com.g|inAppPurchase|x|o google",
+                                        "com.a|inAppPurchase|2 apple"}));
+    EXPECT_EQ(database.loadCachedPricingEntities(),
+              (std::vector<PricingEntity>{apple1, google3, apple2}));
+}
+
+TEST_F(LocalDatabaseTest, CachedRowsTakeThePlatformOfTheCall)
+{
+    database.cachePricingEntities({entity("e1", StorePlatform::apple, {})}, StorePlatform::google);
+
+    EXPECT_EQ(textColumn(raw(), "SELECT platform FROM cached_entities"),
+              std::vector<std::string>{"google"});
+}
+
+TEST_F(LocalDatabaseTest, FailedCacheWriteKeepsThePreviousCopy)
+{
+    const PricingEntity kept = entity("e1", StorePlatform::apple, {});
+    database.cachePricingEntities({kept}, StorePlatform::apple);
+    raw().exec("CREATE TRIGGER refuse_bad BEFORE INSERT ON cached_entities WHEN new.id = 'bad' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    EXPECT_EQ(thrownText([&] {
+                  database.cachePricingEntities({entity("e2", StorePlatform::apple, {}),
+                                                 entity("bad", StorePlatform::apple, {})},
+                                                StorePlatform::apple);
+              }),
+              "refused");
+
+    EXPECT_EQ(database.loadCachedPricingEntities(), std::vector<PricingEntity>{kept});
+}
+
+TEST_F(LocalDatabaseTest, UndecodableCachedEntityFailsTheLoad)
+{
+    raw().exec("INSERT INTO cached_entities VALUES ('e1', 'apple', "
+               "'{\"id\":\"e1\",\"name\":\"n\",\"type\":\"app\",\"platform\":\"apple\","
+               "\"baseLadder\":[]}')");
+
+    EXPECT_EQ(thrownText([&] { (void)database.loadCachedPricingEntities(); }),
+              "FormatException: Unknown EntityType name \"app\"");
+}
+
+AppMetadata app(const std::string& appId, StorePlatform platform,
+                std::optional<std::string> connectionId)
+{
+    return {.appId = appId,
+            .displayName = "App " + appId,
+            .bundleId = appId,
+            .platform = platform,
+            .iconAsset = "https://example.com/" + appId + ".png",
+            .connectionId = std::move(connectionId),
+            .connectionLabel = std::nullopt};
+}
+
+TEST_F(LocalDatabaseTest, AppMetadataIsReplacedPerPlatformOfEachValue)
+{
+    AppMetadata labelled = app("com.a.one", StorePlatform::apple, " acc1 ");
+    labelled.connectionLabel = "Main account";
+    const AppMetadata unkeyed = app("com.a.two", StorePlatform::apple, {});
+    const AppMetadata strayGoogle = app("com.g.one", StorePlatform::google, "acc2");
+    database.replaceAppMetadataForPlatform({{"x", labelled}, {"y", strayGoogle}},
+                                           StorePlatform::apple);
+
+    database.replaceAppMetadataForPlatform({{"z", unkeyed}}, StorePlatform::apple);
+
+    EXPECT_EQ(database.loadAllAppMetadata(),
+              (std::map<std::string, AppMetadata>{{"acc2::com.g.one", strayGoogle},
+                                                  {"com.a.two", unkeyed}}));
+
+    database.replaceAppMetadataForPlatform({{"x", labelled}}, StorePlatform::google);
+    AppMetadata stored = labelled;
+    stored.connectionId = "acc1";
+    stored.connectionLabel = std::nullopt;
+    EXPECT_EQ(database.loadAllAppMetadata(),
+              (std::map<std::string, AppMetadata>{{"acc1::com.a.one", stored},
+                                                  {"com.a.two", unkeyed}}));
+}
+
+TEST_F(LocalDatabaseTest, AppMetadataKeyIsReadTrimmed)
+{
+    raw().exec("INSERT INTO app_metadata VALUES (' acc1::com.a ', 'A', 'com.a', 'apple', NULL)");
+
+    const std::map<std::string, AppMetadata> loaded = database.loadAllAppMetadata();
+
+    ASSERT_EQ(loaded.size(), 1U);
+    EXPECT_EQ(loaded.begin()->first, "acc1::com.a");
+    EXPECT_EQ(loaded.begin()->second.connectionId, "acc1");
+    EXPECT_EQ(loaded.begin()->second.appId, "com.a");
+    EXPECT_EQ(loaded.begin()->second.iconAsset, std::nullopt);
+}
+
+// ---- Sync status ---------------------------------------------------------------------------
+
+TEST_F(LocalDatabaseTest, SyncStatusIsStoredInUtcAndUpdatedInPlace)
+{
+    ConnectionSyncStatus status = syncStatus("c1");
+    status.lastAttemptAt = kNow.toLocal();
+    database.upsertConnectionSyncStatus(status);
+    EXPECT_EQ(textColumn(raw(), "SELECT last_attempt_at FROM connection_sync_status"),
+              std::vector<std::string>{"2025-03-01T10:15:30.123Z"});
+
+    status.lastSuccessAt = kNow.addMinutes(1);
+    status.lastErrorCode = std::nullopt;
+    status.safeErrorMessage = std::nullopt;
+    status.partialFailureCount = 0;
+    database.upsertConnectionSyncStatus(status);
+
+    ConnectionSyncStatus expected = status;
+    expected.lastAttemptAt = kNow;
+    EXPECT_EQ(database.loadConnectionSyncStatuses(), std::vector<ConnectionSyncStatus>{expected});
+}
+
+TEST_F(LocalDatabaseTest, UnparseableSyncTimesReadAsAbsent)
+{
+    raw().exec("INSERT INTO connection_sync_status (connection_id, platform, last_attempt_at, "
+               "last_success_at, last_failure_at) VALUES ('c1', 'apple', 'soon', '', 42)");
+
+    ConnectionSyncStatus expected;
+    expected.connectionId = "c1";
+    expected.platform = StorePlatform::apple;
+    EXPECT_EQ(database.loadConnectionSyncStatuses(), std::vector<ConnectionSyncStatus>{expected});
+}
+
+// ---- Scheduled-change summaries ------------------------------------------------------------
+
+TEST_F(LocalDatabaseTest, SummariesSinceATimeComeNewestFirst)
+{
+    const UpcomingChangeSummary stale = summary("e1", "c1", kNow.addDays(-2));
+    const UpcomingChangeSummary recent = summary("e2", "c1", kNow.addHours(-1));
+    UpcomingChangeSummary older = summary("e3", std::nullopt, kNow.addHours(-2).toLocal());
+    older.nearestEffectiveAt = std::nullopt;
+    older.changeCount = 0;
+    for (const UpcomingChangeSummary& s : {stale, recent, older}) {
+        database.upsertUpcomingChangeSummary(s);
+    }
+
+    UpcomingChangeSummary olderInUtc = older;
+    olderInUtc.fetchedAt = older.fetchedAt.toUtc();
+    EXPECT_EQ(database.loadUpcomingChangeSummaries(kNow.addDays(-1).toLocal()),
+              (std::vector<UpcomingChangeSummary>{recent, olderInUtc}));
+    EXPECT_EQ(database.loadUpcomingChangeSummaries(kNow.addHours(-1)),
+              std::vector<UpcomingChangeSummary>{recent});
+}
+
+TEST_F(LocalDatabaseTest, SavingASummaryAgainReplacesIt)
+{
+    database.upsertUpcomingChangeSummary(summary("e1", "c1", kNow));
+    UpcomingChangeSummary again = summary("e1", "c1", kNow.addMinutes(5));
+    again.changeCount = 5;
+
+    database.upsertUpcomingChangeSummary(again);
+
+    EXPECT_EQ(database.loadUpcomingChangeSummaries(kNow.addDays(-1)),
+              std::vector<UpcomingChangeSummary>{again});
+}
+
+TEST_F(LocalDatabaseTest, DeletingSummariesExceptAKeySet)
+{
+    for (const std::string id : {"e1", "e2", "e3"}) {
+        database.upsertUpcomingChangeSummary(summary(id, "c1", kNow));
+    }
+
+    database.deleteUpcomingChangeSummariesExcept({"apple::c1::e2", "apple::c1::e9", "x') OR 1=1 --"});
+    EXPECT_EQ(textColumn(raw(), "SELECT entity_key FROM upcoming_change_summaries"),
+              std::vector<std::string>{"apple::c1::e2"});
+
+    database.deleteUpcomingChangeSummariesExcept({});
+    EXPECT_EQ(countRows(raw(), "upcoming_change_summaries"), 0);
+}
+
+// ---- Audit log -----------------------------------------------------------------------------
+
+TEST_F(LocalDatabaseTest, AuditEntriesLoadNewestFirstWithTheirChangesInOrder)
+{
+    const AuditLogEntry first = auditEntry("a1", DateTime::utc(2025, 1, 1), {});
+    AuditLogEntry second =
+        auditEntry("a2", DateTime::utc(2025, 2, 1), {change("FRA", 3.99), change("DEU", 4.0)});
+    second.changes[1].status = AuditChangeStatus::skipped;
+    second.changes[1].countryName = std::nullopt;
+    second.changes[1].multiplier = std::nullopt;
+    second.preserveCurrentPrices = std::nullopt;
+    const AuditLogEntry third = auditEntry("a3", DateTime::utc(2025, 3, 1), {change("ITA", 1.0)});
+    database.saveAuditLog(second);
+    database.saveAuditLog(first);
+    database.saveAuditLog(third);
+
+    EXPECT_EQ(database.loadAuditLogs(10), (std::vector<AuditLogEntry>{third, second, first}));
+    EXPECT_EQ(database.loadAuditLogs(1, 1), std::vector<AuditLogEntry>{second});
+    EXPECT_EQ(database.loadAuditLogs(1, -5), std::vector<AuditLogEntry>{third});
+    EXPECT_TRUE(database.loadAuditLogs(10, 3).empty());
+}
+
+TEST_F(LocalDatabaseTest, UnknownStoredChangeStatusReadsSucceeded)
+{
+    database.saveAuditLog(auditEntry("a1", kNow, {change("FRA", 3.99)}));
+    raw().exec("UPDATE audit_log_changes SET status = 'lost'");
+
+    EXPECT_EQ(database.loadAuditLogs(1).at(0).changes.at(0).status, AuditChangeStatus::succeeded);
+}
+
+TEST(LocalDatabaseAuditPages, LimitIsClampedToOneThroughFiveHundred)
+{
+    LocalDatabase database(":memory:");
+    for (int i = 0; i < 502; ++i) {
+        database.saveAuditLog(auditEntry("a" + std::to_string(i), kNow.addSeconds(i), {}));
+    }
+
+    EXPECT_EQ(database.loadAuditLogs(0).size(), 1U);
+    EXPECT_EQ(database.loadAuditLogs(1000).size(), 500U);
+    EXPECT_EQ(database.loadAuditLogs(1000, 500).size(), 2U);
+}
+
+// ---- Whole store ---------------------------------------------------------------------------
+
+TEST_F(LocalDatabaseTest, ClearAllEmptiesEveryTableAndKeepsTheSchema)
+{
+    database.clearAll();
+    raw().exec(kParentsWithChildren);
+    database.upsertConnection(connection("c1", kNow));
+    database.upsertConnectionSyncStatus(syncStatus("c1"));
+    database.upsertUpcomingChangeSummary(summary("e1", "c1", kNow));
+    database.cachePricingEntities({entity("e1", StorePlatform::apple, {})}, StorePlatform::apple);
+    database.replaceAppMetadataForPlatform({{"a", app("com.a", StorePlatform::apple, {})}},
+                                           StorePlatform::apple);
+    raw().exec("INSERT INTO pricing_drafts VALUES ('d1', 'k', 'apple', NULL, 'e1', 'subscription', "
+               "'{}', 1, '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z')");
+
+    database.clearAll();
+
+    for (const std::string& table : tablesChildrenFirst()) {
+        EXPECT_EQ(countRows(raw(), table), 0) << table;
+    }
+    EXPECT_EQ(storedSchemaVersion(raw()), 11);
+}
+
+TEST_F(LocalDatabaseTest, FailedClearAllEmptiesNothing)
+{
+    raw().exec(kParentsWithChildren);
+    raw().exec("CREATE TRIGGER keep_audit BEFORE DELETE ON audit_logs "
+               "BEGIN SELECT RAISE(ABORT, 'audit entries are kept'); END");
+
+    EXPECT_EQ(thrownText([&] { database.clearAll(); }), "audit entries are kept");
+
+    EXPECT_EQ(countRows(raw(), "pending_change_sets"), 1);
+    EXPECT_EQ(countRows(raw(), "audit_log_changes"), 2);
+}
+
+} // namespace
+} // namespace ferrolin

@@ -1,0 +1,114 @@
+#include "models/audit_log_entry.h"
+
+#include <gtest/gtest.h>
+
+#include "data/foundation/errors.h"
+#include "data/foundation/json.h"
+
+namespace ferrolin {
+namespace {
+
+AuditLogChange fullChange()
+{
+    return {.countryCode = "FRA",
+            .entityId = "com.a|subscription|1",
+            .oldPrice = 4.99,
+            .newPrice = 5.0,
+            .countryName = "France",
+            .currencyCode = "EUR",
+            .indexName = "ppp",
+            .basePriceUsd = 4.99,
+            .multiplier = 0.8,
+            .status = AuditChangeStatus::failed,
+            .errorCode = "price_point_missing"};
+}
+
+TEST(AuditChangeStatus, NamesRoundTripAndUnknownStoredNamesReadSucceeded)
+{
+    for (const auto& [value, text] : kAuditChangeStatusNames) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(name(value), text);
+        EXPECT_EQ(auditChangeStatusFromName(text), value);
+        EXPECT_EQ(auditChangeStatusFromStored(std::string(text)), value);
+    }
+    try {
+        (void)auditChangeStatusFromName("Failed");
+        ADD_FAILURE();
+    } catch (const FormatError& error) {
+        EXPECT_STREQ(error.what(), "FormatException: Unknown AuditChangeStatus name \"Failed\"");
+    }
+    EXPECT_EQ(auditChangeStatusFromStored(std::nullopt), AuditChangeStatus::succeeded);
+    EXPECT_EQ(auditChangeStatusFromStored("Failed"), AuditChangeStatus::succeeded);
+}
+
+TEST(AuditLogEntry, EntriesDifferingInChangeOrderAreNotEqual)
+{
+    AuditLogChange other = fullChange();
+    other.countryCode = "DEU";
+    AuditLogEntry first;
+    first.changes = {fullChange(), other};
+    AuditLogEntry second = first;
+    second.changes = {other, fullChange()};
+
+    EXPECT_NE(first, second);
+}
+
+TEST(AuditLogEntry, JsonWritesAbsentValuesAsNullAndTimeAsHeld)
+{
+    const AuditLogEntry entry{.id = "a1",
+                              .platform = StorePlatform::google,
+                              .appId = "com.g",
+                              .timestamp = DateTime::local(2025, 3, 1, 10, 15, 30, 123),
+                              .summary = "Updated",
+                              .connectionId = std::nullopt,
+                              .changes = {},
+                              .success = true,
+                              .preserveCurrentPrices = std::nullopt,
+                              .automationRuleId = std::nullopt,
+                              .automationRunId = std::nullopt,
+                              .changeSetId = std::nullopt};
+
+    EXPECT_EQ(compactText(auditLogEntryToJson(entry)),
+              R"({"id":"a1","platform":"google","appId":"com.g",)"
+              R"("timestamp":"2025-03-01T10:15:30.123","summary":"Updated","connectionId":null,)"
+              R"("changes":[],"success":true,"preserveCurrentPrices":null,)"
+              R"("automationRuleId":null,"automationRunId":null,"changeSetId":null})");
+}
+
+TEST(AuditLogChange, JsonWritesEveryKeyInOrder)
+{
+    AuditLogChange sparse = fullChange();
+    sparse.countryName = std::nullopt;
+    sparse.multiplier = std::nullopt;
+
+    EXPECT_EQ(compactText(auditLogChangeToJson(sparse)),
+              R"({"countryCode":"FRA","entityId":"com.a|subscription|1","oldPrice":4.99,)"
+              R"("newPrice":5.0,"countryName":null,"currencyCode":"EUR","indexName":"ppp",)"
+              R"("basePriceUsd":4.99,"multiplier":null,"status":"failed",)"
+              R"("errorCode":"price_point_missing"})");
+}
+
+TEST(AuditLogEntry, TextFormNamesEveryField)
+{
+    const AuditLogEntry entry{.id = "a1",
+                              .platform = StorePlatform::apple,
+                              .appId = "com.a",
+                              .timestamp = DateTime::utc(2025, 1, 2),
+                              .summary = "s",
+                              .connectionId = "acc1",
+                              .changes = {},
+                              .success = false,
+                              .preserveCurrentPrices = true,
+                              .automationRuleId = std::nullopt,
+                              .automationRunId = std::nullopt,
+                              .changeSetId = "set"};
+
+    EXPECT_EQ(describe(entry),
+              "AuditLogEntry(id: a1, platform: StorePlatform.apple, appId: com.a, "
+              "timestamp: 2025-01-02T00:00:00.000Z, summary: s, connectionId: acc1, changes: [], "
+              "success: false, preserveCurrentPrices: true, automationRuleId: null, "
+              "automationRunId: null, changeSetId: set)");
+}
+
+} // namespace
+} // namespace ferrolin

@@ -1,0 +1,49 @@
+#include "models/custom_strategy.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace ferrolin {
+namespace {
+
+TEST(CustomStrategy, FreshStrategiesGetDistinctUuidV4Ids)
+{
+    const std::regex uuidV4Pattern("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    const CustomStrategy first{.name = "A", .factors = {{"DEU", 0.9}}};
+    const CustomStrategy second{.name = "A", .factors = {{"DEU", 0.9}}};
+    EXPECT_TRUE(std::regex_match(first.id, uuidV4Pattern)) << first.id;
+    EXPECT_TRUE(std::regex_match(second.id, uuidV4Pattern)) << second.id;
+    EXPECT_NE(first.id, second.id);
+}
+
+TEST(CustomStrategy, AbsentTimesAreTheLocalTimeOfConstruction)
+{
+    const DateTime before = DateTime::nowUtc();
+    const CustomStrategy strategy{.id = "given", .name = "B"};
+    const DateTime after = DateTime::nowUtc();
+    EXPECT_EQ(strategy.id, "given");
+    for (const DateTime& time : {strategy.createdAt, strategy.updatedAt}) {
+        EXPECT_FALSE(time.isUtc());
+        EXPECT_FALSE(time.isBefore(before));
+        EXPECT_FALSE(time.isAfter(after));
+    }
+}
+
+TEST(CustomStrategy, CopyWithNewFactorsKeepsIdentityAndTimes)
+{
+    const DateTime created = DateTime::utc(2024, 1, 2).toLocal();
+    const DateTime updated = DateTime::utc(2024, 3, 4).toLocal();
+    const CustomStrategy original{.name = "Old", .factors = {{"USA", 1.0}}, .createdAt = created,
+                                  .updatedAt = updated};
+    CustomStrategy changed = original;
+    changed.name = "New";
+    changed.factors = {{"USA", 1.0}, {"IND", 0.4}};
+    EXPECT_EQ(changed.id, original.id);
+    EXPECT_EQ(changed.createdAt, created);
+    EXPECT_EQ(changed.updatedAt, updated);
+    EXPECT_NE(changed, original);
+}
+
+} // namespace
+} // namespace ferrolin

@@ -1,0 +1,38 @@
+#pragma once
+
+// Small helpers shared by the core tests (header-only; no Qt).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "data/foundation/enum_table.h"
+#include "data/foundation/errors.h"
+
+namespace ferrolin::test {
+
+// The whole text form of what the call throws, or "" when it returns.
+inline std::string thrownText(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const std::exception& error) {
+        return errorText(error);
+    }
+    return "";
+}
+
+// Walks an enum's name table: name() gives each row's text and fromName() its value back.
+template <typename E, std::size_t N>
+void expectNamesRoundTrip(const EnumTable<E, N>& table, E (*fromName)(std::string_view))
+{
+    for (const auto& [value, text] : table) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(name(value), text);
+        EXPECT_EQ(fromName(text), value);
+    }
+}
+
+} // namespace ferrolin::test
