@@ -13,9 +13,9 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
     std::string method = "GET";
-    std::string url;
-    HttpHeaders headers;
-    std::string body;
+    std::string url{};
+    HttpHeaders headers{};
+    std::string body{};
     // Total deadline for the whole exchange, not only an inactivity limit.
     std::chrono::milliseconds timeout{30000};
 
@@ -24,8 +24,8 @@ struct HttpRequest {
 
 struct HttpResponse {
     int status = 0;
-    HttpHeaders headers;  // names as the server sent them
-    std::string body;
+    HttpHeaders headers{};  // names as the server sent them
+    std::string body{};
 
     // Case-insensitive header lookup; empty when absent.
     [[nodiscard]] std::string header(std::string_view name) const;

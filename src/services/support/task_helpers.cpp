@@ -1,0 +1,52 @@
+#include "services/support/task_helpers.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include "data/foundation/errors.h"
+#include "data/foundation/log.h"
+
+namespace ferrolin {
+
+namespace {
+
+QCoro::Task<> runSpawned(QPointer<QObject> context, QCoro::Task<> task, std::string errorContext)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        std::string message = "Unhandled error in " + errorContext + ": " + errorText(std::current_exception());
+        if (!context) {
+            message += " (its owner was already destroyed)";
+        }
+        logError("Main", message);
+    }
+}
+
+} // namespace
+
+QCoro::Task<> whenAll(std::vector<QCoro::Task<>> tasks)
+{
+    std::exception_ptr firstFailure;
+    for (auto& task : tasks) {
+        try {
+            co_await task;
+        } catch (...) {
+            if (!firstFailure) {
+                firstFailure = std::current_exception();
+            }
+        }
+    }
+    if (firstFailure) {
+        std::rethrow_exception(firstFailure);
+    }
+}
+
+void spawn(QObject* context, QCoro::Task<> task, std::string errorContext)
+{
+    // The wrapper's task is dropped on purpose: a QCoro task whose handle is gone runs to its
+    // end and frees itself.
+    runSpawned(context, std::move(task), std::move(errorContext));
+}
+
+} // namespace ferrolin

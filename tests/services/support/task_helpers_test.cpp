@@ -1,0 +1,210 @@
+#include "services/support/task_helpers.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include "data/foundation/errors.h"
+#include "data/foundation/log.h"
+#include "fakes/task_test_support.h"
+#include "services/support/sleeper.h"
+
+namespace ferrolin {
+namespace {
+
+// Work that finishes after a number of event-loop turns and notes when it did.
+class Steps {
+public:
+    QCoro::Task<std::string> value(std::string value, int turns)
+    {
+        co_await pass(turns);
+        finished_.push_back(value);
+        co_return value;
+    }
+
+    QCoro::Task<std::string> failure(std::string message, int turns)
+    {
+        co_await pass(turns);
+        finished_.push_back(message);
+        throw Exception(message);
+    }
+
+    QCoro::Task<> action(std::string name, int turns, bool fails)
+    {
+        co_await pass(turns);
+        finished_.push_back(name);
+        if (fails) {
+            throw StateError(name);
+        }
+    }
+
+    QCoro::Task<> pass(int turns)
+    {
+        for (int turn = 0; turn < turns; ++turn) {
+            co_await sleeper_.sleep(std::chrono::milliseconds(0));
+        }
+    }
+
+    [[nodiscard]] const std::vector<std::string>& finished() const { return finished_; }
+
+private:
+    VirtualSleeper sleeper_;
+    std::vector<std::string> finished_;
+};
+
+template <typename T>
+std::string failureText(QCoro::Task<T> task)
+{
+    try {
+        waitFor(std::move(task));
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+TEST(WhenAll, RunsTogetherAndGivesResultsInInputOrder)
+{
+    Steps steps;
+    std::vector<QCoro::Task<std::string>> tasks;
+    tasks.push_back(steps.value("1", 3));
+    tasks.push_back(steps.value("2", 2));
+    tasks.push_back(steps.value("3", 1));
+    tasks.push_back(steps.value("4", 0));
+
+    EXPECT_EQ(waitFor(whenAll(std::move(tasks))), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(steps.finished(), (std::vector<std::string>{"4", "3", "2", "1"}));
+}
+
+TEST(WhenAll, WaitsForAllThenRethrowsTheFirstFailureInInputOrder)
+{
+    Steps steps;
+    std::vector<QCoro::Task<std::string>> tasks;
+    tasks.push_back(steps.value("1", 2));
+    tasks.push_back(steps.failure("second", 3));
+    tasks.push_back(steps.failure("third", 1));
+    tasks.push_back(steps.value("4", 4));
+
+    EXPECT_EQ(failureText(whenAll(std::move(tasks))), "Exception: second");
+    EXPECT_EQ(steps.finished(), (std::vector<std::string>{"third", "1", "second", "4"}));
+}
+
+TEST(WhenAll, VoidTasksWaitForAllAndRethrowTheFirstFailure)
+{
+    Steps steps;
+    std::vector<QCoro::Task<>> tasks;
+    tasks.push_back(steps.action("a", 2, false));
+    tasks.push_back(steps.action("b", 3, true));
+    tasks.push_back(steps.action("c", 1, true));
+
+    EXPECT_EQ(failureText(whenAll(std::move(tasks))), "Bad state: b");
+    EXPECT_EQ(steps.finished(), (std::vector<std::string>{"c", "a", "b"}));
+
+    std::vector<QCoro::Task<>> fine;
+    fine.push_back(steps.action("d", 1, false));
+    EXPECT_NO_THROW(waitFor(whenAll(std::move(fine))));
+    EXPECT_NO_THROW(waitFor(whenAll(std::vector<QCoro::Task<>>{})));
+}
+
+// Awaits the shared task and keeps what it saw.
+QCoro::Task<std::string> readShared(SharedTask<std::string> shared)
+{
+    try {
+        co_return co_await shared.get();
+    } catch (const std::exception& error) {
+        co_return std::string(error.what());
+    }
+}
+
+TEST(SharedTask, EveryAwaiterGetsTheOneResult)
+{
+    Steps steps;
+    // A text, not a number: every awaiter must get a copy, none may take the value away.
+    const SharedTask<std::string> shared(steps.value("rates", 2));
+    EXPECT_FALSE(shared.isDone());
+
+    std::vector<QCoro::Task<std::string>> readers;
+    readers.push_back(readShared(shared));
+    readers.push_back(readShared(shared));
+
+    EXPECT_EQ(waitFor(whenAll(std::move(readers))), (std::vector<std::string>{"rates", "rates"}));
+    EXPECT_TRUE(shared.isDone());
+    EXPECT_EQ(waitFor(readShared(shared)), "rates");
+    EXPECT_EQ(steps.finished(), (std::vector<std::string>{"rates"}));
+}
+
+TEST(SharedTask, AFailureStaysFailedForEveryAwaiter)
+{
+    Steps steps;
+    const SharedTask<std::string> shared(steps.failure("no rates", 1));
+
+    std::vector<QCoro::Task<std::string>> readers;
+    readers.push_back(readShared(shared));
+    readers.push_back(readShared(shared));
+
+    EXPECT_EQ(waitFor(whenAll(std::move(readers))),
+              (std::vector<std::string>{"Exception: no rates", "Exception: no rates"}));
+    EXPECT_EQ(waitFor(readShared(shared)), "Exception: no rates");
+    EXPECT_EQ(steps.finished(), (std::vector<std::string>{"no rates"}));
+}
+
+TEST(SharedTask, VoidTasksShareCompletionAndFailure)
+{
+    Steps steps;
+    const SharedTask<void> done(steps.action("saved", 1, false));
+    const SharedTask<void> failed(steps.action("lost", 1, true));
+
+    waitFor(done.get());
+    EXPECT_NO_THROW(waitFor(done.get()));
+    EXPECT_TRUE(done.isDone());
+    EXPECT_EQ(failureText(failed.get()), "Bad state: lost");
+    EXPECT_EQ(failureText(failed.get()), "Bad state: lost");
+}
+
+TEST(SharedTask, ATaskThatFinishedAtOnceIsDoneAtOnce)
+{
+    Steps steps;
+    const SharedTask<std::string> shared(steps.value("at once", 0));
+
+    EXPECT_TRUE(shared.isDone());
+    EXPECT_EQ(waitFor(shared.get()), "at once");
+    EXPECT_EQ(waitFor(shared.get()), "at once");
+}
+
+TEST(Spawn, LogsAFailureThatEscapes)
+{
+    ScopedLogCapture capture;
+    Steps steps;
+    QObject owner;
+
+    spawn(&owner, steps.action("refresh", 1, true), "refreshing prices");
+    spawn(&owner, steps.action("quiet", 1, false), "saving settings");
+    waitFor(steps.pass(3));
+
+    EXPECT_EQ(capture.sink().lines(),
+              (std::vector<CapturingLogSink::Line>{
+                  {LogLevel::error, "Main", "Unhandled error in refreshing prices: Bad state: refresh"}}));
+}
+
+TEST(Spawn, OutlivesItsContextWithoutTouchingIt)
+{
+    ScopedLogCapture capture;
+    Steps steps;
+    auto owner = std::make_unique<QObject>();
+
+    spawn(owner.get(), steps.action("sync", 1, true), "syncing the catalogue");
+    owner.reset();
+    waitFor(steps.pass(3));
+
+    EXPECT_EQ(capture.sink().messages("Main"),
+              (std::vector<std::string>{"Unhandled error in syncing the catalogue: Bad state: sync "
+                                        "(its owner was already destroyed)"}));
+}
+
+} // namespace
+} // namespace ferrolin
