@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,20 @@ template <typename E, std::size_t N>
         }
     }
     throw FormatError("Unknown " + std::string(typeName) + " name \"" + std::string(text) + "\"");
+}
+
+// The value of a name, or none when no value has that name: for stored columns whose unknown
+// names read as absent rather than corrupt.
+template <typename E, std::size_t N>
+[[nodiscard]] constexpr std::optional<E> enumFromNameOrNone(const EnumTable<E, N>& table,
+                                                            std::string_view text)
+{
+    for (const auto& [entry, name] : table) {
+        if (name == text) {
+            return entry;
+        }
+    }
+    return std::nullopt;
 }
 
 // The text form of an enum value: "<typeName>.<name>" ("TableDensity.compact").

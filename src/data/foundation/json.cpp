@@ -183,6 +183,24 @@ const Json& requireArray(const Json& object, std::string_view key)
     return value;
 }
 
+const Json* optionalObject(const Json& object, std::string_view key)
+{
+    const Json* value = presentValue(object, key);
+    if (value != nullptr && !value->is_object()) {
+        throwWrongType("object", key, *value);
+    }
+    return value;
+}
+
+const Json* optionalArray(const Json& object, std::string_view key)
+{
+    const Json* value = presentValue(object, key);
+    if (value != nullptr && !value->is_array()) {
+        throwWrongType("array", key, *value);
+    }
+    return value;
+}
+
 DateTime requireDateTime(const Json& object, std::string_view key)
 {
     return dateTimeOf(requirePresent(object, key), key);

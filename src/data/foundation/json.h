@@ -39,6 +39,9 @@ using Json = nlohmann::ordered_json;
 [[nodiscard]] std::optional<bool> optionalBool(const Json& object, std::string_view key);
 [[nodiscard]] const Json& requireObject(const Json& object, std::string_view key);
 [[nodiscard]] const Json& requireArray(const Json& object, std::string_view key);
+// The object or array under the key when present, else nullptr; TypeError for another type.
+[[nodiscard]] const Json* optionalObject(const Json& object, std::string_view key);
+[[nodiscard]] const Json* optionalArray(const Json& object, std::string_view key);
 // ISO-8601 text (DateTime::parse); unparseable text throws FormatError naming the key.
 [[nodiscard]] DateTime requireDateTime(const Json& object, std::string_view key);
 [[nodiscard]] std::optional<DateTime> optionalDateTime(const Json& object, std::string_view key);

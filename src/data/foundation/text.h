@@ -18,5 +18,10 @@ namespace ferrolin {
 [[nodiscard]] bool startsWith(std::string_view text, std::string_view prefix);
 [[nodiscard]] bool endsWith(std::string_view text, std::string_view suffix);
 [[nodiscard]] bool contains(std::string_view text, std::string_view part);
+// The first `count` characters (UTF-8 code points, so none is split); the whole text when it
+// is not longer.
+[[nodiscard]] std::string firstCharacters(std::string_view text, std::size_t count);
+// The text without any of the white space that trim() removes, wherever it stands.
+[[nodiscard]] std::string removeWhitespace(std::string_view text);
 
 } // namespace ferrolin

@@ -1,0 +1,46 @@
+#include "data/local_assets/asset_formats.h"
+
+#include "data/foundation/errors.h"
+#include "data/foundation/json.h"
+
+namespace ferrolin {
+namespace {
+
+Json parseObject(std::string_view text, std::string_view what)
+{
+    Json json = parseJson(text);
+    if (!json.is_object()) {
+        throw FormatError("Expected a JSON object for the " + std::string(what) + " but found "
+                          + json.type_name());
+    }
+    return json;
+}
+
+} // namespace
+
+PppIndex pppIndexFromAssetText(std::string_view text)
+{
+    const Json json = parseObject(text, "price index");
+    PppIndex index;
+    for (const auto& [code, value] : json.items()) {
+        if (!value.is_object()) {
+            throw TypeError("Expected an object for \"" + code + "\" but found " + value.type_name());
+        }
+        index.emplace(code, pppIndexEntryFromJson(value));
+    }
+    return index;
+}
+
+std::vector<AppleTerritory> appleTerritoriesFromAssetText(std::string_view text)
+{
+    const Json json = parseObject(text, "price ladder");
+    std::vector<AppleTerritory> territories;
+    if (isPresent(json, "territories")) {
+        for (const Json& element : requireArray(json, "territories")) {
+            territories.push_back(appleTerritoryFromJson(element));
+        }
+    }
+    return territories;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,87 @@
+#include "data/local_assets/local_asset_repository.h"
+
+#include "data/foundation/errors.h"
+
+namespace ferrolin {
+
+LocalAssetRepository::LocalAssetRepository(const AssetBundle& bundle, std::filesystem::path fileRoot)
+    : bundle_(bundle), files_(fileRoot.empty() ? std::filesystem::path(".") : std::move(fileRoot))
+{
+}
+
+const PppIndex& LocalAssetRepository::loadPppIndex()
+{
+    return loadIndexAsset(pppIndex_, kPppIndexAsset);
+}
+
+const PppIndex& LocalAssetRepository::loadBigMacIndex()
+{
+    return loadIndexAsset(bigMacIndex_, kBigMacIndexAsset);
+}
+
+const PppIndex& LocalAssetRepository::loadSpotifyIndex()
+{
+    return loadIndexAsset(spotifyIndex_, kSpotifyIndexAsset);
+}
+
+const PppIndex& LocalAssetRepository::loadNetflixIndex()
+{
+    return loadIndexAsset(netflixIndex_, kNetflixIndexAsset);
+}
+
+const PppIndex& LocalAssetRepository::loadIndex(PriceIndexKind kind)
+{
+    switch (kind) {
+    case PriceIndexKind::bigMac:
+        return loadBigMacIndex();
+    case PriceIndexKind::spotify:
+        return loadSpotifyIndex();
+    case PriceIndexKind::netflix:
+        return loadNetflixIndex();
+    case PriceIndexKind::ppp:
+        break;
+    }
+    return loadPppIndex();
+}
+
+const std::vector<AppleTerritory>& LocalAssetRepository::loadAppleTerritoriesFor(EntityType type)
+{
+    return loadAppleTerritoriesFromAsset(type == EntityType::nonRenewingSubscription
+                                             ? kNonRenewingLadderAsset
+                                             : kSubscriptionLadderAsset);
+}
+
+const std::vector<AppleTerritory>& LocalAssetRepository::loadAppleTerritories()
+{
+    return loadAppleTerritoriesFromAsset(kSubscriptionLadderAsset);
+}
+
+const PppIndex& LocalAssetRepository::loadIndexAsset(std::optional<PppIndex>& slot, const char* key)
+{
+    if (!slot) {
+        slot = pppIndexFromAssetText(bundle_.loadString(key));
+    }
+    return *slot;
+}
+
+const std::vector<AppleTerritory>& LocalAssetRepository::loadAppleTerritoriesFromAsset(const std::string& key)
+{
+    if (const auto cached = ladders_.find(key); cached != ladders_.end()) {
+        return cached->second;
+    }
+    std::vector<AppleTerritory> territories = appleTerritoriesFromAssetText(ladderText(key));
+    return ladders_.emplace(key, std::move(territories)).first->second;
+}
+
+std::string LocalAssetRepository::ladderText(const std::string& key) const
+{
+    try {
+        return bundle_.loadString(key);
+    } catch (const AssetError&) {
+        // Development runs start from the source tree, where the ladders exist as plain files
+        // even when the bundle was built without them.
+        return files_.loadString(key);
+    }
+}
+
+} // namespace ferrolin

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/foundation/asset_bundle.h"
+#include "data/local_assets/asset_formats.h"
+#include "data/local_assets/price_index_kind.h"
+#include "data/models.h"
+
+namespace ferrolin {
+
+// The price indices and App Store price ladders that ship with the application, read through
+// the asset bundle and kept for the life of the process (the data never changes while it runs).
+// Loads are synchronous: the bundle answers from memory. A failed load caches nothing, so the
+// next call tries again. Returned references stay valid as long as the repository.
+class LocalAssetRepository {
+public:
+    static constexpr const char* kPppIndexAsset = "assets/data/ppp_index_latest.json";
+    static constexpr const char* kBigMacIndexAsset = "assets/data/bigmac_index.json";
+    static constexpr const char* kSpotifyIndexAsset = "assets/data/spotify_index.json";
+    static constexpr const char* kNetflixIndexAsset = "assets/data/netflix_index.json";
+    static constexpr const char* kSubscriptionLadderAsset = "assets/data/apple_subscription_price_points.json";
+    static constexpr const char* kNonRenewingLadderAsset = "assets/data/apple_non_renewing_price_points.json";
+
+    // The bundle is not owned and must outlive the repository. A ladder asset that the bundle
+    // lacks is read from the same relative path under `fileRoot` (the working directory when
+    // empty).
+    explicit LocalAssetRepository(const AssetBundle& bundle, std::filesystem::path fileRoot = {});
+
+    // Each throws the bundle's AssetError for a missing asset, FormatError or TypeError for a
+    // malformed one.
+    [[nodiscard]] const PppIndex& loadPppIndex();
+    [[nodiscard]] const PppIndex& loadBigMacIndex();
+    [[nodiscard]] const PppIndex& loadSpotifyIndex();
+    [[nodiscard]] const PppIndex& loadNetflixIndex();
+    [[nodiscard]] const PppIndex& loadIndex(PriceIndexKind kind);
+
+    // The non-renewing ladders for nonRenewingSubscription, the subscription ladders otherwise.
+    [[nodiscard]] const std::vector<AppleTerritory>& loadAppleTerritoriesFor(EntityType type);
+    // Always the subscription ladders.
+    [[nodiscard]] const std::vector<AppleTerritory>& loadAppleTerritories();
+
+private:
+    [[nodiscard]] const PppIndex& loadIndexAsset(std::optional<PppIndex>& slot, const char* key);
+    [[nodiscard]] const std::vector<AppleTerritory>& loadAppleTerritoriesFromAsset(const std::string& key);
+    [[nodiscard]] std::string ladderText(const std::string& key) const;
+
+    const AssetBundle& bundle_;
+    DirectoryAssetBundle files_;
+    std::map<std::string, std::vector<AppleTerritory>> ladders_;
+    std::optional<PppIndex> pppIndex_;
+    std::optional<PppIndex> bigMacIndex_;
+    std::optional<PppIndex> spotifyIndex_;
+    std::optional<PppIndex> netflixIndex_;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,55 @@
+#include "logic/ladder_set.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "data/foundation/text.h"
+#include "data/iso_mappings.h"
+
+namespace ferrolin {
+namespace {
+
+const std::string& rowCode(const LadderTerritory& territory)
+{
+    return territory.iso2Code ? *territory.iso2Code : territory.iso3Code;
+}
+
+} // namespace
+
+LadderSet::LadderSet(const std::vector<AppleTerritory>& territories)
+{
+    territories_.reserve(territories.size());
+    for (const AppleTerritory& territory : territories) {
+        std::string iso3 = toUpperAscii(territory.countryCode);
+        std::optional<std::string> iso2 = iso2ForIso3(iso3);
+        territories_.push_back(LadderTerritory{
+            .countryCode = territory.countryCode,
+            .iso3Code = std::move(iso3),
+            .iso2Code = std::move(iso2),
+            .currencyCode = territory.currencyCode,
+            .currencyKey = toUpperAscii(territory.currencyCode),
+            .ladder = SortedLadder(territory.points),
+        });
+    }
+    rowOrder_.resize(territories_.size());
+    std::iota(rowOrder_.begin(), rowOrder_.end(), std::size_t{0});
+    std::stable_sort(rowOrder_.begin(), rowOrder_.end(), [this](std::size_t a, std::size_t b) {
+        return rowCode(territories_[a]) < rowCode(territories_[b]);
+    });
+    iso3Order_ = rowOrder_;
+    std::stable_sort(iso3Order_.begin(), iso3Order_.end(), [this](std::size_t a, std::size_t b) {
+        return territories_[a].iso3Code < territories_[b].iso3Code;
+    });
+}
+
+const LadderTerritory* LadderSet::find(std::string_view countryCode) const
+{
+    for (auto it = territories_.rbegin(); it != territories_.rend(); ++it) {
+        if (it->countryCode == countryCode) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace ferrolin

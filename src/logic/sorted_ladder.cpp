@@ -1,0 +1,145 @@
+#include "logic/sorted_ladder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "logic/ladders.h"
+
+namespace ferrolin {
+namespace {
+
+// Position in a sequence of ascending prices of the point the ladder walk keeps: the first
+// point whose difference to the target is minimal. Rounding is monotone, so the differences
+// fall up to the first price at or above the target and rise after it; the walk's pick is the
+// first point of the lower side whose difference equals that side's smallest one, unless the
+// upper side is strictly nearer. A NaN target compares false everywhere and keeps the first.
+template <typename PriceAt>
+std::size_t nearestPosition(std::size_t count, double target, PriceAt priceAt)
+{
+    if (std::isnan(target)) {
+        return 0;
+    }
+    std::size_t low = 0;
+    std::size_t high = count;
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (priceAt(mid) < target) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    const std::size_t above = low;
+    if (above == 0) {
+        return 0;
+    }
+    const double belowDifference = std::abs(priceAt(above - 1) - target);
+    if (above < count && std::abs(priceAt(above) - target) < belowDifference) {
+        return above;
+    }
+    std::size_t first = 0;
+    std::size_t last = above - 1;
+    while (first < last) {
+        const std::size_t mid = first + (last - first) / 2;
+        if (std::abs(priceAt(mid) - target) > belowDifference) {
+            first = mid + 1;
+        } else {
+            last = mid;
+        }
+    }
+    return first;
+}
+
+} // namespace
+
+SortedLadder::SortedLadder(const std::vector<ApplePricePoint>& points)
+    : points_(sortLadder(points))
+{
+    prices_.reserve(points_.size());
+    std::array<std::uint32_t, kCentsValues> counts{};
+    for (const ApplePricePoint& point : points_) {
+        prices_.push_back(point.customerPrice);
+        const double cents = priceCents(point.customerPrice);
+        if (cents >= 0 && cents < static_cast<double>(kCentsValues)) {
+            ++counts[static_cast<std::size_t>(cents)];
+        }
+    }
+    for (std::size_t c = 0; c < kCentsValues; ++c) {
+        centsStart_[c + 1] = centsStart_[c] + counts[c];
+    }
+    byCents_.resize(centsStart_[kCentsValues]);
+    std::array<std::uint32_t, kCentsValues> next{};
+    std::copy(centsStart_.begin(), centsStart_.end() - 1, next.begin());
+    idHashes_.reserve(points_.size());
+    for (std::uint32_t position = 0; position < points_.size(); ++position) {
+        const double cents = priceCents(prices_[position]);
+        if (cents >= 0 && cents < static_cast<double>(kCentsValues)) {
+            byCents_[next[static_cast<std::size_t>(cents)]++] = position;
+        }
+        idHashes_.emplace_back(std::hash<std::string_view>{}(points_[position].id), position);
+    }
+    std::sort(idHashes_.begin(), idHashes_.end());
+}
+
+const ApplePricePoint* SortedLadder::closest(double target, std::optional<double> preferredEnding) const
+{
+    if (preferredEnding) {
+        return closestWithEnding(target, *preferredEnding);
+    }
+    if (points_.empty()) {
+        return nullptr;
+    }
+    return &points_[nearestPosition(prices_.size(), target,
+                                    [this](std::size_t i) { return prices_[i]; })];
+}
+
+const ApplePricePoint* SortedLadder::closestWithEnding(double target, double ending) const
+{
+    const double wanted = endingCents(ending);
+    if (wanted >= 0 && wanted < static_cast<double>(kCentsValues)) {
+        const std::size_t cents = static_cast<std::size_t>(wanted);
+        const std::uint32_t* positions = byCents_.data() + centsStart_[cents];
+        const std::size_t count = centsStart_[cents + 1] - centsStart_[cents];
+        if (count > 0) {
+            return &points_[positions[nearestPosition(
+                count, target, [this, positions](std::size_t i) { return prices_[positions[i]]; })]];
+        }
+    }
+    return closest(target);
+}
+
+const ApplePricePoint* SortedLadder::cheapestAtLeast(double minimum) const
+{
+    if (points_.empty()) {
+        return nullptr;
+    }
+    const auto found = std::lower_bound(prices_.begin(), prices_.end(), minimum);
+    return found != prices_.end() ? &points_[found - prices_.begin()] : &points_.back();
+}
+
+const ApplePricePoint* SortedLadder::findById(std::string_view id) const
+{
+    const std::size_t hash = std::hash<std::string_view>{}(id);
+    auto entry = std::lower_bound(idHashes_.begin(), idHashes_.end(), std::pair<std::size_t, std::uint32_t>(hash, 0));
+    for (; entry != idHashes_.end() && entry->first == hash; ++entry) {
+        if (points_[entry->second].id == id) {
+            return &points_[entry->second];
+        }
+    }
+    return nullptr;
+}
+
+int SortedLadder::indexOf(const ApplePricePoint& point) const
+{
+    auto position = std::lower_bound(prices_.begin(), prices_.end(), point.customerPrice) - prices_.begin();
+    for (; position < static_cast<std::ptrdiff_t>(prices_.size()) && prices_[position] == point.customerPrice;
+         ++position) {
+        if (points_[position].id == point.id) {
+            return static_cast<int>(position);
+        }
+    }
+    return -1;
+}
+
+} // namespace ferrolin

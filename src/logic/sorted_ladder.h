@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "data/models.h"
+
+namespace ferrolin {
+
+// One territory's points sorted once (sortLadder's order) and searched by bisection, so that a
+// computation over every territory does not walk every ladder. Each search answers exactly what
+// the walking functions of ladders.h answer on points(), ties and float rounding included.
+class SortedLadder {
+public:
+    SortedLadder() = default;
+    explicit SortedLadder(const std::vector<ApplePricePoint>& points);
+
+    // Ascending customer price; equal prices in their given order.
+    [[nodiscard]] const std::vector<ApplePricePoint>& points() const { return points_; }
+    [[nodiscard]] bool empty() const { return points_.empty(); }
+
+    // findClosestByPrice over points(); nullptr when empty. The pointer lives as long as this.
+    [[nodiscard]] const ApplePricePoint* closest(double target,
+                                                 std::optional<double> preferredEnding = std::nullopt) const;
+    // findClosestByPriceWithEnding over points(); nullptr when empty.
+    [[nodiscard]] const ApplePricePoint* closestWithEnding(double target, double ending) const;
+    // The cheapest point priced at least `minimum`, else the most expensive; nullptr when empty.
+    [[nodiscard]] const ApplePricePoint* cheapestAtLeast(double minimum) const;
+    // Position of the first point with the same id and price; -1 when there is none.
+    [[nodiscard]] int indexOf(const ApplePricePoint& point) const;
+    // The first point with this id; nullptr when there is none.
+    [[nodiscard]] const ApplePricePoint* findById(std::string_view id) const;
+
+private:
+    // Positions [begin, end) of byCents_ hold the points whose cents are c, ascending.
+    static constexpr std::size_t kCentsValues = 101;
+
+    std::vector<ApplePricePoint> points_;
+    std::vector<double> prices_;
+    std::vector<std::uint32_t> byCents_;
+    std::array<std::uint32_t, kCentsValues + 1> centsStart_{};
+    // (hash of the id, position), ascending: positions rather than views keep copies valid.
+    std::vector<std::pair<std::size_t, std::uint32_t>> idHashes_;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+namespace ferrolin {
+
+// Hosts of the outside services, fixed at build time. Clients take their base URL in the
+// constructor (defaulting to these) so that tests can point them at in-process fakes.
+
+// App Store Connect API (JSON:API, ES256 bearer tokens).
+inline constexpr std::string_view kAppStoreConnectApiBaseUrl = "https://api.appstoreconnect.apple.com";
+// Apple's public store lookup (app icons, competitor prices); no credentials.
+inline constexpr std::string_view kAppStoreLookupBaseUrl = "https://itunes.apple.com";
+
+// Latest exchange rates per base currency ("/v6/latest/<CODE>"); no credentials.
+inline constexpr std::string_view kExchangeRateApiBaseUrl = "https://open.er-api.com";
+
+} // namespace ferrolin

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <qcoro/qcorotask.h>
+
+#include "logic/ppp_computer.h"
+#include "services/http/http_client.h"
+#include "services/hosts.h"
+#include "services/support/task_helpers.h"
+
+namespace ferrolin {
+
+// The latest exchange rates per base currency from the public exchange-rate service. The rates
+// of a base currency are fetched once per process and kept; a failed fetch keeps nothing, so
+// the next call asks again. Calls for a currency whose fetch is still running share it.
+class ExchangeRateRepository {
+public:
+    // The client is not owned; both it and the repository must outlive every load.
+    explicit ExchangeRateRepository(HttpClient& http,
+                                    std::string baseUrl = std::string(kExchangeRateApiBaseUrl));
+
+    // Rates keyed by upper-case currency code, per one unit of `baseCurrency` (any case).
+    // Throws StateError "Exchange rate lookup failed for <CODE> (status <N>).",
+    // "Exchange rate API error for <CODE>: <error-type or unknown error>",
+    // "Exchange rate payload missing rates for <CODE>" or "Exchange rate payload empty for <CODE>";
+    // transport failures and malformed JSON propagate as they are.
+    [[nodiscard]] QCoro::Task<ExchangeRates> loadRates(std::string baseCurrency);
+
+private:
+    [[nodiscard]] QCoro::Task<ExchangeRates> fetch(std::string code);
+    void forgetFinishedFetch(const std::string& code);
+
+    HttpClient& http_;
+    std::string baseUrl_;
+    std::map<std::string, ExchangeRates> cache_;
+    std::map<std::string, SharedTask<ExchangeRates>> inFlight_;
+};
+
+} // namespace ferrolin

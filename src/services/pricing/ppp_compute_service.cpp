@@ -1,0 +1,29 @@
+#include "services/pricing/ppp_compute_service.h"
+
+namespace ferrolin {
+
+PppComputeService::PppComputeService(LocalAssetRepository& assets, ExchangeRateRepository& rates,
+                                     PppComputer computer)
+    : assets_(assets), rates_(rates), computer_(std::move(computer))
+{
+}
+
+QCoro::Task<PricingComputation> PppComputeService::compute(std::string strategyKey, PricingEntity entity,
+                                                           PricingOptions options, PppComputeExtras extras)
+{
+    const LadderSet& ladders = prepared(assets_.loadAppleTerritoriesFor(entity.type));
+    const PppIndex& index = assets_.loadIndex(PppComputer::indexForStrategy(strategyKey));
+    const ExchangeRates rates = co_await rates_.loadRates(PppComputer::baseCurrency(ladders, options));
+    co_return computer_.compute(entity, options, ladders, index, rates, extras);
+}
+
+const LadderSet& PppComputeService::prepared(const std::vector<AppleTerritory>& territories)
+{
+    std::unique_ptr<LadderSet>& slot = prepared_[&territories];
+    if (!slot) {
+        slot = std::make_unique<LadderSet>(territories);
+    }
+    return *slot;
+}
+
+} // namespace ferrolin

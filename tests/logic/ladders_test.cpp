@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "logic/ladders.h"
+#include "logic/sorted_ladder.h"
+
+namespace ferrolin {
+namespace {
+
+std::vector<ApplePricePoint> ladderOf(const std::vector<double>& prices)
+{
+    std::vector<ApplePricePoint> points;
+    for (std::size_t i = 0; i < prices.size(); ++i) {
+        points.push_back({.id = "p" + std::to_string(i), .customerPrice = prices[i]});
+    }
+    return points;
+}
+
+std::optional<double> priceOf(const std::optional<ApplePricePoint>& point)
+{
+    return point ? std::optional<double>(point->customerPrice) : std::nullopt;
+}
+
+TEST(Ladders, SortLadderOrdersByPriceAndKeepsTiesInGivenOrder)
+{
+    const std::vector<ApplePricePoint> points{
+        {.id = "c", .customerPrice = 2.0}, {.id = "a", .customerPrice = 1.0}, {.id = "b", .customerPrice = 2.0}};
+    const std::vector<ApplePricePoint> expected{
+        {.id = "a", .customerPrice = 1.0}, {.id = "c", .customerPrice = 2.0}, {.id = "b", .customerPrice = 2.0}};
+    EXPECT_EQ(sortLadder(points), expected);
+}
+
+TEST(Ladders, FindClosestTable)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> ladder;
+        double target;
+        std::optional<double> ending;
+        std::optional<double> expected;
+    };
+    const std::vector<Case> cases{
+        {"empty ladder", {}, 1.0, std::nullopt, std::nullopt},
+        {"empty ladder with ending", {}, 1.0, 0.99, std::nullopt},
+        {"nearest", {0.99, 1.29, 1.49, 1.99}, 1.40, std::nullopt, 1.49},
+        {"tie keeps the earlier point", {1.0, 2.0, 3.0}, 2.5, std::nullopt, 2.0},
+        {"tie in given order, not price order", {3.0, 2.0}, 2.5, std::nullopt, 3.0},
+        {".99 prefers the nearest .99 point", {0.99, 1.29, 1.49, 1.99}, 1.40, 0.99, 0.99},
+        {".99 without .99 points is plain nearest", {1.29, 1.49}, 1.40, 0.99, 1.49},
+        {"ending of 1.01 never matches", {0.01, 1.01, 2.0}, 1.9, 1.01, 2.0},
+        {"cents round half away from zero", {1.125, 1.2}, 1.2, 0.13, 1.125},
+        {"ending 0 matches whole prices", {1.0, 1.49, 3.0}, 1.4, 0.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(priceOf(findClosestByPrice(ladderOf(c.ladder), c.target, c.ending)), c.expected);
+        if (c.ending) {
+            EXPECT_EQ(priceOf(findClosestByPriceWithEnding(ladderOf(c.ladder), c.target, *c.ending)),
+                      c.expected);
+        }
+    }
+}
+
+TEST(SortedLadder, SearchesLikeTheWalkOverTheSortedPoints)
+{
+    // Bisection must pick what the walk picks, including equal prices, ties between
+    // neighbours and differences that rounding makes equal.
+    std::mt19937 random(20240601);
+    std::uniform_int_distribution<int> cents(0, 400);
+    std::uniform_int_distribution<int> size(1, 40);
+    const std::vector<double> endings{0.99, 0.49, 0.0, 0.5, 1.01, -0.99};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<double> prices;
+        const int count = size(random);
+        for (int i = 0; i < count; ++i) {
+            prices.push_back(cents(random) / 100.0);
+        }
+        const SortedLadder sorted(ladderOf(prices));
+        const std::vector<ApplePricePoint> walked = sortLadder(ladderOf(prices));
+        ASSERT_EQ(sorted.points(), walked);
+        for (const double target : {-1.0, 0.0, cents(random) / 100.0, cents(random) / 100.0 + 0.005,
+                                    2.0, 5.0, 1e30, std::numeric_limits<double>::infinity(),
+                                    std::numeric_limits<double>::quiet_NaN()}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " target " << target);
+            EXPECT_EQ(*sorted.closest(target), findClosestByPrice(walked, target));
+            for (const double ending : endings) {
+                EXPECT_EQ(*sorted.closest(target, ending), findClosestByPrice(walked, target, ending));
+            }
+        }
+    }
+}
+
+TEST(SortedLadder, FindByIdGivesTheFirstSortedPointWithTheId)
+{
+    const SortedLadder ladder({{.id = "a", .customerPrice = 3.0}, {.id = "b", .customerPrice = 1.0},
+                               {.id = "a", .customerPrice = 2.0}, {.id = "", .customerPrice = 0.5}});
+    EXPECT_EQ(*ladder.findById("a"), (ApplePricePoint{"a", 2.0}));
+    EXPECT_EQ(*ladder.findById("b"), (ApplePricePoint{"b", 1.0}));
+    EXPECT_EQ(*ladder.findById(""), (ApplePricePoint{"", 0.5}));
+    EXPECT_EQ(ladder.findById("c"), nullptr);
+    const SortedLadder copy = ladder;
+    EXPECT_EQ(*copy.findById("a"), (ApplePricePoint{"a", 2.0}));
+}
+
+TEST(SortedLadder, CheapestAtLeastAndIndexOf)
+{
+    const SortedLadder ladder(ladderOf({1.79, 0.99, 1.99, 1.99, 2.49}));
+    EXPECT_EQ(ladder.cheapestAtLeast(1.8)->id, "p2");
+    EXPECT_EQ(ladder.cheapestAtLeast(1.79)->id, "p0");
+    EXPECT_EQ(ladder.cheapestAtLeast(9.0)->id, "p4");
+    EXPECT_EQ(ladder.indexOf({.id = "p3", .customerPrice = 1.99}), 3);
+    EXPECT_EQ(ladder.indexOf({.id = "p2", .customerPrice = 1.99}), 2);
+    EXPECT_EQ(ladder.indexOf({.id = "p3", .customerPrice = 2.0}), -1);
+    EXPECT_EQ(ladder.indexOf({.id = "custom_1.990000", .customerPrice = 1.99}), -1);
+    EXPECT_EQ(SortedLadder().closest(1.0), nullptr);
+    EXPECT_EQ(SortedLadder().findById("p0"), nullptr);
+    EXPECT_EQ(SortedLadder().cheapestAtLeast(1.0), nullptr);
+}
+
+} // namespace
+} // namespace ferrolin

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/foundation/asset_bundle.h"
+#include "data/local_assets/local_asset_repository.h"
+#include "logic/ppp_computer.h"
+#include "../support/core_test_support.h"
+
+namespace ferrolin {
+namespace {
+
+// Shows the key and its arguments, so rows prove which message and arguments they asked for.
+std::string bracketed(const std::string& key, const std::map<std::string, std::string>& args)
+{
+    std::string text = key + "(";
+    for (const auto& [name, value] : args) {
+        text += name + "=" + value;
+    }
+    return text + ")";
+}
+
+const DateTime kNow = DateTime::utc(2025, 3, 4, 5, 6, 7);
+
+CustomStrategy customOf(std::map<std::string, double> factors)
+{
+    return CustomStrategy{.id = "s1", .name = "Custom", .factors = std::move(factors),
+                          .createdAt = kNow, .updatedAt = kNow};
+}
+
+// The fixture ladders: USA and the USD territories ECU and SLV, CAN, FRA, GBR, JPN (index keyed
+// by alpha-3), DEU without points, CHE without a rate, TWN without an index value and ZZZ
+// without an alpha-2 code.
+class PppComputerTest : public testing::Test {
+protected:
+    PricingComputation compute(const PricingOptions& options, const PppComputeExtras& extras = {},
+                               const PricingEntity& entity = {}, const std::string& strategy = "ppp")
+    {
+        return computer_.compute(entity, options, ladders_,
+                                 assets_.loadIndex(PppComputer::indexForStrategy(strategy)), rates_, extras);
+    }
+
+    static const TerritoryPricing& row(const PricingComputation& computation, const std::string& iso3)
+    {
+        for (const TerritoryPricing& row : computation.rows) {
+            if (row.iso3Code == iso3) {
+                return row;
+            }
+        }
+        throw std::out_of_range("no row " + iso3);
+    }
+
+    static std::optional<double> newPrice(const TerritoryPricing& row)
+    {
+        return row.newPricePoint ? std::optional<double>(row.newPricePoint->customerPrice) : std::nullopt;
+    }
+
+    DirectoryAssetBundle bundle_{FERROLIN_FIXTURES_DIR "/pricing"};
+    LocalAssetRepository assets_{bundle_};
+    LadderSet ladders_{assets_.loadAppleTerritories()};
+    ExchangeRates rates_{{"CAD", 1.35}, {"EUR", 0.9}, {"GBP", 0.8}, {"JPY", 150.0}, {"TWD", 32.0}};
+    PppComputer computer_{[] { return kNow.toLocal(); }, &bracketed};
+};
+
+TEST_F(PppComputerTest, RowsPerTerritorySortedByCountryCode)
+{
+    struct Expected {
+        std::string countryCode;
+        PricingStatus status;
+        double factor;
+        std::optional<double> price;
+        std::optional<int> targetIndex;
+        std::optional<std::string> message;
+    };
+    const std::vector<Expected> expected{
+        {"CA", PricingStatus::pending, 0.9, 1.99, 2, std::nullopt},
+        {"CH", PricingStatus::error, 1.2, std::nullopt, std::nullopt, "exchange_rate_missing(targetCurrency=CHF)"},
+        {"DE", PricingStatus::error, 0.85, std::nullopt, std::nullopt, "official_ladder_missing()"},
+        {"EC", PricingStatus::pending, 0.5, 0.99, 0, std::nullopt},
+        {"FR", PricingStatus::pending, 0.8, 0.99, 0, std::nullopt},
+        {"GB", PricingStatus::pending, 0.64, 0.79, 0, std::nullopt},
+        {"JP", PricingStatus::pending, 0.6, 120.0, 0, std::nullopt},
+        {"SV", PricingStatus::pending, 0.5, 1.29, 0, std::nullopt},
+        {"TW", PricingStatus::error, 1.0, std::nullopt, std::nullopt, "ppp_index_missing()"},
+        {"US", PricingStatus::pending, 1.0, 1.49, 2, std::nullopt},
+        {"ZZZ", PricingStatus::needsMapping, 1.0, std::nullopt, std::nullopt, "missing_iso_mapping()"},
+    };
+    const PricingComputation computation = compute(PricingOptions{});
+    ASSERT_EQ(computation.rows.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Expected& e = expected[i];
+        const TerritoryPricing& r = computation.rows[i];
+        SCOPED_TRACE(e.countryCode);
+        EXPECT_EQ(r.countryCode, e.countryCode);
+        EXPECT_EQ(r.status, e.status);
+        EXPECT_DOUBLE_EQ(r.pppFactor, e.factor);
+        EXPECT_EQ(newPrice(r), e.price);
+        EXPECT_EQ(r.targetIndex, e.targetIndex);
+        EXPECT_EQ(r.message, e.message);
+    }
+    EXPECT_EQ(computation.missingIsoMappings, (std::vector<std::string>{"TWN", "ZZZ"}));
+    EXPECT_EQ(computation.computedAt, kNow);
+    EXPECT_TRUE(computation.computedAt.isUtc());
+
+    const TerritoryPricing canada{.countryCode = "CA",
+                                  .iso3Code = "CAN",
+                                  .currencyCode = "CAD",
+                                  .pppFactor = 0.9,
+                                  .oldPricePoint = std::nullopt,
+                                  .newPricePoint = ApplePricePoint{.id = "can-1_99", .customerPrice = 1.99},
+                                  .factorApplied = 1.99 / 1.35 / 1.49,
+                                  .targetIndex = 2,
+                                  .status = PricingStatus::pending,
+                                  .message = std::nullopt,
+                                  .rawIndexFactor = 0.9,
+                                  .targetRawPrice = 1.49 * 0.9 * 1.35,
+                                  .minimumAllowedPrice = 0.0,
+                                  .indexYear = 2024};
+    EXPECT_EQ(row(computation, "CAN"), canada);
+    const TerritoryPricing switzerland{.countryCode = "CH",
+                                       .iso3Code = "CHE",
+                                       .currencyCode = "CHF",
+                                       .pppFactor = 1.2,
+                                       .status = PricingStatus::error,
+                                       .message = "exchange_rate_missing(targetCurrency=CHF)"};
+    EXPECT_EQ(row(computation, "CHE"), switzerland);
+}
+
+TEST_F(PppComputerTest, BasePriceTable)
+{
+    struct Case {
+        const char* name;
+        std::string baseCountry;
+        std::string pointId;
+        std::optional<double> override;
+        std::string baseIso3;
+        double basePrice;
+    };
+    const std::vector<Case> cases{
+        {"5 points take the third", "US", "", std::nullopt, "USA", 1.49},
+        {"4 points take the third cheapest", "CA", "", std::nullopt, "CAN", 1.99},
+        {"alpha-3 in lower case", "can", "", std::nullopt, "CAN", 1.99},
+        {"alpha-2 in lower case", "us", "", std::nullopt, "USA", 1.49},
+        {"the point with the given id", "US", "usa-0_99", std::nullopt, "USA", 0.99},
+        {"an unknown id takes the middle", "US", "nope", std::nullopt, "USA", 1.49},
+        {"the override replaces the point", "US", "usa-0_99", 10.0, "USA", 10.0},
+    };
+    const PppComputeExtras allOnes{.basePriceOverride = std::nullopt, .custom = customOf({{"USA", 1.0}, {"CAN", 1.0}})};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PppComputeExtras extras = allOnes;
+        extras.basePriceOverride = c.override;
+        const PricingComputation computation =
+            compute(PricingOptions{.baseCountryCode = c.baseCountry, .basePricePointId = c.pointId}, extras);
+        // The base territory converts at 1.0 with factor 1, so its raw target is the base price.
+        EXPECT_EQ(row(computation, c.baseIso3).targetRawPrice, c.basePrice);
+    }
+}
+
+TEST_F(PppComputerTest, BaseTerritoryFailures)
+{
+    struct Case {
+        std::string baseCountry;
+        std::string text;
+    };
+    for (const Case& c : {Case{"QQ", "Bad state: Base territory QQ not found in Apple ladders"},
+                          Case{"qqq", "Bad state: Base territory QQQ not found in Apple ladders"},
+                          Case{"DE", "Bad state: Base territory DEU ladder is empty"}}) {
+        SCOPED_TRACE(c.baseCountry);
+        const PricingOptions options{.baseCountryCode = c.baseCountry};
+        EXPECT_EQ(test::thrownText([&] { (void)compute(options); }), c.text);
+        EXPECT_EQ(test::thrownText([&] { (void)PppComputer::baseCurrency(ladders_, options); }), c.text);
+    }
+    EXPECT_EQ(PppComputer::baseCurrency(ladders_, PricingOptions{.baseCountryCode = "gb"}), "GBP");
+}
+
+TEST_F(PppComputerTest, SmoothingExponentTable)
+{
+    struct Case {
+        double exponent;
+        double factor;
+    };
+    for (const Case& c : {Case{0.5, 0.8}, Case{1.0, 0.64}, Case{0.0, 0.64}, Case{-2.0, 0.64},
+                          Case{2.0, 0.64 * 0.64}}) {
+        SCOPED_TRACE(c.exponent);
+        const TerritoryPricing gb = row(compute(PricingOptions{.smoothingExponent = c.exponent}), "GBR");
+        EXPECT_DOUBLE_EQ(gb.pppFactor, c.factor);
+        EXPECT_EQ(gb.rawIndexFactor, 0.64);
+        EXPECT_EQ(gb.indexYear, 2024);
+    }
+}
+
+TEST_F(PppComputerTest, MinimumPriceTable)
+{
+    // France converts at 0.9; its ladder is 0.99 1.19 1.79 1.99 2.49 and the raw target is 1.2.
+    struct Case {
+        const char* name;
+        double minBasePrice;
+        double minimumAllowed;
+        double price;
+        int targetIndex;
+    };
+    const std::vector<Case> cases{
+        {"nearest to 1.8 is 1.79, so the next point at or above is taken", 2.0, 2.0 * 0.9, 1.99, 3},
+        {"nearest to 1.71 is 1.79, already above", 1.9, 1.9 * 0.9, 1.79, 2},
+        {"no point reaches 9, so the most expensive", 10.0, 10.0 * 0.9, 2.49, 4},
+        {"a minimum below the target changes nothing", 1.0, 0.9, 1.19, 1},
+        {"a negative minimum counts as none", -1.0, 0.0, 1.19, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PppComputeExtras extras{.basePriceOverride = 1.0, .custom = customOf({{"FRA", 1.2 / 0.9}})};
+        const TerritoryPricing fr = row(compute(PricingOptions{.minBasePrice = c.minBasePrice}, extras), "FRA");
+        EXPECT_NEAR(*fr.targetRawPrice, 1.2, 1e-12);
+        EXPECT_EQ(fr.minimumAllowedPrice, c.minimumAllowed);
+        EXPECT_EQ(newPrice(fr), c.price);
+        EXPECT_EQ(fr.targetIndex, c.targetIndex);
+    }
+}
+
+TEST_F(PppComputerTest, PreferredEndingTable)
+{
+    // Ecuador (0.99 1.29 1.49 1.99) and El Salvador (1.29 1.49) price in the base currency; the
+    // target is 1.40 in both.
+    struct Case {
+        std::optional<double> ending;
+        double ecuador;
+        double salvador;
+    };
+    for (const Case& c : {Case{0.99, 0.99, 1.49}, Case{std::nullopt, 1.49, 1.49}}) {
+        SCOPED_TRACE(c.ending.value_or(-1));
+        const PppComputeExtras extras{.basePriceOverride = 1.0,
+                                      .custom = customOf({{"ECU", 1.40}, {"SLV", 1.40}})};
+        const PricingComputation computation = compute(PricingOptions{.preferredEnding = c.ending}, extras);
+        EXPECT_EQ(newPrice(row(computation, "ECU")), c.ecuador);
+        EXPECT_EQ(newPrice(row(computation, "SLV")), c.salvador);
+    }
+}
+
+TEST_F(PppComputerTest, ExactTargetPricesTable)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> current;
+        std::optional<ApplePricePoint> oldPoint;
+        PricingStatus status;
+    };
+    const std::vector<Case> cases{
+        {"no current price", std::nullopt, std::nullopt, PricingStatus::pending},
+        {"current within 0.000001", 3.4567893, ApplePricePoint{"store_3.456789", 3.4567893}, PricingStatus::unchanged},
+        {"current differs", 3.5, ApplePricePoint{"store_3.500000", 3.5}, PricingStatus::updated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PricingEntity entity;
+        if (c.current) {
+            entity.historicalPrices = std::map<std::string, double>{{"USA", *c.current}};
+        }
+        const PppComputeExtras extras{.basePriceOverride = 1.0,
+                                      .custom = customOf({{"USA", 3.456789123}}),
+                                      .useExactTargetPrices = true};
+        const TerritoryPricing us = row(compute(PricingOptions{}, extras, entity), "USA");
+        EXPECT_EQ(us.newPricePoint, (ApplePricePoint{"custom_3.456789", 3.456789123}));
+        EXPECT_EQ(us.targetIndex, -1);
+        EXPECT_EQ(us.oldPricePoint, c.oldPoint);
+        EXPECT_EQ(us.status, c.status);
+    }
+}
+
+TEST_F(PppComputerTest, CurrentPricesSnapToTheLadder)
+{
+    PricingEntity entity;
+    entity.historicalPrices = std::map<std::string, double>{{"USA", 1.5}, {"CAN", 1.49}};
+    const PricingComputation computation = compute(PricingOptions{}, {}, entity);
+    const TerritoryPricing& us = row(computation, "USA");
+    EXPECT_EQ(us.oldPricePoint, (ApplePricePoint{"usa-1_49", 1.49}));
+    EXPECT_EQ(us.status, PricingStatus::unchanged);
+    const TerritoryPricing& ca = row(computation, "CAN");
+    EXPECT_EQ(ca.oldPricePoint, (ApplePricePoint{"can-1_49", 1.49}));
+    EXPECT_EQ(ca.status, PricingStatus::updated);
+    EXPECT_EQ(row(computation, "ECU").status, PricingStatus::pending);
+}
+
+TEST_F(PppComputerTest, CustomStrategyWithoutAFactorNeedsMapping)
+{
+    const PricingComputation computation =
+        compute(PricingOptions{.smoothingExponent = 2.0},
+                {.basePriceOverride = std::nullopt, .custom = customOf({{"USA", 1.0}, {"GBR", 0.5}})},
+                {}, "custom:s1");
+    const TerritoryPricing& fr = row(computation, "FRA");
+    EXPECT_EQ(fr.status, PricingStatus::needsMapping);
+    EXPECT_EQ(fr.message, "no_custom_factor_set(iso3=FRA)");
+    EXPECT_EQ(fr.pppFactor, 1.0);
+    EXPECT_EQ(row(computation, "TWN").status, PricingStatus::needsMapping);
+    // Only the territory without an alpha-2 code is listed; missing custom factors are not.
+    EXPECT_EQ(computation.missingIsoMappings, std::vector<std::string>{"ZZZ"});
+    const TerritoryPricing& gb = row(computation, "GBR");
+    EXPECT_EQ(gb.pppFactor, 0.5);  // custom factors are not smoothed
+    EXPECT_EQ(gb.rawIndexFactor, 0.5);
+    EXPECT_EQ(gb.indexYear, std::nullopt);
+}
+
+TEST_F(PppComputerTest, StrategyKeysSelectTheIndex)
+{
+    struct Case {
+        std::string key;
+        PriceIndexKind kind;
+        double britishFactor;
+    };
+    for (const Case& c : {Case{"ppp", PriceIndexKind::ppp, 0.64}, Case{"nearest", PriceIndexKind::ppp, 0.64},
+                          Case{"custom:s1", PriceIndexKind::ppp, 0.64}, Case{"", PriceIndexKind::ppp, 0.64},
+                          Case{"BigMac", PriceIndexKind::ppp, 0.64}, Case{"bigmac", PriceIndexKind::bigMac, 0.5},
+                          Case{"spotify", PriceIndexKind::spotify, 0.7},
+                          Case{"netflix", PriceIndexKind::netflix, 0.9}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(PppComputer::indexForStrategy(c.key), c.kind);
+        EXPECT_EQ(row(compute(PricingOptions{}, {}, {}, c.key), "GBR").pppFactor, c.britishFactor);
+    }
+}
+
+TEST_F(PppComputerTest, IndexPrefersTheAlphaTwoKey)
+{
+    const PppIndex index{{"US", {1.0, 2024}}, {"GB", {0.64, 2024}}, {"GBR", {0.1, 2020}}, {"JPN", {0.6, 2023}}};
+    const PricingComputation computation = computer_.compute({}, PricingOptions{}, ladders_, index, rates_);
+    EXPECT_EQ(row(computation, "GBR").pppFactor, 0.64);
+    EXPECT_EQ(row(computation, "JPN").indexYear, 2023);
+}
+
+TEST_F(PppComputerTest, BaseCurrencyConvertsAtOneWithoutARate)
+{
+    rates_.clear();
+    const PricingComputation computation = compute(PricingOptions{});
+    EXPECT_EQ(newPrice(row(computation, "USA")), 1.49);
+    EXPECT_EQ(newPrice(row(computation, "ECU")), 0.99);
+    EXPECT_EQ(row(computation, "GBR").message, "exchange_rate_missing(targetCurrency=GBP)");
+}
+
+TEST(PppComputer, UntranslatedMessagesAreTheKeys)
+{
+    EXPECT_EQ(untranslatedMessage("no_custom_factor_set", {{"iso3", "FRA"}}), "no_custom_factor_set");
+}
+
+} // namespace
+} // namespace ferrolin

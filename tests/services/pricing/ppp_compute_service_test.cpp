@@ -1,0 +1,80 @@
+#include "services/pricing/ppp_compute_service.h"
+
+#include <gtest/gtest.h>
+
+#include "data/foundation/asset_bundle.h"
+#include "data/foundation/errors.h"
+#include "fakes/fake_http_client.h"
+#include "fakes/task_test_support.h"
+
+namespace ferrolin {
+namespace {
+
+const std::string kUsdRates = R"({"result":"success","rates":{"CAD":1.35,"EUR":0.9,"GBP":0.8,"JPY":150,"TWD":32}})";
+
+class PppComputeServiceTest : public testing::Test {
+protected:
+    std::string failureOf(const std::string& strategy, const PricingEntity& entity, const PricingOptions& options)
+    {
+        try {
+            (void)waitFor(service_.compute(strategy, entity, options));
+        } catch (const std::exception& error) {
+            return errorText(error);
+        }
+        return "";
+    }
+
+    FakeHttpClient http_;
+    DirectoryAssetBundle bundle_{FERROLIN_FIXTURES_DIR "/pricing"};
+    LocalAssetRepository assets_{bundle_};
+    ExchangeRateRepository rates_{http_, "https://rates.test"};
+    PppComputeService service_{assets_, rates_, PppComputer()};
+};
+
+TEST_F(PppComputeServiceTest, ComputesWithTheBaseCurrencyRates)
+{
+    http_.enqueue({.status = 200, .headers = {}, .body = kUsdRates});
+    const PricingEntity entity{.id = "a|b|c", .name = "Pro", .type = EntityType::inAppPurchase};
+    const PricingComputation first = waitFor(service_.compute("bigmac", entity, PricingOptions{}));
+    ASSERT_EQ(first.rows.size(), 11u);
+    ASSERT_EQ(http_.requests().size(), 1u);
+    EXPECT_EQ(http_.requests()[0].url, "https://rates.test/v6/latest/USD");
+    for (const TerritoryPricing& row : first.rows) {
+        if (row.iso3Code == "GBR") {
+            EXPECT_EQ(row.pppFactor, 0.5);
+            EXPECT_EQ(row.newPricePoint, (ApplePricePoint{"gbr-0_79", 0.79}));
+        }
+    }
+    EXPECT_EQ(first.missingIsoMappings, (std::vector<std::string>{"CAN", "CHE", "DEU", "ECU", "FRA", "JPN",
+                                                                   "SLV", "TWN", "ZZZ"}));
+
+    const PricingComputation again = waitFor(service_.compute("ppp", entity, PricingOptions{}));
+    EXPECT_EQ(again.missingIsoMappings, (std::vector<std::string>{"TWN", "ZZZ"}));
+    EXPECT_EQ(http_.requests().size(), 1u);
+}
+
+TEST_F(PppComputeServiceTest, NonRenewingSubscriptionsUseTheirOwnLadders)
+{
+    http_.enqueue({.status = 200, .headers = {}, .body = kUsdRates});
+    const PricingEntity entity{.id = "a|b|c", .name = "Pass", .type = EntityType::nonRenewingSubscription};
+    const PricingComputation computation = waitFor(service_.compute("ppp", entity, PricingOptions{}));
+    ASSERT_EQ(computation.rows.size(), 1u);
+    EXPECT_EQ(computation.rows[0].newPricePoint, (ApplePricePoint{"nr-usa-9_99", 9.99}));
+}
+
+TEST_F(PppComputeServiceTest, UnknownBaseTerritoryFailsBeforeAnyRateRequest)
+{
+    EXPECT_EQ(failureOf("ppp", PricingEntity{}, PricingOptions{.baseCountryCode = "QQ"}),
+              "Bad state: Base territory QQ not found in Apple ladders");
+    EXPECT_TRUE(http_.requests().empty());
+}
+
+TEST_F(PppComputeServiceTest, RateFailureFailsTheComputation)
+{
+    http_.enqueue({.status = 500, .headers = {}, .body = ""});
+    EXPECT_EQ(failureOf("ppp", PricingEntity{}, PricingOptions{.baseCountryCode = "GB"}),
+              "Bad state: Exchange rate lookup failed for GBP (status 500).");
+}
+
+} // namespace
+} // namespace ferrolin
