@@ -72,5 +72,33 @@ TEST(TextPredicates, PrefixSuffixAndPart)
     EXPECT_FALSE(contains("monthly", "yearly"));
 }
 
+TEST(FirstCharacters, CutsWholeCharacters)
+{
+    struct Case {
+        std::string text;
+        std::size_t count;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"", 3, ""},
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t"},
+        {"\xE2\x82\xAC\xE2\x82\xAC", 1, "\xE2\x82\xAC"},
+        {"abc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(firstCharacters(c.text, c.count), c.expected);
+    }
+}
+
+TEST(RemoveWhitespace, DropsEverySpaceTrimKnows)
+{
+    EXPECT_EQ(removeWhitespace(" MIGH\r\nAgE\tBMB\xC2\xA0Mx \n"), "MIGHAgEBMBMx");
+    EXPECT_EQ(removeWhitespace("\xC3\xA9 t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(removeWhitespace(""), "");
+}
+
 } // namespace
 } // namespace ferrolin

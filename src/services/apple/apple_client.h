@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <qcoro/qcorotask.h>
+
+#include "services/apple/apple_credentials.h"
+#include "services/apple/apple_transport.h"
+#include "services/hosts.h"
+
+namespace ferrolin {
+
+class Clock;
+class ErrorLogger;
+class HttpClient;
+class SecureTokenStore;
+class Sleeper;
+
+// The one client of the App Store Connect API. Every public operation loads its connection's
+// credentials afresh, signs one ES256 token and sends all its requests through the transport
+// with that token; credentials and tokens are never cached.
+class AppleClient {
+public:
+    // The dependencies are not owned and must outlive the client.
+    AppleClient(SecureTokenStore& tokenStore, HttpClient& http, Sleeper& sleeper, ErrorLogger& errorLogger,
+                const Clock& clock, std::string apiBaseUrl = std::string(kAppStoreConnectApiBaseUrl),
+                std::string lookupBaseUrl = std::string(kAppStoreLookupBaseUrl));
+
+    // Checks a key before a connection is saved: signs a token (a malformed key fails with the
+    // invalid-key message) and makes one light authenticated GET. True on 200, false when either
+    // id is empty or the API refuses the key (401, 403); any other failure propagates.
+    [[nodiscard]] QCoro::Task<bool> testConnection(std::string keyId, std::string issuerId,
+                                                   std::string privateKey);
+
+    // The connection's key id, issuer id and private key, each from the connection's own entry
+    // when it holds a non-blank value, else from the legacy global entry. Throws Exception
+    // "Apple credentials not found. …" when any is missing or blank.
+    [[nodiscard]] QCoro::Task<AppleCredentials> loadCredentials(std::string connectionId);
+    [[nodiscard]] QCoro::Task<std::optional<std::string>> readCredentialToken(std::string connectionId,
+                                                                              std::string legacyKey,
+                                                                              std::string logicalName);
+
+    // A compact ES256 token: header alg, kid, typ; claims iss, iat (now, whole seconds), exp
+    // (iat + 600), aud "appstoreconnect-v1". Throws Exception "Invalid Apple .p8 private key
+    // format. …" when the key cannot be read.
+    [[nodiscard]] std::string generateJwt(std::string_view issuerId, std::string_view keyId,
+                                          std::string_view privateKey) const;
+
+    // A pasted private key as a PEM document: line ends unified, the body between its own
+    // boundaries (or the whole text, under PRIVATE KEY boundaries) stripped of white space and
+    // wrapped at 64 characters.
+    [[nodiscard]] static std::string normalizePem(std::string_view text);
+    // The text in lines of 64 characters, each ending with "\n"; empty text gives "".
+    [[nodiscard]] static std::string wrapBase64(std::string_view text);
+
+    // The requests of the client's operations.
+    [[nodiscard]] AppleTransport& transport() { return transport_; }
+    [[nodiscard]] const std::string& lookupBaseUrl() const { return lookupBaseUrl_; }
+
+private:
+    SecureTokenStore& tokenStore_;
+    const Clock& clock_;
+    AppleTransport transport_;
+    std::string lookupBaseUrl_;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <exception>
+#include <string_view>
+
+#include "services/support/safe_error.h"
+
+namespace ferrolin {
+
+// Turns any raw failure into a SafeError, so that no raw error text (which may hold a store's
+// answer) reaches a view, a stored sync status or an audit entry. Stateless; never fails.
+// Codes: google_play_api_disabled (detail "project_number" when the text names the project),
+// timeout, rate_limited, authorization_failed, network_unavailable, store_sync_failed.
+class SafeErrorService {
+public:
+    [[nodiscard]] static SafeError sanitize(const std::exception& error);
+    // An empty pointer or a non-standard exception reads as "Unknown error".
+    [[nodiscard]] static SafeError sanitize(const std::exception_ptr& error);
+    // The error's text form, as errorText() gives it.
+    [[nodiscard]] static SafeError sanitizeText(std::string_view errorText);
+};
+
+} // namespace ferrolin

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include "data/foundation/date_time.h"
+#include "fakes/fake_app_store_connect.h"
+#include "fakes/in_memory_secure_token_store.h"
+#include "fakes/recording_error_logger.h"
+#include "fakes/test_ec_key.h"
+#include "services/apple/apple_client.h"
+#include "services/support/clock.h"
+#include "services/support/sleeper.h"
+
+namespace ferrolin {
+
+// An AppleClient wired to the fake App Store Connect server, in virtual time, with one API key
+// that the server knows. Tests of the client's operations build on it.
+struct AppleClientHarness {
+    static constexpr const char* kKeyId = "2X9R4HXF34";
+    static constexpr const char* kIssuerId = "57246542-96fe-1a63-e053-0824d011072a";
+
+    VirtualSleeper clientSleeper;
+    VirtualSleeper serverSleeper;
+    FakeAppStoreConnect server{serverSleeper};
+    RecordingErrorLogger errorLogger;
+    InMemorySecureTokenStore tokenStore;
+    FixedClock clock{DateTime::utc(2026, 3, 1, 12)};
+    TestEcKey key = TestEcKey::generateP256();
+    AppleClient client{tokenStore, server, clientSleeper, errorLogger, clock};
+
+    AppleClientHarness() { server.addApiKey(kKeyId, kIssuerId, key.publicPem); }
+
+    // A token of the registered key, signed now.
+    [[nodiscard]] std::string token() const { return client.generateJwt(kIssuerId, kKeyId, key.privatePem); }
+    [[nodiscard]] AppleTransport& transport() { return client.transport(); }
+
+    // Saves the registered key as the connection's own credentials.
+    void storeConnectionCredentials(const std::string& connectionId)
+    {
+        tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "key_id", StorePlatform::apple), kKeyId);
+        tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "issuer_id", StorePlatform::apple), kIssuerId);
+        tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "private_key", StorePlatform::apple),
+                       key.privatePem);
+    }
+};
+
+} // namespace ferrolin

@@ -1,0 +1,351 @@
+#include "fakes/fake_app_store_connect.h"
+
+#include <algorithm>
+
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <qcoro/qcorotimer.h>
+
+#include "data/foundation/base64.h"
+#include "data/foundation/number_text.h"
+#include "data/foundation/text.h"
+#include "fakes/test_ec_key.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr int kDefaultPageLimit = 50;
+constexpr int kMaxPageLimit = 200;
+constexpr std::int64_t kMaxTokenLifetimeSeconds = 1200;
+
+std::string originOf(const QUrl& url)
+{
+    std::string origin = url.scheme().toLower().toStdString() + "://" + url.host().toLower().toStdString();
+    if (url.port() != -1) {
+        origin += ":" + std::to_string(url.port());
+    }
+    return origin;
+}
+
+std::vector<std::string> pathSegments(std::string_view path)
+{
+    std::vector<std::string> segments = split(path, "/");
+    std::erase_if(segments, [](const std::string& segment) { return segment.empty(); });
+    return segments;
+}
+
+bool isParameter(std::string_view segment)
+{
+    return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
+}
+
+std::string headerValue(const HttpHeaders& headers, std::string_view name)
+{
+    for (const auto& [key, value] : headers) {
+        if (toLowerAscii(key) == toLowerAscii(name)) {
+            return value;
+        }
+    }
+    return {};
+}
+
+std::optional<Json> decodeJsonPart(std::string_view part)
+{
+    const std::optional<std::string> bytes = base64Decode(part);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    Json value = parseJson(*bytes);
+    return value.is_object() ? std::optional<Json>(std::move(value)) : std::nullopt;
+}
+
+std::string encodeCursor(std::size_t offset)
+{
+    const Json cursor{{"offset", std::to_string(offset)}};
+    return base64Encode(compactText(cursor), Base64Alphabet::urlSafe, false);
+}
+
+std::size_t decodeCursor(const std::optional<std::string>& cursor)
+{
+    if (!cursor) {
+        return 0;
+    }
+    const std::optional<std::string> bytes = base64Decode(*cursor);
+    const std::optional<long long> offset =
+        bytes ? parseInteger(optionalString(parseJson(*bytes), "offset").value_or("")) : std::nullopt;
+    return offset && *offset > 0 ? static_cast<std::size_t>(*offset) : 0;
+}
+
+} // namespace
+
+FakeAppStoreConnect::FakeAppStoreConnect(Sleeper& sleeper, std::string baseUrl)
+    : sleeper_(sleeper), baseUrl_(std::move(baseUrl))
+{
+    route("GET", "/v1/apps", [this](const FakeAscRequest& request) { return listApps(request); });
+}
+
+void FakeAppStoreConnect::addApiKey(std::string keyId, std::string issuerId, std::string publicKeyPem)
+{
+    keys_[std::move(keyId)] = ApiKey{.issuerId = std::move(issuerId), .publicKeyPem = std::move(publicKeyPem)};
+}
+
+void FakeAppStoreConnect::addApp(Json app)
+{
+    apps_.push_back(std::move(app));
+}
+
+void FakeAppStoreConnect::route(std::string method, std::string pattern, Handler handler)
+{
+    routes_.push_back(Route{.method = std::move(method), .segments = pathSegments(pattern), .handler = std::move(handler)});
+}
+
+void FakeAppStoreConnect::enqueue(std::string method, std::string path, HttpResponse response)
+{
+    scripted_.push_back(Scripted{.method = std::move(method), .path = std::move(path), .response = std::move(response),
+                                 .error = std::nullopt, .hang = false});
+}
+
+void FakeAppStoreConnect::enqueueTransportError(std::string method, std::string path, HttpError::Kind kind,
+                                                std::string message)
+{
+    scripted_.push_back(Scripted{.method = std::move(method), .path = std::move(path), .response = std::nullopt,
+                                 .error = HttpError(kind, std::move(message)), .hang = false});
+}
+
+void FakeAppStoreConnect::enqueueHang(std::string method, std::string path)
+{
+    scripted_.push_back(Scripted{.method = std::move(method), .path = std::move(path), .response = std::nullopt,
+                                 .error = std::nullopt, .hang = true});
+}
+
+void FakeAppStoreConnect::releaseResponses()
+{
+    holding_ = false;
+    for (const std::coroutine_handle<> waiter : std::exchange(held_, {})) {
+        waiter.resume();
+    }
+}
+
+int FakeAppStoreConnect::requestCount(std::string_view method, std::string_view path) const
+{
+    return static_cast<int>(std::count_if(requests_.begin(), requests_.end(), [&](const FakeAscRequest& request) {
+        return request.raw.method == method && request.path == path;
+    }));
+}
+
+QCoro::Task<HttpResponse> FakeAppStoreConnect::send(HttpRequest request)
+{
+    FakeAscRequest parsed = parse(request);
+    requests_.push_back(parsed);
+    const std::size_t index = requests_.size() - 1;
+    ++inFlight_;
+    maxConcurrent_ = std::max(maxConcurrent_, inFlight_);
+    struct LeaveOnExit {
+        int& inFlight;
+        ~LeaveOnExit() { --inFlight; }
+    } leave{inFlight_};
+
+    // Answers never come back synchronously, so concurrent requests overlap as on a network.
+    if (latency_.count() > 0) {
+        co_await sleeper_.sleep(latency_);
+    } else {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
+    co_await HeldResponse{this};
+    if (std::optional<Scripted> scripted = takeScripted(parsed)) {
+        if (scripted->hang) {
+            co_await sleeper_.sleep(request.timeout);
+            throw HttpError::timedOut(request.url, request.timeout);
+        }
+        if (scripted->error) {
+            throw *scripted->error;
+        }
+        co_return *scripted->response;
+    }
+    if (parsed.origin != originOf(QUrl(QString::fromStdString(baseUrl_)))) {
+        throw HttpError::connectionFailed(request.url, "connection refused");
+    }
+    parsed.authorized = isAuthorized(request);
+    requests_[index].authorized = parsed.authorized;
+    if (!parsed.authorized) {
+        co_return errorResponse(401, "NOT_AUTHORIZED", "Authentication credentials are missing or invalid.",
+                                "Provide a properly configured and signed bearer token, and make sure that it "
+                                "has not expired. Learn more about Generating Tokens for API Requests "
+                                "https://developer.apple.com/go/?id=api-generating-tokens");
+    }
+    co_return dispatch(parsed);
+}
+
+FakeAscRequest FakeAppStoreConnect::parse(const HttpRequest& request) const
+{
+    const QUrl url(QString::fromStdString(request.url));
+    FakeAscRequest parsed;
+    parsed.raw = request;
+    parsed.origin = originOf(url);
+    parsed.path = url.path(QUrl::FullyDecoded).toStdString();
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        parsed.query.emplace_back(key.toStdString(), value.toStdString());
+    }
+    return parsed;
+}
+
+std::optional<FakeAppStoreConnect::Scripted> FakeAppStoreConnect::takeScripted(const FakeAscRequest& request)
+{
+    const auto found = std::find_if(scripted_.begin(), scripted_.end(), [&](const Scripted& scripted) {
+        return scripted.method == request.raw.method && scripted.path == request.path;
+    });
+    if (found == scripted_.end()) {
+        return std::nullopt;
+    }
+    Scripted scripted = std::move(*found);
+    scripted_.erase(found);
+    return scripted;
+}
+
+bool FakeAppStoreConnect::isAuthorized(const HttpRequest& request) const
+{
+    const std::string authorization = headerValue(request.headers, "Authorization");
+    if (!startsWith(authorization, "Bearer ")) {
+        return false;
+    }
+    const std::vector<std::string> parts = split(authorization.substr(7), ".");
+    if (parts.size() != 3) {
+        return false;
+    }
+    try {
+        const std::optional<Json> header = decodeJsonPart(parts[0]);
+        const std::optional<Json> claims = decodeJsonPart(parts[1]);
+        const std::optional<std::string> signature = base64Decode(parts[2]);
+        if (!header || !claims || !signature || optionalString(*header, "alg") != "ES256"
+            || optionalString(*header, "typ") != "JWT") {
+            return false;
+        }
+        const auto key = keys_.find(optionalString(*header, "kid").value_or(""));
+        if (key == keys_.end() || optionalString(*claims, "iss") != key->second.issuerId
+            || optionalString(*claims, "aud") != "appstoreconnect-v1") {
+            return false;
+        }
+        const std::int64_t lifetime = requireInt(*claims, "exp") - requireInt(*claims, "iat");
+        return lifetime > 0 && lifetime <= kMaxTokenLifetimeSeconds
+               && verifyEs256(key->second.publicKeyPem, parts[0] + "." + parts[1], *signature);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+HttpResponse FakeAppStoreConnect::dispatch(FakeAscRequest& request) const
+{
+    const std::vector<std::string> segments = pathSegments(request.path);
+    for (auto route = routes_.rbegin(); route != routes_.rend(); ++route) {
+        if (route->method != request.raw.method || route->segments.size() != segments.size()) {
+            continue;
+        }
+        std::map<std::string, std::string> parameters;
+        bool matches = true;
+        for (std::size_t i = 0; i < segments.size() && matches; ++i) {
+            const std::string& expected = route->segments[i];
+            if (isParameter(expected)) {
+                parameters[expected.substr(1, expected.size() - 2)] = segments[i];
+            } else {
+                matches = expected == segments[i];
+            }
+        }
+        if (matches) {
+            request.pathParameters = std::move(parameters);
+            return route->handler(request);
+        }
+    }
+    return errorResponse(404, "NOT_FOUND", "The specified resource does not exist",
+                         "The path provided does not match a defined resource type.");
+}
+
+HttpResponse FakeAppStoreConnect::listApps(const FakeAscRequest& request) const
+{
+    const std::optional<std::string> bundleId = request.queryValue("filter[bundleId]");
+    std::vector<Json> apps;
+    for (const Json& app : apps_) {
+        const Json& attributes = app.contains("attributes") ? app.at("attributes") : Json::object();
+        if (!bundleId || optionalString(attributes, "bundleId") == *bundleId) {
+            apps.push_back(app);
+        }
+    }
+    return collectionPage(request, apps);
+}
+
+HttpResponse FakeAppStoreConnect::jsonResponse(int status, const Json& body, HttpHeaders extraHeaders)
+{
+    HttpHeaders headers{{"Content-Type", "application/json"},
+                        {"x-rate-limit", "user-hour-lim:3600;user-hour-rem:3599;"}};
+    headers.insert(headers.end(), extraHeaders.begin(), extraHeaders.end());
+    return HttpResponse{.status = status, .headers = std::move(headers), .body = compactText(body)};
+}
+
+HttpResponse FakeAppStoreConnect::errorResponse(int status, std::string code, std::string title, std::string detail)
+{
+    // A fixed id per status keeps answers, and the error texts built from them, comparable.
+    std::string id = std::to_string(status);
+    id.insert(0, 12 - std::min<std::size_t>(id.size(), 12), '0');
+    const Json error{{"id", "5a1e0c2e-7d3b-4c8f-9f00-" + id},
+                     {"status", std::to_string(status)},
+                     {"code", std::move(code)},
+                     {"title", std::move(title)},
+                     {"detail", std::move(detail)}};
+    return jsonResponse(status, Json{{"errors", Json::array({error})}});
+}
+
+HttpResponse FakeAppStoreConnect::rateLimitedResponse(std::optional<std::string> retryAfter)
+{
+    HttpResponse response = errorResponse(429, "RATE_LIMIT_EXCEEDED", "The request rate limit has been reached.",
+                                          "We've received too many requests for this API. Please wait and try "
+                                          "again or slow down your request rate.");
+    if (retryAfter) {
+        response.headers.emplace_back("Retry-After", *retryAfter);
+    }
+    return response;
+}
+
+HttpResponse FakeAppStoreConnect::collectionPage(const FakeAscRequest& request, const std::vector<Json>& items,
+                                                 const std::vector<Json>& included) const
+{
+    const std::string limitText = request.queryValue("limit").value_or(std::to_string(kDefaultPageLimit));
+    const std::optional<long long> limit = parseInteger(limitText);
+    if (!limit || *limit < 1 || *limit > kMaxPageLimit) {
+        return errorResponse(400, "PARAMETER_ERROR.INVALID", "A parameter has an invalid value",
+                             "'" + limitText + "' is not a valid value for the parameter 'limit'.");
+    }
+    const std::size_t offset = std::min(decodeCursor(request.queryValue("cursor")), items.size());
+    const std::size_t end = std::min(offset + static_cast<std::size_t>(*limit), items.size());
+    Json links{{"self", request.raw.url}};
+    if (end < items.size()) {
+        std::vector<std::pair<std::string, std::string>> query = request.query;
+        std::erase_if(query, [](const auto& entry) { return entry.first == "cursor"; });
+        query.emplace_back("cursor", encodeCursor(end));
+        links["next"] = url(request.path, query);
+    }
+    Json body{{"data", Json(std::vector<Json>(items.begin() + static_cast<std::ptrdiff_t>(offset),
+                                             items.begin() + static_cast<std::ptrdiff_t>(end)))}};
+    if (!included.empty()) {
+        body["included"] = Json(included);
+    }
+    body["links"] = std::move(links);
+    body["meta"] = Json{{"paging", Json{{"total", items.size()}, {"limit", *limit}}}};
+    return jsonResponse(200, body);
+}
+
+std::string FakeAppStoreConnect::url(std::string_view path,
+                                     const std::vector<std::pair<std::string, std::string>>& query) const
+{
+    std::string text = baseUrl_ + std::string(path);
+    char separator = '?';
+    for (const auto& [key, value] : query) {
+        text += separator;
+        text += QUrl::toPercentEncoding(QString::fromStdString(key)).toStdString() + "="
+                + QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
+        separator = '&';
+    }
+    return text;
+}
+
+} // namespace ferrolin

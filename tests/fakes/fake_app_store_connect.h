@@ -1,0 +1,133 @@
+#pragma once
+
+#include <chrono>
+#include <coroutine>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/foundation/json.h"
+#include "fakes/fake_asc_request.h"
+#include "services/http/http_client.h"
+#include "services/http/http_error.h"
+#include "services/hosts.h"
+#include "services/support/sleeper.h"
+
+namespace ferrolin {
+
+// App Store Connect in process: an HttpClient that answers the real paths with JSON:API
+// documents, statuses and headers. Every request to the API host must carry a bearer token
+// that verifies with a registered key (ES256 signature, kid, iss, aud, a lifetime of at most
+// 20 minutes); otherwise the answer is 401 NOT_AUTHORIZED.
+//
+// Routes are method + path pattern ("/v1/apps/{appId}/inAppPurchasesV2"); the most recently
+// added matching route answers, so a test can replace a built-in one. Scripted answers
+// (statuses, transport errors, hangs) for a method and path are consumed in order before the
+// routes and before the token check, like answers of the infrastructure in front of the API.
+// Built in: GET /v1/apps (limit, filter[bundleId], cursor paging) over addApp().
+//
+// Answers come back on a later event-loop turn, never synchronously. Latency and hangs wait on
+// the injected Sleeper (give the fake a sleeper of its own, so that its waits do not mix with
+// the client's), so tests stay in virtual time; holdResponses() parks every request until
+// releaseResponses(), to observe concurrency.
+class FakeAppStoreConnect : public HttpClient {
+public:
+    using Handler = std::function<HttpResponse(const FakeAscRequest&)>;
+
+    // The sleeper is not owned and must outlive the fake.
+    explicit FakeAppStoreConnect(Sleeper& sleeper,
+                                 std::string baseUrl = std::string(kAppStoreConnectApiBaseUrl));
+
+    [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request) override;
+
+    // Keys and data.
+    void addApiKey(std::string keyId, std::string issuerId, std::string publicKeyPem);
+    // An "apps" resource: {"type": "apps", "id": …, "attributes": {"name", "bundleId", "sku", …}}.
+    void addApp(Json app);
+
+    // Routes.
+    void route(std::string method, std::string pattern, Handler handler);
+
+    // Scripted answers for the next requests of the method and path (no query).
+    void enqueue(std::string method, std::string path, HttpResponse response);
+    void enqueueTransportError(std::string method, std::string path, HttpError::Kind kind,
+                               std::string message);
+    // The request waits its own time-out on the sleeper, then fails as timed out.
+    void enqueueHang(std::string method, std::string path);
+
+    void setLatency(std::chrono::milliseconds latency) { latency_ = latency; }
+    void holdResponses() { holding_ = true; }
+    void releaseResponses();
+
+    // Observation.
+    [[nodiscard]] const std::vector<FakeAscRequest>& requests() const { return requests_; }
+    [[nodiscard]] int requestCount(std::string_view method, std::string_view path) const;
+    [[nodiscard]] int inFlight() const { return inFlight_; }
+    [[nodiscard]] int maxConcurrent() const { return maxConcurrent_; }
+    [[nodiscard]] int heldCount() const { return static_cast<int>(held_.size()); }
+    [[nodiscard]] const std::string& baseUrl() const { return baseUrl_; }
+
+    // Answer builders for routes.
+    [[nodiscard]] static HttpResponse jsonResponse(int status, const Json& body, HttpHeaders extraHeaders = {});
+    // A JSON:API error document {"errors": [{"id", "status", "code", "title", "detail"}]}.
+    [[nodiscard]] static HttpResponse errorResponse(int status, std::string code, std::string title,
+                                                    std::string detail);
+    [[nodiscard]] static HttpResponse rateLimitedResponse(std::optional<std::string> retryAfter);
+    // One page of a collection: "limit" (default 50, above 200 is a 400) and "cursor" select the
+    // items; "links" carries "self" and, when more remain, "next"; "meta"."paging" the total.
+    [[nodiscard]] HttpResponse collectionPage(const FakeAscRequest& request, const std::vector<Json>& items,
+                                              const std::vector<Json>& included = {}) const;
+    // The absolute URL of a path and query on this server.
+    [[nodiscard]] std::string url(std::string_view path,
+                                  const std::vector<std::pair<std::string, std::string>>& query = {}) const;
+
+private:
+    struct Route {
+        std::string method;
+        std::vector<std::string> segments;
+        Handler handler;
+    };
+    struct Scripted {
+        std::string method;
+        std::string path;
+        std::optional<HttpResponse> response;
+        std::optional<HttpError> error;
+        bool hang = false;
+    };
+    struct ApiKey {
+        std::string issuerId;
+        std::string publicKeyPem;
+    };
+    // Parks a request while responses are held.
+    struct HeldResponse {
+        FakeAppStoreConnect* fake;
+        [[nodiscard]] bool await_ready() const noexcept { return !fake->holding_; }
+        void await_suspend(std::coroutine_handle<> waiter) { fake->held_.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+
+    [[nodiscard]] FakeAscRequest parse(const HttpRequest& request) const;
+    [[nodiscard]] std::optional<Scripted> takeScripted(const FakeAscRequest& request);
+    [[nodiscard]] bool isAuthorized(const HttpRequest& request) const;
+    [[nodiscard]] HttpResponse dispatch(FakeAscRequest& request) const;
+    [[nodiscard]] HttpResponse listApps(const FakeAscRequest& request) const;
+
+    Sleeper& sleeper_;
+    std::string baseUrl_;
+    std::map<std::string, ApiKey> keys_;
+    std::vector<Json> apps_;
+    std::vector<Route> routes_;
+    std::deque<Scripted> scripted_;
+    std::vector<FakeAscRequest> requests_;
+    std::vector<std::coroutine_handle<>> held_;
+    std::chrono::milliseconds latency_{0};
+    bool holding_ = false;
+    int inFlight_ = 0;
+    int maxConcurrent_ = 0;
+};
+
+} // namespace ferrolin

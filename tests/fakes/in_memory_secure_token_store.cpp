@@ -1,0 +1,22 @@
+#include "fakes/in_memory_secure_token_store.h"
+
+namespace ferrolin {
+
+QCoro::Task<std::optional<std::string>> InMemorySecureTokenStore::readToken(std::string key)
+{
+    readKeys_.push_back(key);
+    const auto found = values_.find(key);
+    if (found == values_.end()) {
+        co_return std::nullopt;
+    }
+    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
+    co_return std::optional<std::string>(found->second);
+}
+
+QCoro::Task<> InMemorySecureTokenStore::saveToken(std::string key, std::string value)
+{
+    values_[std::move(key)] = std::move(value);
+    co_return;
+}
+
+} // namespace ferrolin

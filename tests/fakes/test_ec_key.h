@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ferrolin {
+
+// A P-256 key pair made for one test, in the PEM forms App Store Connect hands out (PKCS#8
+// private key) and a server keeps (SubjectPublicKeyInfo).
+struct TestEcKey {
+    std::string privatePem;
+    std::string publicPem;
+
+    [[nodiscard]] static TestEcKey generateP256() { return generate("P-256"); }
+    // A key on another named curve ("P-384"), to test refusals.
+    [[nodiscard]] static TestEcKey generate(const char* curve);
+    // The base64 body of the private key without boundaries or line breaks, as a user might paste it.
+    [[nodiscard]] std::string privateKeyBody() const;
+};
+
+// Checks an ES256 signature (64 bytes, R then S) of the bytes with a PEM public key.
+[[nodiscard]] bool verifyEs256(std::string_view publicPem, std::string_view signedBytes,
+                               std::string_view signature);
+
+} // namespace ferrolin

@@ -1,0 +1,76 @@
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/foundation/errors.h"
+#include "services/apple/apple_api_exception.h"
+#include "services/apple/apple_timeout_exception.h"
+#include "services/http/http_error.h"
+#include "services/support/safe_error_service.h"
+
+namespace ferrolin {
+namespace {
+
+using Details = std::map<std::string, std::string>;
+
+TEST(SafeErrorService, SanitizeChoosesTheFirstMatchingCode)
+{
+    struct Case {
+        std::string text;
+        std::string code;
+        Details details;
+    };
+    const std::vector<Case> cases{
+        {"Google Play Android Developer API has not been used in project 123456 before or it is disabled. Enable it "
+         "by visiting https://console.developers.google.com/apis/api/androidpublisher.googleapis.com/overview?project=123456",
+         "google_play_api_disabled", {{"project_number", "123456"}}},
+        {"PERMISSION_DENIED: androidpublisher.googleapis.com is DISABLED for this consumer (HTTP 403)",
+         "google_play_api_disabled", {}},
+        {"androidpublisher.googleapis.com answered HTTP 429", "rate_limited", {}},
+        {"Request timed out while sending to https://androidpublisher.googleapis.com", "timeout", {}},
+        {"Connection timed out", "timeout", {}},
+        {"Timeout while fetching /v1/apps after 45s", "timeout", {}},
+        {"Timeout and HTTP 429 together", "timeout", {}},
+        {"Failed to fetch /v1/apps (HTTP 429). {}", "rate_limited", {}},
+        {"Store Rate Limit hit", "rate_limited", {}},
+        {"Failed to fetch /v1/apps (HTTP 401). {}", "authorization_failed", {}},
+        {"HTTP 403 over a connection", "authorization_failed", {}},
+        {"UNAUTHORIZED", "authorization_failed", {}},
+        {"Forbidden resource", "authorization_failed", {}},
+        {"SocketException: failed host lookup", "network_unavailable", {}},
+        {"Network error for https://x: reset", "network_unavailable", {}},
+        {"Could not open a connection to https://x: refused", "network_unavailable", {}},
+        {"Failed to fetch /v1/apps (HTTP 500). {}", "store_sync_failed", {}},
+        {"", "store_sync_failed", {}},
+    };
+    const std::map<std::string, std::string> messages{
+        {"google_play_api_disabled", "Google Play Android Developer API is disabled for the Google Cloud project."},
+        {"timeout", "Request timed out."},
+        {"rate_limited", "Store rate limit reached."},
+        {"authorization_failed", "Store authorization failed."},
+        {"network_unavailable", "Store connection is unavailable."},
+        {"store_sync_failed", "Store sync could not be completed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SafeErrorService::sanitizeText(c.text),
+                  (SafeError{.code = c.code, .message = messages.at(c.code), .details = c.details}));
+    }
+}
+
+TEST(SafeErrorService, SanitizeReadsTheTextFormOfErrors)
+{
+    EXPECT_EQ(SafeErrorService::sanitize(AppleTimeoutException("fetching", "/v1/apps", std::chrono::seconds(45))).code,
+              "timeout");
+    EXPECT_EQ(SafeErrorService::sanitize(AppleApiException("Failed to POST /v1/x (HTTP 403). ", "u", "/v1/x", 403, "", {})).code,
+              "authorization_failed");
+    EXPECT_EQ(SafeErrorService::sanitize(std::make_exception_ptr(HttpError::timedOut("https://x", std::chrono::seconds(1)))).code,
+              "timeout");
+    EXPECT_EQ(SafeErrorService::sanitize(std::exception_ptr()).code, "store_sync_failed");
+    EXPECT_EQ(SafeErrorService::sanitize(std::make_exception_ptr(42)).code, "store_sync_failed");
+}
+
+} // namespace
+} // namespace ferrolin
