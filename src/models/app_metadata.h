@@ -21,4 +21,7 @@ struct AppMetadata {
     bool operator==(const AppMetadata&) const = default;
 };
 
+// "AppMetadata(appId: …, displayName: …, …)" naming every field in order.
+[[nodiscard]] std::string describe(const AppMetadata& value);
+
 } // namespace ferrolin

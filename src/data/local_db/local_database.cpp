@@ -215,7 +215,10 @@ loadAuditChanges(SQLite::Database& db, const std::vector<std::string>& auditIds)
 
 } // namespace
 
-LocalDatabase::LocalDatabase(std::string path) : path_(std::move(path)) {}
+LocalDatabase::LocalDatabase(std::string path, std::shared_ptr<const TimeZoneDatabase> timeZones)
+    : path_(std::move(path)), timeZones_(std::move(timeZones))
+{
+}
 
 LocalDatabase::~LocalDatabase() = default;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/foundation/time_zone_database.h"
 #include "data/local_db/local_database_api.h"
 #include "data/local_db/read_issue_list.h"
 
@@ -13,6 +14,8 @@ class Database;
 
 namespace ferrolin {
 
+class AutomationRuleValidator;
+
 // The SQLite implementation of LocalDatabaseApi over one file. The application passes its
 // documents directory joined with "ferrolin.db"; tests pass a temporary file or ":memory:".
 //
@@ -20,9 +23,13 @@ namespace ferrolin {
 // object. Opening creates the schema in a new file or upgrades an older one (see
 // database_schema.h); when that fails the error reaches the caller, nothing is kept, and the
 // next call tries again.
+//
+// Automation rules are validated against `timeZones` when they are stored and loaded; without
+// one, the rule operations fail with StateError and every other operation works.
 class LocalDatabase final : public LocalDatabaseApi {
 public:
-    explicit LocalDatabase(std::string path);
+    explicit LocalDatabase(std::string path,
+                           std::shared_ptr<const TimeZoneDatabase> timeZones = nullptr);
     ~LocalDatabase() override;
     LocalDatabase(const LocalDatabase&) = delete;
     LocalDatabase& operator=(const LocalDatabase&) = delete;
@@ -58,6 +65,35 @@ public:
     void saveAuditLog(const AuditLogEntry& entry) override;
     [[nodiscard]] std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) override;
 
+    // Competitor watch list (local_database_competitors.cpp).
+    void upsertCompetitorWatchItem(const CompetitorWatchItem& item) override;
+    [[nodiscard]] std::vector<CompetitorWatchItem> loadCompetitorWatchItems() override;
+    void deleteCompetitorWatchItem(const std::string& id) override;
+    void saveCompetitorSnapshots(const std::vector<CompetitorSnapshot>& snapshots) override;
+    [[nodiscard]] std::vector<CompetitorSnapshot>
+    loadCompetitorSnapshots(const std::string& watchItemId, int limit) override;
+    int cleanupCompetitorSnapshots(const DateTime& olderThan) override;
+
+    // Pricing drafts (local_database_drafts.cpp).
+    void upsertPricingDraft(const PricingDraft& draft) override;
+    [[nodiscard]] std::vector<PricingDraft> loadPricingDrafts() override;
+    [[nodiscard]] std::optional<PricingDraft> loadPricingDraft(const std::string& entityKey) override;
+    void deletePricingDraft(const std::string& id) override;
+    int deleteExpiredPricingDrafts(const DateTime& cutoff) override;
+
+    // Custom strategies (local_database_strategies.cpp).
+    [[nodiscard]] std::vector<CustomStrategy> loadCustomStrategies() override;
+    void upsertCustomStrategy(const CustomStrategy& strategy) override;
+    void deleteCustomStrategy(const std::string& id) override;
+
+    // Automation (local_database_automation.cpp).
+    void upsertAutomationRule(const AutomationRule& rule) override;
+    [[nodiscard]] std::vector<AutomationRule> loadAutomationRules(const DateTime& now) override;
+    void saveAutomationRun(const AutomationRun& run) override;
+    [[nodiscard]] std::vector<AutomationRun> loadAutomationRuns(const std::string& ruleId) override;
+    void savePendingChangeSet(const PendingChangeSet& pending) override;
+    [[nodiscard]] std::vector<PendingChangeSet> loadPendingChangeSets() override;
+
 private:
     // The open connection; opens and migrates the file on first use.
     SQLite::Database& db();
@@ -68,7 +104,11 @@ private:
         readIssues_.record(table, recordId, code);
     }
 
+    // The validator of automation rules; throws StateError without a time-zone database.
+    [[nodiscard]] AutomationRuleValidator ruleValidator() const;
+
     std::string path_;
+    std::shared_ptr<const TimeZoneDatabase> timeZones_;
     std::unique_ptr<SQLite::Database> db_;
     ReadIssueList readIssues_;
 };

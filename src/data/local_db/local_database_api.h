@@ -10,10 +10,20 @@
 #include "models/app_connection.h"
 #include "models/app_metadata.h"
 #include "models/audit_log_entry.h"
+#include "models/competitor_snapshot.h"
+#include "models/competitor_watch_item.h"
 #include "models/connection_sync_status.h"
+#include "models/custom_strategy.h"
+#include "models/pending_change_set.h"
+#include "models/pricing_draft.h"
 #include "models/upcoming_change_summary.h"
 
 namespace ferrolin {
+
+// Declared only: their headers carry JSON values (include models/automation_rule.h and
+// models/automation_run.h where rules and runs are used).
+struct AutomationRule;
+struct AutomationRun;
 
 // The local store of every record the application keeps, in value types; nobody else sees SQL.
 // Calls are synchronous and run on the event thread. Each call either completes or throws: the
@@ -70,6 +80,83 @@ public:
     // A page of entries, newest timestamp first; `limit` is clamped to 1..500 and a negative
     // `offset` reads from the start.
     [[nodiscard]] virtual std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) = 0;
+
+    // ---- Competitor watch list ---------------------------------------------------------------
+    // Writes the item's row: a new id inserts it; an existing id is updated in place and keeps
+    // its observations; another item watching the same platform and store app id is deleted
+    // first, with its observations. Country codes are stored normalised (trimmed, upper case,
+    // distinct, sorted). One transaction.
+    virtual void upsertCompetitorWatchItem(const CompetitorWatchItem& item) = 0;
+    // Every readable item, newest createdAt first; unreadable rows are skipped and recorded as
+    // read issues ("competitor_watch_items", id, "invalid_record").
+    [[nodiscard]] virtual std::vector<CompetitorWatchItem> loadCompetitorWatchItems() = 0;
+    // Deletes the item with its observations; an unknown id does nothing.
+    virtual void deleteCompetitorWatchItem(const std::string& id) = 0;
+    // Stores the observations in one transaction, in list order, replacing those whose id is
+    // already stored; country and currency codes are stored upper-cased. An empty list does
+    // nothing and does not open the database.
+    virtual void saveCompetitorSnapshots(const std::vector<CompetitorSnapshot>& snapshots) = 0;
+    // The item's readable observations, newest fetchedAt first, at most `limit` (clamped to
+    // 1..5000) rows read; unreadable rows are skipped and recorded as read issues
+    // ("competitor_price_snapshots", id, "invalid_record").
+    [[nodiscard]] virtual std::vector<CompetitorSnapshot>
+    loadCompetitorSnapshots(const std::string& watchItemId, int limit) = 0;
+    // Keeps per watch item the 5000 newest observations not fetched before `olderThan`, and the
+    // newest complete observation of every market, product and currency whatever its age and
+    // position; deletes the rest row by row without a transaction (what was deleted before a
+    // failure stays deleted). Returns the number of rows deleted.
+    virtual int cleanupCompetitorSnapshots(const DateTime& olderThan) = 0;
+
+    // ---- Pricing drafts ----------------------------------------------------------------------
+    // Loads of drafts skip an unreadable row and record it as a read issue ("pricing_drafts",
+    // id, "unsupported_schema" for a schema version other than 1, else "invalid_record").
+    // Stores the draft; it replaces any earlier draft of the same id or the same entity key.
+    virtual void upsertPricingDraft(const PricingDraft& draft) = 0;
+    // Every readable draft, most recently updated first.
+    [[nodiscard]] virtual std::vector<PricingDraft> loadPricingDrafts() = 0;
+    // The draft of the entity key; none when there is none or it cannot be read.
+    [[nodiscard]] virtual std::optional<PricingDraft> loadPricingDraft(const std::string& entityKey) = 0;
+    // An unknown id does nothing.
+    virtual void deletePricingDraft(const std::string& id) = 0;
+    // Deletes the drafts last updated before `cutoff`; returns how many.
+    virtual int deleteExpiredPricingDrafts(const DateTime& cutoff) = 0;
+
+    // ---- Custom strategies -------------------------------------------------------------------
+    // Newest createdAt first, each with its factors (codes upper-cased). An unreadable row
+    // fails the whole load.
+    [[nodiscard]] virtual std::vector<CustomStrategy> loadCustomStrategies() = 0;
+    // Stores the strategy and replaces its factors (codes trimmed and upper-cased; of keys
+    // that meet, the later in map order wins), in one transaction.
+    virtual void upsertCustomStrategy(const CustomStrategy& strategy) = 0;
+    // Deletes the strategy with its factors, in one transaction.
+    virtual void deleteCustomStrategy(const std::string& id) = 0;
+
+    // ---- Automation ----------------------------------------------------------------------------
+    // Loads skip an unreadable row and record it as a read issue under its table and id:
+    // "unsupported_schema" (schema version other than 1), "fingerprint_mismatch" (pending sets
+    // whose payload does not carry the stored fingerprint) or "invalid_record". Each write is
+    // one statement; a failing write writes nothing.
+    //
+    // Validates the rule (FormatError with the first issue code), then requires schema version
+    // 1 (FormatError "unsupported_rule_schema") and territory lists that do not overlap once
+    // normalised (FormatError "Allowed/excluded territories overlap"). Territories are stored
+    // normalised; a rule saved again is updated in place and keeps its runs and pending sets.
+    virtual void upsertAutomationRule(const AutomationRule& rule) = 0;
+    // The enabled, valid rules whose nextEvaluationAt is at or before `now`, earliest due
+    // first, then oldest created first. A rule that fails validation is recorded as
+    // "invalid_record".
+    [[nodiscard]] virtual std::vector<AutomationRule> loadAutomationRules(const DateTime& now) = 0;
+    // Requires schema version 1 (FormatError "unsupported_run_schema") and an idempotency key
+    // held by no other run (FormatError "Duplicate automation idempotency key"). A run saved
+    // again is updated in place and keeps its pending set.
+    virtual void saveAutomationRun(const AutomationRun& run) = 0;
+    // The rule's readable runs, latest scheduledFor first.
+    [[nodiscard]] virtual std::vector<AutomationRun> loadAutomationRuns(const std::string& ruleId) = 0;
+    // Requires schema version 1 and a fingerprint that is not blank (FormatError
+    // "invalid_pending_change_set"). Replaces a stored set of the same id or the same run.
+    virtual void savePendingChangeSet(const PendingChangeSet& pending) = 0;
+    // Every readable pending set, newest createdAt first, whatever its status or expiry.
+    [[nodiscard]] virtual std::vector<PendingChangeSet> loadPendingChangeSets() = 0;
 };
 
 } // namespace ferrolin

@@ -150,4 +150,22 @@ std::optional<std::string> recordIdText(const SQLite::Column& column)
     return std::string(column.getText());
 }
 
+std::vector<std::string> requireTextList(const SQLite::Column& column)
+{
+    const Json json = parseJson(requireText(column));
+    if (!json.is_array()) {
+        throw FormatError("Expected a JSON array in column \"" + std::string(column.getName())
+                          + "\"");
+    }
+    std::vector<std::string> values;
+    for (const Json& value : json) {
+        if (!value.is_string()) {
+            throw TypeError("Expected text in the list of column \"" + std::string(column.getName())
+                            + "\" but found " + value.type_name());
+        }
+        values.push_back(value.get<std::string>());
+    }
+    return values;
+}
+
 } // namespace ferrolin

@@ -124,5 +124,10 @@ auto queryRows(SQLite::Database& db, const std::string& sql, MapRow mapRow,
 [[nodiscard]] std::optional<DateTime> parseDbDate(const SQLite::Column& column) noexcept;
 // The row's id column as text for the read-issue list; none when it is NULL.
 [[nodiscard]] std::optional<std::string> recordIdText(const SQLite::Column& column);
+// A required text holding a JSON array of texts (stored code lists). Text that is not JSON
+// throws FormatError; another JSON value throws FormatError("Expected a JSON array in column
+// \"<name>\""), an element that is not text TypeError("Expected text in the list of column
+// \"<name>\" but found <json type>").
+[[nodiscard]] std::vector<std::string> requireTextList(const SQLite::Column& column);
 
 } // namespace ferrolin

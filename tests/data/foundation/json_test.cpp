@@ -53,6 +53,10 @@ TEST(JsonAccess, RequiredReadersTable)
          "FormatException: Invalid date-time text for \"badAt\": \"yesterday\""},
         {"optional wrong type", [] { (void)optionalInt(kSample, "name"); },
          "Expected integer for \"name\" but found string"},
+        {"optional object", [] { (void)optionalObject(kSample, "list"); },
+         "Expected object for \"list\" but found array"},
+        {"optional array", [] { (void)optionalArray(kSample, "nested"); },
+         "Expected array for \"nested\" but found object"},
         {"not an object", [] { (void)requireString(Json::array({1}), "name"); },
          "FormatException: Missing required key \"name\""},
     };
@@ -84,6 +88,10 @@ TEST(JsonAccess, OptionalReadersTreatNullAsAbsent)
     EXPECT_EQ(optionalInt(kSample, "yearFloat"), 2024);
     EXPECT_EQ(optionalBool(kSample, "flag"), true);
     EXPECT_EQ(optionalDateTime(kSample, "none"), std::nullopt);
+    EXPECT_EQ(optionalObject(kSample, "none"), nullptr);
+    EXPECT_EQ(optionalArray(kSample, "missing"), nullptr);
+    EXPECT_EQ(*optionalObject(kSample, "nested"), Json({{"a", 1}}));
+    EXPECT_EQ(optionalArray(kSample, "list")->size(), 2u);
     EXPECT_FALSE(isPresent(kSample, "none"));
     EXPECT_TRUE(isPresent(kSample, "empty"));
 }

@@ -1,0 +1,95 @@
+#include "models/competitor_price_result.h"
+
+#include "data/foundation/json.h"
+
+namespace ferrolin {
+namespace {
+
+template <typename T, typename Writer>
+Json listToJson(const std::vector<T>& values, Writer writer)
+{
+    Json json = Json::array();
+    for (const T& value : values) {
+        json.push_back(writer(value));
+    }
+    return json;
+}
+
+} // namespace
+
+std::string_view name(CompetitorStorePlatform value)
+{
+    return enumName(kCompetitorStorePlatformNames, value);
+}
+
+CompetitorStorePlatform competitorStorePlatformFromName(std::string_view text)
+{
+    return enumFromName(kCompetitorStorePlatformNames, text, "CompetitorStorePlatform");
+}
+
+std::string describe(CompetitorStorePlatform value)
+{
+    return enumText(kCompetitorStorePlatformNames, value, "CompetitorStorePlatform");
+}
+
+Json competitorAppToJson(const CompetitorApp& value)
+{
+    Json json = Json::object();
+    json["id"] = value.id;
+    json["platform"] = std::string(name(value.platform));
+    json["name"] = optionalToJson(value.name);
+    json["iconUrl"] = optionalToJson(value.iconUrl);
+    json["developerName"] = optionalToJson(value.developerName);
+    return json;
+}
+
+Json countryPriceToJson(const CountryPrice& value)
+{
+    Json json = Json::object();
+    json["countryCode"] = value.countryCode;
+    json["price"] = value.price;
+    json["currency"] = value.currency;
+    json["priceUsd"] = optionalToJson(value.priceUsd);
+    json["formattedPrice"] = optionalToJson(value.formattedPrice);
+    return json;
+}
+
+Json iapItemToJson(const IAPItem& value)
+{
+    Json json = Json::object();
+    json["name"] = value.name;
+    json["price"] = value.price;
+    json["priceAmount"] = optionalToJson(value.priceAmount);
+    json["currencyCode"] = optionalToJson(value.currencyCode);
+    return json;
+}
+
+Json iapCountryPricesToJson(const IapCountryPrices& value)
+{
+    Json json = Json::object();
+    json["countryCode"] = value.countryCode;
+    json["items"] = listToJson(value.items, iapItemToJson);
+    return json;
+}
+
+Json competitorPriceResultToJson(const CompetitorPriceResult& value)
+{
+    Json statusCodes = Json::object();
+    for (const auto& [key, status] : value.countryStatusCodes) {
+        statusCodes[key] = status;
+    }
+    Json json = Json::object();
+    json["app"] = competitorAppToJson(value.app);
+    json["prices"] = listToJson(value.prices, countryPriceToJson);
+    json["fetchedAt"] = timeToJson(value.fetchedAt);
+    json["baseCurrency"] = optionalToJson(value.baseCurrency);
+    json["basePrice"] = optionalToJson(value.basePrice);
+    json["iapPrices"] = value.iapPrices ? listToJson(*value.iapPrices, iapCountryPricesToJson)
+                                        : Json(nullptr);
+    json["overallStatus"] = value.overallStatus;
+    json["countryStatusCodes"] = std::move(statusCodes);
+    json["warnings"] = value.warnings;
+    return json;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "data/foundation/time_zone_database.h"
+
+namespace ferrolin {
+
+// The time-zone database of the system, read through QTimeZone. Qt loads it once per process,
+// on the first lookup.
+class QtTimeZoneDatabase final : public TimeZoneDatabase {
+public:
+    // True for the ids of the system's zone files, links included ("Europe/Paris", "UTC",
+    // "US/Eastern"). Qt's own fixed-offset ids ("UTC+05:30") and the empty id (which Qt reads
+    // as the machine's zone) are not zones of the database and give false.
+    [[nodiscard]] bool isValid(const std::string& id) const override;
+};
+
+} // namespace ferrolin
