@@ -466,4 +466,9 @@ std::string toUtcIsoString(const DateTime& time)
     return time.toUtc().toIso8601String();
 }
 
+std::optional<std::string> toUtcIsoString(const std::optional<DateTime>& time)
+{
+    return time ? std::optional<std::string>(toUtcIsoString(*time)) : std::nullopt;
+}
+
 } // namespace ferrolin

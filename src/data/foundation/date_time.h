@@ -89,5 +89,7 @@ private:
 
 // The stored form of a time: time.toUtc().toIso8601String().
 [[nodiscard]] std::string toUtcIsoString(const DateTime& time);
+// The same for an optional time; none stays none.
+[[nodiscard]] std::optional<std::string> toUtcIsoString(const std::optional<DateTime>& time);
 
 } // namespace ferrolin

@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kMaxAuditPage = 500;
 
-std::optional<std::string> utcText(const std::optional<DateTime>& time)
-{
-    return time ? std::optional<std::string>(toUtcIsoString(*time)) : std::nullopt;
-}
-
 StorePlatform platformColumn(const SQLite::Column& column)
 {
     return storePlatformFromName(requireText(column));
@@ -332,8 +327,8 @@ std::vector<ConnectionSyncStatus> LocalDatabase::loadConnectionSyncStatuses()
 void LocalDatabase::upsertConnectionSyncStatus(const ConnectionSyncStatus& status)
 {
     execute(db(), kUpsertSyncStatus, status.connectionId, name(status.platform),
-            utcText(status.lastAttemptAt), utcText(status.lastSuccessAt),
-            utcText(status.lastFailureAt), status.lastErrorCode, status.safeErrorMessage,
+            toUtcIsoString(status.lastAttemptAt), toUtcIsoString(status.lastSuccessAt),
+            toUtcIsoString(status.lastFailureAt), status.lastErrorCode, status.safeErrorMessage,
             status.appCount, status.entityCount, status.partialFailureCount);
 }
 
@@ -347,7 +342,7 @@ std::vector<UpcomingChangeSummary> LocalDatabase::loadUpcomingChangeSummaries(co
 void LocalDatabase::upsertUpcomingChangeSummary(const UpcomingChangeSummary& summary)
 {
     execute(db(), kUpsertSummary, summary.entityKey, name(summary.platform), summary.connectionId,
-            summary.entityId, summary.changeCount, utcText(summary.nearestEffectiveAt),
+            summary.entityId, summary.changeCount, toUtcIsoString(summary.nearestEffectiveAt),
             toUtcIsoString(summary.fetchedAt));
 }
 

@@ -23,11 +23,6 @@ const std::string kRulesTable = "automation_rules";
 const std::string kRunsTable = "automation_runs";
 const std::string kPendingTable = "pending_change_sets";
 
-std::optional<std::string> utcText(const std::optional<DateTime>& time)
-{
-    return time ? std::optional<std::string>(toUtcIsoString(*time)) : std::nullopt;
-}
-
 std::string columnList(const std::vector<std::string_view>& columns)
 {
     std::string list;
@@ -270,8 +265,8 @@ void LocalDatabase::upsertAutomationRule(const AutomationRule& rule)
             compactText(riskPolicyToJson(rule.riskPolicy)), compactText(Json(allowed)),
             compactText(Json(excluded)), rule.maxAbsoluteDeltaPercent, rule.maxChangedTerritories,
             rule.minimumPrice, true, rule.schemaVersion, toUtcIsoString(rule.createdAt),
-            toUtcIsoString(rule.updatedAt), utcText(rule.lastEvaluatedAt),
-            utcText(rule.nextEvaluationAt));
+            toUtcIsoString(rule.updatedAt), toUtcIsoString(rule.lastEvaluatedAt),
+            toUtcIsoString(rule.nextEvaluationAt));
 }
 
 std::vector<AutomationRule> LocalDatabase::loadAutomationRules(const DateTime& now)
@@ -310,7 +305,7 @@ void LocalDatabase::saveAutomationRun(const AutomationRun& run)
         throw FormatError("Duplicate automation idempotency key");
     }
     execute(database, kUpsertRun, run.id, run.ruleId, run.idempotencyKey,
-            toUtcIsoString(run.scheduledFor), utcText(run.startedAt), utcText(run.completedAt),
+            toUtcIsoString(run.scheduledFor), toUtcIsoString(run.startedAt), toUtcIsoString(run.completedAt),
             name(run.status), run.changeSetId, run.safeErrorCode, summaryText(run),
             run.schemaVersion);
 }
@@ -330,8 +325,8 @@ void LocalDatabase::savePendingChangeSet(const PendingChangeSet& pending)
     execute(db(), kSavePending, pending.id, pending.ruleId, pending.runId,
             pending.changeSet.fingerprint, compactText(toPortableJson(pending.changeSet)),
             name(pending.status), pending.schemaVersion, toUtcIsoString(pending.createdAt),
-            toUtcIsoString(pending.expiresAt), utcText(pending.reviewedAt),
-            utcText(pending.appliedAt), pending.rejectionNote);
+            toUtcIsoString(pending.expiresAt), toUtcIsoString(pending.reviewedAt),
+            toUtcIsoString(pending.appliedAt), pending.rejectionNote);
 }
 
 std::vector<PendingChangeSet> LocalDatabase::loadPendingChangeSets()

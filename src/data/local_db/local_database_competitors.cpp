@@ -23,11 +23,6 @@ constexpr std::size_t kMaxSnapshotsPerItem = 5000;
 const std::string kWatchItemsTable = "competitor_watch_items";
 const std::string kSnapshotsTable = "competitor_price_snapshots";
 
-std::optional<std::string> utcText(const std::optional<DateTime>& time)
-{
-    return time ? std::optional<std::string>(toUtcIsoString(*time)) : std::nullopt;
-}
-
 // A NULL flag reads as set, the default of these columns.
 bool oneOrNull(const SQLite::Column& column)
 {
@@ -185,7 +180,7 @@ void LocalDatabase::upsertCompetitorWatchItem(const CompetitorWatchItem& item)
     execute(database, kUpsertWatchItem, item.id, platform, item.externalAppId, item.displayName,
             item.enabled, compactText(Json(normalizedCodes(item.countryCodes))),
             item.includeAppPrice, item.includeIapPrices, toUtcIsoString(item.createdAt),
-            utcText(item.lastCheckedAt), utcText(item.lastViewedAt),
+            toUtcIsoString(item.lastCheckedAt), toUtcIsoString(item.lastViewedAt),
             item.lastStatus ? std::optional<std::string>(name(*item.lastStatus)) : std::nullopt,
             item.lastErrorCode);
     transaction.commit();
