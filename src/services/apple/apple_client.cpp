@@ -97,6 +97,45 @@ AppleClient::AppleClient(SecureTokenStore& tokenStore, HttpClient& http, Sleeper
 {
 }
 
+AppleClient::AppleClient(SecureTokenStore& tokenStore, HttpClient& http, Sleeper& sleeper,
+                         ErrorLogger& errorLogger, const Clock& clock, const AssetBundle& assets,
+                         QuentraService& quentraService, std::string apiBaseUrl, std::string lookupBaseUrl)
+    : AppleClient(tokenStore, http, sleeper, errorLogger, clock, std::move(apiBaseUrl), std::move(lookupBaseUrl))
+{
+    priceUpdater_ = std::make_unique<ApplePriceUpdater>(*this, assets, quentraService, sleeper, clock);
+}
+
+QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleClient::updatePrices(PricingEntity entity,
+                                                                          ApplePriceUpdater::ProgressCallback onProgress,
+                                                                          bool preserveCurrentPrice,
+                                                                          std::vector<TerritoryPricing> rows,
+                                                                          DateTime startDate)
+{
+    if (!priceUpdater_) {
+        throw StateError("This AppleClient was created without price writing.");
+    }
+    co_return co_await priceUpdater_->updatePrices(std::move(entity), std::move(onProgress), preserveCurrentPrice,
+                                                   std::move(rows), startDate);
+}
+
+QCoro::Task<std::vector<AppleSubscriptionPlanAvailability>> AppleClient::fetchSubscriptionPlanAvailabilities(
+    PricingEntity entity)
+{
+    if (entity.platform != StorePlatform::apple || entity.type != EntityType::subscription) {
+        co_return std::vector<AppleSubscriptionPlanAvailability>{};
+    }
+    const EntityReference reference = parseEntityReference(entity);
+    const AppleCredentials credentials = co_await loadCredentials(entity.connectionId.value_or(""));
+    const std::string token = generateJwt(credentials.issuerId, credentials.keyId, credentials.privateKey);
+    const std::optional<std::string> subscriptionId = co_await resolver_.resolveSubscriptionId(entity, token, reference);
+    if (!subscriptionId) {
+        co_return std::vector<AppleSubscriptionPlanAvailability>{};
+    }
+    const SubscriptionPlanAvailabilitySnapshot snapshot =
+        co_await planAvailability_.fetchSubscriptionPlanAvailabilitySnapshot(false, token, *subscriptionId);
+    co_return snapshot.plans;
+}
+
 QCoro::Task<bool> AppleClient::testConnection(std::string keyId, std::string issuerId, std::string privateKey)
 {
     if (keyId.empty() || issuerId.empty()) {

@@ -1,20 +1,31 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "data/foundation/date_time.h"
+#include "data/models.h"
+#include "models/apple_subscription_plan_availability.h"
+#include "models/territory_write_outcome.h"
 #include "services/apple/apple_credentials.h"
+#include "services/apple/apple_plan_availability.h"
+#include "services/apple/apple_price_updater.h"
+#include "services/apple/apple_resource_resolver.h"
 #include "services/apple/apple_transport.h"
 #include "services/hosts.h"
 
 namespace ferrolin {
 
+class AssetBundle;
 class Clock;
 class ErrorLogger;
 class HttpClient;
+class QuentraService;
 class SecureTokenStore;
 class Sleeper;
 
@@ -26,6 +37,12 @@ public:
     // The dependencies are not owned and must outlive the client.
     AppleClient(SecureTokenStore& tokenStore, HttpClient& http, Sleeper& sleeper, ErrorLogger& errorLogger,
                 const Clock& clock, std::string apiBaseUrl = std::string(kAppStoreConnectApiBaseUrl),
+                std::string lookupBaseUrl = std::string(kAppStoreLookupBaseUrl));
+    // A client that also writes prices: `assets` holds the built-in subscription price points and
+    // `quentraService` receives the usage events of price writes.
+    AppleClient(SecureTokenStore& tokenStore, HttpClient& http, Sleeper& sleeper, ErrorLogger& errorLogger,
+                const Clock& clock, const AssetBundle& assets, QuentraService& quentraService,
+                std::string apiBaseUrl = std::string(kAppStoreConnectApiBaseUrl),
                 std::string lookupBaseUrl = std::string(kAppStoreLookupBaseUrl));
 
     // Checks a key before a connection is saved: signs a token (a malformed key fails with the
@@ -55,15 +72,33 @@ public:
     // The text in lines of 64 characters, each ending with "\n"; empty text gives "".
     [[nodiscard]] static std::string wrapBase64(std::string_view text);
 
+    // Writes the rows whose price changes, by the entity's kind, and gives each one's outcome
+    // (ApplePriceUpdater::updatePrices). Throws StateError on a client made without price writing.
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> updatePrices(
+        PricingEntity entity, ApplePriceUpdater::ProgressCallback onProgress, bool preserveCurrentPrice,
+        std::vector<TerritoryPricing> rows, DateTime startDate);
+
+    // The territories each plan type of an App Store auto-renewable subscription is available
+    // in, ascending by plan type. Empty for any other entity (without reading credentials) and
+    // when the subscription is not found; credential, resolution and load errors propagate.
+    [[nodiscard]] QCoro::Task<std::vector<AppleSubscriptionPlanAvailability>> fetchSubscriptionPlanAvailabilities(
+        PricingEntity entity);
+
     // The requests of the client's operations.
     [[nodiscard]] AppleTransport& transport() { return transport_; }
+    // The lookups of the resources behind entities, and the plan availability reader.
+    [[nodiscard]] AppleResourceResolver& resourceResolver() { return resolver_; }
+    [[nodiscard]] ApplePlanAvailability& planAvailability() { return planAvailability_; }
     [[nodiscard]] const std::string& lookupBaseUrl() const { return lookupBaseUrl_; }
 
 private:
     SecureTokenStore& tokenStore_;
     const Clock& clock_;
     AppleTransport transport_;
+    AppleResourceResolver resolver_{transport_};
+    ApplePlanAvailability planAvailability_{transport_};
     std::string lookupBaseUrl_;
+    std::unique_ptr<ApplePriceUpdater> priceUpdater_;  // after transport_, which it uses
 };
 
 } // namespace ferrolin

@@ -64,6 +64,8 @@ public:
     // The same for a finished URI; the path only labels the request in logs and errors.
     [[nodiscard]] QCoro::Task<Json> getJsonFromUri(StatusCodes allowedStatusCodes, std::string path,
                                                    std::string token, std::string uri);
+    // Scheme, host and optional port of the API, to build finished URIs for getJsonFromUri.
+    [[nodiscard]] const std::string& apiBaseUrl() const { return apiBaseUrl_; }
 
     // Every page's "data" objects, following "next" links on the API host, at most 20 pages.
     [[nodiscard]] QCoro::Task<std::vector<Json>> fetchCollection(std::string token, std::string path,

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/foundation/enum_table.h"
+
+namespace ferrolin {
+
+// What a multi-territory store write did with one territory. `notAttempted` covers territories
+// the write skipped (no price to write, no plan to price) or never reached, so that a caller can
+// tell them apart from written ones instead of counting every territory without a failure as
+// written.
+enum class TerritoryWriteStatus { written, failed, notAttempted };
+inline constexpr EnumTable<TerritoryWriteStatus, 3> kTerritoryWriteStatusNames{{
+    {TerritoryWriteStatus::written, "written"},
+    {TerritoryWriteStatus::failed, "failed"},
+    {TerritoryWriteStatus::notAttempted, "notAttempted"},
+}};
+[[nodiscard]] std::string_view name(TerritoryWriteStatus value);
+[[nodiscard]] TerritoryWriteStatus territoryWriteStatusFromName(std::string_view text);
+// "TerritoryWriteStatus.<name>".
+[[nodiscard]] std::string describe(TerritoryWriteStatus value);
+
+struct TerritoryWriteOutcome {
+    std::string iso3Code{};  // upper case, as the write keyed the territory
+    TerritoryWriteStatus status = TerritoryWriteStatus::notAttempted;
+    std::optional<std::string> reason{};  // English; absent for written territories
+
+    bool operator==(const TerritoryWriteOutcome&) const = default;
+};
+
+[[nodiscard]] std::string describe(const TerritoryWriteOutcome& value);
+
+} // namespace ferrolin

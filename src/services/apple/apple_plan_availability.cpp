@@ -1,0 +1,80 @@
+#include "services/apple/apple_plan_availability.h"
+
+#include <exception>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "data/foundation/errors.h"
+#include "data/foundation/json.h"
+#include "data/foundation/log.h"
+#include "data/foundation/text.h"
+#include "services/apple/apple_transport.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::string_view kLog = "AppleClient";
+
+QueryParameters pageOf200()
+{
+    return {{"limit", "200"}};
+}
+
+std::string trimmedId(const Json& item)
+{
+    return trim(optionalString(item, "id").value_or(""));
+}
+
+} // namespace
+
+ApplePlanAvailability::ApplePlanAvailability(AppleTransport& transport) : transport_(transport) {}
+
+QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::fetchSubscriptionPlanAvailabilitySnapshot(
+    bool tolerant, std::string token, std::string subscriptionId)
+{
+    std::exception_ptr failure;
+    try {
+        co_return co_await loadSnapshot(token, subscriptionId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    logWarning(kLog, "Failed to load subscription plan availability for " + subscriptionId + ": "
+                         + errorText(failure));
+    if (!tolerant) {
+        std::rethrow_exception(failure);
+    }
+    co_return SubscriptionPlanAvailabilitySnapshot{};
+}
+
+QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::loadSnapshot(std::string token,
+                                                                                       std::string subscriptionId)
+{
+    const AppleCollectionResult availabilities = co_await transport_.fetchCollectionWithIncluded(
+        token, "/v1/subscriptions/" + subscriptionId + "/planAvailabilities", pageOf200());
+    std::map<std::string, std::set<std::string>> territoriesById;
+    // One request after another: a subscription has few plan records.
+    for (const Json& item : availabilities.data) {
+        const std::string id = trimmedId(item);
+        if (id.empty()) {
+            continue;
+        }
+        std::set<std::string> territories = territoryIdsFromRelationship(item);
+        if (territories.empty()) {
+            const AppleCollectionResult listed = co_await transport_.fetchCollectionWithIncluded(
+                token, "/v1/subscriptionPlanAvailabilities/" + id + "/availableTerritories", pageOf200());
+            for (const Json& territory : listed.data) {
+                const std::string code = planTerritoryCode(trimmedId(territory));
+                if (!code.empty()) {
+                    territories.insert(code);
+                }
+            }
+        }
+        territoriesById.insert_or_assign(id, std::move(territories));
+    }
+    co_return SubscriptionPlanAvailabilitySnapshot{
+        .plans = parseSubscriptionPlanAvailabilities(availabilities.data, territoriesById)};
+}
+
+} // namespace ferrolin

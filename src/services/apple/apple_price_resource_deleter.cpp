@@ -1,0 +1,132 @@
+#include "services/apple/apple_price_resource_deleter.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+
+#include "data/foundation/errors.h"
+#include "data/foundation/log.h"
+#include "data/foundation/text.h"
+#include "services/apple/apple_api_exception.h"
+#include "services/apple/apple_delete_resources_exception.h"
+#include "services/apple/apple_transport.h"
+#include "services/support/task_helpers.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::string_view kLog = "AppleClient";
+constexpr std::string_view kUndeletablePhrase = "ONLY FUTURE PRICE CHANGES CAN BE DELETED";
+
+// Trimmed, non-empty and each once, in first-seen order.
+std::vector<std::string> distinctIds(const std::vector<std::string>& ids)
+{
+    std::vector<std::string> distinct;
+    std::set<std::string> seen;
+    for (const std::string& id : ids) {
+        std::string trimmed = trim(id);
+        if (!trimmed.empty() && seen.insert(trimmed).second) {
+            distinct.push_back(std::move(trimmed));
+        }
+    }
+    return distinct;
+}
+
+} // namespace
+
+ApplePriceResourceDeleter::ApplePriceResourceDeleter(AppleTransport& transport) : transport_(transport) {}
+
+std::chrono::milliseconds ApplePriceResourceDeleter::attemptTimeout(int attempt)
+{
+    return std::chrono::seconds(45 + 10 * attempt);
+}
+
+bool ApplePriceResourceDeleter::isUndeletableFuturePriceChangeError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppleApiException& e) {
+        return e.statusCode() == 409 && contains(toUpperAscii(e.body()), kUndeletablePhrase);
+    } catch (...) {
+        const std::string text = toUpperAscii(errorText(error));
+        return contains(text, "HTTP 409") && contains(text, kUndeletablePhrase);
+    }
+}
+
+QCoro::Task<DeletePriceResourcesResult> ApplePriceResourceDeleter::deletePriceResources(
+    std::vector<std::string> ids, std::string token, std::string label, std::string collectionPath,
+    bool skipUndeletableFutureChanges)
+{
+    const std::vector<std::string> distinct = distinctIds(ids);
+    DeletePriceResourcesResult result{
+        .deletedCount = 0, .totalCount = static_cast<int>(distinct.size()), .skippedIds = {}};
+    bool anyFailed = false;
+    for (std::size_t first = 0; first < distinct.size(); first += kBatchSize) {
+        const std::size_t end = std::min(first + kBatchSize, distinct.size());
+        std::vector<QCoro::Task<Outcome>> batch;
+        for (std::size_t i = first; i < end; ++i) {
+            batch.push_back(deleteOne(distinct[i], token, label, collectionPath, skipUndeletableFutureChanges));
+        }
+        const std::vector<Outcome> outcomes = co_await whenAll(std::move(batch));
+        for (std::size_t k = 0; k < outcomes.size(); ++k) {
+            switch (outcomes[k]) {
+            case Outcome::deleted:
+                ++result.deletedCount;
+                break;
+            case Outcome::skipped:
+                result.skippedIds.push_back(distinct[first + k]);
+                break;
+            case Outcome::failed:
+                anyFailed = true;
+                break;
+            }
+        }
+    }
+    if (anyFailed) {
+        throw AppleDeleteResourcesException(label + ": deleted " + std::to_string(result.deletedCount) + " of "
+                                            + std::to_string(result.totalCount)
+                                            + " scheduled App Store price change(s).");
+    }
+    co_return result;
+}
+
+QCoro::Task<ApplePriceResourceDeleter::Outcome> ApplePriceResourceDeleter::deleteOne(
+    std::string id, std::string token, std::string label, std::string collectionPath, bool skipUndeletable)
+{
+    std::exception_ptr failure;
+    try {
+        co_await deletePriceResourceWithRetry(std::move(token), label, collectionPath + "/" + id, skipUndeletable);
+        co_return Outcome::deleted;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (skipUndeletable && isUndeletableFuturePriceChangeError(failure)) {
+        logInfo(kLog, label + ": skipping undeletable future price resource " + id
+                          + " because App Store Connect no longer treats it as a removable future change.");
+        co_return Outcome::skipped;
+    }
+    logWarning(kLog, label + ": failed to delete future price resource " + id + ": " + errorText(failure));
+    co_return Outcome::failed;
+}
+
+QCoro::Task<> ApplePriceResourceDeleter::deletePriceResourceWithRetry(std::string token, std::string label,
+                                                                      std::string path, bool stopOnUndeletable)
+{
+    for (int attempt = 0;; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            co_await transport_.deleteNoContent(token, path, attemptTimeout(attempt));
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        logWarning(kLog, label + ": delete attempt " + std::to_string(attempt + 1) + " failed for " + path + ": "
+                             + errorText(failure));
+        const bool shouldRetry = !(stopOnUndeletable && isUndeletableFuturePriceChangeError(failure));
+        if (attempt + 1 >= kMaxAttempts || !shouldRetry) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
+} // namespace ferrolin

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "data/foundation/date_time.h"
+#include "data/models.h"
+#include "models/territory_write_outcome.h"
+#include "services/apple/apple_in_app_purchase_price_writer.h"
+#include "services/apple/apple_static_price_points.h"
+#include "services/apple/apple_subscription_price_writer.h"
+#include "services/quentra_event.h"
+
+namespace ferrolin {
+
+class AppleClient;
+class AssetBundle;
+class Clock;
+class QuentraService;
+class Sleeper;
+
+// The single entry through which new prices reach App Store Connect: keeps the rows whose price
+// really changes, reports usage events without waiting for them, signs one token for the
+// entity's connection and hands the rows to the writer of the entity's kind. App prices are not
+// written.
+class ApplePriceUpdater {
+public:
+    using ProgressCallback = AppleSubscriptionPriceWriter::ProgressCallback;
+
+    // A skipped app-price write still takes this long before it returns.
+    static constexpr std::chrono::milliseconds kAppPriceSkipDelay{200};
+
+    // The dependencies are not owned and must outlive the updater; the client's credentials,
+    // token and transport serve every write. `assets` holds the built-in subscription price
+    // points, read on the first subscription write.
+    ApplePriceUpdater(AppleClient& client, const AssetBundle& assets, QuentraService& quentraService,
+                      Sleeper& sleeper, const Clock& clock);
+
+    // Events: only priceUpdateSkipped (no changed row, count 0; an app price, count of changed
+    // rows), else priceUpdateStarted followed by priceUpdateSucceeded or priceUpdateFailed, all
+    // with the changed-row count. Gives the writer's outcome of every changed row (none when
+    // skipped). Failures of the credentials, the token or the writer are rethrown unchanged.
+    // `onProgress` and `preserveCurrentPrice` reach only the subscription writer.
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> updatePrices(PricingEntity entity,
+                                                                               ProgressCallback onProgress,
+                                                                               bool preserveCurrentPrice,
+                                                                               std::vector<TerritoryPricing> rows,
+                                                                               DateTime startDate);
+
+private:
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> write(PricingEntity entity,
+                                                                        ProgressCallback onProgress,
+                                                                        bool preserveCurrentPrice,
+                                                                        std::vector<TerritoryPricing> rows,
+                                                                        DateTime startDate);
+    void sendEvent(QuentraEvent event, const PricingEntity& entity, std::size_t territoryCount);
+
+    AppleClient& client_;
+    QuentraService& quentraService_;
+    Sleeper& sleeper_;
+    AppleStaticPricePoints staticPricePoints_;
+    AppleSubscriptionPriceWriter subscriptionWriter_;
+    AppleInAppPurchasePriceWriter inAppPurchaseWriter_;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,198 @@
+#include "services/apple/apple_resource_resolver.h"
+
+#include <exception>
+#include <utility>
+
+#include "data/foundation/errors.h"
+#include "data/foundation/log.h"
+#include "data/foundation/text.h"
+#include "services/apple/apple_transport.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::string_view kLog = "AppleClient";
+
+// The trimmed "id" of a resource; empty when absent.
+std::string resourceId(const Json& resource)
+{
+    return trim(optionalString(resource, "id").value_or(""));
+}
+
+// The trimmed "attributes"."productId" of a resource; empty when absent.
+std::string productIdOf(const Json& resource)
+{
+    const Json* attributes = presentValue(resource, "attributes");
+    return attributes != nullptr ? trim(optionalString(*attributes, "productId").value_or("")) : std::string();
+}
+
+bool matchesProductId(const Json& resource, const std::string& productId)
+{
+    return productIdOf(resource) == productId && !resourceId(resource).empty();
+}
+
+QueryParameters pageOf200()
+{
+    return {{"limit", "200"}};
+}
+
+StatusCodes okOrNotFound()
+{
+    return {200, 404};
+}
+
+} // namespace
+
+AppleResourceResolver::AppleResourceResolver(AppleTransport& transport) : transport_(transport) {}
+
+QCoro::Task<std::optional<std::string>> AppleResourceResolver::resolveAppIdByBundleId(std::string bundleId,
+                                                                                      std::string token)
+{
+    const QueryParameters query{{"filter[bundleId]", bundleId}, {"limit", "1"}};
+    const Json answer = co_await transport_.getJson(token, "/v1/apps", okOrNotFound(), query);
+    if (!isPresent(answer, "data")) {
+        co_return std::nullopt;
+    }
+    const Json& data = requireArray(answer, "data");
+    if (data.empty()) {
+        co_return std::nullopt;
+    }
+    const std::string id = resourceId(data.front());
+    co_return id.empty() ? std::nullopt : std::optional<std::string>(id);
+}
+
+QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::resolveInAppPurchaseResource(
+    std::string bundleId, std::string token, EntityReference reference)
+{
+    if (reference.hasResourceId()) {
+        std::optional<ResolvedResource> byId;
+        std::exception_ptr failure;
+        try {
+            byId = co_await fetchInAppPurchase(token, *reference.resourceId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            logWarning(kLog, "Failed to fetch IAP by resource ID: " + errorText(failure));
+        }
+        if (byId) {
+            co_return byId;
+        }
+    }
+    if (reference.hasProductId() && !bundleId.empty()) {
+        std::exception_ptr failure;
+        try {
+            std::optional<ResolvedResource> byProductId =
+                co_await findInAppPurchaseByProductId(bundleId, token, *reference.productId);
+            if (byProductId) {
+                co_return byProductId;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            logWarning(kLog, "Failed to fetch IAP by productId via app: " + errorText(failure));
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::findInAppPurchaseByProductId(
+    std::string bundleId, std::string token, std::string productId)
+{
+    const std::optional<std::string> appId = co_await resolveAppIdByBundleId(bundleId, token);
+    if (!appId) {
+        co_return std::nullopt;
+    }
+    const std::vector<Json> purchases =
+        co_await transport_.fetchCollection(token, "/v1/apps/" + *appId + "/inAppPurchasesV2", pageOf200());
+    for (const Json& purchase : purchases) {
+        if (!matchesProductId(purchase, productId)) {
+            continue;
+        }
+        std::optional<ResolvedResource> resolved = co_await fetchInAppPurchase(token, resourceId(purchase));
+        if (resolved) {
+            co_return resolved;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::fetchInAppPurchase(std::string token,
+                                                                                       std::string inAppPurchaseId)
+{
+    const QueryParameters query{{"include", "pricePoints"}};
+    const Json answer = co_await transport_.getJson(token, "/v2/inAppPurchases/" + inAppPurchaseId, okOnly(), query);
+    const Json* data = presentValue(answer, "data");
+    if (data == nullptr || !data->is_object()) {
+        co_return std::nullopt;
+    }
+    const Json* included = presentValue(answer, "included");
+    co_return ResolvedResource{
+        .data = *data,
+        .included = included != nullptr ? AppleTransport::normalizeIncluded(*included) : std::vector<Json>{}};
+}
+
+QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::resolveSubscriptionResource(
+    std::string bundleId, std::string token, EntityReference reference)
+{
+    if (reference.hasProductId()) {
+        std::optional<ResolvedResource> byProductId =
+            co_await resolveSubscriptionResourceByProductIdViaGroups(bundleId, token, *reference.productId);
+        if (byProductId) {
+            co_return byProductId;
+        }
+    }
+    if (reference.hasResourceId()) {
+        const Json answer = co_await transport_.getJson(token, "/v1/subscriptions/" + *reference.resourceId);
+        const Json* data = presentValue(answer, "data");
+        if (data != nullptr && data->is_object()) {
+            co_return ResolvedResource{.data = *data, .included = {}};
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::resolveSubscriptionResourceByProductIdViaGroups(
+    std::string bundleId, std::string token, std::string productId)
+{
+    if (bundleId.empty()) {
+        co_return std::nullopt;
+    }
+    const std::optional<std::string> appId = co_await resolveAppIdByBundleId(bundleId, token);
+    if (!appId) {
+        co_return std::nullopt;
+    }
+    const std::vector<Json> groups =
+        co_await transport_.fetchCollection(token, "/v1/apps/" + *appId + "/subscriptionGroups", pageOf200());
+    // One group after the other: the first match ends the search without reading later groups.
+    for (const Json& group : groups) {
+        const std::string groupId = resourceId(group);
+        if (groupId.empty()) {
+            continue;
+        }
+        const std::vector<Json> subscriptions = co_await transport_.fetchCollection(
+            token, "/v1/subscriptionGroups/" + groupId + "/subscriptions", pageOf200());
+        for (const Json& subscription : subscriptions) {
+            if (matchesProductId(subscription, productId)) {
+                co_return ResolvedResource{.data = subscription, .included = {}};
+            }
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::string>> AppleResourceResolver::resolveSubscriptionId(PricingEntity entity,
+                                                                                     std::string token,
+                                                                                     EntityReference reference)
+{
+    const std::optional<ResolvedResource> resolved =
+        co_await resolveSubscriptionResource(appleBundleId(entity.id), token, reference);
+    if (!resolved) {
+        co_return std::nullopt;
+    }
+    const std::string id = resourceId(resolved->data);
+    co_return id.empty() ? std::nullopt : std::optional<std::string>(id);
+}
+
+} // namespace ferrolin

@@ -1,0 +1,58 @@
+#include "services/apple/apple_static_price_points.h"
+
+#include <string_view>
+
+#include "data/foundation/errors.h"
+#include "data/foundation/json.h"
+#include "data/foundation/log.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::string_view kLog = "AppleClient";
+
+} // namespace
+
+AppleStaticPricePoints::AppleStaticPricePoints(const AssetBundle& bundle, std::filesystem::path fileRoot)
+    : bundle_(bundle), files_(fileRoot.empty() ? std::filesystem::path(".") : std::move(fileRoot))
+{
+}
+
+void AppleStaticPricePoints::ensureStaticPricePointsLoaded()
+{
+    if (table_) {
+        return;
+    }
+    try {
+        const Json document = parseJson(assetText());
+        if (!document.is_object()) {
+            throw FormatError(std::string("Expected a JSON object for the static price points but found ")
+                              + document.type_name());
+        }
+        table_ = StaticPricePointTable::fromAssetJson(document);
+        logInfo(kLog, "Loaded static price points data with " + std::to_string(table_->territoryCount())
+                          + " territories");
+    } catch (const std::exception& e) {
+        logWarning(kLog, "Failed to load static price points data: " + errorText(e));
+        table_ = StaticPricePointTable();
+    }
+}
+
+const StaticPricePointTable& AppleStaticPricePoints::table()
+{
+    ensureStaticPricePointsLoaded();
+    return *table_;
+}
+
+std::string AppleStaticPricePoints::assetText() const
+{
+    try {
+        return bundle_.loadString(kAssetKey);
+    } catch (const AssetError&) {
+        // Development runs start from the source tree, where the asset exists as a plain file
+        // even when the bundle was built without it.
+        return files_.loadString(kAssetKey);
+    }
+}
+
+} // namespace ferrolin

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "data/foundation/asset_bundle.h"
+#include "logic/static_price_point_table.h"
+
+namespace ferrolin {
+
+// The built-in subscription price-point table of one AppleClient: loaded on first use from the
+// subscription ladder asset and kept for the client's life. A failed load is logged and leaves
+// the table empty for good, so every later lookup finds nothing instead of re-reading a broken
+// asset on each write.
+class AppleStaticPricePoints {
+public:
+    static constexpr const char* kAssetKey = "assets/data/apple_subscription_price_points.json";
+
+    // The bundle is not owned and must outlive the table. When the bundle lacks the asset, the
+    // same relative path is read under `fileRoot` (the working directory when empty).
+    explicit AppleStaticPricePoints(const AssetBundle& bundle, std::filesystem::path fileRoot = {});
+
+    // Loads the table unless it is loaded already; never throws.
+    void ensureStaticPricePointsLoaded();
+
+    // The table, loaded when needed.
+    [[nodiscard]] const StaticPricePointTable& table();
+
+private:
+    [[nodiscard]] std::string assetText() const;
+
+    const AssetBundle& bundle_;
+    DirectoryAssetBundle files_;
+    std::optional<StaticPricePointTable> table_;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,498 @@
+#include "services/apple/apple_subscription_price_writer.h"
+
+#include <algorithm>
+#include <exception>
+#include <regex>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "data/foundation/errors.h"
+#include "data/foundation/log.h"
+#include "data/foundation/text.h"
+#include "data/foundation/text_form.h"
+#include "logic/apple_entity_reference.h"
+#include "logic/apple_price_point_ids.h"
+#include "logic/subscription_plan_availability_snapshot.h"
+#include "logic/subscription_plan_type.h"
+#include "logic/us_pacific_calendar.h"
+#include "services/apple/apple_api_exception.h"
+#include "services/apple/apple_price_update_exception.h"
+#include "services/apple/apple_static_price_points.h"
+#include "services/apple/apple_transport.h"
+#include "services/support/clock.h"
+#include "services/support/task_helpers.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::string_view kLog = "AppleClient";
+
+constexpr const char* kNoNewPriceReason = "No new price to write.";
+constexpr const char* kNoPlanReason = "Neither subscription plan is available in this territory.";
+constexpr const char* kNoCurrentMonthlyReason = "No current MONTHLY price to derive the commitment price from.";
+constexpr const char* kNoCurrentUpfrontReason = "No positive current UPFRONT price to derive the commitment price from.";
+constexpr const char* kStoppedReason = "Not written: the write stopped after an earlier territory failed.";
+
+// Prices in log lines and reasons: the shortest decimal text, "NaN" for a missing price.
+std::string priceText(double price)
+{
+    return textFormValue(price);
+}
+
+TerritoryWriteOutcome outcomeOf(std::string territory, TerritoryWriteStatus status,
+                                std::optional<std::string> reason = std::nullopt)
+{
+    return TerritoryWriteOutcome{.iso3Code = std::move(territory), .status = status, .reason = std::move(reason)};
+}
+
+std::set<std::string> territoriesOf(const PriceCandidateMap& prices)
+{
+    std::set<std::string> territories;
+    for (const auto& [territory, candidate] : prices) {
+        territories.insert(territory);
+    }
+    return territories;
+}
+
+PriceCandidateMap planPrices(const std::map<std::string, PriceCandidateMap>& byPlan, const std::string& planType)
+{
+    const auto found = byPlan.find(planType);
+    return found == byPlan.end() ? PriceCandidateMap{} : found->second;
+}
+
+std::string summaryMessage(int succeeded, int failed, const std::vector<std::string>& failedTerritories)
+{
+    const std::string list = join(failedTerritories, ", ");
+    if (succeeded == 0) {
+        return "App Store update failed for " + std::to_string(failed) + " territories. Failed territories: " + list
+               + ".";
+    }
+    return "App Store update partially failed: " + std::to_string(succeeded) + " succeeded, " + std::to_string(failed)
+           + " failed. Failed territories: " + list + ".";
+}
+
+} // namespace
+
+struct AppleSubscriptionPriceWriter::PlanChoice {
+    std::string planType;
+    StaticPricePointEntry pricePoint;
+};
+
+// One row's outcome and the start date in effect when it ended.
+struct AppleSubscriptionPriceWriter::SubscriptionRowUpdateResult {
+    TerritoryWriteOutcome outcome;
+    DateTime startDate;
+};
+
+// A row of a parallel batch: its update, or the failure that ends the write.
+struct AppleSubscriptionPriceWriter::BatchSlot {
+    std::optional<SubscriptionRowUpdateResult> update;
+    std::exception_ptr failure;
+};
+
+struct AppleSubscriptionPriceWriter::PlanWrite {
+    std::optional<std::string> failure;  // the reason the plan was not written
+    DateTime start;
+};
+
+// The state shared by all rows of one write.
+struct AppleSubscriptionPriceWriter::WriteCall {
+    std::string token;
+    std::string subscriptionId;
+    bool preserveCurrentPrice = false;
+    ProgressCallback onProgress;
+    int total = 0;
+    DateTime start;
+    PriceCandidateMap upfront;  // current prices by territory
+    PriceCandidateMap monthly;
+    std::set<std::string> upfrontTerritories;  // where each plan may be priced
+    std::set<std::string> monthlyTerritories;
+    FuturePriceIds futureIds;
+    int succeeded = 0;
+    int failed = 0;
+    int processed = 0;
+    std::vector<std::string> failedTerritories;  // in recording order
+    std::vector<std::optional<TerritoryWriteOutcome>> outcomes;  // by row index
+
+    void progress(std::optional<std::string> territory) const
+    {
+        if (onProgress) {
+            onProgress(processed, total, std::move(territory));
+        }
+    }
+
+    // Rows that were not attempted are neither counted nor reported.
+    void record(std::size_t rowIndex, const SubscriptionRowUpdateResult& update)
+    {
+        outcomes[rowIndex] = update.outcome;
+        if (update.outcome.status == TerritoryWriteStatus::notAttempted) {
+            return;
+        }
+        if (update.startDate > start) {
+            start = update.startDate;
+        }
+        if (update.outcome.status == TerritoryWriteStatus::written) {
+            ++succeeded;
+        } else {
+            ++failed;
+            failedTerritories.push_back(update.outcome.iso3Code);
+        }
+        ++processed;
+        progress(update.outcome.iso3Code);
+    }
+
+    // Every row's outcome; rows without one were never reached.
+    [[nodiscard]] std::vector<TerritoryWriteOutcome> finalOutcomes(const std::vector<TerritoryPricing>& rows) const
+    {
+        std::vector<TerritoryWriteOutcome> result;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            result.push_back(outcomes[i] ? *outcomes[i]
+                                         : outcomeOf(toUpperAscii(rows[i].iso3Code), TerritoryWriteStatus::notAttempted,
+                                                     kStoppedReason));
+        }
+        return result;
+    }
+};
+
+AppleSubscriptionPriceWriter::AppleSubscriptionPriceWriter(AppleTransport& transport, const Clock& clock,
+                                                           AppleStaticPricePoints& staticPricePoints)
+    : transport_(transport),
+      clock_(clock),
+      staticPricePoints_(staticPricePoints),
+      resolver_(transport),
+      prices_(transport, clock),
+      planAvailability_(transport),
+      deleter_(transport)
+{
+}
+
+QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleSubscriptionPriceWriter::applySubscriptionPriceChanges(
+    PricingEntity entity, std::string token, ProgressCallback onProgress, bool preserveCurrentPrice,
+    std::vector<TerritoryPricing> rows, DateTime startDate)
+{
+    const EntityReference reference = parseEntityReference(entity);
+    const std::optional<ResolvedResource> resolved =
+        co_await resolver_.resolveSubscriptionResource(appleBundleId(entity.id), token, reference);
+    if (!resolved) {
+        throw Exception("Could not resolve subscription in ASC for " + entity.id + ".");
+    }
+    const std::string subscriptionId = trim(optionalString(resolved->data, "id").value_or(""));
+    if (subscriptionId.empty()) {
+        throw Exception("Missing subscription id for " + entity.id + ".");
+    }
+    staticPricePoints_.ensureStaticPricePointsLoaded();
+    logInfo(kLog, "Using static tier + subscription cache lookup for " + subscriptionId);
+
+    WriteCall call;
+    call.token = token;
+    call.subscriptionId = subscriptionId;
+    call.preserveCurrentPrice = preserveCurrentPrice;
+    call.onProgress = std::move(onProgress);
+    call.total = static_cast<int>(rows.size());
+    call.outcomes.resize(rows.size());
+    call.start = normalizeFutureStartDateForBase(startDate, clock_.now());
+
+    const AppleCollectionResult prices = co_await prices_.fetchSubscriptionPricesCollection(token, subscriptionId);
+    const IncludedIndex index = AppleTransport::buildIncludedIndex(prices.included);
+    const SubscriptionPlanPriceBuckets buckets =
+        subscriptionPlanPriceBuckets(prices.included, prices.data, clock_.now());
+    call.upfront = planPrices(buckets.current, kUpfrontPlanType);
+    call.monthly = planPrices(buckets.current, kMonthlyPlanType);
+
+    const SubscriptionPlanAvailabilitySnapshot snapshot =
+        co_await planAvailability_.fetchSubscriptionPlanAvailabilitySnapshot(true, token, subscriptionId);
+    call.upfrontTerritories = snapshot.territoriesForPricing(kUpfrontPlanType, territoriesOf(call.upfront));
+    call.monthlyTerritories = snapshot.territoriesForPricing(kMonthlyPlanType, territoriesOf(call.monthly));
+    call.futureIds = findFutureSubscriptionPriceIdsByTerritoryAndPlan(index, prices.data, clock_.now());
+
+    call.progress(std::nullopt);
+    std::exception_ptr stop;
+    const std::size_t serialRows = std::min(kSerialRows, rows.size());
+    // One by one, so that a start date moved by the store for one row is used by the next.
+    for (std::size_t i = 0; i < serialRows && !stop; ++i) {
+        try {
+            const SubscriptionRowUpdateResult update = co_await applyRow(&call, rows[i], call.start);
+            call.record(i, update);
+        } catch (...) {
+            stop = std::current_exception();
+            call.outcomes[i] = outcomeOf(toUpperAscii(rows[i].iso3Code), TerritoryWriteStatus::failed,
+                                         errorText(stop));
+        }
+    }
+    for (std::size_t first = serialRows; first < rows.size() && !stop; first += kBatchSize) {
+        const std::size_t end = std::min(first + kBatchSize, rows.size());
+        std::vector<QCoro::Task<BatchSlot>> batch;
+        for (std::size_t i = first; i < end; ++i) {
+            batch.push_back(applyRowInBatch(&call, rows[i], call.start));
+        }
+        const std::vector<BatchSlot> batchResults = co_await whenAll(std::move(batch));
+        for (const BatchSlot& slot : batchResults) {
+            if (slot.failure && !stop) {
+                stop = slot.failure;
+            }
+        }
+        for (std::size_t k = 0; k < batchResults.size(); ++k) {
+            const std::size_t row = first + k;
+            if (!stop) {
+                call.record(row, *batchResults[k].update);
+            } else if (batchResults[k].update) {
+                // The write ends without counting this batch, but the territory's outcome is
+                // what really happened to it.
+                call.outcomes[row] = batchResults[k].update->outcome;
+            } else {
+                call.outcomes[row] = outcomeOf(toUpperAscii(rows[row].iso3Code), TerritoryWriteStatus::failed,
+                                               errorText(batchResults[k].failure));
+            }
+        }
+    }
+    if (stop) {
+        throw ApplePriceUpdateException(errorText(stop), call.finalOutcomes(rows));
+    }
+
+    logInfo(kLog, "Price update complete: " + std::to_string(call.succeeded) + " succeeded, "
+                      + std::to_string(call.failed) + " failed out of " + std::to_string(rows.size())
+                      + " territories");
+    if (call.failed > 0) {
+        throw ApplePriceUpdateException(summaryMessage(call.succeeded, call.failed, call.failedTerritories),
+                                        call.finalOutcomes(rows));
+    }
+    co_return call.finalOutcomes(rows);
+}
+
+QCoro::Task<AppleSubscriptionPriceWriter::BatchSlot> AppleSubscriptionPriceWriter::applyRowInBatch(
+    WriteCall* call, TerritoryPricing row, DateTime start)
+{
+    BatchSlot slot;
+    try {
+        slot.update = co_await applyRow(call, std::move(row), start);
+    } catch (...) {
+        slot.failure = std::current_exception();
+    }
+    co_return slot;
+}
+
+QCoro::Task<AppleSubscriptionPriceWriter::SubscriptionRowUpdateResult> AppleSubscriptionPriceWriter::applyRow(
+    WriteCall* call, TerritoryPricing row, DateTime start)
+{
+    const std::string territory = toUpperAscii(row.iso3Code);
+    // The row's outcome with the start date in effect when it ended.
+    const auto result = [&](TerritoryWriteStatus status, std::optional<std::string> reason) {
+        return SubscriptionRowUpdateResult{outcomeOf(territory, status, std::move(reason)), start};
+    };
+    if (!row.newPricePoint) {
+        co_return result(TerritoryWriteStatus::notAttempted, kNoNewPriceReason);
+    }
+    const bool inUpfront = call->upfrontTerritories.contains(territory);
+    const bool inMonthly = call->monthlyTerritories.contains(territory);
+    if (!inUpfront && !inMonthly) {
+        logInfo(kLog, "Skipping " + territory + " because neither subscription plan is available.");
+        co_return result(TerritoryWriteStatus::notAttempted, kNoPlanReason);
+    }
+    std::vector<PlanChoice> plans;
+    if (std::optional<std::string> reason = choosePlans(*call, row, territory, inUpfront, inMonthly, plans)) {
+        co_return result(TerritoryWriteStatus::failed, std::move(reason));
+    }
+    for (PlanChoice& plan : plans) {
+        const PlanWrite written = co_await writePlan(call, territory, std::move(plan), start);
+        start = written.start;
+        if (written.failure) {
+            co_return result(TerritoryWriteStatus::failed, written.failure);
+        }
+    }
+    co_return result(TerritoryWriteStatus::written, std::nullopt);
+}
+
+std::optional<std::string> AppleSubscriptionPriceWriter::choosePlans(const WriteCall& call, const TerritoryPricing& row,
+                                                                     const std::string& territory, bool inUpfront,
+                                                                     bool inMonthly, std::vector<PlanChoice>& plans)
+{
+    const StaticPricePointTable& table = staticPricePoints_.table();
+    const double newPrice = row.newPricePoint->customerPrice;
+    const std::optional<StaticPricePointEntry> entry = table.findStaticPricePointEntry(territory, newPrice);
+    if (!entry) {
+        std::string reason = "Could not find price point for " + territory + " with price " + priceText(newPrice)
+                             + " in static data";
+        logWarning(kLog, reason);
+        return reason;
+    }
+    if (inUpfront) {
+        plans.push_back(PlanChoice{.planType = kUpfrontPlanType, .pricePoint = *entry});
+    }
+    if (inMonthly) {
+        const auto currentMonthly = call.monthly.find(territory);
+        if (currentMonthly == call.monthly.end()) {
+            return kNoCurrentMonthlyReason;
+        }
+        const auto currentUpfrontCandidate = call.upfront.find(territory);
+        std::optional<double> currentUpfront;
+        if (currentUpfrontCandidate != call.upfront.end()) {
+            currentUpfront = currentUpfrontCandidate->second.price.amount;
+        } else if (row.oldPricePoint) {
+            currentUpfront = row.oldPricePoint->customerPrice;
+        }
+        // A NaN price passes on purpose and leads to the default ratio of 1 ÷ 12.
+        if (!currentUpfront || *currentUpfront <= 0) {
+            return kNoCurrentUpfrontReason;
+        }
+        const double upfrontPrice = entry->customerPrice;
+        const double target =
+            monthlyCommitmentTargetPrice(currentMonthly->second.price.amount, *currentUpfront, upfrontPrice);
+        const std::optional<StaticPricePointEntry> monthlyEntry =
+            table.findClosestStaticPricePointEntry(territory, upfrontPrice / 8, upfrontPrice / 12, target);
+        if (!monthlyEntry) {
+            std::string reason =
+                "Could not find a valid monthly commitment price point for " + territory + " near " + priceText(target);
+            logWarning(kLog, reason);
+            return reason;
+        }
+        plans.push_back(PlanChoice{.planType = kMonthlyPlanType, .pricePoint = *monthlyEntry});
+    }
+    for (const PlanChoice& plan : plans) {
+        if (!plan.pricePoint.tier || trim(*plan.pricePoint.tier).empty()) {
+            std::string reason = "Static " + plan.planType + " price point for " + territory + " ("
+                                 + priceText(plan.pricePoint.customerPrice) + ") is missing price tier metadata";
+            logWarning(kLog, reason);
+            return reason;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<AppleSubscriptionPriceWriter::PlanWrite> AppleSubscriptionPriceWriter::writePlan(WriteCall* call,
+                                                                                             std::string territory,
+                                                                                             PlanChoice plan,
+                                                                                             DateTime start)
+{
+    const std::string tier = trim(*plan.pricePoint.tier);
+    const std::string pricePointId = encodeSubscriptionPricePointId(territory, tier, call->subscriptionId);
+    logInfo(kLog, "Using " + plan.planType + " subscription price point " + pricePointId + " for " + territory
+                      + " (price: " + priceText(plan.pricePoint.customerPrice) + ", tier: " + tier + ")");
+
+    std::vector<std::string> futureIds;
+    if (const auto byPlan = call->futureIds.find(territory); byPlan != call->futureIds.end()) {
+        if (const auto ids = byPlan->second.find(plan.planType); ids != byPlan->second.end()) {
+            futureIds = ids->second;
+        }
+    }
+    if (!futureIds.empty()) {
+        logInfo(kLog, "Removing " + std::to_string(futureIds.size()) + " existing " + plan.planType
+                          + " future subscription price(s) for " + territory);
+        // A failure here ends the whole write: the deletion's exception is not caught.
+        const DeletePriceResourcesResult deleted = co_await deleter_.deletePriceResources(
+            futureIds, call->token, "Subscription " + plan.planType, kSubscriptionPricesPath);
+        static_cast<void>(deleted);
+        // No later row deletes them again.
+        call->futureIds[territory].erase(plan.planType);
+    }
+
+    bool retried = false;
+    while (true) {
+        const std::string day = calendarDateText(start);
+        Json body = buildSubscriptionPriceCreateBody(plan.planType, call->preserveCurrentPrice, pricePointId, day,
+                                                     call->subscriptionId, territory);
+        std::optional<DateTime> retryFrom;
+        std::string failure;
+        try {
+            const Json created = co_await transport_.postJson(std::move(body), call->token, kSubscriptionPricesPath);
+            static_cast<void>(created);
+            co_return PlanWrite{.failure = std::nullopt, .start = start};
+        } catch (const AppleApiException& e) {
+            const std::optional<DateTime> limit = extractMinimumAllowedStartDate(e);
+            if (limit && start < *limit && !retried) {
+                retryFrom = limit;
+            }
+            failure = errorText(e);
+        } catch (...) {
+            failure = errorText(std::current_exception());
+        }
+        if (retryFrom) {
+            logInfo(kLog, "ASC rejected startDate=" + day + " for " + territory + "/" + plan.planType
+                              + ", retrying with earliest allowed " + calendarDateText(*retryFrom));
+            start = *retryFrom;
+            retried = true;
+            continue;
+        }
+        std::string reason = "Failed to update " + plan.planType + " price for " + territory + ": " + failure;
+        logWarning(kLog, reason);
+        co_return PlanWrite{.failure = std::move(reason), .start = start};
+    }
+}
+
+AppleSubscriptionPriceWriter::FuturePriceIds
+AppleSubscriptionPriceWriter::findFutureSubscriptionPriceIdsByTerritoryAndPlan(const IncludedIndex& index,
+                                                                               const std::vector<Json>& items,
+                                                                               const DateTime& now)
+{
+    FuturePriceIds result;
+    for (const Json& item : items) {
+        const std::string id = trim(optionalString(item, "id").value_or(""));
+        if (id.empty()) {
+            continue;
+        }
+        const Json* attributesValue = optionalObject(item, "attributes");
+        const Json attributes = attributesValue != nullptr ? *attributesValue : Json::object();
+        const Json* startValue = firstPresent(attributes, {"startDate", "effectiveDate"});
+        const std::optional<std::string> startText = startValue != nullptr ? textOrNumber(*startValue) : std::nullopt;
+        const std::optional<DateTime> startsAt = startText ? DateTime::parse(trim(*startText)) : std::nullopt;
+        if (!startsAt || !startsAt->toUtc().isAfter(now)) {
+            continue;
+        }
+        const std::optional<std::string> territory = extractTerritoryIso3FromItem(item, index);
+        if (!territory || territory->empty()) {
+            continue;
+        }
+        result[*territory][subscriptionPlanType(attributes)].push_back(id);
+    }
+    return result;
+}
+
+double AppleSubscriptionPriceWriter::monthlyCommitmentTargetPrice(double monthly, double upfront, double newUpfront)
+{
+    const double ratio = upfront > 0 ? monthly / upfront : 1.0 / 12.0;
+    return std::min(std::max(ratio * newUpfront, newUpfront / 12), newUpfront / 8);
+}
+
+std::optional<DateTime> AppleSubscriptionPriceWriter::extractMinimumAllowedStartDate(const AppleApiException& error)
+{
+    static const std::regex kPattern(R"(must be on or after (\d{4}-\d{2}-\d{2}))", std::regex::icase);
+    const std::string text = error.body() + "\n" + error.message();
+    std::smatch match;
+    if (!std::regex_search(text, match, kPattern)) {
+        return std::nullopt;
+    }
+    const std::optional<DateTime> date = DateTime::parse(match[1].str());
+    if (!date) {
+        return std::nullopt;
+    }
+    return DateTime::utc(date->year(), date->month(), date->day());
+}
+
+Json AppleSubscriptionPriceWriter::buildSubscriptionPriceCreateBody(const std::string& planType,
+                                                                    bool preserveCurrentPrice,
+                                                                    const std::string& pricePointId,
+                                                                    const std::string& startDay,
+                                                                    const std::string& subscriptionId,
+                                                                    const std::string& territory)
+{
+    Json attributes = Json::object();
+    attributes["startDate"] = startDay;
+    attributes["planType"] = planType;
+    if (preserveCurrentPrice) {
+        attributes["preserveCurrentPrice"] = true;
+    }
+    const auto reference = [](const char* type, const std::string& id) {
+        return Json{{"data", Json{{"type", type}, {"id", id}}}};
+    };
+    Json relationships = Json::object();
+    relationships["subscription"] = reference("subscriptions", subscriptionId);
+    relationships["subscriptionPricePoint"] = reference("subscriptionPricePoints", pricePointId);
+    relationships["territory"] = reference("territories", territory);
+    Json data = Json::object();
+    data["type"] = "subscriptionPrices";
+    data["attributes"] = std::move(attributes);
+    data["relationships"] = std::move(relationships);
+    return Json{{"data", std::move(data)}};
+}
+
+} // namespace ferrolin

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "data/foundation/date_time.h"
+#include "data/foundation/json.h"
+#include "data/models.h"
+#include "models/territory_write_outcome.h"
+#include "services/apple/apple_plan_availability.h"
+#include "services/apple/apple_price_resource_deleter.h"
+#include "services/apple/apple_resource_resolver.h"
+#include "services/apple/apple_subscription_price_items.h"
+#include "services/apple/apple_subscription_prices.h"
+
+namespace ferrolin {
+
+class AppleApiException;
+class AppleStaticPricePoints;
+class AppleTransport;
+class Clock;
+
+// Writes new prices of an auto-renewable subscription, one territory at a time: for each plan
+// the territory offers ("UPFRONT", and "MONTHLY" under a commitment) it picks the price point
+// from the built-in table, removes that plan's prices scheduled for the future and sends one
+// subscription price starting on a US Pacific calendar day. The first rows run one by one so
+// that a start date the store moves forward is used by the rest; then rows run in parallel
+// batches.
+class AppleSubscriptionPriceWriter {
+public:
+    static constexpr std::size_t kSerialRows = 3;
+    static constexpr std::size_t kBatchSize = 8;
+    static constexpr const char* kSubscriptionPricesPath = "/v1/subscriptionPrices";
+
+    // Progress after each counted row: completed rows, all rows, the row's territory. Rows that
+    // are not attempted are not counted, so `completed` can end below `total`.
+    using ProgressCallback = std::function<void(int completed, int total, std::optional<std::string> currentTerritory)>;
+
+    // Territory (alpha-3) to plan type to the ids of the prices that start after now.
+    using FuturePriceIds = std::map<std::string, std::map<std::string, std::vector<std::string>>>;
+
+    // The dependencies are not owned and must outlive the writer.
+    AppleSubscriptionPriceWriter(AppleTransport& transport, const Clock& clock,
+                                 AppleStaticPricePoints& staticPricePoints);
+
+    // Writes the rows and gives one outcome per row, in row order; rows without a new price and
+    // territories that offer neither plan are `notAttempted`, with the reason. Throws:
+    // - Exception "Could not resolve subscription in ASC for <entity id>." or "Missing
+    //   subscription id for <entity id>.", or the error of reading the price list, before any
+    //   write;
+    // - ApplePriceUpdateException "App Store update failed for <n> territories. Failed
+    //   territories: <list>." when no row succeeded, else "App Store update partially failed:
+    //   <s> succeeded, <f> failed. Failed territories: <list>.", after all rows ran;
+    // - ApplePriceUpdateException with the deletion's own message when removing a plan's
+    //   future prices failed, which ends the write (the rest of a running batch finishes first).
+    // Both ApplePriceUpdateException forms carry the outcome of every row.
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> applySubscriptionPriceChanges(
+        PricingEntity entity, std::string token, ProgressCallback onProgress, bool preserveCurrentPrice,
+        std::vector<TerritoryPricing> rows, DateTime startDate);
+
+    // The ids of the price items that start strictly after `now` (a start without a zone is
+    // local time), by territory and plan type. Throws TypeError when an item's "id" or
+    // "attributes" has the wrong JSON type.
+    [[nodiscard]] static FuturePriceIds findFutureSubscriptionPriceIdsByTerritoryAndPlan(
+        const IncludedIndex& index, const std::vector<Json>& items, const DateTime& now);
+
+    // monthly ÷ upfront (1 ÷ 12 unless upfront > 0) × newUpfront, kept within newUpfront ÷ 12 to
+    // newUpfront ÷ 8.
+    [[nodiscard]] static double monthlyCommitmentTargetPrice(double monthly, double upfront, double newUpfront);
+
+    // The date named by "must be on or after YYYY-MM-DD" (any case) in the error's body or
+    // message, as midnight UTC; none without one.
+    [[nodiscard]] static std::optional<DateTime> extractMinimumAllowedStartDate(const AppleApiException& error);
+
+    // The POST body of one subscription price; "preserveCurrentPrice" appears only when true.
+    [[nodiscard]] static Json buildSubscriptionPriceCreateBody(const std::string& planType, bool preserveCurrentPrice,
+                                                               const std::string& pricePointId,
+                                                               const std::string& startDay,
+                                                               const std::string& subscriptionId,
+                                                               const std::string& territory);
+
+private:
+    struct WriteCall;
+    struct PlanChoice;
+    struct SubscriptionRowUpdateResult;
+    struct BatchSlot;
+    struct PlanWrite;
+
+    [[nodiscard]] QCoro::Task<SubscriptionRowUpdateResult> applyRow(WriteCall* call, TerritoryPricing row,
+                                                                    DateTime start);
+    [[nodiscard]] QCoro::Task<BatchSlot> applyRowInBatch(WriteCall* call, TerritoryPricing row, DateTime start);
+    // Removes the plan's future prices and sends its new one, once more with a later start when
+    // the store names one.
+    [[nodiscard]] QCoro::Task<PlanWrite> writePlan(WriteCall* call, std::string territory, PlanChoice plan,
+                                                   DateTime start);
+    [[nodiscard]] std::optional<std::string> choosePlans(const WriteCall& call, const TerritoryPricing& row,
+                                                         const std::string& territory, bool inUpfront,
+                                                         bool inMonthly, std::vector<PlanChoice>& plans);
+
+    AppleTransport& transport_;
+    const Clock& clock_;
+    AppleStaticPricePoints& staticPricePoints_;
+    AppleResourceResolver resolver_;
+    AppleSubscriptionPrices prices_;
+    ApplePlanAvailability planAvailability_;
+    ApplePriceResourceDeleter deleter_;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "data/models.h"
+#include "logic/territory_price_ladder.h"
+#include "services/support/task_helpers.h"
+
+namespace ferrolin {
+
+class LocalAssetRepository;
+
+// The territory ladders of the price-point assets per entity type, loaded on the first call for
+// a type and kept for the owner's life. Concurrent first calls share one load, and a failed load
+// stays failed: asset data does not change while the application runs.
+class AppleTerritoryLadders {
+public:
+    // The repository is not owned and must outlive the cache.
+    explicit AppleTerritoryLadders(LocalAssetRepository& assets);
+
+    // The non-renewing ladders for nonRenewingSubscription, the subscription ladders for every
+    // other type. Throws what the asset load threw, on this and every later call for the type.
+    [[nodiscard]] QCoro::Task<std::shared_ptr<const TerritoryLadderMap>> loadTerritoryLadders(EntityType type);
+
+private:
+    using Ladders = std::shared_ptr<const TerritoryLadderMap>;
+
+    [[nodiscard]] static QCoro::Task<Ladders> load(LocalAssetRepository* assets, EntityType type);
+
+    LocalAssetRepository& assets_;
+    std::map<EntityType, SharedTask<Ladders>> cache_;
+};
+
+} // namespace ferrolin

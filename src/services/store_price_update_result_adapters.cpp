@@ -1,0 +1,162 @@
+#include "services/store_price_update_result_adapters.h"
+
+#include <map>
+#include <utility>
+
+#include "data/foundation/text.h"
+#include "logic/changed_price_rows.h"
+#include "models/pricing_entity_key.h"
+#include "services/apple/apple_client.h"
+#include "services/apple/apple_price_update_exception.h"
+#include "services/google/google_client.h"
+#include "services/support/clock.h"
+#include "services/support/safe_error_service.h"
+
+namespace ferrolin {
+namespace {
+
+StorePriceUpdateRowResult succeeded(const TerritoryPricing& row)
+{
+    return StorePriceUpdateRowResult{.iso3Code = row.iso3Code,
+                                     .status = StorePriceUpdateRowStatus::succeeded,
+                                     .errorCode = std::nullopt,
+                                     .retryable = false};
+}
+
+StorePriceUpdateRowResult failed(const TerritoryPricing& row, const std::string& code)
+{
+    return StorePriceUpdateRowResult{.iso3Code = row.iso3Code,
+                                     .status = StorePriceUpdateRowStatus::failed,
+                                     .errorCode = code,
+                                     .retryable = code == "timeout" || code == "rate_limited"};
+}
+
+using OutcomesByTerritory = std::map<std::string, TerritoryWriteOutcome>;
+
+OutcomesByTerritory byTerritory(const std::vector<TerritoryWriteOutcome>& outcomes)
+{
+    OutcomesByTerritory result;
+    for (const TerritoryWriteOutcome& outcome : outcomes) {
+        result.insert_or_assign(toUpperAscii(trim(outcome.iso3Code)), outcome);
+    }
+    return result;
+}
+
+// The outcomes an ApplePriceUpdateException carries; none for any other failure.
+std::vector<TerritoryWriteOutcome> outcomesOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApplePriceUpdateException& e) {
+        return e.outcomes();
+    } catch (...) {
+        return {};
+    }
+}
+
+// A territory the writer did not write fails with the code of its own reason when it has one,
+// since that names what went wrong there (a time-out, a refused key) better than the summary.
+StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const TerritoryWriteOutcome& outcome,
+                                      const std::exception_ptr& failure)
+{
+    if (outcome.status == TerritoryWriteStatus::written) {
+        return succeeded(row);
+    }
+    if (outcome.reason) {
+        return failed(row, SafeErrorService::sanitizeText(*outcome.reason).code);
+    }
+    return failed(row, failure ? SafeErrorService::sanitize(failure).code
+                               : SafeErrorService::sanitizeText("Not written: " + outcome.iso3Code).code);
+}
+
+StorePriceUpdateResult resultOf(const PricingEntity& entity, std::string operationId,
+                                std::vector<StorePriceUpdateRowResult> rows, const DateTime& startedAt,
+                                const DateTime& completedAt)
+{
+    return StorePriceUpdateResult{.operationId = std::move(operationId),
+                                  .platform = entity.platform,
+                                  .entityKey = pricingEntityKey(entity),
+                                  .rowResults = std::move(rows),
+                                  .startedAt = startedAt,
+                                  .completedAt = completedAt};
+}
+
+} // namespace
+
+AppleStorePriceUpdateResultAdapter::AppleStorePriceUpdateResultAdapter(AppleClient& client, const Clock& clock)
+    : client_(client), clock_(clock)
+{
+}
+
+QCoro::Task<StorePriceUpdateResult> AppleStorePriceUpdateResultAdapter::updatePricesWithResult(
+    PricingEntity entity, ApplePriceUpdater::ProgressCallback onProgress, std::string operationId,
+    bool preserveCurrentPrice, std::vector<TerritoryPricing> rows, DateTime startDate)
+{
+    const DateTime startedAt = clock_.now();
+    std::vector<TerritoryWriteOutcome> outcomes;
+    std::exception_ptr failure;
+    try {
+        outcomes = co_await client_.updatePrices(entity, std::move(onProgress), preserveCurrentPrice, rows, startDate);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const DateTime completedAt = clock_.now();
+    co_return resultOf(entity, std::move(operationId), rowResults(entity, rows, outcomes, failure), startedAt,
+                       completedAt);
+}
+
+std::vector<StorePriceUpdateRowResult> AppleStorePriceUpdateResultAdapter::rowResults(
+    const PricingEntity& entity, const std::vector<TerritoryPricing>& rows,
+    const std::vector<TerritoryWriteOutcome>& outcomes, const std::exception_ptr& failure)
+{
+    const OutcomesByTerritory known = byTerritory(failure ? outcomesOf(failure) : outcomes);
+    const std::string failureCode = failure ? SafeErrorService::sanitize(failure).code : std::string();
+    std::vector<StorePriceUpdateRowResult> results;
+    for (const TerritoryPricing& row : rows) {
+        const auto outcome = known.find(changedRowKey(row));
+        if (!hasPriceChange(row)) {
+            results.push_back(succeeded(row));
+        } else if (entity.type == EntityType::appPrice) {
+            results.push_back(failed(row, kAppPriceNotWrittenCode));
+        } else if (outcome != known.end()) {
+            results.push_back(fromOutcome(row, outcome->second, failure));
+        } else if (failure) {
+            results.push_back(failed(row, failureCode));
+        } else {
+            results.push_back(succeeded(row));
+        }
+    }
+    return results;
+}
+
+GoogleStorePriceUpdateResultAdapter::GoogleStorePriceUpdateResultAdapter(GoogleClient& client, const Clock& clock)
+    : client_(client), clock_(clock)
+{
+}
+
+QCoro::Task<StorePriceUpdateResult> GoogleStorePriceUpdateResultAdapter::updatePricesWithResult(
+    PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows)
+{
+    const DateTime startedAt = clock_.now();
+    std::exception_ptr failure;
+    try {
+        co_await client_.updatePrices(entity, rows);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const DateTime completedAt = clock_.now();
+    co_return resultOf(entity, std::move(operationId), rowResults(rows, failure), startedAt, completedAt);
+}
+
+std::vector<StorePriceUpdateRowResult> GoogleStorePriceUpdateResultAdapter::rowResults(
+    const std::vector<TerritoryPricing>& rows, const std::exception_ptr& failure)
+{
+    const std::string failureCode = failure ? SafeErrorService::sanitize(failure).code : std::string();
+    std::vector<StorePriceUpdateRowResult> results;
+    for (const TerritoryPricing& row : rows) {
+        results.push_back(failure && hasPriceChange(row) ? failed(row, failureCode) : succeeded(row));
+    }
+    return results;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "data/foundation/date_time.h"
+#include "data/models.h"
+#include "models/store_price_update_result.h"
+#include "models/territory_write_outcome.h"
+#include "services/apple/apple_price_updater.h"
+
+namespace ferrolin {
+
+class AppleClient;
+class Clock;
+class GoogleClient;
+
+// The code of a row that asked for an app price change: App Store app prices are never written.
+inline constexpr const char* kAppPriceNotWrittenCode = "app_price_update_unsupported";
+
+// Runs AppleClient::updatePrices and reports what happened to every row the caller passed, so
+// that the editor and the audit log can trust each row: a written territory succeeded; a
+// territory that failed or was not attempted failed with the sanitised code of its failure; a
+// row whose price did not change needed no write and succeeded. Never fails.
+class AppleStorePriceUpdateResultAdapter {
+public:
+    // The dependencies are not owned and must outlive the adapter.
+    AppleStorePriceUpdateResultAdapter(AppleClient& client, const Clock& clock);
+
+    [[nodiscard]] QCoro::Task<StorePriceUpdateResult> updatePricesWithResult(
+        PricingEntity entity, ApplePriceUpdater::ProgressCallback onProgress, std::string operationId,
+        bool preserveCurrentPrice, std::vector<TerritoryPricing> rows, DateTime startDate);
+
+    // One result per row, in row order, from the writer's outcomes on normal completion or from
+    // the failure (an ApplePriceUpdateException's outcomes where it has one for the territory).
+    [[nodiscard]] static std::vector<StorePriceUpdateRowResult> rowResults(
+        const PricingEntity& entity, const std::vector<TerritoryPricing>& rows,
+        const std::vector<TerritoryWriteOutcome>& outcomes, const std::exception_ptr& failure);
+
+private:
+    AppleClient& client_;
+    const Clock& clock_;
+};
+
+// Runs GoogleClient::updatePrices, whose normal completion means that every row was written or
+// needed no write, and reports every row. Never fails.
+class GoogleStorePriceUpdateResultAdapter {
+public:
+    // The dependencies are not owned and must outlive the adapter.
+    GoogleStorePriceUpdateResultAdapter(GoogleClient& client, const Clock& clock);
+
+    [[nodiscard]] QCoro::Task<StorePriceUpdateResult> updatePricesWithResult(PricingEntity entity,
+                                                                            std::string operationId,
+                                                                            std::vector<TerritoryPricing> rows);
+
+    // Rows without a price change succeeded; on failure every other row failed with the
+    // sanitised code.
+    [[nodiscard]] static std::vector<StorePriceUpdateRowResult> rowResults(const std::vector<TerritoryPricing>& rows,
+                                                                           const std::exception_ptr& failure);
+
+private:
+    GoogleClient& client_;
+    const Clock& clock_;
+};
+
+} // namespace ferrolin

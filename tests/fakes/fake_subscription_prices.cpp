@@ -1,0 +1,107 @@
+#include "fakes/fake_subscription_prices.h"
+
+#include <algorithm>
+
+#include "data/foundation/number_text.h"
+
+namespace ferrolin {
+namespace {
+
+Json relationship(const std::string& type, const std::string& id)
+{
+    return Json{{"data", Json{{"type", type}, {"id", id}}}};
+}
+
+} // namespace
+
+FakeSubscriptionPrices::FakeSubscriptionPrices(FakeAppStoreConnect& server, std::string subscriptionId)
+    : server_(server), subscriptionId_(std::move(subscriptionId))
+{
+    server_.route("GET", "/v1/subscriptions/{id}", [this](const FakeAscRequest& request) {
+        if (request.pathParameters.at("id") != subscriptionId_) {
+            return FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "The specified resource does not exist",
+                                                      "There is no resource of type 'subscriptions' with this id.");
+        }
+        const Json subscription{{"type", "subscriptions"},
+                                {"id", subscriptionId_},
+                                {"attributes", Json{{"name", "Pro"}, {"productId", "com.example.pro"}}}};
+        return FakeAppStoreConnect::jsonResponse(200, Json{{"data", subscription}});
+    });
+    server_.route("GET", "/v1/subscriptions/{id}/prices", [this](const FakeAscRequest& request) {
+        return server_.collectionPage(request, prices_, included_);
+    });
+    server_.route("GET", "/v1/subscriptions/{id}/planAvailabilities", [this](const FakeAscRequest& request) {
+        return server_.collectionPage(request, planAvailabilities_);
+    });
+    server_.route("DELETE", "/v1/subscriptionPrices/{id}",
+                  [this](const FakeAscRequest& request) { return deletePrice(request); });
+    server_.route("POST", "/v1/subscriptionPrices",
+                  [this](const FakeAscRequest& request) { return createPrice(request); });
+}
+
+void FakeSubscriptionPrices::addPrice(const std::string& id, const std::string& territory, const std::string& planType,
+                                      double customerPrice, const std::string& startDate)
+{
+    const std::string pointId = "point-" + id;
+    prices_.push_back(Json{{"type", "subscriptionPrices"},
+                           {"id", id},
+                           {"attributes", Json{{"startDate", startDate}, {"preserved", false}, {"planType", planType}}},
+                           {"relationships", Json{{"subscriptionPricePoint", relationship("subscriptionPricePoints", pointId)},
+                                                  {"territory", relationship("territories", territory)}}}});
+    included_.push_back(Json{{"type", "subscriptionPricePoints"},
+                             {"id", pointId},
+                             {"attributes", Json{{"customerPrice", numberText(customerPrice)}}}});
+    included_.push_back(Json{{"type", "territories"}, {"id", territory}, {"attributes", Json{{"currency", "EUR"}}}});
+}
+
+void FakeSubscriptionPrices::addPlanAvailability(const std::string& planType,
+                                                 const std::vector<std::string>& territories)
+{
+    Json data = Json::array();
+    for (const std::string& territory : territories) {
+        data.push_back(Json{{"type", "territories"}, {"id", territory}});
+    }
+    planAvailabilities_.push_back(
+        Json{{"type", "subscriptionPlanAvailabilities"},
+             {"id", "availability-" + std::to_string(planAvailabilities_.size() + 1)},
+             {"attributes", Json{{"planType", planType}}},
+             {"relationships", Json{{"availableTerritories", Json{{"data", data}}}}}});
+}
+
+std::vector<Json> FakeSubscriptionPrices::postedBodies() const
+{
+    std::vector<Json> bodies;
+    for (const Write& write : writes_) {
+        if (write.method == "POST") {
+            bodies.push_back(write.body);
+        }
+    }
+    return bodies;
+}
+
+HttpResponse FakeSubscriptionPrices::deletePrice(const FakeAscRequest& request)
+{
+    const std::string id = request.pathParameters.at("id");
+    writes_.push_back(Write{.method = "DELETE", .target = id, .body = Json(), .inFlight = server_.inFlight()});
+    const auto found = std::find_if(prices_.begin(), prices_.end(),
+                                    [&](const Json& price) { return price.at("id") == id; });
+    if (found == prices_.end()) {
+        return FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "The specified resource does not exist",
+                                                  "There is no resource of type 'subscriptionPrices' with this id.");
+    }
+    prices_.erase(found);
+    return HttpResponse{.status = 204, .headers = {}, .body = {}};
+}
+
+HttpResponse FakeSubscriptionPrices::createPrice(const FakeAscRequest& request)
+{
+    Json body = request.jsonBody();
+    const std::string territory = body["data"]["relationships"]["territory"]["data"]["id"].get<std::string>();
+    writes_.push_back(Write{.method = "POST", .target = territory, .body = body, .inFlight = server_.inFlight()});
+    const Json created{{"type", "subscriptionPrices"},
+                       {"id", "created-" + std::to_string(writes_.size())},
+                       {"attributes", body["data"]["attributes"]}};
+    return FakeAppStoreConnect::jsonResponse(201, Json{{"data", created}});
+}
+
+} // namespace ferrolin

@@ -1,0 +1,62 @@
+#include "services/apple/apple_static_price_points.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/foundation/log.h"
+#include "fakes/memory_asset_bundle.h"
+
+namespace ferrolin {
+namespace {
+
+TEST(AppleStaticPricePoints, ReadsTheShippedAssetFromFilesWhenTheBundleLacksIt)
+{
+    ScopedLogCapture log;
+    const MemoryAssetBundle bundle;
+    AppleStaticPricePoints points(bundle, FERROLIN_ASSETS_DIR "/..");
+
+    EXPECT_EQ(points.table().territoryCount(), 1U);
+    EXPECT_EQ(points.table().findStaticPricePointEntry("USA", 0.99),
+              (StaticPricePointEntry{.customerPrice = 0.99, .tier = "10010"}));
+    EXPECT_EQ(log.sink().messages("AppleClient"),
+              std::vector<std::string>{"Loaded static price points data with 1 territories"});
+}
+
+TEST(AppleStaticPricePoints, AFailedLoadLeavesTheTableEmptyForGood)
+{
+    struct Case {
+        std::string name;
+        std::string text;  // empty: the asset is missing everywhere
+        std::string log;
+    };
+    const std::vector<Case> cases{
+        {"missing", "", "Failed to load static price points data: Unable to load asset: "
+                        "\"assets/data/apple_subscription_price_points.json\"."},
+        {"wrong type", R"({"territories": {}})",
+         "Failed to load static price points data: Expected array for \"territories\" but found object"},
+        {"not an object", "[]",
+         "Failed to load static price points data: FormatException: Expected a JSON object for the static price "
+         "points but found array"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLogCapture log;
+        MemoryAssetBundle bundle;
+        if (!c.text.empty()) {
+            bundle.put(AppleStaticPricePoints::kAssetKey, c.text);
+        }
+        AppleStaticPricePoints points(bundle, "/nonexistent");
+        points.ensureStaticPricePointsLoaded();
+        bundle.put(AppleStaticPricePoints::kAssetKey, R"({"territories": []})");
+        points.ensureStaticPricePointsLoaded();
+
+        EXPECT_EQ(points.table().territoryCount(), 0U);
+        EXPECT_EQ(bundle.loads(), 1);
+        EXPECT_EQ(log.sink().messages("AppleClient"), std::vector<std::string>{c.log});
+    }
+}
+
+} // namespace
+} // namespace ferrolin

@@ -1,0 +1,472 @@
+#include "services/apple/apple_subscription_price_writer.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/foundation/errors.h"
+#include "data/foundation/json.h"
+#include "data/iso_mappings.h"
+#include "fakes/apple_client_harness.h"
+#include "fakes/fake_subscription_prices.h"
+#include "fakes/memory_asset_bundle.h"
+#include "fakes/static_price_point_asset.h"
+#include "fakes/task_test_support.h"
+#include "logic/apple_price_point_ids.h"
+#include "services/apple/apple_api_exception.h"
+#include "services/apple/apple_price_update_exception.h"
+#include "services/apple/apple_static_price_points.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr const char* kSubscriptionId = "6450000001";
+constexpr const char* kEntityId = "com.example.app|subscription|6450000001";
+constexpr const char* kNoPlan = "Neither subscription plan is available in this territory.";
+constexpr const char* kStopped = "Not written: the write stopped after an earlier territory failed.";
+
+struct Progress {
+    int completed;
+    int total;
+    std::optional<std::string> territory;
+    bool operator==(const Progress&) const = default;
+};
+
+std::string pointId(const std::string& territory, int tier)
+{
+    return encodeSubscriptionPricePointId(territory, std::to_string(tier), kSubscriptionId);
+}
+
+TerritoryPricing row(const std::string& territory, std::optional<double> oldPrice, double newPrice)
+{
+    TerritoryPricing pricing;
+    pricing.countryCode = territory;
+    pricing.iso3Code = territory;
+    pricing.currencyCode = "EUR";
+    if (oldPrice) {
+        pricing.oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = *oldPrice};
+    }
+    pricing.newPricePoint = ApplePricePoint{.id = "new", .customerPrice = newPrice};
+    return pricing;
+}
+
+TerritoryWriteOutcome written(const std::string& territory)
+{
+    return TerritoryWriteOutcome{.iso3Code = territory, .status = TerritoryWriteStatus::written, .reason = std::nullopt};
+}
+
+TerritoryWriteOutcome failed(const std::string& territory, const std::string& reason)
+{
+    return TerritoryWriteOutcome{.iso3Code = territory, .status = TerritoryWriteStatus::failed, .reason = reason};
+}
+
+TerritoryWriteOutcome notAttempted(const std::string& territory, const std::string& reason)
+{
+    return TerritoryWriteOutcome{.iso3Code = territory, .status = TerritoryWriteStatus::notAttempted, .reason = reason};
+}
+
+std::vector<std::string> firstTerritories(std::size_t count)
+{
+    std::vector<std::string> territories;
+    for (std::size_t i = 0; i < count; ++i) {
+        territories.emplace_back(iso2ToIso3[i].iso3);
+    }
+    return territories;
+}
+
+// The outcome of a write: the returned outcomes, or the exception's text and outcomes.
+struct WriteResult {
+    std::vector<TerritoryWriteOutcome> outcomes;
+    std::string error;
+};
+
+// A writer against the fake server with one subscription whose static ladders the test sets.
+struct WriterRig {
+    // Each territory has a current UPFRONT price of 4.99 since 2025 and the standard static
+    // ladder; with future prices, also an UPFRONT price of 6.99 from 2026-06-01.
+    void addTerritories(const std::vector<std::string>& territories, bool withFuturePrices)
+    {
+        std::map<std::string, std::vector<double>> ladders;
+        for (const std::string& territory : territories) {
+            store.addPrice("current-" + territory, territory, "UPFRONT", 4.99, "2025-01-01");
+            if (withFuturePrices) {
+                store.addPrice("future-" + territory, territory, "UPFRONT", 6.99, "2026-06-01");
+            }
+            ladders[territory] = standardSubscriptionLadder();
+        }
+        setStaticLadders(ladders);
+    }
+
+    void setStaticLadders(const std::map<std::string, std::vector<double>>& ladders)
+    {
+        assets.put(AppleStaticPricePoints::kAssetKey, staticPricePointAsset(ladders));
+    }
+
+    WriteResult write(std::vector<TerritoryPricing> rows, bool preserveCurrentPrice = false,
+                      DateTime start = DateTime::utc(2026, 3, 1), std::string entityId = kEntityId)
+    {
+        PricingEntity entity;
+        entity.id = std::move(entityId);
+        entity.type = EntityType::subscription;
+        const auto onProgress = [this](int completed, int total, std::optional<std::string> territory) {
+            progress.push_back(Progress{completed, total, std::move(territory)});
+        };
+        WriteResult result;
+        try {
+            result.outcomes = waitFor(writer.applySubscriptionPriceChanges(entity, harness.token(), onProgress,
+                                                                           preserveCurrentPrice, std::move(rows), start));
+        } catch (const ApplePriceUpdateException& error) {
+            result.outcomes = error.outcomes();
+            result.error = error.what();
+        }
+        return result;
+    }
+
+    // The territories of the prices created, in the order the server created them.
+    [[nodiscard]] std::vector<std::string> postedTerritories() const
+    {
+        std::vector<std::string> territories;
+        for (const Json& body : store.postedBodies()) {
+            territories.push_back(body["data"]["relationships"]["territory"]["data"]["id"].get<std::string>());
+        }
+        return territories;
+    }
+    // The start date of every POST sent, rejected ones included.
+    [[nodiscard]] std::vector<std::string> sentStartDates() const
+    {
+        std::vector<std::string> dates;
+        for (const FakeAscRequest& request : harness.server.requests()) {
+            if (request.raw.method == "POST") {
+                dates.push_back(request.jsonBody()["data"]["attributes"]["startDate"].get<std::string>());
+            }
+        }
+        return dates;
+    }
+
+    AppleClientHarness harness;
+    FakeSubscriptionPrices store{harness.server, kSubscriptionId};
+    MemoryAssetBundle assets;
+    AppleStaticPricePoints staticPricePoints{assets, "/nonexistent"};
+    AppleSubscriptionPriceWriter writer{harness.transport(), harness.clock, staticPricePoints};
+    std::vector<Progress> progress;
+};
+
+class AppleSubscriptionPriceWriterTest : public ::testing::Test {
+protected:
+    WriterRig rig_;
+};
+
+TEST_F(AppleSubscriptionPriceWriterTest, WritesThreeRowsOneByOneThenBatchesOfEight)
+{
+    const std::vector<std::string> territories = firstTerritories(20);
+    rig_.addTerritories(territories, true);
+    std::vector<TerritoryPricing> rows;
+    std::vector<TerritoryWriteOutcome> expected;
+    for (const std::string& territory : territories) {
+        rows.push_back(row(territory, 4.99, 5.99));
+        expected.push_back(written(territory));
+    }
+
+    const WriteResult result = rig_.write(rows);
+
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.outcomes, expected);
+    const std::vector<FakeSubscriptionPrices::Write>& writes = rig_.store.writes();
+    ASSERT_EQ(writes.size(), 40U);
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(writes[i].method, i % 2 == 0 ? "DELETE" : "POST");
+        EXPECT_EQ(writes[i].inFlight, 1);
+    }
+    const auto busiest = std::max_element(writes.begin(), writes.end(), [](const auto& a, const auto& b) {
+        return a.inFlight < b.inFlight;
+    });
+    EXPECT_EQ(busiest->inFlight, 8);
+    EXPECT_EQ(rig_.harness.server.maxConcurrent(), 8);
+
+    for (const std::string& territory : territories) {
+        SCOPED_TRACE(territory);
+        const auto deletion = std::find_if(writes.begin(), writes.end(), [&](const auto& w) {
+            return w.method == "DELETE" && w.target == "future-" + territory;
+        });
+        const auto post = std::find_if(writes.begin(), writes.end(), [&](const auto& w) {
+            return w.method == "POST" && w.target == territory;
+        });
+        ASSERT_NE(deletion, writes.end());
+        ASSERT_NE(post, writes.end());
+        EXPECT_LT(deletion, post);
+        EXPECT_FALSE(post->body["data"]["attributes"].contains("preserveCurrentPrice"));
+        EXPECT_EQ(post->body["data"]["relationships"]["subscriptionPricePoint"]["data"]["id"],
+                  pointId(territory, 10006));
+    }
+
+    ASSERT_EQ(rig_.progress.size(), 21U);
+    EXPECT_EQ(rig_.progress.front(), (Progress{0, 20, std::nullopt}));
+    for (std::size_t i = 0; i < territories.size(); ++i) {
+        EXPECT_EQ(rig_.progress[i + 1], (Progress{static_cast<int>(i) + 1, 20, territories[i]}));
+    }
+}
+
+TEST_F(AppleSubscriptionPriceWriterTest, BodyCarriesPreserveCurrentPriceOnlyWhenTrue)
+{
+    rig_.addTerritories({"FRA"}, false);
+    // Now is 04:00 on 2026-03-01 in US Pacific time, so the earliest start is 2026-03-02.
+    const std::string prefix =
+        R"({"data":{"type":"subscriptionPrices","attributes":{"startDate":"2026-03-02","planType":"UPFRONT")";
+    const std::string suffix =
+        R"(},"relationships":{"subscription":{"data":{"type":"subscriptions","id":"6450000001"}},)"
+        R"("subscriptionPricePoint":{"data":{"type":"subscriptionPricePoints","id":")"
+        + pointId("FRA", 10006) + R"("}},"territory":{"data":{"type":"territories","id":"FRA"}}}}})";
+    for (const bool preserve : {false, true}) {
+        SCOPED_TRACE(preserve);
+        EXPECT_EQ(rig_.write({row("FRA", 4.99, 5.99)}, preserve).error, "");
+        EXPECT_EQ(compactText(rig_.store.postedBodies().back()),
+                  prefix + (preserve ? R"(,"preserveCurrentPrice":true)" : "") + suffix);
+    }
+}
+
+TEST(AppleSubscriptionPriceWriter, RetriesOnceWithTheEarliestDateTheStoreNames)
+{
+    const HttpResponse rejection =
+        FakeAppStoreConnect::errorResponse(409, "ENTITY_ERROR.ATTRIBUTE.INVALID", "An attribute value is invalid.",
+                                           "The startDate must be on or after 2025-07-01.");
+    ASSERT_LT(rejection.body.size(), 400U);
+    const TerritoryWriteOutcome rejected = failed(
+        "FRA", "Failed to update UPFRONT price for FRA: Failed to POST /v1/subscriptionPrices (HTTP 409). " + rejection.body);
+    struct Case {
+        std::string name;
+        int rejections;
+        std::string error;
+        TerritoryWriteOutcome first;
+    };
+    const std::vector<Case> cases{
+        {"one rejection moves the start of every later row", 1, "", written("FRA")},
+        {"a second rejection is not retried", 2,
+         "App Store update partially failed: 4 succeeded, 1 failed. Failed territories: FRA.", rejected},
+    };
+    const std::vector<std::string> territories{"FRA", "DEU", "ITA", "ESP", "AUT"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriterRig rig;
+        rig.harness.clock.set(DateTime::utc(2025, 6, 10, 12));
+        rig.addTerritories(territories, false);
+        for (int i = 0; i < c.rejections; ++i) {
+            rig.harness.server.enqueue("POST", "/v1/subscriptionPrices", rejection);
+        }
+        std::vector<TerritoryPricing> rows;
+        for (const std::string& territory : territories) {
+            rows.push_back(row(territory, 4.99, 5.99));
+        }
+
+        const WriteResult result = rig.write(rows, false, DateTime::utc(2025, 6, 20));
+
+        // The rejected POST and its retry, then the four other rows; the retry was sent with
+        // 2025-07-01 whether it succeeded or not, and every later row starts then too.
+        std::vector<std::string> expectedDates(6, "2025-07-01");
+        expectedDates.front() = "2025-06-20";
+        EXPECT_EQ(rig.sentStartDates(), expectedDates);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.outcomes, (std::vector<TerritoryWriteOutcome>{c.first, written("DEU"), written("ITA"),
+                                                                       written("ESP"), written("AUT")}));
+    }
+}
+
+TEST_F(AppleSubscriptionPriceWriterTest, ReportsEveryTerritoryThatWasNotWritten)
+{
+    struct Case {
+        std::string name;
+        std::vector<TerritoryPricing> rows;
+        std::string error;
+        std::vector<TerritoryWriteOutcome> outcomes;
+        Progress lastProgress;
+    };
+    const std::string noEntry = "Could not find price point for ITA with price 1.5 in static data";
+    TerritoryPricing withoutNewPrice = row("ESP", 4.99, 5.99);
+    withoutNewPrice.newPricePoint.reset();
+    const std::vector<Case> cases{
+        {"a territory without plans is reported but does not fail the write",
+         {row("FRA", 4.99, 5.99), row("JPN", std::nullopt, 5.99), withoutNewPrice},
+         "",
+         {written("FRA"), notAttempted("JPN", kNoPlan), notAttempted("ESP", "No new price to write.")},
+         Progress{1, 3, "FRA"}},
+        {"with a failure the exception carries every outcome",
+         {row("FRA", 4.99, 5.99), row("JPN", std::nullopt, 5.99), row("ITA", 4.99, 1.5)},
+         "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: ITA.",
+         {written("FRA"), notAttempted("JPN", kNoPlan), failed("ITA", noEntry)},
+         Progress{2, 3, "ITA"}},
+        {"nothing succeeded",
+         {row("ITA", 4.99, 1.5), row("DEU", 4.99, 1.5), row("FRA", 4.99, 1.02)},
+         "App Store update failed for 3 territories. Failed territories: ITA, DEU, FRA.",
+         {failed("ITA", noEntry), failed("DEU", "Could not find price point for DEU with price 1.5 in static data"),
+          failed("FRA", "Could not find price point for FRA with price 1.02 in static data")},
+         Progress{3, 3, "FRA"}},
+    };
+    rig_.addTerritories({"DEU", "FRA", "ITA"}, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig_.progress.clear();
+        const WriteResult result = rig_.write(c.rows);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.outcomes, c.outcomes);
+        ASSERT_FALSE(rig_.progress.empty());
+        EXPECT_EQ(rig_.progress.back(), c.lastProgress);
+    }
+}
+
+TEST_F(AppleSubscriptionPriceWriterTest, MonthlyPlanGetsTheCommitmentPriceNearTheCurrentRatio)
+{
+    rig_.store.addPlanAvailability("UPFRONT", {"FRA"});
+    rig_.store.addPlanAvailability("MONTHLY", {"DEU", "AUT"});
+    rig_.store.addPrice("deu-upfront", "DEU", "UPFRONT", 110, "2025-01-01");
+    rig_.store.addPrice("deu-monthly", "DEU", "MONTHLY", 12, "2025-01-01");
+    rig_.store.addPrice("deu-upfront-next", "DEU", "UPFRONT", 130, "2026-06-01");
+    rig_.store.addPrice("deu-monthly-next", "DEU", "MONTHLY", 14, "2026-06-01");
+    rig_.store.addPrice("aut-monthly", "AUT", "MONTHLY", 12, "2025-01-01");
+    rig_.setStaticLadders({{"DEU", {10.0, 12.99, 13.49, 14.99, 120.0}}, {"AUT", {10.0, 120.0}}});
+
+    // 12 ÷ 110 × 120 ≈ 13.09, inside 120 ÷ 12 = 10 to 120 ÷ 8 = 15; 12.99 is the closest point.
+    const WriteResult result = rig_.write({row("DEU", 110, 120), row("AUT", std::nullopt, 120)});
+
+    EXPECT_EQ(result.error, "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: AUT.");
+    EXPECT_EQ(result.outcomes,
+              (std::vector<TerritoryWriteOutcome>{
+                  written("DEU"), failed("AUT", "No positive current UPFRONT price to derive the commitment price from.")}));
+    const std::vector<FakeSubscriptionPrices::Write>& writes = rig_.store.writes();
+    ASSERT_EQ(writes.size(), 2U);
+    EXPECT_EQ(writes[0].method, "DELETE");
+    EXPECT_EQ(writes[0].target, "deu-monthly-next");
+    EXPECT_EQ(writes[1].body["data"]["attributes"]["planType"], "MONTHLY");
+    EXPECT_EQ(writes[1].body["data"]["relationships"]["subscriptionPricePoint"]["data"]["id"], pointId("DEU", 10002));
+}
+
+TEST(AppleSubscriptionPriceWriter, FailedRemovalOfFuturePricesEndsTheWrite)
+{
+    struct Case {
+        std::string name;
+        std::string failing;
+        std::vector<TerritoryWriteOutcome> outcomes;
+        std::vector<std::string> posted;
+    };
+    const std::string message = "Subscription UPFRONT: deleted 0 of 1 scheduled App Store price change(s).";
+    const std::vector<Case> cases{
+        {"while rows run one by one",
+         "DEU",
+         {written("FRA"), failed("DEU", message), notAttempted("ITA", kStopped), notAttempted("ESP", kStopped),
+          notAttempted("AUT", kStopped), notAttempted("BEL", kStopped)},
+         {"FRA"}},
+        {"in a batch, whose other rows still finish",
+         "AUT",
+         {written("FRA"), written("DEU"), written("ITA"), written("ESP"), failed("AUT", message), written("BEL")},
+         {"FRA", "DEU", "ITA", "ESP", "BEL"}},
+    };
+    const std::vector<std::string> territories{"FRA", "DEU", "ITA", "ESP", "AUT", "BEL"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriterRig rig;
+        rig.addTerritories(territories, true);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            rig.harness.server.enqueue(
+                "DELETE", "/v1/subscriptionPrices/future-" + c.failing,
+                FakeAppStoreConnect::errorResponse(500, "UNEXPECTED_ERROR", "An unexpected error occurred.", "Retry."));
+        }
+        std::vector<TerritoryPricing> rows;
+        for (const std::string& territory : territories) {
+            rows.push_back(row(territory, 4.99, 5.99));
+        }
+
+        const WriteResult result = rig.write(rows);
+
+        EXPECT_EQ(result.error, message);
+        EXPECT_EQ(result.outcomes, c.outcomes);
+        EXPECT_EQ(rig.postedTerritories(), c.posted);
+    }
+}
+
+TEST_F(AppleSubscriptionPriceWriterTest, UnknownSubscriptionFailsBeforeAnyWrite)
+{
+    rig_.addTerritories({"FRA"}, false);
+    std::optional<int> status;
+    try {
+        (void)rig_.write({row("FRA", 4.99, 5.99)}, false, DateTime::utc(2026, 3, 1), "com.example.app|subscription|999");
+    } catch (const AppleApiException& error) {
+        status = error.statusCode();
+    }
+    EXPECT_EQ(status, 404);
+    EXPECT_TRUE(rig_.store.writes().empty());
+}
+
+TEST(AppleSubscriptionPriceWriter, MonthlyCommitmentTarget)
+{
+    struct Case {
+        std::string name;
+        double monthly;
+        double upfront;
+        double newUpfront;
+        double target;
+    };
+    const std::vector<Case> cases{
+        {"the current ratio", 12, 110, 120, 12.0 / 110.0 * 120},
+        {"no current upfront price uses 1/12", 12, 0, 120, 10},
+        {"kept at or above newUpfront / 12", 5, 110, 120, 10},
+        {"kept at or below newUpfront / 8", 30, 110, 120, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(AppleSubscriptionPriceWriter::monthlyCommitmentTargetPrice(c.monthly, c.upfront, c.newUpfront),
+                         c.target);
+    }
+}
+
+TEST(AppleSubscriptionPriceWriter, MinimumAllowedStartDateFromTheError)
+{
+    struct Case {
+        std::string name;
+        std::string message;
+        std::string body;
+        std::optional<DateTime> date;
+    };
+    const std::vector<Case> cases{
+        {"in the body, any case", "Failed to POST x (HTTP 409). ", R"({"detail":"Must Be On Or After 2025-07-01"})",
+         DateTime::utc(2025, 7, 1)},
+        {"in the message only", "startDate must be on or after 2025-12-31", "{}", DateTime::utc(2025, 12, 31)},
+        {"no date", "Failed to POST x (HTTP 409). ", R"({"detail":"must be on or after tomorrow"})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AppleApiException error(c.message, "", "x", 409, c.body, {});
+        EXPECT_EQ(AppleSubscriptionPriceWriter::extractMinimumAllowedStartDate(error), c.date);
+    }
+}
+
+TEST(AppleSubscriptionPriceWriter, FuturePriceIdsByTerritoryAndPlan)
+{
+    const DateTime now = DateTime::utc(2026, 3, 1, 12);
+    const auto price = [](const std::string& id, const Json& attributes, const std::string& territory) {
+        return Json{{"id", id},
+                    {"attributes", attributes},
+                    {"relationships", Json{{"territory", Json{{"data", Json{{"type", "territories"}, {"id", territory}}}}}}}};
+    };
+    const std::vector<Json> items{
+        price("a", Json{{"startDate", "2026-06-01T00:00:00Z"}, {"planType", "UPFRONT"}}, "FRA"),
+        price("b", Json{{"effectiveDate", "2026-06-01T00:00:00Z"}, {"planType", " monthly "}}, "FR"),
+        price("c", Json{{"startDate", "2026-03-01T12:00:00Z"}}, "FRA"),  // starts now: not future
+        price("d", Json{{"startDate", "soon"}}, "FRA"),
+        price(" ", Json{{"startDate", "2026-06-01T00:00:00Z"}}, "FRA"),
+        price("e", Json{{"startDate", "2026-07-01T00:00:00Z"}}, "ABCD"),
+        price("f", Json{{"startDate", "2026-07-01T00:00:00Z"}}, "FRA"),
+    };
+    const AppleSubscriptionPriceWriter::FuturePriceIds expected{
+        {"FRA", {{"MONTHLY", {"b"}}, {"UPFRONT", {"a", "f"}}}}};
+    EXPECT_EQ(AppleSubscriptionPriceWriter::findFutureSubscriptionPriceIdsByTerritoryAndPlan({}, items, now), expected);
+    EXPECT_THROW((void)AppleSubscriptionPriceWriter::findFutureSubscriptionPriceIdsByTerritoryAndPlan(
+                     {}, {Json{{"id", "x"}, {"attributes", "none"}}}, now),
+                 TypeError);
+}
+
+} // namespace
+} // namespace ferrolin

@@ -1,0 +1,180 @@
+#include "services/store_price_update_result_adapters.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/foundation/errors.h"
+#include "fakes/apple_price_writing_harness.h"
+#include "fakes/fake_google_client.h"
+#include "fakes/fake_in_app_purchase_prices.h"
+#include "fakes/task_test_support.h"
+#include "services/apple/apple_api_exception.h"
+#include "services/apple/apple_price_update_exception.h"
+#include "services/apple/apple_timeout_exception.h"
+
+namespace ferrolin {
+namespace {
+
+TerritoryPricing row(const std::string& iso3, std::optional<double> oldPrice, double newPrice)
+{
+    TerritoryPricing pricing;
+    pricing.iso3Code = iso3;
+    if (oldPrice) {
+        pricing.oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = *oldPrice};
+    }
+    pricing.newPricePoint = ApplePricePoint{.id = "new", .customerPrice = newPrice};
+    return pricing;
+}
+
+StorePriceUpdateRowResult succeeded(const std::string& iso3)
+{
+    return StorePriceUpdateRowResult{.iso3Code = iso3, .status = StorePriceUpdateRowStatus::succeeded,
+                                     .errorCode = std::nullopt, .retryable = false};
+}
+
+StorePriceUpdateRowResult failed(const std::string& iso3, const std::string& code, bool retryable)
+{
+    return StorePriceUpdateRowResult{.iso3Code = iso3, .status = StorePriceUpdateRowStatus::failed,
+                                     .errorCode = code, .retryable = retryable};
+}
+
+TerritoryWriteOutcome outcome(const std::string& iso3, TerritoryWriteStatus status,
+                              std::optional<std::string> reason = std::nullopt)
+{
+    return TerritoryWriteOutcome{.iso3Code = iso3, .status = status, .reason = std::move(reason)};
+}
+
+PricingEntity entity(EntityType type, StorePlatform platform = StorePlatform::apple)
+{
+    PricingEntity value;
+    value.id = "com.example.app|subscription|6450000001";
+    value.type = type;
+    value.platform = platform;
+    value.connectionId = "conn-1";
+    return value;
+}
+
+AppleApiException apiError(int status)
+{
+    return AppleApiException("Failed to POST /v1/subscriptionPrices (HTTP " + std::to_string(status) + "). {}",
+                             "https://api.appstoreconnect.apple.com/v1/subscriptionPrices", "/v1/subscriptionPrices",
+                             status, "{}", {});
+}
+
+// Rows FRA (4.99 → 5.99), DEU (unchanged 4.99) and " ita" (no old price, 3.99).
+std::vector<TerritoryPricing> threeRows()
+{
+    return {row("FRA", 4.99, 5.99), row("DEU", 4.99, 4.99), row(" ita", std::nullopt, 3.99)};
+}
+
+TEST(AppleStorePriceUpdateResultAdapter, ReportsWhatHappenedToEveryRow)
+{
+    struct Case {
+        std::string name;
+        EntityType type;
+        std::vector<TerritoryWriteOutcome> outcomes;
+        std::exception_ptr failure;
+        std::vector<StorePriceUpdateRowResult> expected;
+    };
+    const std::vector<Case> cases{
+        {"normal completion", EntityType::inAppPurchase,
+         {outcome("FRA", TerritoryWriteStatus::written), outcome(" ITA", TerritoryWriteStatus::written)}, nullptr,
+         {succeeded("FRA"), succeeded("DEU"), succeeded(" ita")}},
+        {"a time-out is retryable", EntityType::subscription, {},
+         std::make_exception_ptr(AppleTimeoutException("fetching", "/v1/subscriptions/1/prices", std::chrono::seconds(45))),
+         {failed("FRA", "timeout", true), succeeded("DEU"), failed(" ita", "timeout", true)}},
+        {"a refused key is not", EntityType::subscription, {}, std::make_exception_ptr(apiError(401)),
+         {failed("FRA", "authorization_failed", false), succeeded("DEU"),
+          failed(" ita", "authorization_failed", false)}},
+        {"a partial subscription failure keeps the written territory", EntityType::subscription, {},
+         std::make_exception_ptr(ApplePriceUpdateException(
+             "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: ITA.",
+             {outcome("FRA", TerritoryWriteStatus::written),
+              outcome("ITA", TerritoryWriteStatus::failed,
+                      "Failed to update UPFRONT price for ITA: Failed to POST /v1/subscriptionPrices (HTTP 429). {}")})),
+         {succeeded("FRA"), succeeded("DEU"), failed(" ita", "rate_limited", true)}},
+        {"a territory the writer skipped failed", EntityType::subscription,
+         {outcome("FRA", TerritoryWriteStatus::written),
+          outcome("ITA", TerritoryWriteStatus::notAttempted, "Neither subscription plan is available in this territory.")},
+         nullptr, {succeeded("FRA"), succeeded("DEU"), failed(" ita", "store_sync_failed", false)}},
+        {"an app price is never written", EntityType::appPrice, {}, nullptr,
+         {failed("FRA", kAppPriceNotWrittenCode, false), succeeded("DEU"), failed(" ita", kAppPriceNotWrittenCode, false)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AppleStorePriceUpdateResultAdapter::rowResults(entity(c.type), threeRows(), c.outcomes, c.failure),
+                  c.expected);
+    }
+}
+
+TEST(AppleStorePriceUpdateResultAdapter, RunsTheClientAndNeverFails)
+{
+    ApplePriceWritingHarness harness;
+    const std::string purchaseId = "6450000101";
+    FakeInAppPurchasePrices store{harness.server, purchaseId};
+    store.addPricePoint("FRA", "10006", 5.99);
+    store.addPricePoint("USA", "10006", 5.99);
+    harness.storeConnectionCredentials("conn-1");
+    PricingEntity purchase = entity(EntityType::inAppPurchase);
+    purchase.id = "com.example.app|inAppPurchase|" + purchaseId;
+    const std::vector<TerritoryPricing> rows{row("FRA", 4.99, 5.99), row("USA", 4.99, 4.99)};
+    harness.server.enqueue("POST", "/v1/inAppPurchasePriceSchedules",
+                           FakeAppStoreConnect::errorResponse(403, "FORBIDDEN_ERROR", "Forbidden", "Not allowed."));
+    AppleStorePriceUpdateResultAdapter adapter{harness.writingClient, harness.clock};
+
+    const StorePriceUpdateResult result = waitFor(
+        adapter.updatePricesWithResult(purchase, nullptr, "op-1", false, rows, DateTime::utc(2026, 3, 2)));
+
+    EXPECT_EQ(result, (StorePriceUpdateResult{.operationId = "op-1",
+                                              .platform = StorePlatform::apple,
+                                              .entityKey = "apple::conn-1::" + purchase.id,
+                                              .rowResults = {failed("FRA", "authorization_failed", false),
+                                                             succeeded("USA")},
+                                              .startedAt = harness.clock.now(),
+                                              .completedAt = harness.clock.now()}));
+    EXPECT_FALSE(result.allSucceeded());
+}
+
+TEST(GoogleStorePriceUpdateResultAdapter, ReportsEveryRowOverTheClient)
+{
+    struct Case {
+        std::string name;
+        std::exception_ptr failure;
+        std::vector<StorePriceUpdateRowResult> expected;
+    };
+    const std::vector<Case> cases{
+        {"normal completion", nullptr, {succeeded("FRA"), succeeded("DEU"), succeeded(" ita")}},
+        {"a time-out", std::make_exception_ptr(Exception("Request timed out after 30s")),
+         {failed("FRA", "timeout", true), succeeded("DEU"), failed(" ita", "timeout", true)}},
+        {"a refused key", std::make_exception_ptr(Exception("HTTP 401 Unauthorized")),
+         {failed("FRA", "authorization_failed", false), succeeded("DEU"), failed(" ita", "authorization_failed", false)}},
+        {"no usable credentials", std::make_exception_ptr(Exception("Failed to create auth client")),
+         {failed("FRA", "store_sync_failed", false), succeeded("DEU"), failed(" ita", "store_sync_failed", false)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGoogleClient client;
+        client.failWith(c.failure);
+        FixedClock clock{DateTime::utc(2026, 3, 1, 12)};
+        GoogleStorePriceUpdateResultAdapter adapter{client, clock};
+        const PricingEntity product = entity(EntityType::inAppPurchase, StorePlatform::google);
+
+        const StorePriceUpdateResult result = waitFor(adapter.updatePricesWithResult(product, "op-2", threeRows()));
+
+        EXPECT_EQ(result, (StorePriceUpdateResult{.operationId = "op-2",
+                                                  .platform = StorePlatform::google,
+                                                  .entityKey = "google::conn-1::" + product.id,
+                                                  .rowResults = c.expected,
+                                                  .startedAt = clock.now(),
+                                                  .completedAt = clock.now()}));
+        ASSERT_EQ(client.calls().size(), 1U);
+        EXPECT_EQ(client.calls()[0].rows, threeRows());
+    }
+}
+
+} // namespace
+} // namespace ferrolin
