@@ -157,6 +157,31 @@ TEST_F(PppComputerTest, BasePriceTable)
     }
 }
 
+TEST_F(PppComputerTest, DuplicateCodesPriceEveryTerritoryFromTheLaterBase)
+{
+    // The base is found by the code exactly as written, the later territory winning; every
+    // territory still gets its own row.
+    const std::vector<AppleTerritory> ladders{
+        {.countryCode = "USA", .currencyCode = "USD", .points = {{"a1", 1.0}, {"a2", 2.0}, {"a3", 3.0}}},
+        {.countryCode = "usa", .currencyCode = "USD", .points = {{"l1", 50.0}}},
+        {.countryCode = "USA", .currencyCode = "USD", .points = {{"b1", 10.0}, {"b2", 20.0}, {"b3", 30.0}}},
+    };
+    const PppComputeExtras extras{.basePriceOverride = std::nullopt, .custom = customOf({{"USA", 1.0}})};
+    const PricingComputation computation = computer_.compute({}, PricingOptions{}, ladders, {}, rates_, extras);
+    ASSERT_EQ(computation.rows.size(), 3u);
+    for (const TerritoryPricing& r : computation.rows) {
+        SCOPED_TRACE(r.newPricePoint ? r.newPricePoint->id : "none");
+        EXPECT_EQ(r.targetRawPrice, 20.0);
+    }
+    EXPECT_EQ(computation.rows[0].newPricePoint, (ApplePricePoint{"a3", 3.0}));
+    EXPECT_EQ(computation.rows[1].newPricePoint, (ApplePricePoint{"l1", 50.0}));
+    EXPECT_EQ(computation.rows[2].newPricePoint, (ApplePricePoint{"b2", 20.0}));
+    EXPECT_EQ(test::thrownText([&] {
+                  (void)computer_.compute({}, PricingOptions{}, {ladders[1]}, {}, rates_, extras);
+              }),
+              "Bad state: Base territory USA not found in Apple ladders");
+}
+
 TEST_F(PppComputerTest, BaseTerritoryFailures)
 {
     struct Case {

@@ -4,6 +4,8 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,27 @@ TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion11)
                   "idx_pricing_drafts_updated_at"}));
     EXPECT_EQ(storedSchemaVersion(db), 11);
     EXPECT_EQ(tablesChildrenFirst().size(), 15U);
+}
+
+// Every table and index of a new file exactly as declared, in creation order: column types,
+// NOT NULL, defaults, keys, checks and cascades. The upgrade test compares an upgraded file with
+// a new one, so this pins both.
+TEST(DatabaseSchema, NewFileMatchesTheDeclaredSchemaStatementByStatement)
+{
+    TempDatabaseFile file;
+    openThroughDatabase(file.path());
+    SQLite::Database db(file.path(), SQLite::OPEN_READONLY);
+    std::string created;
+    for (const std::string& sql :
+         column0(db, "SELECT sql || ';' FROM sqlite_master WHERE sql IS NOT NULL "
+                     "AND name NOT LIKE 'sqlite_%' ORDER BY rowid")) {
+        created += sql + "\n";
+    }
+
+    std::ifstream in(FERROLIN_FIXTURES_DIR "/local_db/schema_v11.sql");
+    ASSERT_TRUE(in);
+    const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(created, expected);
 }
 
 TEST(DatabaseSchema, NewFileHasTheDeclaredColumnsAndKeys)

@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,6 +59,15 @@ private:
 inline int countRows(SQLite::Database& db, const std::string& table)
 {
     return db.execAndGet("SELECT COUNT(*) FROM " + table).getInt();
+}
+
+// The hidden rowid of the row whose `id` column holds `id`. An update in place keeps it; a
+// replace (delete and insert, which fires no delete trigger) gives the row a new one.
+inline std::int64_t rowIdOf(SQLite::Database& db, const std::string& table, const std::string& id)
+{
+    SQLite::Statement query(db, "SELECT rowid FROM " + table + " WHERE id = ?");
+    query.bind(1, id);
+    return query.executeStep() ? query.getColumn(0).getInt64() : -1;
 }
 
 } // namespace ferrolin::testing

@@ -132,16 +132,14 @@ TEST_F(AutomationTablesTest, SavingARuleAgainKeepsItsRunsAndPendingSets)
     database.saveAutomationRun(run("k1", "r1", kTen));
     database.saveAutomationRun(run("k2", "r1", kTen.addDays(1)));
     database.savePendingChangeSet(pending("set-1", "run::k1", kTen));
-    raw().exec("CREATE TABLE deleted_rules (id TEXT);"
-               "CREATE TRIGGER note_rule_delete AFTER DELETE ON automation_rules "
-               "BEGIN INSERT INTO deleted_rules VALUES (old.id); END;");
+    const std::int64_t rowId = testing::rowIdOf(raw(), "automation_rules", "r1");
 
     AutomationRule edited = validRule("r1", kTen.addDays(1));
     edited.name = "Edited";
     edited.enabled = false;
     database.upsertAutomationRule(edited);
 
-    EXPECT_EQ(countRows(raw(), "deleted_rules"), 0);
+    EXPECT_EQ(testing::rowIdOf(raw(), "automation_rules", "r1"), rowId);
     EXPECT_EQ(column("SELECT name || ' ' || enabled FROM automation_rules"),
               std::vector<std::string>{"Edited 0"});
     EXPECT_EQ(column("SELECT id FROM automation_runs ORDER BY id"),

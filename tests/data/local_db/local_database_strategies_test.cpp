@@ -70,6 +70,19 @@ TEST_F(CustomStrategiesTest, SavingAgainReplacesTheFactors)
     EXPECT_EQ(countRows(raw(), "custom_strategy_factors"), 1);
 }
 
+TEST_F(CustomStrategiesTest, SavingAgainUpdatesTheStrategyRowInPlace)
+{
+    CustomStrategy saved = strategy("s1", DateTime::utc(2025, 1, 1));
+    database.upsertCustomStrategy(saved);
+    database.upsertCustomStrategy(strategy("s2", DateTime::utc(2025, 1, 2)));
+    const std::int64_t rowId = testing::rowIdOf(raw(), "custom_strategies", "s1");
+    saved.name = "Renamed";
+
+    database.upsertCustomStrategy(saved);
+
+    EXPECT_EQ(testing::rowIdOf(raw(), "custom_strategies", "s1"), rowId);
+}
+
 TEST_F(CustomStrategiesTest, StoredCodesAreReadUpperCased)
 {
     raw().exec("INSERT INTO custom_strategies VALUES ('s1', 'Old', '2025-01-01T00:00:00.000Z', "

@@ -18,6 +18,7 @@ namespace ferrolin {
 namespace {
 
 using testing::countRows;
+using testing::rowIdOf;
 using testing::TempDatabaseFile;
 
 const DateTime kNow = DateTime::utc(2025, 3, 1, 10, 15, 30, 123);
@@ -270,17 +271,16 @@ TEST_F(LocalDatabaseTest, SavingAParentAgainInPlaceKeepsItsDependentRows)
 TEST_F(LocalDatabaseTest, SavingAnAuditEntryAgainUpdatesItInPlace)
 {
     database.saveAuditLog(auditEntry("a1", kNow, {change("FRA", 3.99), change("DEU", 4.49)}));
-    raw().exec("CREATE TABLE deleted_entries (id TEXT);"
-               "CREATE TRIGGER note_delete AFTER DELETE ON audit_logs "
-               "BEGIN INSERT INTO deleted_entries VALUES (old.id); END;");
+    database.saveAuditLog(auditEntry("a2", kNow.addSeconds(-1), {}));
+    const std::int64_t rowId = rowIdOf(raw(), "audit_logs", "a1");
 
     AuditLogEntry again = auditEntry("a1", kNow, {change("ITA", 2.99)});
     again.summary = "Changed";
     database.saveAuditLog(again);
 
-    EXPECT_EQ(countRows(raw(), "deleted_entries"), 0);
+    EXPECT_EQ(rowIdOf(raw(), "audit_logs", "a1"), rowId);
     EXPECT_EQ(countRows(raw(), "audit_log_changes"), 1);
-    EXPECT_EQ(database.loadAuditLogs(10), std::vector<AuditLogEntry>{again});
+    EXPECT_EQ(database.loadAuditLogs(1), std::vector<AuditLogEntry>{again});
 }
 
 // ---- Connections ---------------------------------------------------------------------------
