@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::string_view kLogComponent = "AppleClient";
 
-StatusCodes okOrNotFound()
-{
-    return {200, 404};
-}
-
 // The richest query first; accounts that reject it with HTTP 400 get the leaner ones.
 std::vector<QueryParameters> scheduleQueryVariants()
 {

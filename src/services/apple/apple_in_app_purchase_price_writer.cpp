@@ -27,11 +27,6 @@ namespace {
 constexpr std::string_view kLogComponent = "AppleClient";
 constexpr double kClosestPriceTolerance = 0.01;
 
-StatusCodes okOrNotFound()
-{
-    return {200, 404};
-}
-
 QueryParameters pricePointQuery()
 {
     return {{"limit", "200"}, {"include", "territory"}};

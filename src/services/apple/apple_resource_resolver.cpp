@@ -36,11 +36,6 @@ QueryParameters pageOf200()
     return {{"limit", "200"}};
 }
 
-StatusCodes okOrNotFound()
-{
-    return {200, 404};
-}
-
 } // namespace
 
 AppleResourceResolver::AppleResourceResolver(AppleTransport& transport) : transport_(transport) {}

@@ -32,6 +32,11 @@ using StatusCodes = std::set<int>;
 {
     return {200};
 }
+// {200, 404}: reads where a missing resource is an answer, not a failure.
+[[nodiscard]] inline StatusCodes okOrNotFound()
+{
+    return {200, 404};
+}
 
 // All pages of a collection: the "data" objects in page order and the distinct "included"
 // resources (by type and id; a later page's copy replaces an earlier one in its place).
