@@ -10,13 +10,14 @@ namespace ferrolin {
 
 namespace {
 
-QCoro::Task<> runSpawned(QPointer<QObject> context, QCoro::Task<> task, std::string errorContext)
+QCoro::Task<> runSpawned(QPointer<QObject> context, bool hadContext, QCoro::Task<> task,
+                         std::string errorContext)
 {
     try {
         co_await task;
     } catch (...) {
         std::string message = "Unhandled error in " + errorContext + ": " + errorText(std::current_exception());
-        if (!context) {
+        if (hadContext && !context) {
             message += " (its owner was already destroyed)";
         }
         logError("Main", message);
@@ -46,7 +47,7 @@ void spawn(QObject* context, QCoro::Task<> task, std::string errorContext)
 {
     // The wrapper's task is dropped on purpose: a QCoro task whose handle is gone runs to its
     // end and frees itself.
-    runSpawned(context, std::move(task), std::move(errorContext));
+    runSpawned(context, context != nullptr, std::move(task), std::move(errorContext));
 }
 
 } // namespace ferrolin

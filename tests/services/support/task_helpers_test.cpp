@@ -184,11 +184,13 @@ TEST(Spawn, LogsAFailureThatEscapes)
 
     spawn(&owner, steps.action("refresh", 1, true), "refreshing prices");
     spawn(&owner, steps.action("quiet", 1, false), "saving settings");
+    spawn(nullptr, steps.action("report", 1, true), "sending a usage event");
     waitFor(steps.pass(3));
 
     EXPECT_EQ(capture.sink().lines(),
               (std::vector<CapturingLogSink::Line>{
-                  {LogLevel::error, "Main", "Unhandled error in refreshing prices: Bad state: refresh"}}));
+                  {LogLevel::error, "Main", "Unhandled error in refreshing prices: Bad state: refresh"},
+                  {LogLevel::error, "Main", "Unhandled error in sending a usage event: Bad state: report"}}));
 }
 
 TEST(Spawn, OutlivesItsContextWithoutTouchingIt)
