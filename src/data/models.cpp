@@ -157,15 +157,6 @@ std::vector<ApplePricePoint> pointsFromJson(const Json& array)
     return points;
 }
 
-Json pointsToJson(const std::vector<ApplePricePoint>& points)
-{
-    Json array = Json::array();
-    for (const auto& point : points) {
-        array.push_back(applePricePointToJson(point));
-    }
-    return array;
-}
-
 Json optionalPointToJson(const std::optional<ApplePricePoint>& point)
 {
     return point ? applePricePointToJson(*point) : Json(nullptr);
@@ -182,18 +173,6 @@ std::optional<std::map<std::string, double>> optionalPriceMap(const Json& json, 
         prices.emplace(territory, requireDouble(object, territory));
     }
     return prices;
-}
-
-Json optionalPriceMapToJson(const std::optional<std::map<std::string, double>>& prices)
-{
-    if (!prices) {
-        return nullptr;
-    }
-    Json object = Json::object();
-    for (const auto& [territory, price] : *prices) {
-        object[territory] = price;
-    }
-    return object;
 }
 
 // Any JSON number, truncated toward zero; a value outside int fails rather than wrapping.
@@ -229,7 +208,7 @@ Json appleTerritoryToJson(const AppleTerritory& value)
     json["countryCode"] = value.countryCode;
     json["countryName"] = value.countryName;
     json["currencyCode"] = value.currencyCode;
-    json["points"] = pointsToJson(value.points);
+    json["points"] = arrayToJson(value.points, applePricePointToJson);
     return json;
 }
 
@@ -268,8 +247,8 @@ Json pricingEntityToJson(const PricingEntity& value)
     json["name"] = value.name;
     json["type"] = std::string(name(value.type));
     json["platform"] = std::string(name(value.platform));
-    json["baseLadder"] = pointsToJson(value.baseLadder);
-    json["historicalPrices"] = optionalPriceMapToJson(value.historicalPrices);
+    json["baseLadder"] = arrayToJson(value.baseLadder, applePricePointToJson);
+    json["historicalPrices"] = optionalToJson(value.historicalPrices);
     json["storeProductId"] = optionalToJson(value.storeProductId);
     json["storeResourceId"] = optionalToJson(value.storeResourceId);
     json["basePlanId"] = optionalToJson(value.basePlanId);
@@ -366,12 +345,8 @@ Json territoryPricingToJson(const TerritoryPricing& value)
 
 Json pricingComputationToJson(const PricingComputation& value)
 {
-    Json rows = Json::array();
-    for (const auto& row : value.rows) {
-        rows.push_back(territoryPricingToJson(row));
-    }
     Json json = Json::object();
-    json["rows"] = std::move(rows);
+    json["rows"] = arrayToJson(value.rows, territoryPricingToJson);
     json["missingIsoMappings"] = value.missingIsoMappings;
     json["computedAt"] = timeToJson(value.computedAt);
     return json;

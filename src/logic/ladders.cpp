@@ -26,17 +26,17 @@ const ApplePricePoint* nearest(const std::vector<ApplePricePoint>& ladder, doubl
     return best;
 }
 
+bool customerPriceLess(const ApplePricePoint& a, const ApplePricePoint& b)
+{
+    return a.customerPrice < b.customerPrice;
+}
+
 std::optional<ApplePricePoint> copyOf(const ApplePricePoint* point)
 {
     return point != nullptr ? std::optional<ApplePricePoint>(*point) : std::nullopt;
 }
 
 } // namespace
-
-bool customerPriceLess(const ApplePricePoint& a, const ApplePricePoint& b)
-{
-    return a.customerPrice < b.customerPrice;
-}
 
 std::vector<ApplePricePoint> sortLadder(const std::vector<ApplePricePoint>& points)
 {

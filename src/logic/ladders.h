@@ -11,9 +11,6 @@
 
 namespace ferrolin {
 
-// Ascending customer price: the order of sortLadder, also for sorting ladders in place.
-[[nodiscard]] bool customerPriceLess(const ApplePricePoint& a, const ApplePricePoint& b);
-
 // A copy of the points in ascending customer price; equal prices keep their given order.
 [[nodiscard]] std::vector<ApplePricePoint> sortLadder(const std::vector<ApplePricePoint>& points);
 

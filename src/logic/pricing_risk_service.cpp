@@ -44,11 +44,6 @@ std::size_t codeIndex(PricingRiskCode code)
     return static_cast<std::size_t>(code);
 }
 
-int severityWeight(Severity severity)
-{
-    return static_cast<int>(severity) + 1;
-}
-
 // Message arguments show a broken price as "NaN" or "Infinity" rather than failing.
 std::string argumentText(double value)
 {
@@ -131,8 +126,9 @@ public:
             if (left.blocking != right.blocking) {
                 return left.blocking;
             }
+            // Severities are declared from the mildest to the gravest.
             if (left.severity != right.severity) {
-                return severityWeight(left.severity) > severityWeight(right.severity);
+                return left.severity > right.severity;
             }
             return codeIndex(left.code) < codeIndex(right.code);
         });

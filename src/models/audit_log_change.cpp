@@ -22,14 +22,8 @@ std::string describe(AuditChangeStatus value)
 
 AuditChangeStatus auditChangeStatusFromStored(const std::optional<std::string>& text)
 {
-    if (text) {
-        for (const auto& [value, valueName] : kAuditChangeStatusNames) {
-            if (valueName == *text) {
-                return value;
-            }
-        }
-    }
-    return AuditChangeStatus::succeeded;
+    const auto status = text ? enumFromNameOrNone(kAuditChangeStatusNames, *text) : std::nullopt;
+    return status.value_or(AuditChangeStatus::succeeded);
 }
 
 std::string describe(const AuditLogChange& value)

@@ -25,10 +25,6 @@ std::string describe(const AuditLogEntry& value)
 
 Json auditLogEntryToJson(const AuditLogEntry& value)
 {
-    Json changes = Json::array();
-    for (const AuditLogChange& change : value.changes) {
-        changes.push_back(auditLogChangeToJson(change));
-    }
     Json json = Json::object();
     json["id"] = value.id;
     json["platform"] = std::string(name(value.platform));
@@ -36,7 +32,7 @@ Json auditLogEntryToJson(const AuditLogEntry& value)
     json["timestamp"] = value.timestamp.toIso8601String();
     json["summary"] = value.summary;
     json["connectionId"] = optionalToJson(value.connectionId);
-    json["changes"] = std::move(changes);
+    json["changes"] = arrayToJson(value.changes, auditLogChangeToJson);
     json["success"] = value.success;
     json["preserveCurrentPrices"] = optionalToJson(value.preserveCurrentPrices);
     json["automationRuleId"] = optionalToJson(value.automationRuleId);

@@ -3,20 +3,6 @@
 #include "data/foundation/json.h"
 
 namespace ferrolin {
-namespace {
-
-template <typename T, typename Writer>
-Json listToJson(const std::vector<T>& values, Writer writer)
-{
-    Json json = Json::array();
-    for (const T& value : values) {
-        json.push_back(writer(value));
-    }
-    return json;
-}
-
-} // namespace
-
 std::string_view name(CompetitorStorePlatform value)
 {
     return enumName(kCompetitorStorePlatformNames, value);
@@ -68,7 +54,7 @@ Json iapCountryPricesToJson(const IapCountryPrices& value)
 {
     Json json = Json::object();
     json["countryCode"] = value.countryCode;
-    json["items"] = listToJson(value.items, iapItemToJson);
+    json["items"] = arrayToJson(value.items, iapItemToJson);
     return json;
 }
 
@@ -80,11 +66,11 @@ Json competitorPriceResultToJson(const CompetitorPriceResult& value)
     }
     Json json = Json::object();
     json["app"] = competitorAppToJson(value.app);
-    json["prices"] = listToJson(value.prices, countryPriceToJson);
+    json["prices"] = arrayToJson(value.prices, countryPriceToJson);
     json["fetchedAt"] = timeToJson(value.fetchedAt);
     json["baseCurrency"] = optionalToJson(value.baseCurrency);
     json["basePrice"] = optionalToJson(value.basePrice);
-    json["iapPrices"] = value.iapPrices ? listToJson(*value.iapPrices, iapCountryPricesToJson)
+    json["iapPrices"] = value.iapPrices ? arrayToJson(*value.iapPrices, iapCountryPricesToJson)
                                         : Json(nullptr);
     json["overallStatus"] = value.overallStatus;
     json["countryStatusCodes"] = std::move(statusCodes);

@@ -35,16 +35,6 @@ std::vector<T> recordList(const Json& array, std::string_view key, T (*read)(con
     return records;
 }
 
-template <typename T>
-Json recordArray(const std::vector<T>& records, Json (*write)(const T&))
-{
-    Json array = Json::array();
-    for (const auto& record : records) {
-        array.push_back(write(record));
-    }
-    return array;
-}
-
 // Sets stored before creation times were kept read as created at the start of the epoch.
 DateTime createdAtOf(const Json& json)
 {
@@ -103,8 +93,8 @@ Json toPortableJson(const PricingChangeSet& value)
     json["createdAt"] = timeToJson(value.createdAt);
     json["effectiveAt"] = timeToJson(value.effectiveAt);
     json["sourceComputationAt"] = timeToJson(value.sourceComputationAt);
-    json["rows"] = recordArray(value.rows, pricingChangeRowToJson);
-    json["risks"] = recordArray(value.risks, pricingRiskIssueToJson);
+    json["rows"] = arrayToJson(value.rows, pricingChangeRowToJson);
+    json["risks"] = arrayToJson(value.risks, pricingRiskIssueToJson);
     return json;
 }
 

@@ -64,17 +64,13 @@ std::string PricingChangeSetFingerprint::canonicalText(
     const PricingOptions& options, const std::map<std::string, std::string>& overrides,
     const std::vector<PricingChangeRow>& rows, const std::string& strategyKey)
 {
-    // std::map already orders the overrides by key, byte-wise, which for UTF-8 is code order.
-    Json overridesJson = Json::object();
-    for (const auto& [territory, pricePointId] : overrides) {
-        overridesJson[territory] = pricePointId;
-    }
     Json json = Json::object();
     json["entityKey"] = entityKey;
     json["options"] = pricingOptionsToJson(options);
     json["strategyKey"] = strategyKey;
     json["effectiveAt"] = timeToJson(effectiveAt);
-    json["overrides"] = std::move(overridesJson);
+    // std::map already orders the overrides by key, byte-wise, which for UTF-8 is code order.
+    json["overrides"] = overrides;
     json["rows"] = rowsToJson(rows);
     return compactText(json);
 }

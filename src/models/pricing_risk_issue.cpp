@@ -58,11 +58,7 @@ Json pricingRiskIssueToJson(const PricingRiskIssue& value)
     json["blocking"] = value.blocking;
     json["requiresAcknowledgement"] = value.requiresAcknowledgement;
     json["affectedIso3Codes"] = value.affectedIso3Codes;
-    Json args = Json::object();
-    for (const auto& [key, text] : value.args) {
-        args[key] = text;
-    }
-    json["args"] = std::move(args);
+    json["args"] = value.args;
     return json;
 }
 

@@ -1,6 +1,7 @@
 #include "services/store_price_update_result_adapters.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "data/foundation/text.h"
@@ -57,7 +58,7 @@ std::vector<TerritoryWriteOutcome> outcomesOf(const std::exception_ptr& failure)
 // A territory the writer did not write fails with the code of its own reason when it has one,
 // since that names what went wrong there (a time-out, a refused key) better than the summary.
 StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const TerritoryWriteOutcome& outcome,
-                                      const std::exception_ptr& failure)
+                                      const std::optional<std::string>& failureCode)
 {
     if (outcome.status == TerritoryWriteStatus::written) {
         return succeeded(row);
@@ -65,8 +66,14 @@ StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const Territo
     if (outcome.reason) {
         return failed(row, SafeErrorService::sanitizeText(*outcome.reason).code);
     }
-    return failed(row, failure ? SafeErrorService::sanitize(failure).code
-                               : SafeErrorService::sanitizeText("Not written: " + outcome.iso3Code).code);
+    return failed(row, failureCode ? *failureCode
+                                   : SafeErrorService::sanitizeText("Not written: " + outcome.iso3Code).code);
+}
+
+// The sanitised code of the failure; none without one.
+std::optional<std::string> failureCodeOf(const std::exception_ptr& failure)
+{
+    return failure ? std::optional<std::string>(SafeErrorService::sanitize(failure).code) : std::nullopt;
 }
 
 StorePriceUpdateResult resultOf(const PricingEntity& entity, std::string operationId,
@@ -110,7 +117,7 @@ std::vector<StorePriceUpdateRowResult> AppleStorePriceUpdateResultAdapter::rowRe
     const std::vector<TerritoryWriteOutcome>& outcomes, const std::exception_ptr& failure)
 {
     const OutcomesByTerritory known = byTerritory(failure ? outcomesOf(failure) : outcomes);
-    const std::string failureCode = failure ? SafeErrorService::sanitize(failure).code : std::string();
+    const std::optional<std::string> failureCode = failureCodeOf(failure);
     std::vector<StorePriceUpdateRowResult> results;
     for (const TerritoryPricing& row : rows) {
         const auto outcome = known.find(changedRowKey(row));
@@ -119,9 +126,9 @@ std::vector<StorePriceUpdateRowResult> AppleStorePriceUpdateResultAdapter::rowRe
         } else if (entity.type == EntityType::appPrice) {
             results.push_back(failed(row, kAppPriceNotWrittenCode));
         } else if (outcome != known.end()) {
-            results.push_back(fromOutcome(row, outcome->second, failure));
-        } else if (failure) {
-            results.push_back(failed(row, failureCode));
+            results.push_back(fromOutcome(row, outcome->second, failureCode));
+        } else if (failureCode) {
+            results.push_back(failed(row, *failureCode));
         } else {
             results.push_back(succeeded(row));
         }
@@ -151,10 +158,10 @@ QCoro::Task<StorePriceUpdateResult> GoogleStorePriceUpdateResultAdapter::updateP
 std::vector<StorePriceUpdateRowResult> GoogleStorePriceUpdateResultAdapter::rowResults(
     const std::vector<TerritoryPricing>& rows, const std::exception_ptr& failure)
 {
-    const std::string failureCode = failure ? SafeErrorService::sanitize(failure).code : std::string();
+    const std::optional<std::string> failureCode = failureCodeOf(failure);
     std::vector<StorePriceUpdateRowResult> results;
     for (const TerritoryPricing& row : rows) {
-        results.push_back(failure && hasPriceChange(row) ? failed(row, failureCode) : succeeded(row));
+        results.push_back(failureCode && hasPriceChange(row) ? failed(row, *failureCode) : succeeded(row));
     }
     return results;
 }

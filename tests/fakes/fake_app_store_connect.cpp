@@ -257,8 +257,7 @@ HttpResponse FakeAppStoreConnect::dispatch(FakeAscRequest& request) const
             return route->handler(request);
         }
     }
-    return errorResponse(404, "NOT_FOUND", "The specified resource does not exist",
-                         "The path provided does not match a defined resource type.");
+    return notFoundResponse("The path provided does not match a defined resource type.");
 }
 
 HttpResponse FakeAppStoreConnect::listApps(const FakeAscRequest& request) const
@@ -293,6 +292,16 @@ HttpResponse FakeAppStoreConnect::errorResponse(int status, std::string code, st
                      {"title", std::move(title)},
                      {"detail", std::move(detail)}};
     return jsonResponse(status, Json{{"errors", Json::array({error})}});
+}
+
+HttpResponse FakeAppStoreConnect::notFoundResponse(std::string detail)
+{
+    return errorResponse(404, "NOT_FOUND", "The specified resource does not exist", std::move(detail));
+}
+
+HttpResponse FakeAppStoreConnect::resourceNotFoundResponse(const std::string& type)
+{
+    return notFoundResponse("There is no resource of type '" + type + "' with this id.");
 }
 
 HttpResponse FakeAppStoreConnect::rateLimitedResponse(std::optional<std::string> retryAfter)
@@ -332,6 +341,16 @@ HttpResponse FakeAppStoreConnect::collectionPage(const FakeAscRequest& request, 
     body["links"] = std::move(links);
     body["meta"] = Json{{"paging", Json{{"total", items.size()}, {"limit", *limit}}}};
     return jsonResponse(200, body);
+}
+
+Json FakeAppStoreConnect::resourceReference(const std::string& type, const std::string& id)
+{
+    return Json{{"type", type}, {"id", id}};
+}
+
+Json FakeAppStoreConnect::toOneRelationship(const std::string& type, const std::string& id)
+{
+    return Json{{"data", resourceReference(type, id)}};
 }
 
 std::string FakeAppStoreConnect::url(std::string_view path,

@@ -76,11 +76,18 @@ public:
     // A JSON:API error document {"errors": [{"id", "status", "code", "title", "detail"}]}.
     [[nodiscard]] static HttpResponse errorResponse(int status, std::string code, std::string title,
                                                     std::string detail);
+    // A 404 NOT_FOUND error document with the detail; the second names the resource type
+    // ("There is no resource of type '<type>' with this id.").
+    [[nodiscard]] static HttpResponse notFoundResponse(std::string detail);
+    [[nodiscard]] static HttpResponse resourceNotFoundResponse(const std::string& type);
     [[nodiscard]] static HttpResponse rateLimitedResponse(std::optional<std::string> retryAfter);
     // One page of a collection: "limit" (default 50, above 200 is a 400) and "cursor" select the
     // items; "links" carries "self" and, when more remain, "next"; "meta"."paging" the total.
     [[nodiscard]] HttpResponse collectionPage(const FakeAscRequest& request, const std::vector<Json>& items,
                                               const std::vector<Json>& included = {}) const;
+    // Resource builders: {"type", "id"}, and a to-one relationship {"data": {"type", "id"}}.
+    [[nodiscard]] static Json resourceReference(const std::string& type, const std::string& id);
+    [[nodiscard]] static Json toOneRelationship(const std::string& type, const std::string& id);
     // The absolute URL of a path and query on this server.
     [[nodiscard]] std::string url(std::string_view path,
                                   const std::vector<std::pair<std::string, std::string>>& query = {}) const;

@@ -10,13 +10,12 @@ namespace {
 
 Json reference(const std::string& type, const std::string& id)
 {
-    return Json{{"type", type}, {"id", id}};
+    return FakeAppStoreConnect::resourceReference(type, id);
 }
 
 HttpResponse notFound()
 {
-    return FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "The specified resource does not exist",
-                                              "There is no resource with this id.");
+    return FakeAppStoreConnect::notFoundResponse("There is no resource with this id.");
 }
 
 // The {type, id} references of one relationship's data (an object or a list of objects).
@@ -176,9 +175,10 @@ Json FakeAscProducts::subscriptionPrice(const std::string& id, const std::string
     return Json{{"type", "subscriptionPrices"},
                 {"id", id},
                 {"attributes", attributes},
-                {"relationships", Json{{"territory", Json{{"data", reference("territories", territoryId)}}},
-                                       {"subscriptionPricePoint",
-                                        Json{{"data", reference("subscriptionPricePoints", pricePointId)}}}}}};
+                {"relationships",
+                 Json{{"territory", FakeAppStoreConnect::toOneRelationship("territories", territoryId)},
+                      {"subscriptionPricePoint",
+                       FakeAppStoreConnect::toOneRelationship("subscriptionPricePoints", pricePointId)}}}};
 }
 
 Json FakeAscProducts::subscriptionPricePoint(const std::string& id, const std::string& territoryId,
@@ -187,7 +187,8 @@ Json FakeAscProducts::subscriptionPricePoint(const std::string& id, const std::s
     return Json{{"type", "subscriptionPricePoints"},
                 {"id", id},
                 {"attributes", Json{{"customerPrice", customerPrice}, {"proceeds", "0.0"}}},
-                {"relationships", Json{{"territory", Json{{"data", reference("territories", territoryId)}}}}}};
+                {"relationships",
+                 Json{{"territory", FakeAppStoreConnect::toOneRelationship("territories", territoryId)}}}};
 }
 
 Json FakeAscProducts::planAvailability(const std::string& id, const std::string& planType,

@@ -10,13 +10,7 @@ constexpr const char* kSchedulesPath = "/v1/inAppPurchasePriceSchedules";
 
 Json relationship(const std::string& type, const std::string& id)
 {
-    return Json{{"data", Json{{"type", type}, {"id", id}}}};
-}
-
-HttpResponse notFound(const std::string& type)
-{
-    return FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "The specified resource does not exist",
-                                              "There is no resource of type '" + type + "' with this id.");
+    return FakeAppStoreConnect::toOneRelationship(type, id);
 }
 
 } // namespace
@@ -27,7 +21,7 @@ FakeInAppPurchasePrices::FakeInAppPurchasePrices(FakeAppStoreConnect& server, st
 {
     server_.route("GET", "/v2/inAppPurchases/{id}", [this](const FakeAscRequest& request) {
         if (request.pathParameters.at("id") != purchaseId_) {
-            return notFound("inAppPurchases");
+            return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchases");
         }
         const Json purchase{{"type", "inAppPurchases"},
                             {"id", purchaseId_},
@@ -41,7 +35,7 @@ FakeInAppPurchasePrices::FakeInAppPurchasePrices(FakeAppStoreConnect& server, st
     });
     server_.route("GET", "/v2/inAppPurchases/{id}/iapPriceSchedule", [this](const FakeAscRequest&) {
         if (!hasSchedule_) {
-            return notFound("inAppPurchasePriceSchedules");
+            return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchasePriceSchedules");
         }
         return FakeAppStoreConnect::jsonResponse(
             200, Json{{"data", Json{{"type", "inAppPurchasePriceSchedules"}, {"id", scheduleId()}}}});
@@ -111,7 +105,7 @@ std::vector<Json> FakeInAppPurchasePrices::postedBodies() const
 HttpResponse FakeInAppPurchasePrices::schedule(const FakeAscRequest& request) const
 {
     if (!hasSchedule_ || request.pathParameters.at("id") != scheduleId()) {
-        return notFound("inAppPurchasePriceSchedules");
+        return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchasePriceSchedules");
     }
     const Json data{{"type", "inAppPurchasePriceSchedules"},
                     {"id", scheduleId()},

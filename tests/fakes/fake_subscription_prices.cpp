@@ -9,7 +9,7 @@ namespace {
 
 Json relationship(const std::string& type, const std::string& id)
 {
-    return Json{{"data", Json{{"type", type}, {"id", id}}}};
+    return FakeAppStoreConnect::toOneRelationship(type, id);
 }
 
 } // namespace
@@ -19,8 +19,7 @@ FakeSubscriptionPrices::FakeSubscriptionPrices(FakeAppStoreConnect& server, std:
 {
     server_.route("GET", "/v1/subscriptions/{id}", [this](const FakeAscRequest& request) {
         if (request.pathParameters.at("id") != subscriptionId_) {
-            return FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "The specified resource does not exist",
-                                                      "There is no resource of type 'subscriptions' with this id.");
+            return FakeAppStoreConnect::resourceNotFoundResponse("subscriptions");
         }
         const Json subscription{{"type", "subscriptions"},
                                 {"id", subscriptionId_},
@@ -86,8 +85,7 @@ HttpResponse FakeSubscriptionPrices::deletePrice(const FakeAscRequest& request)
     const auto found = std::find_if(prices_.begin(), prices_.end(),
                                     [&](const Json& price) { return price.at("id") == id; });
     if (found == prices_.end()) {
-        return FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "The specified resource does not exist",
-                                                  "There is no resource of type 'subscriptionPrices' with this id.");
+        return FakeAppStoreConnect::resourceNotFoundResponse("subscriptionPrices");
     }
     prices_.erase(found);
     return HttpResponse{.status = 204, .headers = {}, .body = {}};

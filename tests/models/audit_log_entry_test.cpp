@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/errors.h"
+#include "../support/core_test_support.h"
 #include "data/foundation/json.h"
 
 namespace ferrolin {
@@ -31,12 +31,8 @@ TEST(AuditChangeStatus, NamesRoundTripAndUnknownStoredNamesReadSucceeded)
         EXPECT_EQ(auditChangeStatusFromName(text), value);
         EXPECT_EQ(auditChangeStatusFromStored(std::string(text)), value);
     }
-    try {
-        (void)auditChangeStatusFromName("Failed");
-        ADD_FAILURE();
-    } catch (const FormatError& error) {
-        EXPECT_STREQ(error.what(), "FormatException: Unknown AuditChangeStatus name \"Failed\"");
-    }
+    EXPECT_EQ(test::thrownText([] { (void)auditChangeStatusFromName("Failed"); }),
+              "FormatException: Unknown AuditChangeStatus name \"Failed\"");
     EXPECT_EQ(auditChangeStatusFromStored(std::nullopt), AuditChangeStatus::succeeded);
     EXPECT_EQ(auditChangeStatusFromStored("Failed"), AuditChangeStatus::succeeded);
 }

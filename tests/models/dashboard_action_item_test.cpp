@@ -22,15 +22,6 @@ DashboardActionItem item(std::string id, DashboardActionType type, const DateTim
             .primaryAction = "continueDraft"};
 }
 
-std::vector<std::string> ids(const std::vector<DashboardActionItem>& items)
-{
-    std::vector<std::string> result;
-    for (const DashboardActionItem& value : items) {
-        result.push_back(value.id);
-    }
-    return result;
-}
-
 TEST(DashboardEnums, NamesRoundTripInDeclarationOrder)
 {
     test::expectNamesRoundTrip(kDashboardActionTypeNames, dashboardActionTypeFromName);
@@ -51,7 +42,7 @@ TEST(DashboardActionItem, DisplayOrderIsTypeThenNewestFirst)
         item("draft::new-twin", DashboardActionType::draft, kNow.addHours(-1)),
     };
 
-    EXPECT_EQ(ids(sortedForDisplay(items)),
+    EXPECT_EQ(test::idsOf(sortedForDisplay(items)),
               (std::vector<std::string>{"sync-failure::c1", "draft::new", "draft::new-twin",
                                         "draft::old", "competitor-change::w1",
                                         "competitor-health::w2"}));

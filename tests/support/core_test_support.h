@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/foundation/enum_table.h"
 #include "data/foundation/errors.h"
@@ -33,6 +34,17 @@ void expectNamesRoundTrip(const EnumTable<E, N>& table, E (*fromName)(std::strin
         EXPECT_EQ(name(value), text);
         EXPECT_EQ(fromName(text), value);
     }
+}
+
+// The id of every value, in order: compares what a load returned, and its order, at a glance.
+template <typename T>
+std::vector<std::string> idsOf(const std::vector<T>& values)
+{
+    std::vector<std::string> ids;
+    for (const T& value : values) {
+        ids.push_back(value.id);
+    }
+    return ids;
 }
 
 } // namespace ferrolin::test

@@ -169,6 +169,11 @@ Fields localFields(std::int64_t micros)
     return fields;
 }
 
+Fields fieldsIn(std::int64_t micros, bool utc)
+{
+    return utc ? utcFields(micros) : localFields(micros);
+}
+
 // Reads ISO-8601 text from left to right; every reader gives false when the text does not fit.
 class IsoReader {
 public:
@@ -390,7 +395,7 @@ std::int64_t DateTime::millisecondsSinceEpoch() const
 
 std::string DateTime::toIso8601String() const
 {
-    const Fields f = utc_ ? utcFields(micros_) : localFields(micros_);
+    const Fields f = fieldsIn(micros_, utc_);
     char year[32];
     if (f.year >= 0 && f.year <= 9999) {
         std::snprintf(year, sizeof year, "%04lld", static_cast<long long>(f.year));
@@ -413,32 +418,32 @@ std::string DateTime::toIso8601String() const
 
 int DateTime::year() const
 {
-    return static_cast<int>(utc_ ? utcFields(micros_).year : localFields(micros_).year);
+    return static_cast<int>(fieldsIn(micros_, utc_).year);
 }
 
 int DateTime::month() const
 {
-    return utc_ ? utcFields(micros_).month : localFields(micros_).month;
+    return fieldsIn(micros_, utc_).month;
 }
 
 int DateTime::day() const
 {
-    return utc_ ? utcFields(micros_).day : localFields(micros_).day;
+    return fieldsIn(micros_, utc_).day;
 }
 
 int DateTime::hour() const
 {
-    return utc_ ? utcFields(micros_).hour : localFields(micros_).hour;
+    return fieldsIn(micros_, utc_).hour;
 }
 
 int DateTime::minute() const
 {
-    return utc_ ? utcFields(micros_).minute : localFields(micros_).minute;
+    return fieldsIn(micros_, utc_).minute;
 }
 
 int DateTime::second() const
 {
-    return utc_ ? utcFields(micros_).second : localFields(micros_).second;
+    return fieldsIn(micros_, utc_).second;
 }
 
 int DateTime::millisecond() const
@@ -453,7 +458,7 @@ int DateTime::microsecond() const
 
 int DateTime::weekday() const
 {
-    return utc_ ? utcFields(micros_).weekday : localFields(micros_).weekday;
+    return fieldsIn(micros_, utc_).weekday;
 }
 
 int DateTime::utcOffsetSeconds() const

@@ -71,6 +71,22 @@ bool boolOf(const Json& value, std::string_view key)
     return value.get<bool>();
 }
 
+const Json& objectOf(const Json& value, std::string_view key)
+{
+    if (!value.is_object()) {
+        throwWrongType("object", key, value);
+    }
+    return value;
+}
+
+const Json& arrayOf(const Json& value, std::string_view key)
+{
+    if (!value.is_array()) {
+        throwWrongType("array", key, value);
+    }
+    return value;
+}
+
 DateTime dateTimeOf(const Json& value, std::string_view key)
 {
     if (!value.is_string()) {
@@ -167,38 +183,24 @@ std::optional<bool> optionalBool(const Json& object, std::string_view key)
 
 const Json& requireObject(const Json& object, std::string_view key)
 {
-    const Json& value = requirePresent(object, key);
-    if (!value.is_object()) {
-        throwWrongType("object", key, value);
-    }
-    return value;
+    return objectOf(requirePresent(object, key), key);
 }
 
 const Json& requireArray(const Json& object, std::string_view key)
 {
-    const Json& value = requirePresent(object, key);
-    if (!value.is_array()) {
-        throwWrongType("array", key, value);
-    }
-    return value;
+    return arrayOf(requirePresent(object, key), key);
 }
 
 const Json* optionalObject(const Json& object, std::string_view key)
 {
     const Json* value = presentValue(object, key);
-    if (value != nullptr && !value->is_object()) {
-        throwWrongType("object", key, *value);
-    }
-    return value;
+    return value != nullptr ? &objectOf(*value, key) : nullptr;
 }
 
 const Json* optionalArray(const Json& object, std::string_view key)
 {
     const Json* value = presentValue(object, key);
-    if (value != nullptr && !value->is_array()) {
-        throwWrongType("array", key, *value);
-    }
-    return value;
+    return value != nullptr ? &arrayOf(*value, key) : nullptr;
 }
 
 DateTime requireDateTime(const Json& object, std::string_view key)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/foundation/date_time.h"
 
@@ -60,6 +61,16 @@ template <typename T>
 [[nodiscard]] Json optionalToJson(const std::optional<T>& value)
 {
     return value ? Json(*value) : Json(nullptr);
+}
+// A JSON array of the values in order, each written by `write` (a record's ...ToJson).
+template <typename T, typename Write>
+[[nodiscard]] Json arrayToJson(const std::vector<T>& values, Write write)
+{
+    Json array = Json::array();
+    for (const T& value : values) {
+        array.push_back(write(value));
+    }
+    return array;
 }
 
 // Parses JSON text; throws FormatError with the parser's explanation on bad text.

@@ -11,22 +11,22 @@ LocalAssetRepository::LocalAssetRepository(const AssetBundle& bundle, std::files
 
 const PppIndex& LocalAssetRepository::loadPppIndex()
 {
-    return loadIndexAsset(pppIndex_, kPppIndexAsset);
+    return loadIndexAsset(kPppIndexAsset);
 }
 
 const PppIndex& LocalAssetRepository::loadBigMacIndex()
 {
-    return loadIndexAsset(bigMacIndex_, kBigMacIndexAsset);
+    return loadIndexAsset(kBigMacIndexAsset);
 }
 
 const PppIndex& LocalAssetRepository::loadSpotifyIndex()
 {
-    return loadIndexAsset(spotifyIndex_, kSpotifyIndexAsset);
+    return loadIndexAsset(kSpotifyIndexAsset);
 }
 
 const PppIndex& LocalAssetRepository::loadNetflixIndex()
 {
-    return loadIndexAsset(netflixIndex_, kNetflixIndexAsset);
+    return loadIndexAsset(kNetflixIndexAsset);
 }
 
 const PppIndex& LocalAssetRepository::loadIndex(PriceIndexKind kind)
@@ -56,12 +56,13 @@ const std::vector<AppleTerritory>& LocalAssetRepository::loadAppleTerritories()
     return loadAppleTerritoriesFromAsset(kSubscriptionLadderAsset);
 }
 
-const PppIndex& LocalAssetRepository::loadIndexAsset(std::optional<PppIndex>& slot, const char* key)
+const PppIndex& LocalAssetRepository::loadIndexAsset(const std::string& key)
 {
-    if (!slot) {
-        slot = pppIndexFromAssetText(bundle_.loadString(key));
+    if (const auto cached = indices_.find(key); cached != indices_.end()) {
+        return cached->second;
     }
-    return *slot;
+    PppIndex index = pppIndexFromAssetText(bundle_.loadString(key));
+    return indices_.emplace(key, std::move(index)).first->second;
 }
 
 const std::vector<AppleTerritory>& LocalAssetRepository::loadAppleTerritoriesFromAsset(const std::string& key)

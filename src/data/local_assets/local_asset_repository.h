@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,17 +44,15 @@ public:
     [[nodiscard]] const std::vector<AppleTerritory>& loadAppleTerritories();
 
 private:
-    [[nodiscard]] const PppIndex& loadIndexAsset(std::optional<PppIndex>& slot, const char* key);
+    [[nodiscard]] const PppIndex& loadIndexAsset(const std::string& key);
     [[nodiscard]] const std::vector<AppleTerritory>& loadAppleTerritoriesFromAsset(const std::string& key);
     [[nodiscard]] std::string ladderText(const std::string& key) const;
 
     const AssetBundle& bundle_;
     DirectoryAssetBundle files_;
+    // Keyed by asset path; a map keeps the returned references valid as entries are added.
+    std::map<std::string, PppIndex> indices_;
     std::map<std::string, std::vector<AppleTerritory>> ladders_;
-    std::optional<PppIndex> pppIndex_;
-    std::optional<PppIndex> bigMacIndex_;
-    std::optional<PppIndex> spotifyIndex_;
-    std::optional<PppIndex> netflixIndex_;
 };
 
 } // namespace ferrolin

@@ -285,10 +285,8 @@ void LocalDatabase::replaceAppMetadataForPlatform(
     execute(database, "DELETE FROM app_metadata WHERE platform = ?", name(platform));
     SQLite::Statement upsert(database, kUpsertAppMetadata);
     for (const auto& [unusedKey, value] : metadata) {
-        bindAll(upsert, encodeStorageKey(value.connectionId, value.appId), value.displayName,
-                value.bundleId, name(value.platform), value.iconAsset);
-        upsert.exec();
-        upsert.reset();
+        executePrepared(upsert, encodeStorageKey(value.connectionId, value.appId),
+                        value.displayName, value.bundleId, name(value.platform), value.iconAsset);
     }
     transaction.commit();
 }
@@ -309,10 +307,8 @@ void LocalDatabase::cachePricingEntities(const std::vector<PricingEntity>& entit
     execute(database, "DELETE FROM cached_entities WHERE platform = ?", name(platform));
     SQLite::Statement upsert(database, kUpsertCachedEntity);
     for (const PricingEntity& entity : entities) {
-        bindAll(upsert, encodeStorageKey(entity.connectionId, entity.id), name(platform),
-                compactText(pricingEntityToJson(entity)));
-        upsert.exec();
-        upsert.reset();
+        executePrepared(upsert, encodeStorageKey(entity.connectionId, entity.id), name(platform),
+                        compactText(pricingEntityToJson(entity)));
     }
     transaction.commit();
 }
@@ -371,11 +367,10 @@ void LocalDatabase::saveAuditLog(const AuditLogEntry& entry)
     execute(database, "DELETE FROM audit_log_changes WHERE audit_id = ?", entry.id);
     SQLite::Statement insert(database, kInsertAuditChange);
     for (const AuditLogChange& change : entry.changes) {
-        bindAll(insert, entry.id, change.countryCode, change.entityId, change.oldPrice,
-                change.newPrice, change.countryName, change.currencyCode, change.indexName,
-                change.basePriceUsd, change.multiplier, name(change.status), change.errorCode);
-        insert.exec();
-        insert.reset();
+        executePrepared(insert, entry.id, change.countryCode, change.entityId, change.oldPrice,
+                        change.newPrice, change.countryName, change.currencyCode,
+                        change.indexName, change.basePriceUsd, change.multiplier,
+                        name(change.status), change.errorCode);
     }
     transaction.commit();
 }

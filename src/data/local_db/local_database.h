@@ -97,13 +97,6 @@ public:
 private:
     // The open connection; opens and migrates the file on first use.
     SQLite::Database& db();
-    // Loads with read-issue handling record each row they skip here.
-    void recordReadIssue(const std::string& table, const std::optional<std::string>& recordId,
-                         const std::string& code) noexcept
-    {
-        readIssues_.record(table, recordId, code);
-    }
-
     // The validator of automation rules; throws StateError without a time-zone database.
     [[nodiscard]] AutomationRuleValidator ruleValidator() const;
 

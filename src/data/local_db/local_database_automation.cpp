@@ -42,16 +42,6 @@ std::optional<int> optionalInt32(const SQLite::Column& column)
     return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
-Json jsonObjectColumn(const SQLite::Column& column)
-{
-    Json json = parseJson(requireText(column));
-    if (!json.is_object()) {
-        throw FormatError("Expected a JSON object in column \"" + std::string(column.getName())
-                          + "\"");
-    }
-    return json;
-}
-
 std::map<std::string, Json> jsonMap(const Json& object)
 {
     std::map<std::string, Json> map;
@@ -59,15 +49,6 @@ std::map<std::string, Json> jsonMap(const Json& object)
         map.insert_or_assign(key, value);
     }
     return map;
-}
-
-Json jsonObject(const std::map<std::string, Json>& map)
-{
-    Json object = Json::object();
-    for (const auto& [key, value] : map) {
-        object[key] = value;
-    }
-    return object;
 }
 
 // ---- automation_rules ----------------------------------------------------------------------
@@ -95,12 +76,7 @@ const std::string kSelectDueRules =
 std::optional<AutomationCadence> cadenceColumn(const SQLite::Column& column)
 {
     const std::optional<std::string> text = optionalText(column);
-    for (const auto& [value, valueName] : kAutomationCadenceNames) {
-        if (text && valueName == *text) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return text ? enumFromNameOrNone(kAutomationCadenceNames, *text) : std::nullopt;
 }
 
 AutomationRule ruleFromRow(const SQLite::Statement& row)
@@ -118,7 +94,7 @@ AutomationRule ruleFromRow(const SQLite::Statement& row)
         .localTimeMinutes = optionalInt32(row.getColumn(9)),
         .timezoneId = requireText(row.getColumn(10)),
         .driftThresholdPercent = optionalReal(row.getColumn(11)),
-        .strategySnapshot = jsonMap(jsonObjectColumn(row.getColumn(12))),
+        .strategySnapshot = jsonMap(requireJsonObject(row.getColumn(12))),
         .riskPolicy = riskPolicyFromJson(parseJson(requireText(row.getColumn(13)))),
         .allowedTerritories = requireTextList(row.getColumn(14)),
         .excludedTerritories = requireTextList(row.getColumn(15)),
@@ -151,14 +127,14 @@ std::string summaryText(const AutomationRun& run)
 {
     Json summary = Json::object();
     summary["schemaVersion"] = run.schemaVersion;
-    summary["data"] = jsonObject(run.summary);
+    summary["data"] = run.summary;
     return compactText(summary);
 }
 
 // The summary must carry the row's schema version and an object under "data".
 std::map<std::string, Json> summaryColumn(const SQLite::Column& column, std::int64_t schemaVersion)
 {
-    const Json summary = jsonObjectColumn(column);
+    const Json summary = requireJsonObject(column);
     const Json* version = presentValue(summary, "schemaVersion");
     const Json* data = presentValue(summary, "data");
     if (version == nullptr || !version->is_number()
@@ -209,7 +185,8 @@ std::optional<PendingChangeSet> pendingFromRow(const SQLite::Statement& row,
     if (!hasSupportedSchema(row, "schema_version", sink)) {
         return std::nullopt;
     }
-    PricingChangeSet changeSet = pricingChangeSetFromPortableJson(jsonObjectColumn(row.getColumn(4)));
+    PricingChangeSet changeSet =
+        pricingChangeSetFromPortableJson(requireJsonObject(row.getColumn(4)));
     // Compared as stored: an edited column or payload must not pass for an approved set.
     if (changeSet.fingerprint != requireText(row.getColumn(3))) {
         sink.record(row, "fingerprint_mismatch");
@@ -261,7 +238,7 @@ void LocalDatabase::upsertAutomationRule(const AutomationRule& rule)
             rule.connectionId, rule.appId, rule.entityId, name(rule.triggerType),
             rule.cadence ? std::optional<std::string_view>(name(*rule.cadence)) : std::nullopt,
             rule.localTimeMinutes, rule.timezoneId, rule.driftThresholdPercent,
-            compactText(jsonObject(rule.strategySnapshot)),
+            compactText(Json(rule.strategySnapshot)),
             compactText(riskPolicyToJson(rule.riskPolicy)), compactText(Json(allowed)),
             compactText(Json(excluded)), rule.maxAbsoluteDeltaPercent, rule.maxChangedTerritories,
             rule.minimumPrice, true, rule.schemaVersion, toUtcIsoString(rule.createdAt),

@@ -161,9 +161,7 @@ int cleanupWatchItemSnapshots(SQLite::Database& db, const std::string& watchId,
             continue;
         }
         if (position >= kMaxSnapshotsPerItem || storedFetchTime(age.fetchedAt) < olderThan) {
-            bindAll(remove, age.id);
-            deleted += remove.exec();
-            remove.reset();
+            deleted += executePrepared(remove, age.id);
         }
     }
     return deleted;
@@ -206,16 +204,14 @@ void LocalDatabase::saveCompetitorSnapshots(const std::vector<CompetitorSnapshot
     SQLite::Transaction transaction(database);
     SQLite::Statement insert(database, kInsertSnapshot);
     for (const CompetitorSnapshot& snapshot : snapshots) {
-        bindAll(insert, snapshot.id, snapshot.watchItemId, toUpperAscii(snapshot.countryCode),
-                snapshot.productKey, snapshot.productName, name(snapshot.productType),
-                snapshot.priceAmount,
-                snapshot.currencyCode
-                    ? std::optional<std::string>(toUpperAscii(*snapshot.currencyCode))
-                    : std::nullopt,
-                snapshot.formattedPrice, name(snapshot.status), snapshot.source,
-                toUtcIsoString(snapshot.fetchedAt));
-        insert.exec();
-        insert.reset();
+        executePrepared(insert, snapshot.id, snapshot.watchItemId,
+                        toUpperAscii(snapshot.countryCode), snapshot.productKey,
+                        snapshot.productName, name(snapshot.productType), snapshot.priceAmount,
+                        snapshot.currencyCode
+                            ? std::optional<std::string>(toUpperAscii(*snapshot.currencyCode))
+                            : std::nullopt,
+                        snapshot.formattedPrice, name(snapshot.status), snapshot.source,
+                        toUtcIsoString(snapshot.fetchedAt));
     }
     transaction.commit();
 }

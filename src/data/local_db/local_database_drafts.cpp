@@ -2,7 +2,6 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "data/foundation/errors.h"
 #include "data/foundation/json.h"
 #include "data/local_db/local_database.h"
 #include "data/local_db/readable_rows.h"
@@ -28,16 +27,6 @@ const std::string kSelectDrafts =
 const std::string kSelectDraftByKey =
     "SELECT " + kDraftColumns + " FROM pricing_drafts WHERE entity_key = ? LIMIT 1";
 
-PricingEditSnapshot snapshotColumn(const SQLite::Column& column)
-{
-    const Json json = parseJson(requireText(column));
-    if (!json.is_object()) {
-        throw FormatError("Expected a JSON object in column \"" + std::string(column.getName())
-                          + "\"");
-    }
-    return pricingEditSnapshotFromJson(json);
-}
-
 std::optional<PricingDraft> draftFromRow(const SQLite::Statement& row, const ReadIssueSink& sink)
 {
     if (!hasSupportedSchema(row, "schema_version", sink)) {
@@ -50,7 +39,7 @@ std::optional<PricingDraft> draftFromRow(const SQLite::Statement& row, const Rea
         .connectionId = optionalText(row.getColumn(3)),
         .entityId = requireText(row.getColumn(4)),
         .entityType = entityTypeFromName(requireText(row.getColumn(5))),
-        .snapshot = snapshotColumn(row.getColumn(6)),
+        .snapshot = pricingEditSnapshotFromJson(requireJsonObject(row.getColumn(6))),
         .schemaVersion = 1,
         .createdAt = requireTime(row.getColumn(8)).toUtc(),
         .updatedAt = requireTime(row.getColumn(9)).toUtc(),

@@ -84,9 +84,7 @@ void LocalDatabase::upsertCustomStrategy(const CustomStrategy& strategy)
     execute(database, "DELETE FROM custom_strategy_factors WHERE strategy_id = ?", strategy.id);
     SQLite::Statement insert(database, kSaveFactor);
     for (const auto& [iso3, factor] : strategy.factors) {
-        bindAll(insert, strategy.id, toUpperAscii(trim(iso3)), factor);
-        insert.exec();
-        insert.reset();
+        executePrepared(insert, strategy.id, toUpperAscii(trim(iso3)), factor);
     }
     transaction.commit();
 }

@@ -168,4 +168,14 @@ std::vector<std::string> requireTextList(const SQLite::Column& column)
     return values;
 }
 
+Json requireJsonObject(const SQLite::Column& column)
+{
+    Json json = parseJson(requireText(column));
+    if (!json.is_object()) {
+        throw FormatError("Expected a JSON object in column \"" + std::string(column.getName())
+                          + "\"");
+    }
+    return json;
+}
+
 } // namespace ferrolin

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/foundation/date_time.h"
+#include "data/foundation/json_fwd.h"
 
 namespace ferrolin {
 
@@ -78,6 +79,17 @@ int execute(SQLite::Database& db, const std::string& sql, const Values&... value
     return statement.exec();
 }
 
+// Binds the values to a statement prepared once for many rows, runs it and resets it for the
+// next row; returns the changed row count.
+template <typename... Values>
+int executePrepared(SQLite::Statement& statement, const Values&... values)
+{
+    bindAll(statement, values...);
+    const int changed = statement.exec();
+    statement.reset();
+    return changed;
+}
+
 // Runs one query and maps every row, in query order.
 template <typename MapRow, typename... Values>
 auto queryRows(SQLite::Database& db, const std::string& sql, MapRow mapRow,
@@ -129,5 +141,9 @@ auto queryRows(SQLite::Database& db, const std::string& sql, MapRow mapRow,
 // \"<name>\""), an element that is not text TypeError("Expected text in the list of column
 // \"<name>\" but found <json type>").
 [[nodiscard]] std::vector<std::string> requireTextList(const SQLite::Column& column);
+// A required text holding a JSON object (stored payloads). Text that is not JSON throws
+// FormatError; another JSON value throws FormatError("Expected a JSON object in column
+// \"<name>\"").
+[[nodiscard]] Json requireJsonObject(const SQLite::Column& column);
 
 } // namespace ferrolin

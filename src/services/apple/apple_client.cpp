@@ -125,8 +125,7 @@ QCoro::Task<std::vector<AppleSubscriptionPlanAvailability>> AppleClient::fetchSu
         co_return std::vector<AppleSubscriptionPlanAvailability>{};
     }
     const EntityReference reference = parseEntityReference(entity);
-    const AppleCredentials credentials = co_await loadCredentials(entity.connectionId.value_or(""));
-    const std::string token = generateJwt(credentials.issuerId, credentials.keyId, credentials.privateKey);
+    const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
     const std::optional<std::string> subscriptionId = co_await resolver_.resolveSubscriptionId(entity, token, reference);
     if (!subscriptionId) {
         co_return std::vector<AppleSubscriptionPlanAvailability>{};
@@ -197,6 +196,12 @@ std::string AppleClient::generateJwt(std::string_view issuerId, std::string_view
                       {"exp", issuedAt + kTokenLifetimeSeconds},
                       {"aud", "appstoreconnect-v1"}};
     return compactJwsEs256(header, claims, key);
+}
+
+QCoro::Task<std::string> AppleClient::signedTokenForConnection(std::string connectionId)
+{
+    const AppleCredentials credentials = co_await loadCredentials(std::move(connectionId));
+    co_return generateJwt(credentials.issuerId, credentials.keyId, credentials.privateKey);
 }
 
 std::string AppleClient::normalizePem(std::string_view text)

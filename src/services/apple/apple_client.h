@@ -64,6 +64,8 @@ public:
     // format. …" when the key cannot be read.
     [[nodiscard]] std::string generateJwt(std::string_view issuerId, std::string_view keyId,
                                           std::string_view privateKey) const;
+    // The token of one operation: the connection's credentials (loadCredentials) signed afresh.
+    [[nodiscard]] QCoro::Task<std::string> signedTokenForConnection(std::string connectionId);
 
     // A pasted private key as a PEM document: line ends unified, the body between its own
     // boundaries (or the whole text, under PRIVATE KEY boundaries) stripped of white space and

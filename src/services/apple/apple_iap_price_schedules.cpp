@@ -45,7 +45,7 @@ std::optional<double> priceOf(const Json* value)
     return value == nullptr ? std::nullopt : numberOrText(*value);
 }
 
-std::optional<double> priceFromIncludedPoint(const Json& relationships, const std::map<std::string, Json>& included)
+std::optional<double> priceFromIncludedPoint(const Json& relationships, const IncludedIndex& included)
 {
     const Json* relationship = firstPresent(relationships, {"inAppPurchasePricePoint", "pricePoint", "subscriptionPricePoint"});
     const std::string pointId = relationship == nullptr ? std::string() : relatedId(*relationship);
@@ -53,20 +53,18 @@ std::optional<double> priceFromIncludedPoint(const Json& relationships, const st
         return std::nullopt;
     }
     for (const std::string_view type : {"inAppPurchasePricePoints", "subscriptionPricePoints", "pricePoints"}) {
-        const auto point = included.find(std::string(type) + "/" + pointId);
-        if (point != included.end()) {
-            return priceOf(presentValue(memberObject(point->second, "attributes"), "customerPrice"));
+        if (const Json* point = includedResource(included, type, pointId)) {
+            return memberNumber(memberObject(*point, "attributes"), "customerPrice");
         }
     }
     return std::nullopt;
 }
 
 // The attributes of the included territory that the entry names; empty without one.
-const Json& territoryAttributesOf(const std::map<std::string, Json>& included, const std::string& territoryId)
+const Json& territoryAttributesOf(const IncludedIndex& included, const std::string& territoryId)
 {
-    static const Json kNone = Json::object();
-    const auto territory = territoryId.empty() ? included.end() : included.find("territories/" + territoryId);
-    return territory == included.end() ? kNone : memberObject(territory->second, "attributes");
+    const Json* territory = territoryId.empty() ? nullptr : includedResource(included, "territories", territoryId);
+    return territory == nullptr ? emptyJsonObject() : memberObject(*territory, "attributes");
 }
 
 // The first present of two keys; an empty text gives no date without trying the second key.
@@ -137,7 +135,7 @@ QCoro::Task<std::vector<StorePrice>> AppleIapPriceSchedules::fetchScheduleStoreP
         if (!result || result->data.empty()) {
             continue;
         }
-        const std::map<std::string, Json> index = AppleTransport::buildIncludedIndex(result->included);
+        const IncludedIndex index = AppleTransport::buildIncludedIndex(result->included);
         for (const Json& item : result->data) {
             if (auto candidate = candidateFromScheduleEntry(item, index, ladderMap, now)) {
                 groups[toUpperAscii(candidate->price.territoryCode)].push_back(std::move(*candidate));
@@ -224,8 +222,7 @@ QCoro::Task<std::optional<AppleCollectionResult>> AppleIapPriceSchedules::fetchS
 }
 
 std::optional<PriceCandidate> AppleIapPriceSchedules::candidateFromScheduleEntry(
-    const Json& entry, const std::map<std::string, Json>& includedIndex, const TerritoryLadderMap& ladders,
-    const DateTime& now)
+    const Json& entry, const IncludedIndex& includedIndex, const TerritoryLadderMap& ladders, const DateTime& now)
 {
     const Json& attributes = memberObject(entry, "attributes");
     const Json& relationships = memberObject(entry, "relationships");

@@ -14,6 +14,7 @@
 #include "logic/territory_price_ladder.h"
 #include "logic/price_candidate.h"
 #include "services/apple/apple_transport.h"
+#include "services/apple/json_api_members.h"
 
 namespace ferrolin {
 
@@ -47,8 +48,7 @@ public:
 
     // The candidate of one schedule entry at `now`, or none without a usable price or territory.
     [[nodiscard]] static std::optional<PriceCandidate> candidateFromScheduleEntry(
-        const Json& entry, const std::map<std::string, Json>& includedIndex, const TerritoryLadderMap& ladders,
-        const DateTime& now);
+        const Json& entry, const IncludedIndex& includedIndex, const TerritoryLadderMap& ladders, const DateTime& now);
 
     // The candidate held after walking the list, replacing the held one only by a later one that
     // is preferred over it; none for an empty list.

@@ -82,6 +82,7 @@ std::vector<TerritoryWriteOutcome> nothingAttempted(const std::vector<TerritoryP
     throw ApplePriceUpdateException(message, nothingAttempted(rows, message));
 }
 
+// Every territory that was not written counts as failed.
 std::string summaryMessage(const std::vector<TerritoryWriteOutcome>& outcomes)
 {
     std::vector<std::string> failed;
@@ -90,14 +91,7 @@ std::string summaryMessage(const std::vector<TerritoryWriteOutcome>& outcomes)
             failed.push_back(outcome.iso3Code);
         }
     }
-    const std::size_t succeeded = outcomes.size() - failed.size();
-    const std::string list = join(failed, ", ");
-    if (succeeded == 0) {
-        return "App Store update failed for " + std::to_string(failed.size())
-               + " territories. Failed territories: " + list + ".";
-    }
-    return "App Store update partially failed: " + std::to_string(succeeded) + " succeeded, "
-           + std::to_string(failed.size()) + " failed. Failed territories: " + list + ".";
+    return priceUpdateFailureMessage(outcomes.size() - failed.size(), failed);
 }
 
 // The catalogue key and alias of a decoded price point: alpha-3 plus alpha-2 where the table
@@ -111,12 +105,6 @@ std::pair<std::string, std::optional<std::string>> catalogKeys(const std::string
         return {iso3ForIso2(territory).value_or(territory), territory};
     }
     return {toUpperAscii(relatedId(memberObject(memberObject(item, "relationships"), "territory"))), std::nullopt};
-}
-
-std::optional<double> customerPriceOf(const Json& attributes)
-{
-    const Json* value = presentValue(attributes, "customerPrice");
-    return value == nullptr ? std::nullopt : numberOrText(*value);
 }
 
 // The schedule's base territory, else the first included territory with an id.
@@ -223,7 +211,7 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleInAppPurchasePriceWriter::a
         failBeforeWriting(label + ": could not resolve IAP in ASC for " + entity.id, rows);
     }
 
-    std::string purchaseId = trim(optionalString(resolved->data, "id").value_or(""));
+    std::string purchaseId = trimmedText(resolved->data, "id");
     if (purchaseId.empty()) {
         purchaseId = reference.resourceId.value_or("");
     }
@@ -413,12 +401,12 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
         std::size_t entryCount = 0;
         for (const Json& item : items) {
             const std::optional<std::string> id = optionalString(item, "id");
-            const Json* attributes = presentValue(item, "attributes");
-            if (!id || attributes == nullptr) {
+            if (!id) {
                 continue;
             }
-            if (!attributes->is_object()) {
-                throw TypeError("Expected object for \"attributes\" but found " + std::string(attributes->type_name()));
+            const Json* attributes = optionalObject(item, "attributes");
+            if (attributes == nullptr) {
+                continue;
             }
             const std::optional<DecodedIapPricePointId> decoded = decodeIapPricePointIdentifier(*id);
             if (!decoded) {
@@ -437,7 +425,8 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
             }
             list->push_back(IapPricePointEntry{
                 .id = *id,
-                .customerPrice = customerPriceOf(*attributes).value_or(std::numeric_limits<double>::quiet_NaN()),
+                .customerPrice =
+                    memberNumber(*attributes, "customerPrice").value_or(std::numeric_limits<double>::quiet_NaN()),
                 .tier = decoded->tier});
             ++entryCount;
             if (alias) {

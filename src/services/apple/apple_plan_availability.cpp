@@ -9,23 +9,13 @@
 #include "data/foundation/errors.h"
 #include "data/foundation/json.h"
 #include "data/foundation/log.h"
-#include "data/foundation/text.h"
 #include "services/apple/apple_transport.h"
+#include "services/apple/json_api_members.h"
 
 namespace ferrolin {
 namespace {
 
 constexpr std::string_view kLog = "AppleClient";
-
-QueryParameters pageOf200()
-{
-    return {{"limit", "200"}};
-}
-
-std::string trimmedId(const Json& item)
-{
-    return trim(optionalString(item, "id").value_or(""));
-}
 
 } // namespace
 
@@ -56,7 +46,7 @@ QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::loadSna
     std::map<std::string, std::set<std::string>> territoriesById;
     // One request after another: a subscription has few plan records.
     for (const Json& item : availabilities.data) {
-        const std::string id = trimmedId(item);
+        const std::string id = trimmedText(item, "id");
         if (id.empty()) {
             continue;
         }
@@ -65,7 +55,7 @@ QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::loadSna
             const AppleCollectionResult listed = co_await transport_.fetchCollectionWithIncluded(
                 token, "/v1/subscriptionPlanAvailabilities/" + id + "/availableTerritories", pageOf200());
             for (const Json& territory : listed.data) {
-                const std::string code = planTerritoryCode(trimmedId(territory));
+                const std::string code = planTerritoryCode(trimmedText(territory, "id"));
                 if (!code.empty()) {
                     territories.insert(code);
                 }

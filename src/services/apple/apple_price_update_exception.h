@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,5 +26,11 @@ public:
 private:
     std::vector<TerritoryWriteOutcome> outcomes_;
 };
+
+// The message of a write in which some territories failed: "App Store update failed for <n>
+// territories. Failed territories: <list>." when none succeeded, else "App Store update partially
+// failed: <s> succeeded, <f> failed. Failed territories: <list>.".
+[[nodiscard]] std::string priceUpdateFailureMessage(std::size_t succeeded,
+                                                    const std::vector<std::string>& failedTerritories);
 
 } // namespace ferrolin

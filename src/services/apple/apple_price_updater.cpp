@@ -57,8 +57,7 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> ApplePriceUpdater::write(Pricing
                                                                          std::vector<TerritoryPricing> rows,
                                                                          DateTime startDate)
 {
-    const AppleCredentials credentials = co_await client_.loadCredentials(entity.connectionId.value_or(""));
-    std::string token = client_.generateJwt(credentials.issuerId, credentials.keyId, credentials.privateKey);
+    std::string token = co_await client_.signedTokenForConnection(entity.connectionId.value_or(""));
     switch (entity.type) {
     case EntityType::subscription:
         co_return co_await subscriptionWriter_.applySubscriptionPriceChanges(

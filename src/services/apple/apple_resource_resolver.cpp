@@ -5,8 +5,8 @@
 
 #include "data/foundation/errors.h"
 #include "data/foundation/log.h"
-#include "data/foundation/text.h"
 #include "services/apple/apple_transport.h"
+#include "services/apple/json_api_members.h"
 
 namespace ferrolin {
 namespace {
@@ -16,24 +16,18 @@ constexpr std::string_view kLog = "AppleClient";
 // The trimmed "id" of a resource; empty when absent.
 std::string resourceId(const Json& resource)
 {
-    return trim(optionalString(resource, "id").value_or(""));
+    return trimmedText(resource, "id");
 }
 
 // The trimmed "attributes"."productId" of a resource; empty when absent.
 std::string productIdOf(const Json& resource)
 {
-    const Json* attributes = presentValue(resource, "attributes");
-    return attributes != nullptr ? trim(optionalString(*attributes, "productId").value_or("")) : std::string();
+    return trimmedText(memberObject(resource, "attributes"), "productId");
 }
 
 bool matchesProductId(const Json& resource, const std::string& productId)
 {
     return productIdOf(resource) == productId && !resourceId(resource).empty();
-}
-
-QueryParameters pageOf200()
-{
-    return {{"limit", "200"}};
 }
 
 } // namespace

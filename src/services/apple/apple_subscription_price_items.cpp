@@ -10,24 +10,13 @@
 #include "data/iso_mappings.h"
 #include "logic/apple_price_point_ids.h"
 #include "services/apple/apple_transport.h"
+#include "services/apple/json_api_members.h"
 
 namespace ferrolin {
 namespace {
 
 constexpr std::string_view kLog = "AppleClient";
 constexpr const char* kDefaultCurrency = "USD";
-
-const Json& emptyObject()
-{
-    static const Json empty = Json::object();
-    return empty;
-}
-
-// The object under the key; an empty object when absent; TypeError for any other value.
-const Json& objectOrEmpty(const Json& parent, std::string_view key)
-{
-    return isPresent(parent, key) ? requireObject(parent, key) : emptyObject();
-}
 
 // The first present value of the keys as text; empty when none is present; TypeError when the
 // first present value is not a text.
@@ -41,22 +30,11 @@ std::string firstPresentText(const Json& object, std::initializer_list<std::stri
     return {};
 }
 
-// The trimmed id of a relationship's "data" object; empty when there is none.
+// The trimmed id of a relationship's "data" object; empty when there is none; TypeError for an
+// id that is not a text.
 std::string relationshipId(const Json& relationships, std::string_view name)
 {
-    const Json* relationship = presentValue(relationships, name);
-    const Json* data = relationship != nullptr && relationship->is_object() ? presentValue(*relationship, "data")
-                                                                            : nullptr;
-    if (data == nullptr || !data->is_object()) {
-        return {};
-    }
-    return trim(optionalString(*data, "id").value_or(""));
-}
-
-const Json* includedResource(const IncludedIndex& index, const std::string& type, const std::string& id)
-{
-    const auto found = index.find(type + "/" + id);
-    return found == index.end() ? nullptr : &found->second;
+    return trimmedText(memberObject(memberObject(relationships, name), "data"), "id");
 }
 
 // The included territory of an item's "territory" relationship, nullptr when not included.
@@ -68,7 +46,7 @@ const Json* includedTerritory(const Json& relationships, const IncludedIndex& in
 
 std::optional<DateTime> startDateOf(const Json& attributes)
 {
-    const std::string text = trim(optionalString(attributes, "startDate").value_or(""));
+    const std::string text = trimmedText(attributes, "startDate");
     if (text.empty()) {
         return std::nullopt;
     }
@@ -102,8 +80,8 @@ struct PriceResources {
         if (resource == nullptr) {
             return;
         }
-        const std::string type = trim(optionalString(*resource, "type").value_or(""));
-        const std::string id = trim(optionalString(*resource, "id").value_or(""));
+        const std::string type = trimmedText(*resource, "type");
+        const std::string id = trimmedText(*resource, "id");
         if (type.empty() || id.empty()) {
             return;
         }
@@ -155,8 +133,8 @@ std::optional<std::pair<std::string, PriceCandidate>> candidateFromPriceResource
                                                                                  const TerritoryLadderMap& ladders,
                                                                                  const DateTime& now)
 {
-    const std::string type = toLowerAscii(trim(optionalString(resource, "type").value_or("")));
-    const std::string id = trim(optionalString(resource, "id").value_or(""));
+    const std::string type = toLowerAscii(trimmedText(resource, "type"));
+    const std::string id = trimmedText(resource, "id");
     const std::optional<DecodedSubscriptionPrice> decoded =
         id.empty() ? std::nullopt : decodeSubscriptionPriceId(id);
     const Json& attributes = objectOrEmpty(resource, "attributes");
@@ -166,17 +144,17 @@ std::optional<std::pair<std::string, PriceCandidate>> candidateFromPriceResource
     // A "price" key decides even when its value is null.
     const Json* priceSource = attributes.contains("price") ? &attributes.at("price")
                                                            : presentValue(attributes, "customerPrice");
-    std::optional<double> price = priceSource != nullptr ? priceValue(*priceSource) : std::nullopt;
+    std::optional<double> price = priceSource != nullptr ? numberOrText(*priceSource) : std::nullopt;
     std::string currency = toUpperAscii(trim(firstPresentText(attributes, {"currency", "currencyCode"})));
     const std::optional<DateTime> start = startDateOf(attributes);
 
     const Json* territory = includedTerritory(objectOrEmpty(resource, "relationships"), index);
     logInfo(kLog, std::string("Territory found: ") + (territory != nullptr ? "true" : "false"));
-    const Json& territoryAttributes = territory != nullptr ? objectOrEmpty(*territory, "attributes") : emptyObject();
+    const Json& territoryAttributes = territory != nullptr ? objectOrEmpty(*territory, "attributes") : emptyJsonObject();
     if (territory != nullptr) {
         logInfo(kLog, "Territory attributes: " + keyList(territoryAttributes));
     }
-    std::string country = toUpperAscii(trim(optionalString(territoryAttributes, "countryCode").value_or("")));
+    std::string country = toUpperAscii(trimmedText(territoryAttributes, "countryCode"));
     const std::string territoryCurrency = firstPresentText(territoryAttributes, {"currency", "currencyCode"});
     logInfo(kLog, "Territory ISO3: " + country + ", Currency: " + territoryCurrency);
 
@@ -212,11 +190,6 @@ std::optional<std::pair<std::string, PriceCandidate>> candidateFromPriceResource
 
 } // namespace
 
-std::optional<double> priceValue(const Json& value)
-{
-    return numberOrText(value);
-}
-
 std::optional<std::string> extractTerritoryIso3FromItem(const Json& item, const IncludedIndex& index)
 {
     const std::string territoryId = relationshipId(objectOrEmpty(item, "relationships"), "territory");
@@ -224,8 +197,7 @@ std::optional<std::string> extractTerritoryIso3FromItem(const Json& item, const 
         return std::nullopt;
     }
     if (const Json* territory = includedResource(index, "territories", territoryId)) {
-        const std::string country =
-            toUpperAscii(trim(optionalString(objectOrEmpty(*territory, "attributes"), "countryCode").value_or("")));
+        const std::string country = toUpperAscii(trimmedText(objectOrEmpty(*territory, "attributes"), "countryCode"));
         if (!country.empty()) {
             return country.size() == 2 ? iso3OrSame(country) : country;
         }
@@ -245,13 +217,13 @@ std::optional<SubscriptionPlanPriceCandidate> subscriptionPlanPriceCandidateFrom
     const Json& relationships = objectOrEmpty(item, "relationships");
     const std::string pointId = relationshipId(relationships, "subscriptionPricePoint");
     const Json* point = pointId.empty() ? nullptr : includedResource(index, "subscriptionPricePoints", pointId);
-    const Json& pointAttributes = point != nullptr ? objectOrEmpty(*point, "attributes") : emptyObject();
+    const Json& pointAttributes = point != nullptr ? objectOrEmpty(*point, "attributes") : emptyJsonObject();
 
     const Json* priceSource = firstPresent(attributes, {"price", "customerPrice"});
     if (priceSource == nullptr) {
         priceSource = firstPresent(pointAttributes, {"customerPrice", "price"});
     }
-    const std::optional<double> price = priceSource != nullptr ? priceValue(*priceSource) : std::nullopt;
+    const std::optional<double> price = priceSource != nullptr ? numberOrText(*priceSource) : std::nullopt;
     if (!price) {
         return std::nullopt;
     }
@@ -282,7 +254,12 @@ std::optional<SubscriptionPlanPriceCandidate> subscriptionPlanPriceCandidateFrom
 SubscriptionPlanPriceBuckets subscriptionPlanPriceBuckets(const std::vector<Json>& included,
                                                           const std::vector<Json>& data, const DateTime& now)
 {
-    const IncludedIndex index = AppleTransport::buildIncludedIndex(included);
+    return subscriptionPlanPriceBucketsFromIndex(AppleTransport::buildIncludedIndex(included), data, now);
+}
+
+SubscriptionPlanPriceBuckets subscriptionPlanPriceBucketsFromIndex(const IncludedIndex& index,
+                                                                   const std::vector<Json>& data, const DateTime& now)
+{
     SubscriptionPlanPriceBuckets buckets;
     for (const Json& item : data) {
         std::optional<SubscriptionPlanPriceCandidate> found = subscriptionPlanPriceCandidateFromItem(index, item, now);
@@ -310,8 +287,7 @@ std::vector<StorePrice> subscriptionPricePointPrices(const std::vector<Json>& it
     PriceCandidateBuckets buckets;
     for (const Json& item : items) {
         const Json& attributes = objectOrEmpty(item, "attributes");
-        const Json* customerPrice = presentValue(attributes, "customerPrice");
-        const std::optional<double> price = customerPrice != nullptr ? priceValue(*customerPrice) : std::nullopt;
+        const std::optional<double> price = memberNumber(attributes, "customerPrice");
         if (!price) {
             continue;
         }
@@ -348,8 +324,8 @@ std::vector<StorePrice> extractPricesFromResource(const Json& data, const std::v
         if (!reference.is_object()) {
             continue;
         }
-        const std::string type = trim(optionalString(reference, "type").value_or(""));
-        const std::string id = trim(optionalString(reference, "id").value_or(""));
+        const std::string type = trimmedText(reference, "type");
+        const std::string id = trimmedText(reference, "id");
         if (!type.empty() && !id.empty()) {
             resources.offer(includedResource(index, type, id));
         }

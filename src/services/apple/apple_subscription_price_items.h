@@ -11,6 +11,7 @@
 #include "logic/price_candidate.h"
 #include "logic/subscription_plan_type.h"
 #include "logic/territory_price_ladder.h"
+#include "services/apple/json_api_members.h"
 
 // Readers of App Store Connect subscription price documents: subscription prices with their
 // included price points and territories, subscription price points, and the price resources of a
@@ -19,12 +20,6 @@
 // throws TypeError; items without a usable price or territory are skipped.
 
 namespace ferrolin {
-
-// "<type>/<id>" to the included resource (AppleTransport::buildIncludedIndex).
-using IncludedIndex = std::map<std::string, Json>;
-
-// A number, or anything else read as decimal text; none when it does not read.
-[[nodiscard]] std::optional<double> priceValue(const Json& value);
 
 struct SubscriptionPlanPriceCandidate {
     std::string planType{};
@@ -58,6 +53,10 @@ struct SubscriptionPlanPriceBuckets {
 [[nodiscard]] SubscriptionPlanPriceBuckets subscriptionPlanPriceBuckets(const std::vector<Json>& included,
                                                                         const std::vector<Json>& data,
                                                                         const DateTime& now);
+// The same with the included resources already indexed.
+[[nodiscard]] SubscriptionPlanPriceBuckets subscriptionPlanPriceBucketsFromIndex(const IncludedIndex& index,
+                                                                                 const std::vector<Json>& data,
+                                                                                 const DateTime& now);
 
 // The UPFRONT prices, per territory the current one else the next one, codes ascending. MONTHLY
 // prices never reach the result.

@@ -20,6 +20,7 @@
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_static_price_points.h"
 #include "services/apple/apple_transport.h"
+#include "services/apple/json_api_members.h"
 #include "services/support/clock.h"
 #include "services/support/task_helpers.h"
 
@@ -61,17 +62,6 @@ PriceCandidateMap planPrices(const std::map<std::string, PriceCandidateMap>& byP
     return found == byPlan.end() ? PriceCandidateMap{} : found->second;
 }
 
-std::string summaryMessage(int succeeded, int failed, const std::vector<std::string>& failedTerritories)
-{
-    const std::string list = join(failedTerritories, ", ");
-    if (succeeded == 0) {
-        return "App Store update failed for " + std::to_string(failed) + " territories. Failed territories: " + list
-               + ".";
-    }
-    return "App Store update partially failed: " + std::to_string(succeeded) + " succeeded, " + std::to_string(failed)
-           + " failed. Failed territories: " + list + ".";
-}
-
 } // namespace
 
 struct AppleSubscriptionPriceWriter::PlanChoice {
@@ -109,8 +99,7 @@ struct AppleSubscriptionPriceWriter::WriteCall {
     std::set<std::string> upfrontTerritories;  // where each plan may be priced
     std::set<std::string> monthlyTerritories;
     FuturePriceIds futureIds;
-    int succeeded = 0;
-    int failed = 0;
+    std::size_t succeeded = 0;
     int processed = 0;
     std::vector<std::string> failedTerritories;  // in recording order
     std::vector<std::optional<TerritoryWriteOutcome>> outcomes;  // by row index
@@ -135,7 +124,6 @@ struct AppleSubscriptionPriceWriter::WriteCall {
         if (update.outcome.status == TerritoryWriteStatus::written) {
             ++succeeded;
         } else {
-            ++failed;
             failedTerritories.push_back(update.outcome.iso3Code);
         }
         ++processed;
@@ -177,7 +165,7 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleSubscriptionPriceWriter::ap
     if (!resolved) {
         throw Exception("Could not resolve subscription in ASC for " + entity.id + ".");
     }
-    const std::string subscriptionId = trim(optionalString(resolved->data, "id").value_or(""));
+    const std::string subscriptionId = trimmedText(resolved->data, "id");
     if (subscriptionId.empty()) {
         throw Exception("Missing subscription id for " + entity.id + ".");
     }
@@ -196,7 +184,7 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleSubscriptionPriceWriter::ap
     const AppleCollectionResult prices = co_await prices_.fetchSubscriptionPricesCollection(token, subscriptionId);
     const IncludedIndex index = AppleTransport::buildIncludedIndex(prices.included);
     const SubscriptionPlanPriceBuckets buckets =
-        subscriptionPlanPriceBuckets(prices.included, prices.data, clock_.now());
+        subscriptionPlanPriceBucketsFromIndex(index, prices.data, clock_.now());
     call.upfront = planPrices(buckets.current, kUpfrontPlanType);
     call.monthly = planPrices(buckets.current, kMonthlyPlanType);
 
@@ -251,10 +239,10 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleSubscriptionPriceWriter::ap
     }
 
     logInfo(kLog, "Price update complete: " + std::to_string(call.succeeded) + " succeeded, "
-                      + std::to_string(call.failed) + " failed out of " + std::to_string(rows.size())
-                      + " territories");
-    if (call.failed > 0) {
-        throw ApplePriceUpdateException(summaryMessage(call.succeeded, call.failed, call.failedTerritories),
+                      + std::to_string(call.failedTerritories.size()) + " failed out of "
+                      + std::to_string(rows.size()) + " territories");
+    if (!call.failedTerritories.empty()) {
+        throw ApplePriceUpdateException(priceUpdateFailureMessage(call.succeeded, call.failedTerritories),
                                         call.finalOutcomes(rows));
     }
     co_return call.finalOutcomes(rows);
@@ -426,12 +414,11 @@ AppleSubscriptionPriceWriter::findFutureSubscriptionPriceIdsByTerritoryAndPlan(c
 {
     FuturePriceIds result;
     for (const Json& item : items) {
-        const std::string id = trim(optionalString(item, "id").value_or(""));
+        const std::string id = trimmedText(item, "id");
         if (id.empty()) {
             continue;
         }
-        const Json* attributesValue = optionalObject(item, "attributes");
-        const Json attributes = attributesValue != nullptr ? *attributesValue : Json::object();
+        const Json& attributes = objectOrEmpty(item, "attributes");
         const Json* startValue = firstPresent(attributes, {"startDate", "effectiveDate"});
         const std::optional<std::string> startText = startValue != nullptr ? textOrNumber(*startValue) : std::nullopt;
         const std::optional<DateTime> startsAt = startText ? DateTime::parse(trim(*startText)) : std::nullopt;

@@ -31,11 +31,6 @@ QueryParameters filteredBySubscription(const std::string& subscriptionId, QueryP
     return query;
 }
 
-QueryParameters pageOf200()
-{
-    return {{"limit", "200"}};
-}
-
 } // namespace
 
 AppleSubscriptionPrices::AppleSubscriptionPrices(AppleTransport& transport, const Clock& clock)

@@ -15,6 +15,7 @@
 #include "data/foundation/text.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_timeout_exception.h"
+#include "services/apple/json_api_members.h"
 #include "services/http/http_error.h"
 #include "services/support/error_logger.h"
 #include "services/support/sleeper.h"
@@ -149,28 +150,15 @@ Json decodeObject(const std::string& body, std::string_view label)
     return decoded;
 }
 
-std::optional<std::string> trimmedText(const Json& object, std::string_view key)
-{
-    std::optional<std::string> value = optionalString(object, key);
-    if (!value) {
-        return std::nullopt;
-    }
-    std::string trimmed = trim(*value);
-    if (trimmed.empty()) {
-        return std::nullopt;
-    }
-    return trimmed;
-}
-
 // "<type>/<id>" of a JSON:API resource, none when either is absent or blank.
 std::optional<std::string> resourceKey(const Json& resource)
 {
-    const std::optional<std::string> type = trimmedText(resource, "type");
-    const std::optional<std::string> id = trimmedText(resource, "id");
-    if (!type || !id) {
+    const std::string type = trimmedText(resource, "type");
+    const std::string id = trimmedText(resource, "id");
+    if (type.empty() || id.empty()) {
         return std::nullopt;
     }
-    return *type + "/" + *id;
+    return type + "/" + id;
 }
 
 std::optional<std::string> nextLink(const Json& page)
@@ -274,10 +262,10 @@ std::string AppleTransport::requestScope(std::string_view token)
         if (!header || !claims) {
             return std::string(token);
         }
-        const std::optional<std::string> keyId = trimmedText(parseJson(*header), "kid");
-        const std::optional<std::string> issuer = trimmedText(parseJson(*claims), "iss");
-        if (keyId && issuer) {
-            return *keyId + "|" + *issuer;
+        const std::string keyId = trimmedText(parseJson(*header), "kid");
+        const std::string issuer = trimmedText(parseJson(*claims), "iss");
+        if (!keyId.empty() && !issuer.empty()) {
+            return keyId + "|" + issuer;
         }
     } catch (const std::exception&) {
         // Unreadable parts: the whole token is the scope.
@@ -591,9 +579,9 @@ std::vector<Json> AppleTransport::normalizeIncluded(const Json& value)
     return resources;
 }
 
-std::map<std::string, Json> AppleTransport::buildIncludedIndex(const std::vector<Json>& included)
+IncludedIndex AppleTransport::buildIncludedIndex(const std::vector<Json>& included)
 {
-    std::map<std::string, Json> index;
+    IncludedIndex index;
     for (const Json& resource : included) {
         if (const std::optional<std::string> key = resourceKey(resource)) {
             index.insert_or_assign(*key, resource);

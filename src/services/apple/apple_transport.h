@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "data/foundation/json.h"
+#include "services/apple/json_api_members.h"
 #include "services/http/http_client.h"
 #include "services/support/task_helpers.h"
 
@@ -36,6 +37,11 @@ using StatusCodes = std::set<int>;
 [[nodiscard]] inline StatusCodes okOrNotFound()
 {
     return {200, 404};
+}
+// One page of up to 200 items, the most App Store Connect lists at once.
+[[nodiscard]] inline QueryParameters pageOf200()
+{
+    return {{"limit", "200"}};
 }
 
 // All pages of a collection: the "data" objects in page order and the distinct "included"
@@ -91,7 +97,7 @@ public:
     // "<type>/<id>" (both trimmed, case kept) to the resource; a later one replaces an earlier
     // one; resources without a type or id are skipped. A type or id that is not text throws
     // TypeError.
-    [[nodiscard]] static std::map<std::string, Json> buildIncludedIndex(const std::vector<Json>& included);
+    [[nodiscard]] static IncludedIndex buildIncludedIndex(const std::vector<Json>& included);
 
     // GETs of one API key share one request even though each operation signs its own token:
     // the scope is "<kid>|<iss>" read from the token, or the whole token when it cannot be read.

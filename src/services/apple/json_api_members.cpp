@@ -5,11 +5,16 @@
 
 namespace ferrolin {
 
-const Json& memberObject(const Json& parent, std::string_view key)
+const Json& emptyJsonObject()
 {
     static const Json kEmpty = Json::object();
+    return kEmpty;
+}
+
+const Json& memberObject(const Json& parent, std::string_view key)
+{
     const Json* value = presentValue(parent, key);
-    return value != nullptr && value->is_object() ? *value : kEmpty;
+    return value != nullptr && value->is_object() ? *value : emptyJsonObject();
 }
 
 std::string memberText(const Json& parent, std::string_view key)
@@ -18,9 +23,32 @@ std::string memberText(const Json& parent, std::string_view key)
     return value != nullptr && value->is_string() ? trim(value->get_ref<const std::string&>()) : std::string();
 }
 
+std::optional<double> memberNumber(const Json& parent, std::string_view key)
+{
+    const Json* value = presentValue(parent, key);
+    return value != nullptr ? numberOrText(*value) : std::nullopt;
+}
+
 std::string relatedId(const Json& relationship)
 {
     return memberText(memberObject(relationship, "data"), "id");
+}
+
+const Json& objectOrEmpty(const Json& parent, std::string_view key)
+{
+    const Json* value = optionalObject(parent, key);
+    return value != nullptr ? *value : emptyJsonObject();
+}
+
+std::string trimmedText(const Json& parent, std::string_view key)
+{
+    return trim(optionalString(parent, key).value_or(""));
+}
+
+const Json* includedResource(const IncludedIndex& index, std::string_view type, std::string_view id)
+{
+    const auto found = index.find(std::string(type) + "/" + std::string(id));
+    return found == index.end() ? nullptr : &found->second;
 }
 
 } // namespace ferrolin

@@ -4,12 +4,20 @@
 #include "data/foundation/json.h"
 
 namespace ferrolin {
+namespace {
+
+std::string unpaddedBase64Url(std::string_view bytes)
+{
+    return base64Encode(bytes, Base64Alphabet::urlSafe, false);
+}
+
+} // namespace
 
 std::string compactJwsEs256(const Json& protectedHeader, const Json& claims, const Es256Key& key)
 {
-    const std::string signingInput = base64Encode(compactText(protectedHeader), Base64Alphabet::urlSafe, false)
-                                     + "." + base64Encode(compactText(claims), Base64Alphabet::urlSafe, false);
-    return signingInput + "." + base64Encode(key.sign(signingInput), Base64Alphabet::urlSafe, false);
+    const std::string signingInput =
+        unpaddedBase64Url(compactText(protectedHeader)) + "." + unpaddedBase64Url(compactText(claims));
+    return signingInput + "." + unpaddedBase64Url(key.sign(signingInput));
 }
 
 } // namespace ferrolin

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-class QSettings;
 
 namespace ferrolin {
 
@@ -27,6 +23,5 @@ public:
     [[nodiscard]] virtual std::vector<std::string> keys() const = 0;
     virtual void clear() = 0;
 };
-
 
 } // namespace ferrolin

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "services/support/key_value_store.h"
 
+class QSettings;
 class QVariant;
 
 namespace ferrolin {

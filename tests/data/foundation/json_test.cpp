@@ -1,7 +1,5 @@
 #include "data/foundation/json.h"
 
-#include "data/foundation/errors.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,19 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "../../support/core_test_support.h"
+
 namespace ferrolin {
 namespace {
 
-// The whole text form of what the call throws, or "" when it returns.
-std::string thrownText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::exception& error) {
-        return errorText(error);
-    }
-    return "";
-}
+using test::thrownText;
 
 const Json kSample = parseJson(R"({
     "name": "Pro", "empty": "", "none": null, "price": 9.99, "year": 2024, "yearFloat": 2024.0,

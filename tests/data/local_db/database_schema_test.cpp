@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/foundation/errors.h"
+#include "../../support/core_test_support.h"
 #include "data/local_db/local_database.h"
 #include "db_test_support.h"
 
@@ -222,14 +222,10 @@ TEST(DatabaseSchema, FileOfANewerVersionFailsAndIsLeftUntouched)
 
     LocalDatabase database(file.path());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            (void)database.loadConnections();
-            ADD_FAILURE() << "opened a file of version 12";
-        } catch (const StateError& error) {
-            EXPECT_STREQ(error.what(),
-                         "Bad state: The database file has schema version 12, which this "
-                         "version of Ferrolin cannot read (it supports up to 11).");
-        }
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(test::thrownText([&] { (void)database.loadConnections(); }),
+                  "Bad state: The database file has schema version 12, which this "
+                  "version of Ferrolin cannot read (it supports up to 11).");
     }
 
     EXPECT_EQ(file.bytes(), before);

@@ -165,12 +165,8 @@ TEST_F(AutomationTablesTest, DueRulesAtAFixedTimeComeEarliestDueThenOldestCreate
         database.upsertAutomationRule(rule);
     }
 
-    std::vector<std::string> ids;
-    for (const AutomationRule& rule : database.loadAutomationRules(kTen.toLocal())) {
-        ids.push_back(rule.id);
-    }
-
-    EXPECT_EQ(ids, (std::vector<std::string>{"due-long-ago", "due-early-older", "due-early-newer",
+    EXPECT_EQ(test::idsOf(database.loadAutomationRules(kTen.toLocal())),
+              (std::vector<std::string>{"due-long-ago", "due-early-older", "due-early-newer",
                                              "due-now"}));
     EXPECT_TRUE(database.readIssues().empty());
 }

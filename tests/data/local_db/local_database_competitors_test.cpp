@@ -6,18 +6,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "../../support/core_test_support.h"
 #include "data/local_db/sql_values.h"
-#include "db_test_support.h"
+#include "database_fixture.h"
 
 namespace ferrolin {
 namespace {
 
 using testing::countRows;
-using testing::TempDatabaseFile;
+using test::idsOf;
+using test::thrownText;
 
 const DateTime kNow = DateTime::utc(2025, 3, 1, 10, 15, 30, 123);
 
@@ -58,35 +59,8 @@ CompetitorSnapshot observation(const std::string& id, const std::string& watchId
             .source = "itunes_lookup"};
 }
 
-std::vector<std::string> itemIds(const std::vector<CompetitorWatchItem>& items)
-{
-    std::vector<std::string> ids;
-    for (const CompetitorWatchItem& item : items) {
-        ids.push_back(item.id);
-    }
-    return ids;
-}
-
-std::vector<std::string> snapshotIds(const std::vector<CompetitorSnapshot>& snapshots)
-{
-    std::vector<std::string> ids;
-    for (const CompetitorSnapshot& snapshot : snapshots) {
-        ids.push_back(snapshot.id);
-    }
-    return ids;
-}
-
-class CompetitorTablesTest : public ::testing::Test {
+class CompetitorTablesTest : public testing::DatabaseFixture {
 protected:
-    SQLite::Database& raw()
-    {
-        if (!raw_) {
-            (void)database.loadCompetitorWatchItems();  // creates the schema
-            raw_ = std::make_unique<SQLite::Database>(file.open());
-        }
-        return *raw_;
-    }
-
     // Stores a watch row as given, behind the database object's back.
     void insertWatchRow(const std::string& id, const std::string& platform,
                         const std::string& codesJson, const std::string& createdAt,
@@ -97,12 +71,6 @@ protected:
                 "country_codes_json, created_at, last_status) VALUES (?, ?, ?, ?, ?, ?, ?)",
                 id, platform, "app-" + id, enabled, codesJson, createdAt, lastStatus);
     }
-
-    TempDatabaseFile file;
-    LocalDatabase database{file.path()};
-
-private:
-    std::unique_ptr<SQLite::Database> raw_;
 };
 
 // ---- Watch items ---------------------------------------------------------------------------
@@ -154,11 +122,11 @@ TEST_F(CompetitorTablesTest, AnotherIdForTheSameStoreAppReplacesThatItemAndItsOb
 
     database.upsertCompetitorWatchItem(watchItem("watch::appStore::111", "111", kNow.addDays(1)));
 
-    EXPECT_EQ(itemIds(database.loadCompetitorWatchItems()),
+    EXPECT_EQ(idsOf(database.loadCompetitorWatchItems()),
               (std::vector<std::string>{"watch::appStore::111", "other"}));
-    EXPECT_EQ(snapshotIds(database.loadCompetitorSnapshots("old-id", 10)),
+    EXPECT_EQ(idsOf(database.loadCompetitorSnapshots("old-id", 10)),
               std::vector<std::string>{});
-    EXPECT_EQ(snapshotIds(database.loadCompetitorSnapshots("other", 10)),
+    EXPECT_EQ(idsOf(database.loadCompetitorSnapshots("other", 10)),
               std::vector<std::string>{"o2"});
 }
 
@@ -197,7 +165,7 @@ TEST_F(CompetitorTablesTest, UnreadableWatchRowsAreSkippedAndRecorded)
     insertWatchRow("object", "google", "{}", "2025-01-01T00:00:00.000Z");
     insertWatchRow("no-date", "apple", "[]", "yesterday");
 
-    EXPECT_EQ(itemIds(database.loadCompetitorWatchItems()), std::vector<std::string>{"good"});
+    EXPECT_EQ(idsOf(database.loadCompetitorWatchItems()), std::vector<std::string>{"good"});
     std::vector<std::string> issues;
     for (const DatabaseRecordIssue& issue : database.readIssues()) {
         issues.push_back(describe(issue));
@@ -221,7 +189,7 @@ TEST_F(CompetitorTablesTest, DeletingAnItemRemovesItsObservations)
     database.deleteCompetitorWatchItem("w1");
     database.deleteCompetitorWatchItem("unknown");
 
-    EXPECT_EQ(itemIds(database.loadCompetitorWatchItems()), std::vector<std::string>{"w2"});
+    EXPECT_EQ(idsOf(database.loadCompetitorWatchItems()), std::vector<std::string>{"w2"});
     EXPECT_EQ(countRows(raw(), "competitor_price_snapshots"), 1);
 }
 
@@ -320,7 +288,7 @@ INSERT INTO competitor_price_snapshots (id, watch_id, country_code, product_key,
   ('bad-price', 'w1', 'US', 'app', 'app', 'cheap', 'complete', 's', '2025-03-04T00:00:00.000Z'),
   ('bad-date', 'w1', 'US', 'app', 'app', 1, 'complete', 's', 'soon'))sql");
 
-    EXPECT_EQ(snapshotIds(database.loadCompetitorSnapshots("w1", 5)),
+    EXPECT_EQ(idsOf(database.loadCompetitorSnapshots("w1", 5)),
               std::vector<std::string>{"good"});
     std::vector<std::string> recorded;
     for (const DatabaseRecordIssue& issue : database.readIssues()) {
@@ -383,9 +351,9 @@ TEST_F(CompetitorTablesTest, CleanupKeepsTheNewestCompleteObservationOfEveryGrou
 
     EXPECT_EQ(database.cleanupCompetitorSnapshots(cutOff), 4);
 
-    EXPECT_EQ(snapshotIds(database.loadCompetitorSnapshots("w1", 10)),
+    EXPECT_EQ(idsOf(database.loadCompetitorSnapshots("w1", 10)),
               (std::vector<std::string>{"w1-recent-failure", "w1-newest-complete", "w1-de"}));
-    std::vector<std::string> w2 = snapshotIds(database.loadCompetitorSnapshots("w2", 10));
+    std::vector<std::string> w2 = idsOf(database.loadCompetitorSnapshots("w2", 10));
     std::sort(w2.begin(), w2.end());
     EXPECT_EQ(w2, (std::vector<std::string>{"w2-empty-newest", "w2-null-newest"}));
 }
@@ -396,12 +364,8 @@ TEST_F(CompetitorTablesTest, CleanupFailsOnAnUnparseableFetchTime)
     database.saveCompetitorSnapshots({observation("o1", "w1", kNow, CompetitorFetchStatus::failed)});
     raw().exec("UPDATE competitor_price_snapshots SET fetched_at = 'later'");
 
-    try {
-        (void)database.cleanupCompetitorSnapshots(kNow);
-        FAIL() << "cleanup returned";
-    } catch (const FormatError& error) {
-        EXPECT_STREQ(error.what(), "FormatException: Invalid date in column \"fetched_at\": later");
-    }
+    EXPECT_EQ(thrownText([&] { (void)database.cleanupCompetitorSnapshots(kNow); }),
+              "FormatException: Invalid date in column \"fetched_at\": later");
 }
 
 } // namespace

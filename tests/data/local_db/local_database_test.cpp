@@ -4,34 +4,22 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "data/foundation/errors.h"
+#include "../../support/core_test_support.h"
 #include "data/local_db/database_schema.h"
 #include "data/local_db/sql_values.h"
-#include "db_test_support.h"
+#include "database_fixture.h"
 
 namespace ferrolin {
 namespace {
 
 using testing::countRows;
 using testing::rowIdOf;
-using testing::TempDatabaseFile;
+using test::thrownText;
 
 const DateTime kNow = DateTime::utc(2025, 3, 1, 10, 15, 30, 123);
-
-std::vector<std::string> textColumn(SQLite::Database& db, const std::string& sql)
-{
-    SQLite::Statement query(db, sql);
-    std::vector<std::string> values;
-    while (query.executeStep()) {
-        values.emplace_back(query.getColumn(0).getText());
-    }
-    return values;
-}
 
 // Rows of the table whose columns hold exactly the given values.
 int countMatching(SQLite::Database& db, const std::string& table,
@@ -50,35 +38,7 @@ int countMatching(SQLite::Database& db, const std::string& table,
     return query.getColumn(0).getInt();
 }
 
-std::string thrownText(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return errorText(error);
-    }
-    return "";
-}
-
-// A database whose file is open on first use; `raw()` is a second connection to the same file.
-class LocalDatabaseTest : public ::testing::Test {
-protected:
-    LocalDatabaseTest() { (void)database.loadConnections(); }
-
-    SQLite::Database& raw()
-    {
-        if (!raw_) {
-            raw_ = std::make_unique<SQLite::Database>(file.open());
-        }
-        return *raw_;
-    }
-
-    TempDatabaseFile file;
-    LocalDatabase database{file.path()};
-
-private:
-    std::unique_ptr<SQLite::Database> raw_;
-};
+class LocalDatabaseTest : public testing::DatabaseFixture {};
 
 AppConnection connection(const std::string& id, const DateTime& createdAt)
 {
@@ -298,7 +258,7 @@ TEST_F(LocalDatabaseTest, ConnectionsRoundTripNewestFirst)
     database.upsertConnection(newer);
 
     EXPECT_EQ(database.loadConnections(), (std::vector<AppConnection>{newer, older}));
-    EXPECT_EQ(textColumn(raw(), "SELECT created_at FROM connections ORDER BY id"),
+    EXPECT_EQ(column("SELECT created_at FROM connections ORDER BY id"),
               (std::vector<std::string>{"2024-05-01T08:00:00.000Z", "2024-06-01T09:30:00.000"}));
 }
 
@@ -365,7 +325,7 @@ TEST_F(LocalDatabaseTest, DeletingAConnectionRemovesItsStatusAndSummaries)
 
     database.deleteConnection("c1");
 
-    EXPECT_EQ(textColumn(raw(), "SELECT id FROM connections"), std::vector<std::string>{"c2"});
+    EXPECT_EQ(column("SELECT id FROM connections"), std::vector<std::string>{"c2"});
     EXPECT_EQ(database.loadConnectionSyncStatuses(),
               std::vector<ConnectionSyncStatus>{syncStatus("c2")});
     EXPECT_EQ(database.loadUpcomingChangeSummaries(kNow.addDays(-1)),
@@ -403,7 +363,7 @@ TEST_F(LocalDatabaseTest, CachingOnePlatformLeavesTheOtherPlatformsRows)
 
     database.cachePricingEntities({google3}, StorePlatform::google);
 
-    EXPECT_EQ(textColumn(raw(), "SELECT id || ' ' || platform FROM cached_entities ORDER BY id"),
+    EXPECT_EQ(column("SELECT id || ' ' || platform FROM cached_entities ORDER BY id"),
               (std::vector<std::string>{"acc1::com.a|subscription|1 apple",
                                         "acc2::com.g|inAppPurchase|x|o google",
                                         "com.a|inAppPurchase|2 apple"}));
@@ -415,7 +375,7 @@ TEST_F(LocalDatabaseTest, CachedRowsTakeThePlatformOfTheCall)
 {
     database.cachePricingEntities({entity("e1", StorePlatform::apple, {})}, StorePlatform::google);
 
-    EXPECT_EQ(textColumn(raw(), "SELECT platform FROM cached_entities"),
+    EXPECT_EQ(column("SELECT platform FROM cached_entities"),
               std::vector<std::string>{"google"});
 }
 
@@ -502,7 +462,7 @@ TEST_F(LocalDatabaseTest, SyncStatusIsStoredInUtcAndUpdatedInPlace)
     ConnectionSyncStatus status = syncStatus("c1");
     status.lastAttemptAt = kNow.toLocal();
     database.upsertConnectionSyncStatus(status);
-    EXPECT_EQ(textColumn(raw(), "SELECT last_attempt_at FROM connection_sync_status"),
+    EXPECT_EQ(column("SELECT last_attempt_at FROM connection_sync_status"),
               std::vector<std::string>{"2025-03-01T10:15:30.123Z"});
 
     status.lastSuccessAt = kNow.addMinutes(1);
@@ -567,7 +527,7 @@ TEST_F(LocalDatabaseTest, DeletingSummariesExceptAKeySet)
     }
 
     database.deleteUpcomingChangeSummariesExcept({"apple::c1::e2", "apple::c1::e9", "x') OR 1=1 --"});
-    EXPECT_EQ(textColumn(raw(), "SELECT entity_key FROM upcoming_change_summaries"),
+    EXPECT_EQ(column("SELECT entity_key FROM upcoming_change_summaries"),
               std::vector<std::string>{"apple::c1::e2"});
 
     database.deleteUpcomingChangeSummariesExcept({});

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/errors.h"
+#include "../../support/core_test_support.h"
 #include "fakes/fake_http_client.h"
 #include "fakes/task_test_support.h"
 
@@ -19,12 +19,7 @@ HttpResponse ok(std::string body)
 // The whole text form of the failure of loading the rates, or "" when they load.
 std::string failureOf(ExchangeRateRepository& repository, const std::string& code)
 {
-    try {
-        (void)waitFor(repository.loadRates(code));
-    } catch (const std::exception& error) {
-        return errorText(error);
-    }
-    return "";
+    return test::thrownText([&] { (void)waitFor(repository.loadRates(code)); });
 }
 
 TEST(ExchangeRateRepository, OneRequestPerBaseCurrencyInAnyCase)

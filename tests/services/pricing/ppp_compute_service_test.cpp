@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../../support/core_test_support.h"
 #include "data/foundation/asset_bundle.h"
-#include "data/foundation/errors.h"
 #include "fakes/fake_http_client.h"
 #include "fakes/task_test_support.h"
 
@@ -16,12 +16,7 @@ class PppComputeServiceTest : public testing::Test {
 protected:
     std::string failureOf(const std::string& strategy, const PricingEntity& entity, const PricingOptions& options)
     {
-        try {
-            (void)waitFor(service_.compute(strategy, entity, options));
-        } catch (const std::exception& error) {
-            return errorText(error);
-        }
-        return "";
+        return test::thrownText([&] { (void)waitFor(service_.compute(strategy, entity, options)); });
     }
 
     FakeHttpClient http_;
