@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "data/foundation/asset_bundle.h"
-#include "data/foundation/base64.h"
-#include "data/foundation/json.h"
+#include "foundation/asset_bundle.h"
+#include "foundation/base64.h"
+#include "foundation/json.h"
 #include "data/local_assets/local_asset_repository.h"
 #include "logic/ladder_set.h"
 #include "logic/ppp_computer.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "data/foundation/asset_bundle.h"
-#include "data/foundation/json.h"
-#include "data/foundation/log.h"
+#include "foundation/asset_bundle.h"
+#include "foundation/json.h"
+#include "foundation/log.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/in_memory_secure_token_store.h"

@@ -1,6 +1,6 @@
 #include "runner/method_codec.h"
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 
 #include <QCborArray>
 

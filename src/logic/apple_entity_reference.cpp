@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/models.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 

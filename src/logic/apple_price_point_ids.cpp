@@ -3,10 +3,10 @@
 #include <cmath>
 #include <exception>
 
-#include "data/foundation/base64.h"
-#include "data/foundation/json.h"
-#include "data/foundation/number_text.h"
-#include "data/foundation/text.h"
+#include "foundation/base64.h"
+#include "foundation/json.h"
+#include "foundation/number_text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "data/foundation/insertion_ordered_map.h"
-#include "data/foundation/text.h"
+#include "foundation/insertion_ordered_map.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {

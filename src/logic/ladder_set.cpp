@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "data/foundation/text.h"
-#include "data/iso_mappings.h"
+#include "foundation/text.h"
+#include "models/iso_mappings.h"
 
 namespace ferrolin {
 namespace {

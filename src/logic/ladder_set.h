@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/models.h"
+#include "models/pricing_models.h"
 #include "logic/sorted_ladder.h"
 
 namespace ferrolin {

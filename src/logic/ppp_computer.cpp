@@ -4,10 +4,10 @@
 #include <cmath>
 #include <utility>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/number_text.h"
-#include "data/foundation/text.h"
-#include "data/iso_mappings.h"
+#include "foundation/errors.h"
+#include "foundation/number_text.h"
+#include "foundation/text.h"
+#include "models/iso_mappings.h"
 
 namespace ferrolin {
 namespace {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "data/foundation/date_time.h"
+#include "foundation/date_time.h"
 #include "data/local_assets/asset_formats.h"
 #include "data/local_assets/price_index_kind.h"
-#include "data/models.h"
+#include "models/pricing_models.h"
 #include "logic/ladder_set.h"
 #include "models/custom_strategy.h"
 

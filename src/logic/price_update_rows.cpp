@@ -4,9 +4,9 @@
 #include <cmath>
 #include <set>
 
-#include "data/foundation/text.h"
-#include "data/foundation/text_form.h"
-#include "data/iso_mappings.h"
+#include "foundation/text.h"
+#include "foundation/text_form.h"
+#include "models/iso_mappings.h"
 
 namespace ferrolin {
 namespace {

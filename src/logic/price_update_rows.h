@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "data/foundation/insertion_ordered_map.h"
-#include "data/models.h"
+#include "foundation/insertion_ordered_map.h"
+#include "models/pricing_models.h"
 
 // Which territory rows a store write sends. Prices count as the same when they differ by at
 // most 1e-6; a NaN on either side always counts as a change. Territories are keyed by trimmed,

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 #include "models/pricing_change_set_fingerprint.h"
 
 namespace ferrolin {

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "data/foundation/date_time.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "models/pricing_models.h"
 #include "logic/pricing_risk_service.h"
 #include "models/pricing_change_set.h"
 #include "models/pricing_risk_policy.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/models.h"
+#include "models/pricing_models.h"
 #include "models/pricing_explanation.h"
 
 namespace ferrolin {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <map>
 
-#include "data/foundation/text.h"
-#include "data/foundation/text_form.h"
+#include "foundation/text.h"
+#include "foundation/text_form.h"
 
 namespace ferrolin {
 

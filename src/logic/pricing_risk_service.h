@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/foundation/date_time.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "models/pricing_models.h"
 #include "models/pricing_change_row.h"
 #include "models/pricing_risk_issue.h"
 #include "models/pricing_risk_policy.h"

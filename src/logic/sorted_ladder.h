@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/models.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 

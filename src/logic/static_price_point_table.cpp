@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "data/foundation/json.h"
-#include "data/foundation/number_text.h"
-#include "data/foundation/text.h"
+#include "foundation/json.h"
+#include "foundation/number_text.h"
+#include "foundation/text.h"
 #include "logic/apple_price_point_ids.h"
 
 namespace ferrolin {

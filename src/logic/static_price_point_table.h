@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/foundation/insertion_ordered_map.h"
-#include "data/foundation/json_fwd.h"
+#include "foundation/insertion_ordered_map.h"
+#include "foundation/json_fwd.h"
 
 namespace ferrolin {
 

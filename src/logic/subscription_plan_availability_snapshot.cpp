@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "data/foundation/json.h"
-#include "data/foundation/text.h"
-#include "data/iso_mappings.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
+#include "models/iso_mappings.h"
 #include "logic/subscription_plan_type.h"
 
 namespace ferrolin {

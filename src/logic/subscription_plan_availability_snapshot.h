@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/foundation/json_fwd.h"
+#include "foundation/json_fwd.h"
 #include "models/apple_subscription_plan_availability.h"
 
 namespace ferrolin {

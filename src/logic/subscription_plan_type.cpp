@@ -1,7 +1,7 @@
 #include "logic/subscription_plan_type.h"
 
-#include "data/foundation/json.h"
-#include "data/foundation/text.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/foundation/json_fwd.h"
+#include "foundation/json_fwd.h"
 
 namespace ferrolin {
 

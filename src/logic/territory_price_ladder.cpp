@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "data/foundation/text.h"
-#include "data/iso_mappings.h"
+#include "foundation/text.h"
+#include "models/iso_mappings.h"
 #include "logic/apple_price_point_ids.h"
 
 namespace ferrolin {

@@ -1,6 +1,6 @@
 #include "logic/us_pacific_calendar.h"
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {

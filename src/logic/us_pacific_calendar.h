@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/foundation/date_time.h"
+#include "foundation/date_time.h"
 
 // The calendar that App Store start dates follow. App Store Connect judges "today" in US Pacific
 // time, so a start date is valid only from the next Pacific day on. Daylight time is computed by

@@ -1,6 +1,6 @@
 #include "models/app_catalog_entry.h"
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 

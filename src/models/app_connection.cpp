@@ -1,7 +1,7 @@
 #include "models/app_connection.h"
 
-#include "data/foundation/json.h"
-#include "data/foundation/text_form.h"
+#include "foundation/json.h"
+#include "foundation/text_form.h"
 
 namespace ferrolin {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/json_fwd.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "foundation/json_fwd.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "data/models.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 

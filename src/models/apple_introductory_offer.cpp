@@ -1,6 +1,6 @@
 #include "models/apple_introductory_offer.h"
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "data/foundation/date_time.h"
+#include "foundation/date_time.h"
 
 // The introductory offers of an auto-renewable subscription as App Store Connect holds them and
 // as the user wants them. Never stored, so there is no JSON form.

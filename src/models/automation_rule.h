@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/enum_table.h"
-#include "data/foundation/json.h"
+#include "foundation/date_time.h"
+#include "foundation/enum_table.h"
+#include "foundation/json.h"
 #include "models/pricing_risk_policy.h"
 
 namespace ferrolin {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/enum_table.h"
-#include "data/foundation/json.h"
+#include "foundation/date_time.h"
+#include "foundation/enum_table.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 

@@ -1,6 +1,6 @@
 #include "models/competitor_price_result.h"
 
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 std::string_view name(CompetitorStorePlatform value)

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/enum_table.h"
-#include "data/foundation/insertion_ordered_map.h"
-#include "data/foundation/json_fwd.h"
+#include "foundation/date_time.h"
+#include "foundation/enum_table.h"
+#include "foundation/insertion_ordered_map.h"
+#include "foundation/json_fwd.h"
 
 // The result of one competitor price lookup, as the competitor analysis screen shows it and the
 // watch list turns it into a new watch item. Written to JSON only; nothing reads it back.

@@ -1,7 +1,7 @@
 #include "models/competitor_snapshot.h"
 
-#include "data/foundation/base64.h"
-#include "data/foundation/text_form.h"
+#include "foundation/base64.h"
+#include "foundation/text_form.h"
 
 namespace ferrolin {
 namespace {

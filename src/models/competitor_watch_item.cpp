@@ -1,6 +1,6 @@
 #include "models/competitor_watch_item.h"
 
-#include "data/foundation/text_form.h"
+#include "foundation/text_form.h"
 
 namespace ferrolin {
 

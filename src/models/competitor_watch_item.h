@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/enum_table.h"
+#include "foundation/date_time.h"
+#include "foundation/enum_table.h"
 #include "models/competitor_price_result.h"
 
 namespace ferrolin {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "data/foundation/date_time.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 

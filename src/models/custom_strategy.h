@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "data/foundation/crypto.h"
-#include "data/foundation/date_time.h"
+#include "foundation/crypto.h"
+#include "foundation/date_time.h"
 
 namespace ferrolin {
 

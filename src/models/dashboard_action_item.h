@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/enum_table.h"
+#include "foundation/date_time.h"
+#include "foundation/enum_table.h"
 
 namespace ferrolin {
 

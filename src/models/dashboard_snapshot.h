@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "data/foundation/date_time.h"
+#include "foundation/date_time.h"
 #include "models/audit_log_entry.h"
 #include "models/dashboard_action_item.h"
 

@@ -1,6 +1,6 @@
 #include "models/dashboard_source_data.h"
 
-#include "data/foundation/text_form.h"
+#include "foundation/text_form.h"
 
 namespace ferrolin {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/models.h"
+#include "models/pricing_models.h"
 #include "models/app_connection.h"
 #include "models/app_metadata.h"
 #include "models/audit_log_entry.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/enum_table.h"
+#include "foundation/date_time.h"
+#include "foundation/enum_table.h"
 #include "models/pricing_change_set.h"
 
 namespace ferrolin {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/foundation/enum_table.h"
-#include "data/foundation/json_fwd.h"
+#include "foundation/enum_table.h"
+#include "foundation/json_fwd.h"
 
 namespace ferrolin {
 

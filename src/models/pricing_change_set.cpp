@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
-#include "data/foundation/text_form.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/text_form.h"
 
 namespace ferrolin {
 

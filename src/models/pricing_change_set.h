@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/json_fwd.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "foundation/json_fwd.h"
+#include "models/pricing_models.h"
 #include "models/pricing_change_row.h"
 #include "models/pricing_risk_issue.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/foundation/crypto.h"
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
-#include "data/foundation/text_form.h"
+#include "foundation/crypto.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/text_form.h"
 
 namespace ferrolin {
 

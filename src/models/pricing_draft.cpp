@@ -1,6 +1,6 @@
 #include "models/pricing_draft.h"
 
-#include "data/foundation/text_form.h"
+#include "foundation/text_form.h"
 
 namespace ferrolin {
 

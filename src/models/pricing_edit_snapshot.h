@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/enum_table.h"
-#include "data/foundation/json_fwd.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "foundation/enum_table.h"
+#include "foundation/json_fwd.h"
+#include "models/pricing_models.h"
 
 // The complete editable state of one product at one moment. The editor's undo history is a
 // list of these, and a draft stores the latest one.

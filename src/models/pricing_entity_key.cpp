@@ -1,6 +1,6 @@
 #include "models/pricing_entity_key.h"
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/foundation/enum_table.h"
+#include "foundation/enum_table.h"
 
 // Why one territory got its price. Built on demand for one computed row and shown in the
 // explanation sheet; never stored or sent, so it has no JSON form.

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/foundation/enum_table.h"
-#include "data/foundation/json_fwd.h"
+#include "foundation/enum_table.h"
+#include "foundation/json_fwd.h"
 
 namespace ferrolin {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "data/foundation/text_form.h"
+#include "foundation/text_form.h"
 
 namespace ferrolin {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/enum_table.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "foundation/enum_table.h"
+#include "models/pricing_models.h"
 
 // The outcome of one price write to a store, one row result per territory row the caller asked
 // to write. Never stored and never sent, so there is no JSON form.

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/foundation/enum_table.h"
+#include "foundation/enum_table.h"
 
 namespace ferrolin {
 

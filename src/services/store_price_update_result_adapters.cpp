@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 #include "logic/changed_price_rows.h"
 #include "models/pricing_entity_key.h"
 #include "services/apple/apple_client.h"

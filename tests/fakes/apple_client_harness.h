@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/foundation/date_time.h"
+#include "foundation/date_time.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/recording_error_logger.h"

@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "data/foundation/base64.h"
-#include "data/foundation/number_text.h"
-#include "data/foundation/text.h"
+#include "foundation/base64.h"
+#include "foundation/number_text.h"
+#include "foundation/text.h"
 #include "fakes/test_ec_key.h"
 
 namespace ferrolin {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 #include "fakes/fake_asc_request.h"
 #include "services/http/http_client.h"
 #include "services/http/http_error.h"

@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 #include "fakes/fake_app_store_connect.h"
 
 namespace ferrolin {

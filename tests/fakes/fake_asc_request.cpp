@@ -1,6 +1,6 @@
 #include "fakes/fake_asc_request.h"
 
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 

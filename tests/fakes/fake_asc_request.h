@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/foundation/json_fwd.h"
+#include "foundation/json_fwd.h"
 #include "services/http/http_client.h"
 
 namespace ferrolin {

@@ -1,6 +1,6 @@
 #include "fakes/fake_in_app_purchase_prices.h"
 
-#include "data/foundation/number_text.h"
+#include "foundation/number_text.h"
 #include "logic/apple_price_point_ids.h"
 
 namespace ferrolin {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "data/foundation/number_text.h"
+#include "foundation/number_text.h"
 
 namespace ferrolin {
 namespace {

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "data/foundation/asset_bundle.h"
-#include "data/foundation/errors.h"
+#include "foundation/asset_bundle.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 

@@ -1,6 +1,6 @@
 #include "fakes/static_price_point_asset.h"
 
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 #include "logic/apple_price_point_ids.h"
 
 namespace ferrolin {

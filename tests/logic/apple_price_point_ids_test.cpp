@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/base64.h"
+#include "foundation/base64.h"
 #include "logic/apple_price_point_ids.h"
 
 namespace ferrolin {

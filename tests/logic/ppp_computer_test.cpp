@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "data/foundation/asset_bundle.h"
+#include "foundation/asset_bundle.h"
 #include "data/local_assets/local_asset_repository.h"
 #include "logic/ppp_computer.h"
 #include "../support/core_test_support.h"

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 #include "models/pricing_change_set_fingerprint.h"
 
 namespace ferrolin {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
 #include "logic/apple_price_point_ids.h"
 
 namespace ferrolin {

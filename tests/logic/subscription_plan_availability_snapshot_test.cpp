@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 #include "logic/subscription_plan_availability_snapshot.h"
 
 namespace ferrolin {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/base64.h"
+#include "foundation/base64.h"
 #include "logic/territory_price_ladder.h"
 
 namespace ferrolin {

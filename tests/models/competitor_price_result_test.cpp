@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../support/core_test_support.h"
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 namespace {

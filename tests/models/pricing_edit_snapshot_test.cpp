@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "../support/core_test_support.h"
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 namespace {

@@ -1,6 +1,6 @@
 #include "runner/method_channel.h"
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 #include "runner/binary_messenger.h"
 #include "runner/method_codec.h"
 #include "tests/runner/method_answer_printing.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 #include "fakes/apple_price_writing_harness.h"
 #include "fakes/fake_google_client.h"
 #include "fakes/fake_in_app_purchase_prices.h"

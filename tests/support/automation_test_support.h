@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "data/foundation/time_zone_database.h"
+#include "foundation/time_zone_database.h"
 #include "models/automation_rule.h"
 
 namespace ferrolin::test {

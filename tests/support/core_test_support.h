@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/foundation/enum_table.h"
-#include "data/foundation/errors.h"
+#include "foundation/enum_table.h"
+#include "foundation/errors.h"
 
 namespace ferrolin::test {
 

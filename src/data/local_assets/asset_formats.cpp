@@ -1,7 +1,7 @@
 #include "data/local_assets/asset_formats.h"
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 namespace {

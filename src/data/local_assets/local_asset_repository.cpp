@@ -1,6 +1,6 @@
 #include "data/local_assets/local_asset_repository.h"
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "data/foundation/asset_bundle.h"
+#include "foundation/asset_bundle.h"
 #include "data/local_assets/asset_formats.h"
 #include "data/local_assets/price_index_kind.h"
-#include "data/models.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 

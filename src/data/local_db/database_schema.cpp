@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {

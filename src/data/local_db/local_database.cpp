@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "data/foundation/json.h"
-#include "data/foundation/text.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
 #include "data/local_db/database_schema.h"
 #include "data/local_db/sql_values.h"
 #include "data/local_db/storage_key.h"

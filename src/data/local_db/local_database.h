@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "data/foundation/time_zone_database.h"
+#include "foundation/time_zone_database.h"
 #include "data/local_db/local_database_api.h"
 #include "data/local_db/read_issue_list.h"
 

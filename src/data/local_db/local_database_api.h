@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "data/foundation/date_time.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "models/pricing_models.h"
 #include "models/app_connection.h"
 #include "models/app_metadata.h"
 #include "models/audit_log_entry.h"

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <limits>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
-#include "data/foundation/text.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
 #include "data/local_db/local_database.h"
-#include "data/local_db/normalized_codes.h"
+#include "models/normalized_codes.h"
 #include "data/local_db/readable_rows.h"
 #include "data/local_db/sql_values.h"
 #include "data/local_db/stored_risk_policy.h"
-#include "logic/automation_rule_validator.h"
+#include "models/automation_rule_validator.h"
 #include "models/automation_run.h"
 
 namespace ferrolin {

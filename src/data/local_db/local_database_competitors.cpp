@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <set>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
-#include "data/foundation/text.h"
-#include "data/local_db/normalized_codes.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
+#include "models/normalized_codes.h"
 #include "data/local_db/readable_rows.h"
 #include "data/local_db/sql_values.h"
 

@@ -2,7 +2,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 #include "data/local_db/local_database.h"
 #include "data/local_db/readable_rows.h"
 #include "data/local_db/sql_values.h"

@@ -2,7 +2,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 #include "data/local_db/local_database.h"
 #include "data/local_db/sql_values.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "data/foundation/log.h"
-#include "data/foundation/text_form.h"
+#include "foundation/log.h"
+#include "foundation/text_form.h"
 
 namespace ferrolin {
 

@@ -15,8 +15,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/json_fwd.h"
+#include "foundation/date_time.h"
+#include "foundation/json_fwd.h"
 
 namespace ferrolin {
 

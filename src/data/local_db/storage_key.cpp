@@ -1,6 +1,6 @@
 #include "data/local_db/storage_key.h"
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 namespace {

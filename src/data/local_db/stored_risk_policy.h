@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/foundation/json_fwd.h"
+#include "foundation/json_fwd.h"
 #include "models/pricing_risk_policy.h"
 
 namespace ferrolin {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 #include "services/http/http_client.h"
 
 namespace ferrolin {

@@ -2,9 +2,9 @@
 
 #include <regex>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
-#include "data/foundation/text.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/security/compact_jws.h"
 #include "services/security/es256_key.h"

@@ -8,8 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/foundation/date_time.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "models/pricing_models.h"
 #include "models/apple_subscription_plan_availability.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_credentials.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 

@@ -4,11 +4,11 @@
 #include <initializer_list>
 #include <utility>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
-#include "data/foundation/log.h"
-#include "data/foundation/text.h"
-#include "data/iso_mappings.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/log.h"
+#include "foundation/text.h"
+#include "models/iso_mappings.h"
 #include "services/apple/json_api_members.h"
 #include "services/support/clock.h"
 

@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/json_fwd.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "foundation/json_fwd.h"
+#include "models/pricing_models.h"
 #include "logic/territory_price_ladder.h"
 #include "logic/price_candidate.h"
 #include "services/apple/apple_transport.h"

@@ -7,12 +7,12 @@
 #include <limits>
 #include <utility>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
-#include "data/foundation/log.h"
-#include "data/foundation/text.h"
-#include "data/foundation/text_form.h"
-#include "data/iso_mappings.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/log.h"
+#include "foundation/text.h"
+#include "foundation/text_form.h"
+#include "models/iso_mappings.h"
 #include "logic/apple_entity_reference.h"
 #include "logic/apple_price_point_ids.h"
 #include "logic/us_pacific_calendar.h"

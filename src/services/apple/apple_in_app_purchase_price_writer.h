@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/json_fwd.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "foundation/json_fwd.h"
+#include "models/pricing_models.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_iap_price_schedules.h"
 #include "services/apple/apple_resource_resolver.h"

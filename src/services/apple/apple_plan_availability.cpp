@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
-#include "data/foundation/log.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/log.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 

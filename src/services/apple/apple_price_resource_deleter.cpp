@@ -4,9 +4,9 @@
 #include <set>
 #include <string_view>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/log.h"
-#include "data/foundation/text.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
+#include "foundation/text.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_delete_resources_exception.h"
 #include "services/apple/apple_transport.h"

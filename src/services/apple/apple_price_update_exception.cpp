@@ -1,6 +1,6 @@
 #include "services/apple/apple_price_update_exception.h"
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 #include "models/territory_write_outcome.h"
 
 namespace ferrolin {

@@ -6,8 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/foundation/date_time.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "models/pricing_models.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_in_app_purchase_price_writer.h"
 #include "services/apple/apple_static_price_points.h"

@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/log.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 

@@ -6,8 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/foundation/json.h"
-#include "data/models.h"
+#include "foundation/json.h"
+#include "models/pricing_models.h"
 #include "logic/apple_entity_reference.h"
 
 namespace ferrolin {

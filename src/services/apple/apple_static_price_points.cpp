@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
-#include "data/foundation/log.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/log.h"
 
 namespace ferrolin {
 namespace {

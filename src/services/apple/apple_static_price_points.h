@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "data/foundation/asset_bundle.h"
+#include "foundation/asset_bundle.h"
 #include "logic/static_price_point_table.h"
 
 namespace ferrolin {

@@ -4,10 +4,10 @@
 #include <set>
 #include <utility>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/log.h"
-#include "data/foundation/text.h"
-#include "data/iso_mappings.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
+#include "foundation/text.h"
+#include "models/iso_mappings.h"
 #include "logic/apple_price_point_ids.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/json.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "foundation/json.h"
+#include "models/pricing_models.h"
 #include "logic/price_candidate.h"
 #include "logic/subscription_plan_type.h"
 #include "logic/territory_price_ladder.h"

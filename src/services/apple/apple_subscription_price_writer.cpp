@@ -7,10 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/log.h"
-#include "data/foundation/text.h"
-#include "data/foundation/text_form.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
+#include "foundation/text.h"
+#include "foundation/text_form.h"
 #include "logic/apple_entity_reference.h"
 #include "logic/apple_price_point_ids.h"
 #include "logic/subscription_plan_availability_snapshot.h"

@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/foundation/date_time.h"
-#include "data/foundation/json.h"
-#include "data/models.h"
+#include "foundation/date_time.h"
+#include "foundation/json.h"
+#include "models/pricing_models.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_plan_availability.h"
 #include "services/apple/apple_price_resource_deleter.h"

@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/log.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
 #include "services/apple/apple_subscription_price_items.h"
 #include "services/support/clock.h"
 

@@ -5,8 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/foundation/json.h"
-#include "data/models.h"
+#include "foundation/json.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_transport.h"
 
 namespace ferrolin {

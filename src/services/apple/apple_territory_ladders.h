@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/models.h"
+#include "models/pricing_models.h"
 #include "logic/territory_price_ladder.h"
 #include "services/support/task_helpers.h"
 

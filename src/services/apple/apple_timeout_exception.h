@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 

@@ -8,11 +8,11 @@
 #include <QString>
 #include <QUrl>
 
-#include "data/foundation/base64.h"
-#include "data/foundation/errors.h"
-#include "data/foundation/log.h"
-#include "data/foundation/number_text.h"
-#include "data/foundation/text.h"
+#include "foundation/base64.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
+#include "foundation/number_text.h"
+#include "foundation/text.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_timeout_exception.h"
 #include "services/apple/json_api_members.h"

@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/http_client.h"
 #include "services/support/task_helpers.h"

@@ -1,7 +1,7 @@
 #include "services/apple/json_api_members.h"
 
-#include "data/foundation/json.h"
-#include "data/foundation/text.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 

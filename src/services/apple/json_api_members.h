@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/foundation/json_fwd.h"
+#include "foundation/json_fwd.h"
 
 // Readers of App Store Connect JSON:API documents, in two families. The lenient ones read a
 // member that is missing, null or of another kind than documented as empty. The strict ones read

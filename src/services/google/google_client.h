@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/models.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 

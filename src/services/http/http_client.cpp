@@ -1,6 +1,6 @@
 #include "services/http/http_client.h"
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 

@@ -2,9 +2,9 @@
 
 #include <QByteArray>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
-#include "data/foundation/text.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {

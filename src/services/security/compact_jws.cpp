@@ -1,7 +1,7 @@
 #include "services/security/compact_jws.h"
 
-#include "data/foundation/base64.h"
-#include "data/foundation/json.h"
+#include "foundation/base64.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 namespace {

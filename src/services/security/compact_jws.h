@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/foundation/json_fwd.h"
+#include "foundation/json_fwd.h"
 #include "services/security/es256_key.h"
 
 namespace ferrolin {

@@ -10,7 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "data/foundation/text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 

@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/models.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/foundation/date_time.h"
+#include "foundation/date_time.h"
 
 namespace ferrolin {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "data/foundation/enum_table.h"
+#include "foundation/enum_table.h"
 
 namespace ferrolin {
 

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QString>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 

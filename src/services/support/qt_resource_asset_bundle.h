@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/foundation/asset_bundle.h"
+#include "foundation/asset_bundle.h"
 
 namespace ferrolin {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/foundation/time_zone_database.h"
+#include "foundation/time_zone_database.h"
 
 namespace ferrolin {
 

@@ -4,8 +4,8 @@
 #include <regex>
 #include <string>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/text.h"
+#include "foundation/errors.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {

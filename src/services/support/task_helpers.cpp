@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/log.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
 
 namespace ferrolin {
 

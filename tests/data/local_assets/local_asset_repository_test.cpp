@@ -3,7 +3,7 @@
 #include <map>
 
 #include "../../support/core_test_support.h"
-#include "data/foundation/asset_bundle.h"
+#include "foundation/asset_bundle.h"
 #include "data/local_assets/local_asset_repository.h"
 
 namespace ferrolin {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "../../support/core_test_support.h"
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 #include "database_fixture.h"
 #include "models/automation_rule.h"
 #include "models/automation_run.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 #include "database_fixture.h"
 
 namespace ferrolin {

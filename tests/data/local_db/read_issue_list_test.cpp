@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "data/foundation/log.h"
+#include "foundation/log.h"
 
 namespace ferrolin {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../support/core_test_support.h"
-#include "data/foundation/json.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/base64.h"
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
-#include "data/foundation/text.h"
+#include "foundation/base64.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
 #include "fakes/apple_client_harness.h"
 #include "fakes/task_test_support.h"
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/json.h"
-#include "data/foundation/log.h"
+#include "foundation/json.h"
+#include "foundation/log.h"
 #include "fakes/apple_client_harness.h"
 #include "fakes/fake_in_app_purchase_prices.h"
 #include "fakes/task_test_support.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/log.h"
+#include "foundation/log.h"
 #include "fakes/memory_asset_bundle.h"
 
 namespace ferrolin {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/base64.h"
-#include "data/foundation/errors.h"
+#include "foundation/base64.h"
+#include "foundation/errors.h"
 #include "services/apple/apple_subscription_price_items.h"
 
 namespace ferrolin {

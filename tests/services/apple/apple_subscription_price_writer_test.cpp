@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
-#include "data/iso_mappings.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "models/iso_mappings.h"
 #include "fakes/apple_client_harness.h"
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/memory_asset_bundle.h"

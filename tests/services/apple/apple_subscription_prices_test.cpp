@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/log.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
 #include "fakes/apple_client_harness.h"
 #include "fakes/fake_asc_products.h"
 #include "fakes/task_test_support.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 #include "data/local_assets/local_asset_repository.h"
 #include "fakes/memory_asset_bundle.h"
 #include "fakes/task_test_support.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/log.h"
-#include "data/foundation/text.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
+#include "foundation/text.h"
 #include "fakes/apple_client_harness.h"
 #include "fakes/task_test_support.h"
 #include "services/apple/apple_api_exception.h"

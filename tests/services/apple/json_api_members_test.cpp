@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/json.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
 #include "services/apple/json_api_members.h"
 
 namespace ferrolin {

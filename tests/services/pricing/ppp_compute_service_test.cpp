@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../support/core_test_support.h"
-#include "data/foundation/asset_bundle.h"
+#include "foundation/asset_bundle.h"
 #include "fakes/fake_http_client.h"
 #include "fakes/task_test_support.h"
 

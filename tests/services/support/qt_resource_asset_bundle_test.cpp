@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_timeout_exception.h"
 #include "services/http/http_error.h"

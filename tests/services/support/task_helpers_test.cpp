@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/foundation/errors.h"
-#include "data/foundation/log.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
 #include "fakes/task_test_support.h"
 #include "services/support/sleeper.h"
 

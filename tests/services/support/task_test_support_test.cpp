@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 
-#include "data/foundation/errors.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {
