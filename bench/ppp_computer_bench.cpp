@@ -5,17 +5,17 @@
 //
 // Prints "us_per_product": microseconds per product (the one-product target: under 50, median).
 
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
+#include "data/local_assets/local_asset_repository.h"
 #include "foundation/asset_bundle.h"
 #include "foundation/base64.h"
 #include "foundation/json.h"
-#include "data/local_assets/local_asset_repository.h"
 #include "logic/ladder_set.h"
 #include "logic/ppp_computer.h"
 
@@ -28,13 +28,13 @@ constexpr int kProductsInARow = 1000;
 
 // Units per US dollar, roughly as they stood recently.
 const ExchangeRates kUsdRates{
-    {"AED", 3.67},  {"AUD", 1.52},  {"BGN", 1.8},    {"BRL", 5.4},   {"CAD", 1.36},   {"CHF", 0.88},
-    {"CLP", 940.0}, {"CNY", 7.2},   {"COP", 4000.0}, {"CZK", 23.0},  {"DKK", 6.9},    {"EGP", 48.0},
-    {"EUR", 0.92},  {"GBP", 0.79},  {"HKD", 7.8},    {"HUF", 360.0}, {"IDR", 16000.0}, {"ILS", 3.7},
-    {"INR", 83.0},  {"JPY", 150.0}, {"KRW", 1350.0}, {"KZT", 470.0}, {"MXN", 17.0},   {"MYR", 4.7},
-    {"NGN", 1500.0}, {"NOK", 10.7}, {"NZD", 1.65},   {"PEN", 3.7},   {"PHP", 56.0},   {"PKR", 280.0},
-    {"PLN", 4.0},   {"QAR", 3.64},  {"RON", 4.6},    {"RUB", 92.0},  {"SAR", 3.75},   {"SEK", 10.5},
-    {"SGD", 1.35},  {"THB", 36.0},  {"TRY", 32.0},   {"TWD", 32.0},  {"TZS", 2600.0}, {"VND", 25000.0},
+    {"AED", 3.67},   {"AUD", 1.52},  {"BGN", 1.8},    {"BRL", 5.4},   {"CAD", 1.36},    {"CHF", 0.88},
+    {"CLP", 940.0},  {"CNY", 7.2},   {"COP", 4000.0}, {"CZK", 23.0},  {"DKK", 6.9},     {"EGP", 48.0},
+    {"EUR", 0.92},   {"GBP", 0.79},  {"HKD", 7.8},    {"HUF", 360.0}, {"IDR", 16000.0}, {"ILS", 3.7},
+    {"INR", 83.0},   {"JPY", 150.0}, {"KRW", 1350.0}, {"KZT", 470.0}, {"MXN", 17.0},    {"MYR", 4.7},
+    {"NGN", 1500.0}, {"NOK", 10.7},  {"NZD", 1.65},   {"PEN", 3.7},   {"PHP", 56.0},    {"PKR", 280.0},
+    {"PLN", 4.0},    {"QAR", 3.64},  {"RON", 4.6},    {"RUB", 92.0},  {"SAR", 3.75},    {"SEK", 10.5},
+    {"SGD", 1.35},   {"THB", 36.0},  {"TRY", 32.0},   {"TWD", 32.0},  {"TZS", 2600.0},  {"VND", 25000.0},
     {"ZAR", 18.5},
 };
 
@@ -76,9 +76,8 @@ std::vector<AppleTerritory> syntheticLadders(const AssetBundle& bundle)
                                  .points = {}};
         const double rate = rateOf(territory.currencyCode);
         for (int tier = 0; tier < kTierCount; ++tier) {
-            territory.points.push_back(
-                {.id = pointId(territory.countryCode, kFirstTier + tier),
-                 .customerPrice = localPrice(usdPrice(tier), rate)});
+            territory.points.push_back({.id = pointId(territory.countryCode, kFirstTier + tier),
+                                        .customerPrice = localPrice(usdPrice(tier), rate)});
         }
         territories.push_back(std::move(territory));
     }
@@ -103,8 +102,8 @@ public:
                              .baseLadder = {},
                              .historicalPrices = std::map<std::string, double>{}};
         for (const AppleTerritory& territory : territories_) {
-            (*entity.historicalPrices)[territory.countryCode] =
-                territory.points[static_cast<std::size_t>((number * 7) % kTierCount)].customerPrice;
+            (*entity.historicalPrices)[territory.countryCode]
+                = territory.points[static_cast<std::size_t>((number * 7) % kTierCount)].customerPrice;
         }
         return entity;
     }
@@ -128,9 +127,10 @@ public:
 
 private:
     Fixture()
-        : territories_(syntheticLadders(bundle_)), ladders_(territories_), index_(&assets_.loadPppIndex())
-    {
-    }
+        : territories_(syntheticLadders(bundle_))
+        , ladders_(territories_)
+        , index_(&assets_.loadPppIndex())
+    { }
 
     DirectoryAssetBundle bundle_{FERROLIN_ASSETS_DIR "/.."};
     LocalAssetRepository assets_{bundle_};
@@ -193,7 +193,7 @@ void BM_PrepareLadders(benchmark::State& state)
 }
 BENCHMARK(BM_PrepareLadders)->Unit(benchmark::kMillisecond);
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin
 
 BENCHMARK_MAIN();

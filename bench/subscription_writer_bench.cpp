@@ -7,19 +7,15 @@
 //
 // Prints "elapsed_ms", "ideal_ms" and "ratio" = elapsed ÷ ideal (target: at most 1.25).
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
-
 #include <chrono>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "foundation/asset_bundle.h"
-#include "foundation/json.h"
-#include "foundation/log.h"
+#include <benchmark/benchmark.h>
+
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/in_memory_secure_token_store.h"
@@ -28,6 +24,9 @@
 #include "fakes/static_price_point_asset.h"
 #include "fakes/task_test_support.h"
 #include "fakes/test_ec_key.h"
+#include "foundation/asset_bundle.h"
+#include "foundation/json.h"
+#include "foundation/log.h"
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_static_price_points.h"
 #include "services/apple/apple_subscription_price_writer.h"
@@ -57,7 +56,7 @@ std::vector<std::string> appStoreTerritories()
 
 class DiscardingLogSink : public LogSink {
 public:
-    void write(LogLevel, std::string_view, std::string_view) override {}
+    void write(LogLevel, std::string_view, std::string_view) override { }
 };
 
 // The server answers after real waits; the client's own retry waits stay virtual.
@@ -92,10 +91,10 @@ void BM_WriteEveryTerritory(benchmark::State& state)
     }
     const std::string asset = staticPricePointAsset(ladders);
     const auto rowCount = static_cast<std::int64_t>(territories.size());
-    const std::int64_t rowRounds =
-        2 * (static_cast<std::int64_t>(AppleSubscriptionPriceWriter::kSerialRows)
-             + (rowCount - 3 + static_cast<std::int64_t>(AppleSubscriptionPriceWriter::kBatchSize) - 1)
-                   / static_cast<std::int64_t>(AppleSubscriptionPriceWriter::kBatchSize));
+    const std::int64_t rowRounds = 2
+        * (static_cast<std::int64_t>(AppleSubscriptionPriceWriter::kSerialRows)
+           + (rowCount - 3 + static_cast<std::int64_t>(AppleSubscriptionPriceWriter::kBatchSize) - 1)
+               / static_cast<std::int64_t>(AppleSubscriptionPriceWriter::kBatchSize));
     double elapsedMs = 0;
     double idealMs = 0;
     for (auto _ : state) {
@@ -119,10 +118,9 @@ void BM_WriteEveryTerritory(benchmark::State& state)
         state.ResumeTiming();
 
         const auto started = std::chrono::steady_clock::now();
-        const std::vector<TerritoryWriteOutcome> outcomes =
-            waitFor(rig.writer.applySubscriptionPriceChanges(entity, token, nullptr, false, rows,
-                                                             DateTime::utc(2026, 3, 1)),
-                    120s);
+        const std::vector<TerritoryWriteOutcome> outcomes = waitFor(
+            rig.writer.applySubscriptionPriceChanges(entity, token, nullptr, false, rows, DateTime::utc(2026, 3, 1)),
+            120s);
         elapsedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 
         state.PauseTiming();
@@ -144,8 +142,8 @@ void BM_WriteEveryTerritory(benchmark::State& state)
 }
 BENCHMARK(BM_WriteEveryTerritory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin
 
 int main(int argc, char** argv)
 {

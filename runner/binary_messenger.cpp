@@ -22,4 +22,4 @@ QByteArray BinaryMessenger::send(const QString& channel, const QByteArray& messa
     return handler(message);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

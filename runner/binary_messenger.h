@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-
 #include <functional>
 
 namespace ferrolin {
@@ -27,4 +26,4 @@ private:
     QHash<QString, MessageHandler> handlers_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

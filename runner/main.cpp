@@ -1,7 +1,7 @@
+#include <QApplication>
+
 #include "runner/binary_messenger.h"
 #include "runner/main_window.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv)
 {

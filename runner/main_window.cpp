@@ -1,11 +1,11 @@
 #include "runner/main_window.h"
 
+#include <QPointer>
+#include <QScreen>
+
 #include "app/root_view.h"
 #include "runner/method_channel.h"
 #include "runner/platform_plugins.h"
-
-#include <QPointer>
-#include <QScreen>
 
 namespace ferrolin {
 namespace {
@@ -19,24 +19,22 @@ MethodAnswer answerTitleBarCall(const QPointer<MainWindow>& window, const Method
         return MethodAnswer::notImplemented();
     }
     if (!call.arguments.isString()) {
-        return MethodAnswer::error(u"invalid_arguments"_qs,
-                                   u"Expected a title bar brightness value."_qs);
+        return MethodAnswer::error(u"invalid_arguments"_qs, u"Expected a title bar brightness value."_qs);
     }
     if (window) {
         // Exact and case-sensitive: only "dark" is dark.
-        window->setTitleBarAppearance(call.arguments.toString() == u"dark"
-                                          ? TitleBarAppearance::dark
-                                          : TitleBarAppearance::light);
+        window->setTitleBarAppearance(call.arguments.toString() == u"dark" ? TitleBarAppearance::dark
+                                                                           : TitleBarAppearance::light);
     }
     return MethodAnswer::success();
 }
 
-} // namespace
+}  // namespace
 
 MainWindow::MainWindow(BinaryMessenger& messenger, QWidget* parent)
-    : QMainWindow(parent),
-      titleBarAppearanceChannelName_(u"app/title_bar_appearance"_qs),
-      pluginRegistry_(messenger)
+    : QMainWindow(parent)
+    , titleBarAppearanceChannelName_(u"app/title_bar_appearance"_qs)
+    , pluginRegistry_(messenger)
 {
     // The order matters: the size is set before centring, and the native title bar is styled
     // before the plugins and the channel can reach the window.
@@ -67,9 +65,8 @@ void MainWindow::centreOnScreen()
 void MainWindow::installTitleBarAppearanceChannel(BinaryMessenger& messenger)
 {
     MethodChannel(titleBarAppearanceChannelName_, messenger)
-        .setMethodCallHandler([window = QPointer<MainWindow>(this)](const MethodCall& call) {
-            return answerTitleBarCall(window, call);
-        });
+        .setMethodCallHandler(
+            [window = QPointer<MainWindow>(this)](const MethodCall& call) { return answerTitleBarCall(window, call); });
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

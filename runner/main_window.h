@@ -1,12 +1,11 @@
 #pragma once
 
-#include "runner/plugin_registry.h"
-#include "runner/title_bar_appearance.h"
-
 #include <QMainWindow>
 #include <QString>
-
 #include <optional>
+
+#include "runner/plugin_registry.h"
+#include "runner/title_bar_appearance.h"
 
 namespace ferrolin {
 
@@ -38,4 +37,4 @@ private:
     std::optional<TitleBarAppearance> titleBarAppearance_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

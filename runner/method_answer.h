@@ -2,7 +2,6 @@
 
 #include <QCborValue>
 #include <QString>
-
 #include <utility>
 
 namespace ferrolin {
@@ -35,4 +34,4 @@ struct MethodAnswer {
     [[nodiscard]] static MethodAnswer notImplemented() { return {}; }
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -13,4 +13,4 @@ struct MethodCall {
     bool operator==(const MethodCall&) const = default;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

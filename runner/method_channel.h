@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QString>
+#include <functional>
+
 #include "runner/method_answer.h"
 #include "runner/method_call.h"
 #include "runner/method_codec.h"
-
-#include <QString>
-
-#include <functional>
 
 namespace ferrolin {
 
@@ -38,4 +37,4 @@ private:
     MethodCodec codec_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

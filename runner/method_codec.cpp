@@ -1,10 +1,9 @@
 #include "runner/method_codec.h"
 
-#include "foundation/errors.h"
-
 #include <QCborArray>
-
 #include <optional>
+
+#include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {
@@ -23,7 +22,7 @@ std::optional<QCborArray> readArray(const QByteArray& bytes)
     return value.toArray();
 }
 
-} // namespace
+}  // namespace
 
 QByteArray MethodCodec::encodeMethodCall(const MethodCall& call) const
 {
@@ -45,9 +44,7 @@ QByteArray MethodCodec::encodeAnswer(const MethodAnswer& answer) const
     case MethodAnswer::Kind::success:
         return QCborValue(QCborArray{successTag, answer.value}).toCbor();
     case MethodAnswer::Kind::error:
-        return QCborValue(QCborArray{errorTag, answer.errorCode, answer.errorMessage,
-                                     answer.errorDetails})
-            .toCbor();
+        return QCborValue(QCborArray{errorTag, answer.errorCode, answer.errorMessage, answer.errorDetails}).toCbor();
     case MethodAnswer::Kind::notImplemented:
         break;
     }
@@ -63,11 +60,11 @@ MethodAnswer MethodCodec::decodeAnswer(const QByteArray& bytes) const
     if (array && array->size() == 2 && array->at(0) == QCborValue(successTag)) {
         return MethodAnswer::success(array->at(1));
     }
-    if (array && array->size() == 4 && array->at(0) == QCborValue(errorTag)
-        && array->at(1).isString() && array->at(2).isString()) {
+    if (array && array->size() == 4 && array->at(0) == QCborValue(errorTag) && array->at(1).isString()
+        && array->at(2).isString()) {
         return MethodAnswer::error(array->at(1).toString(), array->at(2).toString(), array->at(3));
     }
     throw FormatError("Malformed method answer.");
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

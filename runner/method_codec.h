@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+
 #include "runner/method_answer.h"
 #include "runner/method_call.h"
-
-#include <QByteArray>
 
 namespace ferrolin {
 
@@ -23,4 +23,4 @@ public:
     [[nodiscard]] MethodAnswer decodeAnswer(const QByteArray& bytes) const;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

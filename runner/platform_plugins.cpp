@@ -1,13 +1,13 @@
 #include "runner/platform_plugins.h"
 
-#include "runner/method_channel.h"
-#include "runner/plugin_registry.h"
-
 #include <QCborMap>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include "runner/method_channel.h"
+#include "runner/plugin_registry.h"
 
 namespace ferrolin {
 namespace {
@@ -74,16 +74,15 @@ constexpr PlatformPlugin platformPlugins[] = {
     {u"UrlLauncherPlugin", u"plugins/url_launcher", answerUrlLauncher},
 };
 
-} // namespace
+}  // namespace
 
 void registerPlatformPlugins(PluginRegistry& registry)
 {
     for (const PlatformPlugin& plugin : platformPlugins) {
-        const PluginRegistrar registrar =
-            registry.registrarForPlugin(QString::fromUtf16(plugin.pluginName));
+        const PluginRegistrar registrar = registry.registrarForPlugin(QString::fromUtf16(plugin.pluginName));
         MethodChannel(QString::fromUtf16(plugin.channelName), registrar.messenger())
             .setMethodCallHandler(plugin.answer);
     }
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -9,4 +9,4 @@ class PluginRegistry;
 // package information, path provider, key-value preferences, SQLite, URL launcher.
 void registerPlatformPlugins(PluginRegistry& registry);
 
-} // namespace ferrolin
+}  // namespace ferrolin

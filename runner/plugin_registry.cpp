@@ -8,4 +8,4 @@ PluginRegistrar PluginRegistry::registrarForPlugin(const QString& pluginName)
     return {pluginName, messenger_};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <utility>
 
 namespace ferrolin {
@@ -13,9 +12,9 @@ class BinaryMessenger;
 class PluginRegistrar {
 public:
     PluginRegistrar(QString pluginName, BinaryMessenger& messenger)
-        : pluginName_(std::move(pluginName)), messenger_(messenger)
-    {
-    }
+        : pluginName_(std::move(pluginName))
+        , messenger_(messenger)
+    { }
     [[nodiscard]] const QString& pluginName() const { return pluginName_; }
     [[nodiscard]] BinaryMessenger& messenger() const { return messenger_; }
 
@@ -28,7 +27,9 @@ private:
 // The messenger must outlive the registry and every registrar it gave.
 class PluginRegistry {
 public:
-    explicit PluginRegistry(BinaryMessenger& messenger) : messenger_(messenger) {}
+    explicit PluginRegistry(BinaryMessenger& messenger)
+        : messenger_(messenger)
+    { }
 
     [[nodiscard]] PluginRegistrar registrarForPlugin(const QString& pluginName);
     // Every name asked for so far, in order.
@@ -39,4 +40,4 @@ private:
     QStringList pluginNames_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -8,10 +8,10 @@ namespace ferrolin {
 
 // Elsewhere the window manager draws the title bar and offers no per-window appearance, so the
 // main window's own record of the appearance is all there is.
-void applyNativeTitleBarStyle(QWidget&) {}
+void applyNativeTitleBarStyle(QWidget&) { }
 
-void applyNativeTitleBarAppearance(QWidget&, TitleBarAppearance) {}
+void applyNativeTitleBarAppearance(QWidget&, TitleBarAppearance) { }
 
-} // namespace ferrolin
+}  // namespace ferrolin
 
 #endif

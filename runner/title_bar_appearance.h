@@ -15,4 +15,4 @@ void applyNativeTitleBarStyle(QWidget& window);
 // Gives the native title bar the light or dark system appearance.
 void applyNativeTitleBarAppearance(QWidget& window, TitleBarAppearance appearance);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -9,4 +9,4 @@ QWidget* createRootView(QWidget* parent)
     return new QWidget(parent);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

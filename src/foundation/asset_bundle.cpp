@@ -1,10 +1,10 @@
 #include "foundation/asset_bundle.h"
 
-#include "foundation/errors.h"
-
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {
@@ -23,9 +23,11 @@ bool staysUnderRoot(const std::filesystem::path& key)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-DirectoryAssetBundle::DirectoryAssetBundle(std::filesystem::path root) : root_(std::move(root)) {}
+DirectoryAssetBundle::DirectoryAssetBundle(std::filesystem::path root)
+    : root_(std::move(root))
+{ }
 
 std::string DirectoryAssetBundle::loadString(const std::string& key) const
 {
@@ -46,4 +48,4 @@ std::string DirectoryAssetBundle::loadString(const std::string& key) const
     return bytes;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

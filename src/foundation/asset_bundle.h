@@ -25,4 +25,4 @@ private:
     std::filesystem::path root_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -6,10 +6,8 @@
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kStandard =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::string_view kUrlSafe =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr std::string_view kStandard = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kUrlSafe = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 constexpr int kInvalid = -1;
 
 // Value of each character in either alphabet.
@@ -25,7 +23,7 @@ constexpr std::array<int, 256> decodeTable()
 }
 constexpr std::array<int, 256> kDecodeTable = decodeTable();
 
-} // namespace
+}  // namespace
 
 std::string base64Encode(std::string_view bytes, Base64Alphabet alphabet, bool padding)
 {
@@ -70,7 +68,7 @@ std::optional<std::string> base64Decode(std::string_view text)
         }
         symbols.remove_suffix(text.ends_with("==") ? 2 : 1);
     }
-    if (symbols.size() % 4 == 1) { // one symbol holds only six bits: no byte can end there
+    if (symbols.size() % 4 == 1) {  // one symbol holds only six bits: no byte can end there
         return std::nullopt;
     }
     std::string bytes;
@@ -92,4 +90,4 @@ std::optional<std::string> base64Decode(std::string_view text)
     return bytes;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

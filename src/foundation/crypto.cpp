@@ -1,13 +1,13 @@
 #include "foundation/crypto.h"
 
-#include "foundation/errors.h"
+#include <algorithm>
+#include <array>
+#include <climits>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <algorithm>
-#include <array>
-#include <climits>
+#include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {
@@ -25,7 +25,7 @@ std::string hex(std::string_view bytes)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string sha256Raw(std::string_view bytes)
 {
@@ -59,11 +59,11 @@ std::string randomBytes(std::size_t count)
 std::string uuidV4()
 {
     std::string bytes = randomBytes(16);
-    bytes[6] = static_cast<char>((static_cast<unsigned char>(bytes[6]) & 0x0F) | 0x40); // version 4
-    bytes[8] = static_cast<char>((static_cast<unsigned char>(bytes[8]) & 0x3F) | 0x80); // RFC 4122 variant
+    bytes[6] = static_cast<char>((static_cast<unsigned char>(bytes[6]) & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<char>((static_cast<unsigned char>(bytes[8]) & 0x3F) | 0x80);  // RFC 4122 variant
     const std::string digits = hex(bytes);
-    return digits.substr(0, 8) + '-' + digits.substr(8, 4) + '-' + digits.substr(12, 4) + '-'
-        + digits.substr(16, 4) + '-' + digits.substr(20, 12);
+    return digits.substr(0, 8) + '-' + digits.substr(8, 4) + '-' + digits.substr(12, 4) + '-' + digits.substr(16, 4)
+        + '-' + digits.substr(20, 12);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -14,4 +14,4 @@ namespace ferrolin {
 // Cryptographically strong random bytes.
 [[nodiscard]] std::string randomBytes(std::size_t count);
 
-} // namespace ferrolin
+}  // namespace ferrolin

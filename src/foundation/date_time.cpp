@@ -1,12 +1,12 @@
 #include "foundation/date_time.h"
 
-#include "foundation/errors.h"
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {
@@ -49,8 +49,7 @@ CivilDate civilFromDays(std::int64_t days)
     days += 719468;
     const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
     const int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
@@ -74,8 +73,7 @@ std::optional<std::int64_t> secondsToMicros(std::int64_t seconds, std::int64_t m
 {
     std::int64_t scaled = 0;
     std::int64_t total = 0;
-    if (__builtin_mul_overflow(seconds, kMicrosPerSecond, &scaled)
-        || __builtin_add_overflow(scaled, micros, &total)) {
+    if (__builtin_mul_overflow(seconds, kMicrosPerSecond, &scaled) || __builtin_add_overflow(scaled, micros, &total)) {
         return std::nullopt;
     }
     return total;
@@ -84,8 +82,8 @@ std::optional<std::int64_t> secondsToMicros(std::int64_t seconds, std::int64_t m
 // Calendar fields are normalised: month 13 is January of the next year, day 0 the last day of
 // the previous month, and so on for every field.
 std::optional<std::int64_t> utcMicrosFromFields(std::int64_t year, std::int64_t month, std::int64_t day,
-                                                std::int64_t hour, std::int64_t minute,
-                                                std::int64_t second, std::int64_t subsecondMicros)
+                                                std::int64_t hour, std::int64_t minute, std::int64_t second,
+                                                std::int64_t subsecondMicros)
 {
     const std::int64_t normalisedYear = year + floorDiv(month - 1, 12);
     const int normalisedMonth = static_cast<int>(floorMod(month - 1, 12)) + 1;
@@ -96,8 +94,8 @@ std::optional<std::int64_t> utcMicrosFromFields(std::int64_t year, std::int64_t 
 
 // Local wall-clock fields to an instant, following TZ. An hour skipped or repeated by a
 // daylight-saving change resolves the way mktime does.
-std::optional<std::int64_t> localMicrosFromFields(int year, int month, int day, int hour, int minute,
-                                                  int second, std::int64_t subsecondMicros)
+std::optional<std::int64_t> localMicrosFromFields(int year, int month, int day, int hour, int minute, int second,
+                                                  std::int64_t subsecondMicros)
 {
     ::tzset();
     std::tm fields{};
@@ -123,8 +121,8 @@ struct Fields {
     int hour = 0;
     int minute = 0;
     int second = 0;
-    int micros = 0; // within the second
-    int weekday = 4; // 1 = Monday … 7 = Sunday
+    int micros = 0;   // within the second
+    int weekday = 4;  // 1 = Monday … 7 = Sunday
     int utcOffsetSeconds = 0;
 };
 
@@ -154,7 +152,7 @@ Fields localFields(std::int64_t micros)
     const std::time_t seconds = static_cast<std::time_t>(floorDiv(micros, kMicrosPerSecond));
     std::tm local{};
     if (::localtime_r(&seconds, &local) == nullptr) {
-        return utcFields(micros); // beyond what the C library can express
+        return utcFields(micros);  // beyond what the C library can express
     }
     Fields fields;
     fields.year = static_cast<std::int64_t>(local.tm_year) + 1900;
@@ -177,7 +175,9 @@ Fields fieldsIn(std::int64_t micros, bool utc)
 // Reads ISO-8601 text from left to right; every reader gives false when the text does not fit.
 class IsoReader {
 public:
-    explicit IsoReader(std::string_view text) : text_(text) {}
+    explicit IsoReader(std::string_view text)
+        : text_(text)
+    { }
 
     [[nodiscard]] bool atEnd() const { return pos_ == text_.size(); }
 
@@ -240,7 +240,7 @@ struct ParsedText {
     std::int64_t minute = 0;
     std::int64_t second = 0;
     std::int64_t micros = 0;
-    std::optional<std::int64_t> offsetSeconds; // none: local time
+    std::optional<std::int64_t> offsetSeconds;  // none: local time
 };
 
 bool readDate(IsoReader& reader, ParsedText& parsed)
@@ -256,9 +256,9 @@ bool readDate(IsoReader& reader, ParsedText& parsed)
     } else if (!reader.digits(4, parsed.year)) {
         return false;
     }
-    return reader.accept('-') && reader.digits(2, parsed.month) && reader.accept('-')
-        && reader.digits(2, parsed.day) && parsed.month >= 1 && parsed.month <= 12
-        && parsed.day >= 1 && parsed.day <= daysInMonth(parsed.year, static_cast<int>(parsed.month));
+    return reader.accept('-') && reader.digits(2, parsed.month) && reader.accept('-') && reader.digits(2, parsed.day)
+        && parsed.month >= 1 && parsed.month <= 12 && parsed.day >= 1
+        && parsed.day <= daysInMonth(parsed.year, static_cast<int>(parsed.month));
 }
 
 bool readTime(IsoReader& reader, ParsedText& parsed)
@@ -318,8 +318,7 @@ std::optional<ParsedText> readIsoText(std::string_view text)
         return std::nullopt;
     }
     if (!reader.atEnd()) {
-        if (!(reader.accept('T') || reader.accept(' ')) || !readTime(reader, parsed)
-            || !readZone(reader, parsed)) {
+        if (!(reader.accept('T') || reader.accept(' ')) || !readTime(reader, parsed) || !readZone(reader, parsed)) {
             return std::nullopt;
         }
     }
@@ -329,7 +328,7 @@ std::optional<ParsedText> readIsoText(std::string_view text)
     return parsed;
 }
 
-} // namespace
+}  // namespace
 
 DateTime DateTime::fromMicrosecondsSinceEpoch(std::int64_t micros, bool isUtc)
 {
@@ -341,8 +340,7 @@ DateTime DateTime::fromMillisecondsSinceEpoch(std::int64_t millis, bool isUtc)
     return {millis * 1000, isUtc};
 }
 
-DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second,
-                       int millisecond, int microsecond)
+DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int millisecond, int microsecond)
 {
     const auto micros = utcMicrosFromFields(year, month, day, hour, minute, second,
                                             static_cast<std::int64_t>(millisecond) * 1000 + microsecond);
@@ -352,8 +350,8 @@ DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int s
     return {*micros, true};
 }
 
-DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second,
-                         int millisecond, int microsecond)
+DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                         int microsecond)
 {
     const auto micros = localMicrosFromFields(year, month, day, hour, minute, second,
                                               static_cast<std::int64_t>(millisecond) * 1000 + microsecond);
@@ -376,15 +374,14 @@ std::optional<DateTime> DateTime::parse(std::string_view text)
         return std::nullopt;
     }
     if (parsed->offsetSeconds) {
-        const auto micros = utcMicrosFromFields(parsed->year, parsed->month, parsed->day, parsed->hour,
-                                                parsed->minute, parsed->second - *parsed->offsetSeconds,
-                                                parsed->micros);
+        const auto micros = utcMicrosFromFields(parsed->year, parsed->month, parsed->day, parsed->hour, parsed->minute,
+                                                parsed->second - *parsed->offsetSeconds, parsed->micros);
         return micros ? std::optional<DateTime>(DateTime(*micros, true)) : std::nullopt;
     }
-    const auto micros = localMicrosFromFields(static_cast<int>(parsed->year), static_cast<int>(parsed->month),
-                                              static_cast<int>(parsed->day), static_cast<int>(parsed->hour),
-                                              static_cast<int>(parsed->minute),
-                                              static_cast<int>(parsed->second), parsed->micros);
+    const auto micros
+        = localMicrosFromFields(static_cast<int>(parsed->year), static_cast<int>(parsed->month),
+                                static_cast<int>(parsed->day), static_cast<int>(parsed->hour),
+                                static_cast<int>(parsed->minute), static_cast<int>(parsed->second), parsed->micros);
     return micros ? std::optional<DateTime>(DateTime(*micros, false)) : std::nullopt;
 }
 
@@ -404,8 +401,8 @@ std::string DateTime::toIso8601String() const
                       static_cast<long long>(f.year < 0 ? -f.year : f.year));
     }
     char text[64];
-    int length = std::snprintf(text, sizeof text, "%s-%02d-%02dT%02d:%02d:%02d.%03d", year, f.month,
-                               f.day, f.hour, f.minute, f.second, f.micros / 1000);
+    int length = std::snprintf(text, sizeof text, "%s-%02d-%02dT%02d:%02d:%02d.%03d", year, f.month, f.day, f.hour,
+                               f.minute, f.second, f.micros / 1000);
     if (f.micros % 1000 != 0) {
         length += std::snprintf(text + length, sizeof text - length, "%03d", f.micros % 1000);
     }
@@ -476,4 +473,4 @@ std::optional<std::string> toUtcIsoString(const std::optional<DateTime>& time)
     return time ? std::optional<std::string>(toUtcIsoString(*time)) : std::nullopt;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -19,12 +19,10 @@ public:
     [[nodiscard]] static DateTime fromMillisecondsSinceEpoch(std::int64_t millis, bool isUtc = true);
     // Calendar fields are normalised like mktime does (month 13 is January of the next year).
     // Fields beyond the 64-bit microsecond range throw ArgumentError.
-    [[nodiscard]] static DateTime utc(int year, int month = 1, int day = 1, int hour = 0,
-                                      int minute = 0, int second = 0, int millisecond = 0,
-                                      int microsecond = 0);
-    [[nodiscard]] static DateTime local(int year, int month = 1, int day = 1, int hour = 0,
-                                        int minute = 0, int second = 0, int millisecond = 0,
-                                        int microsecond = 0);
+    [[nodiscard]] static DateTime utc(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
+                                      int second = 0, int millisecond = 0, int microsecond = 0);
+    [[nodiscard]] static DateTime local(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
+                                        int second = 0, int millisecond = 0, int microsecond = 0);
     // System clock; prefer an injected Clock in code that tests need to control.
     [[nodiscard]] static DateTime nowUtc();
 
@@ -75,13 +73,13 @@ public:
     [[nodiscard]] bool isAtSameMomentAs(const DateTime& other) const { return micros_ == other.micros_; }
 
     bool operator==(const DateTime&) const = default;
-    [[nodiscard]] std::strong_ordering operator<=>(const DateTime& other) const
-    {
-        return micros_ <=> other.micros_;
-    }
+    [[nodiscard]] std::strong_ordering operator<=>(const DateTime& other) const { return micros_ <=> other.micros_; }
 
 private:
-    DateTime(std::int64_t micros, bool utc) : micros_(micros), utc_(utc) {}
+    DateTime(std::int64_t micros, bool utc)
+        : micros_(micros)
+        , utc_(utc)
+    { }
 
     std::int64_t micros_ = 0;
     bool utc_ = true;
@@ -92,4 +90,4 @@ private:
 // The same for an optional time; none stays none.
 [[nodiscard]] std::optional<std::string> toUtcIsoString(const std::optional<DateTime>& time);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -30,8 +30,7 @@ template <typename E, std::size_t N>
 // The value of a name, exact and case-sensitive. Stored data with an unknown name is corrupt,
 // so there is no fallback: throws FormatError("Unknown <typeName> name \"<text>\"").
 template <typename E, std::size_t N>
-[[nodiscard]] E enumFromName(const EnumTable<E, N>& table, std::string_view text,
-                             std::string_view typeName)
+[[nodiscard]] E enumFromName(const EnumTable<E, N>& table, std::string_view text, std::string_view typeName)
 {
     for (const auto& [entry, name] : table) {
         if (name == text) {
@@ -44,8 +43,7 @@ template <typename E, std::size_t N>
 // The value of a name, or none when no value has that name: for stored columns whose unknown
 // names read as absent rather than corrupt.
 template <typename E, std::size_t N>
-[[nodiscard]] constexpr std::optional<E> enumFromNameOrNone(const EnumTable<E, N>& table,
-                                                            std::string_view text)
+[[nodiscard]] constexpr std::optional<E> enumFromNameOrNone(const EnumTable<E, N>& table, std::string_view text)
 {
     for (const auto& [entry, name] : table) {
         if (name == text) {
@@ -62,4 +60,4 @@ template <typename E, std::size_t N>
     return std::string(typeName) + "." + std::string(enumName(table, value));
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -21,4 +21,4 @@ std::string errorText(const std::exception_ptr& error)
     }
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -68,4 +68,4 @@ private:
     std::map<K, std::size_t> positions_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

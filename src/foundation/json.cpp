@@ -1,10 +1,10 @@
 #include "foundation/json.h"
 
-#include "foundation/errors.h"
-#include "foundation/number_text.h"
-
 #include <cmath>
 #include <limits>
+
+#include "foundation/errors.h"
+#include "foundation/number_text.h"
 
 namespace ferrolin {
 namespace {
@@ -102,8 +102,7 @@ DateTime dateTimeOf(const Json& value, std::string_view key)
 
 // The optional form of a reader: none when absent, the reader's answer (or error) otherwise.
 template <typename Reader>
-auto optionalOf(const Json& object, std::string_view key, Reader read)
-    -> std::optional<decltype(read(object, key))>
+auto optionalOf(const Json& object, std::string_view key, Reader read) -> std::optional<decltype(read(object, key))>
 {
     const Json* value = presentValue(object, key);
     if (value == nullptr) {
@@ -112,7 +111,7 @@ auto optionalOf(const Json& object, std::string_view key, Reader read)
     return read(*value, key);
 }
 
-} // namespace
+}  // namespace
 
 const Json* presentValue(const Json& object, std::string_view key)
 {
@@ -275,4 +274,4 @@ Json parseJson(std::string_view text)
     }
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -1,14 +1,14 @@
 #pragma once
 
 // Heavy header: include it in sources, not in widely included headers (use json_fwd.h there).
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "foundation/date_time.h"
 
@@ -76,4 +76,4 @@ template <typename T, typename Write>
 // Parses JSON text; throws FormatError with the parser's explanation on bad text.
 [[nodiscard]] Json parseJson(std::string_view text);
 
-} // namespace ferrolin
+}  // namespace ferrolin

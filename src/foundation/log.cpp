@@ -30,7 +30,7 @@ void writeToStandardError(std::string_view component, std::string_view message)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-} // namespace
+}  // namespace
 
 void logLine(LogLevel level, std::string_view component, std::string_view message)
 {
@@ -89,13 +89,13 @@ void CapturingLogSink::clear()
 }
 
 ScopedLogCapture::ScopedLogCapture()
-    : sink_(std::make_shared<CapturingLogSink>()), previous_(installLogSink(sink_))
-{
-}
+    : sink_(std::make_shared<CapturingLogSink>())
+    , previous_(installLogSink(sink_))
+{ }
 
 ScopedLogCapture::~ScopedLogCapture()
 {
     installLogSink(previous_);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

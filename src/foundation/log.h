@@ -20,10 +20,22 @@ public:
 
 // Writes to the installed sink (standard error when none is installed). Never throws.
 void logLine(LogLevel level, std::string_view component, std::string_view message);
-inline void logDebug(std::string_view component, std::string_view message) { logLine(LogLevel::debug, component, message); }
-inline void logInfo(std::string_view component, std::string_view message) { logLine(LogLevel::info, component, message); }
-inline void logWarning(std::string_view component, std::string_view message) { logLine(LogLevel::warning, component, message); }
-inline void logError(std::string_view component, std::string_view message) { logLine(LogLevel::error, component, message); }
+inline void logDebug(std::string_view component, std::string_view message)
+{
+    logLine(LogLevel::debug, component, message);
+}
+inline void logInfo(std::string_view component, std::string_view message)
+{
+    logLine(LogLevel::info, component, message);
+}
+inline void logWarning(std::string_view component, std::string_view message)
+{
+    logLine(LogLevel::warning, component, message);
+}
+inline void logError(std::string_view component, std::string_view message)
+{
+    logLine(LogLevel::error, component, message);
+}
 
 // Installs a sink for the process and returns the previous one (nullptr = standard error).
 std::shared_ptr<LogSink> installLogSink(std::shared_ptr<LogSink> sink);
@@ -62,4 +74,4 @@ private:
     std::shared_ptr<LogSink> previous_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

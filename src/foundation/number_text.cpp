@@ -1,14 +1,14 @@
 #include "foundation/number_text.h"
 
-#include "foundation/errors.h"
-#include "foundation/json.h"
-#include "foundation/text.h"
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {
@@ -84,19 +84,20 @@ std::string toFixedChars(double value, int digits)
 {
     // Below 1e21 the integral part has at most 22 digits; the fraction is what was asked for.
     std::string text(32 + static_cast<std::size_t>(digits), '\0');
-    const auto result =
-        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, digits);
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, digits);
     text.resize(static_cast<std::size_t>(result.ptr - text.data()));
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string numberText(double value)
 {
     if (!std::isfinite(value)) {
         throw ArgumentError("Non-finite number has no text form: "
-                            + std::string(std::isnan(value) ? "NaN" : value > 0 ? "Infinity" : "-Infinity"));
+                            + std::string(std::isnan(value) ? "NaN"
+                                              : value > 0   ? "Infinity"
+                                                            : "-Infinity"));
     }
     // The JSON writer already gives the shortest round-trip form with ".0" on integral values.
     return Json(value).dump();
@@ -113,7 +114,7 @@ std::optional<double> parseDouble(std::string_view text)
     // from_chars is independent of the C locale, which the application sets from the user's.
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc() || end != digits.data() + digits.size()) {
-        return std::nullopt; // also numbers beyond the double range
+        return std::nullopt;  // also numbers beyond the double range
     }
     return value;
 }
@@ -173,4 +174,4 @@ std::string fixedNumberText(double value, int fractionDigits)
     return text;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -22,4 +22,4 @@ namespace ferrolin {
 // "-Infinity".
 [[nodiscard]] std::string fixedNumberText(double value, int fractionDigits);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -7,19 +7,19 @@ namespace {
 
 // UTF-8 forms of the white space that trim() removes besides ASCII blanks.
 constexpr std::array<std::string_view, 19> kUnicodeSpaces{
-    "\xC2\x85",     // U+0085 next line
-    "\xC2\xA0",     // U+00A0 no-break space
-    "\xE1\x9A\x80", // U+1680 ogham space mark
+    "\xC2\x85",      // U+0085 next line
+    "\xC2\xA0",      // U+00A0 no-break space
+    "\xE1\x9A\x80",  // U+1680 ogham space mark
     "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
     "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-    "\xE2\x80\x8A", // U+2000 … U+200A
-    "\xE2\x80\xA8", // U+2028 line separator
-    "\xE2\x80\xA9", // U+2029 paragraph separator
-    "\xE2\x80\xAF", // U+202F narrow no-break space
-    "\xE2\x81\x9F", // U+205F medium mathematical space
-    "\xE3\x80\x80", // U+3000 ideographic space
+    "\xE2\x80\x8A",  // U+2000 … U+200A
+    "\xE2\x80\xA8",  // U+2028 line separator
+    "\xE2\x80\xA9",  // U+2029 paragraph separator
+    "\xE2\x80\xAF",  // U+202F narrow no-break space
+    "\xE2\x81\x9F",  // U+205F medium mathematical space
+    "\xE3\x80\x80",  // U+3000 ideographic space
 };
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF"; // U+FEFF
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF
 
 bool isAsciiSpace(char c)
 {
@@ -64,7 +64,7 @@ char lowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-} // namespace
+}  // namespace
 
 std::string trim(std::string_view text)
 {
@@ -170,4 +170,4 @@ std::string removeWhitespace(std::string_view text)
     return result;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

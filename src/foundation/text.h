@@ -24,4 +24,4 @@ namespace ferrolin {
 // The text without any of the white space that trim() removes, wherever it stands.
 [[nodiscard]] std::string removeWhitespace(std::string_view text);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -42,7 +42,9 @@ std::string textFormValue(const DateTime& value)
     return value.toIso8601String();
 }
 
-TextForm::TextForm(std::string_view typeName) : text_(std::string(typeName) + "(") {}
+TextForm::TextForm(std::string_view typeName)
+    : text_(std::string(typeName) + "(")
+{ }
 
 void TextForm::add(std::string_view name, const std::string& value)
 {
@@ -53,4 +55,4 @@ void TextForm::add(std::string_view name, const std::string& value)
     empty_ = false;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -25,7 +25,10 @@ namespace ferrolin {
 [[nodiscard]] std::string textFormValue(const DateTime& value);
 
 template <typename T>
-    requires requires(const T& value) { describe(value); }
+requires requires(const T& value)
+{
+    describe(value);
+}
 [[nodiscard]] std::string textFormValue(const T& value);
 template <typename T>
 [[nodiscard]] std::string textFormValue(const std::optional<T>& value);
@@ -35,7 +38,10 @@ template <typename K, typename V>
 [[nodiscard]] std::string textFormValue(const std::map<K, V>& values);
 
 template <typename T>
-    requires requires(const T& value) { describe(value); }
+requires requires(const T& value)
+{
+    describe(value);
+}
 std::string textFormValue(const T& value)
 {
     return describe(value);
@@ -90,4 +96,4 @@ private:
     bool empty_ = true;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

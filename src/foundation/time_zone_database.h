@@ -15,4 +15,4 @@ public:
     [[nodiscard]] virtual bool isValid(const std::string& id) const = 0;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

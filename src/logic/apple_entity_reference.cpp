@@ -12,7 +12,7 @@ std::optional<std::string> trimmed(const std::optional<std::string>& value)
     return value ? std::optional<std::string>(trim(*value)) : std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 EntityReference parseEntityReference(const PricingEntity& entity)
 {
@@ -38,4 +38,4 @@ std::string appleBundleId(std::string_view entityId)
     return std::string(separator == std::string_view::npos ? entityId : entityId.substr(0, separator));
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -29,4 +29,4 @@ struct EntityReference {
 // The bundle id of an Apple entity id: the text before the first "|" (the whole id without one).
 [[nodiscard]] std::string appleBundleId(std::string_view entityId);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -77,7 +77,7 @@ std::string encodePricePointId(std::string_view territoryCode, std::string_view 
     return encoded;
 }
 
-} // namespace
+}  // namespace
 
 std::string b64urlPad(std::string_view text)
 {
@@ -135,9 +135,8 @@ std::optional<DecodedIapPricePointId> decodeIapPricePointIdentifier(std::string_
     if (!resourceId || !territory || !tier) {
         return std::nullopt;
     }
-    DecodedIapPricePointId decoded{.resourceId = trim(*resourceId),
-                                   .territoryCode = toUpperAscii(trim(*territory)),
-                                   .tier = trim(*tier)};
+    DecodedIapPricePointId decoded{
+        .resourceId = trim(*resourceId), .territoryCode = toUpperAscii(trim(*territory)), .tier = trim(*tier)};
     if (decoded.resourceId.empty() || decoded.territoryCode.empty() || decoded.tier.empty()) {
         return std::nullopt;
     }
@@ -156,4 +155,4 @@ std::string encodeIapPricePointId(std::string_view territoryCode, std::string_vi
     return encodePricePointId(territoryCode, tier, inAppPurchaseId);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

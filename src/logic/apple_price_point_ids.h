@@ -59,4 +59,4 @@ struct DecodedIapPricePointId {
 [[nodiscard]] std::string encodeIapPricePointId(std::string_view territoryCode, std::string_view tier,
                                                 std::string_view inAppPurchaseId);
 
-} // namespace ferrolin
+}  // namespace ferrolin

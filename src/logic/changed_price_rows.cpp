@@ -10,14 +10,14 @@ namespace {
 
 constexpr double kPriceTolerance = 1e-6;
 
-} // namespace
+}  // namespace
 
 bool hasPriceChange(const TerritoryPricing& row)
 {
     // NaN compares false, so a NaN difference counts as a change.
     return row.newPricePoint
-           && (!row.oldPricePoint
-               || !(std::abs(row.oldPricePoint->customerPrice - row.newPricePoint->customerPrice) <= kPriceTolerance));
+        && (!row.oldPricePoint
+            || !(std::abs(row.oldPricePoint->customerPrice - row.newPricePoint->customerPrice) <= kPriceTolerance));
 }
 
 std::string changedRowKey(const TerritoryPricing& row)
@@ -36,4 +36,4 @@ std::vector<TerritoryPricing> filterChangedRows(const std::vector<TerritoryPrici
     return changed.values();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -22,4 +22,4 @@ namespace ferrolin {
 // position.
 [[nodiscard]] std::vector<TerritoryPricing> filterChangedRows(const std::vector<TerritoryPricing>& rows);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -14,7 +14,7 @@ const std::string& rowCode(const LadderTerritory& territory)
     return territory.iso2Code ? *territory.iso2Code : territory.iso3Code;
 }
 
-} // namespace
+}  // namespace
 
 LadderSet::LadderSet(const std::vector<AppleTerritory>& territories)
 {
@@ -52,4 +52,4 @@ const LadderTerritory* LadderSet::find(std::string_view countryCode) const
     return nullptr;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -6,18 +6,18 @@
 #include <string_view>
 #include <vector>
 
-#include "models/pricing_models.h"
 #include "logic/sorted_ladder.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 
 // One ladder territory with what every computation derives from it, worked out once.
 struct LadderTerritory {
-    std::string countryCode;           // as written in the asset
-    std::string iso3Code;              // countryCode upper-cased
+    std::string countryCode;              // as written in the asset
+    std::string iso3Code;                 // countryCode upper-cased
     std::optional<std::string> iso2Code;  // none when the alpha-3 code has no alpha-2 mapping
-    std::string currencyCode;          // as written in the asset
-    std::string currencyKey;           // upper-cased, as exchange rates are keyed
+    std::string currencyCode;             // as written in the asset
+    std::string currencyKey;              // upper-cased, as exchange rates are keyed
     SortedLadder ladder;
 };
 
@@ -44,4 +44,4 @@ private:
     std::vector<std::size_t> iso3Order_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

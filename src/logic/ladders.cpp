@@ -36,7 +36,7 @@ std::optional<ApplePricePoint> copyOf(const ApplePricePoint* point)
     return point != nullptr ? std::optional<ApplePricePoint>(*point) : std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<ApplePricePoint> sortLadder(const std::vector<ApplePricePoint>& points)
 {
@@ -45,8 +45,8 @@ std::vector<ApplePricePoint> sortLadder(const std::vector<ApplePricePoint>& poin
     return sorted;
 }
 
-std::optional<ApplePricePoint> findClosestByPrice(const std::vector<ApplePricePoint>& ladder,
-                                                  double target, std::optional<double> preferredEnding)
+std::optional<ApplePricePoint> findClosestByPrice(const std::vector<ApplePricePoint>& ladder, double target,
+                                                  std::optional<double> preferredEnding)
 {
     if (preferredEnding) {
         return findClosestByPriceWithEnding(ladder, target, *preferredEnding);
@@ -54,13 +54,12 @@ std::optional<ApplePricePoint> findClosestByPrice(const std::vector<ApplePricePo
     return copyOf(nearest(ladder, target, [](const ApplePricePoint&) { return true; }));
 }
 
-std::optional<ApplePricePoint> findClosestByPriceWithEnding(const std::vector<ApplePricePoint>& ladder,
-                                                            double target, double ending)
+std::optional<ApplePricePoint> findClosestByPriceWithEnding(const std::vector<ApplePricePoint>& ladder, double target,
+                                                            double ending)
 {
     const double wanted = endingCents(ending);
-    const ApplePricePoint* withEnding = nearest(ladder, target, [wanted](const ApplePricePoint& point) {
-        return priceCents(point.customerPrice) == wanted;
-    });
+    const ApplePricePoint* withEnding = nearest(
+        ladder, target, [wanted](const ApplePricePoint& point) { return priceCents(point.customerPrice) == wanted; });
     if (withEnding != nullptr) {
         return *withEnding;
     }
@@ -77,4 +76,4 @@ double priceCents(double price)
     return std::round((price - std::floor(price)) * 100.0);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

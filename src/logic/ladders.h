@@ -16,14 +16,14 @@ namespace ferrolin {
 
 // The point nearest to the target; on a tie the earlier point wins. With a preferred ending,
 // findClosestByPriceWithEnding. None for an empty ladder.
-[[nodiscard]] std::optional<ApplePricePoint> findClosestByPrice(
-    const std::vector<ApplePricePoint>& ladder, double target,
-    std::optional<double> preferredEnding = std::nullopt);
+[[nodiscard]] std::optional<ApplePricePoint> findClosestByPrice(const std::vector<ApplePricePoint>& ladder,
+                                                                double target,
+                                                                std::optional<double> preferredEnding = std::nullopt);
 
 // The point nearest to the target among those whose cents equal the ending's (0.99 → 99);
 // the plain nearest point when no point has that ending. None for an empty ladder.
-[[nodiscard]] std::optional<ApplePricePoint> findClosestByPriceWithEnding(
-    const std::vector<ApplePricePoint>& ladder, double target, double ending);
+[[nodiscard]] std::optional<ApplePricePoint> findClosestByPriceWithEnding(const std::vector<ApplePricePoint>& ladder,
+                                                                          double target, double ending);
 
 // The wanted cents of an ending (0.99 → 99), halves away from zero; not necessarily in 0…100.
 [[nodiscard]] double endingCents(double ending);
@@ -31,4 +31,4 @@ namespace ferrolin {
 // (NaN for non-finite prices).
 [[nodiscard]] double priceCents(double price);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -92,7 +92,8 @@ std::vector<const Value*> valuesInKeyOrder(const std::map<std::string, Value>& m
 class RowBuilder {
 public:
     RowBuilder(const ComputeInputs& inputs, const LadderSet& ladders, const MessageTranslator& translate)
-        : in_(inputs), translate_(translate)
+        : in_(inputs)
+        , translate_(translate)
     {
         const std::vector<LadderTerritory>& territories = ladders.territories();
         if (!in_.extras.custom) {
@@ -103,10 +104,9 @@ public:
                                              });
         }
         if (in_.entity.historicalPrices) {
-            currentPrices_ = valuesInKeyOrder(*in_.entity.historicalPrices, territories.size(),
-                                              ladders.iso3Order(), [&territories](std::size_t position) {
-                                                  return &territories[position].iso3Code;
-                                              });
+            currentPrices_
+                = valuesInKeyOrder(*in_.entity.historicalPrices, territories.size(), ladders.iso3Order(),
+                                   [&territories](std::size_t position) { return &territories[position].iso3Code; });
         }
     }
 
@@ -133,8 +133,7 @@ public:
             }
         }
         if (territory.ladder.empty()) {
-            return stopped(territory, iso2, PricingStatus::error, factor->applied,
-                           message("official_ladder_missing"));
+            return stopped(territory, iso2, PricingStatus::error, factor->applied, message("official_ladder_missing"));
         }
         const std::optional<double> rate = rateFor(territory);
         if (!rate) {
@@ -213,18 +212,17 @@ private:
         const double target = minimum > 0 && rawTarget < minimum ? minimum : rawTarget;
 
         ApplePricePoint newPoint = in_.extras.useExactTargetPrices
-                                       ? madePoint("custom_", target)
-                                       : *ladder.closest(target, in_.options.preferredEnding);
+            ? madePoint("custom_", target)
+            : *ladder.closest(target, in_.options.preferredEnding);
         if (minimum > 0 && newPoint.customerPrice < minimum) {
             newPoint = *ladder.cheapestAtLeast(minimum);
         }
         const int targetIndex = ladder.indexOf(newPoint);
         std::optional<ApplePricePoint> oldPoint = currentPoint(territory, position);
-        const PricingStatus status =
-            !oldPoint ? PricingStatus::pending
+        const PricingStatus status = !oldPoint ? PricingStatus::pending
             : std::abs(oldPoint->customerPrice - newPoint.customerPrice) >= kSamePriceTolerance
-                ? PricingStatus::updated
-                : PricingStatus::unchanged;
+            ? PricingStatus::updated
+            : PricingStatus::unchanged;
         const double factorApplied = rate == 0 ? factor.applied : newPoint.customerPrice / rate / in_.basePrice;
 
         return TerritoryPricing{.countryCode = *territory.iso2Code,
@@ -264,7 +262,7 @@ private:
     std::vector<std::string> missing_;
 };
 
-} // namespace
+}  // namespace
 
 std::string untranslatedMessage(const std::string& key, const std::map<std::string, std::string>&)
 {
@@ -272,9 +270,9 @@ std::string untranslatedMessage(const std::string& key, const std::map<std::stri
 }
 
 PppComputer::PppComputer(Now now, MessageTranslator translate)
-    : now_(std::move(now)), translate_(std::move(translate))
-{
-}
+    : now_(std::move(now))
+    , translate_(std::move(translate))
+{ }
 
 PriceIndexKind PppComputer::indexForStrategy(std::string_view strategyKey)
 {
@@ -301,8 +299,8 @@ std::string PppComputer::baseCurrency(const LadderSet& ladders, const PricingOpt
 }
 
 PricingComputation PppComputer::compute(const PricingEntity& entity, const PricingOptions& options,
-                                        const LadderSet& ladders, const PppIndex& index,
-                                        const ExchangeRates& rates, const PppComputeExtras& extras) const
+                                        const LadderSet& ladders, const PppIndex& index, const ExchangeRates& rates,
+                                        const PppComputeExtras& extras) const
 {
     const LadderTerritory& base = baseTerritory(ladders, options);
     const ComputeInputs inputs{
@@ -312,8 +310,7 @@ PricingComputation PppComputer::compute(const PricingEntity& entity, const Prici
         .rates = rates,
         .extras = extras,
         .baseCurrency = base.currencyKey,
-        .basePrice = extras.basePriceOverride.value_or(
-            basePoint(base.ladder, options.basePricePointId).customerPrice),
+        .basePrice = extras.basePriceOverride.value_or(basePoint(base.ladder, options.basePricePointId).customerPrice),
         .minimum = options.minBasePrice < 0 ? 0.0 : options.minBasePrice,
     };
     RowBuilder builder(inputs, ladders, translate_);
@@ -322,9 +319,8 @@ PricingComputation PppComputer::compute(const PricingEntity& entity, const Prici
     for (const std::size_t position : ladders.rowOrder()) {
         rows.push_back(builder.build(ladders.territories()[position], position));
     }
-    return PricingComputation{.rows = std::move(rows),
-                              .missingIsoMappings = builder.takeMissing(),
-                              .computedAt = now_().toUtc()};
+    return PricingComputation{
+        .rows = std::move(rows), .missingIsoMappings = builder.takeMissing(), .computedAt = now_().toUtc()};
 }
 
 PricingComputation PppComputer::compute(const PricingEntity& entity, const PricingOptions& options,
@@ -334,4 +330,4 @@ PricingComputation PppComputer::compute(const PricingEntity& entity, const Prici
     return compute(entity, options, LadderSet(ladders), index, rates, extras);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/date_time.h"
 #include "data/local_assets/asset_formats.h"
 #include "data/local_assets/price_index_kind.h"
-#include "models/pricing_models.h"
+#include "foundation/date_time.h"
 #include "logic/ladder_set.h"
 #include "models/custom_strategy.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 
@@ -20,12 +20,11 @@ namespace ferrolin {
 using ExchangeRates = std::map<std::string, double>;
 
 // Looks up a message key with named arguments in the current locale.
-using MessageTranslator =
-    std::function<std::string(const std::string& key, const std::map<std::string, std::string>& args)>;
+using MessageTranslator
+    = std::function<std::string(const std::string& key, const std::map<std::string, std::string>& args)>;
 
 // Until a localisation layer is connected, rows carry the message key itself.
-[[nodiscard]] std::string untranslatedMessage(const std::string& key,
-                                              const std::map<std::string, std::string>& args);
+[[nodiscard]] std::string untranslatedMessage(const std::string& key, const std::map<std::string, std::string>& args);
 
 // The named arguments of a computation beyond the product and its options.
 struct PppComputeExtras {
@@ -69,17 +68,15 @@ public:
     // one territory becomes a row with status needsMapping or error.
     [[nodiscard]] PricingComputation compute(const PricingEntity& entity, const PricingOptions& options,
                                              const LadderSet& ladders, const PppIndex& index,
-                                             const ExchangeRates& rates,
-                                             const PppComputeExtras& extras = {}) const;
+                                             const ExchangeRates& rates, const PppComputeExtras& extras = {}) const;
     // The same over freshly loaded ladders (prepares them for this one computation).
     [[nodiscard]] PricingComputation compute(const PricingEntity& entity, const PricingOptions& options,
-                                             const std::vector<AppleTerritory>& ladders,
-                                             const PppIndex& index, const ExchangeRates& rates,
-                                             const PppComputeExtras& extras = {}) const;
+                                             const std::vector<AppleTerritory>& ladders, const PppIndex& index,
+                                             const ExchangeRates& rates, const PppComputeExtras& extras = {}) const;
 
 private:
     Now now_;
     MessageTranslator translate_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -15,7 +15,7 @@ bool replacesHeld(const PriceCandidate& held, const PriceCandidate& incoming, bo
                             : incoming.startDate->isAfter(*held.startDate);
 }
 
-} // namespace
+}  // namespace
 
 bool isCurrentAt(const std::optional<DateTime>& startDate, const DateTime& now)
 {
@@ -62,4 +62,4 @@ std::vector<StorePrice> currentOrUpcomingPrices(const PriceCandidateBuckets& buc
     return currentOrUpcomingPrices(buckets.current, buckets.upcoming);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -47,4 +47,4 @@ void offerPriceCandidate(PriceCandidateBuckets& buckets, const std::string& key,
                                                               const PriceCandidateMap& upcoming);
 [[nodiscard]] std::vector<StorePrice> currentOrUpcomingPrices(const PriceCandidateBuckets& buckets);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -55,9 +55,8 @@ const ApplePricePoint* findLadderPoint(const std::map<std::string, std::vector<A
 // App Store Connect reports alpha-3 codes, so the manual path matches them as reported.
 const StorePrice* findStorePrice(const std::vector<StorePrice>& storePrices, const std::string& iso3)
 {
-    const auto found = std::ranges::find_if(storePrices, [&iso3](const StorePrice& price) {
-        return toUpperAscii(price.territoryCode) == iso3;
-    });
+    const auto found = std::ranges::find_if(
+        storePrices, [&iso3](const StorePrice& price) { return toUpperAscii(price.territoryCode) == iso3; });
     return found == storePrices.end() ? nullptr : &*found;
 }
 
@@ -69,8 +68,7 @@ std::optional<ApplePricePoint> oldPointFor(const TerritoryPricing* computed, con
         return computed->oldPricePoint;
     }
     if (storePrice != nullptr) {
-        return ApplePricePoint{.id = "store_" + textFormValue(storePrice->amount),
-                               .customerPrice = storePrice->amount};
+        return ApplePricePoint{.id = "store_" + textFormValue(storePrice->amount), .customerPrice = storePrice->amount};
     }
     return std::nullopt;
 }
@@ -78,19 +76,18 @@ std::optional<ApplePricePoint> oldPointFor(const TerritoryPricing* computed, con
 TerritoryPricing manualRow(const std::string& iso3, const ApplePricePoint& point, const TerritoryPricing* computed,
                            const StorePrice* storePrice)
 {
-    return TerritoryPricing{
-        .countryCode = iso2ForIso3(iso3).value_or(iso3),
-        .iso3Code = iso3,
-        .currencyCode = storePrice != nullptr ? toUpperAscii(storePrice->currencyCode) : "USD",
-        .pppFactor = computed != nullptr ? computed->pppFactor : 1.0,
-        .oldPricePoint = oldPointFor(computed, storePrice),
-        .newPricePoint = point,
-        .status = PricingStatus::pending,
-        .minimumAllowedPrice = 0.0};
+    return TerritoryPricing{.countryCode = iso2ForIso3(iso3).value_or(iso3),
+                            .iso3Code = iso3,
+                            .currencyCode = storePrice != nullptr ? toUpperAscii(storePrice->currencyCode) : "USD",
+                            .pppFactor = computed != nullptr ? computed->pppFactor : 1.0,
+                            .oldPricePoint = oldPointFor(computed, storePrice),
+                            .newPricePoint = point,
+                            .status = PricingStatus::pending,
+                            .minimumAllowedPrice = 0.0};
 }
 
-InsertionOrderedMap<std::string, TerritoryPricing> indexComputedRows(
-    const std::optional<PricingComputation>& computation)
+InsertionOrderedMap<std::string, TerritoryPricing>
+indexComputedRows(const std::optional<PricingComputation>& computation)
 {
     InsertionOrderedMap<std::string, TerritoryPricing> index;
     if (computation) {
@@ -101,7 +98,7 @@ InsertionOrderedMap<std::string, TerritoryPricing> indexComputedRows(
     return index;
 }
 
-} // namespace
+}  // namespace
 
 InsertionOrderedMap<std::string, StorePrice> buildStorePriceByIso3Map(const std::vector<StorePrice>& storePrices)
 {
@@ -134,11 +131,11 @@ std::vector<TerritoryPricing> filterRowsWithEffectiveChanges(const std::vector<T
     return changed.values();
 }
 
-std::vector<TerritoryPricing> buildAppleRowsForUpdate(
-    const std::optional<PricingComputation>& computation, bool includeComputedRows,
-    const std::map<std::string, std::vector<ApplePricePoint>>& laddersByIso3,
-    const InsertionOrderedMap<std::string, std::string>& manualPricePointIds,
-    const std::vector<StorePrice>& storePrices)
+std::vector<TerritoryPricing>
+buildAppleRowsForUpdate(const std::optional<PricingComputation>& computation, bool includeComputedRows,
+                        const std::map<std::string, std::vector<ApplePricePoint>>& laddersByIso3,
+                        const InsertionOrderedMap<std::string, std::string>& manualPricePointIds,
+                        const std::vector<StorePrice>& storePrices)
 {
     const auto computedByIso3 = indexComputedRows(computation);
     std::vector<TerritoryPricing> rows;
@@ -163,4 +160,4 @@ std::vector<TerritoryPricing> buildAppleRowsForUpdate(
     return filterRowsWithEffectiveChanges(rows, storePrices);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

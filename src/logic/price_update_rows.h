@@ -16,24 +16,24 @@ namespace ferrolin {
 
 // Current store prices keyed by territory: the code trimmed and upper-cased, a known alpha-2
 // code replaced by its alpha-3 code, anything else kept as it is; blank codes are skipped.
-[[nodiscard]] InsertionOrderedMap<std::string, StorePrice> buildStorePriceByIso3Map(
-    const std::vector<StorePrice>& storePrices);
+[[nodiscard]] InsertionOrderedMap<std::string, StorePrice>
+buildStorePriceByIso3Map(const std::vector<StorePrice>& storePrices);
 
 // The rows with a new price point that would change the current price, one per territory.
 // The current price is the row's old point, else the store price of its territory; a row
 // without either is kept.
-[[nodiscard]] std::vector<TerritoryPricing> filterRowsWithEffectiveChanges(
-    const std::vector<TerritoryPricing>& rows, const std::vector<StorePrice>& storePrices);
+[[nodiscard]] std::vector<TerritoryPricing> filterRowsWithEffectiveChanges(const std::vector<TerritoryPricing>& rows,
+                                                                           const std::vector<StorePrice>& storePrices);
 
 // The rows of a manual or mixed App Store update. Each manual choice (alpha-3 code → price point
 // id, in the map's order) becomes a pending row when the territory's ladder holds that id, and
 // is dropped otherwise. With includeComputedRows, the computed rows with a new point for the
 // territories without a manual choice follow, unchanged. Rows that would not change the current
 // price are left out (filterRowsWithEffectiveChanges).
-[[nodiscard]] std::vector<TerritoryPricing> buildAppleRowsForUpdate(
-    const std::optional<PricingComputation>& computation, bool includeComputedRows,
-    const std::map<std::string, std::vector<ApplePricePoint>>& laddersByIso3,
-    const InsertionOrderedMap<std::string, std::string>& manualPricePointIds,
-    const std::vector<StorePrice>& storePrices);
+[[nodiscard]] std::vector<TerritoryPricing>
+buildAppleRowsForUpdate(const std::optional<PricingComputation>& computation, bool includeComputedRows,
+                        const std::map<std::string, std::vector<ApplePricePoint>>& laddersByIso3,
+                        const InsertionOrderedMap<std::string, std::string>& manualPricePointIds,
+                        const std::vector<StorePrice>& storePrices);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -27,10 +27,9 @@ std::set<std::string> normalisedCodes(const std::set<std::string>& codes)
 class Scope {
 public:
     explicit Scope(const PricingChangeSetBuildRequest& request)
-        : allowed_(normalisedCodes(request.allowedTerritories)),
-          excluded_(normalisedCodes(request.excludedTerritories))
-    {
-    }
+        : allowed_(normalisedCodes(request.allowedTerritories))
+        , excluded_(normalisedCodes(request.excludedTerritories))
+    { }
 
     [[nodiscard]] bool contains(const std::string& code) const
     {
@@ -78,26 +77,24 @@ PricingChangeRow changeRow(const TerritoryPricing& computed, const PricingChange
     const auto newPoint = manualPoint ? manualPoint : computed.newPricePoint;
     const auto newPrice = newPoint ? std::optional(newPoint->customerPrice) : std::nullopt;
     const auto delta = oldPrice && newPrice ? std::optional(*newPrice - *oldPrice) : std::nullopt;
-    const auto deltaPercent = delta && *oldPrice != 0.0 ? std::optional(*delta / *oldPrice * 100)
-                                                        : std::nullopt;
+    const auto deltaPercent = delta && *oldPrice != 0.0 ? std::optional(*delta / *oldPrice * 100) : std::nullopt;
     const double minimum = request.minimumPrice && *request.minimumPrice > computed.minimumAllowedPrice
-                               ? *request.minimumPrice
-                               : computed.minimumAllowedPrice;
-    return PricingChangeRow{
-        .iso3Code = iso3Code,
-        .countryCode = toUpperAscii(computed.countryCode),
-        .currencyCode = toUpperAscii(computed.currencyCode),
-        .oldPrice = oldPrice,
-        .newPrice = newPrice,
-        .minimumAllowedPrice = minimum,
-        .oldPricePointId = computed.oldPricePoint ? std::optional(computed.oldPricePoint->id)
-                                                  : std::nullopt,
-        .newPricePointId = newPoint ? std::optional(newPoint->id) : std::nullopt,
-        .delta = delta,
-        .deltaPercent = deltaPercent,
-        .isManualOverride = manualPoint.has_value(),
-        .status = rowStatus(computed, delta),
-        .sourceMessageCode = computed.message};
+        ? *request.minimumPrice
+        : computed.minimumAllowedPrice;
+    return PricingChangeRow{.iso3Code = iso3Code,
+                            .countryCode = toUpperAscii(computed.countryCode),
+                            .currencyCode = toUpperAscii(computed.currencyCode),
+                            .oldPrice = oldPrice,
+                            .newPrice = newPrice,
+                            .minimumAllowedPrice = minimum,
+                            .oldPricePointId
+                            = computed.oldPricePoint ? std::optional(computed.oldPricePoint->id) : std::nullopt,
+                            .newPricePointId = newPoint ? std::optional(newPoint->id) : std::nullopt,
+                            .delta = delta,
+                            .deltaPercent = deltaPercent,
+                            .isManualOverride = manualPoint.has_value(),
+                            .status = rowStatus(computed, delta),
+                            .sourceMessageCode = computed.message};
 }
 
 std::set<std::string> orphanOverrides(const std::map<std::string, ApplePricePoint>& overrides,
@@ -112,8 +109,8 @@ std::set<std::string> orphanOverrides(const std::map<std::string, ApplePricePoin
     return orphans;
 }
 
-std::map<std::string, std::string> fingerprintOverrides(
-    const std::map<std::string, ApplePricePoint>& overrides, const Scope& scope)
+std::map<std::string, std::string> fingerprintOverrides(const std::map<std::string, ApplePricePoint>& overrides,
+                                                        const Scope& scope)
 {
     std::map<std::string, std::string> inScope;
     for (const auto& [territory, point] : overrides) {
@@ -124,7 +121,7 @@ std::map<std::string, std::string> fingerprintOverrides(
     return inScope;
 }
 
-} // namespace
+}  // namespace
 
 PricingChangeSet PricingChangeSetBuilder::build(const PricingComputation& computation,
                                                 const PricingChangeSetBuildRequest& request) const
@@ -145,31 +142,32 @@ PricingChangeSet PricingChangeSetBuilder::build(const PricingComputation& comput
         }
     }
     auto risks = riskService_.evaluate(
-        rows, PricingRiskContext{.effectiveAt = request.effectiveAt,
-                                 .entityType = request.entityType,
-                                 .now = request.now,
-                                 .platform = request.platform,
-                                 .policy = request.policy,
-                                 .sourceComputationAt = computation.computedAt,
-                                 .missingMappings = std::move(missingMappings),
-                                 .orphanOverrides = orphanOverrides(request.overrides, rowCodes, scope)});
-    auto fingerprint = PricingChangeSetFingerprint::create(
-        request.effectiveAt, request.entityKey, request.options,
-        fingerprintOverrides(request.overrides, scope), rows, request.strategyKey);
-    return PricingChangeSet{
-        .id = request.id,
-        .fingerprint = std::move(fingerprint),
-        .entityKey = request.entityKey,
-        .platform = request.platform,
-        .connectionId = request.connectionId,
-        .entityId = request.entityId,
-        .strategyKey = request.strategyKey,
-        .optionsSnapshot = request.options,
-        .createdAt = request.now.toUtc(),
-        .effectiveAt = request.effectiveAt ? std::optional(request.effectiveAt->toUtc()) : std::nullopt,
-        .rows = std::move(rows),
-        .risks = std::move(risks),
-        .sourceComputationAt = computation.computedAt.toUtc()};
+        rows,
+        PricingRiskContext{.effectiveAt = request.effectiveAt,
+                           .entityType = request.entityType,
+                           .now = request.now,
+                           .platform = request.platform,
+                           .policy = request.policy,
+                           .sourceComputationAt = computation.computedAt,
+                           .missingMappings = std::move(missingMappings),
+                           .orphanOverrides = orphanOverrides(request.overrides, rowCodes, scope)});
+    auto fingerprint = PricingChangeSetFingerprint::create(request.effectiveAt, request.entityKey, request.options,
+                                                           fingerprintOverrides(request.overrides, scope), rows,
+                                                           request.strategyKey);
+    return PricingChangeSet{.id = request.id,
+                            .fingerprint = std::move(fingerprint),
+                            .entityKey = request.entityKey,
+                            .platform = request.platform,
+                            .connectionId = request.connectionId,
+                            .entityId = request.entityId,
+                            .strategyKey = request.strategyKey,
+                            .optionsSnapshot = request.options,
+                            .createdAt = request.now.toUtc(),
+                            .effectiveAt
+                            = request.effectiveAt ? std::optional(request.effectiveAt->toUtc()) : std::nullopt,
+                            .rows = std::move(rows),
+                            .risks = std::move(risks),
+                            .sourceComputationAt = computation.computedAt.toUtc()};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

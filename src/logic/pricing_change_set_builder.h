@@ -6,9 +6,9 @@
 #include <string>
 
 #include "foundation/date_time.h"
-#include "models/pricing_models.h"
 #include "logic/pricing_risk_service.h"
 #include "models/pricing_change_set.h"
+#include "models/pricing_models.h"
 #include "models/pricing_risk_policy.h"
 
 namespace ferrolin {
@@ -40,7 +40,9 @@ struct PricingChangeSetBuildRequest {
 // Stateless; every instance behaves the same.
 class PricingChangeSetBuilder {
 public:
-    explicit PricingChangeSetBuilder(PricingRiskService riskService = {}) : riskService_(riskService) {}
+    explicit PricingChangeSetBuilder(PricingRiskService riskService = {})
+        : riskService_(riskService)
+    { }
 
     // Problems in the rows become risk issues, not errors. Throws ArgumentError when a price is
     // not a finite number, which the fingerprint cannot represent.
@@ -51,4 +53,4 @@ private:
     PricingRiskService riskService_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -46,13 +46,13 @@ DataCompleteness completenessOf(const std::vector<PricingExplanationNote>& notes
     return row.newPricePoint ? DataCompleteness::partial : DataCompleteness::limited;
 }
 
-} // namespace
+}  // namespace
 
 PricingExplanation PricingExplanationBuilder::build(const TerritoryPricing& row,
                                                     const PricingExplanationContext& context) const
 {
-    const std::optional<double> selected =
-        row.newPricePoint ? std::optional<double>(row.newPricePoint->customerPrice) : std::nullopt;
+    const std::optional<double> selected
+        = row.newPricePoint ? std::optional<double>(row.newPricePoint->customerPrice) : std::nullopt;
     const double targetRawPrice = row.targetRawPrice.value_or(context.basePrice * row.pppFactor);
     auto notes = notesFor(row);
     const DataCompleteness completeness = completenessOf(notes, row);
@@ -65,11 +65,9 @@ PricingExplanation PricingExplanationBuilder::build(const TerritoryPricing& row,
         .smoothingExponent = context.options.smoothingExponent,
         .smoothedFactor = row.pppFactor,
         .targetRawPrice = targetRawPrice,
-        .selectedPricePointId =
-            row.newPricePoint ? std::optional<std::string>(row.newPricePoint->id) : std::nullopt,
+        .selectedPricePointId = row.newPricePoint ? std::optional<std::string>(row.newPricePoint->id) : std::nullopt,
         .selectedPrice = selected,
-        .nearestTierDistance =
-            selected ? std::optional<double>(std::abs(*selected - targetRawPrice)) : std::nullopt,
+        .nearestTierDistance = selected ? std::optional<double>(std::abs(*selected - targetRawPrice)) : std::nullopt,
         .preferredEnding = context.options.preferredEnding,
         .preferredEndingApplied = endingApplied(context.options.preferredEnding, selected),
         .minimumPriceApplied = minimumApplied(row, targetRawPrice, selected),
@@ -81,4 +79,4 @@ PricingExplanation PricingExplanationBuilder::build(const TerritoryPricing& row,
         .notes = std::move(notes)};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "models/pricing_models.h"
 #include "models/pricing_explanation.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 
@@ -12,15 +12,14 @@ struct PricingExplanationContext {
     PricingOptions options{};
     std::string indexKey{};  // the strategy key in use
     std::string baseCurrencyCode{};
-    double basePrice = 0.0;  // the selected base point's price, 0 without one
+    double basePrice = 0.0;       // the selected base point's price, 0 without one
     bool manualOverride = false;  // the user set this territory's price by hand
 };
 
 // Explains one computed territory row for the explanation sheet. Stateless; never throws.
 class PricingExplanationBuilder {
 public:
-    [[nodiscard]] PricingExplanation build(const TerritoryPricing& row,
-                                           const PricingExplanationContext& context) const;
+    [[nodiscard]] PricingExplanation build(const TerritoryPricing& row, const PricingExplanationContext& context) const;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -57,8 +57,11 @@ std::vector<std::uint16_t> utf16Units(std::string_view text)
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80 ? 1
+            : (lead >> 5) == 0x6               ? 2
+            : (lead >> 4) == 0xE               ? 3
+            : (lead >> 3) == 0x1E              ? 4
+                                               : 0;
         bool valid = length > 0 && i + length <= text.size();
         std::uint32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
         for (std::size_t k = 1; valid && k < length; ++k) {
@@ -91,8 +94,7 @@ bool isInvalidPrice(const std::optional<double>& price)
 // The findings of one evaluation: per code the territories and the message arguments.
 class Findings {
 public:
-    void add(PricingRiskCode code, std::string_view iso3 = {},
-             const std::map<std::string, std::string>& values = {})
+    void add(PricingRiskCode code, std::string_view iso3 = {}, const std::map<std::string, std::string>& values = {})
     {
         Finding& finding = findings_[code];
         if (!iso3.empty()) {
@@ -108,19 +110,17 @@ public:
     {
         std::vector<PricingRiskIssue> issues;
         for (const auto& [code, finding] : findings_) {
-            std::vector<std::string> territories(finding.territories.begin(),
-                                                 finding.territories.end());
+            std::vector<std::string> territories(finding.territories.begin(), finding.territories.end());
             const auto definition = PricingRiskService::definition(code);
-            issues.push_back(PricingRiskIssue{
-                .id = std::string(name(code)) + "::"
-                      + PricingRiskService::stableHash(join(territories, "|")),
-                .code = code,
-                .severity = definition.severity,
-                .blocking = definition.blocking,
-                .requiresAcknowledgement = code == PricingRiskCode::criticalChange
-                                           && policy.requireAcknowledgementForCritical,
-                .affectedIso3Codes = std::move(territories),
-                .args = finding.args});
+            issues.push_back(PricingRiskIssue{.id = std::string(name(code))
+                                                  + "::" + PricingRiskService::stableHash(join(territories, "|")),
+                                              .code = code,
+                                              .severity = definition.severity,
+                                              .blocking = definition.blocking,
+                                              .requiresAcknowledgement = code == PricingRiskCode::criticalChange
+                                                  && policy.requireAcknowledgementForCritical,
+                                              .affectedIso3Codes = std::move(territories),
+                                              .args = finding.args});
         }
         std::ranges::sort(issues, [](const PricingRiskIssue& left, const PricingRiskIssue& right) {
             if (left.blocking != right.blocking) {
@@ -143,8 +143,8 @@ private:
     std::map<PricingRiskCode, Finding> findings_;
 };
 
-void checkRow(const PricingChangeRow& row, const std::string& iso3,
-              const PricingRiskContext& context, Findings& findings)
+void checkRow(const PricingChangeRow& row, const std::string& iso3, const PricingRiskContext& context,
+              Findings& findings)
 {
     const auto& policy = context.policy;
     if (policy.blockMissingCurrentPrice && !row.oldPrice) {
@@ -164,14 +164,13 @@ void checkRow(const PricingChangeRow& row, const std::string& iso3,
     }
     // Comparisons with NaN are false, so a NaN price raises only invalidPrice below.
     if (row.newPrice && row.minimumAllowedPrice > 0 && *row.newPrice < row.minimumAllowedPrice) {
-        findings.add(PricingRiskCode::priceBelowMinimum, iso3,
-                     {{"minimum", argumentText(row.minimumAllowedPrice)}});
+        findings.add(PricingRiskCode::priceBelowMinimum, iso3, {{"minimum", argumentText(row.minimumAllowedPrice)}});
     }
     if (row.oldPrice && *row.oldPrice == 0.0 && row.newPrice && *row.newPrice != *row.oldPrice) {
         findings.add(PricingRiskCode::zeroOldPrice, iso3, {{"delta", argumentText(*row.newPrice)}});
     }
-    if (context.platform == StorePlatform::apple && context.entityType == EntityType::subscription
-        && row.delta && *row.delta < 0) {
+    if (context.platform == StorePlatform::apple && context.entityType == EntityType::subscription && row.delta
+        && *row.delta < 0) {
         findings.add(PricingRiskCode::appleExistingSubscriberPriceDecrease, iso3);
     }
     if (row.deltaPercent && policy.maxAbsoluteDeltaPercent
@@ -191,13 +190,12 @@ void checkStartDate(const PricingRiskContext& context, Findings& findings)
     // Apple starts prices on a calendar day after today (UTC); Google only refuses past days.
     if (context.effectiveAt->isBefore(today)) {
         findings.add(PricingRiskCode::startDateInPast);
-    } else if (context.platform == StorePlatform::apple
-               && context.effectiveAt->isBefore(today.addDays(1))) {
+    } else if (context.platform == StorePlatform::apple && context.effectiveAt->isBefore(today.addDays(1))) {
         findings.add(PricingRiskCode::startDateTooEarly);
     }
 }
 
-} // namespace
+}  // namespace
 
 PricingRiskDefinition PricingRiskService::definition(PricingRiskCode code)
 {
@@ -247,9 +245,9 @@ std::vector<PricingRiskIssue> PricingRiskService::evaluate(const std::vector<Pri
     }
     const auto& policy = context.policy;
     if (policy.maxChangedTerritories && readyCount > *policy.maxChangedTerritories) {
-        findings.add(PricingRiskCode::maxTerritoryCountExceeded, {},
-                     {{"count", std::to_string(readyCount)},
-                      {"maximum", std::to_string(*policy.maxChangedTerritories)}});
+        findings.add(
+            PricingRiskCode::maxTerritoryCountExceeded, {},
+            {{"count", std::to_string(readyCount)}, {"maximum", std::to_string(*policy.maxChangedTerritories)}});
     }
     const auto age = context.now.toUtc().differenceMicroseconds(context.sourceComputationAt.toUtc());
     if (age > policy.freshnessThreshold.count()) {
@@ -259,4 +257,4 @@ std::vector<PricingRiskIssue> PricingRiskService::evaluate(const std::vector<Pri
     return findings.issues(policy);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

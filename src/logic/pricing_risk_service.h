@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundation/date_time.h"
-#include "models/pricing_models.h"
 #include "models/pricing_change_row.h"
+#include "models/pricing_models.h"
 #include "models/pricing_risk_issue.h"
 #include "models/pricing_risk_policy.h"
 
@@ -22,7 +22,7 @@ struct PricingRiskContext {
     DateTime now{};
     StorePlatform platform = StorePlatform::apple;
     PricingRiskPolicy policy{};
-    DateTime sourceComputationAt{};  // when the rows were computed
+    DateTime sourceComputationAt{};           // when the rows were computed
     std::set<std::string> missingMappings{};  // territories the computation could not map
     std::set<std::string> orphanOverrides{};  // overridden territories without a row
 };
@@ -51,4 +51,4 @@ public:
     [[nodiscard]] static std::string stableHash(std::string_view text);
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -51,7 +51,7 @@ std::size_t nearestPosition(std::size_t count, double target, PriceAt priceAt)
     return first;
 }
 
-} // namespace
+}  // namespace
 
 SortedLadder::SortedLadder(const std::vector<ApplePricePoint>& points)
     : points_(sortLadder(points))
@@ -90,8 +90,7 @@ const ApplePricePoint* SortedLadder::closest(double target, std::optional<double
     if (points_.empty()) {
         return nullptr;
     }
-    return &points_[nearestPosition(prices_.size(), target,
-                                    [this](std::size_t i) { return prices_[i]; })];
+    return &points_[nearestPosition(prices_.size(), target, [this](std::size_t i) { return prices_[i]; })];
 }
 
 const ApplePricePoint* SortedLadder::closestWithEnding(double target, double ending) const
@@ -142,4 +141,4 @@ int SortedLadder::indexOf(const ApplePricePoint& point) const
     return -1;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

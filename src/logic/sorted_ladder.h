@@ -47,4 +47,4 @@ private:
     std::vector<std::pair<std::size_t, std::uint32_t>> idHashes_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

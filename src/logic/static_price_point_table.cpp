@@ -40,7 +40,7 @@ std::optional<StaticPricePointEntry> closest(const Entries& entries, double targ
     return best;
 }
 
-} // namespace
+}  // namespace
 
 StaticPricePointTable StaticPricePointTable::fromAssetJson(const Json& document)
 {
@@ -70,8 +70,8 @@ StaticPricePointTable StaticPricePointTable::fromAssetJson(const Json& document)
             if (!id || !price) {
                 continue;
             }
-            entries.insertOrAssign(priceKey(*price), StaticPricePointEntry{.customerPrice = *price,
-                                                                           .tier = decodePriceTierFromId(*id)});
+            entries.insertOrAssign(priceKey(*price),
+                                   StaticPricePointEntry{.customerPrice = *price, .tier = decodePriceTierFromId(*id)});
         }
         if (!entries.empty()) {
             table.territories_.insert_or_assign(upperCode, std::move(entries));
@@ -92,7 +92,7 @@ const StaticPricePointTable::Entries* StaticPricePointTable::entriesOf(std::stri
 }
 
 std::optional<StaticPricePointEntry> StaticPricePointTable::findStaticPricePointEntry(std::string_view territory,
-                                                                                     double price) const
+                                                                                      double price) const
 {
     const Entries* entries = entriesOf(territory);
     if (entries == nullptr) {
@@ -101,13 +101,13 @@ std::optional<StaticPricePointEntry> StaticPricePointTable::findStaticPricePoint
     if (const StaticPricePointEntry* exact = entries->find(priceKey(price))) {
         return *exact;
     }
-    return closest(*entries, price, [](const StaticPricePointEntry&, double distance) {
-        return distance <= kNearestPriceTolerance;
-    });
+    return closest(*entries, price,
+                   [](const StaticPricePointEntry&, double distance) { return distance <= kNearestPriceTolerance; });
 }
 
-std::optional<StaticPricePointEntry> StaticPricePointTable::findClosestStaticPricePointEntry(
-    std::string_view territory, double upper, double lower, double target) const
+std::optional<StaticPricePointEntry> StaticPricePointTable::findClosestStaticPricePointEntry(std::string_view territory,
+                                                                                             double upper, double lower,
+                                                                                             double target) const
 {
     const Entries* entries = entriesOf(territory);
     if (entries == nullptr) {
@@ -118,4 +118,4 @@ std::optional<StaticPricePointEntry> StaticPricePointTable::findClosestStaticPri
     });
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

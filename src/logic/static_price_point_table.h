@@ -48,9 +48,8 @@ public:
 
     // Among the territory's entries with a price from `lower` to `upper` (each widened by 1e-9),
     // the one closest to `target`, the first in table order winning ties.
-    [[nodiscard]] std::optional<StaticPricePointEntry> findClosestStaticPricePointEntry(std::string_view territory,
-                                                                                        double upper, double lower,
-                                                                                        double target) const;
+    [[nodiscard]] std::optional<StaticPricePointEntry>
+    findClosestStaticPricePointEntry(std::string_view territory, double upper, double lower, double target) const;
 
     bool operator==(const StaticPricePointTable&) const = default;
 
@@ -62,4 +61,4 @@ private:
     std::map<std::string, Entries> territories_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -4,8 +4,8 @@
 
 #include "foundation/json.h"
 #include "foundation/text.h"
-#include "models/iso_mappings.h"
 #include "logic/subscription_plan_type.h"
+#include "models/iso_mappings.h"
 
 namespace ferrolin {
 namespace {
@@ -16,10 +16,10 @@ std::string planTypeOf(const Json& item)
     return attributes != nullptr ? subscriptionPlanType(*attributes) : kUpfrontPlanType;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<std::set<std::string>> SubscriptionPlanAvailabilitySnapshot::territoriesFor(
-    std::string_view planType) const
+std::optional<std::set<std::string>>
+SubscriptionPlanAvailabilitySnapshot::territoriesFor(std::string_view planType) const
 {
     const std::string wanted = toUpperAscii(trim(planType));
     const auto plan = std::find_if(plans.begin(), plans.end(), [&](const AppleSubscriptionPlanAvailability& entry) {
@@ -28,8 +28,9 @@ std::optional<std::set<std::string>> SubscriptionPlanAvailabilitySnapshot::terri
     return plan == plans.end() ? std::nullopt : std::optional<std::set<std::string>>(plan->territories);
 }
 
-std::set<std::string> SubscriptionPlanAvailabilitySnapshot::territoriesForPricing(
-    std::string_view planType, const std::set<std::string>& fallback) const
+std::set<std::string>
+SubscriptionPlanAvailabilitySnapshot::territoriesForPricing(std::string_view planType,
+                                                            const std::set<std::string>& fallback) const
 {
     if (std::optional<std::set<std::string>> territories = territoriesFor(planType)) {
         return std::move(*territories);
@@ -67,8 +68,9 @@ std::set<std::string> territoryIdsFromRelationship(const Json& item)
     return codes;
 }
 
-std::vector<AppleSubscriptionPlanAvailability> parseSubscriptionPlanAvailabilities(
-    const std::vector<Json>& items, const std::map<std::string, std::set<std::string>>& territoriesByAvailabilityId)
+std::vector<AppleSubscriptionPlanAvailability>
+parseSubscriptionPlanAvailabilities(const std::vector<Json>& items,
+                                    const std::map<std::string, std::set<std::string>>& territoriesByAvailabilityId)
 {
     std::vector<AppleSubscriptionPlanAvailability> plans;
     for (const Json& item : items) {
@@ -77,8 +79,8 @@ std::vector<AppleSubscriptionPlanAvailability> parseSubscriptionPlanAvailabiliti
             continue;
         }
         const auto gathered = territoriesByAvailabilityId.find(id);
-        const std::set<std::string> listed =
-            gathered != territoriesByAvailabilityId.end() ? gathered->second : territoryIdsFromRelationship(item);
+        const std::set<std::string> listed
+            = gathered != territoriesByAvailabilityId.end() ? gathered->second : territoryIdsFromRelationship(item);
         std::set<std::string> territories;
         for (const std::string& code : listed) {
             const std::string normalized = planTerritoryCode(code);
@@ -86,8 +88,8 @@ std::vector<AppleSubscriptionPlanAvailability> parseSubscriptionPlanAvailabiliti
                 territories.insert(normalized);
             }
         }
-        plans.push_back(AppleSubscriptionPlanAvailability{.planType = planTypeOf(item),
-                                                          .territories = std::move(territories)});
+        plans.push_back(
+            AppleSubscriptionPlanAvailability{.planType = planTypeOf(item), .territories = std::move(territories)});
     }
     std::stable_sort(plans.begin(), plans.end(),
                      [](const AppleSubscriptionPlanAvailability& a, const AppleSubscriptionPlanAvailability& b) {
@@ -96,4 +98,4 @@ std::vector<AppleSubscriptionPlanAvailability> parseSubscriptionPlanAvailabiliti
     return plans;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -42,7 +42,8 @@ struct SubscriptionPlanAvailabilitySnapshot {
 // One record per item with a non-empty trimmed "id": plan type "MONTHLY" when its "planType"
 // says so (trimmed, any case), else "UPFRONT"; territories from `territoriesByAvailabilityId`
 // under the trimmed id, else from the item's relationship. Sorted by plan type, stable.
-[[nodiscard]] std::vector<AppleSubscriptionPlanAvailability> parseSubscriptionPlanAvailabilities(
-    const std::vector<Json>& items, const std::map<std::string, std::set<std::string>>& territoriesByAvailabilityId);
+[[nodiscard]] std::vector<AppleSubscriptionPlanAvailability>
+parseSubscriptionPlanAvailabilities(const std::vector<Json>& items,
+                                    const std::map<std::string, std::set<std::string>>& territoriesByAvailabilityId);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -17,4 +17,4 @@ std::string subscriptionPlanType(const Json& attributes)
     return planType != nullptr ? normalizedSubscriptionPlanType(*planType) : kUpfrontPlanType;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

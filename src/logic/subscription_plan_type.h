@@ -17,4 +17,4 @@ inline constexpr const char* kMonthlyPlanType = "MONTHLY";
 // The plan type of an attributes object's "planType" ("UPFRONT" when absent or no object).
 [[nodiscard]] std::string subscriptionPlanType(const Json& attributes);
 
-} // namespace ferrolin
+}  // namespace ferrolin

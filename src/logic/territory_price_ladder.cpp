@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "foundation/text.h"
-#include "models/iso_mappings.h"
 #include "logic/apple_price_point_ids.h"
+#include "models/iso_mappings.h"
 
 namespace ferrolin {
 namespace {
@@ -34,7 +34,7 @@ std::vector<ApplePricePoint> orderedPoints(const std::vector<ApplePricePoint>& p
     return ordered;
 }
 
-} // namespace
+}  // namespace
 
 TerritoryLadderMap buildTerritoryLadders(const std::vector<AppleTerritory>& territories)
 {
@@ -49,11 +49,12 @@ TerritoryLadderMap buildTerritoryLadders(const std::vector<AppleTerritory>& terr
         if (points.empty()) {
             continue;
         }
-        ladders.insert_or_assign(*iso2, TerritoryPriceLadder{.territoryCode = iso3,
-                                                             .currencyCode = territory.currencyCode,
-                                                             .points = std::move(points)});
+        ladders.insert_or_assign(*iso2,
+                                 TerritoryPriceLadder{.territoryCode = iso3,
+                                                      .currencyCode = territory.currencyCode,
+                                                      .points = std::move(points)});
     }
     return ladders;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

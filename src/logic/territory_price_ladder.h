@@ -11,8 +11,8 @@ namespace ferrolin {
 // The price points of one App Store territory in store order, for translating between price
 // point ids and amounts.
 struct TerritoryPriceLadder {
-    std::string territoryCode{};  // upper-case alpha-3
-    std::string currencyCode{};   // as the ladder asset gives it
+    std::string territoryCode{};            // upper-case alpha-3
+    std::string currencyCode{};             // as the ladder asset gives it
     std::vector<ApplePricePoint> points{};  // ascending ordinal of their ids
 
     bool operator==(const TerritoryPriceLadder&) const = default;
@@ -26,4 +26,4 @@ using TerritoryLadderMap = std::map<std::string, TerritoryPriceLadder>;
 // ordinals in asset order). A later territory with the same alpha-2 code replaces an earlier one.
 [[nodiscard]] TerritoryLadderMap buildTerritoryLadders(const std::vector<AppleTerritory>& territories);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -20,7 +20,7 @@ DateTime shiftedDate(const DateTime& instant, int offsetHours)
     return utcDateOf(instant.toUtc().addHours(offsetHours));
 }
 
-} // namespace
+}  // namespace
 
 int nthWeekdayOfMonth(int year, int month, int n)
 {
@@ -68,4 +68,4 @@ std::string calendarDateText(const DateTime& date)
     return utcDateOf(date).toIso8601String().substr(0, 10);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

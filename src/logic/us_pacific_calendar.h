@@ -34,10 +34,9 @@ namespace ferrolin {
 
 // True when the calendar date of `startDate` (its own fields) is later than today in the base
 // territory (alpha-2; US Pacific time for "US", UTC otherwise).
-[[nodiscard]] bool isStartFutureForBase(std::string_view baseIso2, const DateTime& startDate,
-                                        const DateTime& now);
+[[nodiscard]] bool isStartFutureForBase(std::string_view baseIso2, const DateTime& startDate, const DateTime& now);
 
 // "YYYY-MM-DD" of the date's own year, month and day, the form App Store Connect takes dates in.
 [[nodiscard]] std::string calendarDateText(const DateTime& date);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -6,8 +6,7 @@ namespace ferrolin {
 
 bool AppCatalogEntry::hasAnyProducts() const
 {
-    return !inAppPurchases.empty() || !subscriptions.empty() || !nonRenewingSubscriptions.empty() ||
-           !appPrices.empty();
+    return !inAppPurchases.empty() || !subscriptions.empty() || !nonRenewingSubscriptions.empty() || !appPrices.empty();
 }
 
 std::string AppCatalogEntry::key() const
@@ -16,4 +15,4 @@ std::string AppCatalogEntry::key() const
     return connection.empty() ? metadata.appId : connection + "::" + metadata.appId;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

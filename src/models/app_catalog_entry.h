@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "models/pricing_models.h"
 #include "models/app_metadata.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 
@@ -30,4 +30,4 @@ struct AppCatalogEntry {
     bool operator==(const AppCatalogEntry&) const = default;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

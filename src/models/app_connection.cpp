@@ -31,4 +31,4 @@ Json appConnectionToJson(const AppConnection& value)
     return json;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -30,4 +30,4 @@ struct AppConnection {
 // to UTC). Written only: nothing reads this form back.
 [[nodiscard]] Json appConnectionToJson(const AppConnection& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -17,4 +17,4 @@ std::string describe(const AppMetadata& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -24,4 +24,4 @@ struct AppMetadata {
 // "AppMetadata(appId: …, displayName: …, …)" naming every field in order.
 [[nodiscard]] std::string describe(const AppMetadata& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

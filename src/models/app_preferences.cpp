@@ -51,4 +51,4 @@ std::string describe(const AppPreferences& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

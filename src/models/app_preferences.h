@@ -52,4 +52,4 @@ struct AppPreferences {
 // "AppPreferences(themeMode: ThemeMode.system, localeCode: en-US, …)".
 [[nodiscard]] std::string describe(const AppPreferences& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

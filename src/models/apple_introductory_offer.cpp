@@ -19,7 +19,7 @@ bool sameDay(const std::optional<DateTime>& left, const std::optional<DateTime>&
     return left->year() == right->year() && left->month() == right->month() && left->day() == right->day();
 }
 
-} // namespace
+}  // namespace
 
 bool AppleIntroductoryOfferConfiguration::matchesOffer(const AppleIntroductoryOffer& offer) const
 {
@@ -29,4 +29,4 @@ bool AppleIntroductoryOfferConfiguration::matchesOffer(const AppleIntroductoryOf
         && sameDay(startDate, offer.startDate) && sameDay(endDate, offer.endDate);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

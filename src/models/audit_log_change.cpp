@@ -60,4 +60,4 @@ Json auditLogChangeToJson(const AuditLogChange& value)
     return json;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

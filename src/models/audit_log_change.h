@@ -26,7 +26,7 @@ inline constexpr EnumTable<AuditChangeStatus, 3> kAuditChangeStatusNames{{
 // One territory row of an audit entry.
 struct AuditLogChange {
     std::string countryCode;
-    std::string entityId;  // PricingEntity id
+    std::string entityId;   // PricingEntity id
     double oldPrice = 0.0;  // in the territory's currency
     double newPrice = 0.0;
     std::optional<std::string> countryName;
@@ -45,4 +45,4 @@ struct AuditLogChange {
 // Keys in field order, absent values as null. Written only.
 [[nodiscard]] Json auditLogChangeToJson(const AuditLogChange& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -41,4 +41,4 @@ Json auditLogEntryToJson(const AuditLogEntry& value)
     return json;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -6,8 +6,8 @@
 
 #include "foundation/date_time.h"
 #include "foundation/json_fwd.h"
-#include "models/pricing_models.h"
 #include "models/audit_log_change.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 
@@ -37,4 +37,4 @@ struct AuditLogEntry {
 // "timestamp" is the time as held (not converted to UTC). Written only.
 [[nodiscard]] Json auditLogEntryToJson(const AuditLogEntry& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -84,4 +84,4 @@ std::string describe(const AutomationRule& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -55,7 +55,7 @@ inline constexpr EnumTable<AutomationCadence, 3> kAutomationCadenceNames{{
 // decision; the struct itself accepts any values.
 struct AutomationRule {
     std::string id{};
-    std::string name{};  // also the name of the rule's background operation
+    std::string name{};   // also the name of the rule's background operation
     bool enabled = true;  // a disabled rule is never due
     AutomationScope scope = AutomationScope::entity;
     // Required (not blank) for scope connection; for the other scopes, when set, products must
@@ -65,20 +65,20 @@ struct AutomationRule {
     std::optional<std::string> appId{};
     std::optional<std::string> entityId{};  // required for scope entity
     AutomationTriggerType triggerType = AutomationTriggerType::manual;
-    std::optional<AutomationCadence> cadence{};  // required with scheduled
-    std::optional<int> localTimeMinutes{};  // minutes after local midnight, 0..1439
-    std::string timezoneId{};  // IANA id in which localTimeMinutes is read
+    std::optional<AutomationCadence> cadence{};     // required with scheduled
+    std::optional<int> localTimeMinutes{};          // minutes after local midnight, 0..1439
+    std::string timezoneId{};                       // IANA id in which localTimeMinutes is read
     std::optional<double> driftThresholdPercent{};  // above 0, required with the drift triggers
     // The strategy to compute with: "schemaVersion" (equal to schemaVersion), "key" ("ppp" when
     // absent), "options" (PricingOptions JSON), "observedDriftPercent", "competitorChanged".
     std::map<std::string, Json> strategySnapshot{};
     PricingRiskPolicy riskPolicy{};
-    std::vector<std::string> allowedTerritories{};   // alpha-3; empty: every territory
-    std::vector<std::string> excludedTerritories{};  // alpha-3; never priced
+    std::vector<std::string> allowedTerritories{};    // alpha-3; empty: every territory
+    std::vector<std::string> excludedTerritories{};   // alpha-3; never priced
     std::optional<double> maxAbsoluteDeltaPercent{};  // above 0; replaces the policy's value
     std::optional<int> maxChangedTerritories{};       // at least 1; replaces the policy's value
-    std::optional<double> minimumPrice{};  // 0 or more; floor of every minimum allowed price
-    bool requireApproval = true;  // must be true
+    std::optional<double> minimumPrice{};             // 0 or more; floor of every minimum allowed price
+    bool requireApproval = true;                      // must be true
     int schemaVersion = 1;
     DateTime createdAt{};  // UTC
     // UTC; part of a run's idempotency key, so an edited rule is evaluated again for the same
@@ -94,4 +94,4 @@ struct AutomationRule {
 // compact JSON.
 [[nodiscard]] std::string describe(const AutomationRule& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

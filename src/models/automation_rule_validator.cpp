@@ -29,8 +29,7 @@ bool hasScopeId(const AutomationRule& rule)
 
 bool isDriftTrigger(AutomationTriggerType trigger)
 {
-    return trigger == AutomationTriggerType::indexDrift
-           || trigger == AutomationTriggerType::exchangeRateDrift;
+    return trigger == AutomationTriggerType::indexDrift || trigger == AutomationTriggerType::exchangeRateDrift;
 }
 
 // "Not above 0" rather than "at most 0", so that NaN counts as missing too.
@@ -49,10 +48,8 @@ bool isThreeAsciiLetters(const std::string& code)
 
 bool allTerritoriesValid(const AutomationRule& rule)
 {
-    return std::all_of(rule.allowedTerritories.begin(), rule.allowedTerritories.end(),
-                       isThreeAsciiLetters)
-           && std::all_of(rule.excludedTerritories.begin(), rule.excludedTerritories.end(),
-                          isThreeAsciiLetters);
+    return std::all_of(rule.allowedTerritories.begin(), rule.allowedTerritories.end(), isThreeAsciiLetters)
+        && std::all_of(rule.excludedTerritories.begin(), rule.excludedTerritories.end(), isThreeAsciiLetters);
 }
 
 bool territoriesOverlap(const AutomationRule& rule)
@@ -69,10 +66,10 @@ bool snapshotSchemaMatches(const AutomationRule& rule)
 {
     const auto entry = rule.strategySnapshot.find("schemaVersion");
     return entry != rule.strategySnapshot.end() && entry->second.is_number()
-           && entry->second.get<double>() == static_cast<double>(rule.schemaVersion);
+        && entry->second.get<double>() == static_cast<double>(rule.schemaVersion);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> AutomationRuleValidator::validate(const AutomationRule& rule) const
 {
@@ -80,18 +77,15 @@ std::vector<std::string> AutomationRuleValidator::validate(const AutomationRule&
     const std::pair<bool, const char*> checks[] = {
         {!rule.requireApproval, "approval_required"},
         {!hasScopeId(rule), "invalid_scope"},
-        {rule.localTimeMinutes && (*rule.localTimeMinutes < 0 || *rule.localTimeMinutes > 1439),
-         "invalid_local_time"},
+        {rule.localTimeMinutes && (*rule.localTimeMinutes < 0 || *rule.localTimeMinutes > 1439), "invalid_local_time"},
         {scheduled && (!rule.cadence || !rule.localTimeMinutes), "schedule_required"},
-        {isDriftTrigger(rule.triggerType) && !isPositive(rule.driftThresholdPercent),
-         "drift_threshold_required"},
+        {isDriftTrigger(rule.triggerType) && !isPositive(rule.driftThresholdPercent), "drift_threshold_required"},
         {!timeZones_.isValid(rule.timezoneId), "invalid_timezone"},
         {!allTerritoriesValid(rule), "invalid_territory"},
         {territoriesOverlap(rule), "territory_overlap"},
         {!snapshotSchemaMatches(rule), "strategy_schema_mismatch"},
         {rule.minimumPrice && *rule.minimumPrice < 0, "invalid_minimum_price"},
-        {rule.maxAbsoluteDeltaPercent && !isPositive(rule.maxAbsoluteDeltaPercent),
-         "invalid_max_delta"},
+        {rule.maxAbsoluteDeltaPercent && !isPositive(rule.maxAbsoluteDeltaPercent), "invalid_max_delta"},
         {rule.maxChangedTerritories && *rule.maxChangedTerritories < 1, "invalid_max_territories"},
     };
     std::vector<std::string> issues;
@@ -103,4 +97,4 @@ std::vector<std::string> AutomationRuleValidator::validate(const AutomationRule&
     return issues;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

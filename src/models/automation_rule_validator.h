@@ -14,7 +14,9 @@ namespace ferrolin {
 class AutomationRuleValidator {
 public:
     // The validator keeps a reference: `timeZones` must outlive it.
-    explicit AutomationRuleValidator(const TimeZoneDatabase& timeZones) : timeZones_(timeZones) {}
+    explicit AutomationRuleValidator(const TimeZoneDatabase& timeZones)
+        : timeZones_(timeZones)
+    { }
 
     // The issue codes of the rule, each at most once, in this order: "approval_required",
     // "invalid_scope", "invalid_local_time", "schedule_required", "drift_threshold_required",
@@ -27,4 +29,4 @@ private:
     const TimeZoneDatabase& timeZones_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -40,4 +40,4 @@ std::string describe(const AutomationRun& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

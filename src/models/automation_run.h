@@ -48,7 +48,7 @@ struct AutomationRun {
     std::string ruleId{};
     // 64 lowercase hexadecimal digits, one per rule, due time and rule version; unique.
     std::string idempotencyKey{};
-    DateTime scheduledFor{};  // UTC; the due time evaluated
+    DateTime scheduledFor{};                // UTC; the due time evaluated
     std::optional<DateTime> startedAt{};    // UTC
     std::optional<DateTime> completedAt{};  // UTC
     AutomationRunStatus status = AutomationRunStatus::queued;
@@ -65,4 +65,4 @@ struct AutomationRun {
 // compact JSON.
 [[nodiscard]] std::string describe(const AutomationRun& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -70,12 +70,11 @@ Json competitorPriceResultToJson(const CompetitorPriceResult& value)
     json["fetchedAt"] = timeToJson(value.fetchedAt);
     json["baseCurrency"] = optionalToJson(value.baseCurrency);
     json["basePrice"] = optionalToJson(value.basePrice);
-    json["iapPrices"] = value.iapPrices ? arrayToJson(*value.iapPrices, iapCountryPricesToJson)
-                                        : Json(nullptr);
+    json["iapPrices"] = value.iapPrices ? arrayToJson(*value.iapPrices, iapCountryPricesToJson) : Json(nullptr);
     json["overallStatus"] = value.overallStatus;
     json["countryStatusCodes"] = std::move(statusCodes);
     json["warnings"] = value.warnings;
     return json;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -95,4 +95,4 @@ struct CompetitorPriceResult {
 // "fetchedAt" as UTC ISO-8601 text; nested records through their own writers.
 [[nodiscard]] Json competitorPriceResultToJson(const CompetitorPriceResult& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

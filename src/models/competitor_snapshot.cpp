@@ -6,14 +6,14 @@
 namespace ferrolin {
 namespace {
 
-std::string snapshotId(std::string_view watchItemId, std::string_view countryCode,
-                       std::string_view productPart, const DateTime& fetchedAt)
+std::string snapshotId(std::string_view watchItemId, std::string_view countryCode, std::string_view productPart,
+                       const DateTime& fetchedAt)
 {
-    return std::string(watchItemId) + "::" + std::string(countryCode) + "::"
-           + std::string(productPart) + std::to_string(fetchedAt.microsecondsSinceEpoch());
+    return std::string(watchItemId) + "::" + std::string(countryCode) + "::" + std::string(productPart)
+        + std::to_string(fetchedAt.microsecondsSinceEpoch());
 }
 
-} // namespace
+}  // namespace
 
 std::string_view name(CompetitorProductType value)
 {
@@ -63,14 +63,13 @@ std::string competitorIapSnapshotId(std::string_view watchItemId, std::string_vi
                                     std::string_view purchaseName, const DateTime& fetchedAt)
 {
     return snapshotId(watchItemId, countryCode,
-                      "iap::" + base64Encode(purchaseName, Base64Alphabet::urlSafe, true) + "::",
-                      fetchedAt);
+                      "iap::" + base64Encode(purchaseName, Base64Alphabet::urlSafe, true) + "::", fetchedAt);
 }
 
-std::string competitorEmptyIapSnapshotId(std::string_view watchItemId,
-                                         std::string_view countryCode, const DateTime& fetchedAt)
+std::string competitorEmptyIapSnapshotId(std::string_view watchItemId, std::string_view countryCode,
+                                         const DateTime& fetchedAt)
 {
     return snapshotId(watchItemId, countryCode, "iap::", fetchedAt);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -30,10 +30,10 @@ struct CompetitorSnapshot {
     // The app's display name for "app", the purchase name for "iap::…", absent for "iap".
     std::optional<std::string> productName{};
     CompetitorProductType productType = CompetitorProductType::app;
-    std::optional<double> priceAmount{};  // major units of currencyCode; absent without a price
-    std::optional<std::string> currencyCode{};  // ISO 4217, upper case as stored
+    std::optional<double> priceAmount{};          // major units of currencyCode; absent without a price
+    std::optional<std::string> currencyCode{};    // ISO 4217, upper case as stored
     std::optional<std::string> formattedPrice{};  // as the store displayed it
-    DateTime fetchedAt{};  // UTC; shared by every observation of one check
+    DateTime fetchedAt{};                         // UTC; shared by every observation of one check
     // complete for a usable result, failed otherwise.
     CompetitorFetchStatus status = CompetitorFetchStatus::complete;
     std::string source{};  // "itunes_lookup" for every observation the system writes
@@ -52,18 +52,14 @@ inline constexpr std::string_view kCompetitorEmptyIapProductKey = "iap";
 
 // Observation ids, µs being fetchedAt in microseconds since the epoch as a decimal integer.
 // The app's price: "<watch id>::<country>::<µs>".
-[[nodiscard]] std::string competitorAppSnapshotId(std::string_view watchItemId,
-                                                  std::string_view countryCode,
+[[nodiscard]] std::string competitorAppSnapshotId(std::string_view watchItemId, std::string_view countryCode,
                                                   const DateTime& fetchedAt);
 // One purchase row: "<watch id>::<country>::iap::<name>::<µs>", the name as URL-safe base64 of
 // its UTF-8 bytes with "=" padding, so any name fits between the separators.
-[[nodiscard]] std::string competitorIapSnapshotId(std::string_view watchItemId,
-                                                  std::string_view countryCode,
-                                                  std::string_view purchaseName,
-                                                  const DateTime& fetchedAt);
+[[nodiscard]] std::string competitorIapSnapshotId(std::string_view watchItemId, std::string_view countryCode,
+                                                  std::string_view purchaseName, const DateTime& fetchedAt);
 // A market without purchase rows: "<watch id>::<country>::iap::<µs>".
-[[nodiscard]] std::string competitorEmptyIapSnapshotId(std::string_view watchItemId,
-                                                       std::string_view countryCode,
+[[nodiscard]] std::string competitorEmptyIapSnapshotId(std::string_view watchItemId, std::string_view countryCode,
                                                        const DateTime& fetchedAt);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -21,12 +21,9 @@ std::optional<CompetitorSnapshotChange> competitorSnapshotChange(const Competito
         return std::nullopt;
     }
     const double amountDelta = *current.priceAmount - *previous.priceAmount;
-    const double percentDelta =
-        *previous.priceAmount == 0.0 ? 0.0 : amountDelta / *previous.priceAmount * 100.0;
-    return CompetitorSnapshotChange{.current = current,
-                                    .previous = previous,
-                                    .amountDelta = amountDelta,
-                                    .percentDelta = percentDelta};
+    const double percentDelta = *previous.priceAmount == 0.0 ? 0.0 : amountDelta / *previous.priceAmount * 100.0;
+    return CompetitorSnapshotChange{
+        .current = current, .previous = previous, .amountDelta = amountDelta, .percentDelta = percentDelta};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -23,7 +23,7 @@ struct CompetitorSnapshotChange {
 
 // The change from `previous` to `current`; none when either observation has no price amount,
 // because a missing price is no change of price.
-[[nodiscard]] std::optional<CompetitorSnapshotChange>
-competitorSnapshotChange(const CompetitorSnapshot& current, const CompetitorSnapshot& previous);
+[[nodiscard]] std::optional<CompetitorSnapshotChange> competitorSnapshotChange(const CompetitorSnapshot& current,
+                                                                               const CompetitorSnapshot& previous);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -58,4 +58,4 @@ std::string competitorWatchItemId(CompetitorStorePlatform platform, std::string_
     return "watch::" + std::string(name(platform)) + "::" + std::string(externalAppId);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -49,7 +49,7 @@ struct CompetitorWatchItem {
     std::vector<std::string> countryCodes{};
     bool includeAppPrice = true;
     bool includeIapPrices = true;
-    DateTime createdAt{};  // UTC
+    DateTime createdAt{};                     // UTC
     std::optional<DateTime> lastCheckedAt{};  // UTC: the fetch time of the last check
     std::optional<DateTime> lastViewedAt{};   // UTC: the user last opened the detail view
     std::optional<CompetitorFetchStatus> lastStatus{};
@@ -65,7 +65,6 @@ struct CompetitorWatchItem {
 
 // The id of an item made from a lookup result: "watch::" + the lookup platform's name + "::" +
 // the store app id ("watch::appStore::284882215").
-[[nodiscard]] std::string competitorWatchItemId(CompetitorStorePlatform platform,
-                                                std::string_view externalAppId);
+[[nodiscard]] std::string competitorWatchItemId(CompetitorStorePlatform platform, std::string_view externalAppId);
 
-} // namespace ferrolin
+}  // namespace ferrolin

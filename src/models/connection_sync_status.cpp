@@ -20,4 +20,4 @@ std::string describe(const ConnectionSyncStatus& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -31,4 +31,4 @@ struct ConnectionSyncStatus {
 
 [[nodiscard]] std::string describe(const ConnectionSyncStatus& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -24,4 +24,4 @@ struct CustomStrategy {
     bool operator==(const CustomStrategy&) const = default;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

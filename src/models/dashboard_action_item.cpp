@@ -58,14 +58,13 @@ std::string describe(const DashboardActionItem& value)
 std::vector<DashboardActionItem> sortedForDisplay(std::vector<DashboardActionItem> items)
 {
     // The enumerators are declared in display order, so their underlying values rank them.
-    std::stable_sort(items.begin(), items.end(),
-                     [](const DashboardActionItem& a, const DashboardActionItem& b) {
-                         if (a.type != b.type) {
-                             return a.type < b.type;
-                         }
-                         return a.createdAt > b.createdAt;
-                     });
+    std::stable_sort(items.begin(), items.end(), [](const DashboardActionItem& a, const DashboardActionItem& b) {
+        if (a.type != b.type) {
+            return a.type < b.type;
+        }
+        return a.createdAt > b.createdAt;
+    });
     return items;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -81,7 +81,6 @@ struct DashboardActionItem {
 
 // The attention list in display order: by the declaration order of the type, then newest
 // createdAt first; items equal in both keep their order.
-[[nodiscard]] std::vector<DashboardActionItem>
-sortedForDisplay(std::vector<DashboardActionItem> items);
+[[nodiscard]] std::vector<DashboardActionItem> sortedForDisplay(std::vector<DashboardActionItem> items);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -22,4 +22,4 @@ std::string describe(const DashboardSnapshot& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

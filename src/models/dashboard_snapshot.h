@@ -25,7 +25,7 @@ struct DashboardSnapshot {
     std::optional<int> upcomingChangeCount{};
     int recentFailureCount = 0;  // failed audit entries of the last 30 days
     int activeOperations = 0;
-    std::vector<DashboardActionItem> actionItems{};  // in display order
+    std::vector<DashboardActionItem> actionItems{};   // in display order
     std::vector<AuditLogEntry> recentAuditEntries{};  // newest first, at most 5
     DateTime generatedAt{};
 
@@ -34,4 +34,4 @@ struct DashboardSnapshot {
 
 [[nodiscard]] std::string describe(const DashboardSnapshot& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

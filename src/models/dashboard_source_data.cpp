@@ -20,4 +20,4 @@ std::string describe(const DashboardSourceData& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "models/pricing_models.h"
 #include "models/app_connection.h"
 #include "models/app_metadata.h"
 #include "models/audit_log_entry.h"
@@ -11,6 +10,7 @@
 #include "models/competitor_watch_item.h"
 #include "models/connection_sync_status.h"
 #include "models/pricing_draft.h"
+#include "models/pricing_models.h"
 #include "models/upcoming_change_summary.h"
 
 namespace ferrolin {
@@ -25,7 +25,7 @@ struct DashboardSourceData {
     std::vector<AppMetadata> apps{};
     // The scheduled-change summaries fetched within the last 24 hours.
     std::vector<UpcomingChangeSummary> upcomingChanges{};
-    std::vector<AuditLogEntry> audits{};  // the 5 newest entries
+    std::vector<AuditLogEntry> audits{};                      // the 5 newest entries
     std::vector<CompetitorWatchItem> competitorWatchItems{};  // newest first
     // The 20 newest observations of each watch item, newest first, item after item in the
     // order of competitorWatchItems.
@@ -37,4 +37,4 @@ struct DashboardSourceData {
 
 [[nodiscard]] std::string describe(const DashboardSourceData& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

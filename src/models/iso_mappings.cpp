@@ -79,7 +79,7 @@ std::optional<std::string> lookup(const CodeMap& map, std::string_view code)
     return std::string(found->second);
 }
 
-} // namespace
+}  // namespace
 
 const std::map<std::string_view, std::string_view>& iso3ToIso2()
 {
@@ -97,4 +97,4 @@ std::optional<std::string> iso2ForIso3(std::string_view iso3)
     return lookup(iso3ToIso2(), iso3);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

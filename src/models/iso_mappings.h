@@ -31,4 +31,4 @@ extern const std::array<IsoCodePair, 250> iso2ToIso3;
 [[nodiscard]] std::optional<std::string> iso3ForIso2(std::string_view iso2);
 [[nodiscard]] std::optional<std::string> iso2ForIso3(std::string_view iso3);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -18,4 +18,4 @@ std::vector<std::string> normalizedCodes(const std::vector<std::string>& codes)
     return {distinct.begin(), distinct.end()};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -10,4 +10,4 @@ namespace ferrolin {
 // back the same way whatever the user typed.
 [[nodiscard]] std::vector<std::string> normalizedCodes(const std::vector<std::string>& codes);
 
-} // namespace ferrolin
+}  // namespace ferrolin

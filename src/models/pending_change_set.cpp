@@ -36,4 +36,4 @@ std::string describe(const PendingChangeSet& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -34,8 +34,8 @@ struct PendingChangeSet {
     PricingChangeSet changeSet{};
     PendingChangeSetStatus status = PendingChangeSetStatus::awaitingReview;
     int schemaVersion = 1;
-    DateTime createdAt{};  // UTC
-    DateTime expiresAt{};  // UTC; 24 hours after createdAt for every set the pipeline creates
+    DateTime createdAt{};                  // UTC
+    DateTime expiresAt{};                  // UTC; 24 hours after createdAt for every set the pipeline creates
     std::optional<DateTime> reviewedAt{};  // UTC
     std::optional<DateTime> appliedAt{};   // UTC
     std::optional<std::string> rejectionNote{};
@@ -46,4 +46,4 @@ struct PendingChangeSet {
 // "PendingChangeSet(id: …, ruleId: …, …)" naming every field in order.
 [[nodiscard]] std::string describe(const PendingChangeSet& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -72,8 +72,7 @@ PricingChangeRow pricingChangeRowFromJson(const Json& json)
     const auto deltaPercent = optionalDouble(json, "deltaPercent");
     const bool isManualOverride = optionalBool(json, "isManualOverride").value_or(false);
     const auto statusName = optionalString(json, "status");
-    const auto status = statusName ? pricingChangeRowStatusFromName(*statusName)
-                                   : PricingChangeRowStatus::ready;
+    const auto status = statusName ? pricingChangeRowStatusFromName(*statusName) : PricingChangeRowStatus::ready;
     auto sourceMessageCode = optionalString(json, "sourceMessageCode");
     return PricingChangeRow{.iso3Code = std::move(iso3Code),
                             .countryCode = std::move(countryCode),
@@ -90,4 +89,4 @@ PricingChangeRow pricingChangeRowFromJson(const Json& json)
                             .sourceMessageCode = std::move(sourceMessageCode)};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -23,9 +23,9 @@ inline constexpr EnumTable<PricingChangeRowStatus, 3> kPricingChangeRowStatusNam
 
 // One territory of a change set. Prices are in the territory's currency, major units.
 struct PricingChangeRow {
-    std::string iso3Code{};      // upper-case alpha-3
-    std::string countryCode{};   // the computed row's code (alpha-2, or alpha-3 when unmapped)
-    std::string currencyCode{};  // upper-case ISO 4217; empty when the row has none
+    std::string iso3Code{};            // upper-case alpha-3
+    std::string countryCode{};         // the computed row's code (alpha-2, or alpha-3 when unmapped)
+    std::string currencyCode{};        // upper-case ISO 4217; empty when the row has none
     std::optional<double> oldPrice{};  // the current store price
     std::optional<double> newPrice{};  // the price to write
     double minimumAllowedPrice = 0.0;  // 0.0: no minimum
@@ -49,4 +49,4 @@ struct PricingChangeRow {
 // mistyped required value and FormatError on an unknown status name.
 [[nodiscard]] PricingChangeRow pricingChangeRowFromJson(const Json& json);
 
-} // namespace ferrolin
+}  // namespace ferrolin

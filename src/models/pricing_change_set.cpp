@@ -27,8 +27,7 @@ std::vector<T> recordList(const Json& array, std::string_view key, T (*read)(con
     records.reserve(array.size());
     for (const auto& element : array) {
         if (!element.is_object()) {
-            throw TypeError("Expected object for \"" + std::string(key) + "\" but found "
-                            + element.type_name());
+            throw TypeError("Expected object for \"" + std::string(key) + "\" but found " + element.type_name());
         }
         records.push_back(read(element));
     }
@@ -52,7 +51,7 @@ std::optional<DateTime> effectiveAtOf(const Json& json)
     return DateTime::parse(value->get_ref<const std::string&>());
 }
 
-} // namespace
+}  // namespace
 
 bool PricingChangeSet::hasBlockers() const
 {
@@ -112,9 +111,8 @@ PricingChangeSet pricingChangeSetFromPortableJson(const Json& json)
     const auto createdAt = createdAtOf(json);
     const auto effectiveAt = effectiveAtOf(json);
     auto rows = recordList(requireArray(json, "rows"), "rows", pricingChangeRowFromJson);
-    auto risks = isPresent(json, "risks")
-                     ? recordList(requireArray(json, "risks"), "risks", pricingRiskIssueFromJson)
-                     : std::vector<PricingRiskIssue>{};
+    auto risks = isPresent(json, "risks") ? recordList(requireArray(json, "risks"), "risks", pricingRiskIssueFromJson)
+                                          : std::vector<PricingRiskIssue>{};
     const auto sourceComputationAt = requireDateTime(json, "sourceComputationAt");
     return PricingChangeSet{.id = std::move(id),
                             .fingerprint = std::move(fingerprint),
@@ -131,4 +129,4 @@ PricingChangeSet pricingChangeSetFromPortableJson(const Json& json)
                             .sourceComputationAt = sourceComputationAt};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -6,8 +6,8 @@
 
 #include "foundation/date_time.h"
 #include "foundation/json_fwd.h"
-#include "models/pricing_models.h"
 #include "models/pricing_change_row.h"
+#include "models/pricing_models.h"
 #include "models/pricing_risk_issue.h"
 
 namespace ferrolin {
@@ -25,8 +25,8 @@ struct PricingChangeSet {
     std::optional<std::string> connectionId{};
     std::string entityId{};
     std::string strategyKey{};
-    PricingOptions optionsSnapshot{};  // "options" in JSON
-    DateTime createdAt{};              // UTC
+    PricingOptions optionsSnapshot{};       // "options" in JSON
+    DateTime createdAt{};                   // UTC
     std::optional<DateTime> effectiveAt{};  // UTC; the chosen Apple start date, none for Google
     std::vector<PricingChangeRow> rows{};   // one per territory in scope, in computation order
     std::vector<PricingRiskIssue> risks{};  // sorted as the risk rules sort them
@@ -49,4 +49,4 @@ struct PricingChangeSet {
 // or null "risks" as no risks. Times keep the zone their text states.
 [[nodiscard]] PricingChangeSet pricingChangeSetFromPortableJson(const Json& json);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -17,8 +17,7 @@ namespace {
 Json priceToJson(const std::optional<double>& price, const std::string& iso3Code)
 {
     if (price && !std::isfinite(*price)) {
-        throw ArgumentError("Price of \"" + iso3Code + "\" is not a finite number: "
-                            + textFormValue(*price));
+        throw ArgumentError("Price of \"" + iso3Code + "\" is not a finite number: " + textFormValue(*price));
     }
     return optionalToJson(price);
 }
@@ -57,12 +56,13 @@ Json rowsToJson(const std::vector<PricingChangeRow>& rows)
     return array;
 }
 
-} // namespace
+}  // namespace
 
-std::string PricingChangeSetFingerprint::canonicalText(
-    const std::optional<DateTime>& effectiveAt, const std::string& entityKey,
-    const PricingOptions& options, const std::map<std::string, std::string>& overrides,
-    const std::vector<PricingChangeRow>& rows, const std::string& strategyKey)
+std::string PricingChangeSetFingerprint::canonicalText(const std::optional<DateTime>& effectiveAt,
+                                                       const std::string& entityKey, const PricingOptions& options,
+                                                       const std::map<std::string, std::string>& overrides,
+                                                       const std::vector<PricingChangeRow>& rows,
+                                                       const std::string& strategyKey)
 {
     Json json = Json::object();
     json["entityKey"] = entityKey;
@@ -75,12 +75,13 @@ std::string PricingChangeSetFingerprint::canonicalText(
     return compactText(json);
 }
 
-std::string PricingChangeSetFingerprint::create(
-    const std::optional<DateTime>& effectiveAt, const std::string& entityKey,
-    const PricingOptions& options, const std::map<std::string, std::string>& overrides,
-    const std::vector<PricingChangeRow>& rows, const std::string& strategyKey)
+std::string PricingChangeSetFingerprint::create(const std::optional<DateTime>& effectiveAt,
+                                                const std::string& entityKey, const PricingOptions& options,
+                                                const std::map<std::string, std::string>& overrides,
+                                                const std::vector<PricingChangeRow>& rows,
+                                                const std::string& strategyKey)
 {
     return sha256Hex(canonicalText(effectiveAt, entityKey, options, overrides, rows, strategyKey));
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/date_time.h"
-#include "models/pricing_models.h"
 #include "models/pricing_change_row.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 
@@ -21,12 +21,10 @@ public:
     PricingChangeSetFingerprint() = delete;
 
     // SHA-256 of canonicalText() as 64 lowercase hexadecimal digits.
-    [[nodiscard]] static std::string create(const std::optional<DateTime>& effectiveAt,
-                                            const std::string& entityKey,
+    [[nodiscard]] static std::string create(const std::optional<DateTime>& effectiveAt, const std::string& entityKey,
                                             const PricingOptions& options,
                                             const std::map<std::string, std::string>& overrides,
-                                            const std::vector<PricingChangeRow>& rows,
-                                            const std::string& strategyKey);
+                                            const std::vector<PricingChangeRow>& rows, const std::string& strategyKey);
 
     // The compact JSON text that is hashed: {"entityKey", "options", "strategyKey",
     // "effectiveAt", "overrides" (territory → price point id, by territory), "rows" (by
@@ -34,11 +32,10 @@ public:
     // "status")}, absent values as null. Throws ArgumentError when a row's price is NaN or
     // infinite, which has no JSON number form.
     [[nodiscard]] static std::string canonicalText(const std::optional<DateTime>& effectiveAt,
-                                                   const std::string& entityKey,
-                                                   const PricingOptions& options,
+                                                   const std::string& entityKey, const PricingOptions& options,
                                                    const std::map<std::string, std::string>& overrides,
                                                    const std::vector<PricingChangeRow>& rows,
                                                    const std::string& strategyKey);
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -20,4 +20,4 @@ std::string describe(const PricingDraft& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

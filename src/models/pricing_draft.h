@@ -4,8 +4,8 @@
 #include <string>
 
 #include "foundation/date_time.h"
-#include "models/pricing_models.h"
 #include "models/pricing_edit_snapshot.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 
@@ -29,4 +29,4 @@ struct PricingDraft {
 // "PricingDraft(id: …, entityKey: …, …)" naming every field.
 [[nodiscard]] std::string describe(const PricingDraft& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

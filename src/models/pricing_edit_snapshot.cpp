@@ -115,7 +115,7 @@ std::optional<int> optionalIntField(const Json& json, std::string_view key)
     return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 std::string PricingEditSnapshot::contentFingerprint() const
 {
@@ -140,8 +140,7 @@ PricingEditSnapshot pricingEditSnapshotFromJson(const Json& json)
     const bool preserveCurrentPrices = optionalBool(json, "preserveCurrentPrices").value_or(true);
     const auto startDate = dateOrNull(json, "startDate");
     const auto modeName = optionalString(json, "editorMode");
-    const PricingEditorMode editorMode =
-        modeName ? pricingEditorModeFromName(*modeName) : PricingEditorMode::standard;
+    const PricingEditorMode editorMode = modeName ? pricingEditorModeFromName(*modeName) : PricingEditorMode::standard;
     auto offerMode = optionalString(json, "introductoryOfferMode");
     auto offerDuration = optionalString(json, "introductoryOfferDuration");
     const auto offerPeriods = optionalIntField(json, "introductoryOfferPeriods");
@@ -167,4 +166,4 @@ PricingEditSnapshot pricingEditSnapshotFromJson(const Json& json)
                                .descriptionArgs = std::move(descriptionArgs)};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

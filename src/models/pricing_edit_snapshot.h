@@ -69,4 +69,4 @@ struct PricingEditSnapshot {
 // absent "capturedAt" is the epoch (UTC).
 [[nodiscard]] PricingEditSnapshot pricingEditSnapshotFromJson(const Json& json);
 
-} // namespace ferrolin
+}  // namespace ferrolin

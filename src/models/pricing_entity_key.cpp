@@ -7,8 +7,7 @@ namespace ferrolin {
 std::string pricingEntityKey(const PricingEntity& entity)
 {
     const std::string connection = trim(entity.connectionId.value_or(""));
-    return std::string(name(entity.platform)) + "::" + (connection.empty() ? "none" : connection)
-        + "::" + entity.id;
+    return std::string(name(entity.platform)) + "::" + (connection.empty() ? "none" : connection) + "::" + entity.id;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -11,4 +11,4 @@ namespace ferrolin {
 // trimmed (or "none" when absent or blank), "::", the entity id unchanged.
 [[nodiscard]] std::string pricingEntityKey(const PricingEntity& entity);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -50,4 +50,4 @@ std::string describe(const PricingExplanation& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -62,4 +62,4 @@ struct PricingExplanation {
 [[nodiscard]] std::string describe(const PricingExplanationNote& value);
 [[nodiscard]] std::string describe(const PricingExplanation& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -60,10 +60,7 @@ std::string describe(PricingStatus value)
 
 std::string describe(const ApplePricePoint& value)
 {
-    return TextForm("ApplePricePoint")
-        .field("id", value.id)
-        .field("customerPrice", value.customerPrice)
-        .str();
+    return TextForm("ApplePricePoint").field("id", value.id).field("customerPrice", value.customerPrice).str();
 }
 
 std::string describe(const AppleTerritory& value)
@@ -185,7 +182,7 @@ int truncatedInt(const Json& json, std::string_view key)
     return static_cast<int>(value);
 }
 
-} // namespace
+}  // namespace
 
 Json applePricePointToJson(const ApplePricePoint& value)
 {
@@ -217,8 +214,8 @@ AppleTerritory appleTerritoryFromJson(const Json& json)
     auto countryCode = requireString(json, "countryCode");
     auto countryName = optionalString(json, "countryName").value_or("");
     auto currencyCode = requireString(json, "currencyCode");
-    auto points = isPresent(json, "points") ? pointsFromJson(requireArray(json, "points"))
-                                            : std::vector<ApplePricePoint>{};
+    auto points
+        = isPresent(json, "points") ? pointsFromJson(requireArray(json, "points")) : std::vector<ApplePricePoint>{};
     return AppleTerritory{.countryCode = std::move(countryCode),
                           .countryName = std::move(countryName),
                           .currencyCode = std::move(currencyCode),
@@ -352,4 +349,4 @@ Json pricingComputationToJson(const PricingComputation& value)
     return json;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -99,11 +99,11 @@ struct PricingEntity {
     std::optional<std::map<std::string, double>> historicalPrices{};
     std::optional<std::string> storeProductId{};
     std::optional<std::string> storeResourceId{};
-    std::optional<std::string> basePlanId{};          // Google Play subscriptions
-    std::optional<std::string> purchaseOptionId{};    // Google Play one-time products
-    std::optional<std::string> purchaseOptionType{};  // "buy" or "rent"
-    std::optional<std::string> purchaseOptionState{}; // lower-cased store state
-    std::optional<bool> isFreeApp{};                  // app prices: no active paid price
+    std::optional<std::string> basePlanId{};           // Google Play subscriptions
+    std::optional<std::string> purchaseOptionId{};     // Google Play one-time products
+    std::optional<std::string> purchaseOptionType{};   // "buy" or "rent"
+    std::optional<std::string> purchaseOptionState{};  // lower-cased store state
+    std::optional<bool> isFreeApp{};                   // app prices: no active paid price
     std::optional<std::string> connectionId{};
     std::optional<std::string> connectionLabel{};
 
@@ -113,12 +113,12 @@ struct PricingEntity {
 // The options of one computation. A default-constructed value is the editor's default options
 // value. useNearestRank is carried, stored and shown but does not change the computation.
 struct PricingOptions {
-    std::string baseCountryCode = "US";       // alpha-2 or alpha-3
-    std::string basePricePointId{};             // empty: the computation picks the base point
-    double minBasePrice = 0.0;                // floor in base-currency units
-    double smoothingExponent = 1.0;           // applied to index values
+    std::string baseCountryCode = "US";  // alpha-2 or alpha-3
+    std::string basePricePointId{};      // empty: the computation picks the base point
+    double minBasePrice = 0.0;           // floor in base-currency units
+    double smoothingExponent = 1.0;      // applied to index values
     bool useNearestRank = false;
-    std::optional<double> preferredEnding{};    // wanted fractional part, 0.99 for ".99"
+    std::optional<double> preferredEnding{};  // wanted fractional part, 0.99 for ".99"
 
     bool operator==(const PricingOptions&) const = default;
 };
@@ -128,16 +128,16 @@ struct TerritoryPricing {
     std::string countryCode{};  // alpha-2, or alpha-3 when the territory has no alpha-2 mapping
     std::string iso3Code{};     // upper-case alpha-3
     std::string currencyCode{};
-    double pppFactor = 1.0;   // 1.0 on rows that stop before a factor is known
+    double pppFactor = 1.0;  // 1.0 on rows that stop before a factor is known
     std::optional<ApplePricePoint> oldPricePoint{};
     std::optional<ApplePricePoint> newPricePoint{};
-    std::optional<double> factorApplied{};   // new price ÷ exchange rate ÷ base price
-    std::optional<int> targetIndex{};        // position in the ascending ladder, −1 off-ladder
+    std::optional<double> factorApplied{};  // new price ÷ exchange rate ÷ base price
+    std::optional<int> targetIndex{};       // position in the ascending ladder, −1 off-ladder
     PricingStatus status = PricingStatus::pending;
     std::optional<std::string> message{};    // localised reason on rows without a price
     std::optional<double> rawIndexFactor{};  // before smoothing
     std::optional<double> targetRawPrice{};  // before the minimum and ladder matching
-    double minimumAllowedPrice = 0.0;      // in the territory's currency; 0 when none
+    double minimumAllowedPrice = 0.0;        // in the territory's currency; 0 when none
     std::optional<int> indexYear{};          // absent for custom factors
 
     bool operator==(const TerritoryPricing&) const = default;
@@ -156,7 +156,7 @@ struct PricingComputation {
 struct StorePrice {
     std::string territoryCode{};  // alpha-3 from App Store Connect, alpha-2 from Google Play
     std::string currencyCode{};
-    double amount = 0.0;        // major units
+    double amount = 0.0;  // major units
 
     bool operator==(const StorePrice&) const = default;
 };
@@ -194,4 +194,4 @@ struct StorePrice {
 [[nodiscard]] Json territoryPricingToJson(const TerritoryPricing& value);
 [[nodiscard]] Json pricingComputationToJson(const PricingComputation& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

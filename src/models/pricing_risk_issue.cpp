@@ -66,8 +66,8 @@ namespace {
 
 [[noreturn]] void throwWrongType(std::string_view kind, std::string_view key, const Json& value)
 {
-    throw TypeError("Expected " + std::string(kind) + " for \"" + std::string(key)
-                    + "\" but found " + value.type_name());
+    throw TypeError("Expected " + std::string(kind) + " for \"" + std::string(key) + "\" but found "
+                    + value.type_name());
 }
 
 std::vector<std::string> optionalTextList(const Json& json, std::string_view key)
@@ -100,7 +100,7 @@ std::map<std::string, std::string> optionalTextMap(const Json& json, std::string
     return texts;
 }
 
-} // namespace
+}  // namespace
 
 PricingRiskIssue pricingRiskIssueFromJson(const Json& json)
 {
@@ -120,4 +120,4 @@ PricingRiskIssue pricingRiskIssueFromJson(const Json& json)
                             .args = std::move(args)};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

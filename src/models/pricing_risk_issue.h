@@ -95,4 +95,4 @@ struct PricingRiskIssue {
 // code or severity name.
 [[nodiscard]] PricingRiskIssue pricingRiskIssueFromJson(const Json& json);
 
-} // namespace ferrolin
+}  // namespace ferrolin

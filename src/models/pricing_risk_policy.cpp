@@ -20,4 +20,4 @@ std::string describe(const PricingRiskPolicy& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

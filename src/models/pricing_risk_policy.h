@@ -28,4 +28,4 @@ struct PricingRiskPolicy {
 // The threshold appears as whole microseconds ("1800000000us").
 [[nodiscard]] std::string describe(const PricingRiskPolicy& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -23,10 +23,9 @@ std::string describe(StorePriceUpdateRowStatus value)
 
 bool StorePriceUpdateResult::allSucceeded() const
 {
-    return !rowResults.empty()
-        && std::ranges::all_of(rowResults, [](const StorePriceUpdateRowResult& row) {
-               return row.status == StorePriceUpdateRowStatus::succeeded;
-           });
+    return !rowResults.empty() && std::ranges::all_of(rowResults, [](const StorePriceUpdateRowResult& row) {
+        return row.status == StorePriceUpdateRowStatus::succeeded;
+    });
 }
 
 std::string describe(const StorePriceUpdateRowResult& value)
@@ -51,4 +50,4 @@ std::string describe(const StorePriceUpdateResult& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

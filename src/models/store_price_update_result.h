@@ -51,4 +51,4 @@ struct StorePriceUpdateResult {
 [[nodiscard]] std::string describe(const StorePriceUpdateRowResult& value);
 [[nodiscard]] std::string describe(const StorePriceUpdateResult& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

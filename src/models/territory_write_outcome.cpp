@@ -28,4 +28,4 @@ std::string describe(const TerritoryWriteOutcome& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

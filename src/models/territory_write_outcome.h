@@ -33,4 +33,4 @@ struct TerritoryWriteOutcome {
 
 [[nodiscard]] std::string describe(const TerritoryWriteOutcome& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -17,4 +17,4 @@ std::string describe(const UpcomingChangeSummary& value)
         .str();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

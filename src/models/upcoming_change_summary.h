@@ -26,4 +26,4 @@ struct UpcomingChangeSummary {
 
 [[nodiscard]] std::string describe(const UpcomingChangeSummary& value);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -15,4 +15,4 @@ inline constexpr std::string_view kAppStoreLookupBaseUrl = "https://itunes.apple
 // Latest exchange rates per base currency ("/v6/latest/<CODE>"); no credentials.
 inline constexpr std::string_view kExchangeRateApiBaseUrl = "https://open.er-api.com";
 
-} // namespace ferrolin
+}  // namespace ferrolin

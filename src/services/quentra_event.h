@@ -32,4 +32,4 @@ inline constexpr EnumTable<QuentraEvent, 5> kQuentraEventNames{{
     return enumFromName(kQuentraEventNames, text, "QuentraEvent");
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

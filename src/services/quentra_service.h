@@ -15,11 +15,10 @@ class QuentraService {
 public:
     virtual ~QuentraService() = default;
 
-    [[nodiscard]] virtual QCoro::Task<> logEvent(QuentraEvent event,
-                                                 std::optional<StorePlatform> storePlatform,
+    [[nodiscard]] virtual QCoro::Task<> logEvent(QuentraEvent event, std::optional<StorePlatform> storePlatform,
                                                  std::optional<EntityType> entityType,
                                                  std::optional<int> affectedTerritoryCount)
         = 0;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -66,8 +66,8 @@ StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const Territo
     if (outcome.reason) {
         return failed(row, SafeErrorService::sanitizeText(*outcome.reason).code);
     }
-    return failed(row, failureCode ? *failureCode
-                                   : SafeErrorService::sanitizeText("Not written: " + outcome.iso3Code).code);
+    return failed(row,
+                  failureCode ? *failureCode : SafeErrorService::sanitizeText("Not written: " + outcome.iso3Code).code);
 }
 
 // The sanitised code of the failure; none without one.
@@ -88,12 +88,12 @@ StorePriceUpdateResult resultOf(const PricingEntity& entity, std::string operati
                                   .completedAt = completedAt};
 }
 
-} // namespace
+}  // namespace
 
 AppleStorePriceUpdateResultAdapter::AppleStorePriceUpdateResultAdapter(AppleClient& client, const Clock& clock)
-    : client_(client), clock_(clock)
-{
-}
+    : client_(client)
+    , clock_(clock)
+{ }
 
 QCoro::Task<StorePriceUpdateResult> AppleStorePriceUpdateResultAdapter::updatePricesWithResult(
     PricingEntity entity, ApplePriceUpdater::ProgressCallback onProgress, std::string operationId,
@@ -112,9 +112,10 @@ QCoro::Task<StorePriceUpdateResult> AppleStorePriceUpdateResultAdapter::updatePr
                        completedAt);
 }
 
-std::vector<StorePriceUpdateRowResult> AppleStorePriceUpdateResultAdapter::rowResults(
-    const PricingEntity& entity, const std::vector<TerritoryPricing>& rows,
-    const std::vector<TerritoryWriteOutcome>& outcomes, const std::exception_ptr& failure)
+std::vector<StorePriceUpdateRowResult>
+AppleStorePriceUpdateResultAdapter::rowResults(const PricingEntity& entity, const std::vector<TerritoryPricing>& rows,
+                                               const std::vector<TerritoryWriteOutcome>& outcomes,
+                                               const std::exception_ptr& failure)
 {
     const OutcomesByTerritory known = byTerritory(failure ? outcomesOf(failure) : outcomes);
     const std::optional<std::string> failureCode = failureCodeOf(failure);
@@ -137,12 +138,13 @@ std::vector<StorePriceUpdateRowResult> AppleStorePriceUpdateResultAdapter::rowRe
 }
 
 GoogleStorePriceUpdateResultAdapter::GoogleStorePriceUpdateResultAdapter(GoogleClient& client, const Clock& clock)
-    : client_(client), clock_(clock)
-{
-}
+    : client_(client)
+    , clock_(clock)
+{ }
 
-QCoro::Task<StorePriceUpdateResult> GoogleStorePriceUpdateResultAdapter::updatePricesWithResult(
-    PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows)
+QCoro::Task<StorePriceUpdateResult>
+GoogleStorePriceUpdateResultAdapter::updatePricesWithResult(PricingEntity entity, std::string operationId,
+                                                            std::vector<TerritoryPricing> rows)
 {
     const DateTime startedAt = clock_.now();
     std::exception_ptr failure;
@@ -155,8 +157,9 @@ QCoro::Task<StorePriceUpdateResult> GoogleStorePriceUpdateResultAdapter::updateP
     co_return resultOf(entity, std::move(operationId), rowResults(rows, failure), startedAt, completedAt);
 }
 
-std::vector<StorePriceUpdateRowResult> GoogleStorePriceUpdateResultAdapter::rowResults(
-    const std::vector<TerritoryPricing>& rows, const std::exception_ptr& failure)
+std::vector<StorePriceUpdateRowResult>
+GoogleStorePriceUpdateResultAdapter::rowResults(const std::vector<TerritoryPricing>& rows,
+                                                const std::exception_ptr& failure)
 {
     const std::optional<std::string> failureCode = failureCodeOf(failure);
     std::vector<StorePriceUpdateRowResult> results;
@@ -166,4 +169,4 @@ std::vector<StorePriceUpdateRowResult> GoogleStorePriceUpdateResultAdapter::rowR
     return results;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

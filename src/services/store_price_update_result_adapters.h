@@ -30,15 +30,16 @@ public:
     // The dependencies are not owned and must outlive the adapter.
     AppleStorePriceUpdateResultAdapter(AppleClient& client, const Clock& clock);
 
-    [[nodiscard]] QCoro::Task<StorePriceUpdateResult> updatePricesWithResult(
-        PricingEntity entity, ApplePriceUpdater::ProgressCallback onProgress, std::string operationId,
-        bool preserveCurrentPrice, std::vector<TerritoryPricing> rows, DateTime startDate);
+    [[nodiscard]] QCoro::Task<StorePriceUpdateResult>
+    updatePricesWithResult(PricingEntity entity, ApplePriceUpdater::ProgressCallback onProgress,
+                           std::string operationId, bool preserveCurrentPrice, std::vector<TerritoryPricing> rows,
+                           DateTime startDate);
 
     // One result per row, in row order, from the writer's outcomes on normal completion or from
     // the failure (an ApplePriceUpdateException's outcomes where it has one for the territory).
-    [[nodiscard]] static std::vector<StorePriceUpdateRowResult> rowResults(
-        const PricingEntity& entity, const std::vector<TerritoryPricing>& rows,
-        const std::vector<TerritoryWriteOutcome>& outcomes, const std::exception_ptr& failure);
+    [[nodiscard]] static std::vector<StorePriceUpdateRowResult>
+    rowResults(const PricingEntity& entity, const std::vector<TerritoryPricing>& rows,
+               const std::vector<TerritoryWriteOutcome>& outcomes, const std::exception_ptr& failure);
 
 private:
     AppleClient& client_;
@@ -52,9 +53,8 @@ public:
     // The dependencies are not owned and must outlive the adapter.
     GoogleStorePriceUpdateResultAdapter(GoogleClient& client, const Clock& clock);
 
-    [[nodiscard]] QCoro::Task<StorePriceUpdateResult> updatePricesWithResult(PricingEntity entity,
-                                                                            std::string operationId,
-                                                                            std::vector<TerritoryPricing> rows);
+    [[nodiscard]] QCoro::Task<StorePriceUpdateResult>
+    updatePricesWithResult(PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows);
 
     // Rows without a price change succeeded; on failure every other row failed with the
     // sanitised code.
@@ -66,4 +66,4 @@ private:
     const Clock& clock_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

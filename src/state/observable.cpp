@@ -2,6 +2,8 @@
 
 namespace ferrolin {
 
-Observable::Observable(QObject* parent) : QObject(parent) {}
+Observable::Observable(QObject* parent)
+    : QObject(parent)
+{ }
 
-} // namespace ferrolin
+}  // namespace ferrolin

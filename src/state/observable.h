@@ -15,4 +15,4 @@ signals:
     void changed();
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

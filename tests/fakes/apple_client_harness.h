@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "foundation/date_time.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/recording_error_logger.h"
 #include "fakes/test_ec_key.h"
+#include "foundation/date_time.h"
 #include "services/apple/apple_client.h"
 #include "services/support/clock.h"
 #include "services/support/sleeper.h"
@@ -38,10 +38,11 @@ struct AppleClientHarness {
     void storeConnectionCredentials(const std::string& connectionId)
     {
         tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "key_id", StorePlatform::apple), kKeyId);
-        tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "issuer_id", StorePlatform::apple), kIssuerId);
+        tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "issuer_id", StorePlatform::apple),
+                       kIssuerId);
         tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "private_key", StorePlatform::apple),
                        key.privatePem);
     }
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

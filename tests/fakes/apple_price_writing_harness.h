@@ -16,4 +16,4 @@ struct ApplePriceWritingHarness : AppleClientHarness {
     AppleClient writingClient{tokenStore, server, clientSleeper, errorLogger, clock, assets, quentra};
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -1,17 +1,16 @@
 #include "fakes/fake_app_store_connect.h"
 
-#include <algorithm>
-
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include <qcoro/qcorotimer.h>
 
+#include "fakes/test_ec_key.h"
 #include "foundation/base64.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
-#include "fakes/test_ec_key.h"
 
 namespace ferrolin {
 namespace {
@@ -73,15 +72,16 @@ std::size_t decodeCursor(const std::optional<std::string>& cursor)
         return 0;
     }
     const std::optional<std::string> bytes = base64Decode(*cursor);
-    const std::optional<long long> offset =
-        bytes ? parseInteger(optionalString(parseJson(*bytes), "offset").value_or("")) : std::nullopt;
+    const std::optional<long long> offset
+        = bytes ? parseInteger(optionalString(parseJson(*bytes), "offset").value_or("")) : std::nullopt;
     return offset && *offset > 0 ? static_cast<std::size_t>(*offset) : 0;
 }
 
-} // namespace
+}  // namespace
 
 FakeAppStoreConnect::FakeAppStoreConnect(Sleeper& sleeper, std::string baseUrl)
-    : sleeper_(sleeper), baseUrl_(std::move(baseUrl))
+    : sleeper_(sleeper)
+    , baseUrl_(std::move(baseUrl))
 {
     route("GET", "/v1/apps", [this](const FakeAscRequest& request) { return listApps(request); });
 }
@@ -98,26 +98,36 @@ void FakeAppStoreConnect::addApp(Json app)
 
 void FakeAppStoreConnect::route(std::string method, std::string pattern, Handler handler)
 {
-    routes_.push_back(Route{.method = std::move(method), .segments = pathSegments(pattern), .handler = std::move(handler)});
+    routes_.push_back(
+        Route{.method = std::move(method), .segments = pathSegments(pattern), .handler = std::move(handler)});
 }
 
 void FakeAppStoreConnect::enqueue(std::string method, std::string path, HttpResponse response)
 {
-    scripted_.push_back(Scripted{.method = std::move(method), .path = std::move(path), .response = std::move(response),
-                                 .error = std::nullopt, .hang = false});
+    scripted_.push_back(Scripted{.method = std::move(method),
+                                 .path = std::move(path),
+                                 .response = std::move(response),
+                                 .error = std::nullopt,
+                                 .hang = false});
 }
 
 void FakeAppStoreConnect::enqueueTransportError(std::string method, std::string path, HttpError::Kind kind,
                                                 std::string message)
 {
-    scripted_.push_back(Scripted{.method = std::move(method), .path = std::move(path), .response = std::nullopt,
-                                 .error = HttpError(kind, std::move(message)), .hang = false});
+    scripted_.push_back(Scripted{.method = std::move(method),
+                                 .path = std::move(path),
+                                 .response = std::nullopt,
+                                 .error = HttpError(kind, std::move(message)),
+                                 .hang = false});
 }
 
 void FakeAppStoreConnect::enqueueHang(std::string method, std::string path)
 {
-    scripted_.push_back(Scripted{.method = std::move(method), .path = std::move(path), .response = std::nullopt,
-                                 .error = std::nullopt, .hang = true});
+    scripted_.push_back(Scripted{.method = std::move(method),
+                                 .path = std::move(path),
+                                 .response = std::nullopt,
+                                 .error = std::nullopt,
+                                 .hang = true});
 }
 
 void FakeAppStoreConnect::releaseResponses()
@@ -229,7 +239,7 @@ bool FakeAppStoreConnect::isAuthorized(const HttpRequest& request) const
         }
         const std::int64_t lifetime = requireInt(*claims, "exp") - requireInt(*claims, "iat");
         return lifetime > 0 && lifetime <= kMaxTokenLifetimeSeconds
-               && verifyEs256(key->second.publicKeyPem, parts[0] + "." + parts[1], *signature);
+            && verifyEs256(key->second.publicKeyPem, parts[0] + "." + parts[1], *signature);
     } catch (const std::exception&) {
         return false;
     }
@@ -333,8 +343,9 @@ HttpResponse FakeAppStoreConnect::collectionPage(const FakeAscRequest& request, 
         query.emplace_back("cursor", encodeCursor(end));
         links["next"] = url(request.path, query);
     }
-    Json body{{"data", Json(std::vector<Json>(items.begin() + static_cast<std::ptrdiff_t>(offset),
-                                             items.begin() + static_cast<std::ptrdiff_t>(end)))}};
+    Json body{{"data",
+               Json(std::vector<Json>(items.begin() + static_cast<std::ptrdiff_t>(offset),
+                                      items.begin() + static_cast<std::ptrdiff_t>(end)))}};
     if (!included.empty()) {
         body["included"] = Json(included);
     }
@@ -361,10 +372,10 @@ std::string FakeAppStoreConnect::url(std::string_view path,
     for (const auto& [key, value] : query) {
         text += separator;
         text += QUrl::toPercentEncoding(QString::fromStdString(key)).toStdString() + "="
-                + QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
+            + QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
         separator = '&';
     }
     return text;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

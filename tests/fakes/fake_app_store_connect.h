@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/json.h"
 #include "fakes/fake_asc_request.h"
+#include "foundation/json.h"
+#include "services/hosts.h"
 #include "services/http/http_client.h"
 #include "services/http/http_error.h"
-#include "services/hosts.h"
 #include "services/support/sleeper.h"
 
 namespace ferrolin {
@@ -39,8 +39,7 @@ public:
     using Handler = std::function<HttpResponse(const FakeAscRequest&)>;
 
     // The sleeper is not owned and must outlive the fake.
-    explicit FakeAppStoreConnect(Sleeper& sleeper,
-                                 std::string baseUrl = std::string(kAppStoreConnectApiBaseUrl));
+    explicit FakeAppStoreConnect(Sleeper& sleeper, std::string baseUrl = std::string(kAppStoreConnectApiBaseUrl));
 
     [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request) override;
 
@@ -54,8 +53,7 @@ public:
 
     // Scripted answers for the next requests of the method and path (no query).
     void enqueue(std::string method, std::string path, HttpResponse response);
-    void enqueueTransportError(std::string method, std::string path, HttpError::Kind kind,
-                               std::string message);
+    void enqueueTransportError(std::string method, std::string path, HttpError::Kind kind, std::string message);
     // The request waits its own time-out on the sleeper, then fails as timed out.
     void enqueueHang(std::string method, std::string path);
 
@@ -114,7 +112,7 @@ private:
         FakeAppStoreConnect* fake;
         [[nodiscard]] bool await_ready() const noexcept { return !fake->holding_; }
         void await_suspend(std::coroutine_handle<> waiter) { fake->held_.push_back(waiter); }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
 
     [[nodiscard]] FakeAscRequest parse(const HttpRequest& request) const;
@@ -137,4 +135,4 @@ private:
     int maxConcurrent_ = 0;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -31,9 +31,10 @@ std::vector<Json> referencesOf(const Json& item, const std::string& relationship
     return data.is_array() ? data.get<std::vector<Json>>() : std::vector<Json>{};
 }
 
-} // namespace
+}  // namespace
 
-FakeAscProducts::FakeAscProducts(FakeAppStoreConnect& server) : server_(server)
+FakeAscProducts::FakeAscProducts(FakeAppStoreConnect& server)
+    : server_(server)
 {
     installRoutes();
 }
@@ -63,18 +64,15 @@ void FakeAscProducts::installRoutes()
         const auto found = subscriptions_.find(request.pathParameters.at("id"));
         return found == subscriptions_.end() ? notFound() : single(request, found->second);
     });
-    server_.route("GET", "/v1/subscriptions/{id}/prices", [this](const FakeAscRequest& request) {
-        return subscriptionList(request, pricesBySubscription_);
-    });
-    server_.route("GET", "/v1/subscriptionPrices", [this](const FakeAscRequest& request) {
-        return filteredList(request, pricesBySubscription_);
-    });
+    server_.route("GET", "/v1/subscriptions/{id}/prices",
+                  [this](const FakeAscRequest& request) { return subscriptionList(request, pricesBySubscription_); });
+    server_.route("GET", "/v1/subscriptionPrices",
+                  [this](const FakeAscRequest& request) { return filteredList(request, pricesBySubscription_); });
     server_.route("GET", "/v1/subscriptions/{id}/pricePoints", [this](const FakeAscRequest& request) {
         return subscriptionList(request, pricePointsBySubscription_);
     });
-    server_.route("GET", "/v1/subscriptionPricePoints", [this](const FakeAscRequest& request) {
-        return filteredList(request, pricePointsBySubscription_);
-    });
+    server_.route("GET", "/v1/subscriptionPricePoints",
+                  [this](const FakeAscRequest& request) { return filteredList(request, pricePointsBySubscription_); });
     server_.route("GET", "/v1/subscriptions/{id}/planAvailabilities", [this](const FakeAscRequest& request) {
         return subscriptionList(request, availabilitiesBySubscription_);
     });
@@ -154,11 +152,11 @@ Json FakeAscProducts::inAppPurchase(const std::string& id, const std::string& pr
     for (const std::string& pointId : pricePointIds) {
         points.push_back(reference("inAppPurchasePricePoints", pointId));
     }
-    return Json{{"type", "inAppPurchases"},
-                {"id", id},
-                {"attributes", Json{{"name", productId}, {"productId", productId},
-                                    {"inAppPurchaseType", "CONSUMABLE"}}},
-                {"relationships", Json{{"pricePoints", Json{{"data", points}}}}}};
+    return Json{
+        {"type", "inAppPurchases"},
+        {"id", id},
+        {"attributes", Json{{"name", productId}, {"productId", productId}, {"inAppPurchaseType", "CONSUMABLE"}}},
+        {"relationships", Json{{"pricePoints", Json{{"data", points}}}}}};
 }
 
 Json FakeAscProducts::subscriptionPrice(const std::string& id, const std::string& territoryId,
@@ -184,11 +182,11 @@ Json FakeAscProducts::subscriptionPrice(const std::string& id, const std::string
 Json FakeAscProducts::subscriptionPricePoint(const std::string& id, const std::string& territoryId,
                                              const Json& customerPrice)
 {
-    return Json{{"type", "subscriptionPricePoints"},
-                {"id", id},
-                {"attributes", Json{{"customerPrice", customerPrice}, {"proceeds", "0.0"}}},
-                {"relationships",
-                 Json{{"territory", FakeAppStoreConnect::toOneRelationship("territories", territoryId)}}}};
+    return Json{
+        {"type", "subscriptionPricePoints"},
+        {"id", id},
+        {"attributes", Json{{"customerPrice", customerPrice}, {"proceeds", "0.0"}}},
+        {"relationships", Json{{"territory", FakeAppStoreConnect::toOneRelationship("territories", territoryId)}}}};
 }
 
 Json FakeAscProducts::planAvailability(const std::string& id, const std::string& planType,
@@ -275,4 +273,4 @@ HttpResponse FakeAscProducts::filteredList(const FakeAscRequest& request,
     return page(request, listed(lists, *subscriptionId));
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/json.h"
 #include "fakes/fake_app_store_connect.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 
@@ -82,4 +82,4 @@ private:
     std::map<std::string, Json> includables_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -19,4 +19,4 @@ Json FakeAscRequest::jsonBody() const
     return parseJson(raw.body);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -15,8 +15,8 @@ namespace ferrolin {
 // One request as the fake App Store Connect server saw it.
 struct FakeAscRequest {
     HttpRequest raw;
-    std::string origin;  // scheme://host[:port]
-    std::string path;    // decoded
+    std::string origin;                                      // scheme://host[:port]
+    std::string path;                                        // decoded
     std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
     std::map<std::string, std::string> pathParameters;       // the {name} segments of the route
     bool authorized = false;
@@ -27,4 +27,4 @@ struct FakeAscRequest {
     [[nodiscard]] Json jsonBody() const;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -11,4 +11,4 @@ QCoro::Task<> FakeGoogleClient::updatePrices(PricingEntity entity, std::vector<T
     co_return;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -29,4 +29,4 @@ private:
     std::exception_ptr failure_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -13,7 +13,8 @@ namespace {
 // Keeps the in-flight count right on every way out of send(), failures included.
 class InFlightScope {
 public:
-    InFlightScope(int& inFlight, int& maxConcurrent) : inFlight_(inFlight)
+    InFlightScope(int& inFlight, int& maxConcurrent)
+        : inFlight_(inFlight)
     {
         ++inFlight_;
         maxConcurrent = std::max(maxConcurrent, inFlight_);
@@ -26,7 +27,7 @@ private:
     int& inFlight_;
 };
 
-} // namespace
+}  // namespace
 
 void FakeHttpClient::enqueue(HttpResponse response)
 {
@@ -75,4 +76,4 @@ FakeHttpClient::Answer FakeHttpClient::takeAnswer(const HttpRequest& request)
     return HttpResponse{.status = 599, .headers = {}, .body = "Unscripted request"};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

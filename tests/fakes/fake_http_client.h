@@ -55,4 +55,4 @@ private:
     int maxConcurrent_ = 0;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -13,26 +13,27 @@ Json relationship(const std::string& type, const std::string& id)
     return FakeAppStoreConnect::toOneRelationship(type, id);
 }
 
-} // namespace
+}  // namespace
 
 FakeInAppPurchasePrices::FakeInAppPurchasePrices(FakeAppStoreConnect& server, std::string purchaseId,
                                                  std::string inAppPurchaseType)
-    : server_(server), purchaseId_(std::move(purchaseId)), inAppPurchaseType_(std::move(inAppPurchaseType))
+    : server_(server)
+    , purchaseId_(std::move(purchaseId))
+    , inAppPurchaseType_(std::move(inAppPurchaseType))
 {
     server_.route("GET", "/v2/inAppPurchases/{id}", [this](const FakeAscRequest& request) {
         if (request.pathParameters.at("id") != purchaseId_) {
             return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchases");
         }
-        const Json purchase{{"type", "inAppPurchases"},
-                            {"id", purchaseId_},
-                            {"attributes", Json{{"name", "Gems"},
-                                                {"productId", "com.example.gems"},
-                                                {"inAppPurchaseType", inAppPurchaseType_}}}};
+        const Json purchase{
+            {"type", "inAppPurchases"},
+            {"id", purchaseId_},
+            {"attributes",
+             Json{{"name", "Gems"}, {"productId", "com.example.gems"}, {"inAppPurchaseType", inAppPurchaseType_}}}};
         return FakeAppStoreConnect::jsonResponse(200, Json{{"data", purchase}, {"included", Json::array()}});
     });
-    server_.route("GET", "/v2/inAppPurchases/{id}/pricePoints", [this](const FakeAscRequest& request) {
-        return server_.collectionPage(request, pricePoints_);
-    });
+    server_.route("GET", "/v2/inAppPurchases/{id}/pricePoints",
+                  [this](const FakeAscRequest& request) { return server_.collectionPage(request, pricePoints_); });
     server_.route("GET", "/v2/inAppPurchases/{id}/iapPriceSchedule", [this](const FakeAscRequest&) {
         if (!hasSchedule_) {
             return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchasePriceSchedules");
@@ -78,8 +79,9 @@ void FakeInAppPurchasePrices::addSchedulePrice(const std::string& relationshipNa
     items.push_back(Json{{"type", "inAppPurchasePrices"},
                          {"id", relationshipName + "-" + std::to_string(items.size() + 1)},
                          {"attributes", attributes},
-                         {"relationships", Json{{"inAppPurchasePricePoint", relationship("inAppPurchasePricePoints", pointId)},
-                                                {"territory", relationship("territories", price.territory)}}}});
+                         {"relationships",
+                          Json{{"inAppPurchasePricePoint", relationship("inAppPurchasePricePoints", pointId)},
+                               {"territory", relationship("territories", price.territory)}}}});
     std::vector<Json>& included = scheduleIncluded_[relationshipName];
     included.push_back(Json{{"type", "inAppPurchasePricePoints"},
                             {"id", pointId},
@@ -114,4 +116,4 @@ HttpResponse FakeInAppPurchasePrices::schedule(const FakeAscRequest& request) co
     return FakeAppStoreConnect::jsonResponse(200, Json{{"data", data}, {"included", Json::array({territory})}});
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/json.h"
 #include "fakes/fake_app_store_connect.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 
@@ -57,4 +57,4 @@ private:
     std::map<std::string, std::vector<Json>> scheduleIncluded_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

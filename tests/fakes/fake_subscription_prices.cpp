@@ -12,10 +12,11 @@ Json relationship(const std::string& type, const std::string& id)
     return FakeAppStoreConnect::toOneRelationship(type, id);
 }
 
-} // namespace
+}  // namespace
 
 FakeSubscriptionPrices::FakeSubscriptionPrices(FakeAppStoreConnect& server, std::string subscriptionId)
-    : server_(server), subscriptionId_(std::move(subscriptionId))
+    : server_(server)
+    , subscriptionId_(std::move(subscriptionId))
 {
     server_.route("GET", "/v1/subscriptions/{id}", [this](const FakeAscRequest& request) {
         if (request.pathParameters.at("id") != subscriptionId_) {
@@ -45,8 +46,9 @@ void FakeSubscriptionPrices::addPrice(const std::string& id, const std::string& 
     prices_.push_back(Json{{"type", "subscriptionPrices"},
                            {"id", id},
                            {"attributes", Json{{"startDate", startDate}, {"preserved", false}, {"planType", planType}}},
-                           {"relationships", Json{{"subscriptionPricePoint", relationship("subscriptionPricePoints", pointId)},
-                                                  {"territory", relationship("territories", territory)}}}});
+                           {"relationships",
+                            Json{{"subscriptionPricePoint", relationship("subscriptionPricePoints", pointId)},
+                                 {"territory", relationship("territories", territory)}}}});
     included_.push_back(Json{{"type", "subscriptionPricePoints"},
                              {"id", pointId},
                              {"attributes", Json{{"customerPrice", numberText(customerPrice)}}}});
@@ -60,11 +62,10 @@ void FakeSubscriptionPrices::addPlanAvailability(const std::string& planType,
     for (const std::string& territory : territories) {
         data.push_back(Json{{"type", "territories"}, {"id", territory}});
     }
-    planAvailabilities_.push_back(
-        Json{{"type", "subscriptionPlanAvailabilities"},
-             {"id", "availability-" + std::to_string(planAvailabilities_.size() + 1)},
-             {"attributes", Json{{"planType", planType}}},
-             {"relationships", Json{{"availableTerritories", Json{{"data", data}}}}}});
+    planAvailabilities_.push_back(Json{{"type", "subscriptionPlanAvailabilities"},
+                                       {"id", "availability-" + std::to_string(planAvailabilities_.size() + 1)},
+                                       {"attributes", Json{{"planType", planType}}},
+                                       {"relationships", Json{{"availableTerritories", Json{{"data", data}}}}}});
 }
 
 std::vector<Json> FakeSubscriptionPrices::postedBodies() const
@@ -82,8 +83,8 @@ HttpResponse FakeSubscriptionPrices::deletePrice(const FakeAscRequest& request)
 {
     const std::string id = request.pathParameters.at("id");
     writes_.push_back(Write{.method = "DELETE", .target = id, .body = Json(), .inFlight = server_.inFlight()});
-    const auto found = std::find_if(prices_.begin(), prices_.end(),
-                                    [&](const Json& price) { return price.at("id") == id; });
+    const auto found
+        = std::find_if(prices_.begin(), prices_.end(), [&](const Json& price) { return price.at("id") == id; });
     if (found == prices_.end()) {
         return FakeAppStoreConnect::resourceNotFoundResponse("subscriptionPrices");
     }
@@ -102,4 +103,4 @@ HttpResponse FakeSubscriptionPrices::createPrice(const FakeAscRequest& request)
     return FakeAppStoreConnect::jsonResponse(201, Json{{"data", created}});
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/json.h"
 #include "fakes/fake_app_store_connect.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 
@@ -49,4 +49,4 @@ private:
     std::vector<Write> writes_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

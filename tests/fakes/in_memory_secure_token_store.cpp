@@ -19,4 +19,4 @@ QCoro::Task<> InMemorySecureTokenStore::saveToken(std::string key, std::string v
     co_return;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -25,4 +25,4 @@ private:
     std::vector<std::string> readKeys_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -5,14 +5,16 @@
 
 namespace ferrolin {
 
-LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
+LoopbackServer::LoopbackServer()
+    : server_(std::make_unique<httplib::Server>())
 {
     // Closing each connection after its answer keeps stop() quick: an idle kept-alive
     // connection would hold a worker until the keep-alive time-out.
     server_->set_keep_alive_max_count(1);
 }
 
-LoopbackServer::LoopbackServer(const Routes& routes) : LoopbackServer()
+LoopbackServer::LoopbackServer(const Routes& routes)
+    : LoopbackServer()
 {
     routes(*server_);
     start();
@@ -62,4 +64,4 @@ std::string LoopbackServer::baseUrl() const
     return "http://127.0.0.1:" + std::to_string(port_);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -40,4 +40,4 @@ private:
     int port_ = 0;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -31,4 +31,4 @@ private:
     mutable int loads_ = 0;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

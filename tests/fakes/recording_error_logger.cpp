@@ -3,8 +3,8 @@
 namespace ferrolin {
 
 QCoro::Task<> RecordingErrorLogger::logError(std::string error, std::optional<std::string> stackTrace,
-                                             std::string context, ErrorDetails additionalInfo,
-                                             ErrorCategory category, ErrorSeverity severity)
+                                             std::string context, ErrorDetails additionalInfo, ErrorCategory category,
+                                             ErrorSeverity severity)
 {
     errors_.push_back(ErrorCall{.error = std::move(error),
                                 .stackTrace = std::move(stackTrace),
@@ -17,8 +17,7 @@ QCoro::Task<> RecordingErrorLogger::logError(std::string error, std::optional<st
 
 QCoro::Task<> RecordingErrorLogger::logApiError(std::string error, std::optional<std::string> stackTrace,
                                                 std::string context, std::string endpoint,
-                                                std::optional<int> statusCode,
-                                                std::optional<std::string> responseBody)
+                                                std::optional<int> statusCode, std::optional<std::string> responseBody)
 {
     apiErrors_.push_back(ApiErrorCall{.error = std::move(error),
                                       .stackTrace = std::move(stackTrace),
@@ -29,8 +28,8 @@ QCoro::Task<> RecordingErrorLogger::logApiError(std::string error, std::optional
     co_return;
 }
 
-QCoro::Task<> RecordingErrorLogger::logInfo(std::string message, ErrorDetails additionalInfo,
-                                            std::string context, bool includeLocation)
+QCoro::Task<> RecordingErrorLogger::logInfo(std::string message, ErrorDetails additionalInfo, std::string context,
+                                            bool includeLocation)
 {
     infos_.push_back(InfoCall{.message = std::move(message),
                               .additionalInfo = std::move(additionalInfo),
@@ -39,4 +38,4 @@ QCoro::Task<> RecordingErrorLogger::logInfo(std::string message, ErrorDetails ad
     co_return;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

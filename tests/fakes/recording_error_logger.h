@@ -37,15 +37,14 @@ public:
         bool operator==(const InfoCall&) const = default;
     };
 
-    [[nodiscard]] QCoro::Task<> logError(std::string error, std::optional<std::string> stackTrace,
-                                         std::string context, ErrorDetails additionalInfo,
-                                         ErrorCategory category, ErrorSeverity severity) override;
+    [[nodiscard]] QCoro::Task<> logError(std::string error, std::optional<std::string> stackTrace, std::string context,
+                                         ErrorDetails additionalInfo, ErrorCategory category,
+                                         ErrorSeverity severity) override;
     [[nodiscard]] QCoro::Task<> logApiError(std::string error, std::optional<std::string> stackTrace,
-                                            std::string context, std::string endpoint,
-                                            std::optional<int> statusCode,
+                                            std::string context, std::string endpoint, std::optional<int> statusCode,
                                             std::optional<std::string> responseBody) override;
-    [[nodiscard]] QCoro::Task<> logInfo(std::string message, ErrorDetails additionalInfo,
-                                        std::string context, bool includeLocation) override;
+    [[nodiscard]] QCoro::Task<> logInfo(std::string message, ErrorDetails additionalInfo, std::string context,
+                                        bool includeLocation) override;
 
     [[nodiscard]] const std::vector<ErrorCall>& errors() const { return errors_; }
     [[nodiscard]] const std::vector<ApiErrorCall>& apiErrors() const { return apiErrors_; }
@@ -57,4 +56,4 @@ private:
     std::vector<InfoCall> infos_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -13,4 +13,4 @@ QCoro::Task<> RecordingQuentraService::logEvent(QuentraEvent event, std::optiona
     co_return;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -28,4 +28,4 @@ std::vector<double> standardSubscriptionLadder()
     return prices;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

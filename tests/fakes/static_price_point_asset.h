@@ -13,4 +13,4 @@ namespace ferrolin {
 // 0.99, 1.99, … 99.99: tier 10001 + k costs 0.99 + k.
 [[nodiscard]] std::vector<double> standardSubscriptionLadder();
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -1,15 +1,14 @@
 #pragma once
 
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
-
-#include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,8 +26,7 @@ struct TaskOutcome {
 // Stores the task's outcome and ends the wait, unless the wait has already given up (then the
 // loop is gone and the outcome is dropped with the last reference).
 template <typename T>
-QCoro::Task<> collectOutcome(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome,
-                             QPointer<QEventLoop> loop)
+QCoro::Task<> collectOutcome(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome, QPointer<QEventLoop> loop)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -68,7 +66,7 @@ std::shared_ptr<TaskOutcome<T>> runUntilDone(QCoro::Task<T> task, std::chrono::m
     return outcome;
 }
 
-} // namespace detail
+}  // namespace detail
 
 // Runs the event loop until the task completes and gives its result or rethrows its failure.
 // Past the deadline it throws std::runtime_error("timed out waiting for task"); the task is then
@@ -82,8 +80,7 @@ T waitFor(QCoro::Task<T> task, std::chrono::milliseconds deadline)
 // The one-argument form is constrained so that it wins over QCoro::waitFor, which argument-
 // dependent lookup also finds for a QCoro::Task.
 template <typename T>
-    requires(!std::is_void_v<T>)
-T waitFor(QCoro::Task<T>&& task)
+requires(!std::is_void_v<T>) T waitFor(QCoro::Task<T>&& task)
 {
     return waitFor(std::move(task), std::chrono::seconds(10));
 }
@@ -93,4 +90,4 @@ inline void waitFor(QCoro::Task<> task, std::chrono::milliseconds deadline = std
     detail::runUntilDone(std::move(task), deadline);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

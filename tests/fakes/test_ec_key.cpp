@@ -27,7 +27,7 @@ Bio readBio(std::string_view text)
     return Bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), &BIO_free);
 }
 
-} // namespace
+}  // namespace
 
 TestEcKey TestEcKey::generate(const char* curve)
 {
@@ -82,14 +82,12 @@ bool verifyEs256(std::string_view publicPem, std::string_view signedBytes, std::
         return false;
     }
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    const bool valid = context
-                       && EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1
-                       && EVP_DigestVerify(context.get(), der, static_cast<std::size_t>(derLength),
-                                           reinterpret_cast<const unsigned char*>(signedBytes.data()),
-                                           signedBytes.size())
-                              == 1;
+    const bool valid = context && EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1
+        && EVP_DigestVerify(context.get(), der, static_cast<std::size_t>(derLength),
+                            reinterpret_cast<const unsigned char*>(signedBytes.data()), signedBytes.size())
+            == 1;
     OPENSSL_free(der);
     return valid;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -19,7 +19,6 @@ struct TestEcKey {
 };
 
 // Checks an ES256 signature (64 bytes, R then S) of the bytes with a PEM public key.
-[[nodiscard]] bool verifyEs256(std::string_view publicPem, std::string_view signedBytes,
-                               std::string_view signature);
+[[nodiscard]] bool verifyEs256(std::string_view publicPem, std::string_view signedBytes, std::string_view signature);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -1,14 +1,14 @@
 #include "foundation/asset_bundle.h"
 
-#include "foundation/crypto.h"
-#include "foundation/errors.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/crypto.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {
@@ -57,9 +57,9 @@ TEST(DirectoryAssetBundle, RefusesMissingAndEscapingKeys)
     writeFile(root.path() / "assets" / "data" / "index.json", "{}");
     const DirectoryAssetBundle bundle(root.path() / "assets");
     const std::string absolute = (root.path() / "secret.txt").string();
-    for (const std::string& key : {std::string("data/missing.json"), std::string("data"), std::string(""),
-                                  std::string("../secret.txt"), std::string("data/../../secret.txt"),
-                                  std::string("data/../index.json"), absolute}) {
+    for (const std::string& key :
+         {std::string("data/missing.json"), std::string("data"), std::string(""), std::string("../secret.txt"),
+          std::string("data/../../secret.txt"), std::string("data/../index.json"), absolute}) {
         SCOPED_TRACE(key);
         try {
             (void)bundle.loadString(key);
@@ -71,5 +71,5 @@ TEST(DirectoryAssetBundle, RefusesMissingAndEscapingKeys)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

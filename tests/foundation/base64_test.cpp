@@ -1,10 +1,10 @@
 #include "foundation/base64.h"
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace ferrolin {
 namespace {
@@ -46,12 +46,12 @@ TEST(Base64, DecodeAcceptsEitherAlphabetAndPadding)
 
 TEST(Base64, DecodeRefusesInvalidText)
 {
-    for (const std::string text : {"Z", "Zm9vY", "Zm9v=", "Zm=8", "Zm 9v", "Zm9v\n", "Zg=", "Z===", "====",
-                                   "Zm9v*A==", "Zg==Zg=="}) {
+    for (const std::string text :
+         {"Z", "Zm9vY", "Zm9v=", "Zm=8", "Zm 9v", "Zm9v\n", "Zg=", "Z===", "====", "Zm9v*A==", "Zg==Zg=="}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(base64Decode(text), std::nullopt);
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

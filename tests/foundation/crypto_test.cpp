@@ -1,11 +1,11 @@
 #include "foundation/crypto.h"
 
-#include <gtest/gtest.h>
-
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace ferrolin {
 namespace {
@@ -48,5 +48,5 @@ TEST(RandomBytes, GivesTheCountAsked)
     EXPECT_NE(randomBytes(32), randomBytes(32));
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

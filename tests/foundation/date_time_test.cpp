@@ -1,14 +1,14 @@
 #include "foundation/date_time.h"
 
-#include "foundation/errors.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {
@@ -98,12 +98,29 @@ TEST(DateTimeIso, ZonedTextTable)
 
 TEST(DateTimeIso, UnparseableTextGivesNone)
 {
-    for (const std::string text :
-         {"", "garbage", "2024", "2024-1-31", "2024-13-01", "2024-00-10", "2024-02-30", "2023-02-29",
-          "2024-01-32", "2024-01-31T", "2024-01-31T24:00:00Z", "2024-01-31T10:60:00Z",
-          "2024-01-31T10:15:60Z", "2024-01-31T10:15:00.Z", "2024-01-31T10:15:00+5", "2024-01-31T10:15:00+05:",
-          "2024-01-31T10:15:00+24:00", "2024-01-31T10:15:00ZZ", "2024-01-31X10:15:00Z", " 2024-01-31",
-          "2024-01-31 ", "2024-01-31Z", "+2024-01-31"}) {
+    for (const std::string text : {"",
+                                   "garbage",
+                                   "2024",
+                                   "2024-1-31",
+                                   "2024-13-01",
+                                   "2024-00-10",
+                                   "2024-02-30",
+                                   "2023-02-29",
+                                   "2024-01-32",
+                                   "2024-01-31T",
+                                   "2024-01-31T24:00:00Z",
+                                   "2024-01-31T10:60:00Z",
+                                   "2024-01-31T10:15:60Z",
+                                   "2024-01-31T10:15:00.Z",
+                                   "2024-01-31T10:15:00+5",
+                                   "2024-01-31T10:15:00+05:",
+                                   "2024-01-31T10:15:00+24:00",
+                                   "2024-01-31T10:15:00ZZ",
+                                   "2024-01-31X10:15:00Z",
+                                   " 2024-01-31",
+                                   "2024-01-31 ",
+                                   "2024-01-31Z",
+                                   "+2024-01-31"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(DateTime::parse(text), std::nullopt);
     }
@@ -117,10 +134,8 @@ TEST(DateTimeIso, ZonelessTextIsLocalTime)
         std::string utcText;
     };
     const std::vector<Case> cases{
-        {"2024-01-31", "2024-01-31T08:00:00.000Z"},
-        {"2024-07-04", "2024-07-04T07:00:00.000Z"},
-        {"2024-01-31T10:15:00", "2024-01-31T18:15:00.000Z"},
-        {"2024-01-31 10:15:00.250", "2024-01-31T18:15:00.250Z"},
+        {"2024-01-31", "2024-01-31T08:00:00.000Z"},          {"2024-07-04", "2024-07-04T07:00:00.000Z"},
+        {"2024-01-31T10:15:00", "2024-01-31T18:15:00.000Z"}, {"2024-01-31 10:15:00.250", "2024-01-31T18:15:00.250Z"},
         {"1960-06-01T00:00:00", "1960-06-01T07:00:00.000Z"},
     };
     for (const auto& c : cases) {
@@ -177,8 +192,7 @@ TEST(DateTimeUtc, FieldsBeforeAndAfterEpoch)
     EXPECT_EQ(time.millisecondsSinceEpoch(), -1);
     EXPECT_EQ(DateTime::utc(2024, 6, 2).weekday(), 7);
     EXPECT_EQ(DateTime::utc(2024, 6, 3).weekday(), 1);
-    EXPECT_EQ(DateTime::fromMillisecondsSinceEpoch(1706696100123).toIso8601String(),
-              "2024-01-31T10:15:00.123Z");
+    EXPECT_EQ(DateTime::fromMillisecondsSinceEpoch(1706696100123).toIso8601String(), "2024-01-31T10:15:00.123Z");
 }
 
 TEST(DateTimeUtc, FieldsBeyondRangeThrow)
@@ -201,5 +215,5 @@ TEST(DateTimeOrder, ComparesInstantsOnly)
     EXPECT_EQ(early.toLocal() <=> early, std::strong_ordering::equal);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -35,5 +35,5 @@ TEST(ErrorText, MessageStaysWithoutPrefix)
     EXPECT_EQ(AssetError("k").key(), "k");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,8 +1,8 @@
 #include "foundation/insertion_ordered_map.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace ferrolin {
 namespace {
@@ -28,5 +28,5 @@ TEST(InsertionOrderedMap, EqualityFollowsOrder)
     EXPECT_NE(ab, (InsertionOrderedMap<std::string, int>{{"b", 2}, {"a", 1}}));
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,11 +1,11 @@
 #include "foundation/json.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../../support/core_test_support.h"
 
@@ -29,7 +29,8 @@ TEST(JsonAccess, RequiredReadersTable)
     };
     const std::vector<Case> cases{
         {"string", [] { (void)requireString(kSample, "name"); }, ""},
-        {"absent", [] { (void)requireString(kSample, "missing"); }, "FormatException: Missing required key \"missing\""},
+        {"absent", [] { (void)requireString(kSample, "missing"); },
+         "FormatException: Missing required key \"missing\""},
         {"null", [] { (void)requireString(kSample, "none"); }, "FormatException: Missing required key \"none\""},
         {"not string", [] { (void)requireString(kSample, "year"); }, "Expected string for \"year\" but found number"},
         {"not number", [] { (void)requireDouble(kSample, "name"); }, "Expected number for \"name\" but found string"},
@@ -144,5 +145,5 @@ TEST(JsonParse, BadTextThrowsFormatError)
               "while parsing value - unexpected end of input; expected '[', '{', or a literal");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,8 +1,8 @@
 #include "foundation/log.h"
 
-#include <gtest/gtest.h>
-
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 namespace ferrolin {
 namespace {
@@ -16,9 +16,10 @@ TEST(Log, CaptureCollectsLinesAndRestoresPreviousSink)
         logError("AppleClient", "failed");
         logWarning("Main", "slow");
         using Line = CapturingLogSink::Line;
-        EXPECT_EQ(inner.sink().lines(), (std::vector<Line>{{LogLevel::info, "Main", "started"},
-                                                           {LogLevel::error, "AppleClient", "failed"},
-                                                           {LogLevel::warning, "Main", "slow"}}));
+        EXPECT_EQ(inner.sink().lines(),
+                  (std::vector<Line>{{LogLevel::info, "Main", "started"},
+                                     {LogLevel::error, "AppleClient", "failed"},
+                                     {LogLevel::warning, "Main", "slow"}}));
         EXPECT_EQ(inner.sink().messages("Main"), (std::vector<std::string>{"started", "slow"}));
         inner.sink().clear();
         EXPECT_TRUE(inner.sink().lines().empty());
@@ -49,5 +50,5 @@ TEST(Log, DefaultSinkWritesComponentAndMessage)
     EXPECT_EQ(written, "[GoogleClient] retrying\n");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

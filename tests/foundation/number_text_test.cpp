@@ -1,14 +1,14 @@
 #include "foundation/number_text.h"
 
-#include "foundation/errors.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {
@@ -20,15 +20,9 @@ TEST(NumberText, ShortestRoundTripTable)
         std::string text;
     };
     const std::vector<Case> cases{
-        {9.99, "9.99"},
-        {10, "10.0"},
-        {0.1 + 0.2, "0.30000000000000004"},
-        {1e21, "1e+21"},
-        {-0.0, "-0.0"},
-        {1e-7, "1e-07"},
-        {0, "0.0"},
-        {-2.5, "-2.5"},
-        {123456789012.0, "123456789012.0"},
+        {9.99, "9.99"},  {10, "10.0"},   {0.1 + 0.2, "0.30000000000000004"},
+        {1e21, "1e+21"}, {-0.0, "-0.0"}, {1e-7, "1e-07"},
+        {0, "0.0"},      {-2.5, "-2.5"}, {123456789012.0, "123456789012.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -67,11 +61,28 @@ TEST(ParseDouble, WholeTextMustBeANumber)
         std::optional<double> value;
     };
     const std::vector<Case> cases{
-        {"9.99", 9.99},       {" 42 ", 42.0},       {"\t-1.5e3\n", -1500.0}, {"+3", 3.0},
-        {".5", 0.5},          {"5.", 5.0},          {"1E-2", 0.01},          {"\xC2\xA0" "7", 7.0},
-        {"", std::nullopt},   {"  ", std::nullopt}, {"1,5", std::nullopt},   {"1.5x", std::nullopt},
-        {"x1", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},  {"0x10", std::nullopt},
-        {"1e", std::nullopt}, {".", std::nullopt},  {"+-1", std::nullopt},   {"1 2", std::nullopt},
+        {"9.99", 9.99},
+        {" 42 ", 42.0},
+        {"\t-1.5e3\n", -1500.0},
+        {"+3", 3.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1E-2", 0.01},
+        {"\xC2\xA0"
+         "7",
+         7.0},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"1,5", std::nullopt},
+        {"1.5x", std::nullopt},
+        {"x1", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e", std::nullopt},
+        {".", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1 2", std::nullopt},
         {"1e999", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -105,5 +116,5 @@ TEST(ParseInteger, WholeTextMustBeAnInteger)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,9 +1,9 @@
 #include "foundation/text.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace ferrolin {
 namespace {
@@ -16,12 +16,26 @@ TEST(Trim, StripsAsciiAndUnicodeSpace)
     };
     const std::vector<Case> cases{
         {"  abc \t\r\n", "abc"},
-        {"\xC2\xA0" "9.99" "\xC2\xA0", "9.99"},         // no-break space
-        {"\xEF\xBB\xBF" "id", "id"},                     // byte order mark
+        {"\xC2\xA0"
+         "9.99"
+         "\xC2\xA0",
+         "9.99"},  // no-break space
+        {"\xEF\xBB\xBF"
+         "id",
+         "id"},                                          // byte order mark
         {"\xE2\x80\x83\xE3\x80\x80x\xE2\x80\xAF", "x"},  // em space, ideographic space, narrow nbsp
-        {"\xE2\x80\xA8" "a b" "\xC2\x85", "a b"},        // line separator, next line
-        {"a\xC2\xA0" "b", "a\xC2\xA0" "b"},              // inner space stays
-        {"\xE2\x80\x8B" "z", "\xE2\x80\x8B" "z"},        // zero-width space is not white space
+        {"\xE2\x80\xA8"
+         "a b"
+         "\xC2\x85",
+         "a b"},  // line separator, next line
+        {"a\xC2\xA0"
+         "b",
+         "a\xC2\xA0"
+         "b"},  // inner space stays
+        {"\xE2\x80\x8B"
+         "z",
+         "\xE2\x80\x8B"
+         "z"},  // zero-width space is not white space
         {"caf\xC3\xA9 ", "caf\xC3\xA9"},
         {" \xC2\xA0\xEF\xBB\xBF ", ""},
         {"", ""},
@@ -41,11 +55,8 @@ TEST(Split, EveryOccurrenceAndJoinBack)
         std::vector<std::string> parts;
     };
     const std::vector<Case> cases{
-        {"a,b,c", ",", {"a", "b", "c"}},
-        {"", ",", {""}},
-        {",a,", ",", {"", "a", ""}},
-        {"a::b", "::", {"a", "b"}},
-        {"abc", "", {"abc"}},
+        {"a,b,c", ",", {"a", "b", "c"}}, {"", ",", {""}},      {",a,", ",", {"", "a", ""}},
+        {"a::b", "::", {"a", "b"}},      {"abc", "", {"abc"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + " / " + c.separator);
@@ -100,5 +111,5 @@ TEST(RemoveWhitespace, DropsEverySpaceTrimKnows)
     EXPECT_EQ(removeWhitespace(""), "");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,10 +1,10 @@
+#include "logic/apple_entity_reference.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "logic/apple_entity_reference.h"
 
 namespace ferrolin {
 namespace {
@@ -38,8 +38,8 @@ TEST(EntityReference, ReadsStoredIdsAndTheEntityIdsThirdPart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PricingEntity entity{.id = c.entityId, .storeProductId = c.storeProductId,
-                                   .storeResourceId = c.storeResourceId};
+        const PricingEntity entity{
+            .id = c.entityId, .storeProductId = c.storeProductId, .storeResourceId = c.storeResourceId};
         const EntityReference reference = parseEntityReference(entity);
         EXPECT_EQ(reference, c.expected);
         EXPECT_EQ(reference.hasProductId(), c.hasProductId);
@@ -54,5 +54,5 @@ TEST(EntityReference, BundleIdIsTheTextBeforeTheFirstBar)
     EXPECT_EQ(appleBundleId("|subscription|1"), "");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

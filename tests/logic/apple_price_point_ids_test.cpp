@@ -1,3 +1,5 @@
+#include "logic/apple_price_point_ids.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -5,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "foundation/base64.h"
-#include "logic/apple_price_point_ids.h"
 
 namespace ferrolin {
 namespace {
@@ -59,8 +60,15 @@ TEST(ApplePricePointIds, OrdinalRule)
         std::optional<std::int64_t> ordinal;
     };
     const std::vector<Case> cases{
-        {R"("10001")", 0}, {R"("10002")", 1}, {"10000", 10000}, {"5", 5}, {"10002.9", 1},
-        {R"(" 10003 ")", 2}, {R"("10002.5")", std::nullopt}, {"true", std::nullopt}, {"null", std::nullopt},
+        {R"("10001")", 0},
+        {R"("10002")", 1},
+        {"10000", 10000},
+        {"5", 5},
+        {"10002.9", 1},
+        {R"(" 10003 ")", 2},
+        {R"("10002.5")", std::nullopt},
+        {"true", std::nullopt},
+        {"null", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.p);
@@ -70,8 +78,8 @@ TEST(ApplePricePointIds, OrdinalRule)
 
 TEST(ApplePricePointIds, DecodersAnswerNoneForUnreadableIds)
 {
-    const std::vector<std::string> ids{"", "not base64!", idOf("[1,2]"), idOf("{\"p\":"), idOf("\"text\""),
-                                       idOf("\xff\xfe{}")};
+    const std::vector<std::string> ids{
+        "", "not base64!", idOf("[1,2]"), idOf("{\"p\":"), idOf("\"text\""), idOf("\xff\xfe{}")};
     for (const std::string& id : ids) {
         SCOPED_TRACE(id);
         EXPECT_EQ(pricePointOrdinalFromId(id), std::nullopt);
@@ -129,5 +137,5 @@ TEST(ApplePricePointIds, PadsToAMultipleOfFour)
     EXPECT_EQ(b64urlPad("abcd"), "abcd");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -34,10 +34,8 @@ TEST(ChangedPriceRows, KeepsRowsWhosePriceChanges)
         bool changes;
     };
     const std::vector<Case> cases{
-        {"no new point", row("FRA", 1.0, std::nullopt), false},
-        {"no old point", row("FRA", std::nullopt, 1.0), true},
-        {"within 1e-6", row("FRA", 1.0, 1.0000005), false},
-        {"beyond 1e-6", row("FRA", 1.0, 1.000002), true},
+        {"no new point", row("FRA", 1.0, std::nullopt), false}, {"no old point", row("FRA", std::nullopt, 1.0), true},
+        {"within 1e-6", row("FRA", 1.0, 1.0000005), false},     {"beyond 1e-6", row("FRA", 1.0, 1.000002), true},
         {"a NaN old price", row("FRA", nan, 1.0), true},
     };
     for (const Case& c : cases) {
@@ -60,5 +58,5 @@ TEST(ChangedPriceRows, KeysRowsByTrimmedUpperCaseCodeLaterRowWinsAtEarlierPositi
     EXPECT_EQ(changedRowKey(rows[0]), "FRA");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

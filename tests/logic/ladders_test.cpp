@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "logic/ladders.h"
 
 #include <random>
 
-#include "logic/ladders.h"
+#include <gtest/gtest.h>
+
 #include "logic/sorted_ladder.h"
 
 namespace ferrolin {
@@ -56,8 +57,7 @@ TEST(Ladders, FindClosestTable)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(priceOf(findClosestByPrice(ladderOf(c.ladder), c.target, c.ending)), c.expected);
         if (c.ending) {
-            EXPECT_EQ(priceOf(findClosestByPriceWithEnding(ladderOf(c.ladder), c.target, *c.ending)),
-                      c.expected);
+            EXPECT_EQ(priceOf(findClosestByPriceWithEnding(ladderOf(c.ladder), c.target, *c.ending)), c.expected);
         }
     }
 }
@@ -79,9 +79,9 @@ TEST(SortedLadder, SearchesLikeTheWalkOverTheSortedPoints)
         const SortedLadder sorted(ladderOf(prices));
         const std::vector<ApplePricePoint> walked = sortLadder(ladderOf(prices));
         ASSERT_EQ(sorted.points(), walked);
-        for (const double target : {-1.0, 0.0, cents(random) / 100.0, cents(random) / 100.0 + 0.005,
-                                    2.0, 5.0, 1e30, std::numeric_limits<double>::infinity(),
-                                    std::numeric_limits<double>::quiet_NaN()}) {
+        for (const double target :
+             {-1.0, 0.0, cents(random) / 100.0, cents(random) / 100.0 + 0.005, 2.0, 5.0, 1e30,
+              std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
             SCOPED_TRACE(testing::Message() << "round " << round << " target " << target);
             EXPECT_EQ(*sorted.closest(target), findClosestByPrice(walked, target));
             for (const double ending : endings) {
@@ -93,8 +93,10 @@ TEST(SortedLadder, SearchesLikeTheWalkOverTheSortedPoints)
 
 TEST(SortedLadder, FindByIdGivesTheFirstSortedPointWithTheId)
 {
-    const SortedLadder ladder({{.id = "a", .customerPrice = 3.0}, {.id = "b", .customerPrice = 1.0},
-                               {.id = "a", .customerPrice = 2.0}, {.id = "", .customerPrice = 0.5}});
+    const SortedLadder ladder({{.id = "a", .customerPrice = 3.0},
+                               {.id = "b", .customerPrice = 1.0},
+                               {.id = "a", .customerPrice = 2.0},
+                               {.id = "", .customerPrice = 0.5}});
     EXPECT_EQ(*ladder.findById("a"), (ApplePricePoint{"a", 2.0}));
     EXPECT_EQ(*ladder.findById("b"), (ApplePricePoint{"b", 1.0}));
     EXPECT_EQ(*ladder.findById(""), (ApplePricePoint{"", 0.5}));
@@ -118,5 +120,5 @@ TEST(SortedLadder, CheapestAtLeastAndIndexOf)
     EXPECT_EQ(SortedLadder().cheapestAtLeast(1.0), nullptr);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

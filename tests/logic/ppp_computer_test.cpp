@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "logic/ppp_computer.h"
 
 #include <cmath>
 
-#include "foundation/asset_bundle.h"
-#include "data/local_assets/local_asset_repository.h"
-#include "logic/ppp_computer.h"
+#include <gtest/gtest.h>
+
 #include "../support/core_test_support.h"
+#include "data/local_assets/local_asset_repository.h"
+#include "foundation/asset_bundle.h"
 
 namespace ferrolin {
 namespace {
@@ -24,8 +25,8 @@ const DateTime kNow = DateTime::utc(2025, 3, 4, 5, 6, 7);
 
 CustomStrategy customOf(std::map<std::string, double> factors)
 {
-    return CustomStrategy{.id = "s1", .name = "Custom", .factors = std::move(factors),
-                          .createdAt = kNow, .updatedAt = kNow};
+    return CustomStrategy{
+        .id = "s1", .name = "Custom", .factors = std::move(factors), .createdAt = kNow, .updatedAt = kNow};
 }
 
 // The fixture ladders: USA and the USD territories ECU and SLV, CAN, FRA, GBR, JPN (index keyed
@@ -36,8 +37,8 @@ protected:
     PricingComputation compute(const PricingOptions& options, const PppComputeExtras& extras = {},
                                const PricingEntity& entity = {}, const std::string& strategy = "ppp")
     {
-        return computer_.compute(entity, options, ladders_,
-                                 assets_.loadIndex(PppComputer::indexForStrategy(strategy)), rates_, extras);
+        return computer_.compute(entity, options, ladders_, assets_.loadIndex(PppComputer::indexForStrategy(strategy)),
+                                 rates_, extras);
     }
 
     static const TerritoryPricing& row(const PricingComputation& computation, const std::string& iso3)
@@ -150,8 +151,8 @@ TEST_F(PppComputerTest, BasePriceTable)
         SCOPED_TRACE(c.name);
         PppComputeExtras extras = allOnes;
         extras.basePriceOverride = c.override;
-        const PricingComputation computation =
-            compute(PricingOptions{.baseCountryCode = c.baseCountry, .basePricePointId = c.pointId}, extras);
+        const PricingComputation computation
+            = compute(PricingOptions{.baseCountryCode = c.baseCountry, .basePricePointId = c.pointId}, extras);
         // The base territory converts at 1.0 with factor 1, so its raw target is the base price.
         EXPECT_EQ(row(computation, c.baseIso3).targetRawPrice, c.basePrice);
     }
@@ -176,10 +177,9 @@ TEST_F(PppComputerTest, DuplicateCodesPriceEveryTerritoryFromTheLaterBase)
     EXPECT_EQ(computation.rows[0].newPricePoint, (ApplePricePoint{"a3", 3.0}));
     EXPECT_EQ(computation.rows[1].newPricePoint, (ApplePricePoint{"l1", 50.0}));
     EXPECT_EQ(computation.rows[2].newPricePoint, (ApplePricePoint{"b2", 20.0}));
-    EXPECT_EQ(test::thrownText([&] {
-                  (void)computer_.compute({}, PricingOptions{}, {ladders[1]}, {}, rates_, extras);
-              }),
-              "Bad state: Base territory USA not found in Apple ladders");
+    EXPECT_EQ(
+        test::thrownText([&] { (void)computer_.compute({}, PricingOptions{}, {ladders[1]}, {}, rates_, extras); }),
+        "Bad state: Base territory USA not found in Apple ladders");
 }
 
 TEST_F(PppComputerTest, BaseTerritoryFailures)
@@ -205,8 +205,7 @@ TEST_F(PppComputerTest, SmoothingExponentTable)
         double exponent;
         double factor;
     };
-    for (const Case& c : {Case{0.5, 0.8}, Case{1.0, 0.64}, Case{0.0, 0.64}, Case{-2.0, 0.64},
-                          Case{2.0, 0.64 * 0.64}}) {
+    for (const Case& c : {Case{0.5, 0.8}, Case{1.0, 0.64}, Case{0.0, 0.64}, Case{-2.0, 0.64}, Case{2.0, 0.64 * 0.64}}) {
         SCOPED_TRACE(c.exponent);
         const TerritoryPricing gb = row(compute(PricingOptions{.smoothingExponent = c.exponent}), "GBR");
         EXPECT_DOUBLE_EQ(gb.pppFactor, c.factor);
@@ -254,8 +253,7 @@ TEST_F(PppComputerTest, PreferredEndingTable)
     };
     for (const Case& c : {Case{0.99, 0.99, 1.49}, Case{std::nullopt, 1.49, 1.49}}) {
         SCOPED_TRACE(c.ending.value_or(-1));
-        const PppComputeExtras extras{.basePriceOverride = 1.0,
-                                      .custom = customOf({{"ECU", 1.40}, {"SLV", 1.40}})};
+        const PppComputeExtras extras{.basePriceOverride = 1.0, .custom = customOf({{"ECU", 1.40}, {"SLV", 1.40}})};
         const PricingComputation computation = compute(PricingOptions{.preferredEnding = c.ending}, extras);
         EXPECT_EQ(newPrice(row(computation, "ECU")), c.ecuador);
         EXPECT_EQ(newPrice(row(computation, "SLV")), c.salvador);
@@ -281,9 +279,8 @@ TEST_F(PppComputerTest, ExactTargetPricesTable)
         if (c.current) {
             entity.historicalPrices = std::map<std::string, double>{{"USA", *c.current}};
         }
-        const PppComputeExtras extras{.basePriceOverride = 1.0,
-                                      .custom = customOf({{"USA", 3.456789123}}),
-                                      .useExactTargetPrices = true};
+        const PppComputeExtras extras{
+            .basePriceOverride = 1.0, .custom = customOf({{"USA", 3.456789123}}), .useExactTargetPrices = true};
         const TerritoryPricing us = row(compute(PricingOptions{}, extras, entity), "USA");
         EXPECT_EQ(us.newPricePoint, (ApplePricePoint{"custom_3.456789", 3.456789123}));
         EXPECT_EQ(us.targetIndex, -1);
@@ -308,10 +305,9 @@ TEST_F(PppComputerTest, CurrentPricesSnapToTheLadder)
 
 TEST_F(PppComputerTest, CustomStrategyWithoutAFactorNeedsMapping)
 {
-    const PricingComputation computation =
-        compute(PricingOptions{.smoothingExponent = 2.0},
-                {.basePriceOverride = std::nullopt, .custom = customOf({{"USA", 1.0}, {"GBR", 0.5}})},
-                {}, "custom:s1");
+    const PricingComputation computation = compute(
+        PricingOptions{.smoothingExponent = 2.0},
+        {.basePriceOverride = std::nullopt, .custom = customOf({{"USA", 1.0}, {"GBR", 0.5}})}, {}, "custom:s1");
     const TerritoryPricing& fr = row(computation, "FRA");
     EXPECT_EQ(fr.status, PricingStatus::needsMapping);
     EXPECT_EQ(fr.message, "no_custom_factor_set(iso3=FRA)");
@@ -332,11 +328,11 @@ TEST_F(PppComputerTest, StrategyKeysSelectTheIndex)
         PriceIndexKind kind;
         double britishFactor;
     };
-    for (const Case& c : {Case{"ppp", PriceIndexKind::ppp, 0.64}, Case{"nearest", PriceIndexKind::ppp, 0.64},
-                          Case{"custom:s1", PriceIndexKind::ppp, 0.64}, Case{"", PriceIndexKind::ppp, 0.64},
-                          Case{"BigMac", PriceIndexKind::ppp, 0.64}, Case{"bigmac", PriceIndexKind::bigMac, 0.5},
-                          Case{"spotify", PriceIndexKind::spotify, 0.7},
-                          Case{"netflix", PriceIndexKind::netflix, 0.9}}) {
+    for (const Case& c :
+         {Case{"ppp", PriceIndexKind::ppp, 0.64}, Case{"nearest", PriceIndexKind::ppp, 0.64},
+          Case{"custom:s1", PriceIndexKind::ppp, 0.64}, Case{"", PriceIndexKind::ppp, 0.64},
+          Case{"BigMac", PriceIndexKind::ppp, 0.64}, Case{"bigmac", PriceIndexKind::bigMac, 0.5},
+          Case{"spotify", PriceIndexKind::spotify, 0.7}, Case{"netflix", PriceIndexKind::netflix, 0.9}}) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(PppComputer::indexForStrategy(c.key), c.kind);
         EXPECT_EQ(row(compute(PricingOptions{}, {}, {}, c.key), "GBR").pppFactor, c.britishFactor);
@@ -365,5 +361,5 @@ TEST(PppComputer, UntranslatedMessagesAreTheKeys)
     EXPECT_EQ(untranslatedMessage("no_custom_factor_set", {{"iso3", "FRA"}}), "no_custom_factor_set");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,10 +1,10 @@
+#include "logic/price_candidate.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "logic/price_candidate.h"
 
 namespace ferrolin {
 namespace {
@@ -69,5 +69,5 @@ TEST(PriceCandidate, CurrentMeansStartedAtOrBeforeNow)
     EXPECT_FALSE(isCurrentAt(now.addMicroseconds(1), now));
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

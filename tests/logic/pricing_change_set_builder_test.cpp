@@ -1,8 +1,8 @@
 #include "logic/pricing_change_set_builder.h"
 
-#include <gtest/gtest.h>
-
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "foundation/errors.h"
 #include "models/pricing_change_set_fingerprint.h"
@@ -27,25 +27,23 @@ TerritoryPricing computedRow(std::string alpha2, std::string iso3, double oldPri
 
 PricingComputation computation()
 {
-    return PricingComputation{
-        .rows = {computedRow("de", "DEU", 9.99, 10.99), computedRow("FR", "FRA", 9.99, 8.99),
-                 computedRow("IT", "ITA", 9.99, 9.99, PricingStatus::unchanged)},
-        .missingIsoMappings = {"XKX"},
-        .computedAt = kComputedAt};
+    return PricingComputation{.rows = {computedRow("de", "DEU", 9.99, 10.99), computedRow("FR", "FRA", 9.99, 8.99),
+                                       computedRow("IT", "ITA", 9.99, 9.99, PricingStatus::unchanged)},
+                              .missingIsoMappings = {"XKX"},
+                              .computedAt = kComputedAt};
 }
 
 PricingChangeSetBuildRequest request()
 {
-    return PricingChangeSetBuildRequest{
-        .connectionId = "conn-1",
-        .entityId = "com.example.app|inAppPurchase|gems",
-        .entityKey = "apple::conn-1::com.example.app|inAppPurchase|gems",
-        .entityType = EntityType::inAppPurchase,
-        .id = "change-set::1",
-        .now = kComputedAt.addMinutes(5),
-        .platform = StorePlatform::apple,
-        .strategyKey = "ppp",
-        .effectiveAt = DateTime::utc(2025, 3, 3)};
+    return PricingChangeSetBuildRequest{.connectionId = "conn-1",
+                                        .entityId = "com.example.app|inAppPurchase|gems",
+                                        .entityKey = "apple::conn-1::com.example.app|inAppPurchase|gems",
+                                        .entityType = EntityType::inAppPurchase,
+                                        .id = "change-set::1",
+                                        .now = kComputedAt.addMinutes(5),
+                                        .platform = StorePlatform::apple,
+                                        .strategyKey = "ppp",
+                                        .effectiveAt = DateTime::utc(2025, 3, 3)};
 }
 
 std::vector<std::string> rowCodes(const PricingChangeSet& set)
@@ -74,13 +72,17 @@ TEST(PricingChangeSetBuilder, BuildsRowsAndSetFromComputation)
     EXPECT_EQ(set.effectiveAt, kComputedAt.addDays(2));
     EXPECT_EQ(set.sourceComputationAt, kComputedAt);
     EXPECT_EQ(rowCodes(set), (std::vector<std::string>{"DEU", "FRA", "ITA"}));
-    EXPECT_EQ(set.rows[0], (PricingChangeRow{.iso3Code = "DEU", .countryCode = "DE",
-                                             .currencyCode = "EUR", .oldPrice = 9.99,
-                                             .newPrice = 10.99, .minimumAllowedPrice = 3.2,
-                                             .oldPricePointId = "pp-DEU-old",
-                                             .newPricePointId = "pp-DEU-new",
-                                             .delta = 10.99 - 9.99,
-                                             .deltaPercent = (10.99 - 9.99) / 9.99 * 100}));
+    EXPECT_EQ(set.rows[0],
+              (PricingChangeRow{.iso3Code = "DEU",
+                                .countryCode = "DE",
+                                .currencyCode = "EUR",
+                                .oldPrice = 9.99,
+                                .newPrice = 10.99,
+                                .minimumAllowedPrice = 3.2,
+                                .oldPricePointId = "pp-DEU-old",
+                                .newPricePointId = "pp-DEU-new",
+                                .delta = 10.99 - 9.99,
+                                .deltaPercent = (10.99 - 9.99) / 9.99 * 100}));
     EXPECT_EQ(set.rows[2].status, PricingChangeRowStatus::unchanged);
     // The unmapped territory reaches the risk rules as a blocking issue.
     ASSERT_FALSE(set.risks.empty());
@@ -99,8 +101,7 @@ TEST(PricingChangeSetBuilder, ScopeIsTrimmedUpperCasedAndNeverWidenedByBlanks)
 
     req.allowedTerritories = {"DEU", "FRA"};
     req.excludedTerritories = {"fra "};
-    EXPECT_EQ(rowCodes(PricingChangeSetBuilder().build(computation(), req)),
-              (std::vector<std::string>{"DEU"}));
+    EXPECT_EQ(rowCodes(PricingChangeSetBuilder().build(computation(), req)), (std::vector<std::string>{"DEU"}));
 }
 
 TEST(PricingChangeSetBuilder, OverridesInAndOutOfScope)
@@ -115,8 +116,8 @@ TEST(PricingChangeSetBuilder, OverridesInAndOutOfScope)
     EXPECT_EQ(outOfScope.risks, plain.risks);
     EXPECT_EQ(outOfScope.fingerprint, plain.fingerprint);
 
-    req.overrides = {{"DEU", ApplePricePoint{"pp-deu-manual", 12.99}},
-                     {"ESP", ApplePricePoint{"pp-esp-manual", 11.99}}};
+    req.overrides
+        = {{"DEU", ApplePricePoint{"pp-deu-manual", 12.99}}, {"ESP", ApplePricePoint{"pp-esp-manual", 11.99}}};
     const auto set = PricingChangeSetBuilder().build(computation(), req);
     EXPECT_EQ(set.rows[0].newPricePointId, "pp-deu-manual");
     EXPECT_EQ(set.rows[0].newPrice, 12.99);
@@ -150,14 +151,12 @@ TEST(PricingChangeSetBuilder, RowStatusAndDeltas)
     const std::vector<Case> cases{
         {"delta below the tolerance", computedRow("DE", "DEU", 9.9899999, 9.99), 0.0000010010011,
          PricingChangeRowStatus::unchanged},
-        {"delta of a cent", computedRow("DE", "DEU", 9.98, 9.99), 0.10020040080159617,
-         PricingChangeRowStatus::ready},
-        {"zero old price", computedRow("DE", "DEU", 0.0, 0.99), std::nullopt,
-         PricingChangeRowStatus::ready},
+        {"delta of a cent", computedRow("DE", "DEU", 9.98, 9.99), 0.10020040080159617, PricingChangeRowStatus::ready},
+        {"zero old price", computedRow("DE", "DEU", 0.0, 0.99), std::nullopt, PricingChangeRowStatus::ready},
         {"failed row", computedRow("DE", "DEU", 9.98, 9.99, PricingStatus::error), 0.10020040080159617,
          PricingChangeRowStatus::blocked},
-        {"unmapped row", computedRow("DE", "DEU", 9.98, 9.99, PricingStatus::needsMapping),
-         0.10020040080159617, PricingChangeRowStatus::blocked},
+        {"unmapped row", computedRow("DE", "DEU", 9.98, 9.99, PricingStatus::needsMapping), 0.10020040080159617,
+         PricingChangeRowStatus::blocked},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -176,8 +175,7 @@ TEST(PricingChangeSetBuilder, BlockedRowsRaiseNoIssuesOfTheirOwn)
     failed.newPricePoint = std::nullopt;
     failed.currencyCode = "";
     failed.message = "pricingNoRate";
-    const auto set = PricingChangeSetBuilder().build({.rows = {failed}, .computedAt = kComputedAt},
-                                                     request());
+    const auto set = PricingChangeSetBuilder().build({.rows = {failed}, .computedAt = kComputedAt}, request());
     EXPECT_EQ(set.rows[0].status, PricingChangeRowStatus::blocked);
     EXPECT_EQ(set.rows[0].sourceMessageCode, "pricingNoRate");
     ASSERT_EQ(set.risks.size(), 1u);
@@ -214,5 +212,5 @@ TEST(PricingChangeSetBuilder, NonFinitePriceFailsTheBuild)
     EXPECT_THROW((void)PricingChangeSetBuilder().build(computation(), req), ArgumentError);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

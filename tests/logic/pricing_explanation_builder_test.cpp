@@ -1,8 +1,8 @@
 #include "logic/pricing_explanation_builder.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 namespace ferrolin {
 namespace {
@@ -33,33 +33,32 @@ TerritoryPricing indexRow()
 TEST(PricingExplanationBuilder, IndexRowIsCompleteAndCopiesItsContext)
 {
     const PricingExplanation explanation = PricingExplanationBuilder{}.build(indexRow(), kContext);
-    EXPECT_EQ(explanation, (PricingExplanation{.indexKey = "ppp",
-                                               .baseCountryCode = "US",
-                                               .baseCurrencyCode = "USD",
-                                               .basePrice = 9.99,
-                                               .rawFactor = 0.42,
-                                               .smoothingExponent = 0.8,
-                                               .smoothedFactor = 0.5,
-                                               .targetRawPrice = 5.25,
-                                               .selectedPricePointId = "new",
-                                               .selectedPrice = 4.99,
-                                               .nearestTierDistance = 5.25 - 4.99,
-                                               .preferredEnding = 0.99,
-                                               .preferredEndingApplied = true,
-                                               .minimumPriceApplied = false,
-                                               .minimumAllowedPrice = 0.0,
-                                               .manualOverrideApplied = false,
-                                               .dataYear = 2024,
-                                               .dataCompleteness = DataCompleteness::complete}))
+    EXPECT_EQ(explanation,
+              (PricingExplanation{.indexKey = "ppp",
+                                  .baseCountryCode = "US",
+                                  .baseCurrencyCode = "USD",
+                                  .basePrice = 9.99,
+                                  .rawFactor = 0.42,
+                                  .smoothingExponent = 0.8,
+                                  .smoothedFactor = 0.5,
+                                  .targetRawPrice = 5.25,
+                                  .selectedPricePointId = "new",
+                                  .selectedPrice = 4.99,
+                                  .nearestTierDistance = 5.25 - 4.99,
+                                  .preferredEnding = 0.99,
+                                  .preferredEndingApplied = true,
+                                  .minimumPriceApplied = false,
+                                  .minimumAllowedPrice = 0.0,
+                                  .manualOverrideApplied = false,
+                                  .dataYear = 2024,
+                                  .dataCompleteness = DataCompleteness::complete}))
         << describe(explanation);
 }
 
 TEST(PricingExplanationBuilder, NeedsMappingRowIsLimitedWithEveryNote)
 {
-    const TerritoryPricing row{.countryCode = "XKS",
-                               .iso3Code = "XKS",
-                               .status = PricingStatus::needsMapping,
-                               .message = "missing_mapping"};
+    const TerritoryPricing row{
+        .countryCode = "XKS", .iso3Code = "XKS", .status = PricingStatus::needsMapping, .message = "missing_mapping"};
     PricingExplanationContext context = kContext;
     context.manualOverride = true;
     const PricingExplanation explanation = PricingExplanationBuilder{}.build(row, context);
@@ -87,20 +86,26 @@ TEST(PricingExplanationBuilder, NotesAndCompletenessTable)
     };
     const std::vector<Case> cases{
         {"index row", [](TerritoryPricing&) {}, {}, DataCompleteness::complete},
-        {"custom strategy row", [](TerritoryPricing& r) { r.indexYear.reset(); }, {"missing_index_year"},
+        {"custom strategy row",
+         [](TerritoryPricing& r) { r.indexYear.reset(); },
+         {"missing_index_year"},
          DataCompleteness::partial},
-        {"no raw factor", [](TerritoryPricing& r) { r.rawIndexFactor.reset(); }, {"missing_raw_index_factor"},
+        {"no raw factor",
+         [](TerritoryPricing& r) { r.rawIndexFactor.reset(); },
+         {"missing_raw_index_factor"},
          DataCompleteness::partial},
-        {"message with a price", [](TerritoryPricing& r) { r.message = "rate_stale"; }, {"source_status"},
+        {"message with a price",
+         [](TerritoryPricing& r) { r.message = "rate_stale"; },
+         {"source_status"},
          DataCompleteness::partial},
         {"message without a price",
          [](TerritoryPricing& r) {
              r.message = "no_rate";
              r.newPricePoint.reset();
          },
-         {"source_status"}, DataCompleteness::limited},
-        {"no price but no notes", [](TerritoryPricing& r) { r.newPricePoint.reset(); }, {},
-         DataCompleteness::complete},
+         {"source_status"},
+         DataCompleteness::limited},
+        {"no price but no notes", [](TerritoryPricing& r) { r.newPricePoint.reset(); }, {}, DataCompleteness::complete},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,8 +129,8 @@ TEST(PricingExplanationBuilder, PreferredEndingToleranceTable)
         bool applied;
     };
     const std::vector<Case> cases{
-        {0.99, 4.99, true}, {0.99, 4.98, true}, {0.99, 4.97, false}, {0.99, 5.00, false},
-        {0.49, 12.49, true}, {std::nullopt, 4.99, false},
+        {0.99, 4.99, true},  {0.99, 4.98, true},  {0.99, 4.97, false},
+        {0.99, 5.00, false}, {0.49, 12.49, true}, {std::nullopt, 4.99, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selected);
@@ -166,5 +171,5 @@ TEST(PricingExplanationBuilder, MinimumPriceTable)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,8 +1,8 @@
 #include "logic/pricing_risk_service.h"
 
-#include <gtest/gtest.h>
-
 #include <limits>
+
+#include <gtest/gtest.h>
 
 namespace ferrolin {
 namespace {
@@ -12,16 +12,19 @@ const DateTime kNow = DateTime::utc(2025, 3, 1, 23);
 
 PricingChangeRow cleanRow(std::string iso3, double oldPrice, double newPrice)
 {
-    return PricingChangeRow{.iso3Code = std::move(iso3), .countryCode = "XX", .currencyCode = "EUR",
-                            .oldPrice = oldPrice, .newPrice = newPrice,
+    return PricingChangeRow{.iso3Code = std::move(iso3),
+                            .countryCode = "XX",
+                            .currencyCode = "EUR",
+                            .oldPrice = oldPrice,
+                            .newPrice = newPrice,
                             .delta = newPrice - oldPrice,
                             .deltaPercent = (newPrice - oldPrice) / oldPrice * 100};
 }
 
 PricingRiskContext context(StorePlatform platform = StorePlatform::google)
 {
-    return PricingRiskContext{.entityType = EntityType::subscription, .now = kNow,
-                              .platform = platform, .sourceComputationAt = kNow};
+    return PricingRiskContext{
+        .entityType = EntityType::subscription, .now = kNow, .platform = platform, .sourceComputationAt = kNow};
 }
 
 std::vector<std::string> codeNames(const std::vector<PricingRiskIssue>& issues)
@@ -36,8 +39,7 @@ std::vector<std::string> codeNames(const std::vector<PricingRiskIssue>& issues)
 TEST(PricingRiskService, StableHashIsFnv1aOverUtf16Units)
 {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"", "811c9dc5"}, {"DEU", "5d0f1d95"}, {"DEU|FRA", "b0bf14da"},
-        {"é", "6c0b6c44"}, {"😀", "cb31c4b8"}};
+        {"", "811c9dc5"}, {"DEU", "5d0f1d95"}, {"DEU|FRA", "b0bf14da"}, {"é", "6c0b6c44"}, {"😀", "cb31c4b8"}};
     for (const auto& [text, hash] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(PricingRiskService::stableHash(text), hash);
@@ -57,7 +59,9 @@ TEST(PricingRiskService, StartDateRules)
     const std::vector<Case> cases{
         {"yesterday, Apple", apple, DateTime::utc(2025, 2, 28), {"startDateInPast"}},
         {"yesterday, Google", google, DateTime::utc(2025, 2, 28), {"startDateInPast"}},
-        {"last microsecond of yesterday", google, DateTime::utc(2025, 2, 28, 23, 59, 59, 999, 999),
+        {"last microsecond of yesterday",
+         google,
+         DateTime::utc(2025, 2, 28, 23, 59, 59, 999, 999),
          {"startDateInPast"}},
         {"today's midnight, Apple", apple, DateTime::utc(2025, 3, 1), {"startDateTooEarly"}},
         {"today's midnight, Google", google, DateTime::utc(2025, 3, 1), {}},
@@ -81,17 +85,25 @@ TEST(PricingRiskService, SortsBlockingThenGravityThenDeclarationOrder)
     ctx.sourceComputationAt = kNow.addMinutes(-31);
     PricingChangeRow blankCurrency = cleanRow("fra", 9.99, 10.99);
     blankCurrency.currencyCode = "  ";
-    const std::vector<PricingChangeRow> rows{
-        cleanRow("ITA", 0.0, 0.99), blankCurrency, cleanRow("DEU", 9.99, 10.99)};
+    const std::vector<PricingChangeRow> rows{cleanRow("ITA", 0.0, 0.99), blankCurrency, cleanRow("DEU", 9.99, 10.99)};
     const std::vector<PricingRiskIssue> expected{
-        {.id = "missingCurrency::3eb24090", .code = PricingRiskCode::missingCurrency,
-         .severity = PricingRiskSeverity::critical, .blocking = true, .affectedIso3Codes = {"FRA"}},
-        {.id = "orphanOverride::f950d27b", .code = PricingRiskCode::orphanOverride,
-         .severity = PricingRiskSeverity::critical, .blocking = true, .affectedIso3Codes = {"ESP"}},
-        {.id = "zeroOldPrice::d1d29503", .code = PricingRiskCode::zeroOldPrice,
-         .severity = PricingRiskSeverity::warning, .affectedIso3Codes = {"ITA"},
+        {.id = "missingCurrency::3eb24090",
+         .code = PricingRiskCode::missingCurrency,
+         .severity = PricingRiskSeverity::critical,
+         .blocking = true,
+         .affectedIso3Codes = {"FRA"}},
+        {.id = "orphanOverride::f950d27b",
+         .code = PricingRiskCode::orphanOverride,
+         .severity = PricingRiskSeverity::critical,
+         .blocking = true,
+         .affectedIso3Codes = {"ESP"}},
+        {.id = "zeroOldPrice::d1d29503",
+         .code = PricingRiskCode::zeroOldPrice,
+         .severity = PricingRiskSeverity::warning,
+         .affectedIso3Codes = {"ITA"},
          .args = {{"delta", "0.99"}}},
-        {.id = "staleComputation::811c9dc5", .code = PricingRiskCode::staleComputation,
+        {.id = "staleComputation::811c9dc5",
+         .code = PricingRiskCode::staleComputation,
          .severity = PricingRiskSeverity::warning},
     };
     EXPECT_EQ(PricingRiskService().evaluate(rows, ctx), expected);
@@ -130,9 +142,8 @@ TEST(PricingRiskService, RowRules)
     maxDelta.policy.maxAbsoluteDeltaPercent = 30;
     PricingRiskContext maxFive = context();
     maxFive.policy.maxChangedTerritories = 5;
-    const std::vector<PricingChangeRow> five{cleanRow("AUT", 1, 2), cleanRow("BEL", 1, 2),
-                                             cleanRow("CHE", 1, 2), cleanRow("DEU", 1, 2),
-                                             cleanRow("ESP", 1, 2)};
+    const std::vector<PricingChangeRow> five{cleanRow("AUT", 1, 2), cleanRow("BEL", 1, 2), cleanRow("CHE", 1, 2),
+                                             cleanRow("DEU", 1, 2), cleanRow("ESP", 1, 2)};
     std::vector<PricingChangeRow> six = five;
     six.push_back(cleanRow("FRA", 1, 2));
     PricingRiskContext inAppPurchase = context(StorePlatform::apple);
@@ -145,7 +156,9 @@ TEST(PricingRiskService, RowRules)
     unmapped.missingMappings = {"xkx"};
 
     const std::vector<Case> cases{
-        {"missing prices and currency", {empty}, context(),
+        {"missing prices and currency",
+         {empty},
+         context(),
          {"missingCurrentPrice", "missingNewPrice", "missingCurrency"}},
         {"missing prices with the block flags off", {empty}, lenient, {}},
         {"below the minimum", {belowMinimum}, context(), {"priceBelowMinimum"}, {{"minimum", "5.0"}}},
@@ -153,19 +166,24 @@ TEST(PricingRiskService, RowRules)
         {"not a number", {notANumber}, context(StorePlatform::apple), {"invalidPrice"}},
         {"negative old price", {cleanRow("DEU", -1.0, 2.0)}, context(), {"invalidPrice"}},
         {"zero to zero", {cleanRow("DEU", -0.0, 0.0)}, context(), {}},
-        {"Apple subscription decrease", {cleanRow("DEU", 9.99, 8.99)}, context(StorePlatform::apple),
+        {"Apple subscription decrease",
+         {cleanRow("DEU", 9.99, 8.99)},
+         context(StorePlatform::apple),
          {"appleExistingSubscriberPriceDecrease"}},
         {"Apple in-app purchase decrease", {cleanRow("DEU", 9.99, 8.99)}, inAppPurchase, {}},
         {"Google subscription decrease", {cleanRow("DEU", 9.99, 8.99)}, context(), {}},
-        {"delta exactly at the maximum", {cleanRow("DEU", 10.0, 7.0)}, maxDelta,
+        {"delta exactly at the maximum",
+         {cleanRow("DEU", 10.0, 7.0)},
+         maxDelta,
          {"appleExistingSubscriberPriceDecrease"}},
-        {"delta just over the maximum", {cleanRow("DEU", 10.0, 6.95)}, maxDelta,
-         {"maxDeltaExceeded", "appleExistingSubscriberPriceDecrease"}, {{"maximum", "30.0"}}},
-        {"duplicate territory", {cleanRow("deu", 1, 2), cleanRow("DEU", 1, 2)}, context(),
-         {"duplicateTerritory"}},
+        {"delta just over the maximum",
+         {cleanRow("DEU", 10.0, 6.95)},
+         maxDelta,
+         {"maxDeltaExceeded", "appleExistingSubscriberPriceDecrease"},
+         {{"maximum", "30.0"}}},
+        {"duplicate territory", {cleanRow("deu", 1, 2), cleanRow("DEU", 1, 2)}, context(), {"duplicateTerritory"}},
         {"five ready rows", five, maxFive, {}},
-        {"six ready rows", six, maxFive, {"maxTerritoryCountExceeded"},
-         {{"count", "6"}, {"maximum", "5"}}},
+        {"six ready rows", six, maxFive, {"maxTerritoryCountExceeded"}, {{"count", "6"}, {"maximum", "5"}}},
         {"computed exactly at the threshold", {cleanRow("DEU", 1, 2)}, exactlyFresh, {}},
         {"computed a microsecond earlier", {cleanRow("DEU", 1, 2)}, justStale, {"staleComputation"}},
         {"missing mapping", {cleanRow("DEU", 1, 2)}, unmapped, {"missingTerritoryMapping"}},
@@ -190,8 +208,7 @@ TEST(PricingRiskService, IssuesListEachTerritoryOnceInOrder)
     EXPECT_EQ(issues[0].id, "orphanOverride::b0bf14da");
 
     ctx.orphanOverrides = {"DEU"};
-    EXPECT_EQ(PricingRiskService().evaluate({cleanRow("ITA", 1, 2)}, ctx)[0].id,
-              "orphanOverride::5d0f1d95");
+    EXPECT_EQ(PricingRiskService().evaluate({cleanRow("ITA", 1, 2)}, ctx)[0].id, "orphanOverride::5d0f1d95");
 }
 
 TEST(PricingRiskService, DefinitionTable)
@@ -215,5 +232,5 @@ TEST(PricingRiskService, DefinitionTable)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

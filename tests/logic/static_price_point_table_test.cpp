@@ -41,8 +41,9 @@ Json document(const std::string& countryCode, const Json& points)
 
 const StaticPricePointTable& frenchTable()
 {
-    static const StaticPricePointTable table = StaticPricePointTable::fromAssetJson(document(
-        " fra ", Json::array({point("10010", 0.99), point("10012", 1.09), point("10013", 1.19), point("10100", 10.0),
+    static const StaticPricePointTable table = StaticPricePointTable::fromAssetJson(
+        document(" fra ",
+                 Json::array({point("10010", 0.99), point("10012", 1.09), point("10013", 1.19), point("10100", 10.0),
                               point("10101", 11.0), point("10130", "14.0"), point("10131", 14.5), point("10132", 15.0),
                               point("10140", 16.0)})));
     return table;
@@ -100,29 +101,30 @@ TEST(StaticPricePointTable, FindsTheClosestPriceInsideARange)
 
 TEST(StaticPricePointTable, ReadsTheAssetTolerantlyButRejectsWrongTypes)
 {
-    const StaticPricePointTable table = StaticPricePointTable::fromAssetJson(Json{
-        {"territories",
-         Json::array({Json("not an object"),
-                       Json{{"countryCode", "  "}, {"points", Json::array({point("10001", 1.0)})}},
-                       Json{{"countryCode", "DEU"}},
-                       Json{{"countryCode", "AUT"}, {"points", Json::array()}},
-                       Json{{"countryCode", "ITA"},
-                            {"points", Json::array({Json(3), Json{{"id", " "}, {"customerPrice", 1.0}},
-                                                    Json{{"id", pointId("10002")}, {"customerPrice", "n/a"}},
-                                                    point("10004", 2.0), Json{{"id", "%%"}, {"customerPrice", 3.0}},
-                                                    point("10003", 2.0)})}}})}});
+    const StaticPricePointTable table = StaticPricePointTable::fromAssetJson(
+        Json{{"territories",
+              Json::array(
+                  {Json("not an object"), Json{{"countryCode", "  "}, {"points", Json::array({point("10001", 1.0)})}},
+                   Json{{"countryCode", "DEU"}}, Json{{"countryCode", "AUT"}, {"points", Json::array()}},
+                   Json{{"countryCode", "ITA"},
+                        {"points",
+                         Json::array({Json(3), Json{{"id", " "}, {"customerPrice", 1.0}},
+                                      Json{{"id", pointId("10002")}, {"customerPrice", "n/a"}}, point("10004", 2.0),
+                                      Json{{"id", "%%"}, {"customerPrice", 3.0}}, point("10003", 2.0)})}}})}});
     EXPECT_EQ(table.territoryCount(), 1U);
     // A later point of the same price replaces the earlier one; an id without a tier gives none.
     EXPECT_EQ(table.findStaticPricePointEntry("ITA", 2.0), entry(2.0, "10003"));
-    EXPECT_EQ(table.findStaticPricePointEntry("ITA", 3.0), (StaticPricePointEntry{.customerPrice = 3.0, .tier = std::nullopt}));
+    EXPECT_EQ(table.findStaticPricePointEntry("ITA", 3.0),
+              (StaticPricePointEntry{.customerPrice = 3.0, .tier = std::nullopt}));
     EXPECT_EQ(StaticPricePointTable::fromAssetJson(Json::object()).territoryCount(), 0U);
 
     const std::vector<Json> malformed{
         Json{{"territories", "all"}},
         Json{{"territories", Json::array({Json{{"countryCode", 840}, {"points", Json::array()}}})}},
         Json{{"territories", Json::array({Json{{"countryCode", "USA"}, {"points", Json::object()}}})}},
-        Json{{"territories", Json::array({Json{{"countryCode", "USA"},
-                                               {"points", Json::array({Json{{"id", 7}, {"customerPrice", 1}}})}}})}},
+        Json{{"territories",
+              Json::array(
+                  {Json{{"countryCode", "USA"}, {"points", Json::array({Json{{"id", 7}, {"customerPrice", 1}}})}}})}},
     };
     for (const Json& document : malformed) {
         SCOPED_TRACE(document.dump());
@@ -130,5 +132,5 @@ TEST(StaticPricePointTable, ReadsTheAssetTolerantlyButRejectsWrongTypes)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,3 +1,5 @@
+#include "logic/subscription_plan_availability_snapshot.h"
+
 #include <map>
 #include <set>
 #include <string>
@@ -6,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "foundation/json.h"
-#include "logic/subscription_plan_availability_snapshot.h"
 
 namespace ferrolin {
 namespace {
@@ -54,8 +55,7 @@ TEST(SubscriptionPlanAvailabilitySnapshot, RelationshipWithoutAListGivesNoTerrit
 TEST(SubscriptionPlanAvailabilitySnapshot, TerritoriesForPricingFallBackOnlyWithoutPlans)
 {
     const Territories fallback{"USA", "GBR"};
-    const SubscriptionPlanAvailabilitySnapshot monthlyOnly{
-        .plans = {{.planType = "MONTHLY", .territories = {"DEU"}}}};
+    const SubscriptionPlanAvailabilitySnapshot monthlyOnly{.plans = {{.planType = "MONTHLY", .territories = {"DEU"}}}};
     const SubscriptionPlanAvailabilitySnapshot twoUpfront{
         .plans = {{.planType = "UPFRONT", .territories = {"FRA"}}, {.planType = "UPFRONT", .territories = {"ITA"}}}};
     const SubscriptionPlanAvailabilitySnapshot empty;
@@ -70,5 +70,5 @@ TEST(SubscriptionPlanAvailabilitySnapshot, TerritoriesForPricingFallBackOnlyWith
     EXPECT_EQ(empty.territoriesFor("UPFRONT"), std::nullopt);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

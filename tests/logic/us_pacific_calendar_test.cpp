@@ -1,9 +1,9 @@
+#include "logic/us_pacific_calendar.h"
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "logic/us_pacific_calendar.h"
 
 namespace ferrolin {
 namespace {
@@ -17,9 +17,9 @@ TEST(UsPacificCalendar, NthSundayOfMonth)
         int day;
     };
     const std::vector<Case> cases{
-        {2025, 3, 2, 9},  {2025, 11, 1, 2}, // months starting on a Saturday
-        {2026, 3, 1, 1},  {2026, 3, 2, 8},  // a month starting on a Sunday
-        {2027, 3, 2, 14}, {2027, 11, 1, 7}, // a month starting on a Monday
+        {2025, 3, 2, 9},  {2025, 11, 1, 2},  // months starting on a Saturday
+        {2026, 3, 1, 1},  {2026, 3, 2, 8},   // a month starting on a Sunday
+        {2027, 3, 2, 14}, {2027, 11, 1, 7},  // a month starting on a Monday
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + " #" + std::to_string(c.n));
@@ -123,5 +123,5 @@ TEST(UsPacificCalendar, CalendarDateText)
     EXPECT_EQ(calendarDateText(DateTime::local(2025, 12, 31, 23, 59)), "2025-12-31");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -33,5 +33,5 @@ TEST(AppCatalogEntry, KeyJoinsTrimmedConnectionAndAppId)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

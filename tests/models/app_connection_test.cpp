@@ -27,5 +27,5 @@ TEST(AppConnection, JsonWritesTheTimeAsHeldAndAbsentIdentifierAsNull)
               "isPrimary: false)");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

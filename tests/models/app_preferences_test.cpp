@@ -39,5 +39,5 @@ TEST(AppPreferences, EnumNamesRoundTrip)
               "FormatException: Unknown TableDensity name \"dense\"");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,8 +1,8 @@
 #include "models/apple_introductory_offer.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 namespace ferrolin {
 namespace {
@@ -83,5 +83,5 @@ TEST(AppleIntroductoryOfferConfiguration, DatesCompareByDayInTheirOwnZone)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

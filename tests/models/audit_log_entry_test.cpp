@@ -106,5 +106,5 @@ TEST(AuditLogEntry, TextFormNamesEveryField)
               "automationRunId: null, changeSetId: set)");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -26,9 +26,8 @@ TEST(AutomationModels, RulesCompareListsInOrderAndMapsByContent)
     AutomationRule reordered = rule;
     reordered.allowedTerritories = {"FRA", "DEU"};
     AutomationRule sameSnapshot = rule;
-    sameSnapshot.strategySnapshot = {{"options", Json{{"baseCountryCode", "US"}}},
-                                     {"key", "ppp"},
-                                     {"schemaVersion", 1}};
+    sameSnapshot.strategySnapshot
+        = {{"options", Json{{"baseCountryCode", "US"}}}, {"key", "ppp"}, {"schemaVersion", 1}};
 
     EXPECT_NE(reordered, rule);
     EXPECT_EQ(sameSnapshot, rule);
@@ -70,5 +69,5 @@ TEST(AutomationModels, TextFormsNameEveryFieldInOrder)
     EXPECT_TRUE(describe(PendingChangeSet{.id = "p1"}).starts_with("PendingChangeSet(id: p1, ruleId: , "));
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,11 +1,11 @@
 #include "models/automation_rule_validator.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../support/automation_test_support.h"
 
@@ -59,15 +59,16 @@ TEST(AutomationRuleValidator, EachProblemGivesItsCode)
              r.connectionId = std::nullopt;
          },
          {"invalid_scope"}},
-        {"entity scope without entity", [](AutomationRule& r) { r.scope = AutomationScope::entity; },
+        {"entity scope without entity",
+         [](AutomationRule& r) { r.scope = AutomationScope::entity; },
          {"invalid_scope"}},
         {"local time 1440", [](AutomationRule& r) { r.localTimeMinutes = 1440; }, {"invalid_local_time"}},
         {"local time -1", [](AutomationRule& r) { r.localTimeMinutes = -1; }, {"invalid_local_time"}},
         {"local time 1439", [](AutomationRule& r) { r.localTimeMinutes = 1439; }, {}},
-        {"scheduled without local time", [](AutomationRule& r) { r.localTimeMinutes = std::nullopt; },
+        {"scheduled without local time",
+         [](AutomationRule& r) { r.localTimeMinutes = std::nullopt; },
          {"schedule_required"}},
-        {"scheduled without cadence", [](AutomationRule& r) { r.cadence = std::nullopt; },
-         {"schedule_required"}},
+        {"scheduled without cadence", [](AutomationRule& r) { r.cadence = std::nullopt; }, {"schedule_required"}},
         {"drift without threshold",
          [](AutomationRule& r) { r.triggerType = AutomationTriggerType::exchangeRateDrift; },
          {"drift_threshold_required"}},
@@ -77,16 +78,17 @@ TEST(AutomationRuleValidator, EachProblemGivesItsCode)
              r.driftThresholdPercent = 0.0;
          },
          {"drift_threshold_required"}},
-        {"unknown time zone", [](AutomationRule& r) { r.timezoneId = "Mars/Olympus"; },
-         {"invalid_timezone"}},
-        {"two-letter code", [](AutomationRule& r) { r.excludedTerritories = {"US"}; },
-         {"invalid_territory"}},
-        {"code with a digit", [](AutomationRule& r) { r.allowedTerritories = {"DE1"}; },
-         {"invalid_territory"}},
+        {"unknown time zone", [](AutomationRule& r) { r.timezoneId = "Mars/Olympus"; }, {"invalid_timezone"}},
+        {"two-letter code", [](AutomationRule& r) { r.excludedTerritories = {"US"}; }, {"invalid_territory"}},
+        {"code with a digit", [](AutomationRule& r) { r.allowedTerritories = {"DE1"}; }, {"invalid_territory"}},
         {"blank code", [](AutomationRule& r) { r.allowedTerritories = {" "}; }, {"invalid_territory"}},
-        {"lower case with blanks", [](AutomationRule& r) { r.allowedTerritories = {" fra ", "deu"}; },
+        {"lower case with blanks",
+         [](AutomationRule& r) {
+             r.allowedTerritories = {" fra ", "deu"};
+         },
          {}},
-        {"overlap after normalising", [](AutomationRule& r) { r.allowedTerritories = {" usa"}; },
+        {"overlap after normalising",
+         [](AutomationRule& r) { r.allowedTerritories = {" usa"}; },
          {"territory_overlap"}},
         {"snapshot version 2",
          [](AutomationRule& r) { r.strategySnapshot["schemaVersion"] = 2; },
@@ -94,16 +96,15 @@ TEST(AutomationRuleValidator, EachProblemGivesItsCode)
         {"snapshot version as text",
          [](AutomationRule& r) { r.strategySnapshot["schemaVersion"] = "1"; },
          {"strategy_schema_mismatch"}},
-        {"snapshot without version", [](AutomationRule& r) { r.strategySnapshot.clear(); },
+        {"snapshot without version",
+         [](AutomationRule& r) { r.strategySnapshot.clear(); },
          {"strategy_schema_mismatch"}},
-        {"negative minimum price", [](AutomationRule& r) { r.minimumPrice = -0.01; },
-         {"invalid_minimum_price"}},
-        {"maximum delta 0", [](AutomationRule& r) { r.maxAbsoluteDeltaPercent = 0.0; },
+        {"negative minimum price", [](AutomationRule& r) { r.minimumPrice = -0.01; }, {"invalid_minimum_price"}},
+        {"maximum delta 0", [](AutomationRule& r) { r.maxAbsoluteDeltaPercent = 0.0; }, {"invalid_max_delta"}},
+        {"maximum delta NaN",
+         [](AutomationRule& r) { r.maxAbsoluteDeltaPercent = std::nan(""); },
          {"invalid_max_delta"}},
-        {"maximum delta NaN", [](AutomationRule& r) { r.maxAbsoluteDeltaPercent = std::nan(""); },
-         {"invalid_max_delta"}},
-        {"maximum territories 0", [](AutomationRule& r) { r.maxChangedTerritories = 0; },
-         {"invalid_max_territories"}},
+        {"maximum territories 0", [](AutomationRule& r) { r.maxChangedTerritories = 0; }, {"invalid_max_territories"}},
         {"maximum territories 1", [](AutomationRule& r) { r.maxChangedTerritories = 1; }, {}},
     };
     const FakeTimeZoneDatabase timeZones;
@@ -138,15 +139,13 @@ TEST(AutomationRuleValidator, ListsEveryCodeOnceInItsOrder)
 
     EXPECT_EQ(validator.validate(scheduled),
               (Codes{"approval_required", "invalid_scope", "invalid_local_time", "schedule_required",
-                     "invalid_timezone", "invalid_territory", "territory_overlap",
-                     "strategy_schema_mismatch", "invalid_minimum_price", "invalid_max_delta",
-                     "invalid_max_territories"}));
+                     "invalid_timezone", "invalid_territory", "territory_overlap", "strategy_schema_mismatch",
+                     "invalid_minimum_price", "invalid_max_delta", "invalid_max_territories"}));
     EXPECT_EQ(validator.validate(drift),
-              (Codes{"approval_required", "invalid_scope", "drift_threshold_required",
-                     "invalid_timezone", "invalid_territory", "territory_overlap",
-                     "strategy_schema_mismatch", "invalid_minimum_price", "invalid_max_delta",
-                     "invalid_max_territories"}));
+              (Codes{"approval_required", "invalid_scope", "drift_threshold_required", "invalid_timezone",
+                     "invalid_territory", "territory_overlap", "strategy_schema_mismatch", "invalid_minimum_price",
+                     "invalid_max_delta", "invalid_max_territories"}));
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -9,24 +9,23 @@ namespace {
 
 TEST(CompetitorPriceResult, JsonWritesAbsentValuesAsNull)
 {
-    const CompetitorPriceResult result{
-        .app = {.id = "42",
-                .platform = CompetitorStorePlatform::appStore,
-                .name = "Rival",
-                .iconUrl = std::nullopt,
-                .developerName = std::nullopt},
-        .prices = {{.countryCode = "DE",
-                    .price = 3.0,
-                    .currency = "EUR",
-                    .priceUsd = std::nullopt,
-                    .formattedPrice = "3,00 €"}},
-        .fetchedAt = DateTime::utc(2025, 3, 1, 10, 15, 30, 123),
-        .baseCurrency = std::nullopt,
-        .basePrice = std::nullopt,
-        .iapPrices = std::nullopt,
-        .overallStatus = "partial",
-        .countryStatusCodes = {{"app:US", "notFound"}, {"app:DE", "success"}},
-        .warnings = {"US:notFound"}};
+    const CompetitorPriceResult result{.app = {.id = "42",
+                                               .platform = CompetitorStorePlatform::appStore,
+                                               .name = "Rival",
+                                               .iconUrl = std::nullopt,
+                                               .developerName = std::nullopt},
+                                       .prices = {{.countryCode = "DE",
+                                                   .price = 3.0,
+                                                   .currency = "EUR",
+                                                   .priceUsd = std::nullopt,
+                                                   .formattedPrice = "3,00 €"}},
+                                       .fetchedAt = DateTime::utc(2025, 3, 1, 10, 15, 30, 123),
+                                       .baseCurrency = std::nullopt,
+                                       .basePrice = std::nullopt,
+                                       .iapPrices = std::nullopt,
+                                       .overallStatus = "partial",
+                                       .countryStatusCodes = {{"app:US", "notFound"}, {"app:DE", "success"}},
+                                       .warnings = {"US:notFound"}};
 
     EXPECT_EQ(compactText(competitorPriceResultToJson(result)),
               R"({"app":{"id":"42","platform":"appStore","name":"Rival","iconUrl":null,)"
@@ -46,8 +45,7 @@ TEST(CompetitorPriceResult, JsonWritesInAppPurchaseRowsThroughTheirWriters)
     result.iapPrices = std::vector<IapCountryPrices>{
         {.countryCode = "US",
          .items = {{.name = "Gems", .price = "$1.99", .priceAmount = 1.99, .currencyCode = "USD"},
-                   {.name = "Pass", .price = "Free", .priceAmount = std::nullopt,
-                    .currencyCode = std::nullopt}}},
+                   {.name = "Pass", .price = "Free", .priceAmount = std::nullopt, .currencyCode = std::nullopt}}},
         {.countryCode = "FR", .items = {}}};
 
     const Json json = competitorPriceResultToJson(result);
@@ -59,5 +57,5 @@ TEST(CompetitorPriceResult, JsonWritesInAppPurchaseRowsThroughTheirWriters)
               R"("priceAmount":null,"currencyCode":null}]},{"countryCode":"FR","items":[]}])");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -34,15 +34,13 @@ TEST(CompetitorSnapshot, IdsAndProductKeys)
         std::string expected;
     };
     const std::vector<Case> cases{
-        {competitorAppSnapshotId(kWatchId, "US", kFetchedAt),
-         "watch::appStore::42::US::1740824130123000"},
+        {competitorAppSnapshotId(kWatchId, "US", kFetchedAt), "watch::appStore::42::US::1740824130123000"},
         // URL-safe alphabet ("_", "-") with the "=" that complete the last group.
         {competitorIapSnapshotId(kWatchId, "DE", "Gems ?>", kFetchedAt),
          "watch::appStore::42::DE::iap::R2VtcyA_Pg==::1740824130123000"},
         {competitorIapSnapshotId(kWatchId, "DE", "Gem ?>", kFetchedAt),
          "watch::appStore::42::DE::iap::R2VtID8-::1740824130123000"},
-        {competitorEmptyIapSnapshotId(kWatchId, "FR", kFetchedAt),
-         "watch::appStore::42::FR::iap::1740824130123000"},
+        {competitorEmptyIapSnapshotId(kWatchId, "FR", kFetchedAt), "watch::appStore::42::FR::iap::1740824130123000"},
         {competitorIapProductKey("Gems ?>"), "iap::Gems ?>"},
     };
     for (const Case& c : cases) {
@@ -89,5 +87,5 @@ TEST(CompetitorSnapshotChange, DeltasAgainstThePreviousAmount)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

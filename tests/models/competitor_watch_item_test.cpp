@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "models/competitor_snapshot.h"
 #include "../support/core_test_support.h"
+#include "models/competitor_snapshot.h"
 
 namespace ferrolin {
 namespace {
@@ -37,8 +37,7 @@ TEST(CompetitorEnums, NamesRoundTrip)
 
 TEST(CompetitorWatchItem, IdOfALookupResultNamesTheStoreAndApp)
 {
-    EXPECT_EQ(competitorWatchItemId(CompetitorStorePlatform::appStore, "284882215"),
-              "watch::appStore::284882215");
+    EXPECT_EQ(competitorWatchItemId(CompetitorStorePlatform::appStore, "284882215"), "watch::appStore::284882215");
 }
 
 TEST(CompetitorWatchItem, TextFormListsEveryFieldInOrder)
@@ -72,5 +71,5 @@ TEST(CompetitorWatchItem, CountryOrderMattersForEquality)
     EXPECT_NE(reordered, checkedItem());
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

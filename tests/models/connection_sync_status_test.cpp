@@ -49,5 +49,5 @@ TEST(UpcomingChangeSummary, TextFormNamesEveryField)
               "fetchedAt: 2025-03-01T00:00:00.000Z)");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,8 +1,8 @@
 #include "models/custom_strategy.h"
 
-#include <gtest/gtest.h>
-
 #include <regex>
+
+#include <gtest/gtest.h>
 
 namespace ferrolin {
 namespace {
@@ -34,8 +34,7 @@ TEST(CustomStrategy, CopyWithNewFactorsKeepsIdentityAndTimes)
 {
     const DateTime created = DateTime::utc(2024, 1, 2).toLocal();
     const DateTime updated = DateTime::utc(2024, 3, 4).toLocal();
-    const CustomStrategy original{.name = "Old", .factors = {{"USA", 1.0}}, .createdAt = created,
-                                  .updatedAt = updated};
+    const CustomStrategy original{.name = "Old", .factors = {{"USA", 1.0}}, .createdAt = created, .updatedAt = updated};
     CustomStrategy changed = original;
     changed.name = "New";
     changed.factors = {{"USA", 1.0}, {"IND", 0.4}};
@@ -45,5 +44,5 @@ TEST(CustomStrategy, CopyWithNewFactorsKeepsIdentityAndTimes)
     EXPECT_NE(changed, original);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

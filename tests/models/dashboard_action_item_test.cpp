@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/core_test_support.h"
 #include "models/dashboard_snapshot.h"
 #include "models/dashboard_source_data.h"
-#include "../support/core_test_support.h"
 
 namespace ferrolin {
 namespace {
@@ -43,9 +43,8 @@ TEST(DashboardActionItem, DisplayOrderIsTypeThenNewestFirst)
     };
 
     EXPECT_EQ(test::idsOf(sortedForDisplay(items)),
-              (std::vector<std::string>{"sync-failure::c1", "draft::new", "draft::new-twin",
-                                        "draft::old", "competitor-change::w1",
-                                        "competitor-health::w2"}));
+              (std::vector<std::string>{"sync-failure::c1", "draft::new", "draft::new-twin", "draft::old",
+                                        "competitor-change::w1", "competitor-health::w2"}));
 }
 
 TEST(DashboardActionItem, ArgumentsCompareWhateverTheirInsertionOrder)
@@ -64,8 +63,7 @@ TEST(DashboardActionItem, ArgumentsCompareWhateverTheirInsertionOrder)
 
 TEST(DashboardActionItem, TextFormListsEveryFieldInOrder)
 {
-    DashboardActionItem value = item("upcoming::apple::none::42", DashboardActionType::upcomingChange,
-                                     kNow);
+    DashboardActionItem value = item("upcoming::apple::none::42", DashboardActionType::upcomingChange, kNow);
     value.localizationArgs = {{"count", "3"}};
     value.entityKey = "apple::none::42";
     EXPECT_EQ(describe(value),
@@ -82,9 +80,7 @@ TEST(DashboardSnapshot, NoRecentSummaryMeansNoUpcomingCount)
 {
     const DashboardSnapshot snapshot{.totalConnections = 1, .generatedAt = kNow};
     EXPECT_EQ(snapshot.upcomingChangeCount, std::nullopt);
-    EXPECT_NE(snapshot, (DashboardSnapshot{.totalConnections = 1,
-                                           .upcomingChangeCount = 0,
-                                           .generatedAt = kNow}));
+    EXPECT_NE(snapshot, (DashboardSnapshot{.totalConnections = 1, .upcomingChangeCount = 0, .generatedAt = kNow}));
     EXPECT_EQ(describe(snapshot),
               "DashboardSnapshot(totalConnections: 1, healthyConnections: 0, "
               "staleConnections: 0, totalApps: 0, totalProducts: 0, activeDrafts: 0, "
@@ -109,8 +105,8 @@ TEST(DashboardSourceData, ListsCompareInOrder)
 
     EXPECT_EQ(data, (DashboardSourceData{.connections = {a, b}, .activeOperations = 1}));
     EXPECT_NE(data, (DashboardSourceData{.connections = {b, a}, .activeOperations = 1}));
-    EXPECT_EQ(describe(DashboardSourceData{.apps = {{.appId = "com.example", .displayName = "Ex",
-                                                     .bundleId = "com.example"}}}),
+    EXPECT_EQ(describe(DashboardSourceData{
+                  .apps = {{.appId = "com.example", .displayName = "Ex", .bundleId = "com.example"}}}),
               "DashboardSourceData(connections: [], syncStatuses: [], drafts: [], entities: [], "
               "apps: [AppMetadata(appId: com.example, displayName: Ex, bundleId: com.example, "
               "platform: StorePlatform.apple, iconAsset: null, connectionId: null, "
@@ -118,5 +114,5 @@ TEST(DashboardSourceData, ListsCompareInOrder)
               "competitorWatchItems: [], competitorSnapshots: [], activeOperations: 0)");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,9 +1,9 @@
 #include "models/iso_mappings.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <set>
+
+#include <gtest/gtest.h>
 
 namespace ferrolin {
 namespace {
@@ -13,8 +13,8 @@ TEST(IsoMappings, TableHoldsEveryPairInItsOrder)
     ASSERT_EQ(iso2ToIso3.size(), 250u);
     EXPECT_EQ(iso2ToIso3.front(), (IsoCodePair{"AF", "AFG"}));
     EXPECT_EQ(iso2ToIso3.back(), (IsoCodePair{"ZW", "ZWE"}));
-    const auto kyrgyzstan = std::find_if(iso2ToIso3.begin(), iso2ToIso3.end(),
-                                         [](const IsoCodePair& pair) { return pair.iso2 == "KG"; });
+    const auto kyrgyzstan
+        = std::find_if(iso2ToIso3.begin(), iso2ToIso3.end(), [](const IsoCodePair& pair) { return pair.iso2 == "KG"; });
     ASSERT_NE(kyrgyzstan, iso2ToIso3.end());
     EXPECT_EQ(*std::next(kyrgyzstan), (IsoCodePair{"XK", "XKS"}));
 
@@ -38,8 +38,8 @@ TEST(IsoMappings, LookupsAreExactInverses)
         std::string iso2;
         std::string iso3;
     };
-    for (const auto& c : {Case{"XK", "XKS"}, Case{"GB", "GBR"}, Case{"US", "USA"}, Case{"RO", "ROU"},
-                          Case{"SS", "SSD"}, Case{"AX", "ALA"}, Case{"BQ", "BES"}, Case{"TL", "TLS"}}) {
+    for (const auto& c : {Case{"XK", "XKS"}, Case{"GB", "GBR"}, Case{"US", "USA"}, Case{"RO", "ROU"}, Case{"SS", "SSD"},
+                          Case{"AX", "ALA"}, Case{"BQ", "BES"}, Case{"TL", "TLS"}}) {
         SCOPED_TRACE(c.iso2);
         EXPECT_EQ(iso3ForIso2(c.iso2), c.iso3);
         EXPECT_EQ(iso2ForIso3(c.iso3), c.iso2);
@@ -63,5 +63,5 @@ TEST(IsoMappings, UnknownOrLowerCaseCodesFindNothing)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

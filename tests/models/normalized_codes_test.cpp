@@ -22,5 +22,5 @@ TEST(NormalizedCodes, TrimsUpperCasesDropsEmptyAndDuplicatesAndSorts)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,10 +1,10 @@
 #include "models/pricing_change_set_fingerprint.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <limits>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "foundation/errors.h"
 
@@ -17,30 +17,43 @@ using ::testing::ThrowsMessage;
 struct Example {
     std::optional<DateTime> effectiveAt = DateTime::utc(2025, 3, 2);
     std::string entityKey = "apple::conn-1::com.example.app|subscription|prämie";
-    PricingOptions options{.baseCountryCode = "US", .basePricePointId = "pp-usa-999",
-                           .preferredEnding = 0.99};
+    PricingOptions options{.baseCountryCode = "US", .basePricePointId = "pp-usa-999", .preferredEnding = 0.99};
     std::map<std::string, std::string> overrides{{"FRA", "pp-fra-1099"}, {"DEU", "pp-deu-999"}};
     std::vector<PricingChangeRow> rows{
-        {.iso3Code = "JPN", .countryCode = "JP", .currencyCode = "JPY", .oldPrice = 1500.0,
-         .newPrice = 1500.0, .oldPricePointId = "pp-jpn-1500", .newPricePointId = "pp-jpn-1500",
+        {.iso3Code = "JPN",
+         .countryCode = "JP",
+         .currencyCode = "JPY",
+         .oldPrice = 1500.0,
+         .newPrice = 1500.0,
+         .oldPricePointId = "pp-jpn-1500",
+         .newPricePointId = "pp-jpn-1500",
          .status = PricingChangeRowStatus::unchanged},
-        {.iso3Code = "FRA", .countryCode = "FR", .currencyCode = "EUR", .oldPrice = 9.99,
-         .newPrice = 10.99, .oldPricePointId = "pp-fra-999", .newPricePointId = "pp-fra-1099",
-         .delta = 1.0, .isManualOverride = true},
-        {.iso3Code = "DEU", .countryCode = "DE", .currencyCode = "EUR", .newPrice = 9.99,
-         .newPricePointId = "pp-deu-999", .isManualOverride = true},
+        {.iso3Code = "FRA",
+         .countryCode = "FR",
+         .currencyCode = "EUR",
+         .oldPrice = 9.99,
+         .newPrice = 10.99,
+         .oldPricePointId = "pp-fra-999",
+         .newPricePointId = "pp-fra-1099",
+         .delta = 1.0,
+         .isManualOverride = true},
+        {.iso3Code = "DEU",
+         .countryCode = "DE",
+         .currencyCode = "EUR",
+         .newPrice = 9.99,
+         .newPricePointId = "pp-deu-999",
+         .isManualOverride = true},
     };
     std::string strategyKey = "ppp";
 
     [[nodiscard]] std::string text() const
     {
-        return PricingChangeSetFingerprint::canonicalText(effectiveAt, entityKey, options,
-                                                          overrides, rows, strategyKey);
+        return PricingChangeSetFingerprint::canonicalText(effectiveAt, entityKey, options, overrides, rows,
+                                                          strategyKey);
     }
     [[nodiscard]] std::string fingerprint() const
     {
-        return PricingChangeSetFingerprint::create(effectiveAt, entityKey, options, overrides,
-                                                   rows, strategyKey);
+        return PricingChangeSetFingerprint::create(effectiveAt, entityKey, options, overrides, rows, strategyKey);
     }
 };
 
@@ -114,8 +127,7 @@ TEST(PricingChangeSetFingerprint, ChangesWithWhatItCovers)
 TEST(PricingChangeSetFingerprint, EmptySetWithoutStartDate)
 {
     const Example base;
-    const auto text = PricingChangeSetFingerprint::canonicalText(std::nullopt, "k", base.options,
-                                                                 {}, {}, "bigmac");
+    const auto text = PricingChangeSetFingerprint::canonicalText(std::nullopt, "k", base.options, {}, {}, "bigmac");
     EXPECT_THAT(text, ::testing::HasSubstr(R"("effectiveAt":null,"overrides":{},"rows":[]})"));
 }
 
@@ -123,15 +135,15 @@ TEST(PricingChangeSetFingerprint, NonFinitePriceFails)
 {
     Example nan;
     nan.rows[0].newPrice = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_THAT([&] { (void)nan.fingerprint(); },
-                ThrowsMessage<ArgumentError>(
-                    StrEq("Invalid argument(s): Price of \"JPN\" is not a finite number: NaN")));
+    EXPECT_THAT(
+        [&] { (void)nan.fingerprint(); },
+        ThrowsMessage<ArgumentError>(StrEq("Invalid argument(s): Price of \"JPN\" is not a finite number: NaN")));
     Example infinite;
     infinite.rows[1].oldPrice = std::numeric_limits<double>::infinity();
-    EXPECT_THAT([&] { (void)infinite.fingerprint(); },
-                ThrowsMessage<ArgumentError>(
-                    StrEq("Invalid argument(s): Price of \"FRA\" is not a finite number: Infinity")));
+    EXPECT_THAT(
+        [&] { (void)infinite.fingerprint(); },
+        ThrowsMessage<ArgumentError>(StrEq("Invalid argument(s): Price of \"FRA\" is not a finite number: Infinity")));
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

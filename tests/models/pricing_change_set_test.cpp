@@ -15,32 +15,44 @@ using ::testing::ThrowsMessage;
 
 PricingChangeSet exampleSet()
 {
-    return PricingChangeSet{
-        .id = "change-set::1740870000000000",
-        .fingerprint = std::string(64, 'a'),
-        .entityKey = "apple::conn-1::com.example.app|subscription|1001",
-        .platform = StorePlatform::apple,
-        .connectionId = "conn-1",
-        .entityId = "com.example.app|subscription|1001",
-        .strategyKey = "custom:5f0c",
-        .optionsSnapshot = {.basePricePointId = "pp-usa-999", .smoothingExponent = 0.8,
-                            .preferredEnding = 0.99},
-        .createdAt = DateTime::utc(2025, 3, 1, 12, 30, 5, 120, 7),
-        .effectiveAt = DateTime::utc(2025, 3, 3),
-        .rows = {{.iso3Code = "DEU", .countryCode = "DE", .currencyCode = "EUR", .oldPrice = 9.99,
-                  .newPrice = 10.99, .minimumAllowedPrice = 2.5, .oldPricePointId = "pp-deu-999",
-                  .newPricePointId = "pp-deu-1099", .delta = 1.0, .deltaPercent = 10.01001001001001,
-                  .isManualOverride = true},
-                 {.iso3Code = "XKX", .countryCode = "XKX", .status = PricingChangeRowStatus::blocked,
-                  .sourceMessageCode = "pricingNoIsoMapping"}},
-        .risks = {{.id = "missingCurrency::2a7d1bc4", .code = PricingRiskCode::missingCurrency,
-                   .severity = PricingRiskSeverity::critical, .blocking = true,
-                   .affectedIso3Codes = {"XKX"}},
-                  {.id = "maxTerritoryCountExceeded::811c9dc5",
-                   .code = PricingRiskCode::maxTerritoryCountExceeded,
-                   .severity = PricingRiskSeverity::critical, .blocking = true,
-                   .requiresAcknowledgement = true, .args = {{"count", "6"}, {"maximum", "5"}}}},
-        .sourceComputationAt = DateTime::utc(2025, 3, 1, 12, 29)};
+    return PricingChangeSet{.id = "change-set::1740870000000000",
+                            .fingerprint = std::string(64, 'a'),
+                            .entityKey = "apple::conn-1::com.example.app|subscription|1001",
+                            .platform = StorePlatform::apple,
+                            .connectionId = "conn-1",
+                            .entityId = "com.example.app|subscription|1001",
+                            .strategyKey = "custom:5f0c",
+                            .optionsSnapshot
+                            = {.basePricePointId = "pp-usa-999", .smoothingExponent = 0.8, .preferredEnding = 0.99},
+                            .createdAt = DateTime::utc(2025, 3, 1, 12, 30, 5, 120, 7),
+                            .effectiveAt = DateTime::utc(2025, 3, 3),
+                            .rows = {{.iso3Code = "DEU",
+                                      .countryCode = "DE",
+                                      .currencyCode = "EUR",
+                                      .oldPrice = 9.99,
+                                      .newPrice = 10.99,
+                                      .minimumAllowedPrice = 2.5,
+                                      .oldPricePointId = "pp-deu-999",
+                                      .newPricePointId = "pp-deu-1099",
+                                      .delta = 1.0,
+                                      .deltaPercent = 10.01001001001001,
+                                      .isManualOverride = true},
+                                     {.iso3Code = "XKX",
+                                      .countryCode = "XKX",
+                                      .status = PricingChangeRowStatus::blocked,
+                                      .sourceMessageCode = "pricingNoIsoMapping"}},
+                            .risks = {{.id = "missingCurrency::2a7d1bc4",
+                                       .code = PricingRiskCode::missingCurrency,
+                                       .severity = PricingRiskSeverity::critical,
+                                       .blocking = true,
+                                       .affectedIso3Codes = {"XKX"}},
+                                      {.id = "maxTerritoryCountExceeded::811c9dc5",
+                                       .code = PricingRiskCode::maxTerritoryCountExceeded,
+                                       .severity = PricingRiskSeverity::critical,
+                                       .blocking = true,
+                                       .requiresAcknowledgement = true,
+                                       .args = {{"count", "6"}, {"maximum", "5"}}}},
+                            .sourceComputationAt = DateTime::utc(2025, 3, 1, 12, 29)};
 }
 
 TEST(PricingChangeSetJson, PortableFormRoundTrips)
@@ -65,21 +77,23 @@ TEST(PricingChangeSetJson, WritesEveryKeyInOrder)
     set.risks.resize(1);
     EXPECT_EQ(compactText(toPortableJson(set)),
               R"({"schemaVersion":1,"id":"change-set::1740870000000000",)"
-              R"("fingerprint":")" + std::string(64, 'a') + R"(",)"
-              R"("entityKey":"apple::conn-1::com.example.app|subscription|1001","platform":"apple",)"
-              R"("connectionId":null,"entityId":"com.example.app|subscription|1001",)"
-              R"("strategyKey":"custom:5f0c","options":{"baseCountryCode":"US",)"
-              R"("basePricePointId":"pp-usa-999","minBasePrice":0.0,"smoothingExponent":0.8,)"
-              R"("useNearestRank":false,"preferredEnding":0.99},)"
-              R"("createdAt":"2025-03-01T12:30:05.120007Z","effectiveAt":"2025-03-03T00:00:00.000Z",)"
-              R"("sourceComputationAt":"2025-03-01T12:29:00.000Z",)"
-              R"("rows":[{"iso3Code":"DEU","countryCode":"DE","currencyCode":"EUR","oldPrice":9.99,)"
-              R"("newPrice":10.99,"minimumAllowedPrice":2.5,"oldPricePointId":"pp-deu-999",)"
-              R"("newPricePointId":"pp-deu-1099","delta":1.0,"deltaPercent":10.01001001001001,)"
-              R"("isManualOverride":true,"status":"ready","sourceMessageCode":null}],)"
-              R"("risks":[{"id":"missingCurrency::2a7d1bc4","code":"missingCurrency",)"
-              R"("severity":"critical","blocking":true,"requiresAcknowledgement":false,)"
-              R"("affectedIso3Codes":["XKX"],"args":{}}]})");
+              R"("fingerprint":")"
+                  + std::string(64, 'a')
+                  + R"(",)"
+                    R"("entityKey":"apple::conn-1::com.example.app|subscription|1001","platform":"apple",)"
+                    R"("connectionId":null,"entityId":"com.example.app|subscription|1001",)"
+                    R"("strategyKey":"custom:5f0c","options":{"baseCountryCode":"US",)"
+                    R"("basePricePointId":"pp-usa-999","minBasePrice":0.0,"smoothingExponent":0.8,)"
+                    R"("useNearestRank":false,"preferredEnding":0.99},)"
+                    R"("createdAt":"2025-03-01T12:30:05.120007Z","effectiveAt":"2025-03-03T00:00:00.000Z",)"
+                    R"("sourceComputationAt":"2025-03-01T12:29:00.000Z",)"
+                    R"("rows":[{"iso3Code":"DEU","countryCode":"DE","currencyCode":"EUR","oldPrice":9.99,)"
+                    R"("newPrice":10.99,"minimumAllowedPrice":2.5,"oldPricePointId":"pp-deu-999",)"
+                    R"("newPricePointId":"pp-deu-1099","delta":1.0,"deltaPercent":10.01001001001001,)"
+                    R"("isManualOverride":true,"status":"ready","sourceMessageCode":null}],)"
+                    R"("risks":[{"id":"missingCurrency::2a7d1bc4","code":"missingCurrency",)"
+                    R"("severity":"critical","blocking":true,"requiresAcknowledgement":false,)"
+                    R"("affectedIso3Codes":["XKX"],"args":{}}]})");
 }
 
 TEST(PricingChangeSetJson, ReadsDefaultsForOptionalKeys)
@@ -106,13 +120,14 @@ TEST(PricingChangeSetJson, ReadsDefaultsForOptionalKeys)
 
 TEST(PricingChangeSetJson, ReadsIssueDefaults)
 {
-    const Json json{{"id", "noEffectiveChange::811c9dc5"}, {"code", "noEffectiveChange"},
-                    {"severity", "info"}, {"blocking", true}, {"requiresAcknowledgement", nullptr},
-                    {"affectedIso3Codes", nullptr}, {"args", nullptr}};
+    const Json json{
+        {"id", "noEffectiveChange::811c9dc5"}, {"code", "noEffectiveChange"},  {"severity", "info"}, {"blocking", true},
+        {"requiresAcknowledgement", nullptr},  {"affectedIso3Codes", nullptr}, {"args", nullptr}};
     EXPECT_EQ(pricingRiskIssueFromJson(json),
               (PricingRiskIssue{.id = "noEffectiveChange::811c9dc5",
                                 .code = PricingRiskCode::noEffectiveChange,
-                                .severity = PricingRiskSeverity::info, .blocking = true}));
+                                .severity = PricingRiskSeverity::info,
+                                .blocking = true}));
 }
 
 TEST(PricingChangeSetJson, UnreadableDocumentsFail)
@@ -148,8 +163,7 @@ TEST(PricingChangeSetJson, UnreadableRowsAndIssuesFail)
     Json row = pricingChangeRowToJson(exampleSet().rows[0]);
     row["status"] = "pending";
     EXPECT_THAT([&] { (void)pricingChangeRowFromJson(row); },
-                ThrowsMessage<FormatError>(
-                    StrEq("FormatException: Unknown PricingChangeRowStatus name \"pending\"")));
+                ThrowsMessage<FormatError>(StrEq("FormatException: Unknown PricingChangeRowStatus name \"pending\"")));
     Json issue = pricingRiskIssueToJson(exampleSet().risks[1]);
     issue["args"]["count"] = 6;
     EXPECT_THAT([&] { (void)pricingRiskIssueFromJson(issue); },
@@ -163,8 +177,7 @@ TEST(PricingChangeSet, HasBlockersWhenAnyIssueBlocks)
     set.risks = {};
     EXPECT_FALSE(set.hasBlockers());
     set.risks = {{.code = PricingRiskCode::zeroOldPrice, .severity = PricingRiskSeverity::warning},
-                 {.code = PricingRiskCode::noEffectiveChange, .severity = PricingRiskSeverity::info,
-                  .blocking = true}};
+                 {.code = PricingRiskCode::noEffectiveChange, .severity = PricingRiskSeverity::info, .blocking = true}};
     EXPECT_TRUE(set.hasBlockers());
 }
 
@@ -177,5 +190,5 @@ TEST(PricingChangeSetEnums, NamesRoundTripInDeclarationOrder)
     EXPECT_EQ(kPricingRiskCodeNames.back().second, "staleReview");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -25,5 +25,5 @@ TEST(PricingDraft, TextFormNamesEveryFieldAroundTheSnapshot)
         << text;
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,8 +1,8 @@
 #include "models/pricing_edit_snapshot.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "../support/core_test_support.h"
 #include "foundation/json.h"
@@ -10,9 +10,9 @@
 namespace ferrolin {
 namespace {
 
-const char* const kDefaultOptionsJson =
-    R"({"baseCountryCode":"US","basePricePointId":"","minBasePrice":0.0,"smoothingExponent":1.0,)"
-    R"("useNearestRank":false,"preferredEnding":null})";
+const char* const kDefaultOptionsJson
+    = R"({"baseCountryCode":"US","basePricePointId":"","minBasePrice":0.0,"smoothingExponent":1.0,)"
+      R"("useNearestRank":false,"preferredEnding":null})";
 
 // The keys a reader cannot do without; every case below adds to or replaces them.
 Json minimalJson()
@@ -26,26 +26,29 @@ Json minimalJson()
 
 PricingEditSnapshot fullSnapshot()
 {
-    return PricingEditSnapshot{
-        .entityKey = "apple::c1::app|subscription|42",
-        .options = PricingOptions{.baseCountryCode = "DE", .basePricePointId = "p10", .minBasePrice = 0.5,
-                                  .smoothingExponent = 0.75, .useNearestRank = true, .preferredEnding = 0.99},
-        .strategyKey = "custom:abc",
-        // Inserted out of order on purpose: the JSON lists them by code.
-        .overridesByIso3 = {{"USA", {.id = "u1", .customerPrice = 4.99}},
-                            {"BRA", {.id = "b1", .customerPrice = 19.9}},
-                            {"DEU", {.id = "d1", .customerPrice = 5.0}}},
-        .preserveCurrentPrices = false,
-        .startDate = DateTime::utc(2025, 3, 1),
-        .editorMode = PricingEditorMode::introductory,
-        .introductoryOfferMode = "FREE_TRIAL",
-        .introductoryOfferDuration = "ONE_WEEK",
-        .introductoryOfferPeriods = 2,
-        .introductoryTargetPlanType = "MONTHLY",
-        .introductoryEndDate = DateTime::utc(2025, 4, 1, 12, 30),
-        .capturedAt = DateTime::utc(2025, 2, 1, 9, 15, 0, 250),
-        .descriptionCode = "feature_ux.pricing_editor.pricing_change",
-        .descriptionArgs = {{"territory", "DEU"}}};
+    return PricingEditSnapshot{.entityKey = "apple::c1::app|subscription|42",
+                               .options = PricingOptions{.baseCountryCode = "DE",
+                                                         .basePricePointId = "p10",
+                                                         .minBasePrice = 0.5,
+                                                         .smoothingExponent = 0.75,
+                                                         .useNearestRank = true,
+                                                         .preferredEnding = 0.99},
+                               .strategyKey = "custom:abc",
+                               // Inserted out of order on purpose: the JSON lists them by code.
+                               .overridesByIso3 = {{"USA", {.id = "u1", .customerPrice = 4.99}},
+                                                   {"BRA", {.id = "b1", .customerPrice = 19.9}},
+                                                   {"DEU", {.id = "d1", .customerPrice = 5.0}}},
+                               .preserveCurrentPrices = false,
+                               .startDate = DateTime::utc(2025, 3, 1),
+                               .editorMode = PricingEditorMode::introductory,
+                               .introductoryOfferMode = "FREE_TRIAL",
+                               .introductoryOfferDuration = "ONE_WEEK",
+                               .introductoryOfferPeriods = 2,
+                               .introductoryTargetPlanType = "MONTHLY",
+                               .introductoryEndDate = DateTime::utc(2025, 4, 1, 12, 30),
+                               .capturedAt = DateTime::utc(2025, 2, 1, 9, 15, 0, 250),
+                               .descriptionCode = "feature_ux.pricing_editor.pricing_change",
+                               .descriptionArgs = {{"territory", "DEU"}}};
 }
 
 TEST(PricingEditSnapshot, EditorModeNamesRoundTrip)
@@ -104,11 +107,9 @@ TEST(PricingEditSnapshot, ReaderDefaultsTable)
              json["capturedAt"] = 1700000000;
          },
          [](PricingEditSnapshot&) {}},
-        {"a date without a zone stays local",
-         [](Json& json) { json["startDate"] = "2025-03-01T08:00:00"; },
+        {"a date without a zone stays local", [](Json& json) { json["startDate"] = "2025-03-01T08:00:00"; },
          [](PricingEditSnapshot& s) { s.startDate = DateTime::local(2025, 3, 1, 8); }},
-        {"a date with an offset reads as UTC",
-         [](Json& json) { json["capturedAt"] = "2025-03-01T08:00:00+02:00"; },
+        {"a date with an offset reads as UTC", [](Json& json) { json["capturedAt"] = "2025-03-01T08:00:00+02:00"; },
          [](PricingEditSnapshot& s) { s.capturedAt = DateTime::utc(2025, 3, 1, 6); }},
         {"stored values win over the defaults",
          [](Json& json) {
@@ -152,16 +153,24 @@ TEST(PricingEditSnapshot, ReaderRejectsMalformedValues)
         {[](Json& json) { json["options"] = "US"; }, "Expected object for \"options\" but found string"},
         {[](Json& json) { json["options"]["minBasePrice"] = "0"; },
          "Expected number for \"minBasePrice\" but found string"},
-        {[](Json& json) { json["overridesByIso3"] = {{"DEU", {{"id", "d1"}}}}; },
+        {[](Json& json) {
+             json["overridesByIso3"] = {{"DEU", {{"id", "d1"}}}};
+         },
          "FormatException: Missing required key \"customerPrice\""},
-        {[](Json& json) { json["overridesByIso3"] = {{"DEU", "d1"}}; }, "Expected object for \"DEU\" but found string"},
+        {[](Json& json) {
+             json["overridesByIso3"] = {{"DEU", "d1"}};
+         },
+         "Expected object for \"DEU\" but found string"},
         {[](Json& json) { json["preserveCurrentPrices"] = 1; },
          "Expected boolean for \"preserveCurrentPrices\" but found number"},
         {[](Json& json) { json["introductoryOfferPeriods"] = 1.5; },
          "Expected integer for \"introductoryOfferPeriods\" but found number"},
         {[](Json& json) { json["introductoryOfferPeriods"] = 1LL << 40; },
          "FormatException: Value out of range for \"introductoryOfferPeriods\""},
-        {[](Json& json) { json["descriptionArgs"] = {{"count", 3}}; }, "Expected string for \"count\" but found number"},
+        {[](Json& json) {
+             json["descriptionArgs"] = {{"count", 3}};
+         },
+         "Expected string for \"count\" but found number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -213,5 +222,5 @@ TEST(PricingEditSnapshot, TextFormNamesEveryField)
               "capturedAt: 1970-01-01T00:00:00.000Z, descriptionCode: draft.restored, descriptionArgs: {n: 1})");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

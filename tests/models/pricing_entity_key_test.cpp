@@ -28,5 +28,5 @@ TEST(PricingEntityKey, JoinsPlatformConnectionAndIdTable)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -20,10 +20,16 @@ TEST(PricingExplanation, NotesCompareInOrder)
 
 TEST(PricingExplanation, TextFormNamesEveryField)
 {
-    const PricingExplanation explanation{
-        .indexKey = "custom:1", .baseCountryCode = "US", .baseCurrencyCode = "USD", .basePrice = 9.99,
-        .smoothedFactor = 0.5, .targetRawPrice = 5, .selectedPricePointId = "p", .selectedPrice = 4.99,
-        .dataCompleteness = DataCompleteness::partial, .notes = {kSourceStatus}};
+    const PricingExplanation explanation{.indexKey = "custom:1",
+                                         .baseCountryCode = "US",
+                                         .baseCurrencyCode = "USD",
+                                         .basePrice = 9.99,
+                                         .smoothedFactor = 0.5,
+                                         .targetRawPrice = 5,
+                                         .selectedPricePointId = "p",
+                                         .selectedPrice = 4.99,
+                                         .dataCompleteness = DataCompleteness::partial,
+                                         .notes = {kSourceStatus}};
     EXPECT_EQ(describe(explanation),
               "PricingExplanation(indexKey: custom:1, baseCountryCode: US, baseCurrencyCode: USD, "
               "basePrice: 9.99, rawFactor: null, smoothingExponent: 1.0, smoothedFactor: 0.5, "
@@ -34,5 +40,5 @@ TEST(PricingExplanation, TextFormNamesEveryField)
               "notes: [PricingExplanationNote(code: source_status, args: {code: no_rate})])");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -22,18 +22,16 @@ TEST(CoreEnums, NamesRoundTripInDeclarationOrder)
 
 TEST(CoreEnums, UnknownOrMiscasedNameFails)
 {
-    EXPECT_EQ(thrownText([] { (void)entityTypeFromName("app"); }),
-              "FormatException: Unknown EntityType name \"app\"");
+    EXPECT_EQ(thrownText([] { (void)entityTypeFromName("app"); }), "FormatException: Unknown EntityType name \"app\"");
     EXPECT_EQ(thrownText([] { (void)storePlatformFromName("Apple"); }),
               "FormatException: Unknown StorePlatform name \"Apple\"");
-    EXPECT_EQ(thrownText([] { (void)pricingStatusFromName(""); }),
-              "FormatException: Unknown PricingStatus name \"\"");
+    EXPECT_EQ(thrownText([] { (void)pricingStatusFromName(""); }), "FormatException: Unknown PricingStatus name \"\"");
 }
 
 TEST(PricingEntityJson, RoundTripsMinimalAndFullEntities)
 {
-    const PricingEntity minimal{.id = "com.x|appPrice|1", .name = "X",
-                                .type = EntityType::appPrice, .platform = StorePlatform::apple};
+    const PricingEntity minimal{
+        .id = "com.x|appPrice|1", .name = "X", .type = EntityType::appPrice, .platform = StorePlatform::apple};
     const PricingEntity full{
         .id = "com.y|subscription|monthly|p1m",
         .name = "Monthly",
@@ -82,11 +80,10 @@ TEST(PricingEntityJson, RejectsInvalidObjects)
          "Expected string for \"id\" but found number"},
         {R"({"id":"e","name":"n","type":"appPrice","platform":"apple","baseLadder":[{"id":"p"}]})",
          "FormatException: Missing required key \"customerPrice\""},
-        {R"({"id":"e","name":"n","type":"appPrice","platform":"apple",)" + ladder +
-             R"(,"historicalPrices":{"USA":"9.99"}})",
+        {R"({"id":"e","name":"n","type":"appPrice","platform":"apple",)" + ladder
+             + R"(,"historicalPrices":{"USA":"9.99"}})",
          "Expected number for \"USA\" but found string"},
-        {R"({"id":"e","name":"n","type":"appPrice","platform":"apple",)" + ladder +
-             R"(,"isFreeApp":"yes"})",
+        {R"({"id":"e","name":"n","type":"appPrice","platform":"apple",)" + ladder + R"(,"isFreeApp":"yes"})",
          "Expected boolean for \"isFreeApp\" but found string"},
     };
     for (const auto& c : cases) {
@@ -103,7 +100,9 @@ TEST(AppleTerritoryJson, AbsentOrNullNameAndPointsReadAsEmpty)
         SCOPED_TRACE(json);
         EXPECT_EQ(appleTerritoryFromJson(parseJson(json)), expected);
     }
-    const AppleTerritory full{.countryCode = "JPN", .countryName = "Japan", .currencyCode = "JPY",
+    const AppleTerritory full{.countryCode = "JPN",
+                              .countryName = "Japan",
+                              .currencyCode = "JPY",
                               .points = {{.id = "j1", .customerPrice = 160}}};
     EXPECT_EQ(compactText(appleTerritoryToJson(full)),
               R"({"countryCode":"JPN","countryName":"Japan","currencyCode":"JPY",)"
@@ -117,8 +116,7 @@ TEST(PppIndexEntryJson, YearAcceptsAnyNumberAndTruncates)
         std::string json;
         int year;
     };
-    for (const auto& c : {Case{R"({"ppp":1.5,"year":2024})", 2024},
-                          Case{R"({"ppp":1.5,"year":2024.0})", 2024},
+    for (const auto& c : {Case{R"({"ppp":1.5,"year":2024})", 2024}, Case{R"({"ppp":1.5,"year":2024.0})", 2024},
                           Case{R"({"ppp":1.5,"year":2023.9})", 2023}}) {
         SCOPED_TRACE(c.json);
         EXPECT_EQ(pppIndexEntryFromJson(parseJson(c.json)), (PppIndexEntry{.ppp = 1.5, .year = c.year}));
@@ -137,8 +135,12 @@ TEST(PricingOptionsJson, DefaultsWriteInFieldOrderAndReadBack)
     EXPECT_EQ(compactText(pricingOptionsToJson(PricingOptions{})), text);
     EXPECT_EQ(pricingOptionsFromJson(parseJson(text)), PricingOptions{});
 
-    const PricingOptions tuned{.baseCountryCode = "DEU", .basePricePointId = "p9", .minBasePrice = 2,
-                               .smoothingExponent = 0.5, .useNearestRank = true, .preferredEnding = 0.99};
+    const PricingOptions tuned{.baseCountryCode = "DEU",
+                               .basePricePointId = "p9",
+                               .minBasePrice = 2,
+                               .smoothingExponent = 0.5,
+                               .useNearestRank = true,
+                               .preferredEnding = 0.99};
     EXPECT_EQ(pricingOptionsFromJson(pricingOptionsToJson(tuned)), tuned);
     // Integers are numbers too.
     EXPECT_EQ(pricingOptionsFromJson(parseJson(R"({"baseCountryCode":"US","basePricePointId":"",)"
@@ -188,8 +190,11 @@ TEST(PricingComputationJson, WritesRowsWithKeysInFieldOrder)
                   .targetRawPrice = 7.5,
                   .minimumAllowedPrice = 0,
                   .indexYear = 2024},
-                 {.countryCode = "XKS", .iso3Code = "XKS", .currencyCode = "EUR",
-                  .status = PricingStatus::needsMapping, .message = "No mapping"}},
+                 {.countryCode = "XKS",
+                  .iso3Code = "XKS",
+                  .currencyCode = "EUR",
+                  .status = PricingStatus::needsMapping,
+                  .message = "No mapping"}},
         .missingIsoMappings = {"XKS"},
         .computedAt = DateTime::utc(2024, 5, 6, 7, 8, 9, 10),
     };
@@ -207,17 +212,17 @@ TEST(PricingComputationJson, WritesRowsWithKeysInFieldOrder)
 
 TEST(CoreValues, TextFormListsFieldsInDeclarationOrder)
 {
-    EXPECT_EQ(describe(ApplePricePoint{.id = "p", .customerPrice = 1}),
-              "ApplePricePoint(id: p, customerPrice: 1.0)");
+    EXPECT_EQ(describe(ApplePricePoint{.id = "p", .customerPrice = 1}), "ApplePricePoint(id: p, customerPrice: 1.0)");
     EXPECT_EQ(describe(PricingOptions{.preferredEnding = 0.99}),
               "PricingOptions(baseCountryCode: US, basePricePointId: , minBasePrice: 0.0, "
               "smoothingExponent: 1.0, useNearestRank: false, preferredEnding: 0.99)");
-    EXPECT_EQ(describe(AppleTerritory{.countryCode = "USA", .countryName = "United States",
+    EXPECT_EQ(describe(AppleTerritory{.countryCode = "USA",
+                                      .countryName = "United States",
                                       .currencyCode = "USD",
                                       .points = {{.id = "a", .customerPrice = 0.99}}}),
               "AppleTerritory(countryCode: USA, countryName: United States, currencyCode: USD, "
               "points: [ApplePricePoint(id: a, customerPrice: 0.99)])");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

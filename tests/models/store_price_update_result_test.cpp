@@ -8,10 +8,8 @@ namespace ferrolin {
 namespace {
 
 const StorePriceUpdateRowResult kSucceeded{.iso3Code = "DEU"};
-const StorePriceUpdateRowResult kFailed{.iso3Code = "fra ",
-                                        .status = StorePriceUpdateRowStatus::failed,
-                                        .errorCode = "timeout",
-                                        .retryable = true};
+const StorePriceUpdateRowResult kFailed{
+    .iso3Code = "fra ", .status = StorePriceUpdateRowStatus::failed, .errorCode = "timeout", .retryable = true};
 
 TEST(StorePriceUpdateResult, RowStatusNamesRoundTrip)
 {
@@ -64,5 +62,5 @@ TEST(StorePriceUpdateResult, TextFormNamesEveryField)
               "completedAt: 2025-05-01T10:00:02.000Z)");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

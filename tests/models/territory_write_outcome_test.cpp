@@ -15,12 +15,11 @@ TEST(TerritoryWriteOutcome, StatusNamesRoundTrip)
 
 TEST(TerritoryWriteOutcome, TextForm)
 {
-    const TerritoryWriteOutcome outcome{.iso3Code = "FRA",
-                                        .status = TerritoryWriteStatus::failed,
-                                        .reason = "no price point"};
+    const TerritoryWriteOutcome outcome{
+        .iso3Code = "FRA", .status = TerritoryWriteStatus::failed, .reason = "no price point"};
     EXPECT_EQ(describe(outcome),
               "TerritoryWriteOutcome(iso3Code: FRA, status: TerritoryWriteStatus.failed, reason: no price point)");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,21 +1,20 @@
 #include "runner/main_window.h"
 
-#include "runner/binary_messenger.h"
-#include "runner/method_channel.h"
-#include "runner/method_codec.h"
-#include "tests/runner/method_answer_printing.h"
-
 #include <QCborMap>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTest>
+#include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
+#include "runner/binary_messenger.h"
+#include "runner/method_channel.h"
+#include "runner/method_codec.h"
+#include "tests/runner/method_answer_printing.h"
 
 namespace ferrolin {
 namespace {
@@ -32,8 +31,8 @@ MethodAnswer sendTitleBarCall(BinaryMessenger& messenger, const MethodCall& call
 TEST(MainWindow, AnswersTheTitleBarChannel)
 {
     const MethodAnswer success = MethodAnswer::success();
-    const MethodAnswer invalid =
-        MethodAnswer::error(u"invalid_arguments"_qs, u"Expected a title bar brightness value."_qs);
+    const MethodAnswer invalid
+        = MethodAnswer::error(u"invalid_arguments"_qs, u"Expected a title bar brightness value."_qs);
     struct Case {
         const char* name;
         MethodCall call;
@@ -42,14 +41,28 @@ TEST(MainWindow, AnswersTheTitleBarChannel)
         TitleBarAppearance after;
     };
     const std::vector<Case> cases{
-        {"dark", {u"setTitleBarBrightness"_qs, u"dark"_qs}, TitleBarAppearance::light, success, TitleBarAppearance::dark},
-        {"light", {u"setTitleBarBrightness"_qs, u"light"_qs}, TitleBarAppearance::dark, success, TitleBarAppearance::light},
-        {"capital Dark is not dark", {u"setTitleBarBrightness"_qs, u"Dark"_qs}, TitleBarAppearance::dark, success,
+        {"dark",
+         {u"setTitleBarBrightness"_qs, u"dark"_qs},
+         TitleBarAppearance::light,
+         success,
+         TitleBarAppearance::dark},
+        {"light",
+         {u"setTitleBarBrightness"_qs, u"light"_qs},
+         TitleBarAppearance::dark,
+         success,
+         TitleBarAppearance::light},
+        {"capital Dark is not dark",
+         {u"setTitleBarBrightness"_qs, u"Dark"_qs},
+         TitleBarAppearance::dark,
+         success,
          TitleBarAppearance::light},
         {"a number", {u"setTitleBarBrightness"_qs, 42}, TitleBarAppearance::dark, invalid, TitleBarAppearance::dark},
         {"no argument", {u"setTitleBarBrightness"_qs}, TitleBarAppearance::dark, invalid, TitleBarAppearance::dark},
-        {"another method", {u"setTitleBarColor"_qs, u"dark"_qs}, TitleBarAppearance::light,
-         MethodAnswer::notImplemented(), TitleBarAppearance::light},
+        {"another method",
+         {u"setTitleBarColor"_qs, u"dark"_qs},
+         TitleBarAppearance::light,
+         MethodAnswer::notImplemented(),
+         TitleBarAppearance::light},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,15 +140,18 @@ TEST(MainWindow, PlatformPluginsAnswerTheirChannels)
         MethodAnswer answer;
     };
     const std::vector<Case> cases{
-        {"plugins/package_info", {u"getAll"_qs},
+        {"plugins/package_info",
+         {u"getAll"_qs},
          MethodAnswer::success(QCborMap{{u"appName"_qs, QCoreApplication::applicationName()},
                                         {u"version"_qs, QCoreApplication::applicationVersion()}})},
         {"plugins/package_info", {u"getBuildNumber"_qs}, notImplemented},
-        {"plugins/path_provider", {u"getApplicationDocumentsDirectory"_qs},
+        {"plugins/path_provider",
+         {u"getApplicationDocumentsDirectory"_qs},
          MethodAnswer::success(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))},
         {"plugins/url_launcher", {u"launch"_qs, u"file:///etc/passwd"_qs}, MethodAnswer::success(false)},
         {"plugins/url_launcher", {u"launch"_qs, u"javascript:alert(1)"_qs}, MethodAnswer::success(false)},
-        {"plugins/url_launcher", {u"launch"_qs, 42},
+        {"plugins/url_launcher",
+         {u"launch"_qs, 42},
          MethodAnswer::error(u"invalid_arguments"_qs, u"Expected a URL."_qs)},
         {"plugins/software_update", {u"checkForUpdates"_qs}, notImplemented},
         {"plugins/file_dialog", {u"saveFile"_qs}, notImplemented},
@@ -150,5 +166,5 @@ TEST(MainWindow, PlatformPluginsAnswerTheirChannels)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

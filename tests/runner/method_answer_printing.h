@@ -1,8 +1,8 @@
 #pragma once
 
-#include "runner/method_answer.h"
-
 #include <ostream>
+
+#include "runner/method_answer.h"
 
 namespace ferrolin {
 
@@ -14,8 +14,8 @@ inline void PrintTo(const MethodAnswer& answer, std::ostream* out)
         *out << "success(" << answer.value.toDiagnosticNotation().toStdString() << ")";
         return;
     case MethodAnswer::Kind::error:
-        *out << "error(" << answer.errorCode.toStdString() << ", " << answer.errorMessage.toStdString()
-             << ", " << answer.errorDetails.toDiagnosticNotation().toStdString() << ")";
+        *out << "error(" << answer.errorCode.toStdString() << ", " << answer.errorMessage.toStdString() << ", "
+             << answer.errorDetails.toDiagnosticNotation().toStdString() << ")";
         return;
     case MethodAnswer::Kind::notImplemented:
         *out << "notImplemented";
@@ -23,4 +23,4 @@ inline void PrintTo(const MethodAnswer& answer, std::ostream* out)
     }
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

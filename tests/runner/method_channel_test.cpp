@@ -1,14 +1,14 @@
 #include "runner/method_channel.h"
 
-#include "foundation/errors.h"
-#include "runner/binary_messenger.h"
-#include "runner/method_codec.h"
-#include "tests/runner/method_answer_printing.h"
-
 #include <QCborArray>
 #include <QCborMap>
 
 #include <gtest/gtest.h>
+
+#include "foundation/errors.h"
+#include "runner/binary_messenger.h"
+#include "runner/method_codec.h"
+#include "tests/runner/method_answer_printing.h"
 
 namespace ferrolin {
 namespace {
@@ -63,12 +63,14 @@ TEST(MethodCodec, MalformedBytesAreRejected)
     const QByteArray notAnArray = QCborValue(u"dark"_qs).toCbor();
     const QByteArray unknownTag = QCborValue(QCborArray{7, u"x"_qs}).toCbor();
     const QByteArray trailingBytes = QCborValue(QCborArray{0, 1}).toCbor() + QByteArray("\x01", 1);
-    expectRejected({garbage, notAnArray, unknownTag, trailingBytes},
-                   [&](const QByteArray& bytes) { return codec.decodeAnswer(bytes); },
-                   "FormatException: Malformed method answer.");
-    expectRejected({QByteArray(), garbage, notAnArray, unknownTag},
-                   [&](const QByteArray& bytes) { return codec.decodeMethodCall(bytes); },
-                   "FormatException: Malformed method call.");
+    expectRejected(
+        {garbage, notAnArray, unknownTag, trailingBytes},
+        [&](const QByteArray& bytes) { return codec.decodeAnswer(bytes); },
+        "FormatException: Malformed method answer.");
+    expectRejected(
+        {QByteArray(), garbage, notAnArray, unknownTag},
+        [&](const QByteArray& bytes) { return codec.decodeMethodCall(bytes); },
+        "FormatException: Malformed method call.");
 }
 
 TEST(MethodChannel, DeliversCallsToTheHandlerOfItsName)
@@ -93,5 +95,5 @@ TEST(MethodChannel, DeliversCallsToTheHandlerOfItsName)
     EXPECT_EQ(received.size(), 1U);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.h"
 #include "fakes/apple_price_writing_harness.h"
 #include "fakes/fake_google_client.h"
 #include "fakes/fake_in_app_purchase_prices.h"
 #include "fakes/task_test_support.h"
+#include "foundation/errors.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_timeout_exception.h"
@@ -32,14 +32,16 @@ TerritoryPricing row(const std::string& iso3, std::optional<double> oldPrice, do
 
 StorePriceUpdateRowResult succeeded(const std::string& iso3)
 {
-    return StorePriceUpdateRowResult{.iso3Code = iso3, .status = StorePriceUpdateRowStatus::succeeded,
-                                     .errorCode = std::nullopt, .retryable = false};
+    return StorePriceUpdateRowResult{.iso3Code = iso3,
+                                     .status = StorePriceUpdateRowStatus::succeeded,
+                                     .errorCode = std::nullopt,
+                                     .retryable = false};
 }
 
 StorePriceUpdateRowResult failed(const std::string& iso3, const std::string& code, bool retryable)
 {
-    return StorePriceUpdateRowResult{.iso3Code = iso3, .status = StorePriceUpdateRowStatus::failed,
-                                     .errorCode = code, .retryable = retryable};
+    return StorePriceUpdateRowResult{
+        .iso3Code = iso3, .status = StorePriceUpdateRowStatus::failed, .errorCode = code, .retryable = retryable};
 }
 
 TerritoryWriteOutcome outcome(const std::string& iso3, TerritoryWriteStatus status,
@@ -81,28 +83,46 @@ TEST(AppleStorePriceUpdateResultAdapter, ReportsWhatHappenedToEveryRow)
         std::vector<StorePriceUpdateRowResult> expected;
     };
     const std::vector<Case> cases{
-        {"normal completion", EntityType::inAppPurchase,
-         {outcome("FRA", TerritoryWriteStatus::written), outcome(" ITA", TerritoryWriteStatus::written)}, nullptr,
+        {"normal completion",
+         EntityType::inAppPurchase,
+         {outcome("FRA", TerritoryWriteStatus::written), outcome(" ITA", TerritoryWriteStatus::written)},
+         nullptr,
          {succeeded("FRA"), succeeded("DEU"), succeeded(" ita")}},
-        {"a time-out is retryable", EntityType::subscription, {},
-         std::make_exception_ptr(AppleTimeoutException("fetching", "/v1/subscriptions/1/prices", std::chrono::seconds(45))),
+        {"a time-out is retryable",
+         EntityType::subscription,
+         {},
+         std::make_exception_ptr(
+             AppleTimeoutException("fetching", "/v1/subscriptions/1/prices", std::chrono::seconds(45))),
          {failed("FRA", "timeout", true), succeeded("DEU"), failed(" ita", "timeout", true)}},
-        {"a refused key is not", EntityType::subscription, {}, std::make_exception_ptr(apiError(401)),
+        {"a refused key is not",
+         EntityType::subscription,
+         {},
+         std::make_exception_ptr(apiError(401)),
          {failed("FRA", "authorization_failed", false), succeeded("DEU"),
           failed(" ita", "authorization_failed", false)}},
-        {"a partial subscription failure keeps the written territory", EntityType::subscription, {},
+        {"a partial subscription failure keeps the written territory",
+         EntityType::subscription,
+         {},
          std::make_exception_ptr(ApplePriceUpdateException(
              "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: ITA.",
              {outcome("FRA", TerritoryWriteStatus::written),
-              outcome("ITA", TerritoryWriteStatus::failed,
-                      "Failed to update UPFRONT price for ITA: Failed to POST /v1/subscriptionPrices (HTTP 429). {}")})),
+              outcome(
+                  "ITA", TerritoryWriteStatus::failed,
+                  "Failed to update UPFRONT price for ITA: Failed to POST /v1/subscriptionPrices (HTTP 429). {}")})),
          {succeeded("FRA"), succeeded("DEU"), failed(" ita", "rate_limited", true)}},
-        {"a territory the writer skipped failed", EntityType::subscription,
+        {"a territory the writer skipped failed",
+         EntityType::subscription,
          {outcome("FRA", TerritoryWriteStatus::written),
-          outcome("ITA", TerritoryWriteStatus::notAttempted, "Neither subscription plan is available in this territory.")},
-         nullptr, {succeeded("FRA"), succeeded("DEU"), failed(" ita", "store_sync_failed", false)}},
-        {"an app price is never written", EntityType::appPrice, {}, nullptr,
-         {failed("FRA", kAppPriceNotWrittenCode, false), succeeded("DEU"), failed(" ita", kAppPriceNotWrittenCode, false)}},
+          outcome("ITA", TerritoryWriteStatus::notAttempted,
+                  "Neither subscription plan is available in this territory.")},
+         nullptr,
+         {succeeded("FRA"), succeeded("DEU"), failed(" ita", "store_sync_failed", false)}},
+        {"an app price is never written",
+         EntityType::appPrice,
+         {},
+         nullptr,
+         {failed("FRA", kAppPriceNotWrittenCode, false), succeeded("DEU"),
+          failed(" ita", kAppPriceNotWrittenCode, false)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,16 +146,16 @@ TEST(AppleStorePriceUpdateResultAdapter, RunsTheClientAndNeverFails)
                            FakeAppStoreConnect::errorResponse(403, "FORBIDDEN_ERROR", "Forbidden", "Not allowed."));
     AppleStorePriceUpdateResultAdapter adapter{harness.writingClient, harness.clock};
 
-    const StorePriceUpdateResult result = waitFor(
-        adapter.updatePricesWithResult(purchase, nullptr, "op-1", false, rows, DateTime::utc(2026, 3, 2)));
+    const StorePriceUpdateResult result
+        = waitFor(adapter.updatePricesWithResult(purchase, nullptr, "op-1", false, rows, DateTime::utc(2026, 3, 2)));
 
-    EXPECT_EQ(result, (StorePriceUpdateResult{.operationId = "op-1",
-                                              .platform = StorePlatform::apple,
-                                              .entityKey = "apple::conn-1::" + purchase.id,
-                                              .rowResults = {failed("FRA", "authorization_failed", false),
-                                                             succeeded("USA")},
-                                              .startedAt = harness.clock.now(),
-                                              .completedAt = harness.clock.now()}));
+    EXPECT_EQ(result,
+              (StorePriceUpdateResult{.operationId = "op-1",
+                                      .platform = StorePlatform::apple,
+                                      .entityKey = "apple::conn-1::" + purchase.id,
+                                      .rowResults = {failed("FRA", "authorization_failed", false), succeeded("USA")},
+                                      .startedAt = harness.clock.now(),
+                                      .completedAt = harness.clock.now()}));
     EXPECT_FALSE(result.allSucceeded());
 }
 
@@ -148,11 +168,15 @@ TEST(GoogleStorePriceUpdateResultAdapter, ReportsEveryRowOverTheClient)
     };
     const std::vector<Case> cases{
         {"normal completion", nullptr, {succeeded("FRA"), succeeded("DEU"), succeeded(" ita")}},
-        {"a time-out", std::make_exception_ptr(Exception("Request timed out after 30s")),
+        {"a time-out",
+         std::make_exception_ptr(Exception("Request timed out after 30s")),
          {failed("FRA", "timeout", true), succeeded("DEU"), failed(" ita", "timeout", true)}},
-        {"a refused key", std::make_exception_ptr(Exception("HTTP 401 Unauthorized")),
-         {failed("FRA", "authorization_failed", false), succeeded("DEU"), failed(" ita", "authorization_failed", false)}},
-        {"no usable credentials", std::make_exception_ptr(Exception("Failed to create auth client")),
+        {"a refused key",
+         std::make_exception_ptr(Exception("HTTP 401 Unauthorized")),
+         {failed("FRA", "authorization_failed", false), succeeded("DEU"),
+          failed(" ita", "authorization_failed", false)}},
+        {"no usable credentials",
+         std::make_exception_ptr(Exception("Failed to create auth client")),
          {failed("FRA", "store_sync_failed", false), succeeded("DEU"), failed(" ita", "store_sync_failed", false)}},
     };
     for (const Case& c : cases) {
@@ -165,16 +189,17 @@ TEST(GoogleStorePriceUpdateResultAdapter, ReportsEveryRowOverTheClient)
 
         const StorePriceUpdateResult result = waitFor(adapter.updatePricesWithResult(product, "op-2", threeRows()));
 
-        EXPECT_EQ(result, (StorePriceUpdateResult{.operationId = "op-2",
-                                                  .platform = StorePlatform::google,
-                                                  .entityKey = "google::conn-1::" + product.id,
-                                                  .rowResults = c.expected,
-                                                  .startedAt = clock.now(),
-                                                  .completedAt = clock.now()}));
+        EXPECT_EQ(result,
+                  (StorePriceUpdateResult{.operationId = "op-2",
+                                          .platform = StorePlatform::google,
+                                          .entityKey = "google::conn-1::" + product.id,
+                                          .rowResults = c.expected,
+                                          .startedAt = clock.now(),
+                                          .completedAt = clock.now()}));
         ASSERT_EQ(client.calls().size(), 1U);
         EXPECT_EQ(client.calls()[0].rows, threeRows());
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -16,8 +16,7 @@ class FakeTimeZoneDatabase final : public TimeZoneDatabase {
 public:
     explicit FakeTimeZoneDatabase(std::set<std::string> ids = {"UTC", "Europe/Paris"})
         : ids_(std::move(ids))
-    {
-    }
+    { }
 
     [[nodiscard]] bool isValid(const std::string& id) const override { return ids_.contains(id); }
 
@@ -41,9 +40,7 @@ inline AutomationRule validRule(std::string id, std::optional<DateTime> nextEval
         .localTimeMinutes = 540,
         .timezoneId = "Europe/Paris",
         .driftThresholdPercent = std::nullopt,
-        .strategySnapshot = {{"schemaVersion", 1},
-                             {"key", "ppp"},
-                             {"options", Json{{"baseCountryCode", "US"}}}},
+        .strategySnapshot = {{"schemaVersion", 1}, {"key", "ppp"}, {"options", Json{{"baseCountryCode", "US"}}}},
         .riskPolicy = {},
         .allowedTerritories = {"DEU", "FRA"},
         .excludedTerritories = {"USA"},
@@ -59,4 +56,4 @@ inline AutomationRule validRule(std::string id, std::optional<DateTime> nextEval
     };
 }
 
-} // namespace ferrolin::test
+}  // namespace ferrolin::test

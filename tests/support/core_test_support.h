@@ -2,12 +2,12 @@
 
 // Small helpers shared by the core tests (header-only; no Qt).
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/enum_table.h"
 #include "foundation/errors.h"
@@ -47,4 +47,4 @@ std::vector<std::string> idsOf(const std::vector<T>& values)
     return ids;
 }
 
-} // namespace ferrolin::test
+}  // namespace ferrolin::test

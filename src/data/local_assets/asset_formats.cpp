@@ -10,13 +10,12 @@ Json parseObject(std::string_view text, std::string_view what)
 {
     Json json = parseJson(text);
     if (!json.is_object()) {
-        throw FormatError("Expected a JSON object for the " + std::string(what) + " but found "
-                          + json.type_name());
+        throw FormatError("Expected a JSON object for the " + std::string(what) + " but found " + json.type_name());
     }
     return json;
 }
 
-} // namespace
+}  // namespace
 
 PppIndex pppIndexFromAssetText(std::string_view text)
 {
@@ -43,4 +42,4 @@ std::vector<AppleTerritory> appleTerritoriesFromAssetText(std::string_view text)
     return territories;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -22,4 +22,4 @@ using PppIndex = std::map<std::string, PppIndexEntry>;
 // Territories and points keep the file's order.
 [[nodiscard]] std::vector<AppleTerritory> appleTerritoriesFromAssetText(std::string_view text);
 
-} // namespace ferrolin
+}  // namespace ferrolin

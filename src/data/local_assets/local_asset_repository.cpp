@@ -5,9 +5,9 @@
 namespace ferrolin {
 
 LocalAssetRepository::LocalAssetRepository(const AssetBundle& bundle, std::filesystem::path fileRoot)
-    : bundle_(bundle), files_(fileRoot.empty() ? std::filesystem::path(".") : std::move(fileRoot))
-{
-}
+    : bundle_(bundle)
+    , files_(fileRoot.empty() ? std::filesystem::path(".") : std::move(fileRoot))
+{ }
 
 const PppIndex& LocalAssetRepository::loadPppIndex()
 {
@@ -46,9 +46,8 @@ const PppIndex& LocalAssetRepository::loadIndex(PriceIndexKind kind)
 
 const std::vector<AppleTerritory>& LocalAssetRepository::loadAppleTerritoriesFor(EntityType type)
 {
-    return loadAppleTerritoriesFromAsset(type == EntityType::nonRenewingSubscription
-                                             ? kNonRenewingLadderAsset
-                                             : kSubscriptionLadderAsset);
+    return loadAppleTerritoriesFromAsset(type == EntityType::nonRenewingSubscription ? kNonRenewingLadderAsset
+                                                                                     : kSubscriptionLadderAsset);
 }
 
 const std::vector<AppleTerritory>& LocalAssetRepository::loadAppleTerritories()
@@ -85,4 +84,4 @@ std::string LocalAssetRepository::ladderText(const std::string& key) const
     }
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

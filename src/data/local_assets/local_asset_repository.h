@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/asset_bundle.h"
 #include "data/local_assets/asset_formats.h"
 #include "data/local_assets/price_index_kind.h"
+#include "foundation/asset_bundle.h"
 #include "models/pricing_models.h"
 
 namespace ferrolin {
@@ -55,4 +55,4 @@ private:
     std::map<std::string, std::vector<AppleTerritory>> ladders_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -25,4 +25,4 @@ inline constexpr EnumTable<PriceIndexKind, 4> kPriceIndexKindNames{{
     return enumFromName(kPriceIndexKindNames, text, "PriceIndexKind");
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -17,4 +17,4 @@ struct DatabaseRecordIssue {
 
 [[nodiscard]] std::string describe(const DatabaseRecordIssue& issue);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -1,9 +1,9 @@
 #include "data/local_db/database_schema.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <initializer_list>
 #include <string>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "foundation/errors.h"
 
@@ -316,14 +316,13 @@ void upgradeSchema(SQLite::Database& db, int oldVersion)
                              {"multiplier", "multiplier REAL"}});
     }
     if (oldVersion < 7) {
-        addColumnsIfMissing(db, "audit_logs",
-                            {{"preserve_current_prices", "preserve_current_prices INTEGER"}});
+        addColumnsIfMissing(db, "audit_logs", {{"preserve_current_prices", "preserve_current_prices INTEGER"}});
     }
     if (oldVersion < 8) {
         execAll(db, kV8Statements);
-        addColumnsIfMissing(db, "audit_log_changes",
-                            {{"status", "status TEXT NOT NULL DEFAULT 'succeeded'"},
-                             {"error_code", "error_code TEXT"}});
+        addColumnsIfMissing(
+            db, "audit_log_changes",
+            {{"status", "status TEXT NOT NULL DEFAULT 'succeeded'"}, {"error_code", "error_code TEXT"}});
     }
     if (oldVersion < 9) {
         execAll(db, kV9Statements);
@@ -340,7 +339,7 @@ void upgradeSchema(SQLite::Database& db, int oldVersion)
     }
 }
 
-} // namespace
+}  // namespace
 
 int storedSchemaVersion(SQLite::Database& db)
 {
@@ -373,13 +372,23 @@ void migrateDatabase(SQLite::Database& db)
 const std::vector<std::string>& tablesChildrenFirst()
 {
     static const std::vector<std::string> tables{
-        "pending_change_sets",    "automation_runs",         "automation_rules",
-        "competitor_price_snapshots", "competitor_watch_items", "upcoming_change_summaries",
-        "connection_sync_status", "pricing_drafts",          "audit_log_changes",
-        "audit_logs",             "connections",             "app_metadata",
-        "cached_entities",        "custom_strategy_factors", "custom_strategies",
+        "pending_change_sets",
+        "automation_runs",
+        "automation_rules",
+        "competitor_price_snapshots",
+        "competitor_watch_items",
+        "upcoming_change_summaries",
+        "connection_sync_status",
+        "pricing_drafts",
+        "audit_log_changes",
+        "audit_logs",
+        "connections",
+        "app_metadata",
+        "cached_entities",
+        "custom_strategy_factors",
+        "custom_strategies",
     };
     return tables;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -27,4 +27,4 @@ void migrateDatabase(SQLite::Database& db);
 // emptying them never breaks a foreign key.
 [[nodiscard]] const std::vector<std::string>& tablesChildrenFirst();
 
-} // namespace ferrolin
+}  // namespace ferrolin

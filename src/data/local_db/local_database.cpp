@@ -1,15 +1,15 @@
 #include "data/local_db/local_database.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <algorithm>
 #include <optional>
 
-#include "foundation/json.h"
-#include "foundation/text.h"
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "data/local_db/database_schema.h"
 #include "data/local_db/sql_values.h"
 #include "data/local_db/storage_key.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {
@@ -23,14 +23,12 @@ StorePlatform platformColumn(const SQLite::Column& column)
 
 // ---- connections ---------------------------------------------------------------------------
 
-const std::string kSelectConnections =
-    "SELECT id, platform, label, created_at, connected, account_identifier, is_primary "
-    "FROM connections ORDER BY created_at DESC";
+const std::string kSelectConnections
+    = "SELECT id, platform, label, created_at, connected, account_identifier, is_primary "
+      "FROM connections ORDER BY created_at DESC";
 
 const std::string kUpsertConnection = upsertSql(
-    "connections",
-    {"id", "platform", "label", "created_at", "connected", "account_identifier", "is_primary"},
-    "id");
+    "connections", {"id", "platform", "label", "created_at", "connected", "account_identifier", "is_primary"}, "id");
 
 AppConnection connectionFromRow(const SQLite::Statement& row)
 {
@@ -47,11 +45,10 @@ AppConnection connectionFromRow(const SQLite::Statement& row)
 
 // ---- app_metadata --------------------------------------------------------------------------
 
-const std::string kSelectAppMetadata =
-    "SELECT app_id, display_name, bundle_id, platform, icon_asset FROM app_metadata";
+const std::string kSelectAppMetadata = "SELECT app_id, display_name, bundle_id, platform, icon_asset FROM app_metadata";
 
-const std::string kUpsertAppMetadata = upsertSql(
-    "app_metadata", {"app_id", "display_name", "bundle_id", "platform", "icon_asset"}, "app_id");
+const std::string kUpsertAppMetadata
+    = upsertSql("app_metadata", {"app_id", "display_name", "bundle_id", "platform", "icon_asset"}, "app_id");
 
 std::string appMetadataKey(const SQLite::Column& column)
 {
@@ -74,22 +71,20 @@ AppMetadata appMetadataFromRow(const std::string& key, const SQLite::Statement& 
 
 // ---- cached_entities -----------------------------------------------------------------------
 
-const std::string kUpsertCachedEntity =
-    upsertSql("cached_entities", {"id", "platform", "json"}, "id");
+const std::string kUpsertCachedEntity = upsertSql("cached_entities", {"id", "platform", "json"}, "id");
 
 // ---- connection_sync_status ----------------------------------------------------------------
 
-const std::string kSelectSyncStatuses =
-    "SELECT connection_id, platform, last_attempt_at, last_success_at, last_failure_at, "
-    "last_error_code, last_error_message, app_count, entity_count, partial_failure_count "
-    "FROM connection_sync_status";
+const std::string kSelectSyncStatuses
+    = "SELECT connection_id, platform, last_attempt_at, last_success_at, last_failure_at, "
+      "last_error_code, last_error_message, app_count, entity_count, partial_failure_count "
+      "FROM connection_sync_status";
 
-const std::string kUpsertSyncStatus = upsertSql(
-    "connection_sync_status",
-    {"connection_id", "platform", "last_attempt_at", "last_success_at", "last_failure_at",
-     "last_error_code", "last_error_message", "app_count", "entity_count",
-     "partial_failure_count"},
-    "connection_id");
+const std::string kUpsertSyncStatus
+    = upsertSql("connection_sync_status",
+                {"connection_id", "platform", "last_attempt_at", "last_success_at", "last_failure_at",
+                 "last_error_code", "last_error_message", "app_count", "entity_count", "partial_failure_count"},
+                "connection_id");
 
 ConnectionSyncStatus syncStatusFromRow(const SQLite::Statement& row)
 {
@@ -110,14 +105,13 @@ ConnectionSyncStatus syncStatusFromRow(const SQLite::Statement& row)
 // ---- upcoming_change_summaries -------------------------------------------------------------
 
 // fetched_at is always written as UTC text, so comparing and sorting the text follows time.
-const std::string kSelectSummariesSince =
-    "SELECT entity_key, platform, connection_id, entity_id, change_count, nearest_effective_at, "
-    "fetched_at FROM upcoming_change_summaries WHERE fetched_at >= ? ORDER BY fetched_at DESC";
+const std::string kSelectSummariesSince
+    = "SELECT entity_key, platform, connection_id, entity_id, change_count, nearest_effective_at, "
+      "fetched_at FROM upcoming_change_summaries WHERE fetched_at >= ? ORDER BY fetched_at DESC";
 
 const std::string kUpsertSummary = upsertSql(
     "upcoming_change_summaries",
-    {"entity_key", "platform", "connection_id", "entity_id", "change_count",
-     "nearest_effective_at", "fetched_at"},
+    {"entity_key", "platform", "connection_id", "entity_id", "change_count", "nearest_effective_at", "fetched_at"},
     "entity_key");
 
 UpcomingChangeSummary summaryFromRow(const SQLite::Statement& row)
@@ -135,27 +129,26 @@ UpcomingChangeSummary summaryFromRow(const SQLite::Statement& row)
 
 // ---- audit_logs and audit_log_changes ------------------------------------------------------
 
-const std::string kUpsertAuditLog = upsertSql(
-    "audit_logs",
-    {"id", "platform", "app_id", "timestamp", "summary", "success", "connection_id",
-     "preserve_current_prices", "automation_rule_id", "automation_run_id", "change_set_id"},
-    "id");
+const std::string kUpsertAuditLog
+    = upsertSql("audit_logs",
+                {"id", "platform", "app_id", "timestamp", "summary", "success", "connection_id",
+                 "preserve_current_prices", "automation_rule_id", "automation_run_id", "change_set_id"},
+                "id");
 
-const std::string kInsertAuditChange =
-    "INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price, "
-    "country_name, currency_code, index_name, base_price_usd, multiplier, status, error_code) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string kInsertAuditChange
+    = "INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price, "
+      "country_name, currency_code, index_name, base_price_usd, multiplier, status, error_code) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-const std::string kSelectAuditLogs =
-    "SELECT id, platform, app_id, timestamp, summary, success, connection_id, "
-    "preserve_current_prices, automation_rule_id, automation_run_id, change_set_id "
-    "FROM audit_logs ORDER BY timestamp DESC LIMIT ? OFFSET ?";
+const std::string kSelectAuditLogs = "SELECT id, platform, app_id, timestamp, summary, success, connection_id, "
+                                     "preserve_current_prices, automation_rule_id, automation_run_id, change_set_id "
+                                     "FROM audit_logs ORDER BY timestamp DESC LIMIT ? OFFSET ?";
 
 // Ordered by id so that every entry reads its changes back in the order they were saved.
-const std::string kSelectAuditChanges =
-    "SELECT audit_id, country_code, entity_id, old_price, new_price, country_name, "
-    "currency_code, index_name, base_price_usd, multiplier, status, error_code "
-    "FROM audit_log_changes WHERE audit_id IN (SELECT value FROM json_each(?)) ORDER BY id";
+const std::string kSelectAuditChanges
+    = "SELECT audit_id, country_code, entity_id, old_price, new_price, country_name, "
+      "currency_code, index_name, base_price_usd, multiplier, status, error_code "
+      "FROM audit_log_changes WHERE audit_id IN (SELECT value FROM json_each(?)) ORDER BY id";
 
 AuditLogEntry auditLogFromRow(const SQLite::Statement& row)
 {
@@ -169,8 +162,7 @@ AuditLogEntry auditLogFromRow(const SQLite::Statement& row)
         .connectionId = optionalText(row.getColumn(6)),
         .changes = {},
         .success = isOne(row.getColumn(5)),
-        .preserveCurrentPrices =
-            preserve.isNull() ? std::nullopt : std::optional<bool>(isOne(preserve)),
+        .preserveCurrentPrices = preserve.isNull() ? std::nullopt : std::optional<bool>(isOne(preserve)),
         .automationRuleId = optionalText(row.getColumn(8)),
         .automationRunId = optionalText(row.getColumn(9)),
         .changeSetId = optionalText(row.getColumn(10)),
@@ -190,14 +182,14 @@ AuditLogChange auditChangeFromRow(const SQLite::Statement& row)
         .indexName = optionalText(row.getColumn(7)),
         .basePriceUsd = optionalReal(row.getColumn(8)),
         .multiplier = optionalReal(row.getColumn(9)),
-        .status = auditChangeStatusFromStored(
-            status.isText() ? std::optional<std::string>(status.getString()) : std::nullopt),
+        .status
+        = auditChangeStatusFromStored(status.isText() ? std::optional<std::string>(status.getString()) : std::nullopt),
         .errorCode = optionalText(row.getColumn(11)),
     };
 }
 
-std::map<std::string, std::vector<AuditLogChange>>
-loadAuditChanges(SQLite::Database& db, const std::vector<std::string>& auditIds)
+std::map<std::string, std::vector<AuditLogChange>> loadAuditChanges(SQLite::Database& db,
+                                                                    const std::vector<std::string>& auditIds)
 {
     std::map<std::string, std::vector<AuditLogChange>> changes;
     SQLite::Statement query(db, kSelectAuditChanges);
@@ -208,20 +200,19 @@ loadAuditChanges(SQLite::Database& db, const std::vector<std::string>& auditIds)
     return changes;
 }
 
-} // namespace
+}  // namespace
 
 LocalDatabase::LocalDatabase(std::string path, std::shared_ptr<const TimeZoneDatabase> timeZones)
-    : path_(std::move(path)), timeZones_(std::move(timeZones))
-{
-}
+    : path_(std::move(path))
+    , timeZones_(std::move(timeZones))
+{ }
 
 LocalDatabase::~LocalDatabase() = default;
 
 SQLite::Database& LocalDatabase::db()
 {
     if (!db_) {
-        auto db = std::make_unique<SQLite::Database>(
-            path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        auto db = std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         migrateDatabase(*db);
         db_ = std::move(db);
     }
@@ -248,8 +239,8 @@ std::vector<AppConnection> LocalDatabase::loadConnections()
 void LocalDatabase::upsertConnection(const AppConnection& connection)
 {
     execute(db(), kUpsertConnection, connection.id, name(connection.platform), connection.label,
-            connection.createdAt.toIso8601String(), connection.connected,
-            connection.accountIdentifier, connection.isPrimary);
+            connection.createdAt.toIso8601String(), connection.connected, connection.accountIdentifier,
+            connection.isPrimary);
 }
 
 void LocalDatabase::deleteConnection(const std::string& connectionId)
@@ -257,8 +248,7 @@ void LocalDatabase::deleteConnection(const std::string& connectionId)
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
     execute(database, "DELETE FROM connection_sync_status WHERE connection_id = ?", connectionId);
-    execute(database, "DELETE FROM upcoming_change_summaries WHERE connection_id = ?",
-            connectionId);
+    execute(database, "DELETE FROM upcoming_change_summaries WHERE connection_id = ?", connectionId);
     execute(database, "DELETE FROM connections WHERE id = ?", connectionId);
     transaction.commit();
 }
@@ -277,30 +267,28 @@ std::map<std::string, AppMetadata> LocalDatabase::loadAllAppMetadata()
     return metadata;
 }
 
-void LocalDatabase::replaceAppMetadataForPlatform(
-    const std::map<std::string, AppMetadata>& metadata, StorePlatform platform)
+void LocalDatabase::replaceAppMetadataForPlatform(const std::map<std::string, AppMetadata>& metadata,
+                                                  StorePlatform platform)
 {
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
     execute(database, "DELETE FROM app_metadata WHERE platform = ?", name(platform));
     SQLite::Statement upsert(database, kUpsertAppMetadata);
     for (const auto& [unusedKey, value] : metadata) {
-        executePrepared(upsert, encodeStorageKey(value.connectionId, value.appId),
-                        value.displayName, value.bundleId, name(value.platform), value.iconAsset);
+        executePrepared(upsert, encodeStorageKey(value.connectionId, value.appId), value.displayName, value.bundleId,
+                        name(value.platform), value.iconAsset);
     }
     transaction.commit();
 }
 
 std::vector<PricingEntity> LocalDatabase::loadCachedPricingEntities()
 {
-    return queryRows(db(), "SELECT json FROM cached_entities ORDER BY id ASC",
-                     [](const SQLite::Statement& row) {
-                         return pricingEntityFromJson(parseJson(requireText(row.getColumn(0))));
-                     });
+    return queryRows(db(), "SELECT json FROM cached_entities ORDER BY id ASC", [](const SQLite::Statement& row) {
+        return pricingEntityFromJson(parseJson(requireText(row.getColumn(0))));
+    });
 }
 
-void LocalDatabase::cachePricingEntities(const std::vector<PricingEntity>& entities,
-                                         StorePlatform platform)
+void LocalDatabase::cachePricingEntities(const std::vector<PricingEntity>& entities, StorePlatform platform)
 {
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
@@ -322,10 +310,9 @@ std::vector<ConnectionSyncStatus> LocalDatabase::loadConnectionSyncStatuses()
 
 void LocalDatabase::upsertConnectionSyncStatus(const ConnectionSyncStatus& status)
 {
-    execute(db(), kUpsertSyncStatus, status.connectionId, name(status.platform),
-            toUtcIsoString(status.lastAttemptAt), toUtcIsoString(status.lastSuccessAt),
-            toUtcIsoString(status.lastFailureAt), status.lastErrorCode, status.safeErrorMessage,
-            status.appCount, status.entityCount, status.partialFailureCount);
+    execute(db(), kUpsertSyncStatus, status.connectionId, name(status.platform), toUtcIsoString(status.lastAttemptAt),
+            toUtcIsoString(status.lastSuccessAt), toUtcIsoString(status.lastFailureAt), status.lastErrorCode,
+            status.safeErrorMessage, status.appCount, status.entityCount, status.partialFailureCount);
 }
 
 // ---- Scheduled-change summaries ------------------------------------------------------------
@@ -337,9 +324,8 @@ std::vector<UpcomingChangeSummary> LocalDatabase::loadUpcomingChangeSummaries(co
 
 void LocalDatabase::upsertUpcomingChangeSummary(const UpcomingChangeSummary& summary)
 {
-    execute(db(), kUpsertSummary, summary.entityKey, name(summary.platform), summary.connectionId,
-            summary.entityId, summary.changeCount, toUtcIsoString(summary.nearestEffectiveAt),
-            toUtcIsoString(summary.fetchedAt));
+    execute(db(), kUpsertSummary, summary.entityKey, name(summary.platform), summary.connectionId, summary.entityId,
+            summary.changeCount, toUtcIsoString(summary.nearestEffectiveAt), toUtcIsoString(summary.fetchedAt));
 }
 
 void LocalDatabase::deleteUpcomingChangeSummariesExcept(const std::set<std::string>& keys)
@@ -360,17 +346,15 @@ void LocalDatabase::saveAuditLog(const AuditLogEntry& entry)
 {
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
-    execute(database, kUpsertAuditLog, entry.id, name(entry.platform), entry.appId,
-            entry.timestamp.toIso8601String(), entry.summary, entry.success, entry.connectionId,
-            entry.preserveCurrentPrices, entry.automationRuleId, entry.automationRunId,
-            entry.changeSetId);
+    execute(database, kUpsertAuditLog, entry.id, name(entry.platform), entry.appId, entry.timestamp.toIso8601String(),
+            entry.summary, entry.success, entry.connectionId, entry.preserveCurrentPrices, entry.automationRuleId,
+            entry.automationRunId, entry.changeSetId);
     execute(database, "DELETE FROM audit_log_changes WHERE audit_id = ?", entry.id);
     SQLite::Statement insert(database, kInsertAuditChange);
     for (const AuditLogChange& change : entry.changes) {
-        executePrepared(insert, entry.id, change.countryCode, change.entityId, change.oldPrice,
-                        change.newPrice, change.countryName, change.currencyCode,
-                        change.indexName, change.basePriceUsd, change.multiplier,
-                        name(change.status), change.errorCode);
+        executePrepared(insert, entry.id, change.countryCode, change.entityId, change.oldPrice, change.newPrice,
+                        change.countryName, change.currencyCode, change.indexName, change.basePriceUsd,
+                        change.multiplier, name(change.status), change.errorCode);
     }
     transaction.commit();
 }
@@ -379,8 +363,7 @@ std::vector<AuditLogEntry> LocalDatabase::loadAuditLogs(int limit, int offset)
 {
     SQLite::Database& database = db();
     std::vector<AuditLogEntry> entries = queryRows(database, kSelectAuditLogs, auditLogFromRow,
-                                                   std::clamp(limit, 1, kMaxAuditPage),
-                                                   std::max(offset, 0));
+                                                   std::clamp(limit, 1, kMaxAuditPage), std::max(offset, 0));
     if (entries.empty()) {
         return entries;
     }
@@ -397,4 +380,4 @@ std::vector<AuditLogEntry> LocalDatabase::loadAuditLogs(int limit, int offset)
     return entries;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

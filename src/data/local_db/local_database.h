@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/time_zone_database.h"
 #include "data/local_db/local_database_api.h"
 #include "data/local_db/read_issue_list.h"
+#include "foundation/time_zone_database.h"
 
 namespace SQLite {
 class Database;
@@ -28,18 +28,14 @@ class AutomationRuleValidator;
 // one, the rule operations fail with StateError and every other operation works.
 class LocalDatabase final : public LocalDatabaseApi {
 public:
-    explicit LocalDatabase(std::string path,
-                           std::shared_ptr<const TimeZoneDatabase> timeZones = nullptr);
+    explicit LocalDatabase(std::string path, std::shared_ptr<const TimeZoneDatabase> timeZones = nullptr);
     ~LocalDatabase() override;
     LocalDatabase(const LocalDatabase&) = delete;
     LocalDatabase& operator=(const LocalDatabase&) = delete;
 
     [[nodiscard]] const std::string& path() const { return path_; }
     // Rows that loads skipped because they could not be read, oldest first, at most 100.
-    [[nodiscard]] const std::vector<DatabaseRecordIssue>& readIssues() const
-    {
-        return readIssues_.issues();
-    }
+    [[nodiscard]] const std::vector<DatabaseRecordIssue>& readIssues() const { return readIssues_.issues(); }
 
     void clearAll() override;
 
@@ -51,14 +47,12 @@ public:
     void replaceAppMetadataForPlatform(const std::map<std::string, AppMetadata>& metadata,
                                        StorePlatform platform) override;
     [[nodiscard]] std::vector<PricingEntity> loadCachedPricingEntities() override;
-    void cachePricingEntities(const std::vector<PricingEntity>& entities,
-                              StorePlatform platform) override;
+    void cachePricingEntities(const std::vector<PricingEntity>& entities, StorePlatform platform) override;
 
     [[nodiscard]] std::vector<ConnectionSyncStatus> loadConnectionSyncStatuses() override;
     void upsertConnectionSyncStatus(const ConnectionSyncStatus& status) override;
 
-    [[nodiscard]] std::vector<UpcomingChangeSummary>
-    loadUpcomingChangeSummaries(const DateTime& since) override;
+    [[nodiscard]] std::vector<UpcomingChangeSummary> loadUpcomingChangeSummaries(const DateTime& since) override;
     void upsertUpcomingChangeSummary(const UpcomingChangeSummary& summary) override;
     void deleteUpcomingChangeSummariesExcept(const std::set<std::string>& keys) override;
 
@@ -70,8 +64,8 @@ public:
     [[nodiscard]] std::vector<CompetitorWatchItem> loadCompetitorWatchItems() override;
     void deleteCompetitorWatchItem(const std::string& id) override;
     void saveCompetitorSnapshots(const std::vector<CompetitorSnapshot>& snapshots) override;
-    [[nodiscard]] std::vector<CompetitorSnapshot>
-    loadCompetitorSnapshots(const std::string& watchItemId, int limit) override;
+    [[nodiscard]] std::vector<CompetitorSnapshot> loadCompetitorSnapshots(const std::string& watchItemId,
+                                                                          int limit) override;
     int cleanupCompetitorSnapshots(const DateTime& olderThan) override;
 
     // Pricing drafts (local_database_drafts.cpp).
@@ -106,4 +100,4 @@ private:
     ReadIssueList readIssues_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "foundation/date_time.h"
-#include "models/pricing_models.h"
 #include "models/app_connection.h"
 #include "models/app_metadata.h"
 #include "models/audit_log_entry.h"
@@ -16,6 +15,7 @@
 #include "models/custom_strategy.h"
 #include "models/pending_change_set.h"
 #include "models/pricing_draft.h"
+#include "models/pricing_models.h"
 #include "models/upcoming_change_summary.h"
 
 namespace ferrolin {
@@ -54,13 +54,13 @@ public:
     // Replaces the platform's rows with the given values, in one transaction. The keys of the
     // map are not used; each value is stored under its own storage key and its own platform.
     virtual void replaceAppMetadataForPlatform(const std::map<std::string, AppMetadata>& metadata,
-                                               StorePlatform platform) = 0;
+                                               StorePlatform platform)
+        = 0;
     // Every cached product, by storage key ascending.
     [[nodiscard]] virtual std::vector<PricingEntity> loadCachedPricingEntities() = 0;
     // Replaces the platform's cached products with the given list, in one transaction; rows are
     // stored under `platform` whatever the entities' own platform field says.
-    virtual void cachePricingEntities(const std::vector<PricingEntity>& entities,
-                                      StorePlatform platform) = 0;
+    virtual void cachePricingEntities(const std::vector<PricingEntity>& entities, StorePlatform platform) = 0;
 
     // ---- Sync status -------------------------------------------------------------------------
     [[nodiscard]] virtual std::vector<ConnectionSyncStatus> loadConnectionSyncStatuses() = 0;
@@ -68,8 +68,7 @@ public:
 
     // ---- Scheduled-change summaries ----------------------------------------------------------
     // The summaries fetched at or after `since`, newest fetch first.
-    [[nodiscard]] virtual std::vector<UpcomingChangeSummary>
-    loadUpcomingChangeSummaries(const DateTime& since) = 0;
+    [[nodiscard]] virtual std::vector<UpcomingChangeSummary> loadUpcomingChangeSummaries(const DateTime& since) = 0;
     virtual void upsertUpcomingChangeSummary(const UpcomingChangeSummary& summary) = 0;
     // Deletes every summary whose entity key is not in `keys`; an empty set deletes them all.
     virtual void deleteUpcomingChangeSummariesExcept(const std::set<std::string>& keys) = 0;
@@ -99,8 +98,9 @@ public:
     // The item's readable observations, newest fetchedAt first, at most `limit` (clamped to
     // 1..5000) rows read; unreadable rows are skipped and recorded as read issues
     // ("competitor_price_snapshots", id, "invalid_record").
-    [[nodiscard]] virtual std::vector<CompetitorSnapshot>
-    loadCompetitorSnapshots(const std::string& watchItemId, int limit) = 0;
+    [[nodiscard]] virtual std::vector<CompetitorSnapshot> loadCompetitorSnapshots(const std::string& watchItemId,
+                                                                                  int limit)
+        = 0;
     // Keeps per watch item the 5000 newest observations not fetched before `olderThan`, and the
     // newest complete observation of every market, product and currency whatever its age and
     // position; deletes the rest row by row without a transaction (what was deleted before a
@@ -159,4 +159,4 @@ public:
     [[nodiscard]] virtual std::vector<PendingChangeSet> loadPendingChangeSets() = 0;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -1,20 +1,20 @@
 // Automation rules, their runs and the change sets waiting for approval.
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <algorithm>
 #include <limits>
 
-#include "foundation/errors.h"
-#include "foundation/json.h"
-#include "foundation/text.h"
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "data/local_db/local_database.h"
-#include "models/normalized_codes.h"
 #include "data/local_db/readable_rows.h"
 #include "data/local_db/sql_values.h"
 #include "data/local_db/stored_risk_policy.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
 #include "models/automation_rule_validator.h"
 #include "models/automation_run.h"
+#include "models/normalized_codes.h"
 
 namespace ferrolin {
 namespace {
@@ -54,21 +54,38 @@ std::map<std::string, Json> jsonMap(const Json& object)
 // ---- automation_rules ----------------------------------------------------------------------
 
 // In the order the writer binds them and the reader reads them.
-const std::vector<std::string_view> kRuleColumns{
-    "id", "name", "enabled", "scope_type", "connection_id", "app_id", "entity_id",
-    "trigger_type", "cadence", "local_time_minutes", "timezone_id", "drift_threshold_percent",
-    "strategy_snapshot_json", "risk_policy_json", "allowed_territories_json",
-    "excluded_territories_json", "max_absolute_delta_percent", "max_changed_territories",
-    "minimum_price", "require_approval", "schema_version", "created_at", "updated_at",
-    "last_evaluated_at", "next_evaluation_at"};
+const std::vector<std::string_view> kRuleColumns{"id",
+                                                 "name",
+                                                 "enabled",
+                                                 "scope_type",
+                                                 "connection_id",
+                                                 "app_id",
+                                                 "entity_id",
+                                                 "trigger_type",
+                                                 "cadence",
+                                                 "local_time_minutes",
+                                                 "timezone_id",
+                                                 "drift_threshold_percent",
+                                                 "strategy_snapshot_json",
+                                                 "risk_policy_json",
+                                                 "allowed_territories_json",
+                                                 "excluded_territories_json",
+                                                 "max_absolute_delta_percent",
+                                                 "max_changed_territories",
+                                                 "minimum_price",
+                                                 "require_approval",
+                                                 "schema_version",
+                                                 "created_at",
+                                                 "updated_at",
+                                                 "last_evaluated_at",
+                                                 "next_evaluation_at"};
 
 // Runs and pending sets refer to the rule with cascading keys: update it in place.
 const std::string kUpsertRule = upsertSql("automation_rules", kRuleColumns, "id");
 
 // next_evaluation_at is always written as UTC text of one form, so comparing and sorting the
 // text follows the time to the millisecond.
-const std::string kSelectDueRules =
-    "SELECT " + columnList(kRuleColumns)
+const std::string kSelectDueRules = "SELECT " + columnList(kRuleColumns)
     + " FROM automation_rules WHERE enabled = 1 AND next_evaluation_at IS NOT NULL "
       "AND next_evaluation_at <= ? ORDER BY next_evaluation_at ASC, created_at ASC";
 
@@ -113,15 +130,14 @@ AutomationRule ruleFromRow(const SQLite::Statement& row)
 // ---- automation_runs -----------------------------------------------------------------------
 
 const std::vector<std::string_view> kRunColumns{
-    "id", "rule_id", "idempotency_key", "scheduled_for", "started_at", "completed_at", "status",
-    "change_set_id", "safe_error_code", "summary_json", "schema_version"};
+    "id",     "rule_id",       "idempotency_key", "scheduled_for", "started_at",    "completed_at",
+    "status", "change_set_id", "safe_error_code", "summary_json",  "schema_version"};
 
 // A pending change set refers to its run with a cascading key: update the run in place.
 const std::string kUpsertRun = upsertSql("automation_runs", kRunColumns, "id");
 
-const std::string kSelectRuns =
-    "SELECT " + columnList(kRunColumns)
-    + " FROM automation_runs WHERE rule_id = ? ORDER BY scheduled_for DESC";
+const std::string kSelectRuns
+    = "SELECT " + columnList(kRunColumns) + " FROM automation_runs WHERE rule_id = ? ORDER BY scheduled_for DESC";
 
 std::string summaryText(const AutomationRun& run)
 {
@@ -137,9 +153,8 @@ std::map<std::string, Json> summaryColumn(const SQLite::Column& column, std::int
     const Json summary = requireJsonObject(column);
     const Json* version = presentValue(summary, "schemaVersion");
     const Json* data = presentValue(summary, "data");
-    if (version == nullptr || !version->is_number()
-        || version->get<double>() != static_cast<double>(schemaVersion) || data == nullptr
-        || !data->is_object()) {
+    if (version == nullptr || !version->is_number() || version->get<double>() != static_cast<double>(schemaVersion)
+        || data == nullptr || !data->is_object()) {
         throw FormatError("unsupported_automation_summary_schema");
     }
     return jsonMap(*data);
@@ -167,26 +182,23 @@ std::optional<AutomationRun> runFromRow(const SQLite::Statement& row, const Read
 
 // ---- pending_change_sets -------------------------------------------------------------------
 
-const std::string kPendingColumns =
-    "id, rule_id, run_id, fingerprint, payload_json, status, schema_version, created_at, "
-    "expires_at, reviewed_at, applied_at, rejection_note";
+const std::string kPendingColumns
+    = "id, rule_id, run_id, fingerprint, payload_json, status, schema_version, created_at, "
+      "expires_at, reviewed_at, applied_at, rejection_note";
 
 // A new set for a run replaces the run's earlier one (run_id is unique); nothing refers to
 // pending sets, so replacing the row loses nothing.
 const std::string kSavePending = "INSERT OR REPLACE INTO pending_change_sets (" + kPendingColumns
-                                 + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-const std::string kSelectPending =
-    "SELECT " + kPendingColumns + " FROM pending_change_sets ORDER BY created_at DESC";
+const std::string kSelectPending = "SELECT " + kPendingColumns + " FROM pending_change_sets ORDER BY created_at DESC";
 
-std::optional<PendingChangeSet> pendingFromRow(const SQLite::Statement& row,
-                                               const ReadIssueSink& sink)
+std::optional<PendingChangeSet> pendingFromRow(const SQLite::Statement& row, const ReadIssueSink& sink)
 {
     if (!hasSupportedSchema(row, "schema_version", sink)) {
         return std::nullopt;
     }
-    PricingChangeSet changeSet =
-        pricingChangeSetFromPortableJson(requireJsonObject(row.getColumn(4)));
+    PricingChangeSet changeSet = pricingChangeSetFromPortableJson(requireJsonObject(row.getColumn(4)));
     // Compared as stored: an edited column or payload must not pass for an approved set.
     if (changeSet.fingerprint != requireText(row.getColumn(3))) {
         sink.record(row, "fingerprint_mismatch");
@@ -207,7 +219,7 @@ std::optional<PendingChangeSet> pendingFromRow(const SQLite::Statement& row,
     };
 }
 
-} // namespace
+}  // namespace
 
 // ---- Rules ---------------------------------------------------------------------------------
 
@@ -234,23 +246,21 @@ void LocalDatabase::upsertAutomationRule(const AutomationRule& rule)
             throw FormatError("Allowed/excluded territories overlap");
         }
     }
-    execute(db(), kUpsertRule, rule.id, rule.name, rule.enabled, name(rule.scope),
-            rule.connectionId, rule.appId, rule.entityId, name(rule.triggerType),
-            rule.cadence ? std::optional<std::string_view>(name(*rule.cadence)) : std::nullopt,
-            rule.localTimeMinutes, rule.timezoneId, rule.driftThresholdPercent,
-            compactText(Json(rule.strategySnapshot)),
-            compactText(riskPolicyToJson(rule.riskPolicy)), compactText(Json(allowed)),
-            compactText(Json(excluded)), rule.maxAbsoluteDeltaPercent, rule.maxChangedTerritories,
-            rule.minimumPrice, true, rule.schemaVersion, toUtcIsoString(rule.createdAt),
-            toUtcIsoString(rule.updatedAt), toUtcIsoString(rule.lastEvaluatedAt),
+    execute(db(), kUpsertRule, rule.id, rule.name, rule.enabled, name(rule.scope), rule.connectionId, rule.appId,
+            rule.entityId, name(rule.triggerType),
+            rule.cadence ? std::optional<std::string_view>(name(*rule.cadence)) : std::nullopt, rule.localTimeMinutes,
+            rule.timezoneId, rule.driftThresholdPercent, compactText(Json(rule.strategySnapshot)),
+            compactText(riskPolicyToJson(rule.riskPolicy)), compactText(Json(allowed)), compactText(Json(excluded)),
+            rule.maxAbsoluteDeltaPercent, rule.maxChangedTerritories, rule.minimumPrice, true, rule.schemaVersion,
+            toUtcIsoString(rule.createdAt), toUtcIsoString(rule.updatedAt), toUtcIsoString(rule.lastEvaluatedAt),
             toUtcIsoString(rule.nextEvaluationAt));
 }
 
 std::vector<AutomationRule> LocalDatabase::loadAutomationRules(const DateTime& now)
 {
     const AutomationRuleValidator validator = ruleValidator();
-    const auto decode = [&validator](const SQLite::Statement& row,
-                                     const ReadIssueSink& sink) -> std::optional<AutomationRule> {
+    const auto decode
+        = [&validator](const SQLite::Statement& row, const ReadIssueSink& sink) -> std::optional<AutomationRule> {
         if (!hasSupportedSchema(row, "schema_version", sink)) {
             return std::nullopt;
         }
@@ -260,8 +270,7 @@ std::vector<AutomationRule> LocalDatabase::loadAutomationRules(const DateTime& n
         }
         return rule;
     };
-    return queryReadableRows(db(), kSelectDueRules, {kRulesTable, readIssues_}, decode,
-                             toUtcIsoString(now));
+    return queryReadableRows(db(), kSelectDueRules, {kRulesTable, readIssues_}, decode, toUtcIsoString(now));
 }
 
 // ---- Runs ----------------------------------------------------------------------------------
@@ -276,15 +285,13 @@ void LocalDatabase::saveAutomationRun(const AutomationRun& run)
     // message in the usual case.
     const std::vector<std::string> holders = queryRows(
         database, "SELECT id FROM automation_runs WHERE idempotency_key = ? LIMIT 1",
-        [](const SQLite::Statement& row) { return row.getColumn(0).getString(); },
-        run.idempotencyKey);
+        [](const SQLite::Statement& row) { return row.getColumn(0).getString(); }, run.idempotencyKey);
     if (!holders.empty() && holders.front() != run.id) {
         throw FormatError("Duplicate automation idempotency key");
     }
-    execute(database, kUpsertRun, run.id, run.ruleId, run.idempotencyKey,
-            toUtcIsoString(run.scheduledFor), toUtcIsoString(run.startedAt), toUtcIsoString(run.completedAt),
-            name(run.status), run.changeSetId, run.safeErrorCode, summaryText(run),
-            run.schemaVersion);
+    execute(database, kUpsertRun, run.id, run.ruleId, run.idempotencyKey, toUtcIsoString(run.scheduledFor),
+            toUtcIsoString(run.startedAt), toUtcIsoString(run.completedAt), name(run.status), run.changeSetId,
+            run.safeErrorCode, summaryText(run), run.schemaVersion);
 }
 
 std::vector<AutomationRun> LocalDatabase::loadAutomationRuns(const std::string& ruleId)
@@ -299,10 +306,9 @@ void LocalDatabase::savePendingChangeSet(const PendingChangeSet& pending)
     if (pending.schemaVersion != 1 || isBlank(pending.changeSet.fingerprint)) {
         throw FormatError("invalid_pending_change_set");
     }
-    execute(db(), kSavePending, pending.id, pending.ruleId, pending.runId,
-            pending.changeSet.fingerprint, compactText(toPortableJson(pending.changeSet)),
-            name(pending.status), pending.schemaVersion, toUtcIsoString(pending.createdAt),
-            toUtcIsoString(pending.expiresAt), toUtcIsoString(pending.reviewedAt),
+    execute(db(), kSavePending, pending.id, pending.ruleId, pending.runId, pending.changeSet.fingerprint,
+            compactText(toPortableJson(pending.changeSet)), name(pending.status), pending.schemaVersion,
+            toUtcIsoString(pending.createdAt), toUtcIsoString(pending.expiresAt), toUtcIsoString(pending.reviewedAt),
             toUtcIsoString(pending.appliedAt), pending.rejectionNote);
 }
 
@@ -311,4 +317,4 @@ std::vector<PendingChangeSet> LocalDatabase::loadPendingChangeSets()
     return queryReadableRows(db(), kSelectPending, {kPendingTable, readIssues_}, pendingFromRow);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

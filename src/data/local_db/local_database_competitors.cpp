@@ -1,18 +1,17 @@
 // The competitor watch list of LocalDatabase: watched apps and their price observations.
 
-#include "data/local_db/local_database.h"
-
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <algorithm>
 #include <set>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "data/local_db/local_database.h"
+#include "data/local_db/readable_rows.h"
+#include "data/local_db/sql_values.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
 #include "models/normalized_codes.h"
-#include "data/local_db/readable_rows.h"
-#include "data/local_db/sql_values.h"
 
 namespace ferrolin {
 namespace {
@@ -31,22 +30,21 @@ bool oneOrNull(const SQLite::Column& column)
 
 // ---- competitor_watch_items ----------------------------------------------------------------
 
-const std::string kSelectWatchItems =
-    "SELECT id, platform, store_app_id, display_name, enabled, country_codes_json, "
-    "fetch_app_prices, fetch_iap_prices, created_at, last_checked_at, last_viewed_at, "
-    "last_status, last_error_code FROM competitor_watch_items ORDER BY created_at DESC";
+const std::string kSelectWatchItems
+    = "SELECT id, platform, store_app_id, display_name, enabled, country_codes_json, "
+      "fetch_app_prices, fetch_iap_prices, created_at, last_checked_at, last_viewed_at, "
+      "last_status, last_error_code FROM competitor_watch_items ORDER BY created_at DESC";
 
 const std::string kUpsertWatchItem = upsertSql(
     kWatchItemsTable,
-    {"id", "platform", "store_app_id", "display_name", "enabled", "country_codes_json",
-     "fetch_app_prices", "fetch_iap_prices", "created_at", "last_checked_at", "last_viewed_at",
-     "last_status", "last_error_code"},
+    {"id", "platform", "store_app_id", "display_name", "enabled", "country_codes_json", "fetch_app_prices",
+     "fetch_iap_prices", "created_at", "last_checked_at", "last_viewed_at", "last_status", "last_error_code"},
     "id");
 
 // One app is watched at most once: another row for the same store app gives way, together
 // with its observations, before the item's own row is written.
-const std::string kDeleteOtherWatchItemsOfApp =
-    "DELETE FROM competitor_watch_items WHERE platform = ? AND store_app_id = ? AND id <> ?";
+const std::string kDeleteOtherWatchItemsOfApp
+    = "DELETE FROM competitor_watch_items WHERE platform = ? AND store_app_id = ? AND id <> ?";
 
 // A status name that names no status reads as absent; the row stays readable.
 std::optional<CompetitorFetchStatus> lastStatusColumn(const SQLite::Column& column)
@@ -57,8 +55,7 @@ std::optional<CompetitorFetchStatus> lastStatusColumn(const SQLite::Column& colu
     return enumFromNameOrNone(kCompetitorFetchStatusNames, column.getString());
 }
 
-std::optional<CompetitorWatchItem> watchItemFromRow(const SQLite::Statement& row,
-                                                    const ReadIssueSink& /*sink*/)
+std::optional<CompetitorWatchItem> watchItemFromRow(const SQLite::Statement& row, const ReadIssueSink& /*sink*/)
 {
     return CompetitorWatchItem{
         .id = requireText(row.getColumn(0)),
@@ -79,19 +76,18 @@ std::optional<CompetitorWatchItem> watchItemFromRow(const SQLite::Statement& row
 
 // ---- competitor_price_snapshots ------------------------------------------------------------
 
-const std::string kInsertSnapshot =
-    "INSERT OR REPLACE INTO competitor_price_snapshots (id, watch_id, country_code, product_key, "
-    "product_name, product_type, price_amount, currency_code, formatted_price, fetch_status, "
-    "source, fetched_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string kInsertSnapshot
+    = "INSERT OR REPLACE INTO competitor_price_snapshots (id, watch_id, country_code, product_key, "
+      "product_name, product_type, price_amount, currency_code, formatted_price, fetch_status, "
+      "source, fetched_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // fetched_at is always written as UTC text, so sorting the text follows time.
-const std::string kSelectSnapshots =
-    "SELECT id, watch_id, country_code, product_key, product_name, product_type, price_amount, "
-    "currency_code, formatted_price, fetch_status, source, fetched_at "
-    "FROM competitor_price_snapshots WHERE watch_id = ? ORDER BY fetched_at DESC LIMIT ?";
+const std::string kSelectSnapshots
+    = "SELECT id, watch_id, country_code, product_key, product_name, product_type, price_amount, "
+      "currency_code, formatted_price, fetch_status, source, fetched_at "
+      "FROM competitor_price_snapshots WHERE watch_id = ? ORDER BY fetched_at DESC LIMIT ?";
 
-std::optional<CompetitorSnapshot> snapshotFromRow(const SQLite::Statement& row,
-                                                  const ReadIssueSink& /*sink*/)
+std::optional<CompetitorSnapshot> snapshotFromRow(const SQLite::Statement& row, const ReadIssueSink& /*sink*/)
 {
     return CompetitorSnapshot{
         .id = requireText(row.getColumn(0)),
@@ -111,18 +107,16 @@ std::optional<CompetitorSnapshot> snapshotFromRow(const SQLite::Statement& row,
 
 // The newest complete observation of every product, market and currency of one watch item
 // (all of them when several tie); a NULL currency groups with the empty one.
-const std::string kSelectProtectedSnapshotIds =
-    "SELECT s.id FROM competitor_price_snapshots s WHERE s.watch_id = ? "
-    "AND s.fetch_status = 'complete' AND s.fetched_at = ("
-    "SELECT MAX(t.fetched_at) FROM competitor_price_snapshots t "
-    "WHERE t.watch_id = s.watch_id AND t.country_code = s.country_code "
-    "AND t.product_key = s.product_key "
-    "AND COALESCE(t.currency_code, '') = COALESCE(s.currency_code, '') "
-    "AND t.fetch_status = 'complete')";
+const std::string kSelectProtectedSnapshotIds = "SELECT s.id FROM competitor_price_snapshots s WHERE s.watch_id = ? "
+                                                "AND s.fetch_status = 'complete' AND s.fetched_at = ("
+                                                "SELECT MAX(t.fetched_at) FROM competitor_price_snapshots t "
+                                                "WHERE t.watch_id = s.watch_id AND t.country_code = s.country_code "
+                                                "AND t.product_key = s.product_key "
+                                                "AND COALESCE(t.currency_code, '') = COALESCE(s.currency_code, '') "
+                                                "AND t.fetch_status = 'complete')";
 
-const std::string kSelectSnapshotAges =
-    "SELECT id, fetched_at FROM competitor_price_snapshots WHERE watch_id = ? "
-    "ORDER BY fetched_at DESC";
+const std::string kSelectSnapshotAges = "SELECT id, fetched_at FROM competitor_price_snapshots WHERE watch_id = ? "
+                                        "ORDER BY fetched_at DESC";
 
 struct SnapshotAge {
     std::string id;
@@ -139,12 +133,11 @@ DateTime storedFetchTime(const std::string& text)
 }
 
 // Deletes, row by row, what one watch item keeps no longer; returns the number deleted.
-int cleanupWatchItemSnapshots(SQLite::Database& db, const std::string& watchId,
-                              const DateTime& olderThan)
+int cleanupWatchItemSnapshots(SQLite::Database& db, const std::string& watchId, const DateTime& olderThan)
 {
     const std::vector<std::string> protectedList = queryRows(
-        db, kSelectProtectedSnapshotIds,
-        [](const SQLite::Statement& row) { return requireText(row.getColumn(0)); }, watchId);
+        db, kSelectProtectedSnapshotIds, [](const SQLite::Statement& row) { return requireText(row.getColumn(0)); },
+        watchId);
     const std::set<std::string> protectedIds(protectedList.begin(), protectedList.end());
     // Read first, delete after: a statement must not step over rows that are being deleted.
     const std::vector<SnapshotAge> ages = queryRows(
@@ -167,7 +160,7 @@ int cleanupWatchItemSnapshots(SQLite::Database& db, const std::string& watchId,
     return deleted;
 }
 
-} // namespace
+}  // namespace
 
 void LocalDatabase::upsertCompetitorWatchItem(const CompetitorWatchItem& item)
 {
@@ -175,19 +168,16 @@ void LocalDatabase::upsertCompetitorWatchItem(const CompetitorWatchItem& item)
     SQLite::Transaction transaction(database);
     const std::string platform(name(item.platform));
     execute(database, kDeleteOtherWatchItemsOfApp, platform, item.externalAppId, item.id);
-    execute(database, kUpsertWatchItem, item.id, platform, item.externalAppId, item.displayName,
-            item.enabled, compactText(Json(normalizedCodes(item.countryCodes))),
-            item.includeAppPrice, item.includeIapPrices, toUtcIsoString(item.createdAt),
-            toUtcIsoString(item.lastCheckedAt), toUtcIsoString(item.lastViewedAt),
-            item.lastStatus ? std::optional<std::string>(name(*item.lastStatus)) : std::nullopt,
-            item.lastErrorCode);
+    execute(database, kUpsertWatchItem, item.id, platform, item.externalAppId, item.displayName, item.enabled,
+            compactText(Json(normalizedCodes(item.countryCodes))), item.includeAppPrice, item.includeIapPrices,
+            toUtcIsoString(item.createdAt), toUtcIsoString(item.lastCheckedAt), toUtcIsoString(item.lastViewedAt),
+            item.lastStatus ? std::optional<std::string>(name(*item.lastStatus)) : std::nullopt, item.lastErrorCode);
     transaction.commit();
 }
 
 std::vector<CompetitorWatchItem> LocalDatabase::loadCompetitorWatchItems()
 {
-    return queryReadableRows(db(), kSelectWatchItems, {kWatchItemsTable, readIssues_},
-                             watchItemFromRow);
+    return queryReadableRows(db(), kSelectWatchItems, {kWatchItemsTable, readIssues_}, watchItemFromRow);
 }
 
 void LocalDatabase::deleteCompetitorWatchItem(const std::string& id)
@@ -204,31 +194,27 @@ void LocalDatabase::saveCompetitorSnapshots(const std::vector<CompetitorSnapshot
     SQLite::Transaction transaction(database);
     SQLite::Statement insert(database, kInsertSnapshot);
     for (const CompetitorSnapshot& snapshot : snapshots) {
-        executePrepared(insert, snapshot.id, snapshot.watchItemId,
-                        toUpperAscii(snapshot.countryCode), snapshot.productKey,
-                        snapshot.productName, name(snapshot.productType), snapshot.priceAmount,
-                        snapshot.currencyCode
-                            ? std::optional<std::string>(toUpperAscii(*snapshot.currencyCode))
-                            : std::nullopt,
-                        snapshot.formattedPrice, name(snapshot.status), snapshot.source,
-                        toUtcIsoString(snapshot.fetchedAt));
+        executePrepared(
+            insert, snapshot.id, snapshot.watchItemId, toUpperAscii(snapshot.countryCode), snapshot.productKey,
+            snapshot.productName, name(snapshot.productType), snapshot.priceAmount,
+            snapshot.currencyCode ? std::optional<std::string>(toUpperAscii(*snapshot.currencyCode)) : std::nullopt,
+            snapshot.formattedPrice, name(snapshot.status), snapshot.source, toUtcIsoString(snapshot.fetchedAt));
     }
     transaction.commit();
 }
 
-std::vector<CompetitorSnapshot> LocalDatabase::loadCompetitorSnapshots(
-    const std::string& watchItemId, int limit)
+std::vector<CompetitorSnapshot> LocalDatabase::loadCompetitorSnapshots(const std::string& watchItemId, int limit)
 {
-    return queryReadableRows(db(), kSelectSnapshots, {kSnapshotsTable, readIssues_},
-                             snapshotFromRow, watchItemId, std::clamp(limit, 1, kMaxSnapshotPage));
+    return queryReadableRows(db(), kSelectSnapshots, {kSnapshotsTable, readIssues_}, snapshotFromRow, watchItemId,
+                             std::clamp(limit, 1, kMaxSnapshotPage));
 }
 
 int LocalDatabase::cleanupCompetitorSnapshots(const DateTime& olderThan)
 {
     SQLite::Database& database = db();
-    const std::vector<std::string> watchIds =
-        queryRows(database, "SELECT id FROM competitor_watch_items",
-                  [](const SQLite::Statement& row) { return requireText(row.getColumn(0)); });
+    const std::vector<std::string> watchIds
+        = queryRows(database, "SELECT id FROM competitor_watch_items",
+                    [](const SQLite::Statement& row) { return requireText(row.getColumn(0)); });
     int deleted = 0;
     for (const std::string& watchId : watchIds) {
         deleted += cleanupWatchItemSnapshots(database, watchId, olderThan);
@@ -236,4 +222,4 @@ int LocalDatabase::cleanupCompetitorSnapshots(const DateTime& olderThan)
     return deleted;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

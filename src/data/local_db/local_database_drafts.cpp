@@ -2,30 +2,27 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "foundation/json.h"
 #include "data/local_db/local_database.h"
 #include "data/local_db/readable_rows.h"
 #include "data/local_db/sql_values.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 namespace {
 
 const std::string kDraftsTable = "pricing_drafts";
 
-const std::string kDraftColumns =
-    "id, entity_key, platform, connection_id, entity_id, entity_type, snapshot_json, "
-    "schema_version, created_at, updated_at";
+const std::string kDraftColumns = "id, entity_key, platform, connection_id, entity_id, entity_type, snapshot_json, "
+                                  "schema_version, created_at, updated_at";
 
 // entity_key is unique as well as id: replacing on either conflict keeps one draft per product
 // whatever id an older draft was saved under. Drafts have no dependent rows.
-const std::string kSaveDraft = "INSERT OR REPLACE INTO pricing_drafts (" + kDraftColumns
-                               + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string kSaveDraft
+    = "INSERT OR REPLACE INTO pricing_drafts (" + kDraftColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-const std::string kSelectDrafts =
-    "SELECT " + kDraftColumns + " FROM pricing_drafts ORDER BY updated_at DESC";
+const std::string kSelectDrafts = "SELECT " + kDraftColumns + " FROM pricing_drafts ORDER BY updated_at DESC";
 
-const std::string kSelectDraftByKey =
-    "SELECT " + kDraftColumns + " FROM pricing_drafts WHERE entity_key = ? LIMIT 1";
+const std::string kSelectDraftByKey = "SELECT " + kDraftColumns + " FROM pricing_drafts WHERE entity_key = ? LIMIT 1";
 
 std::optional<PricingDraft> draftFromRow(const SQLite::Statement& row, const ReadIssueSink& sink)
 {
@@ -46,13 +43,12 @@ std::optional<PricingDraft> draftFromRow(const SQLite::Statement& row, const Rea
     };
 }
 
-} // namespace
+}  // namespace
 
 void LocalDatabase::upsertPricingDraft(const PricingDraft& draft)
 {
-    execute(db(), kSaveDraft, draft.id, draft.entityKey, name(draft.platform), draft.connectionId,
-            draft.entityId, name(draft.entityType),
-            compactText(pricingEditSnapshotToJson(draft.snapshot)), draft.schemaVersion,
+    execute(db(), kSaveDraft, draft.id, draft.entityKey, name(draft.platform), draft.connectionId, draft.entityId,
+            name(draft.entityType), compactText(pricingEditSnapshotToJson(draft.snapshot)), draft.schemaVersion,
             toUtcIsoString(draft.createdAt), toUtcIsoString(draft.updatedAt));
 }
 
@@ -63,8 +59,8 @@ std::vector<PricingDraft> LocalDatabase::loadPricingDrafts()
 
 std::optional<PricingDraft> LocalDatabase::loadPricingDraft(const std::string& entityKey)
 {
-    std::vector<PricingDraft> drafts = queryReadableRows(
-        db(), kSelectDraftByKey, {kDraftsTable, readIssues_}, draftFromRow, entityKey);
+    std::vector<PricingDraft> drafts
+        = queryReadableRows(db(), kSelectDraftByKey, {kDraftsTable, readIssues_}, draftFromRow, entityKey);
     return drafts.empty() ? std::nullopt : std::optional<PricingDraft>(std::move(drafts.front()));
 }
 
@@ -79,4 +75,4 @@ int LocalDatabase::deleteExpiredPricingDrafts(const DateTime& cutoff)
     return execute(db(), "DELETE FROM pricing_drafts WHERE updated_at < ?", toUtcIsoString(cutoff));
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

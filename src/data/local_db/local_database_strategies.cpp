@@ -2,27 +2,25 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "foundation/text.h"
 #include "data/local_db/local_database.h"
 #include "data/local_db/sql_values.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {
 
-const std::string kSelectStrategies =
-    "SELECT id, name, created_at, updated_at FROM custom_strategies ORDER BY created_at DESC";
+const std::string kSelectStrategies
+    = "SELECT id, name, created_at, updated_at FROM custom_strategies ORDER BY created_at DESC";
 
 // Updated in place: replacing the row would cascade to its factor rows mid-save.
-const std::string kUpsertStrategy =
-    upsertSql("custom_strategies", {"id", "name", "created_at", "updated_at"}, "id");
+const std::string kUpsertStrategy = upsertSql("custom_strategies", {"id", "name", "created_at", "updated_at"}, "id");
 
-const std::string kSelectFactors =
-    "SELECT strategy_id, iso3, factor FROM custom_strategy_factors "
-    "WHERE strategy_id IN (SELECT value FROM json_each(?))";
+const std::string kSelectFactors = "SELECT strategy_id, iso3, factor FROM custom_strategy_factors "
+                                   "WHERE strategy_id IN (SELECT value FROM json_each(?))";
 
 // Keys that differ only in case or blanks meet on the primary key, and the later one wins.
-const std::string kSaveFactor =
-    "INSERT OR REPLACE INTO custom_strategy_factors (strategy_id, iso3, factor) VALUES (?, ?, ?)";
+const std::string kSaveFactor
+    = "INSERT OR REPLACE INTO custom_strategy_factors (strategy_id, iso3, factor) VALUES (?, ?, ?)";
 
 CustomStrategy strategyFromRow(const SQLite::Statement& row)
 {
@@ -40,20 +38,20 @@ CustomStrategy strategyFromRow(const SQLite::Statement& row)
     return strategy;
 }
 
-std::map<std::string, std::map<std::string, double>>
-loadFactors(SQLite::Database& db, const std::vector<std::string>& strategyIds)
+std::map<std::string, std::map<std::string, double>> loadFactors(SQLite::Database& db,
+                                                                 const std::vector<std::string>& strategyIds)
 {
     std::map<std::string, std::map<std::string, double>> factors;
     SQLite::Statement query(db, kSelectFactors);
     bindAll(query, textListParameter(strategyIds));
     while (query.executeStep()) {
-        factors[requireText(query.getColumn(0))].insert_or_assign(
-            toUpperAscii(requireText(query.getColumn(1))), requireReal(query.getColumn(2)));
+        factors[requireText(query.getColumn(0))].insert_or_assign(toUpperAscii(requireText(query.getColumn(1))),
+                                                                  requireReal(query.getColumn(2)));
     }
     return factors;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<CustomStrategy> LocalDatabase::loadCustomStrategies()
 {
@@ -79,8 +77,8 @@ void LocalDatabase::upsertCustomStrategy(const CustomStrategy& strategy)
 {
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
-    execute(database, kUpsertStrategy, strategy.id, strategy.name,
-            strategy.createdAt.toIso8601String(), strategy.updatedAt.toIso8601String());
+    execute(database, kUpsertStrategy, strategy.id, strategy.name, strategy.createdAt.toIso8601String(),
+            strategy.updatedAt.toIso8601String());
     execute(database, "DELETE FROM custom_strategy_factors WHERE strategy_id = ?", strategy.id);
     SQLite::Statement insert(database, kSaveFactor);
     for (const auto& [iso3, factor] : strategy.factors) {
@@ -98,4 +96,4 @@ void LocalDatabase::deleteCustomStrategy(const std::string& id)
     transaction.commit();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

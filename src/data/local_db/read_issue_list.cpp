@@ -24,8 +24,8 @@ void ReadIssueList::record(const std::string& table, const std::optional<std::st
         if (std::find(issues_.begin(), issues_.end(), issue) != issues_.end()) {
             return;
         }
-        logWarning("LocalDatabase", "Skipped unreadable row " + issue.recordId + " of "
-                                        + issue.table + " (" + issue.code + ")");
+        logWarning("LocalDatabase",
+                   "Skipped unreadable row " + issue.recordId + " of " + issue.table + " (" + issue.code + ")");
         issues_.push_back(std::move(issue));
         if (issues_.size() > kCapacity) {
             issues_.erase(issues_.begin());
@@ -35,4 +35,4 @@ void ReadIssueList::record(const std::string& table, const std::optional<std::st
     }
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

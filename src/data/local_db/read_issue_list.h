@@ -17,8 +17,7 @@ public:
     static constexpr std::size_t kCapacity = 100;
 
     // Records one unreadable row; an absent record id is recorded as "unknown". Never throws.
-    void record(const std::string& table, const std::optional<std::string>& recordId,
-                const std::string& code) noexcept;
+    void record(const std::string& table, const std::optional<std::string>& recordId, const std::string& code) noexcept;
 
     [[nodiscard]] const std::vector<DatabaseRecordIssue>& issues() const { return issues_; }
 
@@ -26,4 +25,4 @@ private:
     std::vector<DatabaseRecordIssue> issues_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

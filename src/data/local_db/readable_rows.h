@@ -3,13 +3,13 @@
 // Loads that skip an unreadable row instead of failing as a whole. Only the local_db sources
 // include this header.
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include "data/local_db/read_issue_list.h"
 #include "data/local_db/sql_values.h"
@@ -64,13 +64,12 @@ auto decodeOrSkip(const SQLite::Statement& row, const ReadIssueSink& sink, Decod
 // Runs the query and decodes every row with decodeOrSkip, keeping the readable ones in query
 // order. Errors of the query itself reach the caller.
 template <typename Decode, typename... Values>
-auto queryReadableRows(SQLite::Database& db, const std::string& sql, const ReadIssueSink& sink,
-                       Decode decode, const Values&... values)
+auto queryReadableRows(SQLite::Database& db, const std::string& sql, const ReadIssueSink& sink, Decode decode,
+                       const Values&... values)
 {
     SQLite::Statement query(db, sql);
     bindAll(query, values...);
-    using Value = typename std::invoke_result_t<Decode, const SQLite::Statement&,
-                                                const ReadIssueSink&>::value_type;
+    using Value = typename std::invoke_result_t<Decode, const SQLite::Statement&, const ReadIssueSink&>::value_type;
     std::vector<Value> rows;
     while (query.executeStep()) {
         if (auto value = decodeOrSkip(query, sink, decode)) {
@@ -80,4 +79,4 @@ auto queryReadableRows(SQLite::Database& db, const std::string& sql, const ReadI
     return rows;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

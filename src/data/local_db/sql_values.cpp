@@ -26,14 +26,13 @@ std::string storageClassName(const SQLite::Column& column)
 
 [[noreturn]] void throwWrongClass(const SQLite::Column& column, std::string_view expected)
 {
-    throw TypeError("Expected " + std::string(expected) + " for column \"" + column.getName()
-                    + "\" but found " + storageClassName(column));
+    throw TypeError("Expected " + std::string(expected) + " for column \"" + column.getName() + "\" but found "
+                    + storageClassName(column));
 }
 
-} // namespace
+}  // namespace
 
-std::string upsertSql(std::string_view table, const std::vector<std::string_view>& columns,
-                      std::string_view keyColumn)
+std::string upsertSql(std::string_view table, const std::vector<std::string_view>& columns, std::string_view keyColumn)
 {
     std::string names;
     std::string placeholders;
@@ -42,13 +41,11 @@ std::string upsertSql(std::string_view table, const std::vector<std::string_view
         names += (names.empty() ? "" : ", ") + std::string(column);
         placeholders += placeholders.empty() ? "?" : ", ?";
         if (column != keyColumn) {
-            updates += (updates.empty() ? "" : ", ") + std::string(column) + " = excluded."
-                       + std::string(column);
+            updates += (updates.empty() ? "" : ", ") + std::string(column) + " = excluded." + std::string(column);
         }
     }
-    return "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + placeholders
-           + ") ON CONFLICT(" + std::string(keyColumn) + ") DO "
-           + (updates.empty() ? "NOTHING" : "UPDATE SET " + updates);
+    return "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + placeholders + ") ON CONFLICT("
+        + std::string(keyColumn) + ") DO " + (updates.empty() ? "NOTHING" : "UPDATE SET " + updates);
 }
 
 std::string textListParameter(const std::vector<std::string>& values)
@@ -119,8 +116,7 @@ DateTime requireTime(const SQLite::Column& column)
     const std::string text = requireText(column);
     const std::optional<DateTime> time = DateTime::parse(text);
     if (!time) {
-        throw FormatError("Invalid date in column \"" + std::string(column.getName())
-                          + "\": " + text);
+        throw FormatError("Invalid date in column \"" + std::string(column.getName()) + "\": " + text);
     }
     return *time;
 }
@@ -154,14 +150,13 @@ std::vector<std::string> requireTextList(const SQLite::Column& column)
 {
     const Json json = parseJson(requireText(column));
     if (!json.is_array()) {
-        throw FormatError("Expected a JSON array in column \"" + std::string(column.getName())
-                          + "\"");
+        throw FormatError("Expected a JSON array in column \"" + std::string(column.getName()) + "\"");
     }
     std::vector<std::string> values;
     for (const Json& value : json) {
         if (!value.is_string()) {
-            throw TypeError("Expected text in the list of column \"" + std::string(column.getName())
-                            + "\" but found " + value.type_name());
+            throw TypeError("Expected text in the list of column \"" + std::string(column.getName()) + "\" but found "
+                            + value.type_name());
         }
         values.push_back(value.get<std::string>());
     }
@@ -172,10 +167,9 @@ Json requireJsonObject(const SQLite::Column& column)
 {
     Json json = parseJson(requireText(column));
     if (!json.is_object()) {
-        throw FormatError("Expected a JSON object in column \"" + std::string(column.getName())
-                          + "\"");
+        throw FormatError("Expected a JSON object in column \"" + std::string(column.getName()) + "\"");
     }
     return json;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -4,16 +4,16 @@
 // database: enums and identifiers as text, booleans as 1 or 0, times as ISO-8601 text, absent
 // optionals as NULL. Only the local_db sources include this header.
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include "foundation/date_time.h"
 #include "foundation/json_fwd.h"
@@ -92,8 +92,7 @@ int executePrepared(SQLite::Statement& statement, const Values&... values)
 
 // Runs one query and maps every row, in query order.
 template <typename MapRow, typename... Values>
-auto queryRows(SQLite::Database& db, const std::string& sql, MapRow mapRow,
-               const Values&... values)
+auto queryRows(SQLite::Database& db, const std::string& sql, MapRow mapRow, const Values&... values)
 {
     SQLite::Statement query(db, sql);
     bindAll(query, values...);
@@ -108,8 +107,7 @@ auto queryRows(SQLite::Database& db, const std::string& sql, MapRow mapRow,
 // column> = excluded.<column>". The row is updated in place, never deleted and inserted anew,
 // so rows that reference it through a cascading foreign key survive. Names are constants of
 // the callers, never outside input.
-[[nodiscard]] std::string upsertSql(std::string_view table,
-                                    const std::vector<std::string_view>& columns,
+[[nodiscard]] std::string upsertSql(std::string_view table, const std::vector<std::string_view>& columns,
                                     std::string_view keyColumn);
 
 // One text parameter that carries a whole list, read in SQL as
@@ -146,4 +144,4 @@ auto queryRows(SQLite::Database& db, const std::string& sql, MapRow mapRow,
 // \"<name>\"").
 [[nodiscard]] Json requireJsonObject(const SQLite::Column& column);
 
-} // namespace ferrolin
+}  // namespace ferrolin

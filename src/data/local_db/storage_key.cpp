@@ -4,8 +4,7 @@
 
 namespace ferrolin {
 
-std::string encodeStorageKey(const std::optional<std::string>& connectionId,
-                             const std::string& storeId)
+std::string encodeStorageKey(const std::optional<std::string>& connectionId, const std::string& storeId)
 {
     const std::string connection = connectionId ? trim(*connectionId) : std::string();
     return connection.empty() ? storeId : connection + "::" + storeId;
@@ -24,4 +23,4 @@ StorageKey decodeStorageKey(std::string_view key)
     return {std::nullopt, std::string(key)};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

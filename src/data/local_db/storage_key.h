@@ -17,12 +17,11 @@ struct StorageKey {
 
 // "<trimmed connection id>::<store id>", or the store id alone when the connection id is
 // absent or blank.
-[[nodiscard]] std::string encodeStorageKey(const std::optional<std::string>& connectionId,
-                                           const std::string& storeId);
+[[nodiscard]] std::string encodeStorageKey(const std::optional<std::string>& connectionId, const std::string& storeId);
 
 // Splits at the first "::" when it is not at the start: the connection id is the part before,
 // trimmed, and the store id the rest as it is. Without such a split into two non-empty parts
 // the whole key is the store id and there is no connection id.
 [[nodiscard]] StorageKey decodeStorageKey(std::string_view key);
 
-} // namespace ferrolin
+}  // namespace ferrolin

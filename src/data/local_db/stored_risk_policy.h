@@ -19,4 +19,4 @@ namespace ferrolin {
 // count beyond the integer range FormatError.
 [[nodiscard]] PricingRiskPolicy riskPolicyFromJson(const Json& json);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -7,16 +7,15 @@
 
 namespace ferrolin {
 
-AppleApiException::AppleApiException(std::string message, std::string uri, std::string path,
-                                     int statusCode, std::string body, HttpHeaders headers)
-    : MessageError(std::move(message)),
-      uri_(std::move(uri)),
-      path_(std::move(path)),
-      statusCode_(statusCode),
-      body_(std::move(body)),
-      headers_(std::move(headers))
-{
-}
+AppleApiException::AppleApiException(std::string message, std::string uri, std::string path, int statusCode,
+                                     std::string body, HttpHeaders headers)
+    : MessageError(std::move(message))
+    , uri_(std::move(uri))
+    , path_(std::move(path))
+    , statusCode_(statusCode)
+    , body_(std::move(body))
+    , headers_(std::move(headers))
+{ }
 
 bool AppleApiException::isReconnectRecoverable() const
 {
@@ -37,4 +36,4 @@ bool AppleApiException::isReconnectRecoverable() const
     return false;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

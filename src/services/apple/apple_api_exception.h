@@ -12,8 +12,8 @@ namespace ferrolin {
 // keeps the status readable for callers and the error sanitiser; the whole body stays in body().
 class AppleApiException : public MessageError {
 public:
-    AppleApiException(std::string message, std::string uri, std::string path, int statusCode,
-                      std::string body, HttpHeaders headers);
+    AppleApiException(std::string message, std::string uri, std::string path, int statusCode, std::string body,
+                      HttpHeaders headers);
 
     [[nodiscard]] const std::string& uri() const { return uri_; }
     // The path as the caller gave it (it labels the request in logs and errors).
@@ -34,4 +34,4 @@ private:
     HttpHeaders headers_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

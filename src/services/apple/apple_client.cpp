@@ -47,8 +47,7 @@ std::string unifyLineEnds(std::string_view text)
 
 std::string pemDocument(std::string_view label, std::string_view body)
 {
-    return beginBoundary(label) + "\n" + AppleClient::wrapBase64(removeWhitespace(body)) + endBoundary(label)
-           + "\n";
+    return beginBoundary(label) + "\n" + AppleClient::wrapBase64(removeWhitespace(body)) + endBoundary(label) + "\n";
 }
 
 // The body between a label's boundaries, when the text has both in order.
@@ -85,31 +84,27 @@ Es256Key readPrivateKey(std::string_view privateKey)
     }
 }
 
-} // namespace
+}  // namespace
 
-AppleClient::AppleClient(SecureTokenStore& tokenStore, HttpClient& http, Sleeper& sleeper,
-                         ErrorLogger& errorLogger, const Clock& clock, std::string apiBaseUrl,
-                         std::string lookupBaseUrl)
-    : tokenStore_(tokenStore),
-      clock_(clock),
-      transport_(http, sleeper, errorLogger, std::move(apiBaseUrl)),
-      lookupBaseUrl_(std::move(lookupBaseUrl))
-{
-}
+AppleClient::AppleClient(SecureTokenStore& tokenStore, HttpClient& http, Sleeper& sleeper, ErrorLogger& errorLogger,
+                         const Clock& clock, std::string apiBaseUrl, std::string lookupBaseUrl)
+    : tokenStore_(tokenStore)
+    , clock_(clock)
+    , transport_(http, sleeper, errorLogger, std::move(apiBaseUrl))
+    , lookupBaseUrl_(std::move(lookupBaseUrl))
+{ }
 
-AppleClient::AppleClient(SecureTokenStore& tokenStore, HttpClient& http, Sleeper& sleeper,
-                         ErrorLogger& errorLogger, const Clock& clock, const AssetBundle& assets,
-                         QuentraService& quentraService, std::string apiBaseUrl, std::string lookupBaseUrl)
+AppleClient::AppleClient(SecureTokenStore& tokenStore, HttpClient& http, Sleeper& sleeper, ErrorLogger& errorLogger,
+                         const Clock& clock, const AssetBundle& assets, QuentraService& quentraService,
+                         std::string apiBaseUrl, std::string lookupBaseUrl)
     : AppleClient(tokenStore, http, sleeper, errorLogger, clock, std::move(apiBaseUrl), std::move(lookupBaseUrl))
 {
     priceUpdater_ = std::make_unique<ApplePriceUpdater>(*this, assets, quentraService, sleeper, clock);
 }
 
-QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleClient::updatePrices(PricingEntity entity,
-                                                                          ApplePriceUpdater::ProgressCallback onProgress,
-                                                                          bool preserveCurrentPrice,
-                                                                          std::vector<TerritoryPricing> rows,
-                                                                          DateTime startDate)
+QCoro::Task<std::vector<TerritoryWriteOutcome>>
+AppleClient::updatePrices(PricingEntity entity, ApplePriceUpdater::ProgressCallback onProgress,
+                          bool preserveCurrentPrice, std::vector<TerritoryPricing> rows, DateTime startDate)
 {
     if (!priceUpdater_) {
         throw StateError("This AppleClient was created without price writing.");
@@ -118,20 +113,21 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleClient::updatePrices(Pricin
                                                    std::move(rows), startDate);
 }
 
-QCoro::Task<std::vector<AppleSubscriptionPlanAvailability>> AppleClient::fetchSubscriptionPlanAvailabilities(
-    PricingEntity entity)
+QCoro::Task<std::vector<AppleSubscriptionPlanAvailability>>
+AppleClient::fetchSubscriptionPlanAvailabilities(PricingEntity entity)
 {
     if (entity.platform != StorePlatform::apple || entity.type != EntityType::subscription) {
         co_return std::vector<AppleSubscriptionPlanAvailability>{};
     }
     const EntityReference reference = parseEntityReference(entity);
     const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
-    const std::optional<std::string> subscriptionId = co_await resolver_.resolveSubscriptionId(entity, token, reference);
+    const std::optional<std::string> subscriptionId
+        = co_await resolver_.resolveSubscriptionId(entity, token, reference);
     if (!subscriptionId) {
         co_return std::vector<AppleSubscriptionPlanAvailability>{};
     }
-    const SubscriptionPlanAvailabilitySnapshot snapshot =
-        co_await planAvailability_.fetchSubscriptionPlanAvailabilitySnapshot(false, token, *subscriptionId);
+    const SubscriptionPlanAvailabilitySnapshot snapshot
+        = co_await planAvailability_.fetchSubscriptionPlanAvailabilitySnapshot(false, token, *subscriptionId);
     co_return snapshot.plans;
 }
 
@@ -156,10 +152,10 @@ QCoro::Task<bool> AppleClient::testConnection(std::string keyId, std::string iss
 QCoro::Task<AppleCredentials> AppleClient::loadCredentials(std::string connectionId)
 {
     const std::optional<std::string> keyId = co_await readCredentialToken(connectionId, "apple_key_id", "key_id");
-    const std::optional<std::string> issuerId =
-        co_await readCredentialToken(connectionId, "apple_issuer_id", "issuer_id");
-    const std::optional<std::string> privateKey =
-        co_await readCredentialToken(connectionId, "apple_private_key", "private_key");
+    const std::optional<std::string> issuerId
+        = co_await readCredentialToken(connectionId, "apple_issuer_id", "issuer_id");
+    const std::optional<std::string> privateKey
+        = co_await readCredentialToken(connectionId, "apple_private_key", "private_key");
     AppleCredentials credentials{.keyId = trim(keyId.value_or("")),
                                  .issuerId = trim(issuerId.value_or("")),
                                  .privateKey = trim(privateKey.value_or(""))};
@@ -171,13 +167,12 @@ QCoro::Task<AppleCredentials> AppleClient::loadCredentials(std::string connectio
 }
 
 QCoro::Task<std::optional<std::string>> AppleClient::readCredentialToken(std::string connectionId,
-                                                                         std::string legacyKey,
-                                                                         std::string logicalName)
+                                                                         std::string legacyKey, std::string logicalName)
 {
     const std::string id = trim(connectionId);
     if (!id.empty()) {
-        std::optional<std::string> value =
-            co_await tokenStore_.readConnectionToken(id, logicalName, StorePlatform::apple);
+        std::optional<std::string> value
+            = co_await tokenStore_.readConnectionToken(id, logicalName, StorePlatform::apple);
         if (value && !isBlank(*value)) {
             co_return value;
         }
@@ -223,4 +218,4 @@ std::string AppleClient::wrapBase64(std::string_view text)
     return wrapped;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -9,8 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/date_time.h"
-#include "models/pricing_models.h"
 #include "models/apple_subscription_plan_availability.h"
+#include "models/pricing_models.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_credentials.h"
 #include "services/apple/apple_plan_availability.h"
@@ -48,16 +48,14 @@ public:
     // Checks a key before a connection is saved: signs a token (a malformed key fails with the
     // invalid-key message) and makes one light authenticated GET. True on 200, false when either
     // id is empty or the API refuses the key (401, 403); any other failure propagates.
-    [[nodiscard]] QCoro::Task<bool> testConnection(std::string keyId, std::string issuerId,
-                                                   std::string privateKey);
+    [[nodiscard]] QCoro::Task<bool> testConnection(std::string keyId, std::string issuerId, std::string privateKey);
 
     // The connection's key id, issuer id and private key, each from the connection's own entry
     // when it holds a non-blank value, else from the legacy global entry. Throws Exception
     // "Apple credentials not found. …" when any is missing or blank.
     [[nodiscard]] QCoro::Task<AppleCredentials> loadCredentials(std::string connectionId);
-    [[nodiscard]] QCoro::Task<std::optional<std::string>> readCredentialToken(std::string connectionId,
-                                                                              std::string legacyKey,
-                                                                              std::string logicalName);
+    [[nodiscard]] QCoro::Task<std::optional<std::string>>
+    readCredentialToken(std::string connectionId, std::string legacyKey, std::string logicalName);
 
     // A compact ES256 token: header alg, kid, typ; claims iss, iat (now, whole seconds), exp
     // (iat + 600), aud "appstoreconnect-v1". Throws Exception "Invalid Apple .p8 private key
@@ -76,15 +74,15 @@ public:
 
     // Writes the rows whose price changes, by the entity's kind, and gives each one's outcome
     // (ApplePriceUpdater::updatePrices). Throws StateError on a client made without price writing.
-    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> updatePrices(
-        PricingEntity entity, ApplePriceUpdater::ProgressCallback onProgress, bool preserveCurrentPrice,
-        std::vector<TerritoryPricing> rows, DateTime startDate);
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    updatePrices(PricingEntity entity, ApplePriceUpdater::ProgressCallback onProgress, bool preserveCurrentPrice,
+                 std::vector<TerritoryPricing> rows, DateTime startDate);
 
     // The territories each plan type of an App Store auto-renewable subscription is available
     // in, ascending by plan type. Empty for any other entity (without reading credentials) and
     // when the subscription is not found; credential, resolution and load errors propagate.
-    [[nodiscard]] QCoro::Task<std::vector<AppleSubscriptionPlanAvailability>> fetchSubscriptionPlanAvailabilities(
-        PricingEntity entity);
+    [[nodiscard]] QCoro::Task<std::vector<AppleSubscriptionPlanAvailability>>
+    fetchSubscriptionPlanAvailabilities(PricingEntity entity);
 
     // The requests of the client's operations.
     [[nodiscard]] AppleTransport& transport() { return transport_; }
@@ -103,4 +101,4 @@ private:
     std::unique_ptr<ApplePriceUpdater> priceUpdater_;  // after transport_, which it uses
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -13,4 +13,4 @@ struct AppleCredentials {
     bool operator==(const AppleCredentials&) const = default;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

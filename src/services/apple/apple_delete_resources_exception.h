@@ -10,7 +10,9 @@ namespace ferrolin {
 // "<label>: deleted <n> of <total> scheduled App Store price change(s).".
 class AppleDeleteResourcesException : public MessageError {
 public:
-    explicit AppleDeleteResourcesException(std::string message) : MessageError(std::move(message)) {}
+    explicit AppleDeleteResourcesException(std::string message)
+        : MessageError(std::move(message))
+    { }
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -47,7 +47,8 @@ std::optional<double> priceOf(const Json* value)
 
 std::optional<double> priceFromIncludedPoint(const Json& relationships, const IncludedIndex& included)
 {
-    const Json* relationship = firstPresent(relationships, {"inAppPurchasePricePoint", "pricePoint", "subscriptionPricePoint"});
+    const Json* relationship
+        = firstPresent(relationships, {"inAppPurchasePricePoint", "pricePoint", "subscriptionPricePoint"});
     const std::string pointId = relationship == nullptr ? std::string() : relatedId(*relationship);
     if (pointId.empty()) {
         return std::nullopt;
@@ -109,15 +110,16 @@ std::optional<TerritoryCodes> territoryCodes(const std::string& country, const s
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 AppleIapPriceSchedules::AppleIapPriceSchedules(AppleTransport& transport, const Clock& clock)
-    : transport_(transport), clock_(clock)
-{
-}
+    : transport_(transport)
+    , clock_(clock)
+{ }
 
-QCoro::Task<std::vector<StorePrice>> AppleIapPriceSchedules::fetchScheduleStorePrices(
-    std::string purchaseId, std::string token, std::string label, std::shared_ptr<const TerritoryLadderMap> ladders)
+QCoro::Task<std::vector<StorePrice>>
+AppleIapPriceSchedules::fetchScheduleStorePrices(std::string purchaseId, std::string token, std::string label,
+                                                 std::shared_ptr<const TerritoryLadderMap> ladders)
 {
     const std::optional<std::string> scheduleId = co_await fetchScheduleId(purchaseId, token);
     if (!scheduleId || scheduleId->empty()) {
@@ -130,8 +132,8 @@ QCoro::Task<std::vector<StorePrice>> AppleIapPriceSchedules::fetchScheduleStoreP
     const DateTime now = clock_.now();
     CandidateGroups groups;
     for (const std::string relationship : {"automaticPrices", "manualPrices"}) {
-        const std::optional<AppleCollectionResult> result =
-            co_await fetchListLogged(purchaseId, token, label, relationship, *scheduleId);
+        const std::optional<AppleCollectionResult> result
+            = co_await fetchListLogged(purchaseId, token, label, relationship, *scheduleId);
         if (!result || result->data.empty()) {
             continue;
         }
@@ -152,25 +154,27 @@ QCoro::Task<std::vector<StorePrice>> AppleIapPriceSchedules::fetchScheduleStoreP
             prices.push_back(std::move(*price));
         }
     }
-    logInfo(kLogComponent, label + ": selected " + std::to_string(prices.size()) + " prices from schedule for "
-                               + purchaseId);
+    logInfo(kLogComponent,
+            label + ": selected " + std::to_string(prices.size()) + " prices from schedule for " + purchaseId);
     co_return prices;
 }
 
-QCoro::Task<std::optional<AppleCollectionResult>> AppleIapPriceSchedules::fetchListLogged(
-    std::string purchaseId, std::string token, std::string label, std::string relationship, std::string scheduleId)
+QCoro::Task<std::optional<AppleCollectionResult>>
+AppleIapPriceSchedules::fetchListLogged(std::string purchaseId, std::string token, std::string label,
+                                        std::string relationship, std::string scheduleId)
 {
     try {
         co_return co_await fetchSchedulePricesList(token, relationship, scheduleId);
     } catch (...) {
-        logWarning(kLogComponent, label + ": " + relationship + " fetch failed for " + purchaseId + ": "
-                                      + errorText(std::current_exception()));
+        logWarning(kLogComponent,
+                   label + ": " + relationship + " fetch failed for " + purchaseId + ": "
+                       + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<std::string>> AppleIapPriceSchedules::fetchScheduleId(std::string purchaseId,
-                                                                                 std::string token)
+                                                                                std::string token)
 {
     try {
         // One label for every purchase, so that failures of this look-up read alike in the logs.
@@ -182,12 +186,14 @@ QCoro::Task<std::optional<std::string>> AppleIapPriceSchedules::fetchScheduleId(
             co_return id;
         }
     } catch (...) {
-        logWarning(kLogComponent, "Failed to resolve v2 IAP price schedule for " + purchaseId + ": "
-                                      + errorText(std::current_exception()));
+        logWarning(kLogComponent,
+                   "Failed to resolve v2 IAP price schedule for " + purchaseId + ": "
+                       + errorText(std::current_exception()));
     }
     try {
         const QueryParameters query{{"filter[inAppPurchase]", purchaseId}, {"limit", "1"}};
-        const Json answer = co_await transport_.getJson(token, "/v1/inAppPurchasePriceSchedules", okOrNotFound(), query);
+        const Json answer
+            = co_await transport_.getJson(token, "/v1/inAppPurchasePriceSchedules", okOrNotFound(), query);
         const Json* data = presentValue(answer, "data");
         if (data != nullptr && data->is_array() && !data->empty()) {
             const std::string id = memberText(data->front(), "id");
@@ -196,14 +202,15 @@ QCoro::Task<std::optional<std::string>> AppleIapPriceSchedules::fetchScheduleId(
             }
         }
     } catch (...) {
-        logWarning(kLogComponent, "Failed to resolve v1 IAP price schedule for " + purchaseId + ": "
-                                      + errorText(std::current_exception()));
+        logWarning(kLogComponent,
+                   "Failed to resolve v1 IAP price schedule for " + purchaseId + ": "
+                       + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<AppleCollectionResult>> AppleIapPriceSchedules::fetchSchedulePricesList(
-    std::string token, std::string relationship, std::string scheduleId)
+QCoro::Task<std::optional<AppleCollectionResult>>
+AppleIapPriceSchedules::fetchSchedulePricesList(std::string token, std::string relationship, std::string scheduleId)
 {
     const std::string path = "/v1/inAppPurchasePriceSchedules/" + scheduleId + "/" + relationship;
     for (const QueryParameters& query : scheduleQueryVariants()) {
@@ -214,20 +221,24 @@ QCoro::Task<std::optional<AppleCollectionResult>> AppleIapPriceSchedules::fetchS
             if (!contains(error, "HTTP 400")) {
                 throw;
             }
-            logWarning(kLogComponent, "IAP schedule " + relationship + " fetch failed (params=" + describeQuery(query)
-                                          + "): " + error);
+            logWarning(kLogComponent,
+                       "IAP schedule " + relationship + " fetch failed (params=" + describeQuery(query)
+                           + "): " + error);
         }
     }
     co_return std::nullopt;
 }
 
-std::optional<PriceCandidate> AppleIapPriceSchedules::candidateFromScheduleEntry(
-    const Json& entry, const IncludedIndex& includedIndex, const TerritoryLadderMap& ladders, const DateTime& now)
+std::optional<PriceCandidate> AppleIapPriceSchedules::candidateFromScheduleEntry(const Json& entry,
+                                                                                 const IncludedIndex& includedIndex,
+                                                                                 const TerritoryLadderMap& ladders,
+                                                                                 const DateTime& now)
 {
     const Json& attributes = memberObject(entry, "attributes");
     const Json& relationships = memberObject(entry, "relationships");
 
-    std::optional<double> price = priceOf(firstPresent(attributes, {"customerPrice", "price", "retailPrice", "amount"}));
+    std::optional<double> price
+        = priceOf(firstPresent(attributes, {"customerPrice", "price", "retailPrice", "amount"}));
     if (!price) {
         price = priceFromIncludedPoint(relationships, includedIndex);
     }
@@ -259,15 +270,16 @@ std::optional<PriceCandidate> AppleIapPriceSchedules::candidateFromScheduleEntry
     const bool upcoming = start && start->isAfter(now);
     const bool ended = end && !end->isAfter(now);
     return PriceCandidate{
-        .price = StorePrice{.territoryCode = codes->iso3, .currencyCode = currency.empty() ? "USD" : currency,
+        .price = StorePrice{.territoryCode = codes->iso3,
+                            .currencyCode = currency.empty() ? "USD" : currency,
                             .amount = *price},
         .startDate = start,
         .isCurrent = !upcoming && !ended,
     };
 }
 
-std::optional<StorePrice> AppleIapPriceSchedules::selectPreferredStorePrice(
-    const std::vector<PriceCandidate>& candidates)
+std::optional<StorePrice>
+AppleIapPriceSchedules::selectPreferredStorePrice(const std::vector<PriceCandidate>& candidates)
 {
     if (candidates.empty()) {
         return std::nullopt;
@@ -290,4 +302,4 @@ bool AppleIapPriceSchedules::isCandidatePreferred(const PriceCandidate& a, const
     return a.startDate.value_or(epoch).isAfter(b.startDate.value_or(epoch));
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

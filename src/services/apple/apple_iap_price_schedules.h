@@ -10,9 +10,9 @@
 
 #include "foundation/date_time.h"
 #include "foundation/json_fwd.h"
-#include "models/pricing_models.h"
-#include "logic/territory_price_ladder.h"
 #include "logic/price_candidate.h"
+#include "logic/territory_price_ladder.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 
@@ -32,28 +32,29 @@ public:
     // prices; empty when there is no schedule or it has no usable entry. The label ("In-app
     // purchase", "Non-renewing subscription") prefixes the log lines; the ladders only fill in
     // a currency the store did not send (none: no ladders). Never fails for a failed request.
-    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchScheduleStorePrices(
-        std::string purchaseId, std::string token, std::string label,
-        std::shared_ptr<const TerritoryLadderMap> ladders);
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>>
+    fetchScheduleStorePrices(std::string purchaseId, std::string token, std::string label,
+                             std::shared_ptr<const TerritoryLadderMap> ladders);
 
     // The schedule id by the v2 relationship, else by the v1 filter; none when neither answers.
-    [[nodiscard]] QCoro::Task<std::optional<std::string>> fetchScheduleId(std::string purchaseId,
-                                                                          std::string token);
+    [[nodiscard]] QCoro::Task<std::optional<std::string>> fetchScheduleId(std::string purchaseId, std::string token);
 
     // All pages of the schedule's "automaticPrices" or "manualPrices" with their included price
     // points and territories. Some accounts reject the richer queries with HTTP 400, so two
     // leaner ones follow; none when all three are rejected. Other failures propagate.
-    [[nodiscard]] QCoro::Task<std::optional<AppleCollectionResult>> fetchSchedulePricesList(
-        std::string token, std::string relationship, std::string scheduleId);
+    [[nodiscard]] QCoro::Task<std::optional<AppleCollectionResult>>
+    fetchSchedulePricesList(std::string token, std::string relationship, std::string scheduleId);
 
     // The candidate of one schedule entry at `now`, or none without a usable price or territory.
-    [[nodiscard]] static std::optional<PriceCandidate> candidateFromScheduleEntry(
-        const Json& entry, const IncludedIndex& includedIndex, const TerritoryLadderMap& ladders, const DateTime& now);
+    [[nodiscard]] static std::optional<PriceCandidate> candidateFromScheduleEntry(const Json& entry,
+                                                                                  const IncludedIndex& includedIndex,
+                                                                                  const TerritoryLadderMap& ladders,
+                                                                                  const DateTime& now);
 
     // The candidate held after walking the list, replacing the held one only by a later one that
     // is preferred over it; none for an empty list.
-    [[nodiscard]] static std::optional<StorePrice> selectPreferredStorePrice(
-        const std::vector<PriceCandidate>& candidates);
+    [[nodiscard]] static std::optional<StorePrice>
+    selectPreferredStorePrice(const std::vector<PriceCandidate>& candidates);
 
     // A current price beats one that is not; with equal flags the strictly later start wins, an
     // absent start counting as the epoch.
@@ -62,12 +63,12 @@ public:
 private:
     using CandidateGroups = std::map<std::string, std::vector<PriceCandidate>>;
 
-    [[nodiscard]] QCoro::Task<std::optional<AppleCollectionResult>> fetchListLogged(
-        std::string purchaseId, std::string token, std::string label, std::string relationship,
-        std::string scheduleId);
+    [[nodiscard]] QCoro::Task<std::optional<AppleCollectionResult>>
+    fetchListLogged(std::string purchaseId, std::string token, std::string label, std::string relationship,
+                    std::string scheduleId);
 
     AppleTransport& transport_;
     const Clock& clock_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

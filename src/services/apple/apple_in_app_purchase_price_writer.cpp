@@ -12,10 +12,10 @@
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "foundation/text_form.h"
-#include "models/iso_mappings.h"
 #include "logic/apple_entity_reference.h"
 #include "logic/apple_price_point_ids.h"
 #include "logic/us_pacific_calendar.h"
+#include "models/iso_mappings.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
@@ -65,7 +65,8 @@ TerritoryWriteOutcome outcomeOf(const TerritoryPricing& row, TerritoryWriteStatu
     return TerritoryWriteOutcome{.iso3Code = toUpperAscii(row.iso3Code), .status = status, .reason = std::move(reason)};
 }
 
-std::vector<TerritoryWriteOutcome> nothingAttempted(const std::vector<TerritoryPricing>& rows, const std::string& reason)
+std::vector<TerritoryWriteOutcome> nothingAttempted(const std::vector<TerritoryPricing>& rows,
+                                                    const std::string& reason)
 {
     std::vector<TerritoryWriteOutcome> outcomes;
     for (const TerritoryPricing& row : rows) {
@@ -110,7 +111,8 @@ std::pair<std::string, std::optional<std::string>> catalogKeys(const std::string
 // The schedule's base territory, else the first included territory with an id.
 std::optional<std::string> baseTerritoryOf(const Json& answer)
 {
-    std::string id = relatedId(memberObject(memberObject(memberObject(answer, "data"), "relationships"), "baseTerritory"));
+    std::string id
+        = relatedId(memberObject(memberObject(memberObject(answer, "data"), "relationships"), "baseTerritory"));
     if (id.empty()) {
         for (const Json& resource : AppleTransport::normalizeIncluded(answer.value("included", Json()))) {
             const std::string resourceId = memberText(resource, "id");
@@ -127,8 +129,8 @@ std::optional<std::string> baseTerritoryOf(const Json& answer)
 // built from the tier for a territory the catalogue did not list.
 std::optional<IapPricePointEntry> choosePricePoint(const std::vector<IapPricePointEntry>& entries,
                                                    const IapPricePointCatalog& catalog, const std::string& key,
-                                                   const ApplePricePoint& newPoint, const std::optional<std::string>& tier,
-                                                   const std::string& label)
+                                                   const ApplePricePoint& newPoint,
+                                                   const std::optional<std::string>& tier, const std::string& label)
 {
     if (tier) {
         for (const IapPricePointEntry& entry : entries) {
@@ -147,23 +149,23 @@ std::optional<IapPricePointEntry> choosePricePoint(const std::vector<IapPricePoi
         }
     }
     if (closest != nullptr && closestDifference <= kClosestPriceTolerance) {
-        logInfo(kLogComponent, label + ": using closest price point for " + key + " (target="
-                                   + priceText(newPoint.customerPrice) + ", match=" + priceText(closest->customerPrice)
-                                   + ")");
+        logInfo(kLogComponent,
+                label + ": using closest price point for " + key + " (target=" + priceText(newPoint.customerPrice)
+                    + ", match=" + priceText(closest->customerPrice) + ")");
         return *closest;
     }
     if (catalog.idSubject && tier) {
         IapPricePointEntry generated{.id = encodeIapPricePointId(key, *tier, *catalog.idSubject),
                                      .customerPrice = newPoint.customerPrice,
                                      .tier = *tier};
-        logInfo(kLogComponent, label + ": generated price point id " + generated.id + " for " + key + " using tier "
-                                   + *tier);
+        logInfo(kLogComponent,
+                label + ": generated price point id " + generated.id + " for " + key + " using tier " + *tier);
         return generated;
     }
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<IapPricePointEntry>& IapPricePointCatalog::entriesFor(const std::string& key) const
 {
@@ -179,34 +181,40 @@ struct AppleInAppPurchasePriceWriter::PricedRows {
 };
 
 AppleInAppPurchasePriceWriter::AppleInAppPurchasePriceWriter(AppleTransport& transport, const Clock& clock)
-    : transport_(transport), clock_(clock), resolver_(transport), schedules_(transport, clock)
-{
-}
+    : transport_(transport)
+    , clock_(clock)
+    , resolver_(transport)
+    , schedules_(transport, clock)
+{ }
 
-QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleInAppPurchasePriceWriter::applyInAppPurchasePriceChanges(
-    PricingEntity entity, std::string token, std::vector<TerritoryPricing> rows, DateTime startDate)
+QCoro::Task<std::vector<TerritoryWriteOutcome>>
+AppleInAppPurchasePriceWriter::applyInAppPurchasePriceChanges(PricingEntity entity, std::string token,
+                                                              std::vector<TerritoryPricing> rows, DateTime startDate)
 {
     co_return co_await applyManualPriceChanges(std::move(entity), std::move(token), "In-app purchase", false,
                                                std::move(rows), startDate);
 }
 
-QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleInAppPurchasePriceWriter::applyNonRenewingPriceChanges(
-    PricingEntity entity, std::string token, std::vector<TerritoryPricing> rows, DateTime startDate)
+QCoro::Task<std::vector<TerritoryWriteOutcome>>
+AppleInAppPurchasePriceWriter::applyNonRenewingPriceChanges(PricingEntity entity, std::string token,
+                                                            std::vector<TerritoryPricing> rows, DateTime startDate)
 {
     co_return co_await applyManualPriceChanges(std::move(entity), std::move(token), "Non-renewing", true,
                                                std::move(rows), startDate);
 }
 
-QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleInAppPurchasePriceWriter::applyManualPriceChanges(
-    PricingEntity entity, std::string token, std::string label, bool checkNonRenewingType,
-    std::vector<TerritoryPricing> rows, DateTime startDate)
+QCoro::Task<std::vector<TerritoryWriteOutcome>>
+AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std::string token, std::string label,
+                                                       bool checkNonRenewingType, std::vector<TerritoryPricing> rows,
+                                                       DateTime startDate)
 {
     const EntityReference reference = parseEntityReference(entity);
     // A product id is the purchase's stable name; the resource id is used only without one.
-    const EntityReference lookup =
-        reference.hasProductId() ? EntityReference{.productId = reference.productId, .resourceId = std::nullopt} : reference;
-    const std::optional<ResolvedResource> resolved =
-        co_await resolver_.resolveInAppPurchaseResource(appleBundleId(entity.id), token, lookup);
+    const EntityReference lookup = reference.hasProductId()
+        ? EntityReference{.productId = reference.productId, .resourceId = std::nullopt}
+        : reference;
+    const std::optional<ResolvedResource> resolved
+        = co_await resolver_.resolveInAppPurchaseResource(appleBundleId(entity.id), token, lookup);
     if (!resolved) {
         failBeforeWriting(label + ": could not resolve IAP in ASC for " + entity.id, rows);
     }
@@ -222,8 +230,8 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleInAppPurchasePriceWriter::a
     const std::string type = memberText(memberObject(resolved->data, "attributes"), "inAppPurchaseType");
     if (checkNonRenewingType && !type.empty() && toUpperAscii(type) != "NON_RENEWING_SUBSCRIPTION"
         && toUpperAscii(type) != "NON_RENEWABLE_SUBSCRIPTION") {
-        logWarning(kLogComponent, label + ": resolved IAP type " + type + " is not NON_RENEWING_SUBSCRIPTION for "
-                                      + entity.id);
+        logWarning(kLogComponent,
+                   label + ": resolved IAP type " + type + " is not NON_RENEWING_SUBSCRIPTION for " + entity.id);
     } else if (!checkNonRenewingType && !type.empty()) {
         logInfo(kLogComponent, label + ": resolved ASC type=" + type + " for " + entity.id);
     }
@@ -234,8 +242,8 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleInAppPurchasePriceWriter::a
         failBeforeWriting(label + ": price schedule not found for IAP " + purchaseId, rows);
     }
 
-    const std::optional<std::string> storeBase =
-        info->baseTerritoryId ? std::optional<std::string>(toUpperAscii(*info->baseTerritoryId)) : std::nullopt;
+    const std::optional<std::string> storeBase
+        = info->baseTerritoryId ? std::optional<std::string>(toUpperAscii(*info->baseTerritoryId)) : std::nullopt;
     std::string baseIso2 = "US";
     if (storeBase) {
         baseIso2 = storeBase->size() == 3 ? iso2ForIso3(*storeBase).value_or(*storeBase) : *storeBase;
@@ -255,9 +263,10 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleInAppPurchasePriceWriter::a
     co_return co_await postDrafts(label, purchaseId, token, bodyBase, baseIso2, startIsFuture, std::move(priced));
 }
 
-AppleInAppPurchasePriceWriter::PricedRows AppleInAppPurchasePriceWriter::priceRows(
-    const std::vector<TerritoryPricing>& rows, const IapPricePointCatalog& catalog, const std::string& label,
-    const std::string& entityId, const std::string& startDay)
+AppleInAppPurchasePriceWriter::PricedRows
+AppleInAppPurchasePriceWriter::priceRows(const std::vector<TerritoryPricing>& rows, const IapPricePointCatalog& catalog,
+                                         const std::string& label, const std::string& entityId,
+                                         const std::string& startDay)
 {
     PricedRows priced;
     for (std::size_t index = 0; index < rows.size(); ++index) {
@@ -272,18 +281,17 @@ AppleInAppPurchasePriceWriter::PricedRows AppleInAppPurchasePriceWriter::priceRo
         const std::vector<IapPricePointEntry>& byKey = catalog.entriesFor(key);
         const std::vector<IapPricePointEntry>& entries = byKey.empty() ? catalog.entriesFor(territory) : byKey;
         if (entries.empty() && !catalog.idSubject) {
-            logWarning(kLogComponent, label + ": no price point data or template available for " + key
-                                          + " when updating " + entityId);
+            logWarning(kLogComponent,
+                       label + ": no price point data or template available for " + key + " when updating " + entityId);
             priced.outcomes.back().reason = "No price point data or template available for " + key + ".";
             continue;
         }
         const std::optional<std::string> tier = decodePriceTierFromId(row.newPricePoint->id);
-        const std::optional<IapPricePointEntry> entry =
-            choosePricePoint(entries, catalog, key, *row.newPricePoint, tier, label);
+        const std::optional<IapPricePointEntry> entry
+            = choosePricePoint(entries, catalog, key, *row.newPricePoint, tier, label);
         if (!entry) {
             const std::string detail = "could not resolve price point for " + key + " (desiredTier="
-                                       + tier.value_or("unknown")
-                                       + ", price=" + priceText(row.newPricePoint->customerPrice) + ")";
+                + tier.value_or("unknown") + ", price=" + priceText(row.newPricePoint->customerPrice) + ")";
             logWarning(kLogComponent, label + ": " + detail);
             priced.outcomes.back().reason = "Could not resolve the price point for " + key + ".";
             continue;
@@ -294,9 +302,10 @@ AppleInAppPurchasePriceWriter::PricedRows AppleInAppPurchasePriceWriter::priceRo
     return priced;
 }
 
-QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleInAppPurchasePriceWriter::postDrafts(
-    std::string label, std::string purchaseId, std::string token, std::string bodyBase, std::string baseIso2,
-    bool startIsFuture, PricedRows priced)
+QCoro::Task<std::vector<TerritoryWriteOutcome>>
+AppleInAppPurchasePriceWriter::postDrafts(std::string label, std::string purchaseId, std::string token,
+                                          std::string bodyBase, std::string baseIso2, bool startIsFuture,
+                                          PricedRows priced)
 {
     std::vector<IapManualPriceDraft> ordered;
     for (const bool base : {false, true}) {
@@ -306,9 +315,10 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleInAppPurchasePriceWriter::p
             }
         }
     }
-    logInfo(kLogComponent, label + ": scheduling " + std::to_string(ordered.size()) + " manual price entries for "
-                               + purchaseId + " (baseTerritory=" + bodyBase + ", baseIso2=" + baseIso2
-                               + ", startIsFuture=" + (startIsFuture ? "true" : "false") + ")");
+    logInfo(kLogComponent,
+            label + ": scheduling " + std::to_string(ordered.size()) + " manual price entries for " + purchaseId
+                + " (baseTerritory=" + bodyBase + ", baseIso2=" + baseIso2
+                + ", startIsFuture=" + (startIsFuture ? "true" : "false") + ")");
 
     const std::string stamp = hexStamp(clock_.now());
     // Every request repeats the earlier entries, so the entries of the last accepted request are
@@ -317,24 +327,26 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleInAppPurchasePriceWriter::p
     std::optional<std::string> lastFailure;
     for (std::size_t offset = 0; offset < ordered.size(); offset += kEntriesPerRequest) {
         const std::size_t count = std::min(offset + kEntriesPerRequest, ordered.size());
-        const std::vector<IapManualPriceDraft> drafts(ordered.begin(), ordered.begin() + static_cast<std::ptrdiff_t>(count));
+        const std::vector<IapManualPriceDraft> drafts(ordered.begin(),
+                                                      ordered.begin() + static_cast<std::ptrdiff_t>(count));
         const Json body = buildScheduleBody(purchaseId, bodyBase, drafts, stamp, offset, baseIso2, startIsFuture);
         try {
             co_await transport_.postJson(body, token, kSchedulesPath);
-            logInfo(kLogComponent, label + ": created " + std::to_string(count) + " manual price entries for "
-                                       + purchaseId);
+            logInfo(kLogComponent,
+                    label + ": created " + std::to_string(count) + " manual price entries for " + purchaseId);
             writtenCount = count;
             lastFailure.reset();
         } catch (...) {
             const std::string error = errorText(std::current_exception());
             lastFailure = label + ": failed to create manual price entries for " + std::to_string(count)
-                          + " territories: " + error;
+                + " territories: " + error;
             logWarning(kLogComponent, *lastFailure);
             if (contains(error, "HTTP 403")) {
                 logWarning(kLogComponent,
-                           label + " price schedule POST returned 403. Verify App Store Connect API key role (App "
-                                   "Manager/Admin) and Access to Paid Apps. Also ensure Paid Apps "
-                                   "agreement/banking/tax is active.");
+                           label
+                               + " price schedule POST returned 403. Verify App Store Connect API key role (App "
+                                 "Manager/Admin) and Access to Paid Apps. Also ensure Paid Apps "
+                                 "agreement/banking/tax is active.");
             }
         }
     }
@@ -368,8 +380,8 @@ Json AppleInAppPurchasePriceWriter::buildScheduleBody(const std::string& purchas
     Json included = Json::array();
     for (std::size_t k = 0; k < drafts.size(); ++k) {
         const IapManualPriceDraft& draft = drafts[k];
-        const std::string localId =
-            "${tmp-" + stamp + "-" + std::to_string(firstIndex + k) + "-" + draft.territory + "}";
+        const std::string localId
+            = "${tmp-" + stamp + "-" + std::to_string(firstIndex + k) + "-" + draft.territory + "}";
         manualPrices.push_back(Json{{"type", "inAppPurchasePrices"}, {"id", localId}});
         Json price{{"type", "inAppPurchasePrices"},
                    {"id", localId},
@@ -425,27 +437,28 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
             }
             list->push_back(IapPricePointEntry{
                 .id = *id,
-                .customerPrice =
-                    memberNumber(*attributes, "customerPrice").value_or(std::numeric_limits<double>::quiet_NaN()),
+                .customerPrice
+                = memberNumber(*attributes, "customerPrice").value_or(std::numeric_limits<double>::quiet_NaN()),
                 .tier = decoded->tier});
             ++entryCount;
             if (alias) {
                 catalog.byTerritory[*alias] = list;
             }
         }
-        logInfo(kLogComponent, label + ": fetched price points for " + purchaseId + " -> "
-                                   + std::to_string(catalog.byTerritory.size()) + " keys, "
-                                   + std::to_string(entryCount) + " entries");
+        logInfo(kLogComponent,
+                label + ": fetched price points for " + purchaseId + " -> " + std::to_string(catalog.byTerritory.size())
+                    + " keys, " + std::to_string(entryCount) + " entries");
         co_return catalog;
     } catch (...) {
-        logWarning(kLogComponent, label + ": failed to fetch price points for " + purchaseId + ": "
-                                      + errorText(std::current_exception()));
+        logWarning(kLogComponent,
+                   label + ": failed to fetch price points for " + purchaseId + ": "
+                       + errorText(std::current_exception()));
     }
     co_return IapPricePointCatalog{};
 }
 
-QCoro::Task<std::optional<IapPriceScheduleInfo>> AppleInAppPurchasePriceWriter::fetchPriceScheduleInfo(
-    std::string purchaseId, std::string token)
+QCoro::Task<std::optional<IapPriceScheduleInfo>>
+AppleInAppPurchasePriceWriter::fetchPriceScheduleInfo(std::string purchaseId, std::string token)
 {
     const std::optional<std::string> scheduleId = co_await schedules_.fetchScheduleId(purchaseId, token);
     if (!scheduleId || scheduleId->empty()) {
@@ -457,10 +470,11 @@ QCoro::Task<std::optional<IapPriceScheduleInfo>> AppleInAppPurchasePriceWriter::
                                                         okOrNotFound(), scheduleInfoQuery());
         base = baseTerritoryOf(answer);
     } catch (...) {
-        logWarning(kLogComponent, "Failed to fetch price schedule details for " + purchaseId + ": "
-                                      + errorText(std::current_exception()));
+        logWarning(kLogComponent,
+                   "Failed to fetch price schedule details for " + purchaseId + ": "
+                       + errorText(std::current_exception()));
     }
     co_return IapPriceScheduleInfo{.baseTerritoryId = base};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -49,10 +49,10 @@ struct IapPriceScheduleInfo {
 
 // One manual price to schedule.
 struct IapManualPriceDraft {
-    std::string territory{};     // alpha-2, or alpha-3 without an alpha-2 code
+    std::string territory{};  // alpha-2, or alpha-3 without an alpha-2 code
     std::string pricePointId{};
-    std::string startDate{};     // "YYYY-MM-DD"
-    std::size_t rowIndex = 0;    // the row the price was made for
+    std::string startDate{};   // "YYYY-MM-DD"
+    std::size_t rowIndex = 0;  // the row the price was made for
 
     bool operator==(const IapManualPriceDraft&) const = default;
 };
@@ -71,20 +71,22 @@ public:
     AppleInAppPurchasePriceWriter(AppleTransport& transport, const Clock& clock);
 
     // The label "In-app purchase", no type check.
-    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> applyInAppPurchasePriceChanges(
-        PricingEntity entity, std::string token, std::vector<TerritoryPricing> rows, DateTime startDate);
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    applyInAppPurchasePriceChanges(PricingEntity entity, std::string token, std::vector<TerritoryPricing> rows,
+                                   DateTime startDate);
     // The label "Non-renewing"; a resolved purchase of another type is logged and still written.
-    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> applyNonRenewingPriceChanges(
-        PricingEntity entity, std::string token, std::vector<TerritoryPricing> rows, DateTime startDate);
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    applyNonRenewingPriceChanges(PricingEntity entity, std::string token, std::vector<TerritoryPricing> rows,
+                                 DateTime startDate);
 
     // Writes the rows and gives one outcome per row, in row order, all written. Anything short of
     // that throws ApplePriceUpdateException with the outcome of every row: the purchase, its id
     // or its schedule not found (nothing attempted), no territory with a price point, a
     // territory left out, or a failed request (territories of the last accepted request count as
     // written, since every request holds all earlier entries).
-    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> applyManualPriceChanges(
-        PricingEntity entity, std::string token, std::string label, bool checkNonRenewingType,
-        std::vector<TerritoryPricing> rows, DateTime startDate);
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    applyManualPriceChanges(PricingEntity entity, std::string token, std::string label, bool checkNonRenewingType,
+                            std::vector<TerritoryPricing> rows, DateTime startDate);
 
     // Every page of the purchase's price points; the empty catalogue when the read fails.
     [[nodiscard]] QCoro::Task<IapPricePointCatalog> fetchPricePoints(std::string purchaseId, std::string token,
@@ -108,9 +110,10 @@ private:
     [[nodiscard]] static PricedRows priceRows(const std::vector<TerritoryPricing>& rows,
                                               const IapPricePointCatalog& catalog, const std::string& label,
                                               const std::string& entityId, const std::string& startDay);
-    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> postDrafts(
-        std::string label, std::string purchaseId, std::string token, std::string bodyBase, std::string baseIso2,
-        bool startIsFuture, PricedRows priced);
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> postDrafts(std::string label, std::string purchaseId,
+                                                                             std::string token, std::string bodyBase,
+                                                                             std::string baseIso2, bool startIsFuture,
+                                                                             PricedRows priced);
 
     AppleTransport& transport_;
     const Clock& clock_;
@@ -118,4 +121,4 @@ private:
     AppleIapPriceSchedules schedules_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

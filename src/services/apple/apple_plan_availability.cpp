@@ -17,12 +17,15 @@ namespace {
 
 constexpr std::string_view kLog = "AppleClient";
 
-} // namespace
+}  // namespace
 
-ApplePlanAvailability::ApplePlanAvailability(AppleTransport& transport) : transport_(transport) {}
+ApplePlanAvailability::ApplePlanAvailability(AppleTransport& transport)
+    : transport_(transport)
+{ }
 
-QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::fetchSubscriptionPlanAvailabilitySnapshot(
-    bool tolerant, std::string token, std::string subscriptionId)
+QCoro::Task<SubscriptionPlanAvailabilitySnapshot>
+ApplePlanAvailability::fetchSubscriptionPlanAvailabilitySnapshot(bool tolerant, std::string token,
+                                                                 std::string subscriptionId)
 {
     std::exception_ptr failure;
     try {
@@ -30,8 +33,7 @@ QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::fetchSu
     } catch (...) {
         failure = std::current_exception();
     }
-    logWarning(kLog, "Failed to load subscription plan availability for " + subscriptionId + ": "
-                         + errorText(failure));
+    logWarning(kLog, "Failed to load subscription plan availability for " + subscriptionId + ": " + errorText(failure));
     if (!tolerant) {
         std::rethrow_exception(failure);
     }
@@ -39,7 +41,7 @@ QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::fetchSu
 }
 
 QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::loadSnapshot(std::string token,
-                                                                                       std::string subscriptionId)
+                                                                                      std::string subscriptionId)
 {
     const AppleCollectionResult availabilities = co_await transport_.fetchCollectionWithIncluded(
         token, "/v1/subscriptions/" + subscriptionId + "/planAvailabilities", pageOf200());
@@ -67,4 +69,4 @@ QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::loadSna
         .plans = parseSubscriptionPlanAvailabilities(availabilities.data, territoriesById)};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -20,8 +20,8 @@ public:
     // /v1/subscriptionPlanAvailabilities/{id}/availableTerritories per record that lists no
     // territories, one after another. A failure is logged; `tolerant` turns it into the empty
     // snapshot, otherwise it propagates.
-    [[nodiscard]] QCoro::Task<SubscriptionPlanAvailabilitySnapshot> fetchSubscriptionPlanAvailabilitySnapshot(
-        bool tolerant, std::string token, std::string subscriptionId);
+    [[nodiscard]] QCoro::Task<SubscriptionPlanAvailabilitySnapshot>
+    fetchSubscriptionPlanAvailabilitySnapshot(bool tolerant, std::string token, std::string subscriptionId);
 
 private:
     [[nodiscard]] QCoro::Task<SubscriptionPlanAvailabilitySnapshot> loadSnapshot(std::string token,
@@ -30,4 +30,4 @@ private:
     AppleTransport& transport_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -32,9 +32,11 @@ std::vector<std::string> distinctIds(const std::vector<std::string>& ids)
     return distinct;
 }
 
-} // namespace
+}  // namespace
 
-ApplePriceResourceDeleter::ApplePriceResourceDeleter(AppleTransport& transport) : transport_(transport) {}
+ApplePriceResourceDeleter::ApplePriceResourceDeleter(AppleTransport& transport)
+    : transport_(transport)
+{ }
 
 std::chrono::milliseconds ApplePriceResourceDeleter::attemptTimeout(int attempt)
 {
@@ -53,9 +55,9 @@ bool ApplePriceResourceDeleter::isUndeletableFuturePriceChangeError(const std::e
     }
 }
 
-QCoro::Task<DeletePriceResourcesResult> ApplePriceResourceDeleter::deletePriceResources(
-    std::vector<std::string> ids, std::string token, std::string label, std::string collectionPath,
-    bool skipUndeletableFutureChanges)
+QCoro::Task<DeletePriceResourcesResult>
+ApplePriceResourceDeleter::deletePriceResources(std::vector<std::string> ids, std::string token, std::string label,
+                                                std::string collectionPath, bool skipUndeletableFutureChanges)
 {
     const std::vector<std::string> distinct = distinctIds(ids);
     DeletePriceResourcesResult result{
@@ -90,8 +92,10 @@ QCoro::Task<DeletePriceResourcesResult> ApplePriceResourceDeleter::deletePriceRe
     co_return result;
 }
 
-QCoro::Task<ApplePriceResourceDeleter::Outcome> ApplePriceResourceDeleter::deleteOne(
-    std::string id, std::string token, std::string label, std::string collectionPath, bool skipUndeletable)
+QCoro::Task<ApplePriceResourceDeleter::Outcome> ApplePriceResourceDeleter::deleteOne(std::string id, std::string token,
+                                                                                     std::string label,
+                                                                                     std::string collectionPath,
+                                                                                     bool skipUndeletable)
 {
     std::exception_ptr failure;
     try {
@@ -101,8 +105,9 @@ QCoro::Task<ApplePriceResourceDeleter::Outcome> ApplePriceResourceDeleter::delet
         failure = std::current_exception();
     }
     if (skipUndeletable && isUndeletableFuturePriceChangeError(failure)) {
-        logInfo(kLog, label + ": skipping undeletable future price resource " + id
-                          + " because App Store Connect no longer treats it as a removable future change.");
+        logInfo(kLog,
+                label + ": skipping undeletable future price resource " + id
+                    + " because App Store Connect no longer treats it as a removable future change.");
         co_return Outcome::skipped;
     }
     logWarning(kLog, label + ": failed to delete future price resource " + id + ": " + errorText(failure));
@@ -120,8 +125,9 @@ QCoro::Task<> ApplePriceResourceDeleter::deletePriceResourceWithRetry(std::strin
         } catch (...) {
             failure = std::current_exception();
         }
-        logWarning(kLog, label + ": delete attempt " + std::to_string(attempt + 1) + " failed for " + path + ": "
-                             + errorText(failure));
+        logWarning(kLog,
+                   label + ": delete attempt " + std::to_string(attempt + 1) + " failed for " + path + ": "
+                       + errorText(failure));
         const bool shouldRetry = !(stopOnUndeletable && isUndeletableFuturePriceChangeError(failure));
         if (attempt + 1 >= kMaxAttempts || !shouldRetry) {
             std::rethrow_exception(failure);
@@ -129,4 +135,4 @@ QCoro::Task<> ApplePriceResourceDeleter::deletePriceResourceWithRetry(std::strin
     }
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

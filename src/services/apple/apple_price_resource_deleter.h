@@ -15,7 +15,7 @@ class AppleTransport;
 // The outcome of a batch deletion in which nothing failed.
 struct DeletePriceResourcesResult {
     int deletedCount = 0;
-    int totalCount = 0;                   // distinct identifiers attempted
+    int totalCount = 0;                     // distinct identifiers attempted
     std::vector<std::string> skippedIds{};  // undeletable future changes, in identifier order
 
     bool operator==(const DeletePriceResourcesResult&) const = default;
@@ -38,15 +38,15 @@ public:
     // is neither retried nor a failure: the identifier is listed in skippedIds. When any deletion
     // failed, throws AppleDeleteResourcesException "<label>: deleted <n> of <total> scheduled App
     // Store price change(s)." after all batches ran; what was deleted stays deleted.
-    [[nodiscard]] QCoro::Task<DeletePriceResourcesResult> deletePriceResources(
-        std::vector<std::string> ids, std::string token, std::string label, std::string collectionPath,
-        bool skipUndeletableFutureChanges = false);
+    [[nodiscard]] QCoro::Task<DeletePriceResourcesResult>
+    deletePriceResources(std::vector<std::string> ids, std::string token, std::string label, std::string collectionPath,
+                         bool skipUndeletableFutureChanges = false);
 
     // One DELETE with up to kMaxAttempts attempts, each limited to attemptTimeout(attempt), without
     // waits between them; an undeletable-change error ends the attempts when
     // `stopOnUndeletable` is set. Rethrows the last attempt's error.
-    [[nodiscard]] QCoro::Task<> deletePriceResourceWithRetry(std::string token, std::string label,
-                                                             std::string path, bool stopOnUndeletable);
+    [[nodiscard]] QCoro::Task<> deletePriceResourceWithRetry(std::string token, std::string label, std::string path,
+                                                             bool stopOnUndeletable);
 
     // 45 s, 55 s, 65 s for attempts 0, 1, 2.
     [[nodiscard]] static std::chrono::milliseconds attemptTimeout(int attempt);
@@ -64,4 +64,4 @@ private:
     AppleTransport& transport_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

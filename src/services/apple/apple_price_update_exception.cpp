@@ -12,7 +12,7 @@ std::string priceUpdateFailureMessage(std::size_t succeeded, const std::vector<s
         return "App Store update failed for " + failed + " territories. Failed territories: " + list + ".";
     }
     return "App Store update partially failed: " + std::to_string(succeeded) + " succeeded, " + failed
-           + " failed. Failed territories: " + list + ".";
+        + " failed. Failed territories: " + list + ".";
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -17,9 +17,9 @@ namespace ferrolin {
 class ApplePriceUpdateException : public MessageError {
 public:
     explicit ApplePriceUpdateException(std::string message, std::vector<TerritoryWriteOutcome> outcomes = {})
-        : MessageError(std::move(message)), outcomes_(std::move(outcomes))
-    {
-    }
+        : MessageError(std::move(message))
+        , outcomes_(std::move(outcomes))
+    { }
 
     [[nodiscard]] const std::vector<TerritoryWriteOutcome>& outcomes() const { return outcomes_; }
 
@@ -33,4 +33,4 @@ private:
 [[nodiscard]] std::string priceUpdateFailureMessage(std::size_t succeeded,
                                                     const std::vector<std::string>& failedTerritories);
 
-} // namespace ferrolin
+}  // namespace ferrolin

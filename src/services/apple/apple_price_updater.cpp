@@ -13,20 +13,17 @@ namespace ferrolin {
 
 ApplePriceUpdater::ApplePriceUpdater(AppleClient& client, const AssetBundle& assets, QuentraService& quentraService,
                                      Sleeper& sleeper, const Clock& clock)
-    : client_(client),
-      quentraService_(quentraService),
-      sleeper_(sleeper),
-      staticPricePoints_(assets),
-      subscriptionWriter_(client.transport(), clock, staticPricePoints_),
-      inAppPurchaseWriter_(client.transport(), clock)
-{
-}
+    : client_(client)
+    , quentraService_(quentraService)
+    , sleeper_(sleeper)
+    , staticPricePoints_(assets)
+    , subscriptionWriter_(client.transport(), clock, staticPricePoints_)
+    , inAppPurchaseWriter_(client.transport(), clock)
+{ }
 
-QCoro::Task<std::vector<TerritoryWriteOutcome>> ApplePriceUpdater::updatePrices(PricingEntity entity,
-                                                                                ProgressCallback onProgress,
-                                                                                bool preserveCurrentPrice,
-                                                                                std::vector<TerritoryPricing> rows,
-                                                                                DateTime startDate)
+QCoro::Task<std::vector<TerritoryWriteOutcome>>
+ApplePriceUpdater::updatePrices(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
+                                std::vector<TerritoryPricing> rows, DateTime startDate)
 {
     std::vector<TerritoryPricing> changed = filterChangedRows(rows);
     const std::size_t count = changed.size();
@@ -51,11 +48,9 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> ApplePriceUpdater::updatePrices(
     co_return outcomes;
 }
 
-QCoro::Task<std::vector<TerritoryWriteOutcome>> ApplePriceUpdater::write(PricingEntity entity,
-                                                                         ProgressCallback onProgress,
-                                                                         bool preserveCurrentPrice,
-                                                                         std::vector<TerritoryPricing> rows,
-                                                                         DateTime startDate)
+QCoro::Task<std::vector<TerritoryWriteOutcome>>
+ApplePriceUpdater::write(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
+                         std::vector<TerritoryPricing> rows, DateTime startDate)
 {
     std::string token = co_await client_.signedTokenForConnection(entity.connectionId.value_or(""));
     switch (entity.type) {
@@ -78,9 +73,8 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> ApplePriceUpdater::write(Pricing
 void ApplePriceUpdater::sendEvent(QuentraEvent event, const PricingEntity& entity, std::size_t territoryCount)
 {
     // Usage events never hold up or fail a price write.
-    spawn(nullptr,
-          quentraService_.logEvent(event, StorePlatform::apple, entity.type, static_cast<int>(territoryCount)),
+    spawn(nullptr, quentraService_.logEvent(event, StorePlatform::apple, entity.type, static_cast<int>(territoryCount)),
           "sending the usage event " + std::string(name(event)));
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -36,26 +36,22 @@ public:
     // The dependencies are not owned and must outlive the updater; the client's credentials,
     // token and transport serve every write. `assets` holds the built-in subscription price
     // points, read on the first subscription write.
-    ApplePriceUpdater(AppleClient& client, const AssetBundle& assets, QuentraService& quentraService,
-                      Sleeper& sleeper, const Clock& clock);
+    ApplePriceUpdater(AppleClient& client, const AssetBundle& assets, QuentraService& quentraService, Sleeper& sleeper,
+                      const Clock& clock);
 
     // Events: only priceUpdateSkipped (no changed row, count 0; an app price, count of changed
     // rows), else priceUpdateStarted followed by priceUpdateSucceeded or priceUpdateFailed, all
     // with the changed-row count. Gives the writer's outcome of every changed row (none when
     // skipped). Failures of the credentials, the token or the writer are rethrown unchanged.
     // `onProgress` and `preserveCurrentPrice` reach only the subscription writer.
-    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> updatePrices(PricingEntity entity,
-                                                                               ProgressCallback onProgress,
-                                                                               bool preserveCurrentPrice,
-                                                                               std::vector<TerritoryPricing> rows,
-                                                                               DateTime startDate);
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    updatePrices(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
+                 std::vector<TerritoryPricing> rows, DateTime startDate);
 
 private:
-    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> write(PricingEntity entity,
-                                                                        ProgressCallback onProgress,
-                                                                        bool preserveCurrentPrice,
-                                                                        std::vector<TerritoryPricing> rows,
-                                                                        DateTime startDate);
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    write(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
+          std::vector<TerritoryPricing> rows, DateTime startDate);
     void sendEvent(QuentraEvent event, const PricingEntity& entity, std::size_t territoryCount);
 
     AppleClient& client_;
@@ -66,4 +62,4 @@ private:
     AppleInAppPurchasePriceWriter inAppPurchaseWriter_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -30,9 +30,11 @@ bool matchesProductId(const Json& resource, const std::string& productId)
     return productIdOf(resource) == productId && !resourceId(resource).empty();
 }
 
-} // namespace
+}  // namespace
 
-AppleResourceResolver::AppleResourceResolver(AppleTransport& transport) : transport_(transport) {}
+AppleResourceResolver::AppleResourceResolver(AppleTransport& transport)
+    : transport_(transport)
+{ }
 
 QCoro::Task<std::optional<std::string>> AppleResourceResolver::resolveAppIdByBundleId(std::string bundleId,
                                                                                       std::string token)
@@ -50,8 +52,8 @@ QCoro::Task<std::optional<std::string>> AppleResourceResolver::resolveAppIdByBun
     co_return id.empty() ? std::nullopt : std::optional<std::string>(id);
 }
 
-QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::resolveInAppPurchaseResource(
-    std::string bundleId, std::string token, EntityReference reference)
+QCoro::Task<std::optional<ResolvedResource>>
+AppleResourceResolver::resolveInAppPurchaseResource(std::string bundleId, std::string token, EntityReference reference)
 {
     if (reference.hasResourceId()) {
         std::optional<ResolvedResource> byId;
@@ -71,8 +73,8 @@ QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::resolveInApp
     if (reference.hasProductId() && !bundleId.empty()) {
         std::exception_ptr failure;
         try {
-            std::optional<ResolvedResource> byProductId =
-                co_await findInAppPurchaseByProductId(bundleId, token, *reference.productId);
+            std::optional<ResolvedResource> byProductId
+                = co_await findInAppPurchaseByProductId(bundleId, token, *reference.productId);
             if (byProductId) {
                 co_return byProductId;
             }
@@ -86,15 +88,15 @@ QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::resolveInApp
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::findInAppPurchaseByProductId(
-    std::string bundleId, std::string token, std::string productId)
+QCoro::Task<std::optional<ResolvedResource>>
+AppleResourceResolver::findInAppPurchaseByProductId(std::string bundleId, std::string token, std::string productId)
 {
     const std::optional<std::string> appId = co_await resolveAppIdByBundleId(bundleId, token);
     if (!appId) {
         co_return std::nullopt;
     }
-    const std::vector<Json> purchases =
-        co_await transport_.fetchCollection(token, "/v1/apps/" + *appId + "/inAppPurchasesV2", pageOf200());
+    const std::vector<Json> purchases
+        = co_await transport_.fetchCollection(token, "/v1/apps/" + *appId + "/inAppPurchasesV2", pageOf200());
     for (const Json& purchase : purchases) {
         if (!matchesProductId(purchase, productId)) {
             continue;
@@ -117,17 +119,17 @@ QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::fetchInAppPu
         co_return std::nullopt;
     }
     const Json* included = presentValue(answer, "included");
-    co_return ResolvedResource{
-        .data = *data,
-        .included = included != nullptr ? AppleTransport::normalizeIncluded(*included) : std::vector<Json>{}};
+    co_return ResolvedResource{.data = *data,
+                               .included = included != nullptr ? AppleTransport::normalizeIncluded(*included)
+                                                               : std::vector<Json>{}};
 }
 
-QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::resolveSubscriptionResource(
-    std::string bundleId, std::string token, EntityReference reference)
+QCoro::Task<std::optional<ResolvedResource>>
+AppleResourceResolver::resolveSubscriptionResource(std::string bundleId, std::string token, EntityReference reference)
 {
     if (reference.hasProductId()) {
-        std::optional<ResolvedResource> byProductId =
-            co_await resolveSubscriptionResourceByProductIdViaGroups(bundleId, token, *reference.productId);
+        std::optional<ResolvedResource> byProductId
+            = co_await resolveSubscriptionResourceByProductIdViaGroups(bundleId, token, *reference.productId);
         if (byProductId) {
             co_return byProductId;
         }
@@ -142,8 +144,9 @@ QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::resolveSubsc
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::resolveSubscriptionResourceByProductIdViaGroups(
-    std::string bundleId, std::string token, std::string productId)
+QCoro::Task<std::optional<ResolvedResource>>
+AppleResourceResolver::resolveSubscriptionResourceByProductIdViaGroups(std::string bundleId, std::string token,
+                                                                       std::string productId)
 {
     if (bundleId.empty()) {
         co_return std::nullopt;
@@ -152,8 +155,8 @@ QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::resolveSubsc
     if (!appId) {
         co_return std::nullopt;
     }
-    const std::vector<Json> groups =
-        co_await transport_.fetchCollection(token, "/v1/apps/" + *appId + "/subscriptionGroups", pageOf200());
+    const std::vector<Json> groups
+        = co_await transport_.fetchCollection(token, "/v1/apps/" + *appId + "/subscriptionGroups", pageOf200());
     // One group after the other: the first match ends the search without reading later groups.
     for (const Json& group : groups) {
         const std::string groupId = resourceId(group);
@@ -171,12 +174,11 @@ QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::resolveSubsc
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<std::string>> AppleResourceResolver::resolveSubscriptionId(PricingEntity entity,
-                                                                                     std::string token,
-                                                                                     EntityReference reference)
+QCoro::Task<std::optional<std::string>>
+AppleResourceResolver::resolveSubscriptionId(PricingEntity entity, std::string token, EntityReference reference)
 {
-    const std::optional<ResolvedResource> resolved =
-        co_await resolveSubscriptionResource(appleBundleId(entity.id), token, reference);
+    const std::optional<ResolvedResource> resolved
+        = co_await resolveSubscriptionResource(appleBundleId(entity.id), token, reference);
     if (!resolved) {
         co_return std::nullopt;
     }
@@ -184,4 +186,4 @@ QCoro::Task<std::optional<std::string>> AppleResourceResolver::resolveSubscripti
     co_return id.empty() ? std::nullopt : std::optional<std::string>(id);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -7,8 +7,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/json.h"
-#include "models/pricing_models.h"
 #include "logic/apple_entity_reference.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 
@@ -39,35 +39,33 @@ public:
     // In-app purchases and non-renewing subscriptions, with included price points: by resource
     // id first, then by product id (exact, case-sensitive) among the app's in-app purchases.
     // Never fails: failures are logged and the search goes on or ends with none.
-    [[nodiscard]] QCoro::Task<std::optional<ResolvedResource>> resolveInAppPurchaseResource(
-        std::string bundleId, std::string token, EntityReference reference);
+    [[nodiscard]] QCoro::Task<std::optional<ResolvedResource>>
+    resolveInAppPurchaseResource(std::string bundleId, std::string token, EntityReference reference);
 
     // Auto-renewable subscriptions: by product id through the app's subscription groups, then
     // GET /v1/subscriptions/{resourceId} (200 only). Request failures propagate, so a deleted
     // subscription surfaces as the transport's "Failed to fetch …" error.
-    [[nodiscard]] QCoro::Task<std::optional<ResolvedResource>> resolveSubscriptionResource(
-        std::string bundleId, std::string token, EntityReference reference);
+    [[nodiscard]] QCoro::Task<std::optional<ResolvedResource>>
+    resolveSubscriptionResource(std::string bundleId, std::string token, EntityReference reference);
 
     // The first subscription, group after group, whose trimmed product id equals `productId`
     // and whose trimmed id is non-empty; none for an empty bundle id or an unknown app.
-    [[nodiscard]] QCoro::Task<std::optional<ResolvedResource>> resolveSubscriptionResourceByProductIdViaGroups(
-        std::string bundleId, std::string token, std::string productId);
+    [[nodiscard]] QCoro::Task<std::optional<ResolvedResource>>
+    resolveSubscriptionResourceByProductIdViaGroups(std::string bundleId, std::string token, std::string productId);
 
     // The trimmed id of the subscription resolveSubscriptionResource finds for the entity's
     // bundle id; none when it finds nothing or the id is empty. Failures propagate.
-    [[nodiscard]] QCoro::Task<std::optional<std::string>> resolveSubscriptionId(PricingEntity entity,
-                                                                                std::string token,
+    [[nodiscard]] QCoro::Task<std::optional<std::string>> resolveSubscriptionId(PricingEntity entity, std::string token,
                                                                                 EntityReference reference);
 
 private:
     // GET /v2/inAppPurchases/{id} with its price points: the resource when "data" is an object.
     [[nodiscard]] QCoro::Task<std::optional<ResolvedResource>> fetchInAppPurchase(std::string token,
-                                                                                   std::string inAppPurchaseId);
-    [[nodiscard]] QCoro::Task<std::optional<ResolvedResource>> findInAppPurchaseByProductId(std::string bundleId,
-                                                                                            std::string token,
-                                                                                            std::string productId);
+                                                                                  std::string inAppPurchaseId);
+    [[nodiscard]] QCoro::Task<std::optional<ResolvedResource>>
+    findInAppPurchaseByProductId(std::string bundleId, std::string token, std::string productId);
 
     AppleTransport& transport_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -11,12 +11,12 @@ namespace {
 
 constexpr std::string_view kLog = "AppleClient";
 
-} // namespace
+}  // namespace
 
 AppleStaticPricePoints::AppleStaticPricePoints(const AssetBundle& bundle, std::filesystem::path fileRoot)
-    : bundle_(bundle), files_(fileRoot.empty() ? std::filesystem::path(".") : std::move(fileRoot))
-{
-}
+    : bundle_(bundle)
+    , files_(fileRoot.empty() ? std::filesystem::path(".") : std::move(fileRoot))
+{ }
 
 void AppleStaticPricePoints::ensureStaticPricePointsLoaded()
 {
@@ -30,8 +30,8 @@ void AppleStaticPricePoints::ensureStaticPricePointsLoaded()
                               + document.type_name());
         }
         table_ = StaticPricePointTable::fromAssetJson(document);
-        logInfo(kLog, "Loaded static price points data with " + std::to_string(table_->territoryCount())
-                          + " territories");
+        logInfo(kLog,
+                "Loaded static price points data with " + std::to_string(table_->territoryCount()) + " territories");
     } catch (const std::exception& e) {
         logWarning(kLog, "Failed to load static price points data: " + errorText(e));
         table_ = StaticPricePointTable();
@@ -55,4 +55,4 @@ std::string AppleStaticPricePoints::assetText() const
     }
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -34,4 +34,4 @@ private:
     std::optional<StaticPricePointTable> table_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -7,8 +7,8 @@
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "models/iso_mappings.h"
 #include "logic/apple_price_point_ids.h"
+#include "models/iso_mappings.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 
@@ -135,22 +135,22 @@ std::optional<std::pair<std::string, PriceCandidate>> candidateFromPriceResource
 {
     const std::string type = toLowerAscii(trimmedText(resource, "type"));
     const std::string id = trimmedText(resource, "id");
-    const std::optional<DecodedSubscriptionPrice> decoded =
-        id.empty() ? std::nullopt : decodeSubscriptionPriceId(id);
+    const std::optional<DecodedSubscriptionPrice> decoded = id.empty() ? std::nullopt : decodeSubscriptionPriceId(id);
     const Json& attributes = objectOrEmpty(resource, "attributes");
     if (type == "subscriptionprices" && subscriptionPlanType(attributes) == kMonthlyPlanType) {
         return std::nullopt;
     }
     // A "price" key decides even when its value is null.
-    const Json* priceSource = attributes.contains("price") ? &attributes.at("price")
-                                                           : presentValue(attributes, "customerPrice");
+    const Json* priceSource
+        = attributes.contains("price") ? &attributes.at("price") : presentValue(attributes, "customerPrice");
     std::optional<double> price = priceSource != nullptr ? numberOrText(*priceSource) : std::nullopt;
     std::string currency = toUpperAscii(trim(firstPresentText(attributes, {"currency", "currencyCode"})));
     const std::optional<DateTime> start = startDateOf(attributes);
 
     const Json* territory = includedTerritory(objectOrEmpty(resource, "relationships"), index);
     logInfo(kLog, std::string("Territory found: ") + (territory != nullptr ? "true" : "false"));
-    const Json& territoryAttributes = territory != nullptr ? objectOrEmpty(*territory, "attributes") : emptyJsonObject();
+    const Json& territoryAttributes
+        = territory != nullptr ? objectOrEmpty(*territory, "attributes") : emptyJsonObject();
     if (territory != nullptr) {
         logInfo(kLog, "Territory attributes: " + keyList(territoryAttributes));
     }
@@ -180,15 +180,15 @@ std::optional<std::pair<std::string, PriceCandidate>> candidateFromPriceResource
     if (currency.empty()) {
         currency = toUpperAscii(ladder != nullptr ? ladder->currencyCode : territoryCurrency);
     }
-    return std::pair{code, PriceCandidate{.price = StorePrice{.territoryCode = code,
-                                                              .currencyCode = currency.empty() ? kDefaultCurrency
-                                                                                               : currency,
-                                                              .amount = *price},
-                                          .startDate = start,
-                                          .isCurrent = isCurrentAt(start, now)}};
+    return std::pair{code,
+                     PriceCandidate{.price = StorePrice{.territoryCode = code,
+                                                        .currencyCode = currency.empty() ? kDefaultCurrency : currency,
+                                                        .amount = *price},
+                                    .startDate = start,
+                                    .isCurrent = isCurrentAt(start, now)}};
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> extractTerritoryIso3FromItem(const Json& item, const IncludedIndex& index)
 {
@@ -209,9 +209,8 @@ std::optional<std::string> extractTerritoryIso3FromItem(const Json& item, const 
     return upper.size() == 3 ? std::optional<std::string>(upper) : std::nullopt;
 }
 
-std::optional<SubscriptionPlanPriceCandidate> subscriptionPlanPriceCandidateFromItem(const IncludedIndex& index,
-                                                                                     const Json& item,
-                                                                                     const DateTime& now)
+std::optional<SubscriptionPlanPriceCandidate>
+subscriptionPlanPriceCandidateFromItem(const IncludedIndex& index, const Json& item, const DateTime& now)
 {
     const Json& attributes = objectOrEmpty(item, "attributes");
     const Json& relationships = objectOrEmpty(item, "relationships");
@@ -237,18 +236,19 @@ std::optional<SubscriptionPlanPriceCandidate> subscriptionPlanPriceCandidateFrom
     }
     if (currency.empty()) {
         if (const Json* territoryObject = includedTerritory(relationships, index)) {
-            currency = trim(firstPresentText(objectOrEmpty(*territoryObject, "attributes"), {"currency", "currencyCode"}));
+            currency
+                = trim(firstPresentText(objectOrEmpty(*territoryObject, "attributes"), {"currency", "currencyCode"}));
         }
     }
     const std::optional<DateTime> start = startDateOf(attributes);
     return SubscriptionPlanPriceCandidate{
         .planType = subscriptionPlanType(attributes),
-        .candidate = PriceCandidate{.price = StorePrice{.territoryCode = *territory,
-                                                        .currencyCode = currency.empty() ? kDefaultCurrency
-                                                                                         : toUpperAscii(currency),
-                                                        .amount = *price},
-                                    .startDate = start,
-                                    .isCurrent = isCurrentAt(start, now)}};
+        .candidate = PriceCandidate{
+            .price = StorePrice{.territoryCode = *territory,
+                                .currencyCode = currency.empty() ? kDefaultCurrency : toUpperAscii(currency),
+                                .amount = *price},
+            .startDate = start,
+            .isCurrent = isCurrentAt(start, now)}};
 }
 
 SubscriptionPlanPriceBuckets subscriptionPlanPriceBuckets(const std::vector<Json>& included,
@@ -298,13 +298,13 @@ std::vector<StorePrice> subscriptionPricePointPrices(const std::vector<Json>& it
             continue;
         }
         const std::string code = iso3OrSame(toUpperAscii(territoryId));
-        offerPriceCandidate(buckets, code,
-                            PriceCandidate{.price = StorePrice{.territoryCode = code,
-                                                               .currencyCode = currency.empty() ? kDefaultCurrency
-                                                                                                : currency,
-                                                               .amount = *price},
-                                           .startDate = start,
-                                           .isCurrent = isCurrentAt(start, now)});
+        offerPriceCandidate(
+            buckets, code,
+            PriceCandidate{.price = StorePrice{.territoryCode = code,
+                                               .currencyCode = currency.empty() ? kDefaultCurrency : currency,
+                                               .amount = *price},
+                           .startDate = start,
+                           .isCurrent = isCurrentAt(start, now)});
     }
     return currentOrUpcomingPrices(buckets);
 }
@@ -349,9 +349,10 @@ std::vector<StorePrice> extractPricesFromResource(const Json& data, const std::v
     }
     std::vector<StorePrice> prices = currentOrUpcomingPrices(buckets);
     logInfo(kLog, "Final results count: " + std::to_string(prices.size()));
-    logInfo(kLog, "Current prices: " + std::to_string(buckets.current.size())
-                      + ", Upcoming prices: " + std::to_string(buckets.upcoming.size()));
+    logInfo(kLog,
+            "Current prices: " + std::to_string(buckets.current.size())
+                + ", Upcoming prices: " + std::to_string(buckets.upcoming.size()));
     return prices;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

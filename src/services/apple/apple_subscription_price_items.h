@@ -7,10 +7,10 @@
 
 #include "foundation/date_time.h"
 #include "foundation/json.h"
-#include "models/pricing_models.h"
 #include "logic/price_candidate.h"
 #include "logic/subscription_plan_type.h"
 #include "logic/territory_price_ladder.h"
+#include "models/pricing_models.h"
 #include "services/apple/json_api_members.h"
 
 // Readers of App Store Connect subscription price documents: subscription prices with their
@@ -45,18 +45,16 @@ struct SubscriptionPlanPriceBuckets {
 // One subscription price with its price point and territory looked up in the index; none
 // without a price or a territory. The currency falls back from the price to the point to the
 // territory, then to "USD".
-[[nodiscard]] std::optional<SubscriptionPlanPriceCandidate> subscriptionPlanPriceCandidateFromItem(
-    const IncludedIndex& index, const Json& item, const DateTime& now);
+[[nodiscard]] std::optional<SubscriptionPlanPriceCandidate>
+subscriptionPlanPriceCandidateFromItem(const IncludedIndex& index, const Json& item, const DateTime& now);
 
 // Every subscription price sorted by plan type and by whether it is in effect, one candidate
 // per territory and bucket.
-[[nodiscard]] SubscriptionPlanPriceBuckets subscriptionPlanPriceBuckets(const std::vector<Json>& included,
-                                                                        const std::vector<Json>& data,
-                                                                        const DateTime& now);
+[[nodiscard]] SubscriptionPlanPriceBuckets
+subscriptionPlanPriceBuckets(const std::vector<Json>& included, const std::vector<Json>& data, const DateTime& now);
 // The same with the included resources already indexed.
-[[nodiscard]] SubscriptionPlanPriceBuckets subscriptionPlanPriceBucketsFromIndex(const IncludedIndex& index,
-                                                                                 const std::vector<Json>& data,
-                                                                                 const DateTime& now);
+[[nodiscard]] SubscriptionPlanPriceBuckets
+subscriptionPlanPriceBucketsFromIndex(const IncludedIndex& index, const std::vector<Json>& data, const DateTime& now);
 
 // The UPFRONT prices, per territory the current one else the next one, codes ascending. MONTHLY
 // prices never reach the result.
@@ -72,7 +70,6 @@ struct SubscriptionPlanPriceBuckets {
 // below the ladder takes the first point, beyond it the last). MONTHLY subscription prices are
 // skipped; a price without a territory object, ladder or decodable id is dropped.
 [[nodiscard]] std::vector<StorePrice> extractPricesFromResource(const Json& data, const std::vector<Json>& included,
-                                                                const TerritoryLadderMap& ladders,
-                                                                const DateTime& now);
+                                                                const TerritoryLadderMap& ladders, const DateTime& now);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -32,7 +32,8 @@ constexpr std::string_view kLog = "AppleClient";
 constexpr const char* kNoNewPriceReason = "No new price to write.";
 constexpr const char* kNoPlanReason = "Neither subscription plan is available in this territory.";
 constexpr const char* kNoCurrentMonthlyReason = "No current MONTHLY price to derive the commitment price from.";
-constexpr const char* kNoCurrentUpfrontReason = "No positive current UPFRONT price to derive the commitment price from.";
+constexpr const char* kNoCurrentUpfrontReason
+    = "No positive current UPFRONT price to derive the commitment price from.";
 constexpr const char* kStoppedReason = "Not written: the write stopped after an earlier territory failed.";
 
 // Prices in log lines and reasons: the shortest decimal text, "NaN" for a missing price.
@@ -62,7 +63,7 @@ PriceCandidateMap planPrices(const std::map<std::string, PriceCandidateMap>& byP
     return found == byPlan.end() ? PriceCandidateMap{} : found->second;
 }
 
-} // namespace
+}  // namespace
 
 struct AppleSubscriptionPriceWriter::PlanChoice {
     std::string planType;
@@ -101,7 +102,7 @@ struct AppleSubscriptionPriceWriter::WriteCall {
     FuturePriceIds futureIds;
     std::size_t succeeded = 0;
     int processed = 0;
-    std::vector<std::string> failedTerritories;  // in recording order
+    std::vector<std::string> failedTerritories;                  // in recording order
     std::vector<std::optional<TerritoryWriteOutcome>> outcomes;  // by row index
 
     void progress(std::optional<std::string> territory) const
@@ -145,23 +146,23 @@ struct AppleSubscriptionPriceWriter::WriteCall {
 
 AppleSubscriptionPriceWriter::AppleSubscriptionPriceWriter(AppleTransport& transport, const Clock& clock,
                                                            AppleStaticPricePoints& staticPricePoints)
-    : transport_(transport),
-      clock_(clock),
-      staticPricePoints_(staticPricePoints),
-      resolver_(transport),
-      prices_(transport, clock),
-      planAvailability_(transport),
-      deleter_(transport)
-{
-}
+    : transport_(transport)
+    , clock_(clock)
+    , staticPricePoints_(staticPricePoints)
+    , resolver_(transport)
+    , prices_(transport, clock)
+    , planAvailability_(transport)
+    , deleter_(transport)
+{ }
 
-QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleSubscriptionPriceWriter::applySubscriptionPriceChanges(
-    PricingEntity entity, std::string token, ProgressCallback onProgress, bool preserveCurrentPrice,
-    std::vector<TerritoryPricing> rows, DateTime startDate)
+QCoro::Task<std::vector<TerritoryWriteOutcome>>
+AppleSubscriptionPriceWriter::applySubscriptionPriceChanges(PricingEntity entity, std::string token,
+                                                            ProgressCallback onProgress, bool preserveCurrentPrice,
+                                                            std::vector<TerritoryPricing> rows, DateTime startDate)
 {
     const EntityReference reference = parseEntityReference(entity);
-    const std::optional<ResolvedResource> resolved =
-        co_await resolver_.resolveSubscriptionResource(appleBundleId(entity.id), token, reference);
+    const std::optional<ResolvedResource> resolved
+        = co_await resolver_.resolveSubscriptionResource(appleBundleId(entity.id), token, reference);
     if (!resolved) {
         throw Exception("Could not resolve subscription in ASC for " + entity.id + ".");
     }
@@ -183,13 +184,13 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleSubscriptionPriceWriter::ap
 
     const AppleCollectionResult prices = co_await prices_.fetchSubscriptionPricesCollection(token, subscriptionId);
     const IncludedIndex index = AppleTransport::buildIncludedIndex(prices.included);
-    const SubscriptionPlanPriceBuckets buckets =
-        subscriptionPlanPriceBucketsFromIndex(index, prices.data, clock_.now());
+    const SubscriptionPlanPriceBuckets buckets
+        = subscriptionPlanPriceBucketsFromIndex(index, prices.data, clock_.now());
     call.upfront = planPrices(buckets.current, kUpfrontPlanType);
     call.monthly = planPrices(buckets.current, kMonthlyPlanType);
 
-    const SubscriptionPlanAvailabilitySnapshot snapshot =
-        co_await planAvailability_.fetchSubscriptionPlanAvailabilitySnapshot(true, token, subscriptionId);
+    const SubscriptionPlanAvailabilitySnapshot snapshot
+        = co_await planAvailability_.fetchSubscriptionPlanAvailabilitySnapshot(true, token, subscriptionId);
     call.upfrontTerritories = snapshot.territoriesForPricing(kUpfrontPlanType, territoriesOf(call.upfront));
     call.monthlyTerritories = snapshot.territoriesForPricing(kMonthlyPlanType, territoriesOf(call.monthly));
     call.futureIds = findFutureSubscriptionPriceIdsByTerritoryAndPlan(index, prices.data, clock_.now());
@@ -204,8 +205,7 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleSubscriptionPriceWriter::ap
             call.record(i, update);
         } catch (...) {
             stop = std::current_exception();
-            call.outcomes[i] = outcomeOf(toUpperAscii(rows[i].iso3Code), TerritoryWriteStatus::failed,
-                                         errorText(stop));
+            call.outcomes[i] = outcomeOf(toUpperAscii(rows[i].iso3Code), TerritoryWriteStatus::failed, errorText(stop));
         }
     }
     for (std::size_t first = serialRows; first < rows.size() && !stop; first += kBatchSize) {
@@ -238,9 +238,10 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleSubscriptionPriceWriter::ap
         throw ApplePriceUpdateException(errorText(stop), call.finalOutcomes(rows));
     }
 
-    logInfo(kLog, "Price update complete: " + std::to_string(call.succeeded) + " succeeded, "
-                      + std::to_string(call.failedTerritories.size()) + " failed out of "
-                      + std::to_string(rows.size()) + " territories");
+    logInfo(kLog,
+            "Price update complete: " + std::to_string(call.succeeded) + " succeeded, "
+                + std::to_string(call.failedTerritories.size()) + " failed out of " + std::to_string(rows.size())
+                + " territories");
     if (!call.failedTerritories.empty()) {
         throw ApplePriceUpdateException(priceUpdateFailureMessage(call.succeeded, call.failedTerritories),
                                         call.finalOutcomes(rows));
@@ -248,8 +249,8 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>> AppleSubscriptionPriceWriter::ap
     co_return call.finalOutcomes(rows);
 }
 
-QCoro::Task<AppleSubscriptionPriceWriter::BatchSlot> AppleSubscriptionPriceWriter::applyRowInBatch(
-    WriteCall* call, TerritoryPricing row, DateTime start)
+QCoro::Task<AppleSubscriptionPriceWriter::BatchSlot>
+AppleSubscriptionPriceWriter::applyRowInBatch(WriteCall* call, TerritoryPricing row, DateTime start)
 {
     BatchSlot slot;
     try {
@@ -260,8 +261,8 @@ QCoro::Task<AppleSubscriptionPriceWriter::BatchSlot> AppleSubscriptionPriceWrite
     co_return slot;
 }
 
-QCoro::Task<AppleSubscriptionPriceWriter::SubscriptionRowUpdateResult> AppleSubscriptionPriceWriter::applyRow(
-    WriteCall* call, TerritoryPricing row, DateTime start)
+QCoro::Task<AppleSubscriptionPriceWriter::SubscriptionRowUpdateResult>
+AppleSubscriptionPriceWriter::applyRow(WriteCall* call, TerritoryPricing row, DateTime start)
 {
     const std::string territory = toUpperAscii(row.iso3Code);
     // The row's outcome with the start date in effect when it ended.
@@ -299,8 +300,8 @@ std::optional<std::string> AppleSubscriptionPriceWriter::choosePlans(const Write
     const double newPrice = row.newPricePoint->customerPrice;
     const std::optional<StaticPricePointEntry> entry = table.findStaticPricePointEntry(territory, newPrice);
     if (!entry) {
-        std::string reason = "Could not find price point for " + territory + " with price " + priceText(newPrice)
-                             + " in static data";
+        std::string reason
+            = "Could not find price point for " + territory + " with price " + priceText(newPrice) + " in static data";
         logWarning(kLog, reason);
         return reason;
     }
@@ -324,13 +325,13 @@ std::optional<std::string> AppleSubscriptionPriceWriter::choosePlans(const Write
             return kNoCurrentUpfrontReason;
         }
         const double upfrontPrice = entry->customerPrice;
-        const double target =
-            monthlyCommitmentTargetPrice(currentMonthly->second.price.amount, *currentUpfront, upfrontPrice);
-        const std::optional<StaticPricePointEntry> monthlyEntry =
-            table.findClosestStaticPricePointEntry(territory, upfrontPrice / 8, upfrontPrice / 12, target);
+        const double target
+            = monthlyCommitmentTargetPrice(currentMonthly->second.price.amount, *currentUpfront, upfrontPrice);
+        const std::optional<StaticPricePointEntry> monthlyEntry
+            = table.findClosestStaticPricePointEntry(territory, upfrontPrice / 8, upfrontPrice / 12, target);
         if (!monthlyEntry) {
-            std::string reason =
-                "Could not find a valid monthly commitment price point for " + territory + " near " + priceText(target);
+            std::string reason = "Could not find a valid monthly commitment price point for " + territory + " near "
+                + priceText(target);
             logWarning(kLog, reason);
             return reason;
         }
@@ -339,7 +340,7 @@ std::optional<std::string> AppleSubscriptionPriceWriter::choosePlans(const Write
     for (const PlanChoice& plan : plans) {
         if (!plan.pricePoint.tier || trim(*plan.pricePoint.tier).empty()) {
             std::string reason = "Static " + plan.planType + " price point for " + territory + " ("
-                                 + priceText(plan.pricePoint.customerPrice) + ") is missing price tier metadata";
+                + priceText(plan.pricePoint.customerPrice) + ") is missing price tier metadata";
             logWarning(kLog, reason);
             return reason;
         }
@@ -347,15 +348,14 @@ std::optional<std::string> AppleSubscriptionPriceWriter::choosePlans(const Write
     return std::nullopt;
 }
 
-QCoro::Task<AppleSubscriptionPriceWriter::PlanWrite> AppleSubscriptionPriceWriter::writePlan(WriteCall* call,
-                                                                                             std::string territory,
-                                                                                             PlanChoice plan,
-                                                                                             DateTime start)
+QCoro::Task<AppleSubscriptionPriceWriter::PlanWrite>
+AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, PlanChoice plan, DateTime start)
 {
     const std::string tier = trim(*plan.pricePoint.tier);
     const std::string pricePointId = encodeSubscriptionPricePointId(territory, tier, call->subscriptionId);
-    logInfo(kLog, "Using " + plan.planType + " subscription price point " + pricePointId + " for " + territory
-                      + " (price: " + priceText(plan.pricePoint.customerPrice) + ", tier: " + tier + ")");
+    logInfo(kLog,
+            "Using " + plan.planType + " subscription price point " + pricePointId + " for " + territory
+                + " (price: " + priceText(plan.pricePoint.customerPrice) + ", tier: " + tier + ")");
 
     std::vector<std::string> futureIds;
     if (const auto byPlan = call->futureIds.find(territory); byPlan != call->futureIds.end()) {
@@ -364,8 +364,9 @@ QCoro::Task<AppleSubscriptionPriceWriter::PlanWrite> AppleSubscriptionPriceWrite
         }
     }
     if (!futureIds.empty()) {
-        logInfo(kLog, "Removing " + std::to_string(futureIds.size()) + " existing " + plan.planType
-                          + " future subscription price(s) for " + territory);
+        logInfo(kLog,
+                "Removing " + std::to_string(futureIds.size()) + " existing " + plan.planType
+                    + " future subscription price(s) for " + territory);
         // A failure here ends the whole write: the deletion's exception is not caught.
         const DeletePriceResourcesResult deleted = co_await deleter_.deletePriceResources(
             futureIds, call->token, "Subscription " + plan.planType, kSubscriptionPricesPath);
@@ -395,8 +396,9 @@ QCoro::Task<AppleSubscriptionPriceWriter::PlanWrite> AppleSubscriptionPriceWrite
             failure = errorText(std::current_exception());
         }
         if (retryFrom) {
-            logInfo(kLog, "ASC rejected startDate=" + day + " for " + territory + "/" + plan.planType
-                              + ", retrying with earliest allowed " + calendarDateText(*retryFrom));
+            logInfo(kLog,
+                    "ASC rejected startDate=" + day + " for " + territory + "/" + plan.planType
+                        + ", retrying with earliest allowed " + calendarDateText(*retryFrom));
             start = *retryFrom;
             retried = true;
             continue;
@@ -455,12 +457,9 @@ std::optional<DateTime> AppleSubscriptionPriceWriter::extractMinimumAllowedStart
     return DateTime::utc(date->year(), date->month(), date->day());
 }
 
-Json AppleSubscriptionPriceWriter::buildSubscriptionPriceCreateBody(const std::string& planType,
-                                                                    bool preserveCurrentPrice,
-                                                                    const std::string& pricePointId,
-                                                                    const std::string& startDay,
-                                                                    const std::string& subscriptionId,
-                                                                    const std::string& territory)
+Json AppleSubscriptionPriceWriter::buildSubscriptionPriceCreateBody(
+    const std::string& planType, bool preserveCurrentPrice, const std::string& pricePointId,
+    const std::string& startDay, const std::string& subscriptionId, const std::string& territory)
 {
     Json attributes = Json::object();
     attributes["startDate"] = startDay;
@@ -482,4 +481,4 @@ Json AppleSubscriptionPriceWriter::buildSubscriptionPriceCreateBody(const std::s
     return Json{{"data", std::move(data)}};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

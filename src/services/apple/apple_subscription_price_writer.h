@@ -59,15 +59,16 @@ public:
     // - ApplePriceUpdateException with the deletion's own message when removing a plan's
     //   future prices failed, which ends the write (the rest of a running batch finishes first).
     // Both ApplePriceUpdateException forms carry the outcome of every row.
-    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> applySubscriptionPriceChanges(
-        PricingEntity entity, std::string token, ProgressCallback onProgress, bool preserveCurrentPrice,
-        std::vector<TerritoryPricing> rows, DateTime startDate);
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    applySubscriptionPriceChanges(PricingEntity entity, std::string token, ProgressCallback onProgress,
+                                  bool preserveCurrentPrice, std::vector<TerritoryPricing> rows, DateTime startDate);
 
     // The ids of the price items that start strictly after `now` (a start without a zone is
     // local time), by territory and plan type. Throws TypeError when an item's "id" or
     // "attributes" has the wrong JSON type.
-    [[nodiscard]] static FuturePriceIds findFutureSubscriptionPriceIdsByTerritoryAndPlan(
-        const IncludedIndex& index, const std::vector<Json>& items, const DateTime& now);
+    [[nodiscard]] static FuturePriceIds findFutureSubscriptionPriceIdsByTerritoryAndPlan(const IncludedIndex& index,
+                                                                                         const std::vector<Json>& items,
+                                                                                         const DateTime& now);
 
     // monthly ÷ upfront (1 ÷ 12 unless upfront > 0) × newUpfront, kept within newUpfront ÷ 12 to
     // newUpfront ÷ 8.
@@ -99,8 +100,8 @@ private:
     [[nodiscard]] QCoro::Task<PlanWrite> writePlan(WriteCall* call, std::string territory, PlanChoice plan,
                                                    DateTime start);
     [[nodiscard]] std::optional<std::string> choosePlans(const WriteCall& call, const TerritoryPricing& row,
-                                                         const std::string& territory, bool inUpfront,
-                                                         bool inMonthly, std::vector<PlanChoice>& plans);
+                                                         const std::string& territory, bool inUpfront, bool inMonthly,
+                                                         std::vector<PlanChoice>& plans);
 
     AppleTransport& transport_;
     const Clock& clock_;
@@ -111,4 +112,4 @@ private:
     ApplePriceResourceDeleter deleter_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -31,12 +31,12 @@ QueryParameters filteredBySubscription(const std::string& subscriptionId, QueryP
     return query;
 }
 
-} // namespace
+}  // namespace
 
 AppleSubscriptionPrices::AppleSubscriptionPrices(AppleTransport& transport, const Clock& clock)
-    : transport_(transport), clock_(clock)
-{
-}
+    : transport_(transport)
+    , clock_(clock)
+{ }
 
 QCoro::Task<std::vector<StorePrice>> AppleSubscriptionPrices::fetchSubscriptionPricesDirect(std::string token,
                                                                                             std::string subscriptionId)
@@ -48,15 +48,16 @@ QCoro::Task<std::vector<StorePrice>> AppleSubscriptionPrices::fetchSubscriptionP
     co_return canonicalSubscriptionPrices(subscriptionPlanPriceBuckets(result.included, result.data, clock_.now()));
 }
 
-QCoro::Task<AppleCollectionResult> AppleSubscriptionPrices::fetchSubscriptionPricesCollection(
-    std::string token, std::string subscriptionId)
+QCoro::Task<AppleCollectionResult>
+AppleSubscriptionPrices::fetchSubscriptionPricesCollection(std::string token, std::string subscriptionId)
 {
     std::exception_ptr ownListFailure;
     try {
         AppleCollectionResult own = co_await transport_.fetchCollectionWithIncluded(
             token, "/v1/subscriptions/" + subscriptionId + "/prices", subscriptionPriceQuery());
-        logInfo(kLog, "subresource /subscriptions/{id}/prices items=" + std::to_string(own.data.size())
-                          + " for subscriptionId=" + subscriptionId);
+        logInfo(kLog,
+                "subresource /subscriptions/{id}/prices items=" + std::to_string(own.data.size())
+                    + " for subscriptionId=" + subscriptionId);
         if (!own.data.empty()) {
             co_return own;
         }
@@ -64,9 +65,10 @@ QCoro::Task<AppleCollectionResult> AppleSubscriptionPrices::fetchSubscriptionPri
         ownListFailure = std::current_exception();
     }
     if (ownListFailure) {
-        logWarning(kLog, "subresource /subscriptions/{id}/prices failed; trying /subscriptionPrices filter for "
-                         "subscriptionId="
-                             + subscriptionId + ": " + errorText(ownListFailure));
+        logWarning(kLog,
+                   "subresource /subscriptions/{id}/prices failed; trying /subscriptionPrices filter for "
+                   "subscriptionId="
+                       + subscriptionId + ": " + errorText(ownListFailure));
     }
 
     std::exception_ptr filteredFailure;
@@ -74,8 +76,9 @@ QCoro::Task<AppleCollectionResult> AppleSubscriptionPrices::fetchSubscriptionPri
         AppleCollectionResult filtered = co_await transport_.fetchCollectionWithIncluded(
             token, "/v1/subscriptionPrices", filteredBySubscription(subscriptionId, subscriptionPriceQuery()),
             okOrNotFound());
-        logInfo(kLog, "collection /subscriptionPrices?filter[subscription] items="
-                          + std::to_string(filtered.data.size()) + " for subscriptionId=" + subscriptionId);
+        logInfo(kLog,
+                "collection /subscriptionPrices?filter[subscription] items=" + std::to_string(filtered.data.size())
+                    + " for subscriptionId=" + subscriptionId);
         co_return filtered;
     } catch (...) {
         filteredFailure = std::current_exception();
@@ -88,8 +91,8 @@ QCoro::Task<AppleCollectionResult> AppleSubscriptionPrices::fetchSubscriptionPri
     co_return AppleCollectionResult{};
 }
 
-QCoro::Task<std::vector<StorePrice>> AppleSubscriptionPrices::fetchSubscriptionPricePointsDirect(
-    std::string token, std::string subscriptionId)
+QCoro::Task<std::vector<StorePrice>>
+AppleSubscriptionPrices::fetchSubscriptionPricePointsDirect(std::string token, std::string subscriptionId)
 {
     const std::vector<Json> items = co_await fetchSubscriptionPricePointsCollection(token, subscriptionId);
     if (items.empty()) {
@@ -98,13 +101,14 @@ QCoro::Task<std::vector<StorePrice>> AppleSubscriptionPrices::fetchSubscriptionP
     co_return subscriptionPricePointPrices(items, clock_.now());
 }
 
-QCoro::Task<std::vector<Json>> AppleSubscriptionPrices::fetchSubscriptionPricePointsCollection(
-    std::string token, std::string subscriptionId)
+QCoro::Task<std::vector<Json>>
+AppleSubscriptionPrices::fetchSubscriptionPricePointsCollection(std::string token, std::string subscriptionId)
 {
-    std::vector<Json> own =
-        co_await transport_.fetchCollection(token, "/v1/subscriptions/" + subscriptionId + "/pricePoints", pageOf200());
-    logInfo(kLog, "subresource /subscriptions/{id}/pricePoints items=" + std::to_string(own.size())
-                      + " for subscriptionId=" + subscriptionId);
+    std::vector<Json> own = co_await transport_.fetchCollection(
+        token, "/v1/subscriptions/" + subscriptionId + "/pricePoints", pageOf200());
+    logInfo(kLog,
+            "subresource /subscriptions/{id}/pricePoints items=" + std::to_string(own.size())
+                + " for subscriptionId=" + subscriptionId);
     if (!own.empty()) {
         co_return own;
     }
@@ -112,8 +116,9 @@ QCoro::Task<std::vector<Json>> AppleSubscriptionPrices::fetchSubscriptionPricePo
     try {
         std::vector<Json> filtered = co_await transport_.fetchCollection(
             token, "/v1/subscriptionPricePoints", filteredBySubscription(subscriptionId, pageOf200()), okOrNotFound());
-        logInfo(kLog, "collection /subscriptionPricePoints?filter[subscription] items="
-                          + std::to_string(filtered.size()) + " for subscriptionId=" + subscriptionId);
+        logInfo(kLog,
+                "collection /subscriptionPricePoints?filter[subscription] items=" + std::to_string(filtered.size())
+                    + " for subscriptionId=" + subscriptionId);
         co_return filtered;
     } catch (...) {
         failure = std::current_exception();
@@ -122,4 +127,4 @@ QCoro::Task<std::vector<Json>> AppleSubscriptionPrices::fetchSubscriptionPricePo
     co_return std::vector<Json>{};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -50,4 +50,4 @@ private:
     const Clock& clock_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -6,7 +6,9 @@
 
 namespace ferrolin {
 
-AppleTerritoryLadders::AppleTerritoryLadders(LocalAssetRepository& assets) : assets_(assets) {}
+AppleTerritoryLadders::AppleTerritoryLadders(LocalAssetRepository& assets)
+    : assets_(assets)
+{ }
 
 QCoro::Task<std::shared_ptr<const TerritoryLadderMap>> AppleTerritoryLadders::loadTerritoryLadders(EntityType type)
 {
@@ -24,4 +26,4 @@ QCoro::Task<AppleTerritoryLadders::Ladders> AppleTerritoryLadders::load(LocalAss
     co_return std::make_shared<const TerritoryLadderMap>(buildTerritoryLadders(assets->loadAppleTerritoriesFor(type)));
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -5,8 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "models/pricing_models.h"
 #include "logic/territory_price_ladder.h"
+#include "models/pricing_models.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
@@ -34,4 +34,4 @@ private:
     std::map<EntityType, SharedTask<Ladders>> cache_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

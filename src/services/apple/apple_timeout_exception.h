@@ -12,13 +12,11 @@ namespace ferrolin {
 class AppleTimeoutException : public MessageError {
 public:
     AppleTimeoutException(std::string action, std::string path, std::chrono::seconds timeout)
-        : MessageError("Timeout while " + action + " " + path + " after "
-                       + std::to_string(timeout.count()) + "s"),
-          action_(std::move(action)),
-          path_(std::move(path)),
-          timeout_(timeout)
-    {
-    }
+        : MessageError("Timeout while " + action + " " + path + " after " + std::to_string(timeout.count()) + "s")
+        , action_(std::move(action))
+        , path_(std::move(path))
+        , timeout_(timeout)
+    { }
 
     [[nodiscard]] const std::string& action() const { return action_; }
     [[nodiscard]] const std::string& path() const { return path_; }
@@ -30,4 +28,4 @@ private:
     std::chrono::seconds timeout_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -1,12 +1,11 @@
 #include "services/apple/apple_transport.h"
 
-#include <algorithm>
-#include <array>
-#include <optional>
-
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <algorithm>
+#include <array>
+#include <optional>
 
 #include "foundation/base64.h"
 #include "foundation/errors.h"
@@ -119,8 +118,7 @@ std::chrono::milliseconds rateLimitDelay(const std::exception_ptr& error, int re
                 break;
             }
         }
-    } catch (...) {
-    }
+    } catch (...) { }
     static constexpr std::array<int, 4> kDelaysSeconds{2, 4, 8, 12};
     const auto index = static_cast<std::size_t>(std::clamp(retryIndex, 0, 3));
     return std::chrono::seconds(kDelaysSeconds[index]);
@@ -144,8 +142,7 @@ Json decodeObject(const std::string& body, std::string_view label)
     }
     Json decoded = parseJson(body);
     if (!decoded.is_object()) {
-        throw TypeError("Expected a JSON object from " + std::string(label) + " but found "
-                        + decoded.type_name());
+        throw TypeError("Expected a JSON object from " + std::string(label) + " but found " + decoded.type_name());
     }
     return decoded;
 }
@@ -204,16 +201,16 @@ private:
     std::vector<Json> resources_;
 };
 
-} // namespace
+}  // namespace
 
-AppleTransport::AppleTransport(HttpClient& http, Sleeper& sleeper, ErrorLogger& errorLogger,
-                               std::string apiBaseUrl)
-    : http_(http), sleeper_(sleeper), errorLogger_(errorLogger), apiBaseUrl_(std::move(apiBaseUrl))
-{
-}
+AppleTransport::AppleTransport(HttpClient& http, Sleeper& sleeper, ErrorLogger& errorLogger, std::string apiBaseUrl)
+    : http_(http)
+    , sleeper_(sleeper)
+    , errorLogger_(errorLogger)
+    , apiBaseUrl_(std::move(apiBaseUrl))
+{ }
 
-std::string AppleTransport::buildUri(std::string_view path, const QueryParameters& query,
-                                     bool dropBlankValues) const
+std::string AppleTransport::buildUri(std::string_view path, const QueryParameters& query, bool dropBlankValues) const
 {
     std::string uri = apiBaseUrl_ + std::string(path);
     char separator = '?';
@@ -236,9 +233,9 @@ bool AppleTransport::isOnApiHost(std::string_view uri) const
     const QUrl base(QString::fromStdString(apiBaseUrl_));
     const QUrl candidate(QString::fromUtf8(uri.data(), static_cast<qsizetype>(uri.size())));
     return candidate.isValid() && !candidate.isRelative()
-           && candidate.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0
-           && candidate.host().compare(base.host(), Qt::CaseInsensitive) == 0
-           && defaultPort(candidate) == defaultPort(base);
+        && candidate.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0
+        && candidate.host().compare(base.host(), Qt::CaseInsensitive) == 0
+        && defaultPort(candidate) == defaultPort(base);
 }
 
 HttpHeaders AppleTransport::requestHeaders(const std::string& token, bool withBody) const
@@ -283,17 +280,15 @@ std::string AppleTransport::requestKey(std::string_view token, const StatusCodes
     return requestScope(token) + "|" + join(statuses, ",") + "|" + std::string(uri);
 }
 
-QCoro::Task<Json> AppleTransport::getJson(std::string token, std::string path,
-                                          StatusCodes allowedStatusCodes,
+QCoro::Task<Json> AppleTransport::getJson(std::string token, std::string path, StatusCodes allowedStatusCodes,
                                           QueryParameters queryParameters)
 {
     std::string uri = buildUri(path, queryParameters, true);
-    co_return co_await getJsonFromUri(std::move(allowedStatusCodes), std::move(path),
-                                      std::move(token), std::move(uri));
+    co_return co_await getJsonFromUri(std::move(allowedStatusCodes), std::move(path), std::move(token), std::move(uri));
 }
 
-QCoro::Task<Json> AppleTransport::getJsonFromUri(StatusCodes allowedStatusCodes, std::string path,
-                                                 std::string token, std::string uri)
+QCoro::Task<Json> AppleTransport::getJsonFromUri(StatusCodes allowedStatusCodes, std::string path, std::string token,
+                                                 std::string uri)
 {
     std::string key = requestKey(token, allowedStatusCodes, uri);
     if (const auto found = inFlight_.find(key); found != inFlight_.end()) {
@@ -302,8 +297,8 @@ QCoro::Task<Json> AppleTransport::getJsonFromUri(StatusCodes allowedStatusCodes,
         co_return co_await joined.get();
     }
     const std::uint64_t flightId = ++nextFlightId_;
-    const SharedTask<Json> started(runSharedGet(key, flightId, std::move(allowedStatusCodes),
-                                                std::move(path), std::move(token), std::move(uri)));
+    const SharedTask<Json> started(
+        runSharedGet(key, flightId, std::move(allowedStatusCodes), std::move(path), std::move(token), std::move(uri)));
     // A request that finished without suspending must not stay in the table.
     if (!started.isDone()) {
         inFlight_.insert_or_assign(std::move(key), Flight{flightId, started});
@@ -311,15 +306,14 @@ QCoro::Task<Json> AppleTransport::getJsonFromUri(StatusCodes allowedStatusCodes,
     co_return co_await started.get();
 }
 
-QCoro::Task<Json> AppleTransport::runSharedGet(std::string key, std::uint64_t flightId,
-                                               StatusCodes allowedStatusCodes, std::string path,
-                                               std::string token, std::string uri)
+QCoro::Task<Json> AppleTransport::runSharedGet(std::string key, std::uint64_t flightId, StatusCodes allowedStatusCodes,
+                                               std::string path, std::string token, std::string uri)
 {
     std::exception_ptr failure;
     Json result;
     try {
-        result = co_await getWithRetry(std::move(allowedStatusCodes), std::move(path),
-                                       std::move(token), std::move(uri));
+        result
+            = co_await getWithRetry(std::move(allowedStatusCodes), std::move(path), std::move(token), std::move(uri));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -332,8 +326,8 @@ QCoro::Task<Json> AppleTransport::runSharedGet(std::string key, std::uint64_t fl
     co_return result;
 }
 
-QCoro::Task<Json> AppleTransport::getWithRetry(StatusCodes allowedStatusCodes, std::string path,
-                                               std::string token, std::string uri)
+QCoro::Task<Json> AppleTransport::getWithRetry(StatusCodes allowedStatusCodes, std::string path, std::string token,
+                                               std::string uri)
 {
     const std::string label = "GET " + path;
     int retries = 0;
@@ -350,25 +344,21 @@ QCoro::Task<Json> AppleTransport::getWithRetry(StatusCodes allowedStatusCodes, s
             co_await reportFinalGetError(path, failure);
             std::rethrow_exception(failure);
         }
-        const std::chrono::milliseconds delay = kind == GetFailureKind::rateLimit
-                                                    ? rateLimitDelay(failure, retries)
-                                                    : getRetryDelay(retries);
+        const std::chrono::milliseconds delay
+            = kind == GetFailureKind::rateLimit ? rateLimitDelay(failure, retries) : getRetryDelay(retries);
         ++retries;
-        logWarning(kLog, label + " failed transiently, retrying in " + millisecondsText(delay)
-                             + " (attempt " + std::to_string(retries) + "/" + std::to_string(maximum)
-                             + "): " + errorText(failure));
+        logWarning(kLog,
+                   label + " failed transiently, retrying in " + millisecondsText(delay) + " (attempt "
+                       + std::to_string(retries) + "/" + std::to_string(maximum) + "): " + errorText(failure));
         co_await sleeper_.sleep(delay);
     }
 }
 
-QCoro::Task<Json> AppleTransport::getAttempt(StatusCodes allowedStatusCodes, std::string path,
-                                             std::string token, std::string uri)
+QCoro::Task<Json> AppleTransport::getAttempt(StatusCodes allowedStatusCodes, std::string path, std::string token,
+                                             std::string uri)
 {
-    HttpRequest request{.method = "GET",
-                        .url = uri,
-                        .headers = requestHeaders(token, false),
-                        .body = {},
-                        .timeout = kRequestTimeout};
+    HttpRequest request{
+        .method = "GET", .url = uri, .headers = requestHeaders(token, false), .body = {}, .timeout = kRequestTimeout};
     HttpResponse response;
     try {
         response = co_await http_.send(std::move(request));
@@ -409,11 +399,9 @@ QCoro::Task<> AppleTransport::reportFinalGetError(std::string path, std::excepti
         endpoint = e.path();
         statusCode = e.statusCode();
         responseBody = firstCharacters(e.body(), kMessageBodyLimit);
-    } catch (...) {
-    }
+    } catch (...) { }
     try {
-        co_await errorLogger_.logApiError(errorText(error), std::nullopt, context, endpoint,
-                                          statusCode, responseBody);
+        co_await errorLogger_.logApiError(errorText(error), std::nullopt, context, endpoint, statusCode, responseBody);
     } catch (const std::exception& e) {
         logWarning(kLog, "Failed to write ASC GET error log: " + errorText(e));
     }
@@ -429,8 +417,7 @@ QCoro::Task<Json> AppleTransport::postJson(Json body, std::string token, std::st
     co_return co_await sendWithRateLimitRetry(std::move(request));
 }
 
-QCoro::Task<> AppleTransport::deleteNoContent(std::string token, std::string path,
-                                              std::chrono::milliseconds timeout)
+QCoro::Task<> AppleTransport::deleteNoContent(std::string token, std::string path, std::chrono::milliseconds timeout)
 {
     WriteRequest request{.method = "DELETE",
                          .path = std::move(path),
@@ -456,8 +443,9 @@ QCoro::Task<Json> AppleTransport::sendWithRateLimitRetry(WriteRequest request)
         }
         const std::chrono::milliseconds delay = rateLimitDelay(failure, retries);
         ++retries;
-        logWarning(kLog, label + " rate limited, retrying in " + millisecondsText(delay) + " (attempt "
-                             + std::to_string(retries) + "/" + std::to_string(kMaxRateLimitRetries) + ")");
+        logWarning(kLog,
+                   label + " rate limited, retrying in " + millisecondsText(delay) + " (attempt "
+                       + std::to_string(retries) + "/" + std::to_string(kMaxRateLimitRetries) + ")");
         co_await sleeper_.sleep(delay);
     }
 }
@@ -492,9 +480,8 @@ QCoro::Task<Json> AppleTransport::writeAttempt(WriteRequest request)
         dump["request"] = *request.body;
     }
     logWarning(kLog, "ASC " + request.method + " failed:\n" + prettyJson(dump));
-    throw AppleApiException("Failed to " + request.method + " " + request.path + " (HTTP "
-                                + statusText(response.status) + "). "
-                                + firstCharacters(response.body, kMessageBodyLimit),
+    throw AppleApiException("Failed to " + request.method + " " + request.path + " (HTTP " + statusText(response.status)
+                                + "). " + firstCharacters(response.body, kMessageBodyLimit),
                             uri, request.path, response.status, response.body, response.headers);
 }
 
@@ -502,14 +489,14 @@ QCoro::Task<std::vector<Json>> AppleTransport::fetchCollection(std::string token
                                                                QueryParameters queryParameters,
                                                                StatusCodes allowedStatusCodes)
 {
-    AppleCollectionResult result = co_await collectPages(std::move(token), std::move(path),
-                                                         std::move(queryParameters),
+    AppleCollectionResult result = co_await collectPages(std::move(token), std::move(path), std::move(queryParameters),
                                                          std::move(allowedStatusCodes), false);
     co_return std::move(result.data);
 }
 
-QCoro::Task<AppleCollectionResult> AppleTransport::fetchCollectionWithIncluded(
-    std::string token, std::string path, QueryParameters queryParameters, StatusCodes allowedStatusCodes)
+QCoro::Task<AppleCollectionResult> AppleTransport::fetchCollectionWithIncluded(std::string token, std::string path,
+                                                                               QueryParameters queryParameters,
+                                                                               StatusCodes allowedStatusCodes)
 {
     co_return co_await collectPages(std::move(token), std::move(path), std::move(queryParameters),
                                     std::move(allowedStatusCodes), true);
@@ -517,8 +504,7 @@ QCoro::Task<AppleCollectionResult> AppleTransport::fetchCollectionWithIncluded(
 
 QCoro::Task<AppleCollectionResult> AppleTransport::collectPages(std::string token, std::string path,
                                                                 QueryParameters queryParameters,
-                                                                StatusCodes allowedStatusCodes,
-                                                                bool withIncluded)
+                                                                StatusCodes allowedStatusCodes, bool withIncluded)
 {
     std::vector<Json> data;
     IncludedCollector included;
@@ -527,13 +513,14 @@ QCoro::Task<AppleCollectionResult> AppleTransport::collectPages(std::string toke
     std::string uri = buildUri(path, queryParameters, false);
     while (true) {
         if (!requested.insert(uri).second) {
-            logWarning(kLog, "Pagination cycle detected for " + path + "; stopping at "
-                                 + std::to_string(requested.size()) + " pages");
+            logWarning(kLog,
+                       "Pagination cycle detected for " + path + "; stopping at " + std::to_string(requested.size())
+                           + " pages");
             break;
         }
         if (++pages > kMaxPages) {
-            logWarning(kLog, "Pagination limit reached for " + path + "; stopping after "
-                                 + std::to_string(pages) + " pages");
+            logWarning(kLog,
+                       "Pagination limit reached for " + path + "; stopping after " + std::to_string(pages) + " pages");
             break;
         }
         const Json page = co_await getJsonFromUri(allowedStatusCodes, path, token, uri);
@@ -590,4 +577,4 @@ IncludedIndex AppleTransport::buildIncludedIndex(const std::vector<Json>& includ
     return index;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
-#include <optional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -73,8 +73,8 @@ public:
                                             StatusCodes allowedStatusCodes = okOnly(),
                                             QueryParameters queryParameters = {});
     // The same for a finished URI; the path only labels the request in logs and errors.
-    [[nodiscard]] QCoro::Task<Json> getJsonFromUri(StatusCodes allowedStatusCodes, std::string path,
-                                                   std::string token, std::string uri);
+    [[nodiscard]] QCoro::Task<Json> getJsonFromUri(StatusCodes allowedStatusCodes, std::string path, std::string token,
+                                                   std::string uri);
     // Scheme, host and optional port of the API, to build finished URIs for getJsonFromUri.
     [[nodiscard]] const std::string& apiBaseUrl() const { return apiBaseUrl_; }
 
@@ -82,15 +82,14 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<Json>> fetchCollection(std::string token, std::string path,
                                                                  QueryParameters queryParameters,
                                                                  StatusCodes allowedStatusCodes = okOnly());
-    [[nodiscard]] QCoro::Task<AppleCollectionResult> fetchCollectionWithIncluded(
-        std::string token, std::string path, QueryParameters queryParameters,
-        StatusCodes allowedStatusCodes = okOnly());
+    [[nodiscard]] QCoro::Task<AppleCollectionResult>
+    fetchCollectionWithIncluded(std::string token, std::string path, QueryParameters queryParameters,
+                                StatusCodes allowedStatusCodes = okOnly());
 
     // Accepts 201 only.
     [[nodiscard]] QCoro::Task<Json> postJson(Json body, std::string token, std::string path);
     // Accepts 204 only; `timeout` limits each attempt.
-    [[nodiscard]] QCoro::Task<> deleteNoContent(std::string token, std::string path,
-                                                std::chrono::milliseconds timeout);
+    [[nodiscard]] QCoro::Task<> deleteNoContent(std::string token, std::string path, std::chrono::milliseconds timeout);
 
     // The JSON objects of a list value; empty for anything that is not a list.
     [[nodiscard]] static std::vector<Json> normalizeIncluded(const Json& value);
@@ -103,8 +102,7 @@ public:
     // the scope is "<kid>|<iss>" read from the token, or the whole token when it cannot be read.
     [[nodiscard]] static std::string requestScope(std::string_view token);
     // Scope, "|", the allowed statuses ascending joined by ",", "|", the URI.
-    [[nodiscard]] static std::string requestKey(std::string_view token,
-                                                const StatusCodes& allowedStatusCodes,
+    [[nodiscard]] static std::string requestKey(std::string_view token, const StatusCodes& allowedStatusCodes,
                                                 std::string_view uri);
 
 private:
@@ -113,18 +111,17 @@ private:
         SharedTask<Json> task;
     };
 
-    [[nodiscard]] std::string buildUri(std::string_view path, const QueryParameters& query,
-                                       bool dropBlankValues) const;
+    [[nodiscard]] std::string buildUri(std::string_view path, const QueryParameters& query, bool dropBlankValues) const;
     [[nodiscard]] bool isOnApiHost(std::string_view uri) const;
     [[nodiscard]] HttpHeaders requestHeaders(const std::string& token, bool withBody) const;
 
     [[nodiscard]] QCoro::Task<Json> runSharedGet(std::string key, std::uint64_t flightId,
-                                                 StatusCodes allowedStatusCodes, std::string path,
-                                                 std::string token, std::string uri);
-    [[nodiscard]] QCoro::Task<Json> getWithRetry(StatusCodes allowedStatusCodes, std::string path,
-                                                 std::string token, std::string uri);
-    [[nodiscard]] QCoro::Task<Json> getAttempt(StatusCodes allowedStatusCodes, std::string path,
-                                               std::string token, std::string uri);
+                                                 StatusCodes allowedStatusCodes, std::string path, std::string token,
+                                                 std::string uri);
+    [[nodiscard]] QCoro::Task<Json> getWithRetry(StatusCodes allowedStatusCodes, std::string path, std::string token,
+                                                 std::string uri);
+    [[nodiscard]] QCoro::Task<Json> getAttempt(StatusCodes allowedStatusCodes, std::string path, std::string token,
+                                               std::string uri);
     [[nodiscard]] QCoro::Task<> reportFinalGetError(std::string path, std::exception_ptr error);
 
     // A POST (with a body, accepting 201) or a DELETE (accepting 204).
@@ -140,8 +137,7 @@ private:
 
     [[nodiscard]] QCoro::Task<AppleCollectionResult> collectPages(std::string token, std::string path,
                                                                   QueryParameters queryParameters,
-                                                                  StatusCodes allowedStatusCodes,
-                                                                  bool withIncluded);
+                                                                  StatusCodes allowedStatusCodes, bool withIncluded);
 
     HttpClient& http_;
     Sleeper& sleeper_;
@@ -151,4 +147,4 @@ private:
     std::uint64_t nextFlightId_ = 0;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

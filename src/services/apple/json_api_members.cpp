@@ -51,4 +51,4 @@ const Json* includedResource(const IncludedIndex& index, std::string_view type, 
     return found == index.end() ? nullptr : &found->second;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

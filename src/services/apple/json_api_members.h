@@ -41,4 +41,4 @@ using IncludedIndex = std::map<std::string, Json>;
 // The included resource of the type and id (both as the index keys them); nullptr when absent.
 [[nodiscard]] const Json* includedResource(const IncludedIndex& index, std::string_view type, std::string_view id);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -22,4 +22,4 @@ public:
     [[nodiscard]] virtual QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) = 0;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

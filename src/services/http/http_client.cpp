@@ -15,4 +15,4 @@ std::string HttpResponse::header(std::string_view name) const
     return {};
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

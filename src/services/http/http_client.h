@@ -41,4 +41,4 @@ public:
     [[nodiscard]] virtual QCoro::Task<HttpResponse> send(HttpRequest request) = 0;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -11,12 +11,12 @@ std::string withoutQuery(std::string_view url)
     return std::string(url.substr(0, url.find_first_of("?#")));
 }
 
-} // namespace
+}  // namespace
 
 HttpError HttpError::timedOut(std::string_view url, std::chrono::milliseconds timeout)
 {
-    return HttpError(Kind::timeout, "Request to " + withoutQuery(url) + " timed out after "
-                                        + std::to_string(timeout.count()) + " ms");
+    return HttpError(Kind::timeout,
+                     "Request to " + withoutQuery(url) + " timed out after " + std::to_string(timeout.count()) + " ms");
 }
 
 HttpError HttpError::connectionFailed(std::string_view url, std::string_view detail)
@@ -30,4 +30,4 @@ HttpError HttpError::networkFailed(std::string_view url, std::string_view detail
     return HttpError(Kind::network, "Network error for " + withoutQuery(url) + ": " + std::string(detail));
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

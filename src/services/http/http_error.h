@@ -11,7 +11,10 @@ namespace ferrolin {
 class HttpError : public MessageError {
 public:
     enum class Kind { timeout, connection, network };
-    HttpError(Kind kind, std::string message) : MessageError(std::move(message)), kind_(kind) {}
+    HttpError(Kind kind, std::string message)
+        : MessageError(std::move(message))
+        , kind_(kind)
+    { }
     [[nodiscard]] Kind kind() const { return kind_; }
 
     // The texts name the URL without its query, which may carry identifiers that logs need not
@@ -26,4 +29,4 @@ private:
     Kind kind_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

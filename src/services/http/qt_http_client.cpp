@@ -1,13 +1,12 @@
 #include "services/http/qt_http_client.h"
 
-#include <memory>
-
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -37,8 +36,8 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
     return error == QNetworkReply::NoError || error == QNetworkReply::ProxyAuthenticationRequiredError
-           || (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError
-           || (code >= 401 && code <= 499);
+        || (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError
+        || (code >= 401 && code <= 499);
 }
 
 HttpResponse toResponse(QNetworkReply& reply)
@@ -55,7 +54,9 @@ HttpResponse toResponse(QNetworkReply& reply)
 // Releases the reply on every path out of send(), unless the manager has already destroyed it.
 class ReplyRelease {
 public:
-    explicit ReplyRelease(QNetworkReply* reply) : reply_(reply) {}
+    explicit ReplyRelease(QNetworkReply* reply)
+        : reply_(reply)
+    { }
     ReplyRelease(const ReplyRelease&) = delete;
     ReplyRelease& operator=(const ReplyRelease&) = delete;
     ~ReplyRelease()
@@ -69,9 +70,11 @@ private:
     QPointer<QNetworkReply> reply_;
 };
 
-} // namespace
+}  // namespace
 
-QtHttpClient::QtHttpClient(QNetworkAccessManager* manager) : manager_(manager) {}
+QtHttpClient::QtHttpClient(QNetworkAccessManager* manager)
+    : manager_(manager)
+{ }
 
 QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request)
 {
@@ -134,4 +137,4 @@ QNetworkReply* QtHttpClient::start(const HttpRequest& request)
     return manager_->sendCustomRequest(qtRequest, QByteArray::fromStdString(method), body);
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

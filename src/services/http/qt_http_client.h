@@ -21,4 +21,4 @@ private:
     QNetworkAccessManager* manager_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

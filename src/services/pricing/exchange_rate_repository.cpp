@@ -47,12 +47,12 @@ ExchangeRates ratesFromBody(const std::string& code, const Json& body)
     return parsed;
 }
 
-} // namespace
+}  // namespace
 
 ExchangeRateRepository::ExchangeRateRepository(HttpClient& http, std::string baseUrl)
-    : http_(http), baseUrl_(std::move(baseUrl))
-{
-}
+    : http_(http)
+    , baseUrl_(std::move(baseUrl))
+{ }
 
 QCoro::Task<ExchangeRates> ExchangeRateRepository::loadRates(std::string baseCurrency)
 {
@@ -92,12 +92,12 @@ QCoro::Task<ExchangeRates> ExchangeRateRepository::fetch(std::string code)
     request.url = baseUrl_ + "/v6/latest/" + pathSegment(code);
     const HttpResponse response = co_await http_.send(std::move(request));
     if (response.status != 200) {
-        throw StateError("Exchange rate lookup failed for " + code + " (status "
-                         + std::to_string(response.status) + ").");
+        throw StateError("Exchange rate lookup failed for " + code + " (status " + std::to_string(response.status)
+                         + ").");
     }
     ExchangeRates rates = ratesFromBody(code, parseJson(response.body));
     cache_[code] = rates;
     co_return rates;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

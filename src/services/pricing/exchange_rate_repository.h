@@ -6,8 +6,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "logic/ppp_computer.h"
-#include "services/http/http_client.h"
 #include "services/hosts.h"
+#include "services/http/http_client.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
@@ -18,8 +18,7 @@ namespace ferrolin {
 class ExchangeRateRepository {
 public:
     // The client is not owned; both it and the repository must outlive every load.
-    explicit ExchangeRateRepository(HttpClient& http,
-                                    std::string baseUrl = std::string(kExchangeRateApiBaseUrl));
+    explicit ExchangeRateRepository(HttpClient& http, std::string baseUrl = std::string(kExchangeRateApiBaseUrl));
 
     // Rates keyed by upper-case currency code, per one unit of `baseCurrency` (any case).
     // Throws StateError "Exchange rate lookup failed for <CODE> (status <N>).",
@@ -38,4 +37,4 @@ private:
     std::map<std::string, SharedTask<ExchangeRates>> inFlight_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -2,11 +2,11 @@
 
 namespace ferrolin {
 
-PppComputeService::PppComputeService(LocalAssetRepository& assets, ExchangeRateRepository& rates,
-                                     PppComputer computer)
-    : assets_(assets), rates_(rates), computer_(std::move(computer))
-{
-}
+PppComputeService::PppComputeService(LocalAssetRepository& assets, ExchangeRateRepository& rates, PppComputer computer)
+    : assets_(assets)
+    , rates_(rates)
+    , computer_(std::move(computer))
+{ }
 
 QCoro::Task<PricingComputation> PppComputeService::compute(std::string strategyKey, PricingEntity entity,
                                                            PricingOptions options, PppComputeExtras extras)
@@ -26,4 +26,4 @@ const LadderSet& PppComputeService::prepared(const std::vector<AppleTerritory>& 
     return *slot;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -26,8 +26,7 @@ public:
     // Fails with the repositories' errors or PppComputer's base-territory errors; a
     // base-territory failure sends no rate request.
     [[nodiscard]] QCoro::Task<PricingComputation> compute(std::string strategyKey, PricingEntity entity,
-                                                          PricingOptions options,
-                                                          PppComputeExtras extras = {});
+                                                          PricingOptions options, PppComputeExtras extras = {});
 
 private:
     [[nodiscard]] const LadderSet& prepared(const std::vector<AppleTerritory>& territories);
@@ -39,4 +38,4 @@ private:
     std::map<const std::vector<AppleTerritory>*, std::unique_ptr<LadderSet>> prepared_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -11,13 +11,13 @@ std::string unpaddedBase64Url(std::string_view bytes)
     return base64Encode(bytes, Base64Alphabet::urlSafe, false);
 }
 
-} // namespace
+}  // namespace
 
 std::string compactJwsEs256(const Json& protectedHeader, const Json& claims, const Es256Key& key)
 {
-    const std::string signingInput =
-        unpaddedBase64Url(compactText(protectedHeader)) + "." + unpaddedBase64Url(compactText(claims));
+    const std::string signingInput
+        = unpaddedBase64Url(compactText(protectedHeader)) + "." + unpaddedBase64Url(compactText(claims));
     return signingInput + "." + unpaddedBase64Url(key.sign(signingInput));
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

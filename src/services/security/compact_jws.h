@@ -10,7 +10,6 @@ namespace ferrolin {
 // The compact serialisation of a JSON Web Signature signed with ES256: the protected header,
 // the claims and the signature, each in unpadded base64url, joined by ".". The header and the
 // claims are written compactly in their own key order.
-[[nodiscard]] std::string compactJwsEs256(const Json& protectedHeader, const Json& claims,
-                                          const Es256Key& key);
+[[nodiscard]] std::string compactJwsEs256(const Json& protectedHeader, const Json& claims, const Es256Key& key);
 
-} // namespace ferrolin
+}  // namespace ferrolin

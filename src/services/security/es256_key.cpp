@@ -45,7 +45,7 @@ std::string curveName(EVP_PKEY* key)
     return std::string(name.data(), length);
 }
 
-} // namespace
+}  // namespace
 
 Es256Key Es256Key::fromPem(std::string_view pem)
 {
@@ -53,8 +53,7 @@ Es256Key Es256Key::fromPem(std::string_view pem)
     if (pem.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         throw FormatError("Private key text is too long");
     }
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-        BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
     if (!bio) {
         throw FormatError("Cannot read private key: " + takeOpenSslErrors());
     }
@@ -99,10 +98,10 @@ std::string Es256Key::sign(std::string_view bytes) const
     auto* rawData = reinterpret_cast<unsigned char*>(raw.data());
     if (BN_bn2binpad(ECDSA_SIG_get0_r(signature.get()), rawData, kCoordinateBytes) != kCoordinateBytes
         || BN_bn2binpad(ECDSA_SIG_get0_s(signature.get()), rawData + kCoordinateBytes, kCoordinateBytes)
-               != kCoordinateBytes) {
+            != kCoordinateBytes) {
         throw StateError("ES256 signing failed: signature does not fit 64 bytes");
     }
     return raw;
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

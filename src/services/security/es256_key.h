@@ -21,9 +21,11 @@ public:
     [[nodiscard]] std::string sign(std::string_view bytes) const;
 
 private:
-    explicit Es256Key(std::shared_ptr<EVP_PKEY> key) : key_(std::move(key)) {}
+    explicit Es256Key(std::shared_ptr<EVP_PKEY> key)
+        : key_(std::move(key))
+    { }
 
     std::shared_ptr<EVP_PKEY> key_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -24,14 +24,12 @@ public:
 
     // The value name is trimmed, lower-cased and each blank becomes "_"; the connection id is
     // used unchanged.
-    [[nodiscard]] static std::string connectionTokenKey(std::string_view connectionId,
-                                                        std::string_view valueName,
+    [[nodiscard]] static std::string connectionTokenKey(std::string_view connectionId, std::string_view valueName,
                                                         StorePlatform platform);
-    [[nodiscard]] QCoro::Task<std::optional<std::string>> readConnectionToken(
-        std::string_view connectionId, std::string_view valueName, StorePlatform platform);
-    [[nodiscard]] QCoro::Task<> saveConnectionToken(std::string_view connectionId,
-                                                    std::string_view valueName,
+    [[nodiscard]] QCoro::Task<std::optional<std::string>>
+    readConnectionToken(std::string_view connectionId, std::string_view valueName, StorePlatform platform);
+    [[nodiscard]] QCoro::Task<> saveConnectionToken(std::string_view connectionId, std::string_view valueName,
                                                     StorePlatform platform, std::string value);
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -19,7 +19,9 @@ public:
 // A clock that stands still until a test moves it.
 class FixedClock : public Clock {
 public:
-    explicit FixedClock(DateTime now) : now_(now.toUtc()) {}
+    explicit FixedClock(DateTime now)
+        : now_(now.toUtc())
+    { }
     [[nodiscard]] DateTime now() const override { return now_; }
     void set(DateTime now) { now_ = now.toUtc(); }
     void advanceSeconds(std::int64_t seconds) { now_ = now_.addSeconds(seconds); }
@@ -28,4 +30,4 @@ private:
     DateTime now_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

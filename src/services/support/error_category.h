@@ -30,4 +30,4 @@ inline constexpr EnumTable<ErrorCategory, 9> kErrorCategoryNames{{
     return enumFromName(kErrorCategoryNames, text, "ErrorCategory");
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -22,24 +22,21 @@ class ErrorLogger {
 public:
     virtual ~ErrorLogger() = default;
 
-    [[nodiscard]] virtual QCoro::Task<> logError(std::string error,
-                                                 std::optional<std::string> stackTrace,
+    [[nodiscard]] virtual QCoro::Task<> logError(std::string error, std::optional<std::string> stackTrace,
                                                  std::string context, ErrorDetails additionalInfo,
                                                  ErrorCategory category, ErrorSeverity severity)
         = 0;
 
     // A failed request: category api, severity error, with "Endpoint", "Status Code" (when
     // given) and "Response" (when given, cut to 200 characters and "...") as details.
-    [[nodiscard]] virtual QCoro::Task<> logApiError(std::string error,
-                                                    std::optional<std::string> stackTrace,
-                                                    std::string context, std::string endpoint,
-                                                    std::optional<int> statusCode,
-                                                    std::optional<std::string> responseBody)
+    [[nodiscard]] virtual QCoro::Task<>
+    logApiError(std::string error, std::optional<std::string> stackTrace, std::string context, std::string endpoint,
+                std::optional<int> statusCode, std::optional<std::string> responseBody)
         = 0;
 
-    [[nodiscard]] virtual QCoro::Task<> logInfo(std::string message, ErrorDetails additionalInfo,
-                                                std::string context, bool includeLocation)
+    [[nodiscard]] virtual QCoro::Task<> logInfo(std::string message, ErrorDetails additionalInfo, std::string context,
+                                                bool includeLocation)
         = 0;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -26,4 +26,4 @@ inline constexpr EnumTable<ErrorSeverity, 5> kErrorSeverityNames{{
     return enumFromName(kErrorSeverityNames, text, "ErrorSeverity");
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

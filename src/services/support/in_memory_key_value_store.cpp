@@ -73,4 +73,4 @@ void InMemoryKeyValueStore::clear()
     values_.clear();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -33,4 +33,4 @@ private:
     std::map<std::string, Value> values_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -24,4 +24,4 @@ public:
     virtual void clear() = 0;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -16,4 +16,4 @@ std::string QtResourceAssetBundle::loadString(const std::string& key) const
     return file.readAll().toStdString();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

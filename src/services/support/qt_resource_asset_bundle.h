@@ -11,4 +11,4 @@ public:
     [[nodiscard]] std::string loadString(const std::string& key) const override;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

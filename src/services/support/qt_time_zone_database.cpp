@@ -14,4 +14,4 @@ bool QtTimeZoneDatabase::isValid(const std::string& id) const
     return QTimeZone(ianaId).isValid();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -16,4 +16,4 @@ public:
     [[nodiscard]] bool isValid(const std::string& id) const override;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -15,4 +15,4 @@ struct SafeError {
     bool operator==(const SafeError&) const = default;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -30,9 +30,8 @@ SafeError safeError(std::string code, std::string message)
 
 SafeError googlePlayApiDisabled(std::string_view errorText)
 {
-    SafeError error = safeError(
-        "google_play_api_disabled",
-        "Google Play Android Developer API is disabled for the Google Cloud project.");
+    SafeError error = safeError("google_play_api_disabled",
+                                "Google Play Android Developer API is disabled for the Google Cloud project.");
     static const std::regex kProjectNumber(R"(project\s+(\d+))", std::regex::icase);
     std::match_results<std::string_view::const_iterator> match;
     if (std::regex_search(errorText.begin(), errorText.end(), match, kProjectNumber)) {
@@ -41,7 +40,7 @@ SafeError googlePlayApiDisabled(std::string_view errorText)
     return error;
 }
 
-} // namespace
+}  // namespace
 
 SafeError SafeErrorService::sanitize(const std::exception& error)
 {
@@ -74,4 +73,4 @@ SafeError SafeErrorService::sanitizeText(std::string_view errorText)
     return safeError("store_sync_failed", "Store sync could not be completed.");
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -20,4 +20,4 @@ public:
     [[nodiscard]] static SafeError sanitizeText(std::string_view errorText);
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -17,15 +17,16 @@ QString toQString(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-} // namespace
+}  // namespace
 
-SettingsKeyValueStore::SettingsKeyValueStore(QSettings* settings) : settings_(settings) {}
+SettingsKeyValueStore::SettingsKeyValueStore(QSettings* settings)
+    : settings_(settings)
+{ }
 
 SettingsKeyValueStore::SettingsKeyValueStore(const std::string& organisation, const std::string& application)
-    : owned_(std::make_unique<QSettings>(toQString(organisation), toQString(application))),
-      settings_(owned_.get())
-{
-}
+    : owned_(std::make_unique<QSettings>(toQString(organisation), toQString(application)))
+    , settings_(owned_.get())
+{ }
 
 SettingsKeyValueStore::~SettingsKeyValueStore() = default;
 
@@ -118,4 +119,4 @@ void SettingsKeyValueStore::clear()
     settings_->clear();
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

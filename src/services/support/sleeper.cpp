@@ -16,4 +16,4 @@ QCoro::Task<> VirtualSleeper::sleep(std::chrono::milliseconds delay)
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -30,4 +30,4 @@ private:
     std::vector<std::chrono::milliseconds> waits_;
 };
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -10,8 +10,7 @@ namespace ferrolin {
 
 namespace {
 
-QCoro::Task<> runSpawned(QPointer<QObject> context, bool hadContext, QCoro::Task<> task,
-                         std::string errorContext)
+QCoro::Task<> runSpawned(QPointer<QObject> context, bool hadContext, QCoro::Task<> task, std::string errorContext)
 {
     try {
         co_await task;
@@ -24,7 +23,7 @@ QCoro::Task<> runSpawned(QPointer<QObject> context, bool hadContext, QCoro::Task
     }
 }
 
-} // namespace
+}  // namespace
 
 QCoro::Task<> whenAll(std::vector<QCoro::Task<>> tasks)
 {
@@ -50,4 +49,4 @@ void spawn(QObject* context, QCoro::Task<> task, std::string errorContext)
     runSpawned(context, context != nullptr, std::move(task), std::move(errorContext));
 }
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -20,8 +20,7 @@ namespace ferrolin {
 // their results in input order. When any fails, it still waits for all of them and then
 // rethrows the first failure in input order, so no task outlives the call unobserved.
 template <typename T>
-    requires(!std::is_void_v<T>)
-[[nodiscard]] QCoro::Task<std::vector<T>> whenAll(std::vector<QCoro::Task<T>> tasks)
+requires(!std::is_void_v<T>) [[nodiscard]] QCoro::Task<std::vector<T>> whenAll(std::vector<QCoro::Task<T>> tasks)
 {
     std::vector<T> results;
     results.reserve(tasks.size());
@@ -52,7 +51,8 @@ template <typename T>
 template <typename T>
 class SharedTask {
 public:
-    explicit SharedTask(QCoro::Task<T> task) : state_(std::make_shared<State>())
+    explicit SharedTask(QCoro::Task<T> task)
+        : state_(std::make_shared<State>())
     {
         drive(state_, std::move(task));
     }
@@ -75,7 +75,7 @@ private:
         State* state;
         [[nodiscard]] bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> waiter) { state->waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
 
     // Holds the state only weakly so that a task nobody can read any more does not keep its
@@ -130,4 +130,4 @@ private:
 // that its owner is gone. Work without an owner passes a null context.
 void spawn(QObject* context, QCoro::Task<> task, std::string errorContext);
 
-} // namespace ferrolin
+}  // namespace ferrolin

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "data/local_assets/local_asset_repository.h"
 
 #include <map>
 
+#include <gtest/gtest.h>
+
 #include "../../support/core_test_support.h"
 #include "foundation/asset_bundle.h"
-#include "data/local_assets/local_asset_repository.h"
 
 namespace ferrolin {
 namespace {
@@ -14,7 +15,9 @@ const std::string kFixtures = FERROLIN_FIXTURES_DIR "/pricing";
 // Counts every key asked for; answers from a directory, or fails every key as missing.
 class CountingBundle : public AssetBundle {
 public:
-    explicit CountingBundle(std::optional<std::string> root) : root_(std::move(root)) {}
+    explicit CountingBundle(std::optional<std::string> root)
+        : root_(std::move(root))
+    { }
 
     std::string loadString(const std::string& key) const override
     {
@@ -48,8 +51,8 @@ TEST(LocalAssetRepository, LoadsEachAssetOnceAndKeepsIt)
     EXPECT_EQ(assets.loadNetflixIndex().at("GB").ppp, 0.9);
     EXPECT_EQ(&assets.loadAppleTerritoriesFor(EntityType::inAppPurchase), &assets.loadAppleTerritories());
     EXPECT_EQ(assets.loadAppleTerritoriesFor(EntityType::appPrice).size(), 11u);
-    const std::vector<AppleTerritory>& nonRenewing =
-        assets.loadAppleTerritoriesFor(EntityType::nonRenewingSubscription);
+    const std::vector<AppleTerritory>& nonRenewing
+        = assets.loadAppleTerritoriesFor(EntityType::nonRenewingSubscription);
     ASSERT_EQ(nonRenewing.size(), 1u);
     EXPECT_EQ(nonRenewing[0].points.front(), (ApplePricePoint{"nr-usa-4_99", 4.99}));
 
@@ -141,5 +144,5 @@ TEST(LocalAssetRepository, ShippedAssetsLoad)
     EXPECT_EQ(ladders[0].points.size(), 328u);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
 
 #include "../../support/automation_test_support.h"
 #include "data/local_db/local_database.h"
@@ -46,4 +45,4 @@ private:
     std::unique_ptr<SQLite::Database> raw_;
 };
 
-} // namespace ferrolin::testing
+}  // namespace ferrolin::testing

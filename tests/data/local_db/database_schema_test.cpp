@@ -1,13 +1,12 @@
 #include "data/local_db/database_schema.h"
 
-#include <gtest/gtest.h>
-
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
 
 #include "../../support/core_test_support.h"
 #include "data/local_db/local_database.h"
@@ -18,8 +17,7 @@ namespace {
 
 using testing::TempDatabaseFile;
 
-std::vector<std::string> column0(SQLite::Database& db, const std::string& sql,
-                                 const std::string& arg = {})
+std::vector<std::string> column0(SQLite::Database& db, const std::string& sql, const std::string& arg = {})
 {
     SQLite::Statement query(db, sql);
     if (!arg.empty()) {
@@ -55,12 +53,10 @@ std::string schemaSignature(const std::string& path)
 {
     SQLite::Database db(path, SQLite::OPEN_READONLY);
     std::string signature;
-    for (const std::string& table : column0(
-             db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+    for (const std::string& table : column0(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
         signature += "table " + table + "\n" + pragmaRows(db, "table_info", table)
-                     + pragmaRows(db, "foreign_key_list", table);
-        for (const std::string& index : column0(
-                 db, "SELECT name FROM pragma_index_list(?) ORDER BY name", table)) {
+            + pragmaRows(db, "foreign_key_list", table);
+        for (const std::string& index : column0(db, "SELECT name FROM pragma_index_list(?) ORDER BY name", table)) {
             signature += "index " + index + "\n" + pragmaRows(db, "index_xinfo", index);
         }
     }
@@ -112,21 +108,21 @@ TEST(DatabaseSchema, NewFileHasEveryTableAndIndexAtVersion11)
     openThroughDatabase(file.path());
 
     SQLite::Database db(file.path(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(column0(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                          "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-              (std::vector<std::string>{
-                  "app_metadata", "audit_log_changes", "audit_logs", "automation_rules",
-                  "automation_runs", "cached_entities", "competitor_price_snapshots",
-                  "competitor_watch_items", "connection_sync_status", "connections",
-                  "custom_strategies", "custom_strategy_factors", "pending_change_sets",
-                  "pricing_drafts", "upcoming_change_summaries"}));
-    EXPECT_EQ(column0(db, "SELECT name FROM sqlite_master WHERE type = 'index' "
-                          "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-              (std::vector<std::string>{
-                  "idx_audit_changes_entity_country", "idx_audit_logs_timestamp",
-                  "idx_automation_rules_due", "idx_automation_runs_rule_time",
-                  "idx_competitor_snapshots_lookup", "idx_pending_change_sets_status",
-                  "idx_pricing_drafts_updated_at"}));
+    EXPECT_EQ(column0(db,
+                      "SELECT name FROM sqlite_master WHERE type = 'table' "
+                      "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+              (std::vector<std::string>{"app_metadata", "audit_log_changes", "audit_logs", "automation_rules",
+                                        "automation_runs", "cached_entities", "competitor_price_snapshots",
+                                        "competitor_watch_items", "connection_sync_status", "connections",
+                                        "custom_strategies", "custom_strategy_factors", "pending_change_sets",
+                                        "pricing_drafts", "upcoming_change_summaries"}));
+    EXPECT_EQ(column0(db,
+                      "SELECT name FROM sqlite_master WHERE type = 'index' "
+                      "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+              (std::vector<std::string>{"idx_audit_changes_entity_country", "idx_audit_logs_timestamp",
+                                        "idx_automation_rules_due", "idx_automation_runs_rule_time",
+                                        "idx_competitor_snapshots_lookup", "idx_pending_change_sets_status",
+                                        "idx_pricing_drafts_updated_at"}));
     EXPECT_EQ(storedSchemaVersion(db), 11);
     EXPECT_EQ(tablesChildrenFirst().size(), 15U);
 }
@@ -140,9 +136,9 @@ TEST(DatabaseSchema, NewFileMatchesTheDeclaredSchemaStatementByStatement)
     openThroughDatabase(file.path());
     SQLite::Database db(file.path(), SQLite::OPEN_READONLY);
     std::string created;
-    for (const std::string& sql :
-         column0(db, "SELECT sql || ';' FROM sqlite_master WHERE sql IS NOT NULL "
-                     "AND name NOT LIKE 'sqlite_%' ORDER BY rowid")) {
+    for (const std::string& sql : column0(db,
+                                          "SELECT sql || ';' FROM sqlite_master WHERE sql IS NOT NULL "
+                                          "AND name NOT LIKE 'sqlite_%' ORDER BY rowid")) {
         created += sql + "\n";
     }
 
@@ -268,5 +264,5 @@ TEST(DatabaseSchema, VersionZeroFileThatIsNotEmptyIsNotAdopted)
     EXPECT_FALSE(db.tableExists("audit_logs"));
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

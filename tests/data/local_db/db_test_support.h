@@ -1,13 +1,14 @@
 #pragma once
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <unistd.h>
 
 namespace ferrolin::testing {
@@ -19,8 +20,7 @@ public:
     {
         static std::atomic<int> counter{0};
         path_ = (std::filesystem::temp_directory_path()
-                 / ("ferrolin_db_test_" + std::to_string(::getpid()) + "_"
-                    + std::to_string(counter++) + ".db"))
+                 / ("ferrolin_db_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".db"))
                     .string();
         remove();
     }
@@ -70,4 +70,4 @@ inline std::int64_t rowIdOf(SQLite::Database& db, const std::string& table, cons
     return query.executeStep() ? query.getColumn(0).getInt64() : -1;
 }
 
-} // namespace ferrolin::testing
+}  // namespace ferrolin::testing

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "../../support/core_test_support.h"
-#include "foundation/json.h"
 #include "database_fixture.h"
+#include "foundation/json.h"
 #include "models/automation_rule.h"
 #include "models/automation_run.h"
 
@@ -20,10 +20,7 @@ const DateTime kTen = DateTime::utc(2025, 3, 1, 10);
 
 class AutomationTablesTest : public testing::DatabaseFixture {
 protected:
-    void updateRule(const std::string& assignment)
-    {
-        raw().exec("UPDATE automation_rules SET " + assignment);
-    }
+    void updateRule(const std::string& assignment) { raw().exec("UPDATE automation_rules SET " + assignment); }
 };
 
 AutomationRun run(const std::string& key, const std::string& ruleId, const DateTime& scheduledFor)
@@ -54,8 +51,7 @@ PendingChangeSet pending(const std::string& id, const std::string& runId, const 
         .optionsSnapshot = {},
         .createdAt = createdAt,
         .effectiveAt = createdAt.addDays(1),
-        .rows = {{.iso3Code = "FRA", .countryCode = "FR", .currencyCode = "EUR", .oldPrice = 4.99,
-                  .newPrice = 3.99}},
+        .rows = {{.iso3Code = "FRA", .countryCode = "FR", .currencyCode = "EUR", .oldPrice = 4.99, .newPrice = 3.99}},
         .risks = {},
         .sourceComputationAt = createdAt,
     };
@@ -102,16 +98,17 @@ TEST_F(AutomationTablesTest, InvalidRulesAreRefusedAndNothingIsWritten)
         std::string error;
     };
     const std::vector<Case> cases{
-        {"approval off", [](AutomationRule& r) { r.requireApproval = false; },
-         "FormatException: approval_required"},
-        {"overlap", [](AutomationRule& r) {
+        {"approval off", [](AutomationRule& r) { r.requireApproval = false; }, "FormatException: approval_required"},
+        {"overlap",
+         [](AutomationRule& r) {
              r.allowedTerritories = {"deu"};
              r.excludedTerritories = {"DEU"};
          },
          "FormatException: territory_overlap"},
         {"unknown zone", [](AutomationRule& r) { r.timezoneId = "Europe/Atlantis"; },
          "FormatException: invalid_timezone"},
-        {"version 2", [](AutomationRule& r) {
+        {"version 2",
+         [](AutomationRule& r) {
              r.schemaVersion = 2;
              r.strategySnapshot["schemaVersion"] = 2;
          },
@@ -140,12 +137,9 @@ TEST_F(AutomationTablesTest, SavingARuleAgainKeepsItsRunsAndPendingSets)
     database.upsertAutomationRule(edited);
 
     EXPECT_EQ(testing::rowIdOf(raw(), "automation_rules", "r1"), rowId);
-    EXPECT_EQ(column("SELECT name || ' ' || enabled FROM automation_rules"),
-              std::vector<std::string>{"Edited 0"});
-    EXPECT_EQ(column("SELECT id FROM automation_runs ORDER BY id"),
-              (std::vector<std::string>{"run::k1", "run::k2"}));
-    EXPECT_EQ(column("SELECT id || ' ' || run_id FROM pending_change_sets"),
-              std::vector<std::string>{"set-1 run::k1"});
+    EXPECT_EQ(column("SELECT name || ' ' || enabled FROM automation_rules"), std::vector<std::string>{"Edited 0"});
+    EXPECT_EQ(column("SELECT id FROM automation_runs ORDER BY id"), (std::vector<std::string>{"run::k1", "run::k2"}));
+    EXPECT_EQ(column("SELECT id || ' ' || run_id FROM pending_change_sets"), std::vector<std::string>{"set-1 run::k1"});
 }
 
 TEST_F(AutomationTablesTest, DueRulesAtAFixedTimeComeEarliestDueThenOldestCreated)
@@ -166,8 +160,7 @@ TEST_F(AutomationTablesTest, DueRulesAtAFixedTimeComeEarliestDueThenOldestCreate
     }
 
     EXPECT_EQ(test::idsOf(database.loadAutomationRules(kTen.toLocal())),
-              (std::vector<std::string>{"due-long-ago", "due-early-older", "due-early-newer",
-                                             "due-now"}));
+              (std::vector<std::string>{"due-long-ago", "due-early-older", "due-early-newer", "due-now"}));
     EXPECT_TRUE(database.readIssues().empty());
 }
 
@@ -202,8 +195,7 @@ TEST_F(AutomationTablesTest, UnreadableRuleRowsAreSkippedAndRecorded)
         ASSERT_EQ(loaded.size(), 1U);
         EXPECT_EQ(loaded[0].id, "good");
         ASSERT_EQ(database.readIssues().size(), i + 1);
-        EXPECT_EQ(database.readIssues().back(),
-                  (DatabaseRecordIssue{"automation_rules", badId, cases[i].code}));
+        EXPECT_EQ(database.readIssues().back(), (DatabaseRecordIssue{"automation_rules", badId, cases[i].code}));
     }
 }
 
@@ -245,8 +237,7 @@ TEST_F(AutomationTablesTest, StoredPolicyWithOnlyItsVersionReadsTheDefaults)
 TEST(AutomationTablesWithoutTimeZones, RuleOperationsFailAndOthersWork)
 {
     LocalDatabase database(":memory:");
-    const std::string error =
-        "Bad state: LocalDatabase has no time-zone database to validate automation rules";
+    const std::string error = "Bad state: LocalDatabase has no time-zone database to validate automation rules";
 
     EXPECT_EQ(thrownText([&] { database.upsertAutomationRule(validRule("r1", kTen)); }), error);
     EXPECT_EQ(thrownText([&] { (void)database.loadAutomationRules(kTen); }), error);
@@ -315,8 +306,7 @@ TEST_F(AutomationTablesTest, RunOfAnotherVersionIsRefused)
     AutomationRun future = run("k1", "r1", kTen);
     future.schemaVersion = 2;
 
-    EXPECT_EQ(thrownText([&] { database.saveAutomationRun(future); }),
-              "FormatException: unsupported_run_schema");
+    EXPECT_EQ(thrownText([&] { database.saveAutomationRun(future); }), "FormatException: unsupported_run_schema");
     EXPECT_EQ(countRows(raw(), "automation_runs"), 0);
 }
 
@@ -429,9 +419,9 @@ TEST_F(PendingChangeSetsTest, PendingRowOfAnotherVersionIsRecorded)
     raw().exec("UPDATE pending_change_sets SET schema_version = 2");
 
     EXPECT_TRUE(database.loadPendingChangeSets().empty());
-    EXPECT_EQ(database.readIssues(), (std::vector<DatabaseRecordIssue>{
-                                         {"pending_change_sets", "set-1", "unsupported_schema"}}));
+    EXPECT_EQ(database.readIssues(),
+              (std::vector<DatabaseRecordIssue>{{"pending_change_sets", "set-1", "unsupported_schema"}}));
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

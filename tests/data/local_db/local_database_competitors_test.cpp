@@ -1,29 +1,26 @@
-#include "data/local_db/local_database.h"
-
-#include <gtest/gtest.h>
-
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
 #include "../../support/core_test_support.h"
+#include "data/local_db/local_database.h"
 #include "data/local_db/sql_values.h"
 #include "database_fixture.h"
 
 namespace ferrolin {
 namespace {
 
-using testing::countRows;
 using test::idsOf;
 using test::thrownText;
+using testing::countRows;
 
 const DateTime kNow = DateTime::utc(2025, 3, 1, 10, 15, 30, 123);
 
-CompetitorWatchItem watchItem(const std::string& id, const std::string& storeAppId,
-                              const DateTime& createdAt)
+CompetitorWatchItem watchItem(const std::string& id, const std::string& storeAppId, const DateTime& createdAt)
 {
     return {.id = id,
             .platform = CompetitorSourcePlatform::apple,
@@ -40,8 +37,7 @@ CompetitorWatchItem watchItem(const std::string& id, const std::string& storeApp
             .lastErrorCode = std::nullopt};
 }
 
-CompetitorSnapshot observation(const std::string& id, const std::string& watchId,
-                               const DateTime& fetchedAt,
+CompetitorSnapshot observation(const std::string& id, const std::string& watchId, const DateTime& fetchedAt,
                                CompetitorFetchStatus status = CompetitorFetchStatus::complete,
                                std::optional<std::string> currency = "USD")
 {
@@ -62,9 +58,9 @@ CompetitorSnapshot observation(const std::string& id, const std::string& watchId
 class CompetitorTablesTest : public testing::DatabaseFixture {
 protected:
     // Stores a watch row as given, behind the database object's back.
-    void insertWatchRow(const std::string& id, const std::string& platform,
-                        const std::string& codesJson, const std::string& createdAt,
-                        int enabled = 1, const std::optional<std::string>& lastStatus = {})
+    void insertWatchRow(const std::string& id, const std::string& platform, const std::string& codesJson,
+                        const std::string& createdAt, int enabled = 1,
+                        const std::optional<std::string>& lastStatus = {})
     {
         execute(raw(),
                 "INSERT INTO competitor_watch_items (id, platform, store_app_id, enabled, "
@@ -87,16 +83,16 @@ TEST_F(CompetitorTablesTest, WatchItemsRoundTripNewestFirstWithNormalisedCountri
     database.upsertCompetitorWatchItem(older);
     database.upsertCompetitorWatchItem(newer);
 
-    EXPECT_EQ(raw().execAndGet("SELECT country_codes_json FROM competitor_watch_items "
-                               "WHERE id = 'w1'")
+    EXPECT_EQ(raw()
+                  .execAndGet("SELECT country_codes_json FROM competitor_watch_items "
+                              "WHERE id = 'w1'")
                   .getString(),
               R"(["DE","US"])");
     CompetitorWatchItem expectedOlder = older;
     expectedOlder.countryCodes = {"DE", "US"};
     CompetitorWatchItem expectedNewer = newer;
     expectedNewer.lastCheckedAt = newer.lastCheckedAt->toUtc();
-    EXPECT_EQ(database.loadCompetitorWatchItems(),
-              (std::vector<CompetitorWatchItem>{expectedNewer, expectedOlder}));
+    EXPECT_EQ(database.loadCompetitorWatchItems(), (std::vector<CompetitorWatchItem>{expectedNewer, expectedOlder}));
 }
 
 TEST_F(CompetitorTablesTest, SavingAnItemAgainUpdatesItInPlaceAndKeepsItsObservations)
@@ -117,17 +113,13 @@ TEST_F(CompetitorTablesTest, AnotherIdForTheSameStoreAppReplacesThatItemAndItsOb
 {
     database.upsertCompetitorWatchItem(watchItem("old-id", "111", kNow));
     database.upsertCompetitorWatchItem(watchItem("other", "222", kNow));
-    database.saveCompetitorSnapshots(
-        {observation("o1", "old-id", kNow), observation("o2", "other", kNow)});
+    database.saveCompetitorSnapshots({observation("o1", "old-id", kNow), observation("o2", "other", kNow)});
 
     database.upsertCompetitorWatchItem(watchItem("watch::appStore::111", "111", kNow.addDays(1)));
 
-    EXPECT_EQ(idsOf(database.loadCompetitorWatchItems()),
-              (std::vector<std::string>{"watch::appStore::111", "other"}));
-    EXPECT_EQ(idsOf(database.loadCompetitorSnapshots("old-id", 10)),
-              std::vector<std::string>{});
-    EXPECT_EQ(idsOf(database.loadCompetitorSnapshots("other", 10)),
-              std::vector<std::string>{"o2"});
+    EXPECT_EQ(idsOf(database.loadCompetitorWatchItems()), (std::vector<std::string>{"watch::appStore::111", "other"}));
+    EXPECT_EQ(idsOf(database.loadCompetitorSnapshots("old-id", 10)), std::vector<std::string>{});
+    EXPECT_EQ(idsOf(database.loadCompetitorSnapshots("other", 10)), std::vector<std::string>{"o2"});
 }
 
 TEST_F(CompetitorTablesTest, StoredFlagsAndStatusesRead)
@@ -172,8 +164,7 @@ TEST_F(CompetitorTablesTest, UnreadableWatchRowsAreSkippedAndRecorded)
     }
     std::vector<std::string> expected;
     for (const char* id : {"amazon", "numbers", "object", "no-date"}) {
-        expected.push_back(describe(DatabaseRecordIssue{"competitor_watch_items", id,
-                                                        "invalid_record"}));
+        expected.push_back(describe(DatabaseRecordIssue{"competitor_watch_items", id, "invalid_record"}));
     }
     std::sort(issues.begin(), issues.end());
     std::sort(expected.begin(), expected.end());
@@ -201,8 +192,8 @@ TEST_F(CompetitorTablesTest, ObservationsRoundTripNewestFirstWithUpperCaseCodes)
     CompetitorSnapshot older = observation("o1", "w1", kNow.addDays(-1));
     older.countryCode = "us";
     older.currencyCode = "usd";
-    CompetitorSnapshot newer = observation("o2", "w1", DateTime::local(2025, 3, 2, 8),
-                                           CompetitorFetchStatus::failed, std::nullopt);
+    CompetitorSnapshot newer
+        = observation("o2", "w1", DateTime::local(2025, 3, 2, 8), CompetitorFetchStatus::failed, std::nullopt);
     newer.productKey = "iap";
     newer.productName = std::nullopt;
     newer.productType = CompetitorProductType::inAppPurchase;
@@ -227,25 +218,22 @@ TEST_F(CompetitorTablesTest, SavingAnObservationIdAgainReplacesIt)
     corrected.priceAmount = 3.49;
     database.saveCompetitorSnapshots({corrected});
 
-    EXPECT_EQ(database.loadCompetitorSnapshots("w1", 20),
-              std::vector<CompetitorSnapshot>{corrected});
+    EXPECT_EQ(database.loadCompetitorSnapshots("w1", 20), std::vector<CompetitorSnapshot>{corrected});
 }
 
 TEST_F(CompetitorTablesTest, AFailingObservationStoresNoneOfTheBatch)
 {
     database.upsertCompetitorWatchItem(watchItem("w1", "111", kNow));
 
-    EXPECT_THROW(database.saveCompetitorSnapshots(
-                     {observation("o1", "w1", kNow), observation("o2", "missing-item", kNow)}),
-                 SQLite::Exception);
+    EXPECT_THROW(
+        database.saveCompetitorSnapshots({observation("o1", "w1", kNow), observation("o2", "missing-item", kNow)}),
+        SQLite::Exception);
     EXPECT_EQ(countRows(raw(), "competitor_price_snapshots"), 0);
 }
 
 TEST(CompetitorObservations, SavingNoObservationsDoesNotOpenTheDatabase)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "ferrolin-missing-dir"
-                              / "ferrolin.db")
-                                 .string();
+    const std::string path = (std::filesystem::temp_directory_path() / "ferrolin-missing-dir" / "ferrolin.db").string();
     LocalDatabase database(path);
 
     database.saveCompetitorSnapshots({});
@@ -267,8 +255,7 @@ TEST_F(CompetitorTablesTest, ObservationLimitIsClampedToOneThroughFiveThousand)
         int limit;
         std::size_t expected;
     };
-    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{20, 20}, Case{5000, 5000},
-                         Case{9000, 5000}}) {
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{20, 20}, Case{5000, 5000}, Case{9000, 5000}}) {
         SCOPED_TRACE(c.limit);
         const std::vector<CompetitorSnapshot> loaded = database.loadCompetitorSnapshots("w1", c.limit);
         ASSERT_EQ(loaded.size(), c.expected);
@@ -288,8 +275,7 @@ INSERT INTO competitor_price_snapshots (id, watch_id, country_code, product_key,
   ('bad-price', 'w1', 'US', 'app', 'app', 'cheap', 'complete', 's', '2025-03-04T00:00:00.000Z'),
   ('bad-date', 'w1', 'US', 'app', 'app', 1, 'complete', 's', 'soon'))sql");
 
-    EXPECT_EQ(idsOf(database.loadCompetitorSnapshots("w1", 5)),
-              std::vector<std::string>{"good"});
+    EXPECT_EQ(idsOf(database.loadCompetitorSnapshots("w1", 5)), std::vector<std::string>{"good"});
     std::vector<std::string> recorded;
     for (const DatabaseRecordIssue& issue : database.readIssues()) {
         EXPECT_EQ(issue.table, "competitor_price_snapshots");
@@ -297,8 +283,7 @@ INSERT INTO competitor_price_snapshots (id, watch_id, country_code, product_key,
         recorded.push_back(issue.recordId);
     }
     std::sort(recorded.begin(), recorded.end());
-    EXPECT_EQ(recorded,
-              (std::vector<std::string>{"bad-date", "bad-price", "bad-status", "bad-type"}));
+    EXPECT_EQ(recorded, (std::vector<std::string>{"bad-date", "bad-price", "bad-status", "bad-type"}));
 }
 
 // ---- Retention -----------------------------------------------------------------------------
@@ -308,16 +293,16 @@ TEST_F(CompetitorTablesTest, CleanupKeepsTheNewestFiveThousandObservationsOfAnIt
     database.upsertCompetitorWatchItem(watchItem("w1", "111", kNow));
     std::vector<CompetitorSnapshot> many;
     for (int i = 0; i < 5002; ++i) {
-        many.push_back(observation("o" + std::to_string(i), "w1", kNow.addSeconds(i),
-                                   CompetitorFetchStatus::failed));
+        many.push_back(observation("o" + std::to_string(i), "w1", kNow.addSeconds(i), CompetitorFetchStatus::failed));
     }
     database.saveCompetitorSnapshots(many);
 
     EXPECT_EQ(database.cleanupCompetitorSnapshots(kNow.addDays(-365)), 2);
 
     EXPECT_EQ(countRows(raw(), "competitor_price_snapshots"), 5000);
-    EXPECT_EQ(raw().execAndGet("SELECT COUNT(*) FROM competitor_price_snapshots "
-                               "WHERE id IN ('o0', 'o1')")
+    EXPECT_EQ(raw()
+                  .execAndGet("SELECT COUNT(*) FROM competitor_price_snapshots "
+                              "WHERE id IN ('o0', 'o1')")
                   .getInt(),
               0);
 }
@@ -340,13 +325,10 @@ TEST_F(CompetitorTablesTest, CleanupKeepsTheNewestCompleteObservationOfEveryGrou
         // A group of its own, market DE.
         otherMarket,
         // An absent and an empty currency are one group; both ties for the newest survive.
-        observation("w2-null-newest", "w2", twoYearsAgo, CompetitorFetchStatus::complete,
-                    std::nullopt),
+        observation("w2-null-newest", "w2", twoYearsAgo, CompetitorFetchStatus::complete, std::nullopt),
         observation("w2-empty-newest", "w2", twoYearsAgo, CompetitorFetchStatus::complete, ""),
-        observation("w2-null-older", "w2", twoYearsAgo.addDays(-1),
-                    CompetitorFetchStatus::complete, std::nullopt),
-        observation("w2-empty-older", "w2", twoYearsAgo.addDays(-2),
-                    CompetitorFetchStatus::complete, ""),
+        observation("w2-null-older", "w2", twoYearsAgo.addDays(-1), CompetitorFetchStatus::complete, std::nullopt),
+        observation("w2-empty-older", "w2", twoYearsAgo.addDays(-2), CompetitorFetchStatus::complete, ""),
     });
 
     EXPECT_EQ(database.cleanupCompetitorSnapshots(cutOff), 4);
@@ -368,5 +350,5 @@ TEST_F(CompetitorTablesTest, CleanupFailsOnAnUnparseableFetchTime)
               "FormatException: Invalid date in column \"fetched_at\": later");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

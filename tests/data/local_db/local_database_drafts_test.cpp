@@ -1,17 +1,17 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "foundation/json.h"
+#include <gtest/gtest.h>
+
 #include "database_fixture.h"
+#include "foundation/json.h"
 
 namespace ferrolin {
 namespace {
 
 using testing::countRows;
 
-class PricingDraftsTest : public testing::DatabaseFixture {};
+class PricingDraftsTest : public testing::DatabaseFixture { };
 
 PricingDraft draft(const std::string& entityKey, const DateTime& updatedAt)
 {
@@ -37,12 +37,13 @@ PricingDraft draft(const std::string& entityKey, const DateTime& updatedAt)
 }
 
 // A draft row as an older or damaged writer may have left it.
-void insertDraftRow(SQLite::Database& db, const std::string& id, int schemaVersion,
-                    const std::string& platform, const std::string& snapshotJson)
+void insertDraftRow(SQLite::Database& db, const std::string& id, int schemaVersion, const std::string& platform,
+                    const std::string& snapshotJson)
 {
-    SQLite::Statement insert(db, "INSERT INTO pricing_drafts VALUES (?, ?, ?, NULL, 'e', "
-                                 "'appPrice', ?, ?, '2025-03-01T00:00:00.000Z', "
-                                 "'2025-03-09T00:00:00.000Z')");
+    SQLite::Statement insert(db,
+                             "INSERT INTO pricing_drafts VALUES (?, ?, ?, NULL, 'e', "
+                             "'appPrice', ?, ?, '2025-03-01T00:00:00.000Z', "
+                             "'2025-03-09T00:00:00.000Z')");
     insert.bind(1, id);
     insert.bind(2, "key-" + id);
     insert.bind(3, platform);
@@ -72,8 +73,7 @@ TEST_F(PricingDraftsTest, TimesAreStoredAndReadInUtc)
     local.createdAt = local.createdAt.toLocal();
     database.upsertPricingDraft(local);
 
-    EXPECT_EQ(column("SELECT updated_at FROM pricing_drafts"),
-              std::vector<std::string>{"2025-03-02T09:30:00.000Z"});
+    EXPECT_EQ(column("SELECT updated_at FROM pricing_drafts"), std::vector<std::string>{"2025-03-02T09:30:00.000Z"});
     const std::optional<PricingDraft> loaded = database.loadPricingDraft("k1");
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->updatedAt, local.updatedAt.toUtc());
@@ -137,5 +137,5 @@ TEST_F(PricingDraftsTest, DeletingADraftById)
     EXPECT_EQ(column("SELECT id FROM pricing_drafts"), std::vector<std::string>{"draft::k2"});
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

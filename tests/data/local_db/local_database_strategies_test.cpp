@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../../support/core_test_support.h"
 #include "database_fixture.h"
@@ -11,7 +11,7 @@ namespace {
 
 using testing::countRows;
 
-class CustomStrategiesTest : public testing::DatabaseFixture {};
+class CustomStrategiesTest : public testing::DatabaseFixture { };
 
 CustomStrategy strategy(const std::string& id, const DateTime& createdAt)
 {
@@ -38,8 +38,7 @@ TEST_F(CustomStrategiesTest, TimesAreKeptAsHeld)
     const CustomStrategy local = strategy("s1", DateTime::local(2025, 1, 1, 12));
     database.upsertCustomStrategy(local);
 
-    EXPECT_EQ(column("SELECT created_at FROM custom_strategies"),
-              std::vector<std::string>{"2025-01-01T12:00:00.000"});
+    EXPECT_EQ(column("SELECT created_at FROM custom_strategies"), std::vector<std::string>{"2025-01-01T12:00:00.000"});
     EXPECT_EQ(database.loadCustomStrategies(), std::vector<CustomStrategy>{local});
 }
 
@@ -125,8 +124,7 @@ TEST_F(CustomStrategiesTest, DeletingAStrategyRemovesItsFactors)
     database.deleteCustomStrategy("s1");
 
     EXPECT_EQ(column("SELECT id FROM custom_strategies"), std::vector<std::string>{"s2"});
-    EXPECT_EQ(column("SELECT DISTINCT strategy_id FROM custom_strategy_factors"),
-              std::vector<std::string>{"s2"});
+    EXPECT_EQ(column("SELECT DISTINCT strategy_id FROM custom_strategy_factors"), std::vector<std::string>{"s2"});
 }
 
 TEST_F(CustomStrategiesTest, FailedSaveLeavesTheStoredStrategy)
@@ -144,5 +142,5 @@ TEST_F(CustomStrategiesTest, FailedSaveLeavesTheStoredStrategy)
     EXPECT_EQ(database.loadCustomStrategies(), std::vector<CustomStrategy>{saved});
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

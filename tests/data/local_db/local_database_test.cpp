@@ -1,11 +1,10 @@
 #include "data/local_db/local_database.h"
 
-#include <gtest/gtest.h>
-
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <string>
 #include <vector>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
 
 #include "../../support/core_test_support.h"
 #include "data/local_db/database_schema.h"
@@ -15,15 +14,14 @@
 namespace ferrolin {
 namespace {
 
+using test::thrownText;
 using testing::countRows;
 using testing::rowIdOf;
-using test::thrownText;
 
 const DateTime kNow = DateTime::utc(2025, 3, 1, 10, 15, 30, 123);
 
 // Rows of the table whose columns hold exactly the given values.
-int countMatching(SQLite::Database& db, const std::string& table,
-                  const std::vector<std::string_view>& columns,
+int countMatching(SQLite::Database& db, const std::string& table, const std::vector<std::string_view>& columns,
                   const std::vector<std::string>& values)
 {
     std::string condition;
@@ -38,7 +36,7 @@ int countMatching(SQLite::Database& db, const std::string& table,
     return query.getColumn(0).getInt();
 }
 
-class LocalDatabaseTest : public testing::DatabaseFixture {};
+class LocalDatabaseTest : public testing::DatabaseFixture { };
 
 AppConnection connection(const std::string& id, const DateTime& createdAt)
 {
@@ -51,8 +49,7 @@ AppConnection connection(const std::string& id, const DateTime& createdAt)
             .isPrimary = false};
 }
 
-PricingEntity entity(const std::string& id, StorePlatform platform,
-                     std::optional<std::string> connectionId)
+PricingEntity entity(const std::string& id, StorePlatform platform, std::optional<std::string> connectionId)
 {
     PricingEntity value;
     value.id = id;
@@ -106,8 +103,7 @@ AuditLogChange change(const std::string& countryCode, double newPrice)
             .errorCode = "price_point_missing"};
 }
 
-AuditLogEntry auditEntry(const std::string& id, const DateTime& timestamp,
-                         std::vector<AuditLogChange> changes)
+AuditLogEntry auditEntry(const std::string& id, const DateTime& timestamp, std::vector<AuditLogChange> changes)
 {
     return {.id = id,
             .platform = StorePlatform::apple,
@@ -173,10 +169,10 @@ const std::vector<ParentCase>& parentCases()
          {"w1", "apple", "123", "[\"DE\"]", "2025-01-01T00:00:00.000Z"},
          {"competitor_price_snapshots"}},
         {"automation_rules",
-         {"id", "name", "scope_type", "trigger_type", "timezone_id", "strategy_snapshot_json",
-          "risk_policy_json", "schema_version", "created_at", "updated_at"},
-         {"r1", "changed", "app", "scheduled", "UTC", "{}", "{}", "1",
-          "2025-01-01T00:00:00.000Z", "2025-01-02T00:00:00.000Z"},
+         {"id", "name", "scope_type", "trigger_type", "timezone_id", "strategy_snapshot_json", "risk_policy_json",
+          "schema_version", "created_at", "updated_at"},
+         {"r1", "changed", "app", "scheduled", "UTC", "{}", "{}", "1", "2025-01-01T00:00:00.000Z",
+          "2025-01-02T00:00:00.000Z"},
          {"automation_runs", "pending_change_sets"}},
         {"automation_runs",
          {"id", "rule_id", "idempotency_key", "scheduled_for", "status", "schema_version"},
@@ -193,8 +189,7 @@ TEST_F(LocalDatabaseTest, DeletingAParentRemovesItsDependentRows)
         database.clearAll();
         raw().exec(kParentsWithChildren);
 
-        execute(raw(), "DELETE FROM " + c.table + " WHERE " + std::string(c.columns[0]) + " = ?",
-                c.values[0]);
+        execute(raw(), "DELETE FROM " + c.table + " WHERE " + std::string(c.columns[0]) + " = ?", c.values[0]);
 
         for (const std::string& child : c.children) {
             EXPECT_EQ(countRows(raw(), child), 0) << child;
@@ -326,11 +321,9 @@ TEST_F(LocalDatabaseTest, DeletingAConnectionRemovesItsStatusAndSummaries)
     database.deleteConnection("c1");
 
     EXPECT_EQ(column("SELECT id FROM connections"), std::vector<std::string>{"c2"});
-    EXPECT_EQ(database.loadConnectionSyncStatuses(),
-              std::vector<ConnectionSyncStatus>{syncStatus("c2")});
+    EXPECT_EQ(database.loadConnectionSyncStatuses(), std::vector<ConnectionSyncStatus>{syncStatus("c2")});
     EXPECT_EQ(database.loadUpcomingChangeSummaries(kNow.addDays(-1)),
-              (std::vector<UpcomingChangeSummary>{summary("e2", "c2", kNow),
-                                                  summary("e3", std::nullopt, kNow)}));
+              (std::vector<UpcomingChangeSummary>{summary("e2", "c2", kNow), summary("e3", std::nullopt, kNow)}));
     EXPECT_EQ(database.loadCachedPricingEntities().size(), 1U);
 }
 
@@ -364,19 +357,16 @@ TEST_F(LocalDatabaseTest, CachingOnePlatformLeavesTheOtherPlatformsRows)
     database.cachePricingEntities({google3}, StorePlatform::google);
 
     EXPECT_EQ(column("SELECT id || ' ' || platform FROM cached_entities ORDER BY id"),
-              (std::vector<std::string>{"acc1::com.a|subscription|1 apple",
-                                        "acc2::com.g|inAppPurchase|x|o google",
+              (std::vector<std::string>{"acc1::com.a|subscription|1 apple", "acc2::com.g|inAppPurchase|x|o google",
                                         "com.a|inAppPurchase|2 apple"}));
-    EXPECT_EQ(database.loadCachedPricingEntities(),
-              (std::vector<PricingEntity>{apple1, google3, apple2}));
+    EXPECT_EQ(database.loadCachedPricingEntities(), (std::vector<PricingEntity>{apple1, google3, apple2}));
 }
 
 TEST_F(LocalDatabaseTest, CachedRowsTakeThePlatformOfTheCall)
 {
     database.cachePricingEntities({entity("e1", StorePlatform::apple, {})}, StorePlatform::google);
 
-    EXPECT_EQ(column("SELECT platform FROM cached_entities"),
-              std::vector<std::string>{"google"});
+    EXPECT_EQ(column("SELECT platform FROM cached_entities"), std::vector<std::string>{"google"});
 }
 
 TEST_F(LocalDatabaseTest, FailedCacheWriteKeepsThePreviousCopy)
@@ -387,9 +377,9 @@ TEST_F(LocalDatabaseTest, FailedCacheWriteKeepsThePreviousCopy)
                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
     EXPECT_EQ(thrownText([&] {
-                  database.cachePricingEntities({entity("e2", StorePlatform::apple, {}),
-                                                 entity("bad", StorePlatform::apple, {})},
-                                                StorePlatform::apple);
+                  database.cachePricingEntities(
+                      {entity("e2", StorePlatform::apple, {}), entity("bad", StorePlatform::apple, {})},
+                      StorePlatform::apple);
               }),
               "refused");
 
@@ -406,8 +396,7 @@ TEST_F(LocalDatabaseTest, UndecodableCachedEntityFailsTheLoad)
               "FormatException: Unknown EntityType name \"app\"");
 }
 
-AppMetadata app(const std::string& appId, StorePlatform platform,
-                std::optional<std::string> connectionId)
+AppMetadata app(const std::string& appId, StorePlatform platform, std::optional<std::string> connectionId)
 {
     return {.appId = appId,
             .displayName = "App " + appId,
@@ -424,22 +413,19 @@ TEST_F(LocalDatabaseTest, AppMetadataIsReplacedPerPlatformOfEachValue)
     labelled.connectionLabel = "Main account";
     const AppMetadata unkeyed = app("com.a.two", StorePlatform::apple, {});
     const AppMetadata strayGoogle = app("com.g.one", StorePlatform::google, "acc2");
-    database.replaceAppMetadataForPlatform({{"x", labelled}, {"y", strayGoogle}},
-                                           StorePlatform::apple);
+    database.replaceAppMetadataForPlatform({{"x", labelled}, {"y", strayGoogle}}, StorePlatform::apple);
 
     database.replaceAppMetadataForPlatform({{"z", unkeyed}}, StorePlatform::apple);
 
     EXPECT_EQ(database.loadAllAppMetadata(),
-              (std::map<std::string, AppMetadata>{{"acc2::com.g.one", strayGoogle},
-                                                  {"com.a.two", unkeyed}}));
+              (std::map<std::string, AppMetadata>{{"acc2::com.g.one", strayGoogle}, {"com.a.two", unkeyed}}));
 
     database.replaceAppMetadataForPlatform({{"x", labelled}}, StorePlatform::google);
     AppMetadata stored = labelled;
     stored.connectionId = "acc1";
     stored.connectionLabel = std::nullopt;
     EXPECT_EQ(database.loadAllAppMetadata(),
-              (std::map<std::string, AppMetadata>{{"acc1::com.a.one", stored},
-                                                  {"com.a.two", unkeyed}}));
+              (std::map<std::string, AppMetadata>{{"acc1::com.a.one", stored}, {"com.a.two", unkeyed}}));
 }
 
 TEST_F(LocalDatabaseTest, AppMetadataKeyIsReadTrimmed)
@@ -504,8 +490,7 @@ TEST_F(LocalDatabaseTest, SummariesSinceATimeComeNewestFirst)
     olderInUtc.fetchedAt = older.fetchedAt.toUtc();
     EXPECT_EQ(database.loadUpcomingChangeSummaries(kNow.addDays(-1).toLocal()),
               (std::vector<UpcomingChangeSummary>{recent, olderInUtc}));
-    EXPECT_EQ(database.loadUpcomingChangeSummaries(kNow.addHours(-1)),
-              std::vector<UpcomingChangeSummary>{recent});
+    EXPECT_EQ(database.loadUpcomingChangeSummaries(kNow.addHours(-1)), std::vector<UpcomingChangeSummary>{recent});
 }
 
 TEST_F(LocalDatabaseTest, SavingASummaryAgainReplacesIt)
@@ -516,8 +501,7 @@ TEST_F(LocalDatabaseTest, SavingASummaryAgainReplacesIt)
 
     database.upsertUpcomingChangeSummary(again);
 
-    EXPECT_EQ(database.loadUpcomingChangeSummaries(kNow.addDays(-1)),
-              std::vector<UpcomingChangeSummary>{again});
+    EXPECT_EQ(database.loadUpcomingChangeSummaries(kNow.addDays(-1)), std::vector<UpcomingChangeSummary>{again});
 }
 
 TEST_F(LocalDatabaseTest, DeletingSummariesExceptAKeySet)
@@ -527,8 +511,7 @@ TEST_F(LocalDatabaseTest, DeletingSummariesExceptAKeySet)
     }
 
     database.deleteUpcomingChangeSummariesExcept({"apple::c1::e2", "apple::c1::e9", "x') OR 1=1 --"});
-    EXPECT_EQ(column("SELECT entity_key FROM upcoming_change_summaries"),
-              std::vector<std::string>{"apple::c1::e2"});
+    EXPECT_EQ(column("SELECT entity_key FROM upcoming_change_summaries"), std::vector<std::string>{"apple::c1::e2"});
 
     database.deleteUpcomingChangeSummariesExcept({});
     EXPECT_EQ(countRows(raw(), "upcoming_change_summaries"), 0);
@@ -539,8 +522,7 @@ TEST_F(LocalDatabaseTest, DeletingSummariesExceptAKeySet)
 TEST_F(LocalDatabaseTest, AuditEntriesLoadNewestFirstWithTheirChangesInOrder)
 {
     const AuditLogEntry first = auditEntry("a1", DateTime::utc(2025, 1, 1), {});
-    AuditLogEntry second =
-        auditEntry("a2", DateTime::utc(2025, 2, 1), {change("FRA", 3.99), change("DEU", 4.0)});
+    AuditLogEntry second = auditEntry("a2", DateTime::utc(2025, 2, 1), {change("FRA", 3.99), change("DEU", 4.0)});
     second.changes[1].status = AuditChangeStatus::skipped;
     second.changes[1].countryName = std::nullopt;
     second.changes[1].multiplier = std::nullopt;
@@ -586,8 +568,7 @@ TEST_F(LocalDatabaseTest, ClearAllEmptiesEveryTableAndKeepsTheSchema)
     database.upsertConnectionSyncStatus(syncStatus("c1"));
     database.upsertUpcomingChangeSummary(summary("e1", "c1", kNow));
     database.cachePricingEntities({entity("e1", StorePlatform::apple, {})}, StorePlatform::apple);
-    database.replaceAppMetadataForPlatform({{"a", app("com.a", StorePlatform::apple, {})}},
-                                           StorePlatform::apple);
+    database.replaceAppMetadataForPlatform({{"a", app("com.a", StorePlatform::apple, {})}}, StorePlatform::apple);
     raw().exec("INSERT INTO pricing_drafts VALUES ('d1', 'k', 'apple', NULL, 'e1', 'subscription', "
                "'{}', 1, '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z')");
 
@@ -611,5 +592,5 @@ TEST_F(LocalDatabaseTest, FailedClearAllEmptiesNothing)
     EXPECT_EQ(countRows(raw(), "audit_log_changes"), 2);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,8 +1,8 @@
 #include "data/local_db/read_issue_list.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "foundation/log.h"
 
@@ -59,5 +59,5 @@ TEST(DatabaseRecordIssue, TextForm)
               "DatabaseRecordIssue(table: pricing_drafts, recordId: unknown, code: invalid_record)");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

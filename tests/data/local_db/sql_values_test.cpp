@@ -10,8 +10,9 @@ namespace {
 TEST(ParseDbDate, ReadsOnlyParseableTextAsUtc)
 {
     SQLite::Database db(":memory:", SQLite::OPEN_READWRITE);
-    SQLite::Statement row(db, "SELECT NULL, 42, '', 'tomorrow', '2025-03-01T12:15:30.123+02:00', "
-                              "'2025-03-01T10:15:30.123Z', X'00'");
+    SQLite::Statement row(db,
+                          "SELECT NULL, 42, '', 'tomorrow', '2025-03-01T12:15:30.123+02:00', "
+                          "'2025-03-01T10:15:30.123Z', X'00'");
     ASSERT_TRUE(row.executeStep());
 
     for (int i = 0; i < 4; ++i) {
@@ -50,8 +51,7 @@ TEST(UpsertSql, UpdatesEveryOtherColumnInPlace)
               "INSERT INTO connections (id, label, is_primary) VALUES (?, ?, ?) "
               "ON CONFLICT(id) DO UPDATE SET label = excluded.label, "
               "is_primary = excluded.is_primary");
-    EXPECT_EQ(upsertSql("t", {"id"}, "id"),
-              "INSERT INTO t (id) VALUES (?) ON CONFLICT(id) DO NOTHING");
+    EXPECT_EQ(upsertSql("t", {"id"}, "id"), "INSERT INTO t (id) VALUES (?) ON CONFLICT(id) DO NOTHING");
 }
 
 TEST(ColumnReaders, WrongStorageClassNamesTheColumn)
@@ -77,5 +77,5 @@ TEST(ColumnReaders, WrongStorageClassNamesTheColumn)
     EXPECT_FALSE(isOne(row.getColumn(3)));
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

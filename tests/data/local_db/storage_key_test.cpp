@@ -11,8 +11,8 @@ TEST(StorageKey, EncodesTheTrimmedConnectionId)
         std::optional<std::string> connectionId;
         std::string expected;
     };
-    for (const Case& c : {Case{"acc1", "acc1::com.a"}, Case{"  acc1 ", "acc1::com.a"},
-                          Case{std::nullopt, "com.a"}, Case{"", "com.a"}, Case{" \t", "com.a"}}) {
+    for (const Case& c : {Case{"acc1", "acc1::com.a"}, Case{"  acc1 ", "acc1::com.a"}, Case{std::nullopt, "com.a"},
+                          Case{"", "com.a"}, Case{" \t", "com.a"}}) {
         SCOPED_TRACE(c.connectionId.value_or("<absent>"));
         EXPECT_EQ(encodeStorageKey(c.connectionId, "com.a"), c.expected);
     }
@@ -40,5 +40,5 @@ TEST(StorageKey, DecodesAtTheFirstSeparator)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -39,10 +39,10 @@ TEST(StoredRiskPolicy, WritesEveryKeyInOrderAndReadsItBack)
 TEST(StoredRiskPolicy, MissingOrNullKeysReadAsTheDefaults)
 {
     EXPECT_EQ(riskPolicyFromJson(parseJson(R"({"schemaVersion":1})")), PricingRiskPolicy{});
-    EXPECT_EQ(riskPolicyFromJson(parseJson(
-                  R"({"schemaVersion":1,"warningDeltaPercent":null,"maxChangedTerritories":null,)"
-                  R"("freshnessThresholdSeconds":null,"blockMissingCurrency":null})")),
-              PricingRiskPolicy{});
+    EXPECT_EQ(
+        riskPolicyFromJson(parseJson(R"({"schemaVersion":1,"warningDeltaPercent":null,"maxChangedTerritories":null,)"
+                                     R"("freshnessThresholdSeconds":null,"blockMissingCurrency":null})")),
+        PricingRiskPolicy{});
 }
 
 TEST(StoredRiskPolicy, ThresholdKeepsWholeSeconds)
@@ -50,8 +50,7 @@ TEST(StoredRiskPolicy, ThresholdKeepsWholeSeconds)
     PricingRiskPolicy policy;
     policy.freshnessThreshold = std::chrono::milliseconds(90999);
     EXPECT_EQ(riskPolicyToJson(policy)["freshnessThresholdSeconds"], 90);
-    EXPECT_EQ(riskPolicyFromJson(riskPolicyToJson(policy)).freshnessThreshold,
-              std::chrono::seconds(90));
+    EXPECT_EQ(riskPolicyFromJson(riskPolicyToJson(policy)).freshnessThreshold, std::chrono::seconds(90));
 }
 
 TEST(StoredRiskPolicy, RejectsOtherVersionsAndMistypedValues)
@@ -80,5 +79,5 @@ TEST(StoredRiskPolicy, RejectsOtherVersionsAndMistypedValues)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -4,24 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/apple_client_harness.h"
+#include "fakes/task_test_support.h"
 #include "foundation/base64.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
-#include "fakes/apple_client_harness.h"
-#include "fakes/task_test_support.h"
 
 namespace ferrolin {
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kInvalidKeyPrefix =
-    "Exception: Invalid Apple .p8 private key format. Ensure it includes the full PEM header and footer "
-    "(-----BEGIN PRIVATE KEY----- / -----END PRIVATE KEY-----) and try again. Details: ";
-const std::string kCredentialsMissing =
-    "Exception: Apple credentials not found. Please open Connections and save your API Key ID, Issuer ID, and "
-    "Private Key.";
+const std::string kInvalidKeyPrefix
+    = "Exception: Invalid Apple .p8 private key format. Ensure it includes the full PEM header and footer "
+      "(-----BEGIN PRIVATE KEY----- / -----END PRIVATE KEY-----) and try again. Details: ";
+const std::string kCredentialsMissing
+    = "Exception: Apple credentials not found. Please open Connections and save your API Key ID, Issuer ID, and "
+      "Private Key.";
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to)
 {
@@ -56,7 +56,8 @@ TEST(AppleClientCredentials, PastedKeyFormsBecomeTheSamePemAndSign)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AppleClient::normalizePem(c.pasted), pem);
-        EXPECT_TRUE(waitFor(h.client.testConnection(AppleClientHarness::kKeyId, AppleClientHarness::kIssuerId, c.pasted)));
+        EXPECT_TRUE(
+            waitFor(h.client.testConnection(AppleClientHarness::kKeyId, AppleClientHarness::kIssuerId, c.pasted)));
         EXPECT_TRUE(h.server.requests().back().authorized);
     }
 }
@@ -70,10 +71,11 @@ TEST(AppleClientCredentials, TokenHasTheHeaderAndClaimsInOrder)
     const std::vector<std::string> parts = split(token, ".");
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_FALSE(contains(token, "=") || contains(token, "+") || contains(token, "/"));
-    EXPECT_EQ(decodedPart(token, 0), std::string(R"({"alg":"ES256","kid":")") + AppleClientHarness::kKeyId + R"(","typ":"JWT"})");
-    EXPECT_EQ(decodedPart(token, 1), std::string(R"({"iss":")") + AppleClientHarness::kIssuerId + R"(","iat":)"
-                                         + std::to_string(iat) + R"(,"exp":)" + std::to_string(iat + 600)
-                                         + R"(,"aud":"appstoreconnect-v1"})");
+    EXPECT_EQ(decodedPart(token, 0),
+              std::string(R"({"alg":"ES256","kid":")") + AppleClientHarness::kKeyId + R"(","typ":"JWT"})");
+    EXPECT_EQ(decodedPart(token, 1),
+              std::string(R"({"iss":")") + AppleClientHarness::kIssuerId + R"(","iat":)" + std::to_string(iat)
+                  + R"(,"exp":)" + std::to_string(iat + 600) + R"(,"aud":"appstoreconnect-v1"})");
     const Json claims = parseJson(decodedPart(token, 1));
     EXPECT_EQ(requireInt(claims, "exp") - requireInt(claims, "iat"), 600);
     EXPECT_TRUE(verifyEs256(h.key.publicPem, parts[0] + "." + parts[1], decodedPart(token, 2)));
@@ -85,7 +87,8 @@ TEST(AppleClientCredentials, UnreadableKeysFailWithTheInvalidKeyMessage)
     const TestEcKey p384 = TestEcKey::generate("P-384");
     const std::string unterminated = "-----BEGIN PRIVATE KEY-----\n" + h.key.privateKeyBody();
     EXPECT_EQ(AppleClient::normalizePem(unterminated),
-              "-----BEGIN PRIVATE KEY-----\n" + AppleClient::wrapBase64("-----BEGINPRIVATEKEY-----" + h.key.privateKeyBody())
+              "-----BEGIN PRIVATE KEY-----\n"
+                  + AppleClient::wrapBase64("-----BEGINPRIVATEKEY-----" + h.key.privateKeyBody())
                   + "-----END PRIVATE KEY-----\n");
     struct Case {
         std::string name;
@@ -129,8 +132,10 @@ TEST(AppleClientCredentials, ConnectionTestAnswersByTheApiVerdict)
     };
     const std::vector<Case> cases{
         {"the registered key", AppleClientHarness::kKeyId, AppleClientHarness::kIssuerId, false, std::nullopt, true, 1},
-        {"a key the API does not know", AppleClientHarness::kKeyId, AppleClientHarness::kIssuerId, true, std::nullopt, false, 1},
-        {"another issuer", AppleClientHarness::kKeyId, "b1a2c3d4-0000-0000-0000-000000000000", false, std::nullopt, false, 1},
+        {"a key the API does not know", AppleClientHarness::kKeyId, AppleClientHarness::kIssuerId, true, std::nullopt,
+         false, 1},
+        {"another issuer", AppleClientHarness::kKeyId, "b1a2c3d4-0000-0000-0000-000000000000", false, std::nullopt,
+         false, 1},
         {"blank ids", " ", " ", false, std::nullopt, false, 1},
         {"a forbidden key", AppleClientHarness::kKeyId, AppleClientHarness::kIssuerId, false, 403, false, 1},
         {"an empty key id", "", AppleClientHarness::kIssuerId, false, std::nullopt, false, 0},
@@ -140,8 +145,9 @@ TEST(AppleClientCredentials, ConnectionTestAnswersByTheApiVerdict)
         SCOPED_TRACE(c.name);
         AppleClientHarness h;
         if (c.scriptedStatus) {
-            h.server.enqueue("GET", "/v1/apps",
-                             FakeAppStoreConnect::errorResponse(*c.scriptedStatus, "FORBIDDEN_ERROR", "Forbidden", "No."));
+            h.server.enqueue(
+                "GET", "/v1/apps",
+                FakeAppStoreConnect::errorResponse(*c.scriptedStatus, "FORBIDDEN_ERROR", "Forbidden", "No."));
         }
         const std::string key = c.otherKey ? TestEcKey::generateP256().privatePem : h.key.privatePem;
         EXPECT_EQ(waitFor(h.client.testConnection(c.keyId, c.issuerId, key)), c.expected);
@@ -156,22 +162,26 @@ TEST(AppleClientCredentials, ConnectionTestPassesOtherFailuresOn)
 {
     AppleClientHarness h;
     for (int i = 0; i < 3; ++i) {
-        h.server.enqueueTransportError("GET", "/v1/apps", HttpError::Kind::connection,
-                                       "Could not open a connection to https://api.appstoreconnect.apple.com/v1/apps: refused");
+        h.server.enqueueTransportError(
+            "GET", "/v1/apps", HttpError::Kind::connection,
+            "Could not open a connection to https://api.appstoreconnect.apple.com/v1/apps: refused");
     }
     try {
-        (void)waitFor(h.client.testConnection(AppleClientHarness::kKeyId, AppleClientHarness::kIssuerId, h.key.privatePem));
+        (void)waitFor(
+            h.client.testConnection(AppleClientHarness::kKeyId, AppleClientHarness::kIssuerId, h.key.privatePem));
         FAIL() << "expected the connection failure";
     } catch (const HttpError& e) {
-        EXPECT_EQ(errorText(e), "Could not open a connection to https://api.appstoreconnect.apple.com/v1/apps: refused");
+        EXPECT_EQ(errorText(e),
+                  "Could not open a connection to https://api.appstoreconnect.apple.com/v1/apps: refused");
     }
     EXPECT_EQ(h.clientSleeper.waits(), (std::vector<std::chrono::milliseconds>{2s, 5s}));
 }
 
 TEST(AppleClientCredentials, NormalizePemKeepsOtherLabelsAndWrapsAt64)
 {
-    EXPECT_EQ(AppleClient::normalizePem("-----BEGIN EC PRIVATE KEY-----\r\nAB CD\r\nEF\r\n-----END EC PRIVATE KEY-----"),
-              "-----BEGIN EC PRIVATE KEY-----\nABCDEF\n-----END EC PRIVATE KEY-----\n");
+    EXPECT_EQ(
+        AppleClient::normalizePem("-----BEGIN EC PRIVATE KEY-----\r\nAB CD\r\nEF\r\n-----END EC PRIVATE KEY-----"),
+        "-----BEGIN EC PRIVATE KEY-----\nABCDEF\n-----END EC PRIVATE KEY-----\n");
     EXPECT_EQ(AppleClient::wrapBase64(""), "");
     EXPECT_EQ(AppleClient::wrapBase64(std::string(64, 'a')), std::string(64, 'a') + "\n");
     EXPECT_EQ(AppleClient::wrapBase64(std::string(65, 'a')), std::string(64, 'a') + "\na\n");
@@ -193,8 +203,9 @@ TEST(AppleClientCredentials, LoadCredentialsFallsBackToLegacyKeysValueByValue)
     std::map<std::string, std::string> mixed = legacy;
     mixed[connectionKey("key_id")] = " OWNKEY ";
     mixed[connectionKey("issuer_id")] = "   ";
-    std::map<std::string, std::string> own{
-        {connectionKey("key_id"), "OWNKEY"}, {connectionKey("issuer_id"), "own-issuer"}, {connectionKey("private_key"), "own-pem"}};
+    std::map<std::string, std::string> own{{connectionKey("key_id"), "OWNKEY"},
+                                           {connectionKey("issuer_id"), "own-issuer"},
+                                           {connectionKey("private_key"), "own-pem"}};
     std::map<std::string, std::string> incomplete = own;
     incomplete.erase(connectionKey("issuer_id"));
     const std::vector<Case> cases{
@@ -241,5 +252,5 @@ TEST(AppleClientCredentials, StoredCredentialsSignTokensTheApiAccepts)
     EXPECT_TRUE(h.server.requests()[0].authorized);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/json.h"
-#include "foundation/log.h"
 #include "fakes/apple_client_harness.h"
 #include "fakes/fake_in_app_purchase_prices.h"
 #include "fakes/task_test_support.h"
+#include "foundation/json.h"
+#include "foundation/log.h"
 #include "services/apple/apple_api_exception.h"
 
 namespace ferrolin {
@@ -55,20 +55,30 @@ TEST_F(AppleIapPriceSchedulesTest, PicksThePreferredPricePerTerritory)
         std::vector<StorePrice> expected;
     };
     const auto price = [](double amount, std::optional<std::string> start, std::optional<std::string> end = {}) {
-        return SchedulePrice{.territory = "USA", .customerPrice = amount, .startDate = start, .endDate = end,
-                             .currency = "USD"};
+        return SchedulePrice{
+            .territory = "USA", .customerPrice = amount, .startDate = start, .endDate = end, .currency = "USD"};
     };
     const std::vector<Case> cases{
-        {"a later start wins among current prices", {price(0.99, "2024-01-01")}, {price(1.99, "2024-06-01")},
+        {"a later start wins among current prices",
+         {price(0.99, "2024-01-01")},
+         {price(1.99, "2024-06-01")},
          {usd("USA", 1.99)}},
-        {"equal starts keep the automatic price", {price(0.99, "2024-01-01")}, {price(1.99, "2024-01-01")},
+        {"equal starts keep the automatic price",
+         {price(0.99, "2024-01-01")},
+         {price(1.99, "2024-01-01")},
          {usd("USA", 0.99)}},
-        {"an ended price loses to one starting tomorrow", {price(0.99, "2024-01-01", "2025-01-01")},
-         {price(2.99, "2026-03-02")}, {usd("USA", 2.99)}},
-        {"a current price beats one starting tomorrow", {price(0.99, "2024-01-01")}, {price(2.99, "2026-03-02")},
+        {"an ended price loses to one starting tomorrow",
+         {price(0.99, "2024-01-01", "2025-01-01")},
+         {price(2.99, "2026-03-02")},
+         {usd("USA", 2.99)}},
+        {"a current price beats one starting tomorrow",
+         {price(0.99, "2024-01-01")},
+         {price(2.99, "2026-03-02")},
          {usd("USA", 0.99)}},
-        {"a current price without a start loses to one with a start", {price(0.99, std::nullopt)},
-         {price(1.49, "2025-01-01")}, {usd("USA", 1.49)}},
+        {"a current price without a start loses to one with a start",
+         {price(0.99, std::nullopt)},
+         {price(1.49, "2025-01-01")},
+         {usd("USA", 1.49)}},
         {"territories come in ascending code order",
          {SchedulePrice{.territory = "USA", .customerPrice = 0.99, .currency = "USD"},
           SchedulePrice{.territory = "FRA", .customerPrice = 1.19, .currency = "EUR"}},
@@ -121,15 +131,15 @@ TEST_F(AppleIapPriceSchedulesTest, FallsBackToTheNextQueryWhenOneIsRejectedWithS
                                 "inAppPurchasePricePoint,territory, fields[inAppPurchasePricePoints]: "
                                 "customerPrice,proceeds,territory, fields[territories]: currency, limit: 200}): "
                                 "Failed to fetch "
-                                + schedulePath("automaticPrices") + " (HTTP 400). " + rejected.body;
+        + schedulePath("automaticPrices") + " (HTTP 400). " + rejected.body;
     const std::vector<std::string> lines = log.sink().messages("AppleClient");
     EXPECT_NE(std::find(lines.begin(), lines.end(), failure), lines.end());
 }
 
 TEST_F(AppleIapPriceSchedulesTest, ThreeRejectedQueriesGiveNoResultAndOtherFailuresPropagate)
 {
-    const HttpResponse rejected =
-        FakeAppStoreConnect::errorResponse(400, "PARAMETER_ERROR.INVALID", "A parameter has an invalid value", "No.");
+    const HttpResponse rejected
+        = FakeAppStoreConnect::errorResponse(400, "PARAMETER_ERROR.INVALID", "A parameter has an invalid value", "No.");
     for (int attempt = 0; attempt < 3; ++attempt) {
         harness_.server.enqueue("GET", schedulePath("manualPrices"), rejected);
     }
@@ -151,8 +161,8 @@ TEST_F(AppleIapPriceSchedulesTest, AFailingListCountsAsEmptyAndAMissingScheduleG
                                 FakeAppStoreConnect::errorResponse(500, "UNEXPECTED_ERROR", "Failure", "Down."));
     }
     store_.addSchedulePrice("automaticPrices", SchedulePrice{.territory = "USA", .customerPrice = 0.99});
-    store_.addSchedulePrice("manualPrices", SchedulePrice{.territory = "USA", .customerPrice = 9.99,
-                                                          .startDate = "2025-01-01"});
+    store_.addSchedulePrice("manualPrices",
+                            SchedulePrice{.territory = "USA", .customerPrice = 9.99, .startDate = "2025-01-01"});
     EXPECT_EQ(read(), std::vector<StorePrice>{usd("USA", 0.99)});
 
     store_.removeSchedule();
@@ -174,20 +184,24 @@ TEST(AppleIapPriceScheduleEntry, ReadsPriceTerritoryCurrencyAndDates)
                     {"id", "p1"},
                     {"attributes", std::move(attributes)},
                     {"relationships",
-                     Json{{"inAppPurchasePricePoint", Json{{"data", Json{{"type", "inAppPurchasePricePoints"}, {"id", "pp1"}}}}},
+                     Json{{"inAppPurchasePricePoint",
+                           Json{{"data", Json{{"type", "inAppPurchasePricePoints"}, {"id", "pp1"}}}}},
                           {"territory", Json{{"data", Json{{"type", "territories"}, {"id", territoryId}}}}}}}};
     };
     const auto candidate = [](const std::string& territory, const std::string& currency, double amount,
                               std::optional<DateTime> start, bool isCurrent) {
-        return PriceCandidate{.price = StorePrice{.territoryCode = territory, .currencyCode = currency, .amount = amount},
+        return PriceCandidate{.price
+                              = StorePrice{.territoryCode = territory, .currencyCode = currency, .amount = amount},
                               .startDate = start,
                               .isCurrent = isCurrent};
     };
     const std::map<std::string, Json> included{
-        {"inAppPurchasePricePoints/pp1", Json{{"type", "inAppPurchasePricePoints"}, {"id", "pp1"},
-                                              {"attributes", Json{{"customerPrice", "2.49"}}}}},
-        {"territories/DE", Json{{"type", "territories"}, {"id", "DE"},
-                                {"attributes", Json{{"countryCode", " deu "}, {"currency", "eur"}}}}},
+        {"inAppPurchasePricePoints/pp1",
+         Json{{"type", "inAppPurchasePricePoints"}, {"id", "pp1"}, {"attributes", Json{{"customerPrice", "2.49"}}}}},
+        {"territories/DE",
+         Json{{"type", "territories"},
+              {"id", "DE"},
+              {"attributes", Json{{"countryCode", " deu "}, {"currency", "eur"}}}}},
     };
     struct Case {
         std::string name;
@@ -200,7 +214,8 @@ TEST(AppleIapPriceScheduleEntry, ReadsPriceTerritoryCurrencyAndDates)
         {"XK is XKS", entry("XK", Json{{"customerPrice", 0.99}}), candidate("XKS", "USD", 0.99, std::nullopt, true)},
         {"FRA takes the currency of the FR ladder", entry("FRA", Json{{"customerPrice", "1.19"}}),
          candidate("FRA", "EUR", 1.19, std::nullopt, true)},
-        {"an unknown two-letter id stays", entry("QQ", Json{{"price", 3}}), candidate("QQ", "USD", 3.0, std::nullopt, true)},
+        {"an unknown two-letter id stays", entry("QQ", Json{{"price", 3}}),
+         candidate("QQ", "USD", 3.0, std::nullopt, true)},
         {"a four-letter id gives nothing", entry("ABCD", Json{{"customerPrice", 0.99}}), std::nullopt},
         {"the included territory's country code and currency win", entry("DE", Json{{"customerPrice", 0.99}}),
          candidate("DEU", "EUR", 0.99, std::nullopt, true)},
@@ -221,5 +236,5 @@ TEST(AppleIapPriceScheduleEntry, ReadsPriceTerritoryCurrencyAndDates)
               std::nullopt);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

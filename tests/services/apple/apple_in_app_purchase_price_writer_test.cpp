@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/apple_client_harness.h"
+#include "fakes/fake_in_app_purchase_prices.h"
+#include "fakes/task_test_support.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "models/iso_mappings.h"
-#include "fakes/apple_client_harness.h"
-#include "fakes/fake_in_app_purchase_prices.h"
-#include "fakes/task_test_support.h"
 #include "services/apple/apple_price_update_exception.h"
 
 namespace ferrolin {
@@ -56,7 +56,8 @@ protected:
         entity.type = EntityType::inAppPurchase;
         WriteResult result;
         try {
-            result.outcomes = waitFor(writer_.applyInAppPurchasePriceChanges(entity, harness_.token(), std::move(rows), start));
+            result.outcomes
+                = waitFor(writer_.applyInAppPurchasePriceChanges(entity, harness_.token(), std::move(rows), start));
         } catch (const ApplePriceUpdateException& error) {
             result.outcomes = error.outcomes();
             result.error = error.what();
@@ -86,8 +87,8 @@ protected:
     std::string stamp() const
     {
         char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer,
-                                       harness_.clock.now().microsecondsSinceEpoch(), 16).ptr;
+        const auto end
+            = std::to_chars(buffer, buffer + sizeof buffer, harness_.clock.now().microsecondsSinceEpoch(), 16).ptr;
         return std::string(buffer, end);
     }
 
@@ -115,9 +116,8 @@ TEST_F(AppleInAppPurchasePriceWriterTest, PostsCumulativeRequestsOfFiftyWithTheB
 
     EXPECT_EQ(result.error, "");
     ASSERT_EQ(result.outcomes.size(), 120U);
-    EXPECT_TRUE(std::ranges::all_of(result.outcomes, [](const TerritoryWriteOutcome& o) {
-        return o.status == TerritoryWriteStatus::written;
-    }));
+    EXPECT_TRUE(std::ranges::all_of(
+        result.outcomes, [](const TerritoryWriteOutcome& o) { return o.status == TerritoryWriteStatus::written; }));
     const std::vector<Json> bodies = store_.postedBodies();
     ASSERT_EQ(bodies.size(), 3U);
     std::vector<std::size_t> sizes;
@@ -135,9 +135,10 @@ TEST_F(AppleInAppPurchasePriceWriterTest, PostsCumulativeRequestsOfFiftyWithTheB
     EXPECT_TRUE(startsWith(second.back().id, "${tmp-" + stamp() + "-149-")) << second.back().id;
 
     const std::vector<Posted> last = posted(bodies[2]);
-    EXPECT_EQ(last.back(), (Posted{.id = "${tmp-" + stamp() + "-219-US}",
-                                   .pricePointId = store_.pricePointId("USA", "10005"),
-                                   .startDate = "-"}));
+    EXPECT_EQ(last.back(),
+              (Posted{.id = "${tmp-" + stamp() + "-219-US}",
+                      .pricePointId = store_.pricePointId("USA", "10005"),
+                      .startDate = "-"}));
     EXPECT_TRUE(std::all_of(last.begin(), last.end() - 1, [](const Posted& p) { return p.startDate == "2026-03-02"; }));
     EXPECT_EQ(bodies[2]["included"][0]["relationships"]["inAppPurchaseV2"]["data"],
               (Json{{"type", "inAppPurchases"}, {"id", kPurchaseId}}));
@@ -174,12 +175,12 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ChoosesThePricePointByTierClosestPrice
             ASSERT_EQ(entries.size(), 2U);
             EXPECT_EQ(entries[0].pricePointId, *c.pricePointId);
         } else {
-            EXPECT_EQ(result.error, "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: FRA.");
+            EXPECT_EQ(result.error,
+                      "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: FRA.");
             EXPECT_EQ(result.outcomes,
-                      (std::vector<TerritoryWriteOutcome>{
-                          outcome("FRA", TerritoryWriteStatus::notAttempted,
-                                  "Could not resolve the price point for FRA."),
-                          outcome("DEU", TerritoryWriteStatus::written)}));
+                      (std::vector<TerritoryWriteOutcome>{outcome("FRA", TerritoryWriteStatus::notAttempted,
+                                                                  "Could not resolve the price point for FRA."),
+                                                          outcome("DEU", TerritoryWriteStatus::written)}));
             EXPECT_EQ(entries.size(), 1U);
         }
     }
@@ -195,8 +196,8 @@ TEST_F(AppleInAppPurchasePriceWriterTest, AnUnreadableScheduleTakesTheBaseTerrit
         store_.addPricePoint(territory, "10005", 4.99);
     }
 
-    const WriteResult result = write({row("FRA", store_.pricePointId("FRA", "10005"), 4.99),
-                                      row("USA", store_.pricePointId("USA", "10005"), 4.99)});
+    const WriteResult result = write(
+        {row("FRA", store_.pricePointId("FRA", "10005"), 4.99), row("USA", store_.pricePointId("USA", "10005"), 4.99)});
 
     EXPECT_EQ(result.error, "");
     const std::vector<Json> bodies = store_.postedBodies();
@@ -236,13 +237,14 @@ TEST_F(AppleInAppPurchasePriceWriterTest, FailedRequestsEndInAnErrorThatKeepsWha
 
     const std::string failure = "In-app purchase: failed to create manual price entries for 60 territories: "
                                 "Failed to POST /v1/inAppPurchasePriceSchedules (HTTP 403). "
-                                + refused.body;
+        + refused.body;
     std::vector<std::string> failedTerritories(territories.begin() + 50, territories.end());
     std::string list;
     for (const std::string& territory : failedTerritories) {
         list += (list.empty() ? "" : ", ") + territory;
     }
-    EXPECT_EQ(result.error, "App Store update partially failed: 50 succeeded, 10 failed. Failed territories: " + list + ".");
+    EXPECT_EQ(result.error,
+              "App Store update partially failed: 50 succeeded, 10 failed. Failed territories: " + list + ".");
     ASSERT_EQ(result.outcomes.size(), 60U);
     EXPECT_EQ(result.outcomes[49], outcome(territories[49], TerritoryWriteStatus::written));
     EXPECT_EQ(result.outcomes[50], outcome(territories[50], TerritoryWriteStatus::failed, failure));
@@ -286,9 +288,10 @@ TEST_F(AppleInAppPurchasePriceWriterTest, NothingToWriteIsAnError)
         waitFor(writer_.applyInAppPurchasePriceChanges(unknown, harness_.token(), rows, DateTime::utc(2026, 3, 2)));
         ADD_FAILURE() << "expected ApplePriceUpdateException";
     } catch (const ApplePriceUpdateException& error) {
-        EXPECT_STREQ(error.what(), "In-app purchase: could not resolve IAP in ASC for com.example.app|inAppPurchase|999");
+        EXPECT_STREQ(error.what(),
+                     "In-app purchase: could not resolve IAP in ASC for com.example.app|inAppPurchase|999");
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

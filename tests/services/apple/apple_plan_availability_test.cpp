@@ -1,15 +1,16 @@
+#include "services/apple/apple_plan_availability.h"
+
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.h"
-#include "foundation/log.h"
 #include "fakes/apple_client_harness.h"
 #include "fakes/fake_asc_products.h"
 #include "fakes/task_test_support.h"
-#include "services/apple/apple_plan_availability.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
 
 namespace ferrolin {
 namespace {
@@ -42,10 +43,11 @@ TEST(ApplePlanAvailability, ReadsListedTerritoriesAndAsksForTheOthersOnce)
 
     const SubscriptionPlanAvailabilitySnapshot snapshot = f.snapshot(false);
 
-    EXPECT_EQ(snapshot.plans, (std::vector<AppleSubscriptionPlanAvailability>{
-                                  {.planType = "MONTHLY", .territories = {"DEU", "FRA"}},
-                                  {.planType = "UPFRONT", .territories = {"GBR", "QQ", "USA"}},
-                              }));
+    EXPECT_EQ(snapshot.plans,
+              (std::vector<AppleSubscriptionPlanAvailability>{
+                  {.planType = "MONTHLY", .territories = {"DEU", "FRA"}},
+                  {.planType = "UPFRONT", .territories = {"GBR", "QQ", "USA"}},
+              }));
     EXPECT_EQ(f.h.server.requestCount("GET", "/v1/subscriptionPlanAvailabilities/monthly-1/availableTerritories"), 1);
     EXPECT_EQ(f.h.server.requestCount("GET", "/v1/subscriptionPlanAvailabilities/upfront-1/availableTerritories"), 0);
     EXPECT_EQ(f.h.server.requests().back().queryValue("limit"), "200");
@@ -73,7 +75,8 @@ TEST(ApplePlanAvailability, TerritoriesForPricingFollowTheSnapshot)
 TEST(ApplePlanAvailability, FailedLoadIsLoggedAndEitherEmptyOrRaised)
 {
     const HttpResponse refused = FakeAppStoreConnect::errorResponse(403, "FORBIDDEN_ERROR", "No", "Not allowed.");
-    const std::string error = "Failed to fetch /v1/subscriptions/6450000001/planAvailabilities (HTTP 403). " + refused.body;
+    const std::string error
+        = "Failed to fetch /v1/subscriptions/6450000001/planAvailabilities (HTTP 403). " + refused.body;
     for (const bool tolerant : {true, false}) {
         SCOPED_TRACE(tolerant);
         ScopedLogCapture capture;
@@ -109,8 +112,10 @@ TEST(AppleClientPlanAvailabilities, OnlyAppStoreSubscriptionsAreRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppleClientHarness h;
-        const PricingEntity entity{.id = "com.example.app|subscription|com.example.pro", .type = c.type,
-                                   .platform = c.platform, .connectionId = "conn-1"};
+        const PricingEntity entity{.id = "com.example.app|subscription|com.example.pro",
+                                   .type = c.type,
+                                   .platform = c.platform,
+                                   .connectionId = "conn-1"};
         EXPECT_EQ(waitFor(h.client.fetchSubscriptionPlanAvailabilities(entity)),
                   std::vector<AppleSubscriptionPlanAvailability>{});
         EXPECT_TRUE(h.tokenStore.readKeys().empty());
@@ -125,10 +130,13 @@ TEST(AppleClientPlanAvailabilities, ResolvesTheSubscriptionAndReadsItsPlans)
     f.h.server.addApp(Json{{"type", "apps"}, {"id", "app-1"}, {"attributes", {{"bundleId", "com.example.app"}}}});
     f.products.addSubscriptionGroup("app-1", Json{{"type", "subscriptionGroups"}, {"id", "g1"}});
     f.products.addPlanAvailability(kSubscriptionId, FakeAscProducts::planAvailability("upfront-1", "UPFRONT", {"US"}));
-    const PricingEntity pro{.id = "com.example.app|subscription|com.example.pro", .type = EntityType::subscription,
-                            .platform = StorePlatform::apple, .connectionId = "conn-1"};
+    const PricingEntity pro{.id = "com.example.app|subscription|com.example.pro",
+                            .type = EntityType::subscription,
+                            .platform = StorePlatform::apple,
+                            .connectionId = "conn-1"};
     const PricingEntity unknown{.id = "com.example.app|subscription|com.example.gone",
-                                .type = EntityType::subscription, .platform = StorePlatform::apple,
+                                .type = EntityType::subscription,
+                                .platform = StorePlatform::apple,
                                 .connectionId = "conn-1"};
 
     EXPECT_EQ(waitFor(f.h.client.fetchSubscriptionPlanAvailabilities(pro)),
@@ -140,17 +148,20 @@ TEST(AppleClientPlanAvailabilities, ResolvesTheSubscriptionAndReadsItsPlans)
 TEST(AppleClientPlanAvailabilities, MissingCredentialsPropagate)
 {
     AppleClientHarness h;
-    const PricingEntity entity{.id = "com.example.app|subscription|com.example.pro", .type = EntityType::subscription,
-                               .platform = StorePlatform::apple, .connectionId = "conn-1"};
+    const PricingEntity entity{.id = "com.example.app|subscription|com.example.pro",
+                               .type = EntityType::subscription,
+                               .platform = StorePlatform::apple,
+                               .connectionId = "conn-1"};
     try {
         (void)waitFor(h.client.fetchSubscriptionPlanAvailabilities(entity));
         FAIL() << "expected a failure";
     } catch (const std::exception& e) {
-        EXPECT_EQ(errorText(e), "Exception: Apple credentials not found. Please open Connections and save your API "
-                                "Key ID, Issuer ID, and Private Key.");
+        EXPECT_EQ(errorText(e),
+                  "Exception: Apple credentials not found. Please open Connections and save your API "
+                  "Key ID, Issuer ID, and Private Key.");
     }
     EXPECT_TRUE(h.server.requests().empty());
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.h"
-#include "foundation/log.h"
 #include "fakes/apple_client_harness.h"
 #include "fakes/task_test_support.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_delete_resources_exception.h"
 
@@ -66,8 +66,8 @@ protected:
 
     DeletePriceResourcesResult run(std::vector<std::string> ids, bool skip = false)
     {
-        return waitFor(deleter_.deletePriceResources(std::move(ids), harness_.token(), "Subscription", kCollection,
-                                                     skip));
+        return waitFor(
+            deleter_.deletePriceResources(std::move(ids), harness_.token(), "Subscription", kCollection, skip));
     }
 
     [[nodiscard]] int deletes(const std::string& id) const
@@ -137,24 +137,35 @@ TEST_F(ApplePriceResourceDeleterTest, UndeletableFutureChangesAreSkippedOnlyWhen
     };
     const HttpResponse conflict = FakeAppStoreConnect::errorResponse(409, "STATE_ERROR", "Conflict", "Busy.");
     const std::vector<Case> cases{
-        {"skipped after one attempt", true, {undeletable()}, 1,
+        {"skipped after one attempt",
+         true,
+         {undeletable()},
+         1,
          DeletePriceResourcesResult{.deletedCount = 0, .totalCount = 1, .skippedIds = {"p1"}}},
-        {"retried and failed without the skip mode", false, {undeletable(), undeletable(), undeletable()}, 3,
+        {"retried and failed without the skip mode",
+         false,
+         {undeletable(), undeletable(), undeletable()},
+         3,
          std::nullopt},
-        {"another 409 is retried in the skip mode", true, {conflict}, 2,
+        {"another 409 is retried in the skip mode",
+         true,
+         {conflict},
+         2,
          DeletePriceResourcesResult{.deletedCount = 1, .totalCount = 1, .skippedIds = {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppleClientHarness harness;
-        harness.server.route("DELETE", "/v1/subscriptionPrices/{id}", [](const FakeAscRequest&) { return noContent(); });
+        harness.server.route("DELETE", "/v1/subscriptionPrices/{id}",
+                             [](const FakeAscRequest&) { return noContent(); });
         for (const HttpResponse& answer : c.answers) {
             harness.server.enqueue("DELETE", "/v1/subscriptionPrices/p1", answer);
         }
         ApplePriceResourceDeleter deleter(harness.transport());
         std::optional<DeletePriceResourcesResult> result;
         const std::string failure = deletionFailure([&] {
-            result = waitFor(deleter.deletePriceResources({"p1"}, harness.token(), "Subscription", kCollection, c.skip));
+            result
+                = waitFor(deleter.deletePriceResources({"p1"}, harness.token(), "Subscription", kCollection, c.skip));
         });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(failure, c.result ? "" : "Subscription: deleted 0 of 1 scheduled App Store price change(s).");
@@ -194,5 +205,5 @@ TEST_F(ApplePriceResourceDeleterTest, NoIdentifiersSendNothing)
     EXPECT_TRUE(harness_.server.requests().empty());
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -34,7 +34,8 @@ TerritoryPricing row(const std::string& iso3, double oldPrice, double newPrice, 
 
 Event event(QuentraEvent kind, EntityType type, int count)
 {
-    return Event{.event = kind, .storePlatform = StorePlatform::apple, .entityType = type, .affectedTerritoryCount = count};
+    return Event{
+        .event = kind, .storePlatform = StorePlatform::apple, .entityType = type, .affectedTerritoryCount = count};
 }
 
 TEST(ApplePriceUpdater, SendsUsageEventsAroundEveryWrite)
@@ -52,19 +53,41 @@ TEST(ApplePriceUpdater, SendsUsageEventsAroundEveryWrite)
     const EntityType iap = EntityType::inAppPurchase;
     const std::vector<Case> cases{
         {"nothing changes", iap, true, true, false, {event(QuentraEvent::priceUpdateSkipped, iap, 0)}, ""},
-        {"an app price is skipped", EntityType::appPrice, false, true, false,
-         {event(QuentraEvent::priceUpdateSkipped, EntityType::appPrice, 2)}, ""},
-        {"an in-app purchase write", iap, false, true, false,
-         {event(QuentraEvent::priceUpdateStarted, iap, 2), event(QuentraEvent::priceUpdateSucceeded, iap, 2)}, ""},
-        {"a subscription write", EntityType::subscription, false, true, false,
+        {"an app price is skipped",
+         EntityType::appPrice,
+         false,
+         true,
+         false,
+         {event(QuentraEvent::priceUpdateSkipped, EntityType::appPrice, 2)},
+         ""},
+        {"an in-app purchase write",
+         iap,
+         false,
+         true,
+         false,
+         {event(QuentraEvent::priceUpdateStarted, iap, 2), event(QuentraEvent::priceUpdateSucceeded, iap, 2)},
+         ""},
+        {"a subscription write",
+         EntityType::subscription,
+         false,
+         true,
+         false,
          {event(QuentraEvent::priceUpdateStarted, EntityType::subscription, 2),
           event(QuentraEvent::priceUpdateSucceeded, EntityType::subscription, 2)},
          ""},
-        {"missing credentials", iap, false, false, false,
+        {"missing credentials",
+         iap,
+         false,
+         false,
+         false,
          {event(QuentraEvent::priceUpdateStarted, iap, 2), event(QuentraEvent::priceUpdateFailed, iap, 2)},
          "Exception: Apple credentials not found. Please open Connections and save your API Key ID, Issuer ID, "
          "and Private Key."},
-        {"a refused in-app purchase write", iap, false, true, true,
+        {"a refused in-app purchase write",
+         iap,
+         false,
+         true,
+         true,
          {event(QuentraEvent::priceUpdateStarted, iap, 2), event(QuentraEvent::priceUpdateFailed, iap, 2)},
          "App Store update failed for 2 territories. Failed territories: FRA, USA."},
     };
@@ -73,8 +96,9 @@ TEST(ApplePriceUpdater, SendsUsageEventsAroundEveryWrite)
         ApplePriceWritingHarness h;
         FakeInAppPurchasePrices purchase{h.server, kProductId};
         FakeSubscriptionPrices subscription{h.server, kProductId};
-        h.assets.put(AppleStaticPricePoints::kAssetKey,
-                     staticPricePointAsset({{"FRA", standardSubscriptionLadder()}, {"USA", standardSubscriptionLadder()}}));
+        h.assets.put(
+            AppleStaticPricePoints::kAssetKey,
+            staticPricePointAsset({{"FRA", standardSubscriptionLadder()}, {"USA", standardSubscriptionLadder()}}));
         for (const std::string territory : {"FRA", "USA"}) {
             purchase.addPricePoint(territory, "10006", 5.99);
             subscription.addPrice("current-" + territory, territory, "UPFRONT", 4.99, "2025-01-01");
@@ -117,9 +141,10 @@ TEST(ApplePriceUpdater, AClientWithoutPriceWritingRefusesToWrite)
     AppleClientHarness h;
     PricingEntity entity;
     entity.type = EntityType::inAppPurchase;
-    EXPECT_THROW(waitFor(h.client.updatePrices(entity, nullptr, false, {row("FRA", 1.0, 2.0)}, DateTime::utc(2026, 3, 2))),
-                 StateError);
+    EXPECT_THROW(
+        waitFor(h.client.updatePrices(entity, nullptr, false, {row("FRA", 1.0, 2.0)}, DateTime::utc(2026, 3, 2))),
+        StateError);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,15 +1,16 @@
+#include "services/apple/apple_resource_resolver.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.h"
-#include "foundation/log.h"
 #include "fakes/apple_client_harness.h"
 #include "fakes/fake_asc_products.h"
 #include "fakes/task_test_support.h"
-#include "services/apple/apple_resource_resolver.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
 
 namespace ferrolin {
 namespace {
@@ -49,8 +50,8 @@ TEST(AppleResourceResolver, FindsTheAppIdByBundleId)
     EXPECT_EQ(waitFor(f.resolver.resolveAppIdByBundleId(kBundleId, f.h.token())), kAppId);
     EXPECT_EQ(waitFor(f.resolver.resolveAppIdByBundleId("com.unknown", f.h.token())), std::nullopt);
     const FakeAscRequest& request = f.h.server.requests().back();
-    EXPECT_EQ(request.query, (std::vector<std::pair<std::string, std::string>>{{"filter[bundleId]", "com.unknown"},
-                                                                                {"limit", "1"}}));
+    EXPECT_EQ(request.query,
+              (std::vector<std::pair<std::string, std::string>>{{"filter[bundleId]", "com.unknown"}, {"limit", "1"}}));
 }
 
 TEST(AppleResourceResolver, SubscriptionByProductIdReadsGroupsInOrderAndStopsAtTheFirstMatch)
@@ -65,8 +66,8 @@ TEST(AppleResourceResolver, SubscriptionByProductIdReadsGroupsInOrderAndStopsAtT
     f.products.addSubscription("g2", FakeAscProducts::subscription("s2", " com.example.pro "));
     f.products.addSubscription("g3", FakeAscProducts::subscription("s3", "com.example.pro"));
 
-    const std::optional<ResolvedResource> resolved =
-        f.subscription(EntityReference{.productId = "com.example.pro", .resourceId = "s1"});
+    const std::optional<ResolvedResource> resolved
+        = f.subscription(EntityReference{.productId = "com.example.pro", .resourceId = "s1"});
 
     EXPECT_EQ(idOf(resolved), "s2");
     EXPECT_TRUE(resolved->included.empty());
@@ -92,9 +93,10 @@ TEST(AppleResourceResolver, SubscriptionFallsBackToTheResourceId)
 TEST(AppleResourceResolver, DeletedSubscriptionSurfacesTheTransportError)
 {
     ResolverFixture f;
-    const std::string body = FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "The specified resource does not exist",
-                                                                "There is no resource with this id.")
-                                 .body;
+    const std::string body
+        = FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "The specified resource does not exist",
+                                             "There is no resource with this id.")
+              .body;
     try {
         f.subscription(EntityReference{.productId = std::nullopt, .resourceId = "gone"});
         FAIL() << "expected a failure";
@@ -117,11 +119,11 @@ TEST(AppleResourceResolver, InAppPurchaseByResourceIdWithIncludedPricePoints)
 {
     ResolverFixture f;
     f.products.addInAppPurchase(kAppId, FakeAscProducts::inAppPurchase("i1", "com.example.coins", {"p1"}));
-    f.products.addIncludable(Json{{"type", "inAppPurchasePricePoints"}, {"id", "p1"},
-                                  {"attributes", {{"customerPrice", "0.99"}}}});
+    f.products.addIncludable(
+        Json{{"type", "inAppPurchasePricePoints"}, {"id", "p1"}, {"attributes", {{"customerPrice", "0.99"}}}});
 
-    const std::optional<ResolvedResource> resolved =
-        f.inAppPurchase(EntityReference{.productId = std::nullopt, .resourceId = "i1"});
+    const std::optional<ResolvedResource> resolved
+        = f.inAppPurchase(EntityReference{.productId = std::nullopt, .resourceId = "i1"});
 
     EXPECT_EQ(idOf(resolved), "i1");
     ASSERT_EQ(resolved->included.size(), 1u);
@@ -136,9 +138,10 @@ TEST(AppleResourceResolver, InAppPurchaseSearchGoesOnAfterAFailureOrAnAnswerWith
         std::optional<HttpResponse> byIdAnswer;  // none: the resource id is unknown (404)
         std::vector<std::string> logLines;
     };
-    const std::string notFoundBody = FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "The specified resource does not exist",
-                                                                        "There is no resource with this id.")
-                                         .body;
+    const std::string notFoundBody
+        = FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "The specified resource does not exist",
+                                             "There is no resource with this id.")
+              .body;
     const std::vector<Case> cases{
         {"an answer without a data object", FakeAppStoreConnect::jsonResponse(200, Json{{"data", Json::array()}}), {}},
         {"a failed request",
@@ -186,5 +189,5 @@ TEST(AppleResourceResolver, InAppPurchaseResolutionNeverFails)
               std::nullopt);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/log.h"
 #include "fakes/memory_asset_bundle.h"
+#include "foundation/log.h"
 
 namespace ferrolin {
 namespace {
@@ -32,8 +32,9 @@ TEST(AppleStaticPricePoints, AFailedLoadLeavesTheTableEmptyForGood)
         std::string log;
     };
     const std::vector<Case> cases{
-        {"missing", "", "Failed to load static price points data: Unable to load asset: "
-                        "\"assets/data/apple_subscription_price_points.json\"."},
+        {"missing", "",
+         "Failed to load static price points data: Unable to load asset: "
+         "\"assets/data/apple_subscription_price_points.json\"."},
         {"wrong type", R"({"territories": {}})",
          "Failed to load static price points data: Expected array for \"territories\" but found object"},
         {"not an object", "[]",
@@ -58,5 +59,5 @@ TEST(AppleStaticPricePoints, AFailedLoadLeavesTheTableEmptyForGood)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

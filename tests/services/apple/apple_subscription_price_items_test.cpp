@@ -1,3 +1,5 @@
+#include "services/apple/apple_subscription_price_items.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -6,7 +8,6 @@
 
 #include "foundation/base64.h"
 #include "foundation/errors.h"
-#include "services/apple/apple_subscription_price_items.h"
 
 namespace ferrolin {
 namespace {
@@ -27,7 +28,8 @@ Json item(const Json& attributes, const std::optional<std::string>& territoryId,
         relationships["territory"] = Json{{"data", {{"type", "territories"}, {"id", *territoryId}}}};
     }
     if (pointId) {
-        relationships["subscriptionPricePoint"] = Json{{"data", {{"type", "subscriptionPricePoints"}, {"id", *pointId}}}};
+        relationships["subscriptionPricePoint"]
+            = Json{{"data", {{"type", "subscriptionPricePoints"}, {"id", *pointId}}}};
     }
     return Json{{"type", type}, {"id", id}, {"attributes", attributes}, {"relationships", relationships}};
 }
@@ -39,8 +41,8 @@ Json territory(const std::string& id, const Json& attributes)
 
 std::string subscriptionPriceId(const std::string& territory, int position)
 {
-    return base64Encode(R"({"c":")" + territory + R"(","p":)" + std::to_string(position) + "}",
-                        Base64Alphabet::urlSafe, false);
+    return base64Encode(R"({"c":")" + territory + R"(","p":)" + std::to_string(position) + "}", Base64Alphabet::urlSafe,
+                        false);
 }
 
 TEST(AppleSubscriptionPriceItems, PlanTypeNormalisation)
@@ -103,21 +105,22 @@ TEST(AppleSubscriptionPriceItems, CandidateFromASubscriptionPrice)
     const std::vector<Case> cases{
         {"nothing names a currency: USD", item(Json{{"startDate", " 2025-05-01T00:00:00Z "}}, "USA", "p1"),
          SubscriptionPlanPriceCandidate{.planType = "UPFRONT",
-                                        .candidate = {.price = price("USA", "USD", 4.99), .startDate = start,
-                                                      .isCurrent = true}}},
+                                        .candidate
+                                        = {.price = price("USA", "USD", 4.99), .startDate = start, .isCurrent = true}}},
         {"null price falls through to customerPrice", item(Json{{"price", nullptr}, {"customerPrice", 4.99}}, "USA"),
-         SubscriptionPlanPriceCandidate{.planType = "UPFRONT",
-                                        .candidate = {.price = price("USA", "USD", 4.99), .startDate = std::nullopt,
-                                                      .isCurrent = true}}},
+         SubscriptionPlanPriceCandidate{
+             .planType = "UPFRONT",
+             .candidate = {.price = price("USA", "USD", 4.99), .startDate = std::nullopt, .isCurrent = true}}},
         {"currency from the territory, future start",
          item(Json{{"startDate", "2030-01-01T00:00:00Z"}, {"planType", "MONTHLY"}}, "JPN", "p1"),
-         SubscriptionPlanPriceCandidate{.planType = "MONTHLY",
-                                        .candidate = {.price = price("JPN", "JPY", 4.99),
-                                                      .startDate = DateTime::utc(2030, 1, 1), .isCurrent = false}}},
+         SubscriptionPlanPriceCandidate{
+             .planType = "MONTHLY",
+             .candidate
+             = {.price = price("JPN", "JPY", 4.99), .startDate = DateTime::utc(2030, 1, 1), .isCurrent = false}}},
         {"an unparseable start counts as absent", item(Json{{"startDate", "soon"}, {"currency", "eur"}}, "USA", "p1"),
-         SubscriptionPlanPriceCandidate{.planType = "UPFRONT",
-                                        .candidate = {.price = price("USA", "EUR", 4.99), .startDate = std::nullopt,
-                                                      .isCurrent = true}}},
+         SubscriptionPlanPriceCandidate{
+             .planType = "UPFRONT",
+             .candidate = {.price = price("USA", "EUR", 4.99), .startDate = std::nullopt, .isCurrent = true}}},
         {"no price", item(Json::object(), "USA", "p2"), std::nullopt},
         {"an unreadable price is not passed over", item(Json{{"price", "n/a"}}, "USA", "p1"), std::nullopt},
         {"no territory", item(Json{{"price", 1}}, std::nullopt), std::nullopt},
@@ -131,7 +134,8 @@ TEST(AppleSubscriptionPriceItems, CandidateFromASubscriptionPrice)
 TEST(AppleSubscriptionPriceItems, TextExpectedButOtherTypeFailsTheRead)
 {
     try {
-        (void)subscriptionPlanPriceCandidateFromItem({}, item(Json{{"price", 1}, {"startDate", 20250101}}, "USA"), kNow);
+        (void)subscriptionPlanPriceCandidateFromItem({}, item(Json{{"price", 1}, {"startDate", 20250101}}, "USA"),
+                                                     kNow);
         FAIL() << "expected a type error";
     } catch (const TypeError& e) {
         EXPECT_EQ(errorText(e), "Expected string for \"startDate\" but found number");
@@ -141,21 +145,25 @@ TEST(AppleSubscriptionPriceItems, TextExpectedButOtherTypeFailsTheRead)
 TEST(AppleSubscriptionPriceItems, ExtractsPricesFromIncludedResourcesWithLadders)
 {
     const TerritoryLadderMap ladders{
-        {"GB", TerritoryPriceLadder{.territoryCode = "GBR", .currencyCode = "GBP",
-                                    .points = {{.id = "a", .customerPrice = 0.99}, {.id = "b", .customerPrice = 1.99}}}},
-        {"US", TerritoryPriceLadder{.territoryCode = "USA", .currencyCode = "USD",
-                                    .points = {{.id = "c", .customerPrice = 0.99}, {.id = "d", .customerPrice = 2.99}}}},
+        {"GB",
+         TerritoryPriceLadder{.territoryCode = "GBR",
+                              .currencyCode = "GBP",
+                              .points = {{.id = "a", .customerPrice = 0.99}, {.id = "b", .customerPrice = 1.99}}}},
+        {"US",
+         TerritoryPriceLadder{.territoryCode = "USA",
+                              .currencyCode = "USD",
+                              .points = {{.id = "c", .customerPrice = 0.99}, {.id = "d", .customerPrice = 2.99}}}},
     };
     const std::vector<Json> included{
         item(Json::object(), std::nullopt, std::nullopt, "subscriptionPrices", subscriptionPriceId("gb", 7)),
         item(Json::object(), std::nullopt, std::nullopt, "subscriptionPrices", subscriptionPriceId("US", -1)),
-        item(Json{{"planType", "MONTHLY"}, {"customerPrice", "0.49"}}, std::nullopt, std::nullopt,
-             "subscriptionPrices", subscriptionPriceId("FR", 1)),
+        item(Json{{"planType", "MONTHLY"}, {"customerPrice", "0.49"}}, std::nullopt, std::nullopt, "subscriptionPrices",
+             subscriptionPriceId("FR", 1)),
         item(Json{{"price", nullptr}, {"customerPrice", 4.99}}, "T-DE", std::nullopt, "subscriptionPrices", "plain"),
         territory("T-DE", Json{{"countryCode", "DEU"}, {"currency", "EUR"}}),
     };
-    const Json data{{"type", "subscriptions"}, {"id", "s1"},
-                    {"relationships", {{"prices", {{"data", Json::array()}}}}}};
+    const Json data{
+        {"type", "subscriptions"}, {"id", "s1"}, {"relationships", {{"prices", {{"data", Json::array()}}}}}};
 
     EXPECT_EQ(extractPricesFromResource(data, included, ladders, kNow),
               (std::vector{price("GBR", "GBP", 1.99), price("USA", "USD", 0.99)}));
@@ -168,9 +176,10 @@ TEST(AppleSubscriptionPriceItems, ExtractsInAppPurchasePricePointsWithoutListedR
         item(Json{{"customerPrice", "3.99"}}, std::nullopt, std::nullopt, "inAppPurchasePricePoints", "pp2"),
         territory("T1", Json{{"countryCode", "jpn"}, {"currencyCode", "jpy"}}),
     };
-    const Json referenced{{"type", "inAppPurchases"}, {"id", "i1"},
-                          {"relationships", {{"pricePoints", {{"data", Json::array({
-                                                                  {{"type", "territories"}, {"id", "T1"}}})}}}}}};
+    const Json referenced{
+        {"type", "inAppPurchases"},
+        {"id", "i1"},
+        {"relationships", {{"pricePoints", {{"data", Json::array({{{"type", "territories"}, {"id", "T1"}}})}}}}}};
 
     EXPECT_EQ(extractPricesFromResource(referenced, included, {}, kNow), std::vector{price("JPN", "JPY", 2.99)});
     EXPECT_EQ(extractPricesFromResource(Json::object(), {territory("T1", Json::object())}, {}, kNow),
@@ -185,9 +194,10 @@ TEST(AppleSubscriptionPriceItems, ReferencedPriceResourcesComeFirst)
         territory("T1", Json{{"countryCode", "CAN"}}),
         territory("T2", Json{{"countryCode", "MEX"}}),
     };
-    const Json data{{"type", "subscriptions"}, {"id", "s1"},
-                    {"relationships", {{"prices", {{"data", Json::array({
-                                                        {{"type", "subscriptionPrices"}, {"id", " listed "}}})}}}}}};
+    const Json data{{"type", "subscriptions"},
+                    {"id", "s1"},
+                    {"relationships",
+                     {{"prices", {{"data", Json::array({{{"type", "subscriptionPrices"}, {"id", " listed "}}})}}}}}};
 
     EXPECT_EQ(extractPricesFromResource(data, included, {}, kNow), std::vector{price("CAN", "USD", 1.0)});
 }
@@ -206,5 +216,5 @@ TEST(AppleSubscriptionPriceItems, BucketsKeepCurrentAndUpcomingPerPlan)
     EXPECT_EQ(canonicalSubscriptionPrices(buckets), std::vector{price("USA", "USD", 1)});
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -9,15 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.h"
-#include "foundation/json.h"
-#include "models/iso_mappings.h"
 #include "fakes/apple_client_harness.h"
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/memory_asset_bundle.h"
 #include "fakes/static_price_point_asset.h"
 #include "fakes/task_test_support.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
 #include "logic/apple_price_point_ids.h"
+#include "models/iso_mappings.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_static_price_points.h"
@@ -57,7 +57,8 @@ TerritoryPricing row(const std::string& territory, std::optional<double> oldPric
 
 TerritoryWriteOutcome written(const std::string& territory)
 {
-    return TerritoryWriteOutcome{.iso3Code = territory, .status = TerritoryWriteStatus::written, .reason = std::nullopt};
+    return TerritoryWriteOutcome{
+        .iso3Code = territory, .status = TerritoryWriteStatus::written, .reason = std::nullopt};
 }
 
 TerritoryWriteOutcome failed(const std::string& territory, const std::string& reason)
@@ -118,8 +119,8 @@ struct WriterRig {
         };
         WriteResult result;
         try {
-            result.outcomes = waitFor(writer.applySubscriptionPriceChanges(entity, harness.token(), onProgress,
-                                                                           preserveCurrentPrice, std::move(rows), start));
+            result.outcomes = waitFor(writer.applySubscriptionPriceChanges(
+                entity, harness.token(), onProgress, preserveCurrentPrice, std::move(rows), start));
         } catch (const ApplePriceUpdateException& error) {
             result.outcomes = error.outcomes();
             result.error = error.what();
@@ -183,9 +184,8 @@ TEST_F(AppleSubscriptionPriceWriterTest, WritesThreeRowsOneByOneThenBatchesOfEig
         EXPECT_EQ(writes[i].method, i % 2 == 0 ? "DELETE" : "POST");
         EXPECT_EQ(writes[i].inFlight, 1);
     }
-    const auto busiest = std::max_element(writes.begin(), writes.end(), [](const auto& a, const auto& b) {
-        return a.inFlight < b.inFlight;
-    });
+    const auto busiest = std::max_element(writes.begin(), writes.end(),
+                                          [](const auto& a, const auto& b) { return a.inFlight < b.inFlight; });
     EXPECT_EQ(busiest->inFlight, 8);
     EXPECT_EQ(rig_.harness.server.maxConcurrent(), 8);
 
@@ -194,9 +194,8 @@ TEST_F(AppleSubscriptionPriceWriterTest, WritesThreeRowsOneByOneThenBatchesOfEig
         const auto deletion = std::find_if(writes.begin(), writes.end(), [&](const auto& w) {
             return w.method == "DELETE" && w.target == "future-" + territory;
         });
-        const auto post = std::find_if(writes.begin(), writes.end(), [&](const auto& w) {
-            return w.method == "POST" && w.target == territory;
-        });
+        const auto post = std::find_if(writes.begin(), writes.end(),
+                                       [&](const auto& w) { return w.method == "POST" && w.target == territory; });
         ASSERT_NE(deletion, writes.end());
         ASSERT_NE(post, writes.end());
         EXPECT_LT(deletion, post);
@@ -216,11 +215,11 @@ TEST_F(AppleSubscriptionPriceWriterTest, BodyCarriesPreserveCurrentPriceOnlyWhen
 {
     rig_.addTerritories({"FRA"}, false);
     // Now is 04:00 on 2026-03-01 in US Pacific time, so the earliest start is 2026-03-02.
-    const std::string prefix =
-        R"({"data":{"type":"subscriptionPrices","attributes":{"startDate":"2026-03-02","planType":"UPFRONT")";
-    const std::string suffix =
-        R"(},"relationships":{"subscription":{"data":{"type":"subscriptions","id":"6450000001"}},)"
-        R"("subscriptionPricePoint":{"data":{"type":"subscriptionPricePoints","id":")"
+    const std::string prefix
+        = R"({"data":{"type":"subscriptionPrices","attributes":{"startDate":"2026-03-02","planType":"UPFRONT")";
+    const std::string suffix
+        = R"(},"relationships":{"subscription":{"data":{"type":"subscriptions","id":"6450000001"}},)"
+          R"("subscriptionPricePoint":{"data":{"type":"subscriptionPricePoints","id":")"
         + pointId("FRA", 10006) + R"("}},"territory":{"data":{"type":"territories","id":"FRA"}}}}})";
     for (const bool preserve : {false, true}) {
         SCOPED_TRACE(preserve);
@@ -232,12 +231,13 @@ TEST_F(AppleSubscriptionPriceWriterTest, BodyCarriesPreserveCurrentPriceOnlyWhen
 
 TEST(AppleSubscriptionPriceWriter, RetriesOnceWithTheEarliestDateTheStoreNames)
 {
-    const HttpResponse rejection =
-        FakeAppStoreConnect::errorResponse(409, "ENTITY_ERROR.ATTRIBUTE.INVALID", "An attribute value is invalid.",
-                                           "The startDate must be on or after 2025-07-01.");
+    const HttpResponse rejection
+        = FakeAppStoreConnect::errorResponse(409, "ENTITY_ERROR.ATTRIBUTE.INVALID", "An attribute value is invalid.",
+                                             "The startDate must be on or after 2025-07-01.");
     ASSERT_LT(rejection.body.size(), 400U);
     const TerritoryWriteOutcome rejected = failed(
-        "FRA", "Failed to update UPFRONT price for FRA: Failed to POST /v1/subscriptionPrices (HTTP 409). " + rejection.body);
+        "FRA",
+        "Failed to update UPFRONT price for FRA: Failed to POST /v1/subscriptionPrices (HTTP 409). " + rejection.body);
     struct Case {
         std::string name;
         int rejections;
@@ -271,8 +271,9 @@ TEST(AppleSubscriptionPriceWriter, RetriesOnceWithTheEarliestDateTheStoreNames)
         expectedDates.front() = "2025-06-20";
         EXPECT_EQ(rig.sentStartDates(), expectedDates);
         EXPECT_EQ(result.error, c.error);
-        EXPECT_EQ(result.outcomes, (std::vector<TerritoryWriteOutcome>{c.first, written("DEU"), written("ITA"),
-                                                                       written("ESP"), written("AUT")}));
+        EXPECT_EQ(result.outcomes,
+                  (std::vector<TerritoryWriteOutcome>{c.first, written("DEU"), written("ITA"), written("ESP"),
+                                                      written("AUT")}));
     }
 }
 
@@ -333,9 +334,10 @@ TEST_F(AppleSubscriptionPriceWriterTest, MonthlyPlanGetsTheCommitmentPriceNearTh
     const WriteResult result = rig_.write({row("DEU", 110, 120), row("AUT", std::nullopt, 120)});
 
     EXPECT_EQ(result.error, "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: AUT.");
-    EXPECT_EQ(result.outcomes,
-              (std::vector<TerritoryWriteOutcome>{
-                  written("DEU"), failed("AUT", "No positive current UPFRONT price to derive the commitment price from.")}));
+    EXPECT_EQ(
+        result.outcomes,
+        (std::vector<TerritoryWriteOutcome>{
+            written("DEU"), failed("AUT", "No positive current UPFRONT price to derive the commitment price from.")}));
     const std::vector<FakeSubscriptionPrices::Write>& writes = rig_.store.writes();
     ASSERT_EQ(writes.size(), 2U);
     EXPECT_EQ(writes[0].method, "DELETE");
@@ -392,7 +394,8 @@ TEST_F(AppleSubscriptionPriceWriterTest, UnknownSubscriptionFailsBeforeAnyWrite)
     rig_.addTerritories({"FRA"}, false);
     std::optional<int> status;
     try {
-        (void)rig_.write({row("FRA", 4.99, 5.99)}, false, DateTime::utc(2026, 3, 1), "com.example.app|subscription|999");
+        (void)rig_.write({row("FRA", 4.99, 5.99)}, false, DateTime::utc(2026, 3, 1),
+                         "com.example.app|subscription|999");
     } catch (const AppleApiException& error) {
         status = error.statusCode();
     }
@@ -447,9 +450,10 @@ TEST(AppleSubscriptionPriceWriter, FuturePriceIdsByTerritoryAndPlan)
 {
     const DateTime now = DateTime::utc(2026, 3, 1, 12);
     const auto price = [](const std::string& id, const Json& attributes, const std::string& territory) {
-        return Json{{"id", id},
-                    {"attributes", attributes},
-                    {"relationships", Json{{"territory", Json{{"data", Json{{"type", "territories"}, {"id", territory}}}}}}}};
+        return Json{
+            {"id", id},
+            {"attributes", attributes},
+            {"relationships", Json{{"territory", Json{{"data", Json{{"type", "territories"}, {"id", territory}}}}}}}};
     };
     const std::vector<Json> items{
         price("a", Json{{"startDate", "2026-06-01T00:00:00Z"}, {"planType", "UPFRONT"}}, "FRA"),
@@ -460,13 +464,12 @@ TEST(AppleSubscriptionPriceWriter, FuturePriceIdsByTerritoryAndPlan)
         price("e", Json{{"startDate", "2026-07-01T00:00:00Z"}}, "ABCD"),
         price("f", Json{{"startDate", "2026-07-01T00:00:00Z"}}, "FRA"),
     };
-    const AppleSubscriptionPriceWriter::FuturePriceIds expected{
-        {"FRA", {{"MONTHLY", {"b"}}, {"UPFRONT", {"a", "f"}}}}};
+    const AppleSubscriptionPriceWriter::FuturePriceIds expected{{"FRA", {{"MONTHLY", {"b"}}, {"UPFRONT", {"a", "f"}}}}};
     EXPECT_EQ(AppleSubscriptionPriceWriter::findFutureSubscriptionPriceIdsByTerritoryAndPlan({}, items, now), expected);
     EXPECT_THROW((void)AppleSubscriptionPriceWriter::findFutureSubscriptionPriceIdsByTerritoryAndPlan(
                      {}, {Json{{"id", "x"}, {"attributes", "none"}}}, now),
                  TypeError);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

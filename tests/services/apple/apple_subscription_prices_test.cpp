@@ -1,3 +1,5 @@
+#include "services/apple/apple_subscription_prices.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -5,12 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.h"
-#include "foundation/log.h"
 #include "fakes/apple_client_harness.h"
 #include "fakes/fake_asc_products.h"
 #include "fakes/task_test_support.h"
-#include "services/apple/apple_subscription_prices.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
 
 namespace ferrolin {
 namespace {
@@ -38,9 +39,10 @@ struct PricesFixture {
     {
         const std::string pointId = "point-" + std::to_string(++nextId);
         products.addIncludable(FakeAscProducts::subscriptionPricePoint(pointId, territory, amount));
-        products.addSubscriptionPrice(kSubscriptionId, FakeAscProducts::subscriptionPrice(
-                                                           "price-" + std::to_string(nextId), territory, pointId,
-                                                           std::move(start), std::move(planType)));
+        products.addSubscriptionPrice(kSubscriptionId,
+                                      FakeAscProducts::subscriptionPrice("price-" + std::to_string(nextId), territory,
+                                                                         pointId, std::move(start),
+                                                                         std::move(planType)));
     }
 
     std::vector<StorePrice> direct()
@@ -88,12 +90,13 @@ TEST(AppleSubscriptionPrices, MonthlyPricesNeverReachTheResultAndUpcomingOnesFil
     EXPECT_EQ(f.direct(), (std::vector{price("GBR", "GBP", 7.99), price("USA", "USD", 9.99)}));
     const FakeAscRequest& request = f.h.server.requests().back();
     EXPECT_EQ(request.path, "/v1/subscriptions/6450000001/prices");
-    EXPECT_EQ(request.query, (std::vector<std::pair<std::string, std::string>>{
-                                 {"include", "subscriptionPricePoint,territory"},
-                                 {"limit", "200"},
-                                 {"fields[subscriptionPrices]", "startDate,preserved,planType,territory,subscriptionPricePoint"},
-                                 {"fields[subscriptionPricePoints]", "customerPrice,territory"},
-                                 {"fields[territories]", "currency"}}));
+    EXPECT_EQ(request.query,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"include", "subscriptionPricePoint,territory"},
+                  {"limit", "200"},
+                  {"fields[subscriptionPrices]", "startDate,preserved,planType,territory,subscriptionPricePoint"},
+                  {"fields[subscriptionPricePoints]", "customerPrice,territory"},
+                  {"fields[territories]", "currency"}}));
 }
 
 TEST(AppleSubscriptionPrices, OnlyMonthlyPricesGiveNoRows)
@@ -107,7 +110,7 @@ TEST(AppleSubscriptionPrices, FilteredRequestFollowsAFailureOrAnEmptyList)
 {
     struct Case {
         std::string name;
-        std::optional<int> ownListStatus;  // none: the list answers, empty
+        std::optional<int> ownListStatus;   // none: the list answers, empty
         std::optional<int> filteredStatus;  // none: the filtered list answers with one price
         std::optional<int> raisedStatus;
         std::size_t rows;
@@ -136,26 +139,27 @@ TEST(AppleSubscriptionPrices, FilteredRequestFollowsAFailureOrAnEmptyList)
             });
         }
         try {
-            const AppleCollectionResult result =
-                waitFor(f.prices.fetchSubscriptionPricesCollection(f.h.token(), kSubscriptionId));
+            const AppleCollectionResult result
+                = waitFor(f.prices.fetchSubscriptionPricesCollection(f.h.token(), kSubscriptionId));
             EXPECT_FALSE(c.raisedStatus.has_value());
             EXPECT_EQ(result.data.size(), c.rows);
             EXPECT_EQ(result.included.size(), c.rows);
         } catch (const std::exception& e) {
             ASSERT_TRUE(c.raisedStatus.has_value()) << errorText(e);
-            EXPECT_EQ(errorText(e), "Failed to fetch /v1/subscriptions/6450000001/prices (HTTP 403). "
-                                        + failure(403).body);
+            EXPECT_EQ(errorText(e),
+                      "Failed to fetch /v1/subscriptions/6450000001/prices (HTTP 403). " + failure(403).body);
         }
         const FakeAscRequest& filtered = f.h.server.requests().back();
         EXPECT_EQ(filtered.path, "/v1/subscriptionPrices");
-        EXPECT_EQ(filtered.query.front(), (std::pair<std::string, std::string>{"filter[subscription]", kSubscriptionId}));
+        EXPECT_EQ(filtered.query.front(),
+                  (std::pair<std::string, std::string>{"filter[subscription]", kSubscriptionId}));
         EXPECT_EQ(filtered.query.size(), 6u);
         const std::vector<std::string> lines = capture.sink().messages("AppleClient");
         const bool loggedFallback = std::find(lines.begin(), lines.end(),
                                               "fallback /subscriptionPrices filter failed: Failed to fetch "
                                               "/v1/subscriptionPrices (HTTP 400). "
                                                   + failure(400).body)
-                                    != lines.end();
+            != lines.end();
         EXPECT_EQ(loggedFallback, c.filteredStatus == 400);
     }
 }
@@ -213,5 +217,5 @@ TEST(AppleSubscriptionPrices, FailedPricePointListPropagates)
     EXPECT_EQ(f.h.server.requestCount("GET", "/v1/subscriptionPricePoints"), 0);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,14 +1,15 @@
+#include "services/apple/apple_territory_ladders.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.h"
 #include "data/local_assets/local_asset_repository.h"
 #include "fakes/memory_asset_bundle.h"
 #include "fakes/task_test_support.h"
-#include "services/apple/apple_territory_ladders.h"
+#include "foundation/errors.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
@@ -20,8 +21,8 @@ using Ladders = std::shared_ptr<const TerritoryLadderMap>;
 std::string ladderAsset(const std::string& iso3, const std::string& currency)
 {
     return R"({"territories":[{"countryCode":")" + iso3 + R"(","countryName":"X","currencyCode":")" + currency
-           + R"(","points":[{"id":"eyJzIjoiMCIsInQiOiJVU0EiLCJwIjoiMTAwMDIifQ","customerPrice":0.39},)"
-           + R"({"id":"eyJzIjoiMCIsInQiOiJVU0EiLCJwIjoiMTAwMDEifQ","customerPrice":0.29}]}]})";
+        + R"(","points":[{"id":"eyJzIjoiMCIsInQiOiJVU0EiLCJwIjoiMTAwMDIifQ","customerPrice":0.39},)"
+        + R"({"id":"eyJzIjoiMCIsInQiOiJVU0EiLCJwIjoiMTAwMDEifQ","customerPrice":0.29}]}]})";
 }
 
 TEST(AppleTerritoryLadders, ConcurrentFirstCallsShareOneLoadPerType)
@@ -64,5 +65,5 @@ TEST(AppleTerritoryLadders, FailedLoadStaysFailed)
     EXPECT_EQ(waitFor(ladders.loadTerritoryLadders(EntityType::subscription))->size(), 1u);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/apple_client_harness.h"
+#include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "fakes/apple_client_harness.h"
-#include "fakes/task_test_support.h"
 #include "services/apple/apple_api_exception.h"
 
 namespace ferrolin {
@@ -35,9 +35,9 @@ std::optional<HttpResponse> script(FakeAppStoreConnect& server, const std::vecto
             last.reset();
             continue;
         }
-        last = step.status == 429 ? FakeAppStoreConnect::rateLimitedResponse(step.retryAfter)
-                                  : FakeAppStoreConnect::errorResponse(step.status, "ENTITY_ERROR", "A failure",
-                                                                       "Scripted for this test.");
+        last = step.status == 429
+            ? FakeAppStoreConnect::rateLimitedResponse(step.retryAfter)
+            : FakeAppStoreConnect::errorResponse(step.status, "ENTITY_ERROR", "A failure", "Scripted for this test.");
         server.enqueue("GET", "/v1/apps", *last);
     }
     return last;
@@ -103,8 +103,9 @@ TEST(AppleTransport, GetRetriesByFailureKind)
             EXPECT_TRUE(h.errorLogger.apiErrors().empty());
             continue;
         }
-        const std::string expected = last ? "Failed to fetch /v1/apps (HTTP " + std::to_string(last->status) + "). " + last->body
-                                           : "Timeout while fetching /v1/apps after 45s";
+        const std::string expected = last
+            ? "Failed to fetch /v1/apps (HTTP " + std::to_string(last->status) + "). " + last->body
+            : "Timeout while fetching /v1/apps after 45s";
         EXPECT_EQ(failure, expected);
         const RecordingErrorLogger::ApiErrorCall report{
             .error = expected,
@@ -129,10 +130,13 @@ TEST(AppleTransport, GetLogsRetriesAndDumpsTheFinalApiError)
     const std::vector<std::string> lines = capture.sink().messages("AppleClient");
     ASSERT_EQ(lines.size(), 2u);
     const std::string body503 = FakeAppStoreConnect::errorResponse(503, "UNAVAILABLE", "Down", "Later.").body;
-    EXPECT_EQ(lines[0], "GET /v1/apps failed transiently, retrying in 2000ms (attempt 1/2): Failed to fetch /v1/apps "
-                        "(HTTP 503). " + body503);
-    EXPECT_TRUE(startsWith(lines[1], "ASC request failed:\n{\n  \"uri\": \"https://api.appstoreconnect.apple.com/v1/apps\",\n"
-                                     "  \"path\": \"/v1/apps\",\n  \"status\": 400,\n  \"headers\": {\n"))
+    EXPECT_EQ(lines[0],
+              "GET /v1/apps failed transiently, retrying in 2000ms (attempt 1/2): Failed to fetch /v1/apps "
+              "(HTTP 503). "
+                  + body503);
+    EXPECT_TRUE(startsWith(lines[1],
+                           "ASC request failed:\n{\n  \"uri\": \"https://api.appstoreconnect.apple.com/v1/apps\",\n"
+                           "  \"path\": \"/v1/apps\",\n  \"status\": 400,\n  \"headers\": {\n"))
         << lines[1];
 }
 
@@ -165,11 +169,15 @@ TEST(AppleTransport, AllowedStatusesAndBodies)
     };
     const std::string path = "/v1/apps/1/relationships/appPriceSchedule";
     const std::vector<Case> cases{
-        {"allowed 404 gives an empty object", FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "None", "Gone."),
-         {200, 404}, Json::object()},
+        {"allowed 404 gives an empty object",
+         FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "None", "Gone."),
+         {200, 404},
+         Json::object()},
         {"allowed 204 gives an empty object", {.status = 204, .headers = {}, .body = ""}, {200, 204}, Json::object()},
         {"an empty 200 body gives an empty object", {.status = 200, .headers = {}, .body = ""}, {200}, Json::object()},
-        {"a 200 object is decoded", {.status = 200, .headers = {}, .body = R"({"data":{"id":"7"}})"}, {200},
+        {"a 200 object is decoded",
+         {.status = 200, .headers = {}, .body = R"({"data":{"id":"7"}})"},
+         {200},
          Json{{"data", {{"id", "7"}}}}},
         {"a 200 array is a type error, not retried", {.status = 200, .headers = {}, .body = "[]"}, {200}, std::nullopt},
     };
@@ -259,7 +267,7 @@ TEST(AppleTransport, ConcurrentIdenticalGetsShareOneFailure)
     }
 
     const std::string expected = "Failed to fetch /v1/apps (HTTP 400). "
-                                 + FakeAppStoreConnect::errorResponse(400, "PARAMETER_ERROR", "Bad", "No.").body;
+        + FakeAppStoreConnect::errorResponse(400, "PARAMETER_ERROR", "Bad", "No.").body;
     EXPECT_EQ(failures, (std::vector<std::string>{expected, expected}));
     EXPECT_EQ(h.server.requestCount("GET", "/v1/apps"), 1);
     EXPECT_EQ(h.errorLogger.apiErrors().size(), 1u);
@@ -290,7 +298,8 @@ TEST(AppleTransport, PostAndDeleteAcceptOneStatusAndRetryOnlyRateLimits)
 {
     const std::string postPath = "/v1/subscriptionPrices";
     const std::string deletePath = "/v1/subscriptionPrices/eyJzIjoiMSJ9";
-    const HttpResponse created{.status = 201, .headers = {}, .body = R"({"data":{"type":"subscriptionPrices","id":"n1"}})"};
+    const HttpResponse created{
+        .status = 201, .headers = {}, .body = R"({"data":{"type":"subscriptionPrices","id":"n1"}})"};
     const HttpResponse ok{.status = 200, .headers = {}, .body = R"({"data":{}})"};
     const HttpResponse noContent{.status = 204, .headers = {}, .body = ""};
     const HttpResponse unavailable = FakeAppStoreConnect::errorResponse(503, "UNAVAILABLE", "Down", "Later.");
@@ -305,17 +314,29 @@ TEST(AppleTransport, PostAndDeleteAcceptOneStatusAndRetryOnlyRateLimits)
         {"POST 201 succeeds", "POST", {created}, {}, std::nullopt},
         {"POST 200 fails", "POST", {ok}, {}, "Failed to POST " + postPath + " (HTTP 200). " + ok.body},
         {"POST 429 is retried", "POST", {FakeAppStoreConnect::rateLimitedResponse("3"), created}, {3s}, std::nullopt},
-        {"POST 503 is not retried", "POST", {unavailable}, {}, "Failed to POST " + postPath + " (HTTP 503). " + unavailable.body},
+        {"POST 503 is not retried",
+         "POST",
+         {unavailable},
+         {},
+         "Failed to POST " + postPath + " (HTTP 503). " + unavailable.body},
         {"POST time-out is not retried", "POST", {std::nullopt}, {}, "Exception: Timeout while posting " + postPath},
         {"DELETE 204 succeeds", "DELETE", {noContent}, {}, std::nullopt},
         {"DELETE 200 fails", "DELETE", {ok}, {}, "Failed to DELETE " + deletePath + " (HTTP 200). " + ok.body},
-        {"DELETE 429 five times is final", "DELETE",
-         {FakeAppStoreConnect::rateLimitedResponse(std::nullopt), FakeAppStoreConnect::rateLimitedResponse(std::nullopt),
-          FakeAppStoreConnect::rateLimitedResponse(std::nullopt), FakeAppStoreConnect::rateLimitedResponse(std::nullopt),
+        {"DELETE 429 five times is final",
+         "DELETE",
+         {FakeAppStoreConnect::rateLimitedResponse(std::nullopt),
+          FakeAppStoreConnect::rateLimitedResponse(std::nullopt),
+          FakeAppStoreConnect::rateLimitedResponse(std::nullopt),
+          FakeAppStoreConnect::rateLimitedResponse(std::nullopt),
           FakeAppStoreConnect::rateLimitedResponse(std::nullopt)},
          {2s, 4s, 8s, 12s},
-         "Failed to DELETE " + deletePath + " (HTTP 429). " + FakeAppStoreConnect::rateLimitedResponse(std::nullopt).body},
-        {"DELETE time-out is not retried", "DELETE", {std::nullopt}, {}, "Exception: Timeout while deleting " + deletePath},
+         "Failed to DELETE " + deletePath + " (HTTP 429). "
+             + FakeAppStoreConnect::rateLimitedResponse(std::nullopt).body},
+        {"DELETE time-out is not retried",
+         "DELETE",
+         {std::nullopt},
+         {},
+         "Exception: Timeout while deleting " + deletePath},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,8 +352,8 @@ TEST(AppleTransport, PostAndDeleteAcceptOneStatusAndRetryOnlyRateLimits)
         std::optional<std::string> failure;
         try {
             if (c.method == "POST") {
-                const Json result = waitFor(h.transport().postJson(Json{{"data", {{"type", "subscriptionPrices"}}}},
-                                                                   h.token(), path));
+                const Json result = waitFor(
+                    h.transport().postJson(Json{{"data", {{"type", "subscriptionPrices"}}}}, h.token(), path));
                 EXPECT_EQ(result, parseJson(created.body));
             } else {
                 waitFor(h.transport().deleteNoContent(h.token(), path, 55s));
@@ -356,7 +377,8 @@ TEST(AppleTransport, PostAndDeleteAcceptOneStatusAndRetryOnlyRateLimits)
 TEST(AppleTransport, PagingStopsOnCyclesLimitsAndForeignHosts)
 {
     const std::string path = "/v1/apps/app-1/inAppPurchasesV2";
-    using NextLink = std::function<std::optional<std::string>(int page, const FakeAscRequest&, const FakeAppStoreConnect&)>;
+    using NextLink
+        = std::function<std::optional<std::string>(int page, const FakeAscRequest&, const FakeAppStoreConnect&)>;
     const auto pageUrl = [path](const FakeAppStoreConnect& server, int page) {
         return page == 1 ? server.url(path, {{"limit", "200"}})
                          : server.url(path, {{"limit", "200"}, {"page", std::to_string(page)}});
@@ -368,30 +390,53 @@ TEST(AppleTransport, PagingStopsOnCyclesLimitsAndForeignHosts)
         std::optional<std::string> logLine;
     };
     const std::vector<Case> cases{
-        {"three pages", [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
-             return page < 3 ? std::optional(pageUrl(s, page + 1)) : std::nullopt; }, 3, std::nullopt},
-        {"a repeated next link", [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
-             return std::optional(pageUrl(s, page == 1 ? 2 : 1)); }, 2,
-         "Pagination cycle detected for " + path + "; stopping at 2 pages"},
-        {"a next link equal to the current one", [](int, const FakeAscRequest& r, const FakeAppStoreConnect&) {
-             return std::optional(r.raw.url); }, 1, "Next link equals current for " + path + "; stopping"},
-        {"endless new next links", [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
-             return std::optional(pageUrl(s, page + 1)); }, 20,
-         "Pagination limit reached for " + path + "; stopping after 21 pages"},
-        {"another host", [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
-             return std::optional<std::string>("https://api.appstoreconnect.apple.com.example.net" + std::string("/v1/apps/app-1/inAppPurchasesV2?page=2")); },
+        {"three pages",
+         [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
+             return page < 3 ? std::optional(pageUrl(s, page + 1)) : std::nullopt;
+         },
+         3, std::nullopt},
+        {"a repeated next link",
+         [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
+             return std::optional(pageUrl(s, page == 1 ? 2 : 1));
+         },
+         2, "Pagination cycle detected for " + path + "; stopping at 2 pages"},
+        {"a next link equal to the current one",
+         [](int, const FakeAscRequest& r, const FakeAppStoreConnect&) { return std::optional(r.raw.url); }, 1,
+         "Next link equals current for " + path + "; stopping"},
+        {"endless new next links",
+         [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
+             return std::optional(pageUrl(s, page + 1));
+         },
+         20, "Pagination limit reached for " + path + "; stopping after 21 pages"},
+        {"another host",
+         [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
+             return std::optional<std::string>("https://api.appstoreconnect.apple.com.example.net"
+                                               + std::string("/v1/apps/app-1/inAppPurchasesV2?page=2"));
+         },
          1, "Next link for " + path + " leaves the App Store Connect API host; stopping"},
-        {"another port", [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
-             return std::optional<std::string>("https://api.appstoreconnect.apple.com:8443/v1/apps/app-1/inAppPurchasesV2?page=2"); },
+        {"another port",
+         [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
+             return std::optional<std::string>(
+                 "https://api.appstoreconnect.apple.com:8443/v1/apps/app-1/inAppPurchasesV2?page=2");
+         },
          1, "Next link for " + path + " leaves the App Store Connect API host; stopping"},
-        {"raw brackets in a next link on the API host", [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
+        {"raw brackets in a next link on the API host",
+         [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
              return page < 2 ? std::optional(s.baseUrl() + path + "?limit=200&fields[inAppPurchases]=name&page=2")
-                             : std::nullopt; }, 2, std::nullopt},
-        {"user info in front of another host", [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
-             return std::optional<std::string>("https://api.appstoreconnect.apple.com@example.net/v1/apps/app-1/inAppPurchasesV2?page=2"); },
+                             : std::nullopt;
+         },
+         2, std::nullopt},
+        {"user info in front of another host",
+         [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
+             return std::optional<std::string>(
+                 "https://api.appstoreconnect.apple.com@example.net/v1/apps/app-1/inAppPurchasesV2?page=2");
+         },
          1, "Next link for " + path + " leaves the App Store Connect API host; stopping"},
-        {"another scheme", [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
-             return std::optional<std::string>("http://api.appstoreconnect.apple.com/v1/apps/app-1/inAppPurchasesV2?page=2"); },
+        {"another scheme",
+         [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
+             return std::optional<std::string>(
+                 "http://api.appstoreconnect.apple.com/v1/apps/app-1/inAppPurchasesV2?page=2");
+         },
          1, "Next link for " + path + " leaves the App Store Connect API host; stopping"},
     };
     for (const Case& c : cases) {
@@ -427,19 +472,22 @@ TEST(AppleTransport, PagingGathersDistinctIncludedResources)
     const std::string path = "/v1/subscriptions/s1/prices";
     h.server.route("GET", "/v1/subscriptions/{id}/prices", [&](const FakeAscRequest& request) {
         const bool second = request.queryValue("cursor").has_value();
-        const Json usa{{"type", "territories"}, {"id", " USA "}, {"attributes", {{"currency", second ? "USN" : "USD"}}}};
-        Json body{{"data", Json::array({{{"type", "subscriptionPrices"}, {"id", second ? "p2" : "p1"}}, "not an object"})},
-                  {"included", second ? Json::array({usa, {{"type", " "}, {"id", "x"}}})
-                                      : Json::array({usa, {{"type", "subscriptionPricePoints"}, {"id", "pp1"}}})},
-                  {"links", {{"self", request.raw.url}}}};
+        const Json usa{
+            {"type", "territories"}, {"id", " USA "}, {"attributes", {{"currency", second ? "USN" : "USD"}}}};
+        Json body{
+            {"data", Json::array({{{"type", "subscriptionPrices"}, {"id", second ? "p2" : "p1"}}, "not an object"})},
+            {"included",
+             second ? Json::array({usa, {{"type", " "}, {"id", "x"}}})
+                    : Json::array({usa, {{"type", "subscriptionPricePoints"}, {"id", "pp1"}}})},
+            {"links", {{"self", request.raw.url}}}};
         if (!second) {
             body["links"]["next"] = h.server.url(request.path, {{"limit", "200"}, {"cursor", "2"}});
         }
         return FakeAppStoreConnect::jsonResponse(200, body);
     });
 
-    const AppleCollectionResult result =
-        waitFor(h.transport().fetchCollectionWithIncluded(h.token(), path, {{"limit", "200"}}));
+    const AppleCollectionResult result
+        = waitFor(h.transport().fetchCollectionWithIncluded(h.token(), path, {{"limit", "200"}}));
 
     ASSERT_EQ(result.data.size(), 2u);
     EXPECT_EQ(result.data[1].at("id"), "p2");
@@ -482,5 +530,5 @@ TEST(AppleApiException, ReconnectRecoverable)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,3 +1,5 @@
+#include "services/apple/json_api_members.h"
+
 #include <optional>
 #include <string>
 
@@ -5,7 +7,6 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
-#include "services/apple/json_api_members.h"
 
 namespace ferrolin {
 namespace {
@@ -24,12 +25,9 @@ TEST(JsonApiMembersTest, LenientReadersReadWrongKindsAsEmpty)
         std::optional<double> number;
     };
     const std::vector<Case> cases{
-        {"object", Json{{"a", 1}}, "", std::nullopt},
-        {"text", Json::object(), "x", std::nullopt},
-        {"number", Json::object(), "", 2.5},
-        {"numeric", Json::object(), "3", 3.0},
-        {"list", Json::object(), "", std::nullopt},
-        {"null", Json::object(), "", std::nullopt},
+        {"object", Json{{"a", 1}}, "", std::nullopt},  {"text", Json::object(), "x", std::nullopt},
+        {"number", Json::object(), "", 2.5},           {"numeric", Json::object(), "3", 3.0},
+        {"list", Json::object(), "", std::nullopt},    {"null", Json::object(), "", std::nullopt},
         {"missing", Json::object(), "", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -73,5 +71,5 @@ TEST(JsonApiMembersTest, IncludedResourceFindsByTypeAndId)
     EXPECT_EQ(includedResource(index, "pricePoints", "FRA"), nullptr);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

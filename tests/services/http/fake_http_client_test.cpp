@@ -88,8 +88,8 @@ TEST(FakeHttpClient, HangingRequestTimesOutAtItsDeadline)
     client.enqueue({.status = 200});
     client.hangNext();
 
-    expectHttpError(client, {.url = "https://host/slow?page=2", .timeout = milliseconds(20)},
-                    HttpError::Kind::timeout, "Request to https://host/slow timed out after 20 ms");
+    expectHttpError(client, {.url = "https://host/slow?page=2", .timeout = milliseconds(20)}, HttpError::Kind::timeout,
+                    "Request to https://host/slow timed out after 20 ms");
     EXPECT_EQ(client.queuedCount(), 1U);
     EXPECT_EQ(waitFor(client.send({.url = "https://host/fast"})).status, 200);
 }
@@ -114,5 +114,5 @@ TEST(FakeHttpClient, CountsConcurrentRequests)
     EXPECT_EQ(client.inFlight(), 0);
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

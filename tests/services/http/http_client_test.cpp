@@ -18,9 +18,9 @@ TEST(HttpResponseHeader, LooksUpNamesWithoutRegardToCase)
         std::string name;
         std::string value;
     };
-    for (const Case& c : {Case{"content-type", "application/json"}, Case{"CONTENT-TYPE", "application/json"},
-                          Case{"Retry-After", "5"}, Case{"x-RATE-limit", "first"}, Case{"Location", ""},
-                          Case{"", ""}}) {
+    for (const Case& c :
+         {Case{"content-type", "application/json"}, Case{"CONTENT-TYPE", "application/json"}, Case{"Retry-After", "5"},
+          Case{"x-RATE-limit", "first"}, Case{"Location", ""}, Case{"", ""}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(response.header(c.name), c.value);
     }
@@ -47,5 +47,5 @@ TEST(HttpErrorTexts, NameTheUrlWithoutItsQuery)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,12 +1,11 @@
 #include "services/http/qt_http_client.h"
 
+#include <QNetworkAccessManager>
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +32,7 @@ public:
     [[nodiscard]] std::map<std::string, std::string> fields() const
     {
         const std::lock_guard lock(mutex_);
-        return {{"method", method_}, {"path", path_},  {"probe", probe_},
+        return {{"method", method_},           {"path", path_}, {"probe", probe_},
                 {"contentType", contentType_}, {"page", page_}, {"body", body_}};
     }
 
@@ -70,9 +69,8 @@ TEST_F(QtHttpClientTest, EveryVerbCarriesHeadersAndBodyBothWays)
         std::string body;
         int status;
     };
-    for (const Case& c : {Case{"GET", "", 200}, Case{"POST", R"({"name":"Pro"})", 201},
-                          Case{"PUT", "replace", 200}, Case{"PATCH", "patch", 200},
-                          Case{"DELETE", "", 200}, Case{"DELETE", "with body", 200}}) {
+    for (const Case& c : {Case{"GET", "", 200}, Case{"POST", R"({"name":"Pro"})", 201}, Case{"PUT", "replace", 200},
+                          Case{"PATCH", "patch", 200}, Case{"DELETE", "", 200}, Case{"DELETE", "with body", 200}}) {
         SCOPED_TRACE(c.method + " " + c.body);
         HttpRequest request{.method = c.method,
                             .url = server.baseUrl() + "/items?page=2",
@@ -85,9 +83,9 @@ TEST_F(QtHttpClientTest, EveryVerbCarriesHeadersAndBodyBothWays)
         EXPECT_EQ(response.header("x-answer"), "from " + c.method);
         EXPECT_EQ(response.header("Content-Type"), "text/plain");
         EXPECT_EQ(response.body, "answer to " + c.body);
-        const std::map<std::string, std::string> expected{
-            {"method", c.method}, {"path", "/items"}, {"probe", "probe"},
-            {"contentType", "application/json"}, {"page", "2"}, {"body", c.body}};
+        const std::map<std::string, std::string> expected{{"method", c.method}, {"path", "/items"},
+                                                          {"probe", "probe"},   {"contentType", "application/json"},
+                                                          {"page", "2"},        {"body", c.body}};
         EXPECT_EQ(seen.fields(), expected);
     }
 }
@@ -104,8 +102,8 @@ TEST_F(QtHttpClientTest, ErrorStatusesAreResponses)
 
     for (const int status : {400, 401, 403, 404, 409, 429, 500, 503}) {
         SCOPED_TRACE(status);
-        const HttpResponse response =
-            waitFor(client_.send({.url = server.baseUrl() + "/status/" + std::to_string(status)}));
+        const HttpResponse response
+            = waitFor(client_.send({.url = server.baseUrl() + "/status/" + std::to_string(status)}));
 
         EXPECT_EQ(response.status, status);
         EXPECT_EQ(response.header("retry-after"), "5");
@@ -158,5 +156,5 @@ TEST_F(QtHttpClientTest, ClosedPortIsAConnectionError)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

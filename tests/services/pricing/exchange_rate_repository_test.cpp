@@ -80,8 +80,7 @@ TEST(ExchangeRateRepository, PayloadErrorTable)
         {R"({"result":"success"})", "Bad state: Exchange rate payload missing rates for GBP"},
         {R"({"result":"success","rates":null})", "Bad state: Exchange rate payload missing rates for GBP"},
         {R"({"result":"success","rates":{}})", "Bad state: Exchange rate payload missing rates for GBP"},
-        {R"({"result":"success","rates":{"EUR":"0.9","USD":true}})",
-         "Bad state: Exchange rate payload empty for GBP"},
+        {R"({"result":"success","rates":{"EUR":"0.9","USD":true}})", "Bad state: Exchange rate payload empty for GBP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -113,5 +112,5 @@ TEST(ExchangeRateRepository, OddCodesStayOnePathSegment)
     EXPECT_EQ(http.requests()[0].url, "https://rates.test/v6/latest/USD%2F..%2FX%3FY");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

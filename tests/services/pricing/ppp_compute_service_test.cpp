@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "../../support/core_test_support.h"
-#include "foundation/asset_bundle.h"
 #include "fakes/fake_http_client.h"
 #include "fakes/task_test_support.h"
+#include "foundation/asset_bundle.h"
 
 namespace ferrolin {
 namespace {
@@ -40,8 +40,8 @@ TEST_F(PppComputeServiceTest, ComputesWithTheBaseCurrencyRates)
             EXPECT_EQ(row.newPricePoint, (ApplePricePoint{"gbr-0_79", 0.79}));
         }
     }
-    EXPECT_EQ(first.missingIsoMappings, (std::vector<std::string>{"CAN", "CHE", "DEU", "ECU", "FRA", "JPN",
-                                                                   "SLV", "TWN", "ZZZ"}));
+    EXPECT_EQ(first.missingIsoMappings,
+              (std::vector<std::string>{"CAN", "CHE", "DEU", "ECU", "FRA", "JPN", "SLV", "TWN", "ZZZ"}));
 
     const PricingComputation again = waitFor(service_.compute("ppp", entity, PricingOptions{}));
     EXPECT_EQ(again.missingIsoMappings, (std::vector<std::string>{"TWN", "ZZZ"}));
@@ -71,5 +71,5 @@ TEST_F(PppComputeServiceTest, RateFailureFailsTheComputation)
               "Bad state: Exchange rate lookup failed for GBP (status 500).");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

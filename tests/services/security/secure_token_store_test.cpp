@@ -10,7 +10,8 @@ TEST(SecureTokenStore, ConnectionTokenKeyNormalisesTheValueName)
 {
     EXPECT_EQ(SecureTokenStore::connectionTokenKey("abc", " Service Account Json ", StorePlatform::google),
               "connection.google.abc.service_account_json");
-    EXPECT_EQ(SecureTokenStore::connectionTokenKey(" id ", "KEY_ID", StorePlatform::apple), "connection.apple. id .key_id");
+    EXPECT_EQ(SecureTokenStore::connectionTokenKey(" id ", "KEY_ID", StorePlatform::apple),
+              "connection.apple. id .key_id");
 }
 
 TEST(SecureTokenStore, ConnectionTokensUseTheConnectionKey)
@@ -24,5 +25,5 @@ TEST(SecureTokenStore, ConnectionTokensUseTheConnectionKey)
     EXPECT_EQ(waitFor(store.readConnectionToken("c1", "private_key", StorePlatform::apple)), "pem");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,11 +1,10 @@
+#include <QSettings>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -46,10 +45,10 @@ void expectSamples(const KeyValueStore& store)
         std::string key;
         Reading reading;
     };
-    for (const Case& c : {Case{"text", {.text = "true, and @more"}}, Case{"empty", {.text = ""}},
-                          Case{"flag", {.flag = false}}, Case{"ratio", {.number = 0.1}},
-                          Case{"count", {.integer = 4611686018427387904LL}}, Case{"negative", {.integer = -3}},
-                          Case{"group/whole", {.number = 2.0}}, Case{"missing", {}}}) {
+    for (const Case& c :
+         {Case{"text", {.text = "true, and @more"}}, Case{"empty", {.text = ""}}, Case{"flag", {.flag = false}},
+          Case{"ratio", {.number = 0.1}}, Case{"count", {.integer = 4611686018427387904LL}},
+          Case{"negative", {.integer = -3}}, Case{"group/whole", {.number = 2.0}}, Case{"missing", {}}}) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(readAll(store, c.key), c.reading);
     }
@@ -79,7 +78,7 @@ private:
     SettingsKeyValueStore store_{&settings_};
 };
 
-class KeyValueStoreTest : public ::testing::TestWithParam<std::function<std::unique_ptr<StoreUnderTest>()>> {};
+class KeyValueStoreTest : public ::testing::TestWithParam<std::function<std::unique_ptr<StoreUnderTest>()>> { };
 
 TEST_P(KeyValueStoreTest, ValuesComeBackOnlyAsTheKindWritten)
 {
@@ -111,15 +110,16 @@ TEST_P(KeyValueStoreTest, OverwriteRemoveAndClear)
     EXPECT_EQ(readAll(store, "flag"), Reading{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, KeyValueStoreTest,
-    ::testing::Values(std::function<std::unique_ptr<StoreUnderTest>()>(
-                          [] { return std::make_unique<InMemoryUnderTest>(); }),
-                      std::function<std::unique_ptr<StoreUnderTest>()>(
-                          [] { return std::make_unique<SettingsUnderTest>(); })),
-    [](const ::testing::TestParamInfo<KeyValueStoreTest::ParamType>& info) {
-        return info.index == 0 ? std::string("InMemory") : std::string("Settings");
-    });
+INSTANTIATE_TEST_SUITE_P(Stores, KeyValueStoreTest,
+                         ::testing::Values(std::function<std::unique_ptr<StoreUnderTest>()>([] {
+                                               return std::make_unique<InMemoryUnderTest>();
+                                           }),
+                                           std::function<std::unique_ptr<StoreUnderTest>()>([] {
+                                               return std::make_unique<SettingsUnderTest>();
+                                           })),
+                         [](const ::testing::TestParamInfo<KeyValueStoreTest::ParamType>& info) {
+                             return info.index == 0 ? std::string("InMemory") : std::string("Settings");
+                         });
 
 TEST(SettingsKeyValueStore, KindsSurviveAReloadFromATextFile)
 {
@@ -138,5 +138,5 @@ TEST(SettingsKeyValueStore, KindsSurviveAReloadFromATextFile)
     EXPECT_EQ(readAll(store, "foreign"), Reading{});
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -19,5 +19,5 @@ TEST(QtResourceAssetBundle, MissingResourceIsAnAssetError)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

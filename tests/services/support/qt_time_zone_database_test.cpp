@@ -1,9 +1,9 @@
 #include "services/support/qt_time_zone_database.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace ferrolin {
 namespace {
@@ -34,5 +34,5 @@ TEST(QtTimeZoneDatabase, KnowsTheZonesOfTheSystemDatabaseOnly)
     }
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

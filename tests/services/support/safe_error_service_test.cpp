@@ -1,3 +1,5 @@
+#include "services/support/safe_error_service.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -8,7 +10,6 @@
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_timeout_exception.h"
 #include "services/http/http_error.h"
-#include "services/support/safe_error_service.h"
 
 namespace ferrolin {
 namespace {
@@ -24,10 +25,13 @@ TEST(SafeErrorService, SanitizeChoosesTheFirstMatchingCode)
     };
     const std::vector<Case> cases{
         {"Google Play Android Developer API has not been used in project 123456 before or it is disabled. Enable it "
-         "by visiting https://console.developers.google.com/apis/api/androidpublisher.googleapis.com/overview?project=123456",
-         "google_play_api_disabled", {{"project_number", "123456"}}},
+         "by visiting "
+         "https://console.developers.google.com/apis/api/androidpublisher.googleapis.com/overview?project=123456",
+         "google_play_api_disabled",
+         {{"project_number", "123456"}}},
         {"PERMISSION_DENIED: androidpublisher.googleapis.com is DISABLED for this consumer (HTTP 403)",
-         "google_play_api_disabled", {}},
+         "google_play_api_disabled",
+         {}},
         {"androidpublisher.googleapis.com answered HTTP 429", "rate_limited", {}},
         {"Request timed out while sending to https://androidpublisher.googleapis.com", "timeout", {}},
         {"Connection timed out", "timeout", {}},
@@ -64,13 +68,17 @@ TEST(SafeErrorService, SanitizeReadsTheTextFormOfErrors)
 {
     EXPECT_EQ(SafeErrorService::sanitize(AppleTimeoutException("fetching", "/v1/apps", std::chrono::seconds(45))).code,
               "timeout");
-    EXPECT_EQ(SafeErrorService::sanitize(AppleApiException("Failed to POST /v1/x (HTTP 403). ", "u", "/v1/x", 403, "", {})).code,
-              "authorization_failed");
-    EXPECT_EQ(SafeErrorService::sanitize(std::make_exception_ptr(HttpError::timedOut("https://x", std::chrono::seconds(1)))).code,
-              "timeout");
+    EXPECT_EQ(
+        SafeErrorService::sanitize(AppleApiException("Failed to POST /v1/x (HTTP 403). ", "u", "/v1/x", 403, "", {}))
+            .code,
+        "authorization_failed");
+    EXPECT_EQ(
+        SafeErrorService::sanitize(std::make_exception_ptr(HttpError::timedOut("https://x", std::chrono::seconds(1))))
+            .code,
+        "timeout");
     EXPECT_EQ(SafeErrorService::sanitize(std::exception_ptr()).code, "store_sync_failed");
     EXPECT_EQ(SafeErrorService::sanitize(std::make_exception_ptr(42)).code, "store_sync_failed");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -48,5 +48,5 @@ TEST(TimerSleeper, WaitsOnTheEventLoop)
     waitFor(std::move(nap));
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -1,17 +1,16 @@
 #include "services/support/task_helpers.h"
 
+#include <QObject>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QObject>
-
 #include <gtest/gtest.h>
 
+#include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
-#include "fakes/task_test_support.h"
 #include "services/support/sleeper.h"
 
 namespace ferrolin {
@@ -208,5 +207,5 @@ TEST(Spawn, OutlivesItsContextWithoutTouchingIt)
                                         "(its owner was already destroyed)"}));
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin

@@ -52,5 +52,5 @@ TEST(WaitFor, GivesUpAtTheDeadline)
               "timed out waiting for task");
 }
 
-} // namespace
-} // namespace ferrolin
+}  // namespace
+}  // namespace ferrolin
