@@ -19,63 +19,28 @@ void FailingKeyValueStore::countWrite()
     }
 }
 
-std::optional<std::string> FailingKeyValueStore::getString(const std::string& key) const
-{
-    return values_.getString(key);
-}
-
-std::optional<bool> FailingKeyValueStore::getBool(const std::string& key) const
-{
-    return values_.getBool(key);
-}
-
-std::optional<double> FailingKeyValueStore::getDouble(const std::string& key) const
-{
-    return values_.getDouble(key);
-}
-
-std::optional<long long> FailingKeyValueStore::getInt(const std::string& key) const
-{
-    return values_.getInt(key);
-}
-
 void FailingKeyValueStore::setString(const std::string& key, const std::string& value)
 {
     countWrite();
-    values_.setString(key, value);
+    InMemoryKeyValueStore::setString(key, value);
 }
 
 void FailingKeyValueStore::setBool(const std::string& key, bool value)
 {
     countWrite();
-    values_.setBool(key, value);
+    InMemoryKeyValueStore::setBool(key, value);
 }
 
 void FailingKeyValueStore::setDouble(const std::string& key, double value)
 {
     countWrite();
-    values_.setDouble(key, value);
+    InMemoryKeyValueStore::setDouble(key, value);
 }
 
 void FailingKeyValueStore::setInt(const std::string& key, long long value)
 {
     countWrite();
-    values_.setInt(key, value);
-}
-
-void FailingKeyValueStore::remove(const std::string& key)
-{
-    values_.remove(key);
-}
-
-std::vector<std::string> FailingKeyValueStore::keys() const
-{
-    return values_.keys();
-}
-
-void FailingKeyValueStore::clear()
-{
-    values_.clear();
+    InMemoryKeyValueStore::setInt(key, value);
 }
 
 }  // namespace ferrolin

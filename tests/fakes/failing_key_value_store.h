@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <set>
 
 #include "services/support/in_memory_key_value_store.h"
@@ -11,29 +10,21 @@ namespace ferrolin {
 // Exception("Preference write <count> failed", counting every write since construction) and
 // stores nothing; every other write goes through. Writes are the set… operations; remove and
 // clear are not counted.
-class FailingKeyValueStore : public KeyValueStore {
+class FailingKeyValueStore : public InMemoryKeyValueStore {
 public:
     // The n-th write from now on fails (1 is the next one); calls add up.
     void failWrite(int n);
     [[nodiscard]] int writeCount() const { return writes_; }
 
-    [[nodiscard]] std::optional<std::string> getString(const std::string& key) const override;
-    [[nodiscard]] std::optional<bool> getBool(const std::string& key) const override;
-    [[nodiscard]] std::optional<double> getDouble(const std::string& key) const override;
-    [[nodiscard]] std::optional<long long> getInt(const std::string& key) const override;
     void setString(const std::string& key, const std::string& value) override;
     void setBool(const std::string& key, bool value) override;
     void setDouble(const std::string& key, double value) override;
     void setInt(const std::string& key, long long value) override;
-    void remove(const std::string& key) override;
-    [[nodiscard]] std::vector<std::string> keys() const override;
-    void clear() override;
 
 private:
     // Counts the write and throws when it is the one to fail.
     void countWrite();
 
-    InMemoryKeyValueStore values_;
     int writes_ = 0;
     std::set<int> failingWrites_;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/core_test_support.h"
 #include "fakes/failing_key_value_store.h"
 #include "foundation/errors.h"
 #include "services/support/in_memory_key_value_store.h"
@@ -27,17 +28,6 @@ AppPreferences changedPreferences()
                           .defaultPlatform = "google",
                           .tableDensity = TableDensity::compact,
                           .showCountryFlags = false};
-}
-
-template <typename Action>
-std::string failureText(Action action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no failure";
 }
 
 TEST(PreferencesService, EmptyStoreLoadsTheDefaults)
@@ -159,7 +149,7 @@ TEST(PreferencesService, PersistRefusesAnInvalidValueAndWritesNothing)
             service.persist(preferences);
             EXPECT_EQ(service.load(), preferences);
         } else {
-            EXPECT_EQ(failureText([&] { service.persist(preferences); }),
+            EXPECT_EQ(test::thrownText([&] { service.persist(preferences); }),
                       "FormatException: Invalid preferences payload");
             EXPECT_EQ(store.writeCount(), 0);
         }
@@ -186,7 +176,7 @@ TEST(PreferencesService, FailedWritePutsThePreviousSettingsBack)
     service.persist(previous);
     store.failWrite(5);
 
-    EXPECT_EQ(failureText([&] { service.persist(AppPreferences{}); }), "Exception: Preference write 16 failed");
+    EXPECT_EQ(test::thrownText([&] { service.persist(AppPreferences{}); }), "Exception: Preference write 16 failed");
 
     EXPECT_EQ(service.load(), previous);
     // All eleven writes ran, then all eleven of the restoring write.
@@ -201,7 +191,8 @@ TEST(PreferencesService, FailedRestoreIsTheFailureThatReachesTheCaller)
     store.failWrite(2);
     store.failWrite(11 + 3);
 
-    EXPECT_EQ(failureText([&] { service.persist(changedPreferences()); }), "Exception: Preference write 14 failed");
+    EXPECT_EQ(test::thrownText([&] { service.persist(changedPreferences()); }),
+              "Exception: Preference write 14 failed");
 }
 
 TEST(PreferencesService, UseBeforeInitializeIsAStateError)
@@ -215,7 +206,7 @@ TEST(PreferencesService, UseBeforeInitializeIsAStateError)
         [&] { service.setTableDensity(TableDensity::compact); },
     };
     for (const std::function<void()>& use : uses) {
-        EXPECT_EQ(failureText(use), "Bad state: PreferencesService not initialized. Call initialize() first.");
+        EXPECT_EQ(test::thrownText(use), "Bad state: PreferencesService not initialized. Call initialize() first.");
     }
     EXPECT_TRUE(store.keys().empty());
 
