@@ -1,0 +1,154 @@
+#include "services/progress_service.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "services/support/clock.h"
+#include "services/support/sleeper.h"
+#include "services/support/task_helpers.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::chrono::seconds kCompletedOperationLifetime{8};
+
+bool isInFamily(const std::string& id, const std::string& familyId)
+{
+    return id == familyId || id.starts_with(familyId + "::");
+}
+
+bool isStoreWrite(const std::string& id)
+{
+    return id.find("price_update") != std::string::npos || id.find("automation_apply") != std::string::npos;
+}
+
+}  // namespace
+
+ProgressService::ProgressService(const Clock& clock, Sleeper& sleeper, QObject* parent)
+    : QObject(parent)
+    , clock_(clock)
+    , sleeper_(sleeper)
+{ }
+
+ProgressService::Entry* ProgressService::find(const std::string& id)
+{
+    const auto found = std::ranges::find(entries_, id, [](const Entry& entry) { return entry.state.id; });
+    return found == entries_.end() ? nullptr : &*found;
+}
+
+void ProgressService::startOperation(std::string id, std::string name, ProgressStartOptions options)
+{
+    Entry entry{.state = ProgressState{.id = id,
+                                       .name = std::move(name),
+                                       .description = std::move(options.description),
+                                       .totalSteps = options.totalSteps,
+                                       .startTime = clock_.now().toLocal(),
+                                       .isForeground = options.isForeground,
+                                       .relatedEntityId = std::move(options.relatedEntityId)},
+                .life = ++lastLife_};
+    if (Entry* existing = find(id)) {
+        *existing = std::move(entry);
+    } else {
+        entries_.push_back(std::move(entry));
+    }
+    emit changed();
+}
+
+void ProgressService::change(const std::string& id, const ProgressStateChanges& changes)
+{
+    Entry* entry = find(id);
+    if (!entry) {
+        return;
+    }
+    entry->state = copyWith(entry->state, changes);
+    emit changed();
+}
+
+void ProgressService::updateProgress(const std::string& id, int currentStep, ProgressStepTexts texts)
+{
+    change(id,
+           {.description = std::move(texts.description),
+            .currentStep = currentStep,
+            .currentStepDescription = std::move(texts.currentStepDescription)});
+}
+
+void ProgressService::completeOperation(const std::string& id, bool success, std::optional<std::string> message)
+{
+    Entry* entry = find(id);
+    if (!entry) {
+        return;
+    }
+    const std::uint64_t life = entry->life;
+    change(id,
+           {.isCompleted = true,
+            .success = success,
+            .completionMessage = std::move(message),
+            .endTime = clock_.now().toLocal(),
+            .isForeground = false});
+    spawn(this, removeAfterLifetime(QPointer<ProgressService>(this), &sleeper_, id, life),
+          "ProgressService.completeOperation");
+}
+
+QCoro::Task<> ProgressService::removeAfterLifetime(QPointer<ProgressService> service, Sleeper* sleeper, std::string id,
+                                                   std::uint64_t life)
+{
+    co_await sleeper->sleep(kCompletedOperationLifetime);
+    if (!service) {
+        co_return;
+    }
+    const Entry* entry = service->find(id);
+    if (entry && entry->life == life) {
+        service->removeOperation(id);
+    }
+}
+
+void ProgressService::setForeground(const std::string& id)
+{
+    change(id, {.isForeground = false});
+}
+
+void ProgressService::removeOperation(const std::string& id)
+{
+    std::erase_if(entries_, [&id](const Entry& entry) { return entry.state.id == id; });
+    emit changed();
+}
+
+std::vector<ProgressState> ProgressService::operations() const
+{
+    std::vector<ProgressState> result;
+    result.reserve(entries_.size());
+    for (const Entry& entry : entries_) {
+        result.push_back(entry.state);
+    }
+    std::ranges::stable_sort(result, std::ranges::greater{}, &ProgressState::startTime);
+    return result;
+}
+
+std::vector<ProgressState> ProgressService::activeOperations() const
+{
+    std::vector<ProgressState> result;
+    for (const Entry& entry : entries_) {
+        if (!entry.state.isCompleted) {
+            result.push_back(entry.state);
+        }
+    }
+    return result;
+}
+
+std::optional<ProgressState> ProgressService::getActiveOperationFamily(const std::string& id) const
+{
+    for (const ProgressState& state : operations()) {
+        if (!state.isCompleted && isInFamily(state.id, id)) {
+            return state;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ProgressService::isStoreWriteActive() const
+{
+    return std::ranges::any_of(
+        entries_, [](const Entry& entry) { return !entry.state.isCompleted && isStoreWrite(entry.state.id); });
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+#include <deque>
+
+#include <qcoro/qcorotask.h>
+
+#include "ui/design_system/toast_palette.h"
+
+class QWidget;
+
+namespace ferrolin {
+
+class AppToast;
+class Sleeper;
+
+// The toast queue of one window: shows one toast at a time over the window's foot, keeps it
+// placed while the window is resized, and closes it when its time is up.
+class AppToastHost : public QObject {
+    Q_OBJECT
+public:
+    // The host of the window, created on first use as the window's child.
+    [[nodiscard]] static AppToastHost* of(QWidget* window, Sleeper& sleeper);
+
+    void enqueue(ToastKind kind, const QString& message);
+    [[nodiscard]] AppToast* current() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Waiting {
+        ToastKind kind;
+        QString message;
+    };
+
+    AppToastHost(QWidget* window, Sleeper& sleeper);
+    void showNext();
+    void place();
+    void close(AppToast* toast);
+    static QCoro::Task<> closeWhenDue(QPointer<AppToastHost> host, Sleeper* sleeper, QPointer<AppToast> toast,
+                                      std::chrono::milliseconds duration);
+
+    QWidget* window_;
+    Sleeper& sleeper_;
+    QPointer<AppToast> current_;
+    std::deque<Waiting> waiting_;
+};
+
+}  // namespace ferrolin

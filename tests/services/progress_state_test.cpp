@@ -1,0 +1,61 @@
+#include "services/progress_state.h"
+
+#include <gtest/gtest.h>
+
+namespace ferrolin {
+namespace {
+
+TEST(ProgressState, LabelPrefersStepCountThenStepTextThenDescription)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> totalSteps;
+        std::optional<std::string> stepText;
+        std::optional<std::string> description;
+        std::string label;
+    };
+    const std::vector<Case> cases{
+        {"steps with a step text", 3, "France", "Updating", "2 / 3 \u2022 France"},
+        {"steps without a step text", 3, std::nullopt, "Updating", "2 / 3"},
+        {"steps with an empty step text", 3, "", "Updating", "2 / 3"},
+        {"zero steps", 0, "France", "Updating", "France"},
+        {"no steps", std::nullopt, "France", "Updating", "France"},
+        {"an empty step text is still the step text", std::nullopt, "", "Updating", ""},
+        {"only a description", std::nullopt, std::nullopt, "Updating", "Updating"},
+        {"nothing", 0, std::nullopt, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgressState state{.id = "op",
+                                  .name = "Operation",
+                                  .description = c.description,
+                                  .totalSteps = c.totalSteps,
+                                  .currentStep = 2,
+                                  .currentStepDescription = c.stepText};
+        EXPECT_EQ(state.progressLabel(), c.label);
+    }
+}
+
+TEST(ProgressState, CopyWithChangesKeepsWhatIsNotGiven)
+{
+    const ProgressState state{.id = "op",
+                              .name = "Operation",
+                              .description = "Updating",
+                              .totalSteps = 4,
+                              .currentStep = 1,
+                              .currentStepDescription = "France",
+                              .completionMessage = "Half done",
+                              .relatedEntityId = "entity"};
+
+    EXPECT_EQ(copyWith(state, {}), state);
+
+    const ProgressState changed = copyWith(state, {.currentStep = 2, .isCompleted = true, .success = false});
+    ProgressState expected = state;
+    expected.currentStep = 2;
+    expected.isCompleted = true;
+    expected.success = false;
+    EXPECT_EQ(changed, expected);
+}
+
+}  // namespace
+}  // namespace ferrolin
