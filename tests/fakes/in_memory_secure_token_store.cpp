@@ -19,4 +19,17 @@ QCoro::Task<> InMemorySecureTokenStore::saveToken(std::string key, std::string v
     co_return;
 }
 
+QCoro::Task<> InMemorySecureTokenStore::deleteToken(std::string key)
+{
+    values_.erase(key);
+    deletedKeys_.push_back(std::move(key));
+    co_return;
+}
+
+QCoro::Task<> InMemorySecureTokenStore::wipeAll()
+{
+    values_.clear();
+    co_return;
+}
+
 }  // namespace ferrolin

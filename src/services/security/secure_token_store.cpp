@@ -28,4 +28,12 @@ QCoro::Task<> SecureTokenStore::saveConnectionToken(std::string_view connectionI
     return saveToken(connectionTokenKey(connectionId, valueName, platform), std::move(value));
 }
 
+QCoro::Task<> SecureTokenStore::deleteConnectionTokens(std::string connectionId, std::vector<std::string> valueNames,
+                                                       StorePlatform platform)
+{
+    for (const std::string& valueName : valueNames) {
+        co_await deleteToken(connectionTokenKey(connectionId, valueName, platform));
+    }
+}
+
 }  // namespace ferrolin

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -21,6 +22,13 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::optional<std::string>> readToken(std::string key) = 0;
     // Stores the value; on failure the store keeps its previous state and the error propagates.
     [[nodiscard]] virtual QCoro::Task<> saveToken(std::string key, std::string value) = 0;
+    // Deletes the value; later reads give none. On failure the store keeps its previous state and
+    // the error propagates.
+    [[nodiscard]] virtual QCoro::Task<> deleteToken(std::string key) = 0;
+    // Deletes every stored value and the key material; values saved afterwards use a new key.
+    // On failure the in-memory state is restored and the error propagates; values already
+    // deleted stay deleted.
+    [[nodiscard]] virtual QCoro::Task<> wipeAll() = 0;
 
     // The value name is trimmed, lower-cased and each blank becomes "_"; the connection id is
     // used unchanged.
@@ -30,6 +38,10 @@ public:
     readConnectionToken(std::string_view connectionId, std::string_view valueName, StorePlatform platform);
     [[nodiscard]] QCoro::Task<> saveConnectionToken(std::string_view connectionId, std::string_view valueName,
                                                     StorePlatform platform, std::string value);
+    // deleteToken of each name's connection key, one after another in the given order; the first
+    // failure ends the loop and propagates.
+    [[nodiscard]] QCoro::Task<> deleteConnectionTokens(std::string connectionId, std::vector<std::string> valueNames,
+                                                       StorePlatform platform);
 };
 
 }  // namespace ferrolin

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/errors.h"
+
+namespace ferrolin {
+
+// A failure of the operating system's keychain. `unavailable` means that no keychain service
+// could be reached at all; `failed` covers every other refusal (access denied, locked, an error
+// of the service). Both name the keychain service in their text.
+class KeychainError : public MessageError {
+public:
+    enum class Kind { unavailable, failed };
+
+    KeychainError(Kind kind, const std::string& service, const std::string& detail)
+        : MessageError(kind == Kind::unavailable ? "No keychain available: " + service
+                               + " could not be reached, and credentials are not stored without it (" + detail + ")"
+                                                 : "Keychain error from " + service + ": " + detail)
+        , kind_(kind)
+    { }
+    [[nodiscard]] Kind kind() const noexcept { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+// Where the credential store keeps its key seed: the operating system's keychain. The seed
+// never goes anywhere else.
+class SeedVault {
+public:
+    virtual ~SeedVault() = default;
+
+    // The stored seed, or none only when the keychain answers that it holds no such entry.
+    // Every other failure throws KeychainError.
+    [[nodiscard]] virtual QCoro::Task<std::optional<std::string>> readSeed() = 0;
+    // Stores the seed, replacing any earlier one; throws KeychainError.
+    [[nodiscard]] virtual QCoro::Task<> writeSeed(std::string seed) = 0;
+    // Deletes the seed; an absent entry is no failure. Throws KeychainError.
+    [[nodiscard]] virtual QCoro::Task<> removeSeed() = 0;
+};
+
+}  // namespace ferrolin
