@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ferrolin {
+
+// The CSV the application writes: fields joined by ",", every line ending with a line feed, and a
+// field that holds a comma, a double quote, a line feed or a carriage return wrapped in double
+// quotes with its double quotes doubled.
+[[nodiscard]] std::string csvEscape(std::string_view value);
+// The values escaped, joined by "," and followed by a line feed.
+[[nodiscard]] std::string csvLine(const std::vector<std::string>& values);
+
+// Spreadsheets run a cell that starts with "=", "@", "+", "-", a tab or a carriage return as a
+// formula, so a free-text cell that does gets a leading apostrophe, which they show as text. A
+// cell starting with "+" or "-" that reads as a whole number is left alone. Never apply this to
+// number columns or to cells that are meant to be formulas.
+[[nodiscard]] std::string neutralizeFormula(std::string_view cell);
+// Undoes neutralizeFormula(): drops one leading apostrophe when a formula character follows it.
+[[nodiscard]] std::string restoreFormula(std::string_view cell);
+
+using CsvRecord = std::vector<std::string>;
+
+// Splits a CSV text into records, character by character. Outside quotes a comma ends a field;
+// a line feed, a carriage return or both end the record; a double quote opens a quoted stretch
+// anywhere in a field and is not kept. Inside one, two double quotes give one and a single one
+// closes it; commas and line breaks are kept. A line break at the very end adds no record; an
+// empty line inside gives a record with one empty field. None when a quote is still open at the
+// end of the text.
+[[nodiscard]] std::optional<std::vector<CsvRecord>> splitCsvRecords(std::string_view text);
+
+// The fields of one line with the quoting rules above, where line-break characters are ordinary
+// characters and a quote still open at the end simply runs to the end of the line.
+[[nodiscard]] CsvRecord splitCsvLine(std::string_view line);
+
+}  // namespace ferrolin

@@ -1,0 +1,243 @@
+#include "logic/bulk_pricing_template_service.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "foundation/csv.h"
+#include "foundation/errors.h"
+#include "foundation/number_text.h"
+#include "foundation/text.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::array<std::string_view, 3> kOptionalColumns{"purchase_option_id", "purchase_option_type",
+                                                           "purchase_option_state"};
+constexpr std::array<std::string_view, 2> kNumberColumns{"current_us_price", "new_us_base_price"};
+
+template <std::size_t N>
+bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string priceText(const std::optional<double>& price)
+{
+    return price ? fixedNumberText(*price, 2) : std::string();
+}
+
+std::string normalizedHeaderName(std::string_view cell)
+{
+    std::string name = toLowerAscii(trim(cell));
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
+    return name;
+}
+
+std::string rowPrefix(int rowNumber)
+{
+    return "Row " + std::to_string(rowNumber);
+}
+
+// Reads one data record through the header's column positions.
+class TemplateRow {
+public:
+    TemplateRow(const CsvRecord& record, const std::map<std::string, std::size_t>& columns, int rowNumber)
+        : record_(record)
+        , columns_(columns)
+        , rowNumber_(rowNumber)
+    { }
+
+    // Trimmed; empty when the column is missing or the record is shorter. An apostrophe that
+    // the writer put before a formula character is dropped.
+    [[nodiscard]] std::string cell(std::string_view column) const
+    {
+        const auto position = columns_.find(std::string(column));
+        if (position == columns_.end() || position->second >= record_.size()) {
+            return {};
+        }
+        return trim(restoreFormula(trim(record_[position->second])));
+    }
+
+    [[nodiscard]] bool flag(std::string_view column, bool fallback) const
+    {
+        const std::string text = toLowerAscii(cell(column));
+        if (text.empty()) {
+            return fallback;
+        }
+        return text == "true" || text == "1" || text == "yes" || text == "y";
+    }
+
+    [[nodiscard]] std::optional<double> price(std::string_view column) const
+    {
+        std::string text = cell(column);
+        if (text.empty()) {
+            return std::nullopt;
+        }
+        std::replace(text.begin(), text.end(), ',', '.');
+        return parseDouble(text);
+    }
+
+    [[nodiscard]] FormatError rowError(std::string_view problem) const
+    {
+        return FormatError(rowPrefix(rowNumber_) + " " + std::string(problem));
+    }
+
+    [[nodiscard]] BulkPricingTemplateDraft draft() const
+    {
+        const auto platform = enumFromNameOrNone(kStorePlatformNames, toLowerAscii(cell("platform")));
+        if (!platform) {
+            throw rowError("has an invalid platform.");
+        }
+        const auto productType = enumFromNameOrNone(kEntityTypeNames, cell("product_type"));
+        if (!productType) {
+            throw rowError("has an invalid product_type.");
+        }
+        const bool enabled = flag("enabled", true);
+        const auto newPrice = price("new_us_base_price");
+        if (enabled && !newPrice) {
+            throw rowError("is enabled but new_us_base_price is empty or invalid.");
+        }
+        const std::string appId = cell("app_id");
+        const std::string productId = cell("product_id");
+        if (appId.empty() || productId.empty()) {
+            throw rowError("must include app_id and product_id.");
+        }
+        const std::string strategy = cell("strategy");
+        const std::string effectiveDateText = cell("effective_date");
+        std::optional<DateTime> effectiveDate;
+        if (!effectiveDateText.empty()) {
+            // A date that does not read is refused rather than dropped: no date would let an
+            // App Store write start at once instead of at the date the user chose.
+            effectiveDate = DateTime::parse(effectiveDateText);
+            if (!effectiveDate) {
+                throw rowError("has an invalid effective_date.");
+            }
+        }
+        return BulkPricingTemplateDraft{
+            .rowNumber = rowNumber_,
+            .enabled = enabled,
+            .platform = *platform,
+            .connectionId = cell("connection_id"),
+            .appId = appId,
+            .productName = cell("product_name"),
+            .productId = productId,
+            .productType = *productType,
+            .basePlanId = cell("base_plan_id"),
+            .purchaseOptionId = cell("purchase_option_id"),
+            .newUsBasePrice = newPrice,
+            .strategy = strategy.empty() ? "ppp" : strategy,
+            .effectiveDate = effectiveDate,
+            .preserveExistingSubscribers = flag("preserve_existing_subscribers", false),
+        };
+    }
+
+private:
+    const CsvRecord& record_;
+    const std::map<std::string, std::size_t>& columns_;
+    int rowNumber_;
+};
+
+std::map<std::string, std::size_t> headerColumns(const CsvRecord& header)
+{
+    std::map<std::string, std::size_t> columns;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        columns[normalizedHeaderName(header[i])] = i;  // a later duplicate wins
+    }
+    std::vector<std::string> missing;
+    for (const std::string_view column : BulkPricingTemplateService::kColumns) {
+        if (!isOneOf(column, kOptionalColumns) && !columns.contains(std::string(column))) {
+            missing.emplace_back(column);
+        }
+    }
+    if (!missing.empty()) {
+        throw FormatError("Missing required template column(s): " + join(missing, ", ") + ".");
+    }
+    return columns;
+}
+
+bool isBlankRecord(const CsvRecord& record)
+{
+    return std::all_of(record.begin(), record.end(), [](const std::string& cell) { return isBlank(cell); });
+}
+
+}  // namespace
+
+std::string BulkPricingTemplateService::buildCsv(const std::vector<BulkPricingTemplateProduct>& products) const
+{
+    std::string text = csvLine(std::vector<std::string>(kColumns.begin(), kColumns.end()));
+    for (const BulkPricingTemplateProduct& product : products) {
+        const PricingEntity& entity = product.entity;
+        const AppCatalogEntry& entry = product.catalogEntry;
+        std::vector<std::string> values{
+            "true",
+            std::string(name(entity.platform)),
+            entry.connectionLabel.value_or(""),
+            entity.connectionId.value_or(entry.connectionId.value_or("")),
+            entry.metadata.displayName,
+            entry.metadata.appId,
+            entity.name,
+            resolvedProductId(entity),
+            std::string(name(entity.type)),
+            entity.basePlanId.value_or(""),
+            entity.purchaseOptionId.value_or(""),
+            entity.purchaseOptionType.value_or(""),
+            entity.purchaseOptionState.value_or(""),
+            priceText(product.currentUsPrice ? std::optional<double>(product.currentUsPrice->amount) : std::nullopt),
+            priceText(product.newUsBasePrice),
+            product.strategyKey,
+            "",
+            entity.platform == StorePlatform::apple ? "false" : "",
+        };
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!isOneOf(kColumns[i], kNumberColumns)) {
+                values[i] = neutralizeFormula(values[i]);
+            }
+        }
+        text += csvLine(values);
+    }
+    return text;
+}
+
+BulkPricingTemplateParseResult BulkPricingTemplateService::parseCsv(std::string_view text) const
+{
+    const auto records = splitCsvRecords(text);
+    if (!records) {
+        throw FormatError("Template contains an unterminated quote.");
+    }
+    if (records->empty()) {
+        throw FormatError("Template is empty.");
+    }
+    const std::map<std::string, std::size_t> columns = headerColumns(records->front());
+    BulkPricingTemplateParseResult result;
+    for (std::size_t i = 1; i < records->size(); ++i) {
+        const CsvRecord& record = (*records)[i];
+        if (isBlankRecord(record)) {
+            continue;
+        }
+        try {
+            result.drafts.push_back(TemplateRow(record, columns, static_cast<int>(i) + 1).draft());
+        } catch (const FormatError& error) {
+            result.errors.push_back(error.message());
+        }
+    }
+    if (result.drafts.empty() && result.errors.empty()) {
+        throw FormatError("No product rows found in the template.");
+    }
+    return result;
+}
+
+std::string BulkPricingTemplateService::resolvedProductId(const PricingEntity& entity) const
+{
+    if (entity.storeProductId && !isBlank(*entity.storeProductId)) {
+        return trim(*entity.storeProductId);
+    }
+    const std::vector<std::string> parts = split(entity.id, "|");
+    if (parts.size() >= 3 && !isBlank(parts[2])) {
+        return trim(parts[2]);
+    }
+    return entity.id;
+}
+
+}  // namespace ferrolin

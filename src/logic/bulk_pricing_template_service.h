@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/bulk_pricing_template.h"
+#include "models/pricing_models.h"
+
+namespace ferrolin {
+
+// The bulk pricing template: one CSV row per product, exported for the selected products, filled
+// in a spreadsheet and imported again as drafts. Stateless; every instance behaves the same.
+class BulkPricingTemplateService {
+public:
+    // The header, in the order every row is written.
+    static constexpr std::array<std::string_view, 18> kColumns{
+        "enabled",
+        "platform",
+        "account_label",
+        "connection_id",
+        "app_name",
+        "app_id",
+        "product_name",
+        "product_id",
+        "product_type",
+        "base_plan_id",
+        "purchase_option_id",
+        "purchase_option_type",
+        "purchase_option_state",
+        "current_us_price",
+        "new_us_base_price",
+        "strategy",
+        "effective_date",
+        "preserve_existing_subscribers",
+    };
+
+    // The header and one row per product, every line ending with a line feed, no byte-order
+    // mark; prices with two decimals. Free-text cells are neutralised against formulas.
+    [[nodiscard]] std::string buildCsv(const std::vector<BulkPricingTemplateProduct>& products) const;
+
+    // The drafts of a template and the messages of the rows that could not be read ("Row <n> …",
+    // the header being row 1). Columns are found by name (trimmed, lower-cased, blanks as "_");
+    // only the purchase option columns may be missing. Throws FormatError when the file as a
+    // whole is unusable: "Template contains an unterminated quote.", "Template is empty.",
+    // "Missing required template column(s): <names>." or "No product rows found in the
+    // template.".
+    [[nodiscard]] BulkPricingTemplateParseResult parseCsv(std::string_view text) const;
+
+    // The entity's trimmed store product id; else the entity id's third "|" part, trimmed, when
+    // it is not blank; else the entity id.
+    [[nodiscard]] std::string resolvedProductId(const PricingEntity& entity) const;
+};
+
+}  // namespace ferrolin

@@ -1,0 +1,116 @@
+#include "logic/strategy_template_service.h"
+
+#include <optional>
+
+#include "foundation/csv.h"
+#include "foundation/errors.h"
+#include "foundation/number_text.h"
+#include "foundation/text.h"
+
+namespace ferrolin {
+namespace {
+
+std::string factorText(double factor)
+{
+    const std::string fixed = fixedNumberText(factor, 4);
+    const std::optional<double> rounded = parseDouble(fixed);
+    // Non-finite factors keep their fixed text ("NaN"), which reads back as skipped.
+    return rounded ? numberText(*rounded) : fixed;
+}
+
+std::vector<std::string> nonBlankLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    for (std::string line : split(text, "\n")) {
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        }
+        if (!isBlank(line)) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
+class StrategyTemplateLine {
+public:
+    StrategyTemplateLine(CsvRecord cells, const std::map<std::string, std::size_t>& columns)
+        : cells_(std::move(cells))
+        , columns_(columns)
+    { }
+
+    // None when the column is missing, the line is shorter or the cell is blank.
+    [[nodiscard]] std::optional<std::string> cell(const std::string& column) const
+    {
+        const auto position = columns_.find(column);
+        if (position == columns_.end() || position->second >= cells_.size()) {
+            return std::nullopt;
+        }
+        std::string value = trim(restoreFormula(trim(cells_[position->second])));
+        return value.empty() ? std::nullopt : std::optional<std::string>(std::move(value));
+    }
+
+private:
+    CsvRecord cells_;
+    const std::map<std::string, std::size_t>& columns_;
+};
+
+}  // namespace
+
+std::string StrategyTemplateService::buildCsv(const std::map<std::string, double>& factors,
+                                              std::string_view strategyName,
+                                              const std::vector<StrategyTemplateTerritory>& territories) const
+{
+    std::string text = csvLine({"strategy_name", "iso3", "country_name", "factor"});
+    const std::string name = neutralizeFormula(trim(strategyName));
+    for (const StrategyTemplateTerritory& territory : territories) {
+        const auto factor = factors.find(territory.iso3Code);
+        text += csvLine({name, neutralizeFormula(territory.iso3Code), neutralizeFormula(territory.countryName),
+                         factor == factors.end() ? "" : factorText(factor->second)});
+    }
+    return text;
+}
+
+StrategyTemplateImportResult StrategyTemplateService::parseCsv(std::string_view text,
+                                                               const std::set<std::string>& knownIso3Codes) const
+{
+    const std::vector<std::string> lines = nonBlankLines(text);
+    if (lines.empty()) {
+        throw FormatError("Template file is empty.");
+    }
+    std::map<std::string, std::size_t> columns;
+    const CsvRecord header = splitCsvLine(lines.front());
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        columns[toLowerAscii(trim(header[i]))] = i;  // a later duplicate wins
+    }
+    if (!columns.contains("iso3") || !columns.contains("factor")) {
+        throw FormatError("Invalid template format. Expected columns: strategy_name, iso3, country_name, factor.");
+    }
+    StrategyTemplateImportResult result;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const StrategyTemplateLine line(splitCsvLine(lines[i]), columns);
+        if (!result.strategyName) {
+            result.strategyName = line.cell("strategy_name");
+        }
+        const std::optional<std::string> code = line.cell("iso3");
+        const std::optional<std::string> factorCell = line.cell("factor");
+        const std::string iso3 = code ? toUpperAscii(*code) : std::string();
+        if (code && knownIso3Codes.contains(iso3)) {
+            if (!factorCell) {
+                continue;
+            }
+            if (const std::optional<double> factor = parseDouble(*factorCell)) {
+                result.factors[iso3] = *factor;
+                ++result.importedRows;
+                continue;
+            }
+        }
+        ++result.skippedRows;
+    }
+    if (result.factors.empty()) {
+        throw FormatError("No valid factor rows found in the template file.");
+    }
+    return result;
+}
+
+}  // namespace ferrolin

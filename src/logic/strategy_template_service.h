@@ -1,0 +1,33 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/strategy_template.h"
+
+namespace ferrolin {
+
+// The factor table of one custom strategy as CSV: a header "strategy_name,iso3,country_name,factor"
+// and one line per territory. Stateless; every instance behaves the same.
+class StrategyTemplateService {
+public:
+    // One line per territory in the given order, with the trimmed strategy name and the
+    // territory's factor rounded to four decimals in its shortest form ("1.0", "0.85"), or an
+    // empty factor when the map has none for the code.
+    [[nodiscard]] std::string buildCsv(const std::map<std::string, double>& factors, std::string_view strategyName,
+                                       const std::vector<StrategyTemplateTerritory>& territories) const;
+
+    // The factors of the lines whose upper-cased ISO3 code is in `knownIso3Codes` and whose
+    // factor reads as a decimal number with a point; a line without a factor is ignored, every
+    // other line is skipped. Columns are found by their trimmed, lower-cased names; a cell cannot
+    // span lines. Throws FormatError "Template file is empty.", "Invalid template format.
+    // Expected columns: strategy_name, iso3, country_name, factor." or "No valid factor rows
+    // found in the template file.".
+    [[nodiscard]] StrategyTemplateImportResult parseCsv(std::string_view text,
+                                                        const std::set<std::string>& knownIso3Codes) const;
+};
+
+}  // namespace ferrolin

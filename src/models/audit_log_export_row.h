@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "foundation/date_time.h"
+
+namespace ferrolin {
+
+// One territory of one audit entry, ready for the change-history export.
+struct AuditLogExportRow {
+    std::string platformName{};
+    DateTime timestamp{};
+    std::optional<DateTime> previousChangeDate{};  // the territory's change before this one
+    bool success = false;
+    std::string appId{};
+    std::string appName{};
+    std::string productId{};
+    std::string productName{};
+    std::string accountLabel{};
+    std::string countryCode{};
+    std::string countryName{};
+    double oldPrice = 0.0;
+    double newPrice = 0.0;
+    std::optional<std::string> currencyCode{};
+    std::optional<std::string> indexName{};
+    std::optional<double> basePriceUsd{};
+    std::optional<double> multiplier{};
+    std::optional<bool> preserveCurrentPrices{};
+
+    bool operator==(const AuditLogExportRow&) const = default;
+};
+
+}  // namespace ferrolin

@@ -1,0 +1,108 @@
+#include "foundation/csv.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/first_where.h"
+
+namespace ferrolin {
+namespace {
+
+TEST(CsvEscape, WrapsOnlyFieldsWithSeparatorsQuotesOrLineBreaks)
+{
+    EXPECT_EQ(csvEscape("plain text"), "plain text");
+    EXPECT_EQ(csvEscape(""), "");
+    EXPECT_EQ(csvEscape("a,b"), "\"a,b\"");
+    EXPECT_EQ(csvEscape("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(csvEscape("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(csvEscape("cr\r"), "\"cr\r\"");
+    EXPECT_EQ(csvLine({"a", "b,c", ""}), "a,\"b,c\",\n");
+}
+
+TEST(CsvSplitRecords, ReadsFieldsQuotesAndLineBreaks)
+{
+    struct Case {
+        std::string name;
+        std::string text;
+        std::vector<CsvRecord> records;
+    };
+    const std::vector<Case> cases{
+        {"final line feed adds no record", "a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}},
+        {"no final line feed keeps the last record", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
+        {"carriage returns end records too", "a\r\nb\rc", {{"a"}, {"b"}, {"c"}}},
+        {"an empty line inside is one empty field", "a\n\nb\n", {{"a"}, {""}, {"b"}}},
+        {"quoted comma, line break and doubled quote", "\"x,\ny \"\"q\"\"\",z\n", {{"x,\ny \"q\"", "z"}}},
+        {"a quote mid-field opens a quoted stretch", "ab\"c,d\"e,f", {{"abc,de", "f"}}},
+        {"trailing comma gives an empty last field", "a,\n", {{"a", ""}}},
+        {"empty text has no records", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto records = splitCsvRecords(c.text);
+        ASSERT_TRUE(records.has_value());
+        EXPECT_EQ(*records, c.records);
+    }
+}
+
+TEST(CsvSplitRecords, UnterminatedQuoteGivesNone)
+{
+    EXPECT_FALSE(splitCsvRecords("a,\"open\nb\n").has_value());
+}
+
+TEST(CsvSplitLine, KeepsLineBreakCharactersAndToleratesAnOpenQuote)
+{
+    EXPECT_EQ(splitCsvLine("\"a,b\",\"c\"\"d\",e"), (CsvRecord{"a,b", "c\"d", "e"}));
+    EXPECT_EQ(splitCsvLine("a\rb,c"), (CsvRecord{"a\rb", "c"}));
+    EXPECT_EQ(splitCsvLine("x,\"open"), (CsvRecord{"x", "open"}));
+}
+
+TEST(CsvFormula, NeutralizesFormulaStartsButNotNumbers)
+{
+    struct Case {
+        std::string cell;
+        std::string written;
+    };
+    const std::vector<Case> cases{
+        {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"+cmd", "'+cmd"},
+        {"-x", "'-x"},
+        {"+44 20", "'+44 20"},
+        {"-2+3+cmd|' /C calc'!A0", "'-2+3+cmd|' /C calc'!A0"},
+        {"\tindent", "'\tindent"},
+        {"\rreturn", "'\rreturn"},
+        {"-", "'-"},
+        {"-5.00", "-5.00"},
+        {"+3", "+3"},
+        {"Pro Monthly", "Pro Monthly"},
+        {"a=b", "a=b"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(neutralizeFormula(c.cell), c.written);
+        EXPECT_EQ(restoreFormula(neutralizeFormula(c.cell)), c.cell);
+    }
+}
+
+TEST(CsvFormula, RestoreDropsOneApostropheOnlyBeforeAFormulaCharacter)
+{
+    EXPECT_EQ(restoreFormula("'=x"), "=x");
+    EXPECT_EQ(restoreFormula("''=x"), "''=x");
+    EXPECT_EQ(restoreFormula("'quoted'"), "'quoted'");
+    EXPECT_EQ(restoreFormula("'"), "'");
+}
+
+TEST(FirstWhereOrNone, GivesTheFirstMatchOrNone)
+{
+    const std::vector<int> values{1, 4, 6, 9};
+    EXPECT_EQ(firstWhereOrNone(values, [](int v) { return v % 2 == 0; }), std::optional<int>(4));
+    EXPECT_EQ(firstWhereOrNone(values, [](int v) { return v > 10; }), std::nullopt);
+    EXPECT_EQ(firstWhereOrNone(std::vector<int>{}, [](int) { return true; }), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ferrolin

@@ -1,0 +1,368 @@
+#include "logic/bulk_pricing_template_service.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../support/core_test_support.h"
+#include "foundation/text.h"
+
+namespace ferrolin {
+
+void PrintTo(const BulkPricingTemplateDraft& draft, std::ostream* out)
+{
+    *out << describe(draft);
+}
+
+namespace {
+
+using test::thrownText;
+
+const BulkPricingTemplateService kService;
+
+// A data line with every column in header order; `cells` replaces the defaults by column name.
+std::string templateLine(const std::map<std::string, std::string>& cells = {})
+{
+    const std::map<std::string, std::string> defaults{
+        {"enabled", "true"},
+        {"platform", "apple"},
+        {"connection_id", "conn-1"},
+        {"app_name", "Example"},
+        {"app_id", "com.example"},
+        {"product_name", "Pro"},
+        {"product_id", "com.example.pro"},
+        {"product_type", "subscription"},
+        {"current_us_price", "9.99"},
+        {"new_us_base_price", "4.99"},
+        {"strategy", "bigmac"},
+        {"preserve_existing_subscribers", "false"},
+    };
+    std::vector<std::string> values;
+    for (const std::string_view column : BulkPricingTemplateService::kColumns) {
+        const std::string key(column);
+        values.push_back(cells.contains(key) ? cells.at(key) : defaults.contains(key) ? defaults.at(key) : "");
+    }
+    return join(values, ",") + "\n";
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string headerLine()
+{
+    return join(std::vector<std::string>(BulkPricingTemplateService::kColumns.begin(),
+                                         BulkPricingTemplateService::kColumns.end()),
+                ",")
+        + "\n";
+}
+
+BulkPricingTemplateDraft defaultDraft(int rowNumber = 2)
+{
+    return BulkPricingTemplateDraft{
+        .rowNumber = rowNumber,
+        .enabled = true,
+        .platform = StorePlatform::apple,
+        .connectionId = "conn-1",
+        .appId = "com.example",
+        .productName = "Pro",
+        .productId = "com.example.pro",
+        .productType = EntityType::subscription,
+        .newUsBasePrice = 4.99,
+        .strategy = "bigmac",
+    };
+}
+
+TEST(BulkPricingTemplate, WrittenProductsReadBackAsMatchingDrafts)
+{
+    const AppCatalogEntry appleApp{
+        .metadata = {.appId = "com.example.app", .displayName = "Example", .platform = StorePlatform::apple},
+        .platform = StorePlatform::apple,
+        .connectionId = "apple-conn",
+        .connectionLabel = "Main account",
+    };
+    const AppCatalogEntry googleApp{
+        .metadata = {.appId = "com.example.game", .displayName = "Game, \"Deluxe\"", .platform = StorePlatform::google},
+        .platform = StorePlatform::google,
+        .connectionId = "google-conn",
+    };
+    const std::vector<BulkPricingTemplateProduct> products{
+        {.catalogEntry = appleApp,
+         .entity = {.id = "com.example.app|subscription|com.example.pro",
+                    .name = "Pro, \"Yearly\"\nplan",
+                    .type = EntityType::subscription,
+                    .platform = StorePlatform::apple,
+                    .storeProductId = " com.example.pro "},
+         .currentUsPrice = StorePrice{.territoryCode = "USA", .currencyCode = "USD", .amount = 9.99},
+         .newUsBasePrice = 10.0,
+         .strategyKey = "ppp"},
+        {.catalogEntry = googleApp,
+         .entity = {.id = "com.example.game|subscription|vip|monthly",
+                    .name = "VIP monthly",
+                    .type = EntityType::subscription,
+                    .platform = StorePlatform::google,
+                    .basePlanId = "monthly",
+                    .connectionId = "google-conn"},
+         .newUsBasePrice = 4.994,
+         .strategyKey = "custom:0b6f"},
+        {.catalogEntry = googleApp,
+         .entity = {.id = "com.example.game|inAppPurchase|coins|buy-1",
+                    .name = "Coins",
+                    .type = EntityType::inAppPurchase,
+                    .platform = StorePlatform::google,
+                    .purchaseOptionId = "buy-1",
+                    .purchaseOptionType = "buy",
+                    .purchaseOptionState = "active"},
+         .newUsBasePrice = 1.5,
+         .strategyKey = "netflix"},
+    };
+
+    const std::string text = kService.buildCsv(products);
+
+    EXPECT_FALSE(text.starts_with("\xEF\xBB\xBF"));
+    EXPECT_TRUE(text.ends_with("\n"));
+    EXPECT_TRUE(text.starts_with(headerLine()));
+    EXPECT_EQ(split(text, "\n")[1], "true,apple,Main account,apple-conn,Example,com.example.app,\"Pro, \"\"Yearly\"\"");
+    EXPECT_TRUE(contains(text, ",9.99,10.00,ppp,,false\n"));
+    EXPECT_TRUE(contains(text, ",,4.99,custom:0b6f,,\n"));
+
+    const BulkPricingTemplateParseResult result = kService.parseCsv(text);
+    EXPECT_EQ(result.errors, std::vector<std::string>{});
+    const std::vector<BulkPricingTemplateDraft> expected{
+        {.rowNumber = 2,
+         .platform = StorePlatform::apple,
+         .connectionId = "apple-conn",
+         .appId = "com.example.app",
+         .productName = "Pro, \"Yearly\"\nplan",
+         .productId = "com.example.pro",
+         .productType = EntityType::subscription,
+         .newUsBasePrice = 10.0,
+         .strategy = "ppp"},
+        // The quoted line break makes the first product two lines, but one record.
+        {.rowNumber = 3,
+         .platform = StorePlatform::google,
+         .connectionId = "google-conn",
+         .appId = "com.example.game",
+         .productName = "VIP monthly",
+         .productId = "vip",
+         .productType = EntityType::subscription,
+         .basePlanId = "monthly",
+         .newUsBasePrice = 4.99,
+         .strategy = "custom:0b6f"},
+        {.rowNumber = 4,
+         .platform = StorePlatform::google,
+         .connectionId = "google-conn",
+         .appId = "com.example.game",
+         .productName = "Coins",
+         .productId = "coins",
+         .productType = EntityType::inAppPurchase,
+         .purchaseOptionId = "buy-1",
+         .newUsBasePrice = 1.5,
+         .strategy = "netflix"},
+    };
+    EXPECT_EQ(result.drafts, expected);
+}
+
+TEST(BulkPricingTemplate, HeaderVariantsAreAccepted)
+{
+    std::string withoutPurchaseOptions;
+    for (const std::string_view column : BulkPricingTemplateService::kColumns) {
+        if (!column.starts_with("purchase_option")) {
+            withoutPurchaseOptions += (withoutPurchaseOptions.empty() ? "" : ",") + std::string(column);
+        }
+    }
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"capitals and blanks", replaceAll(headerLine(), "new_us_base_price", " New US Base Price ") + templateLine()},
+        {"leading byte-order mark", "\xEF\xBB\xBF" + headerLine() + templateLine()},
+        {"no purchase option columns",
+         withoutPurchaseOptions + "\n" + "true,apple,,conn-1,Example,com.example,Pro,com.example.pro,subscription,,"
+             + "9.99,4.99,bigmac,,false\n"},
+        {"columns in another order",
+         replaceAll(headerLine(), "enabled,platform", "platform,enabled")
+             + replaceAll(templateLine(), "true,apple", "apple,true")},
+        {"no final line feed", headerLine() + templateLine().substr(0, templateLine().size() - 1)},
+        {"carriage-return line ends and blank lines",
+         replaceAll(headerLine() + "\n" + templateLine(), "\n", "\r\n") + ",  ,\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BulkPricingTemplateParseResult result = kService.parseCsv(c.text);
+        EXPECT_EQ(result.errors, std::vector<std::string>{});
+        ASSERT_EQ(result.drafts.size(), 1U);
+        EXPECT_EQ(result.drafts[0].productId, "com.example.pro");
+        EXPECT_EQ(result.drafts[0].newUsBasePrice, 4.99);
+    }
+}
+
+TEST(BulkPricingTemplate, UnusableFilesAreRefused)
+{
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string thrown;
+    };
+    const std::vector<Case> cases{
+        {"empty text", "", "FormatException: Template is empty."},
+        {"missing current_us_price", replaceAll(headerLine(), "current_us_price,", "") + templateLine(),
+         "FormatException: Missing required template column(s): current_us_price."},
+        {"missing several, in table order", "new_us_base_price,enabled,platform\n4.99,true,apple\n",
+         "FormatException: Missing required template column(s): account_label, connection_id, app_name, app_id, "
+         "product_name, product_id, product_type, base_plan_id, current_us_price, strategy, effective_date, "
+         "preserve_existing_subscribers."},
+        {"unterminated quote", headerLine() + replaceAll(templateLine(), "Pro", "\"Pro"),
+         "FormatException: Template contains an unterminated quote."},
+        {"header only", headerLine(), "FormatException: No product rows found in the template."},
+        {"only blank records", headerLine() + "\n , ,\n", "FormatException: No product rows found in the template."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(thrownText([&] { (void)kService.parseCsv(c.text); }), c.thrown);
+    }
+}
+
+TEST(BulkPricingTemplate, RowCellsAreReadOrReportedAsRowErrors)
+{
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> cells;
+        std::optional<BulkPricingTemplateDraft> draft;
+        std::string error;
+    };
+    const auto draftWith = [](auto change) {
+        BulkPricingTemplateDraft draft = defaultDraft();
+        change(draft);
+        return std::optional<BulkPricingTemplateDraft>(draft);
+    };
+    const std::vector<Case> cases{
+        {"decimal comma", {{"new_us_base_price", "\"4,99\""}}, defaultDraft(), ""},
+        {"thousands comma with a decimal point",
+         {{"new_us_base_price", "\"1,234.50\""}},
+         std::nullopt,
+         "Row 2 is enabled but new_us_base_price is empty or invalid."},
+        {"not a number",
+         {{"new_us_base_price", "nan"}},
+         std::nullopt,
+         "Row 2 is enabled but new_us_base_price is empty or invalid."},
+        {"enabled no, no price",
+         {{"enabled", "no"}, {"new_us_base_price", ""}},
+         draftWith([](auto& d) {
+             d.enabled = false;
+             d.newUsBasePrice = std::nullopt;
+         }),
+         ""},
+        {"blank enabled is enabled", {{"enabled", " "}}, defaultDraft(), ""},
+        {"Y is enabled", {{"enabled", "Y"}}, defaultDraft(), ""},
+        {"upper-case platform, blank strategy, preserve yes",
+         {{"platform", " GOOGLE "}, {"strategy", ""}, {"preserve_existing_subscribers", "yes"}},
+         draftWith([](auto& d) {
+             d.platform = StorePlatform::google;
+             d.strategy = "ppp";
+             d.preserveExistingSubscribers = true;
+         }),
+         ""},
+        {"unknown platform", {{"platform", "steam"}}, std::nullopt, "Row 2 has an invalid platform."},
+        {"product type is case-sensitive",
+         {{"product_type", "Subscription"}},
+         std::nullopt,
+         "Row 2 has an invalid product_type."},
+        {"no app id", {{"app_id", " "}}, std::nullopt, "Row 2 must include app_id and product_id."},
+        {"effective date",
+         {{"effective_date", "2025-03-01"}},
+         draftWith([](auto& d) { d.effectiveDate = DateTime::local(2025, 3, 1); }),
+         ""},
+        {"effective date and time",
+         {{"effective_date", "2025-03-01T10:30:00Z"}},
+         draftWith([](auto& d) { d.effectiveDate = DateTime::utc(2025, 3, 1, 10, 30); }),
+         ""},
+        {"invalid effective date",
+         {{"effective_date", "2025-13-40"}},
+         std::nullopt,
+         "Row 2 has an invalid effective_date."},
+        {"invalid effective date on a disabled row",
+         {{"enabled", "false"}, {"effective_date", "soon"}},
+         std::nullopt,
+         "Row 2 has an invalid effective_date."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BulkPricingTemplateParseResult result = kService.parseCsv(headerLine() + templateLine(c.cells));
+        EXPECT_EQ(result.drafts, c.draft ? std::vector{*c.draft} : std::vector<BulkPricingTemplateDraft>{});
+        EXPECT_EQ(result.errors, c.error.empty() ? std::vector<std::string>{} : std::vector{c.error});
+    }
+}
+
+TEST(BulkPricingTemplate, OneBadRowDoesNotStopTheOthers)
+{
+    const std::string text
+        = headerLine() + templateLine({{"platform", "x"}}) + "\n" + templateLine() + templateLine({{"app_id", ""}});
+    const BulkPricingTemplateParseResult result = kService.parseCsv(text);
+    EXPECT_EQ(result.drafts, std::vector{defaultDraft(4)});
+    EXPECT_EQ(
+        result.errors,
+        (std::vector<std::string>{"Row 2 has an invalid platform.", "Row 5 must include app_id and product_id."}));
+}
+
+TEST(BulkPricingTemplate, FormulaLikeTextIsNeutralizedAndReadBackAsItWas)
+{
+    const std::vector<std::string> names{"=HYPERLINK(\"http://x\")", "@SUM(A1)", "+cmd", "-x", "+44 20",
+                                         "-2+3+cmd|' /C calc'!A0",   "-5.00",    "+3"};
+    std::vector<BulkPricingTemplateProduct> products;
+    for (const std::string& name : names) {
+        products.push_back({.catalogEntry = {.metadata = {.appId = "com.example", .displayName = name}},
+                            .entity = {.id = "com.example|inAppPurchase|coins", .name = name, .storeProductId = name},
+                            .newUsBasePrice = -5.0,
+                            .strategyKey = "ppp"});
+    }
+    const std::string text = kService.buildCsv(products);
+
+    const std::vector<std::string> lines = split(text, "\n");
+    const std::string quotedHyperlink = "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    EXPECT_EQ(lines[1],
+              "true,apple,,," + quotedHyperlink + ",com.example," + quotedHyperlink + "," + quotedHyperlink
+                  + ",appPrice,,,,,,-5.00,ppp,,false");
+    EXPECT_TRUE(lines[3].starts_with("true,apple,,,'+cmd,"));
+    EXPECT_TRUE(lines[7].starts_with("true,apple,,,-5.00,"));
+    EXPECT_TRUE(lines[8].starts_with("true,apple,,,+3,"));
+
+    const BulkPricingTemplateParseResult result = kService.parseCsv(text);
+    ASSERT_EQ(result.drafts.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(result.drafts[i].productName, names[i]);
+        EXPECT_EQ(result.drafts[i].productId, names[i]);
+        EXPECT_EQ(result.drafts[i].newUsBasePrice, -5.0);
+    }
+}
+
+TEST(BulkPricingTemplate, ResolvedProductId)
+{
+    struct Case {
+        std::string id;
+        std::optional<std::string> storeProductId;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"app|subscription|prod|plan", " stored.id ", "stored.id"},
+        {"app|subscription| prod ", " ", "prod"},
+        {"app|subscription| |plan", std::nullopt, "app|subscription| |plan"},
+        {"app|inAppPurchase", std::nullopt, "app|inAppPurchase"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(kService.resolvedProductId({.id = c.id, .storeProductId = c.storeProductId}), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
