@@ -40,16 +40,6 @@ bool isParameter(std::string_view segment)
     return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
 }
 
-std::string headerValue(const HttpHeaders& headers, std::string_view name)
-{
-    for (const auto& [key, value] : headers) {
-        if (toLowerAscii(key) == toLowerAscii(name)) {
-            return value;
-        }
-    }
-    return {};
-}
-
 std::optional<Json> decodeJsonPart(std::string_view part)
 {
     const std::optional<std::string> bytes = base64Decode(part);

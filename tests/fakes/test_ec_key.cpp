@@ -44,15 +44,20 @@ TestEcKey TestEcKey::generate(const char* curve)
 
 std::string TestEcKey::privateKeyBody() const
 {
+    return pemBody(privatePem);
+}
+
+std::string pemBody(std::string_view pem)
+{
     std::string body;
     std::size_t at = 0;
-    while (at < privatePem.size()) {
-        const std::size_t end = privatePem.find('\n', at);
-        const std::string line = privatePem.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    while (at < pem.size()) {
+        const std::size_t end = pem.find('\n', at);
+        const std::string_view line = pem.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
         if (!line.starts_with("-----")) {
             body += line;
         }
-        at = end == std::string::npos ? privatePem.size() : end + 1;
+        at = end == std::string_view::npos ? pem.size() : end + 1;
     }
     return body;
 }

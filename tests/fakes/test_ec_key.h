@@ -18,6 +18,9 @@ struct TestEcKey {
     [[nodiscard]] std::string privateKeyBody() const;
 };
 
+// The base64 body of a PEM document without boundaries or line breaks.
+[[nodiscard]] std::string pemBody(std::string_view pem);
+
 // Checks an ES256 signature (64 bytes, R then S) of the bytes with a PEM public key.
 [[nodiscard]] bool verifyEs256(std::string_view publicPem, std::string_view signedBytes, std::string_view signature);
 
