@@ -240,6 +240,24 @@ TEST(GooglePlayClientAuth, ApiErrorsCarryTheStatusAndTheApisMessageOnly)
               "https://androidpublisher.test/androidpublisher/v3/applications/com.example.missing/subscriptions");
 }
 
+TEST(GooglePlayClientAuth, OperationsOutliveTheirClient)
+{
+    GoogleClientHarness h;
+    h.storeConnectionKeyFile(kConnection);
+    h.server.addApp("com.example.one", "One");
+    static const TestRsaKey otherKey = TestRsaKey::generate();
+    auto client = std::make_unique<GooglePlayClient>(h.tokenStore, h.assetRepository, h.server, h.errorLogger, h.clock,
+                                                     GoogleClientHarness::testEndpoints());
+    QCoro::Task<std::vector<std::string>> discovery = client->discoverPackageNames(kConnection);
+    QCoro::Task<bool> refusedTest = client->testConnection(GoogleClientHarness::keyFile(otherKey.privatePem).dump());
+
+    client.reset();
+
+    EXPECT_EQ(waitFor(std::move(discovery)), std::vector<std::string>{"com.example.one"});
+    EXPECT_FALSE(waitFor(std::move(refusedTest)));
+    EXPECT_TRUE(h.errorLogger.apiErrors().empty());
+}
+
 TEST(GooglePlayClientAuth, PathParametersAreEscaped)
 {
     EXPECT_EQ(GoogleAuthorizedClient::escapePathParameter("com.example_app-1~"), "com.example_app-1~");
