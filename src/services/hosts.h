@@ -12,6 +12,14 @@ inline constexpr std::string_view kAppStoreConnectApiBaseUrl = "https://api.apps
 // Apple's public store lookup (app icons, competitor prices); no credentials.
 inline constexpr std::string_view kAppStoreLookupBaseUrl = "https://itunes.apple.com";
 
+// Google's OAuth 2.0 token endpoint. Service-account assertions go here and nowhere else, whatever
+// "token_uri" a key file names.
+inline constexpr std::string_view kGoogleOAuthTokenUrl = "https://oauth2.googleapis.com/token";
+// Google Play Developer API (Android Publisher v3); paths start "/androidpublisher/v3/".
+inline constexpr std::string_view kAndroidPublisherApiBaseUrl = "https://androidpublisher.googleapis.com";
+// Google Play Developer Reporting API; paths start "/v1beta1/".
+inline constexpr std::string_view kPlayDeveloperReportingApiBaseUrl = "https://playdeveloperreporting.googleapis.com";
+
 // Latest exchange rates per base currency ("/v6/latest/<CODE>"); no credentials.
 inline constexpr std::string_view kExchangeRateApiBaseUrl = "https://open.er-api.com";
 

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QUrl>
-#include <QUrlQuery>
 #include <algorithm>
 
 #include <qcoro/qcorotimer.h>
@@ -19,15 +18,6 @@ constexpr int kDefaultPageLimit = 50;
 constexpr int kMaxPageLimit = 200;
 constexpr std::int64_t kMaxTokenLifetimeSeconds = 1200;
 
-std::string originOf(const QUrl& url)
-{
-    std::string origin = url.scheme().toLower().toStdString() + "://" + url.host().toLower().toStdString();
-    if (url.port() != -1) {
-        origin += ":" + std::to_string(url.port());
-    }
-    return origin;
-}
-
 std::vector<std::string> pathSegments(std::string_view path)
 {
     std::vector<std::string> segments = split(path, "/");
@@ -38,16 +28,6 @@ std::vector<std::string> pathSegments(std::string_view path)
 bool isParameter(std::string_view segment)
 {
     return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
-}
-
-std::string headerValue(const HttpHeaders& headers, std::string_view name)
-{
-    for (const auto& [key, value] : headers) {
-        if (toLowerAscii(key) == toLowerAscii(name)) {
-            return value;
-        }
-    }
-    return {};
 }
 
 std::optional<Json> decodeJsonPart(std::string_view part)
@@ -140,14 +120,12 @@ void FakeAppStoreConnect::releaseResponses()
 
 int FakeAppStoreConnect::requestCount(std::string_view method, std::string_view path) const
 {
-    return static_cast<int>(std::count_if(requests_.begin(), requests_.end(), [&](const FakeAscRequest& request) {
-        return request.raw.method == method && request.path == path;
-    }));
+    return countRequests(requests_, method, path);
 }
 
 QCoro::Task<HttpResponse> FakeAppStoreConnect::send(HttpRequest request)
 {
-    FakeAscRequest parsed = parse(request);
+    FakeAscRequest parsed = parseFakeRequest(request);
     requests_.push_back(parsed);
     const std::size_t index = requests_.size() - 1;
     ++inFlight_;
@@ -174,7 +152,7 @@ QCoro::Task<HttpResponse> FakeAppStoreConnect::send(HttpRequest request)
         }
         co_return *scripted->response;
     }
-    if (parsed.origin != originOf(QUrl(QString::fromStdString(baseUrl_)))) {
+    if (parsed.origin != urlOrigin(baseUrl_)) {
         throw HttpError::connectionFailed(request.url, "connection refused");
     }
     parsed.authorized = isAuthorized(request);
@@ -186,19 +164,6 @@ QCoro::Task<HttpResponse> FakeAppStoreConnect::send(HttpRequest request)
                                 "https://developer.apple.com/go/?id=api-generating-tokens");
     }
     co_return dispatch(parsed);
-}
-
-FakeAscRequest FakeAppStoreConnect::parse(const HttpRequest& request) const
-{
-    const QUrl url(QString::fromStdString(request.url));
-    FakeAscRequest parsed;
-    parsed.raw = request;
-    parsed.origin = originOf(url);
-    parsed.path = url.path(QUrl::FullyDecoded).toStdString();
-    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
-        parsed.query.emplace_back(key.toStdString(), value.toStdString());
-    }
-    return parsed;
 }
 
 std::optional<FakeAppStoreConnect::Scripted> FakeAppStoreConnect::takeScripted(const FakeAscRequest& request)

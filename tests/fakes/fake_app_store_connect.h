@@ -115,7 +115,6 @@ private:
         void await_resume() const noexcept { }
     };
 
-    [[nodiscard]] FakeAscRequest parse(const HttpRequest& request) const;
     [[nodiscard]] std::optional<Scripted> takeScripted(const FakeAscRequest& request);
     [[nodiscard]] bool isAuthorized(const HttpRequest& request) const;
     [[nodiscard]] HttpResponse dispatch(FakeAscRequest& request) const;

@@ -1,5 +1,10 @@
 #include "fakes/fake_asc_request.h"
 
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+#include <algorithm>
+
 #include "foundation/json.h"
 
 namespace ferrolin {
@@ -17,6 +22,36 @@ std::optional<std::string> FakeAscRequest::queryValue(std::string_view name) con
 Json FakeAscRequest::jsonBody() const
 {
     return parseJson(raw.body);
+}
+
+FakeAscRequest parseFakeRequest(const HttpRequest& request)
+{
+    const QUrl url(QString::fromStdString(request.url));
+    FakeAscRequest parsed;
+    parsed.raw = request;
+    parsed.origin = urlOrigin(request.url);
+    parsed.path = url.path(QUrl::FullyDecoded).toStdString();
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        parsed.query.emplace_back(key.toStdString(), value.toStdString());
+    }
+    return parsed;
+}
+
+std::string urlOrigin(std::string_view text)
+{
+    const QUrl url(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    std::string origin = url.scheme().toLower().toStdString() + "://" + url.host().toLower().toStdString();
+    if (url.port() != -1) {
+        origin += ":" + std::to_string(url.port());
+    }
+    return origin;
+}
+
+int countRequests(const std::vector<FakeAscRequest>& requests, std::string_view method, std::string_view path)
+{
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const FakeAscRequest& request) {
+        return request.raw.method == method && request.path == path;
+    }));
 }
 
 }  // namespace ferrolin

@@ -12,7 +12,7 @@
 
 namespace ferrolin {
 
-// One request as the fake App Store Connect server saw it.
+// One request as a fake store server (App Store Connect, Google Play) saw it.
 struct FakeAscRequest {
     HttpRequest raw;
     std::string origin;                                      // scheme://host[:port]
@@ -26,5 +26,13 @@ struct FakeAscRequest {
     // The request body as JSON (throws FormatError on bad text).
     [[nodiscard]] Json jsonBody() const;
 };
+
+// The request with its origin, decoded path and decoded query; not yet authorized.
+[[nodiscard]] FakeAscRequest parseFakeRequest(const HttpRequest& request);
+// "scheme://host[:port]" of a URL, scheme and host lower-cased.
+[[nodiscard]] std::string urlOrigin(std::string_view url);
+// How many of the requests had the method and the path.
+[[nodiscard]] int countRequests(const std::vector<FakeAscRequest>& requests, std::string_view method,
+                                std::string_view path);
 
 }  // namespace ferrolin

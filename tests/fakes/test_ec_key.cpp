@@ -29,30 +29,48 @@ Bio readBio(std::string_view text)
 
 }  // namespace
 
-TestEcKey TestEcKey::generate(const char* curve)
+std::pair<std::string, std::string> keyPairPems(EVP_PKEY* key)
 {
-    const Key key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve), &EVP_PKEY_free);
     const Bio privateBio(BIO_new(BIO_s_mem()), &BIO_free);
     const Bio publicBio(BIO_new(BIO_s_mem()), &BIO_free);
     if (!key || !privateBio || !publicBio
-        || PEM_write_bio_PrivateKey(privateBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1
-        || PEM_write_bio_PUBKEY(publicBio.get(), key.get()) != 1) {
-        throw std::runtime_error(std::string("cannot generate a test key on ") + curve);
+        || PEM_write_bio_PrivateKey(privateBio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1
+        || PEM_write_bio_PUBKEY(publicBio.get(), key) != 1) {
+        throw std::runtime_error("cannot write a test key");
     }
-    return TestEcKey{.privatePem = bioText(privateBio.get()), .publicPem = bioText(publicBio.get())};
+    return {bioText(privateBio.get()), bioText(publicBio.get())};
+}
+
+std::shared_ptr<EVP_PKEY> readPublicKeyPem(std::string_view pem)
+{
+    const Bio bio = readBio(pem);
+    return std::shared_ptr<EVP_PKEY>(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr,
+                                     &EVP_PKEY_free);
+}
+
+TestEcKey TestEcKey::generate(const char* curve)
+{
+    const Key key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve), &EVP_PKEY_free);
+    auto [privatePem, publicPem] = keyPairPems(key.get());
+    return TestEcKey{.privatePem = std::move(privatePem), .publicPem = std::move(publicPem)};
 }
 
 std::string TestEcKey::privateKeyBody() const
 {
+    return pemBody(privatePem);
+}
+
+std::string pemBody(std::string_view pem)
+{
     std::string body;
     std::size_t at = 0;
-    while (at < privatePem.size()) {
-        const std::size_t end = privatePem.find('\n', at);
-        const std::string line = privatePem.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    while (at < pem.size()) {
+        const std::size_t end = pem.find('\n', at);
+        const std::string_view line = pem.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
         if (!line.starts_with("-----")) {
             body += line;
         }
-        at = end == std::string::npos ? privatePem.size() : end + 1;
+        at = end == std::string_view::npos ? pem.size() : end + 1;
     }
     return body;
 }
@@ -62,8 +80,7 @@ bool verifyEs256(std::string_view publicPem, std::string_view signedBytes, std::
     if (signature.size() != 64) {
         return false;
     }
-    const Bio bio = readBio(publicPem);
-    const Key key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+    const std::shared_ptr<EVP_PKEY> key = readPublicKeyPem(publicPem);
     if (!key) {
         return false;
     }

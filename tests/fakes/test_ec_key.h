@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include <openssl/types.h>
 
 namespace ferrolin {
 
@@ -17,6 +21,15 @@ struct TestEcKey {
     // The base64 body of the private key without boundaries or line breaks, as a user might paste it.
     [[nodiscard]] std::string privateKeyBody() const;
 };
+
+// Both PEM forms of a generated key pair: the PKCS#8 private key and the SubjectPublicKeyInfo.
+// Throws std::runtime_error when the key is null or cannot be written.
+[[nodiscard]] std::pair<std::string, std::string> keyPairPems(EVP_PKEY* key);
+// The public key of a PEM SubjectPublicKeyInfo; null when the text holds none.
+[[nodiscard]] std::shared_ptr<EVP_PKEY> readPublicKeyPem(std::string_view pem);
+
+// The base64 body of a PEM document without boundaries or line breaks.
+[[nodiscard]] std::string pemBody(std::string_view pem);
 
 // Checks an ES256 signature (64 bytes, R then S) of the bytes with a PEM public key.
 [[nodiscard]] bool verifyEs256(std::string_view publicPem, std::string_view signedBytes, std::string_view signature);

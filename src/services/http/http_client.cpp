@@ -4,7 +4,7 @@
 
 namespace ferrolin {
 
-std::string HttpResponse::header(std::string_view name) const
+std::string headerValue(const HttpHeaders& headers, std::string_view name)
 {
     const std::string wanted = toLowerAscii(name);
     for (const auto& [headerName, value] : headers) {
@@ -13,6 +13,16 @@ std::string HttpResponse::header(std::string_view name) const
         }
     }
     return {};
+}
+
+std::string HttpRequest::header(std::string_view name) const
+{
+    return headerValue(headers, name);
+}
+
+std::string HttpResponse::header(std::string_view name) const
+{
+    return headerValue(headers, name);
 }
 
 }  // namespace ferrolin

@@ -11,6 +11,9 @@ namespace ferrolin {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// Case-insensitive header lookup; the first value, empty when absent.
+[[nodiscard]] std::string headerValue(const HttpHeaders& headers, std::string_view name);
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url{};
@@ -19,6 +22,8 @@ struct HttpRequest {
     // Total deadline for the whole exchange, not only an inactivity limit.
     std::chrono::milliseconds timeout{30000};
 
+    // Case-insensitive header lookup; empty when absent.
+    [[nodiscard]] std::string header(std::string_view name) const;
     bool operator==(const HttpRequest&) const = default;
 };
 

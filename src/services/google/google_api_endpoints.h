@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "services/hosts.h"
+
+namespace ferrolin {
+
+// Where the Google client sends its requests: Google's own hosts unless a test injects others.
+// Each is scheme, host and optional port (the token endpoint a whole URL), without a trailing "/".
+struct GoogleApiEndpoints {
+    std::string tokenUrl = std::string(kGoogleOAuthTokenUrl);
+    std::string androidPublisherBaseUrl = std::string(kAndroidPublisherApiBaseUrl);
+    std::string reportingBaseUrl = std::string(kPlayDeveloperReportingApiBaseUrl);
+
+    bool operator==(const GoogleApiEndpoints&) const = default;
+};
+
+}  // namespace ferrolin

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/errors.h"
+
+namespace ferrolin {
+
+// A Google API or OAuth answer with an error status (or a success that cannot be used). The
+// text holds the HTTP status and the message the service returned, nothing of the request:
+// "<what> (HTTP <status>): <message>", without ": <message>" when the answer carries none.
+class GoogleApiException : public MessageError {
+public:
+    GoogleApiException(std::string_view what, int statusCode, std::optional<std::string> apiMessage);
+
+    // The error of an answer: "error"."message" of the APIs ({"error": {"code", "message",
+    // "status"}}), or "error" and "error_description" of the token endpoint.
+    [[nodiscard]] static GoogleApiException fromResponse(std::string_view what, int statusCode, std::string_view body);
+
+    [[nodiscard]] int statusCode() const { return statusCode_; }
+    [[nodiscard]] bool isNotFound() const { return statusCode_ == 404; }
+
+private:
+    int statusCode_;
+};
+
+}  // namespace ferrolin

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/json_fwd.h"
+#include "services/google/google_api_endpoints.h"
+#include "services/google/google_service_account.h"
+#include "services/http/http_client.h"
+
+namespace ferrolin {
+
+class GoogleTokenCache;
+
+// Query keys and values, in order; encoded when the URL is built.
+using UrlQuery = std::vector<std::pair<std::string, std::string>>;
+
+// The authenticated client of one operation against the two Google Play APIs: every request
+// carries "Authorization: Bearer <token>" of one service account, taken from the shared token
+// cache, which replaces the token before it expires. It sets no time-out of its own beyond the
+// request's and retries nothing. The bearer token never appears in a log line or error text.
+class GoogleAuthorizedClient : public HttpClient {
+public:
+    // `http` is not owned and must outlive the client; the cache is shared with the other
+    // operations of the same Google client.
+    GoogleAuthorizedClient(HttpClient& http, std::shared_ptr<GoogleTokenCache> tokens, GoogleServiceAccount account,
+                           GoogleApiEndpoints endpoints);
+
+    // Obtains the account's token now, so that a refused exchange fails here rather than at the
+    // first request; `fresh` exchanges even when the cache holds a good token.
+    [[nodiscard]] QCoro::Task<> authorize(bool fresh);
+
+    [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request) override;
+    // GET of the URL: the answer's JSON ({} for an empty body) on a 2xx status; any other status
+    // throws GoogleApiException with the status and the API's message (isNotFound() for 404).
+    [[nodiscard]] QCoro::Task<Json> getJson(std::string url);
+
+    // "<publisher root>/androidpublisher/v3/applications/<package>" followed by `rest` as given
+    // (its path parameters escaped by the caller with escapePathParameter) and the query.
+    [[nodiscard]] std::string androidPublisherUrl(std::string_view packageName, std::string_view rest,
+                                                  const UrlQuery& query = {}) const;
+    // "<reporting host>/v1beta1/<method>" and the query.
+    [[nodiscard]] std::string reportingUrl(std::string_view method, const UrlQuery& query = {}) const;
+    // Percent-encodes everything but the unreserved characters (A–Z, a–z, 0–9, "-", ".", "_", "~").
+    [[nodiscard]] static std::string escapePathParameter(std::string_view value);
+
+    [[nodiscard]] const GoogleServiceAccount& account() const { return account_; }
+
+private:
+    HttpClient& http_;
+    std::shared_ptr<GoogleTokenCache> tokens_;
+    GoogleServiceAccount account_;
+    GoogleApiEndpoints endpoints_;
+};
+
+}  // namespace ferrolin

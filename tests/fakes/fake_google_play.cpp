@@ -1,0 +1,363 @@
+#include "fakes/fake_google_play.h"
+
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+#include <algorithm>
+
+#include <qcoro/qcorotimer.h>
+
+#include "fakes/test_rsa_key.h"
+#include "foundation/base64.h"
+#include "foundation/number_text.h"
+#include "foundation/text.h"
+#include "services/support/clock.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::string_view kJwtBearerGrant = "urn:ietf:params:oauth:grant-type:jwt-bearer";
+constexpr std::string_view kAppsSearchPath = "/v1beta1/apps:search";
+constexpr std::string_view kApplicationsPrefix = "/androidpublisher/v3/applications/";
+constexpr long long kDefaultPageSize = 50;
+constexpr long long kMaxPageSize = 1000;
+constexpr std::int64_t kMaxAssertionLifetimeSeconds = 3600;
+// Google accepts an assertion issued a little ahead of its own clock.
+constexpr std::int64_t kAllowedClockSkewSeconds = 300;
+constexpr std::string_view kBadTimeframe
+    = "Invalid JWT: Token must be a short-lived token (60 minutes) and in a reasonable timeframe. Check your iat and "
+      "exp values in the JWT claim.";
+
+// Whether the request goes to the origin of a configured URL.
+bool isOn(const FakeAscRequest& request, const std::string& baseUrl)
+{
+    return request.origin == urlOrigin(baseUrl);
+}
+
+std::string canonicalStatus(int code)
+{
+    switch (code) {
+    case 400:
+        return "INVALID_ARGUMENT";
+    case 401:
+        return "UNAUTHENTICATED";
+    case 403:
+        return "PERMISSION_DENIED";
+    case 404:
+        return "NOT_FOUND";
+    case 429:
+        return "RESOURCE_EXHAUSTED";
+    case 503:
+        return "UNAVAILABLE";
+    default:
+        return code >= 500 ? "INTERNAL" : "UNKNOWN";
+    }
+}
+
+std::optional<Json> decodeJwtPart(std::string_view part)
+{
+    const std::optional<std::string> bytes = base64Decode(part);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    Json value = Json::parse(*bytes, nullptr, false);
+    return value.is_object() ? std::optional<Json>(std::move(value)) : std::nullopt;
+}
+
+std::string encodePageToken(std::size_t offset, long long pageSize)
+{
+    const Json token{{"offset", offset}, {"pageSize", pageSize}};
+    return base64Encode(compactText(token), Base64Alphabet::urlSafe, false);
+}
+
+HttpResponse invalidArgument(std::string message)
+{
+    return FakeGooglePlay::apiError(400, std::move(message), "badRequest");
+}
+
+}  // namespace
+
+FakeGooglePlay::FakeGooglePlay(const Clock& clock, GoogleApiEndpoints endpoints)
+    : clock_(clock)
+    , endpoints_(std::move(endpoints))
+{ }
+
+void FakeGooglePlay::addServiceAccount(std::string clientEmail, std::string publicKeyPem)
+{
+    accounts_[std::move(clientEmail)] = std::move(publicKeyPem);
+}
+
+void FakeGooglePlay::addApp(const std::string& packageName, const std::string& displayName)
+{
+    apps_.push_back(Json{{"name", "apps/" + packageName}, {"packageName", packageName}, {"displayName", displayName}});
+}
+
+void FakeGooglePlay::addRawAppEntry(Json entry)
+{
+    apps_.push_back(std::move(entry));
+}
+
+void FakeGooglePlay::addPackage(std::string packageName)
+{
+    packages_.push_back(std::move(packageName));
+}
+
+void FakeGooglePlay::failNext(std::string method, std::string path, HttpResponse response, int passFirst)
+{
+    scripted_.push_back(Scripted{.method = std::move(method),
+                                 .path = std::move(path),
+                                 .response = std::move(response),
+                                 .error = std::nullopt,
+                                 .passFirst = passFirst});
+}
+
+void FakeGooglePlay::failNextWithTransportError(std::string method, std::string path, HttpError::Kind kind,
+                                                std::string message, int passFirst)
+{
+    scripted_.push_back(Scripted{.method = std::move(method),
+                                 .path = std::move(path),
+                                 .response = std::nullopt,
+                                 .error = HttpError(kind, std::move(message)),
+                                 .passFirst = passFirst});
+}
+
+int FakeGooglePlay::requestCount(std::string_view method, std::string_view path) const
+{
+    return countRequests(requests_, method, path);
+}
+
+QCoro::Task<HttpResponse> FakeGooglePlay::send(HttpRequest request)
+{
+    FakeAscRequest parsed = parse(request);
+    requests_.push_back(parsed);
+    const std::size_t index = requests_.size() - 1;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    const bool known = isOn(parsed, endpoints_.tokenUrl) || isOn(parsed, endpoints_.androidPublisherBaseUrl)
+        || isOn(parsed, endpoints_.reportingBaseUrl);
+    if (!known) {
+        throw HttpError::connectionFailed(request.url, "connection refused");
+    }
+    const bool toTokenEndpoint = isOn(parsed, endpoints_.tokenUrl)
+        && parsed.path == QUrl(QString::fromStdString(endpoints_.tokenUrl)).path().toStdString();
+    parsed.authorized = toTokenEndpoint || isAuthorized(parsed);
+    requests_[index].authorized = parsed.authorized;
+    if (!parsed.authorized) {
+        co_return apiError(401,
+                           "Request had invalid authentication credentials. Expected OAuth 2 access token, login "
+                           "cookie or other valid authentication credential. See "
+                           "https://developers.google.com/identity/sign-in/web/devconsole-project.",
+                           "unauthorized");
+    }
+    if (std::optional<Scripted> scripted = takeScripted(parsed)) {
+        if (scripted->error) {
+            throw *scripted->error;
+        }
+        co_return *scripted->response;
+    }
+    co_return toTokenEndpoint ? exchangeToken(parsed) : answer(parsed);
+}
+
+FakeAscRequest FakeGooglePlay::parse(const HttpRequest& request) const
+{
+    FakeAscRequest parsed = parseFakeRequest(request);
+    const QUrl url(QString::fromStdString(request.url));
+    // Path parameters are split on the encoded path, so an escaped "/" stays inside its segment.
+    const std::string encodedPath = url.path(QUrl::FullyEncoded).toStdString();
+    const std::vector<std::string> segments = startsWith(encodedPath, kApplicationsPrefix)
+        ? split(encodedPath.substr(kApplicationsPrefix.size()), "/")
+        : std::vector<std::string>{};
+    if (segments.size() == 2) {
+        parsed.pathParameters["packageName"]
+            = QUrl::fromPercentEncoding(QByteArray::fromStdString(segments[0])).toStdString();
+        parsed.pathParameters["collection"] = segments[1];
+    }
+    return parsed;
+}
+
+std::optional<FakeGooglePlay::Scripted> FakeGooglePlay::takeScripted(const FakeAscRequest& request)
+{
+    const auto found = std::find_if(scripted_.begin(), scripted_.end(), [&](const Scripted& scripted) {
+        return scripted.method == request.raw.method && scripted.path == request.path;
+    });
+    if (found == scripted_.end()) {
+        return std::nullopt;
+    }
+    if (found->passFirst > 0) {
+        --found->passFirst;
+        return std::nullopt;
+    }
+    Scripted scripted = std::move(*found);
+    scripted_.erase(found);
+    return scripted;
+}
+
+HttpResponse FakeGooglePlay::answer(const FakeAscRequest& request)
+{
+    const bool onReporting = isOn(request, endpoints_.reportingBaseUrl);
+    const bool onPublisher = isOn(request, endpoints_.androidPublisherBaseUrl);
+    if (onReporting && request.raw.method == "GET" && request.path == kAppsSearchPath) {
+        return searchApps(request);
+    }
+    const auto collection = request.pathParameters.find("collection");
+    if (onPublisher && request.raw.method == "GET" && collection != request.pathParameters.end()
+        && collection->second == "subscriptions") {
+        return listSubscriptions(request);
+    }
+    return apiError(404, "Requested entity was not found.", "notFound");
+}
+
+HttpResponse FakeGooglePlay::exchangeToken(const FakeAscRequest& request)
+{
+    if (request.raw.method != "POST") {
+        return oauthError("invalid_request", "Invalid HTTP method.");
+    }
+    if (!startsWith(toLowerAscii(request.raw.header("Content-Type")), "application/x-www-form-urlencoded")) {
+        return oauthError("invalid_request", "Bad Request");
+    }
+    const QUrlQuery form(QString::fromStdString(request.raw.body));
+    const std::string grantType = form.queryItemValue("grant_type", QUrl::FullyDecoded).toStdString();
+    if (grantType != kJwtBearerGrant) {
+        return oauthError("unsupported_grant_type", "Invalid grant_type: " + grantType);
+    }
+    const std::string assertion = form.queryItemValue("assertion", QUrl::FullyDecoded).toStdString();
+    if (assertion.empty()) {
+        return oauthError("invalid_request", "Missing required parameter: assertion");
+    }
+    if (std::optional<HttpResponse> refusal = refuseAssertion(assertion)) {
+        return *refusal;
+    }
+    ++tokenExchanges_;
+    const std::string token = "ya29.fake-access-token-" + std::to_string(tokenExchanges_);
+    const Json claims = *decodeJwtPart(split(assertion, ".").at(1));
+    tokens_[token] = IssuedToken{.clientEmail = claims.at("iss").get<std::string>(),
+                                 .expiresAt = clock_.now().addSeconds(kTokenLifetimeSeconds)};
+    return jsonResponse(200,
+                        Json{{"access_token", token}, {"expires_in", kTokenLifetimeSeconds}, {"token_type", "Bearer"}});
+}
+
+std::optional<HttpResponse> FakeGooglePlay::refuseAssertion(std::string_view assertion) const
+{
+    const std::vector<std::string> parts = split(assertion, ".");
+    const std::optional<Json> header = parts.size() == 3 ? decodeJwtPart(parts[0]) : std::nullopt;
+    const std::optional<Json> claims = parts.size() == 3 ? decodeJwtPart(parts[1]) : std::nullopt;
+    const std::optional<std::string> signature = parts.size() == 3 ? base64Decode(parts[2]) : std::nullopt;
+    if (!header || !claims || !signature || header->value("alg", "") != "RS256") {
+        return oauthError("invalid_grant", "Invalid JWT Signature.");
+    }
+    const auto account = accounts_.find(claims->value("iss", ""));
+    if (account == accounts_.end()) {
+        return oauthError("invalid_grant", "Invalid grant: account not found");
+    }
+    if (!verifyRs256(account->second, parts[0] + "." + parts[1], *signature)) {
+        return oauthError("invalid_grant", "Invalid JWT Signature.");
+    }
+    if (claims->value("aud", "") != endpoints_.tokenUrl) {
+        return oauthError("invalid_grant", "Invalid JWT: Failed audience check.");
+    }
+    const std::vector<std::string> scopes = split(claims->value("scope", ""), " ");
+    const auto hasScope
+        = [&](std::string_view scope) { return std::find(scopes.begin(), scopes.end(), scope) != scopes.end(); };
+    if (!hasScope(kAndroidPublisherScope) || !hasScope(kReportingScope)) {
+        return oauthError("invalid_scope", "Invalid OAuth scope or ID token audience provided.");
+    }
+    const Json* issuedAt = presentValue(*claims, "iat");
+    const Json* expiresAt = presentValue(*claims, "exp");
+    if (!issuedAt || !expiresAt || !issuedAt->is_number_integer() || !expiresAt->is_number_integer()) {
+        return oauthError("invalid_grant", std::string(kBadTimeframe));
+    }
+    const std::int64_t now = clock_.now().microsecondsSinceEpoch() / 1'000'000;
+    const std::int64_t iat = issuedAt->get<std::int64_t>();
+    const std::int64_t exp = expiresAt->get<std::int64_t>();
+    if (exp <= iat || exp - iat > kMaxAssertionLifetimeSeconds || exp <= now || iat > now + kAllowedClockSkewSeconds) {
+        return oauthError("invalid_grant", std::string(kBadTimeframe));
+    }
+    return std::nullopt;
+}
+
+bool FakeGooglePlay::isAuthorized(const FakeAscRequest& request) const
+{
+    const std::string authorization = request.raw.header("Authorization");
+    if (!startsWith(authorization, "Bearer ")) {
+        return false;
+    }
+    const auto token = tokens_.find(authorization.substr(7));
+    return token != tokens_.end() && clock_.now() < token->second.expiresAt;
+}
+
+HttpResponse FakeGooglePlay::searchApps(const FakeAscRequest& request) const
+{
+    const std::string pageSizeText = request.queryValue("pageSize").value_or("0");
+    const std::optional<long long> requested = parseInteger(pageSizeText);
+    if (!requested || *requested < 0) {
+        return invalidArgument("Invalid value at 'page_size' (TYPE_INT32), \"" + pageSizeText + "\"");
+    }
+    const long long pageSize = *requested == 0 ? kDefaultPageSize : std::min(*requested, kMaxPageSize);
+    std::size_t offset = 0;
+    if (const std::optional<std::string> pageToken = request.queryValue("pageToken")) {
+        const std::optional<std::string> bytes = base64Decode(*pageToken);
+        const Json token = bytes ? Json::parse(*bytes, nullptr, false) : Json();
+        if (!token.is_object() || !token.contains("offset") || token.value("pageSize", 0LL) != pageSize) {
+            return invalidArgument("The page token is invalid for this request.");
+        }
+        offset = std::min(token.at("offset").get<std::size_t>(), apps_.size());
+    }
+    const std::size_t end = std::min(offset + static_cast<std::size_t>(pageSize), apps_.size());
+    Json body = Json::object();
+    if (end > offset) {
+        body["apps"] = Json(std::vector<Json>(apps_.begin() + static_cast<std::ptrdiff_t>(offset),
+                                              apps_.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+    if (end < apps_.size()) {
+        body["nextPageToken"] = encodePageToken(end, pageSize);
+    }
+    return jsonResponse(200, body);
+}
+
+HttpResponse FakeGooglePlay::listSubscriptions(const FakeAscRequest& request) const
+{
+    const std::string packageName = request.pathParameters.at("packageName");
+    if (std::find(packages_.begin(), packages_.end(), packageName) == packages_.end()) {
+        return apiError(404, "Package not found: " + packageName + ".", "notFound");
+    }
+    return jsonResponse(200, Json::object());
+}
+
+HttpResponse FakeGooglePlay::jsonResponse(int status, const Json& body)
+{
+    return HttpResponse{
+        .status = status, .headers = {{"Content-Type", "application/json; charset=UTF-8"}}, .body = compactText(body)};
+}
+
+HttpResponse FakeGooglePlay::apiError(int code, std::string message, std::string reason)
+{
+    const Json detail{{"message", message}, {"domain", "global"}, {"reason", std::move(reason)}};
+    const Json error{
+        {"code", code}, {"message", message}, {"status", canonicalStatus(code)}, {"errors", Json::array({detail})}};
+    return jsonResponse(code, Json{{"error", error}});
+}
+
+HttpResponse FakeGooglePlay::permissionDenied()
+{
+    return apiError(403, "The caller does not have permission", "forbidden");
+}
+
+HttpResponse FakeGooglePlay::apiDisabled(std::string_view projectNumber)
+{
+    const std::string project(projectNumber);
+    return apiError(403,
+                    "Google Play Android Developer API has not been used in project " + project
+                        + " before or it is disabled. Enable it by visiting "
+                          "https://console.developers.google.com/apis/api/androidpublisher.googleapis.com/"
+                          "overview?project="
+                        + project
+                        + " then retry. If you enabled this API recently, wait a few minutes for the action to "
+                          "propagate to our systems and retry.",
+                    "accessNotConfigured");
+}
+
+HttpResponse FakeGooglePlay::oauthError(std::string error, std::string description)
+{
+    return jsonResponse(400, Json{{"error", std::move(error)}, {"error_description", std::move(description)}});
+}
+
+}  // namespace ferrolin

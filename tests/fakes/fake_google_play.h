@@ -1,0 +1,115 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fakes/fake_asc_request.h"
+#include "foundation/date_time.h"
+#include "foundation/json.h"
+#include "services/google/google_api_endpoints.h"
+#include "services/http/http_client.h"
+#include "services/http/http_error.h"
+
+namespace ferrolin {
+
+class Clock;
+
+// Google's OAuth token endpoint, the Play Developer Reporting API and the Android Publisher API
+// in process: an HttpClient that answers the real paths with Google's JSON, statuses and
+// refusals. Requests to any other origin fail as a refused connection (and are still recorded).
+//
+// Token endpoint: POST of the form-encoded JWT-bearer grant. The assertion must verify with a
+// registered service account's public key (RS256), name the token endpoint as "aud", carry both
+// scopes, a lifetime of at most 3600 s and not be expired by the fake's clock; the answer is
+// {"access_token", "expires_in": 3599, "token_type": "Bearer"}, else 400 {"error",
+// "error_description"}. APIs: every request needs "Authorization: Bearer" with a token the
+// fake issued and that has not expired, else 401 UNAUTHENTICATED; failures answer
+// {"error": {"code", "message", "status", "errors": [...]}}; unknown paths 404.
+// Built in: GET /v1beta1/apps:search (pageSize default 50, above 1000 coerced, opaque
+// pageToken bound to the pageSize) over addApp(); GET /androidpublisher/v3/applications/
+// {package}/subscriptions over addPackage() ({} for a package without subscriptions,
+// 404 "Package not found: <package>." for any other).
+//
+// Answers come back on a later event-loop turn, never synchronously.
+class FakeGooglePlay : public HttpClient {
+public:
+    // Both scopes the client must ask for.
+    static constexpr std::string_view kAndroidPublisherScope = "https://www.googleapis.com/auth/androidpublisher";
+    static constexpr std::string_view kReportingScope = "https://www.googleapis.com/auth/playdeveloperreporting";
+    static constexpr int kTokenLifetimeSeconds = 3599;
+
+    // The clock is not owned and must outlive the fake.
+    explicit FakeGooglePlay(const Clock& clock, GoogleApiEndpoints endpoints = {});
+
+    [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request) override;
+
+    void addServiceAccount(std::string clientEmail, std::string publicKeyPem);
+    // A Reporting API app {"name": "apps/<package>", "packageName", "displayName"}.
+    void addApp(const std::string& packageName, const std::string& displayName);
+    // An apps:search entry as given, for shapes Google does not send (a name only, not an object).
+    void addRawAppEntry(Json entry);
+    // A package the Android Publisher API knows.
+    void addPackage(std::string packageName);
+
+    // A request of the method to the path (no query) on any of the fake's origins gets this answer
+    // once it has passed the bearer check (the token endpoint: at once), after `passFirst` such
+    // requests have been answered as usual. Scripted answers are used in the order given.
+    void failNext(std::string method, std::string path, HttpResponse response, int passFirst = 0);
+    void failNextWithTransportError(std::string method, std::string path, HttpError::Kind kind, std::string message,
+                                    int passFirst = 0);
+
+    // Observation.
+    [[nodiscard]] const std::vector<FakeAscRequest>& requests() const { return requests_; }
+    [[nodiscard]] int requestCount(std::string_view method, std::string_view path) const;
+    [[nodiscard]] int tokenExchangeCount() const { return tokenExchanges_; }
+    [[nodiscard]] int tokensIssued() const { return static_cast<int>(tokens_.size()); }
+    [[nodiscard]] const GoogleApiEndpoints& endpoints() const { return endpoints_; }
+
+    // Answer builders.
+    [[nodiscard]] static HttpResponse jsonResponse(int status, const Json& body);
+    // {"error": {"code", "message", "status", "errors": [{"message", "domain": "global", "reason"}]}}.
+    [[nodiscard]] static HttpResponse apiError(int code, std::string message, std::string reason);
+    [[nodiscard]] static HttpResponse permissionDenied();
+    // The answer of an API that is not enabled in the project (the console URL names the host).
+    [[nodiscard]] static HttpResponse apiDisabled(std::string_view projectNumber);
+    [[nodiscard]] static HttpResponse oauthError(std::string error, std::string description);
+
+private:
+    struct Scripted {
+        std::string method;
+        std::string path;
+        std::optional<HttpResponse> response;
+        std::optional<HttpError> error;
+        int passFirst;
+    };
+    struct IssuedToken {
+        std::string clientEmail;
+        DateTime expiresAt;
+    };
+
+    [[nodiscard]] FakeAscRequest parse(const HttpRequest& request) const;
+    [[nodiscard]] std::optional<Scripted> takeScripted(const FakeAscRequest& request);
+    [[nodiscard]] HttpResponse answer(const FakeAscRequest& request);
+    [[nodiscard]] HttpResponse exchangeToken(const FakeAscRequest& request);
+    // The reason the assertion is refused (an error_description), none when it is good.
+    [[nodiscard]] std::optional<HttpResponse> refuseAssertion(std::string_view assertion) const;
+    [[nodiscard]] bool isAuthorized(const FakeAscRequest& request) const;
+    [[nodiscard]] HttpResponse searchApps(const FakeAscRequest& request) const;
+    [[nodiscard]] HttpResponse listSubscriptions(const FakeAscRequest& request) const;
+
+    const Clock& clock_;
+    GoogleApiEndpoints endpoints_;
+    std::map<std::string, std::string> accounts_;  // client e-mail to public key PEM
+    std::map<std::string, IssuedToken> tokens_;
+    std::vector<Json> apps_;
+    std::vector<std::string> packages_;
+    std::deque<Scripted> scripted_;
+    std::vector<FakeAscRequest> requests_;
+    int tokenExchanges_ = 0;
+};
+
+}  // namespace ferrolin
