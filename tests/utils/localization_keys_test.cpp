@@ -210,35 +210,38 @@ TEST(LocalizationKeys, CarryTheirDottedKeys)
     }
 }
 
+// Every key the English file must hold, value keys and literal keys, with the arguments of each.
+std::map<std::string, std::set<std::string>> expectedKeys()
+{
+    std::map<std::string, std::set<std::string>> keys = literalKeys();
+    for (const LocalizationKeys key : allLocalizationKeys()) {
+        const auto arguments = valueArguments().find(key);
+        const bool added
+            = keys.emplace(keyText(key),
+                           arguments == valueArguments().end() ? std::set<std::string>{} : arguments->second)
+                  .second;
+        EXPECT_TRUE(added) << "Duplicate key " << keyText(key);
+    }
+    return keys;
+}
+
 TEST(LocalizationKeys, AreUniqueAndNoneIsAlsoAGroup)
 {
-    std::set<std::string> keys;
-    for (const LocalizationKeys key : allLocalizationKeys()) {
-        EXPECT_TRUE(keys.insert(keyText(key)).second) << keyText(key);
-    }
-    for (const auto& [literal, arguments] : literalKeys()) {
-        EXPECT_TRUE(keys.insert(literal).second) << literal;
-    }
+    const std::map<std::string, std::set<std::string>> keys = expectedKeys();
+    EXPECT_EQ(keys.size(), localizationKeyCount + literalKeys().size());
     // A text cannot sit where the translation file needs an object of further texts.
-    for (const std::string& key : keys) {
+    for (const auto& [key, arguments] : keys) {
         const auto next = keys.upper_bound(key + ".");
-        EXPECT_TRUE(next == keys.end() || !next->starts_with(key + ".")) << key << " and " << *next;
+        EXPECT_TRUE(next == keys.end() || !next->first.starts_with(key + ".")) << key << " and " << next->first;
     }
 }
 
 TEST(EnglishTranslations, HoldATextForEveryKeyAndNothingElse)
 {
     std::map<std::string, std::string> texts = englishTexts();
-    for (const LocalizationKeys key : allLocalizationKeys()) {
-        SCOPED_TRACE(keyText(key));
-        const auto found = texts.find(keyText(key));
-        ASSERT_NE(found, texts.end());
-        EXPECT_FALSE(trim(found->second).empty());
-        texts.erase(found);
-    }
-    for (const auto& [literal, arguments] : literalKeys()) {
-        SCOPED_TRACE(literal);
-        const auto found = texts.find(literal);
+    for (const auto& [key, arguments] : expectedKeys()) {
+        SCOPED_TRACE(key);
+        const auto found = texts.find(key);
         ASSERT_NE(found, texts.end());
         EXPECT_FALSE(trim(found->second).empty());
         texts.erase(found);
@@ -255,15 +258,9 @@ TEST(EnglishTranslations, UseExactlyTheNamedArguments)
               (std::set<std::string>{"account", "project"}));
     EXPECT_EQ(placeholders(texts.at("feature_ux.competitor.change_summary")),
               (std::set<std::string>{"country", "product", "oldPrice", "newPrice", "percent"}));
-    for (const LocalizationKeys key : allLocalizationKeys()) {
-        SCOPED_TRACE(keyText(key));
-        const auto arguments = valueArguments().find(key);
-        EXPECT_EQ(placeholders(texts.at(keyText(key))),
-                  arguments == valueArguments().end() ? std::set<std::string>{} : arguments->second);
-    }
-    for (const auto& [literal, arguments] : literalKeys()) {
-        SCOPED_TRACE(literal);
-        EXPECT_EQ(placeholders(texts.at(literal)), arguments);
+    for (const auto& [key, arguments] : expectedKeys()) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(placeholders(texts.at(key)), arguments);
     }
 }
 
