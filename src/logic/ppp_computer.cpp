@@ -264,11 +264,6 @@ private:
 
 }  // namespace
 
-std::string untranslatedMessage(const std::string& key, const std::map<std::string, std::string>&)
-{
-    return key;
-}
-
 PppComputer::PppComputer(Now now, MessageTranslator translate)
     : now_(std::move(now))
     , translate_(std::move(translate))

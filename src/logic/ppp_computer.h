@@ -11,6 +11,7 @@
 #include "data/local_assets/price_index_kind.h"
 #include "foundation/date_time.h"
 #include "logic/ladder_set.h"
+#include "logic/message_translator.h"
 #include "models/custom_strategy.h"
 #include "models/pricing_models.h"
 
@@ -18,13 +19,6 @@ namespace ferrolin {
 
 // Upper-case currency code → units of that currency per one unit of the base currency.
 using ExchangeRates = std::map<std::string, double>;
-
-// Looks up a message key with named arguments in the current locale.
-using MessageTranslator
-    = std::function<std::string(const std::string& key, const std::map<std::string, std::string>& args)>;
-
-// Until a localisation layer is connected, rows carry the message key itself.
-[[nodiscard]] std::string untranslatedMessage(const std::string& key, const std::map<std::string, std::string>& args);
 
 // The named arguments of a computation beyond the product and its options.
 struct PppComputeExtras {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/localization.h"
+
 int main(int argc, char** argv)
 {
     // Test discovery runs this binary outside ctest's environment too.
@@ -9,6 +11,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // A missing text or argument fails the test that shows it instead of passing unnoticed.
+    ferrolin::Localization::setStrict(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

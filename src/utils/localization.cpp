@@ -1,0 +1,223 @@
+#include "utils/localization.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSettings>
+#include <QWidget>
+
+#include "foundation/asset_bundle.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr auto logName = "Localization";
+const QString settingsKey = QStringLiteral("localization/locale");
+
+bool strictMode = false;
+
+bool isRightToLeft(const QString& code)
+{
+    return code == QLatin1String("ar-SA") || code == QLatin1String("he-IL");
+}
+
+// "a": {"b": "text"} becomes "a.b" → "text"; anything but objects and texts is not a translation.
+void flatten(const QJsonObject& object, const QString& prefix, QHash<QString, QString>& texts)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('.') + it.key();
+        if (it->isObject()) {
+            flatten(it->toObject(), key, texts);
+        } else if (it->isString()) {
+            texts.insert(key, it->toString());
+        }
+    }
+}
+
+bool isPlaceholderName(QStringView name)
+{
+    if (name.isEmpty() || name.front().isDigit()) {
+        return false;
+    }
+    for (const QChar c : name) {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')) || c.unicode() > 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void sendLanguageChange()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return;
+    }
+    // Sent, not posted, so every text is in the new language when setLocale returns; each
+    // window passes the event on to its children.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window, &change);
+    }
+}
+
+}  // namespace
+
+const QStringList& Localization::supportedLocales()
+{
+    static const QStringList locales{
+        QStringLiteral("en-US"), QStringLiteral("en-GB"), QStringLiteral("en-CA"), QStringLiteral("en-AU"),
+        QStringLiteral("ar-SA"), QStringLiteral("ca-ES"), QStringLiteral("cs-CZ"), QStringLiteral("da-DK"),
+        QStringLiteral("de-DE"), QStringLiteral("el-GR"), QStringLiteral("es-ES"), QStringLiteral("es-MX"),
+        QStringLiteral("fi-FI"), QStringLiteral("fr-FR"), QStringLiteral("he-IL"), QStringLiteral("hi-IN"),
+        QStringLiteral("hr-HR"), QStringLiteral("hu-HU"), QStringLiteral("id-ID"), QStringLiteral("it-IT"),
+        QStringLiteral("ja-JP"), QStringLiteral("ko-KR"), QStringLiteral("ms-MY"), QStringLiteral("nl-NL"),
+        QStringLiteral("no-NO"), QStringLiteral("pl-PL"), QStringLiteral("pt-BR"), QStringLiteral("pt-PT"),
+        QStringLiteral("ro-RO"), QStringLiteral("ru-RU"), QStringLiteral("sk-SK"), QStringLiteral("sv-SE"),
+        QStringLiteral("th-TH"), QStringLiteral("tr-TR"), QStringLiteral("uk-UA"), QStringLiteral("vi-VN"),
+        QStringLiteral("zh-CN"), QStringLiteral("zh-TW"),
+    };
+    return locales;
+}
+
+QString Localization::fallbackLocale()
+{
+    return QStringLiteral("en-US");
+}
+
+void Localization::setStrict(bool strict)
+{
+    strictMode = strict;
+}
+
+bool Localization::isStrict()
+{
+    return strictMode;
+}
+
+Localization::Localization(const AssetBundle& assets, QSettings& settings, QObject* parent)
+    : QObject(parent)
+    , assets_(assets)
+    , settings_(settings)
+{
+    fallback_ = load(fallbackLocale());
+    const QString stored = settings_.value(settingsKey).toString();
+    apply(supportedLocales().contains(stored) ? stored : fallbackLocale());
+}
+
+bool Localization::setLocale(const QString& code)
+{
+    if (!supportedLocales().contains(code)) {
+        return false;
+    }
+    if (code != locale_) {
+        settings_.setValue(settingsKey, code);
+        apply(code);
+    }
+    return true;
+}
+
+void Localization::apply(const QString& code)
+{
+    locale_ = code;
+    texts_ = code == fallbackLocale() ? fallback_ : load(code);
+    QLocale::setDefault(QLocale(code));
+    QGuiApplication::setLayoutDirection(isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
+    sendLanguageChange();
+    emit localeChanged(code);
+}
+
+Localization::Texts Localization::load(const QString& code) const
+{
+    std::string text;
+    try {
+        text = assets_.loadString("assets/translations/" + code.toStdString() + ".json");
+    } catch (const AssetError&) {
+        // Locales without a file of their own show every text in English.
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    if (!document.isObject()) {
+        logError(logName,
+                 "Unreadable translations of " + code.toStdString() + ": " + error.errorString().toStdString());
+        return {};
+    }
+    Texts texts;
+    flatten(document.object(), {}, texts);
+    return texts;
+}
+
+QString Localization::tr(LocalizationKeys key, const NamedArgs& args) const
+{
+    const std::string_view dotted = dottedKey(key);
+    return trKey(QString::fromUtf8(dotted.data(), static_cast<qsizetype>(dotted.size())), args);
+}
+
+QString Localization::trKey(const QString& dottedKey, const NamedArgs& args) const
+{
+    auto found = texts_.constFind(dottedKey);
+    if (found == texts_.constEnd()) {
+        found = fallback_.constFind(dottedKey);
+        if (found == fallback_.constEnd()) {
+            report(QStringLiteral("Missing translation \"%1\"").arg(dottedKey));
+            return dottedKey;
+        }
+    }
+    return fill(dottedKey, *found, args);
+}
+
+QString Localization::fill(const QString& dottedKey, const QString& text, const NamedArgs& args) const
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype done = 0;
+    for (qsizetype open = text.indexOf(QLatin1Char('{')); open >= 0; open = text.indexOf(QLatin1Char('{'), open + 1)) {
+        const qsizetype close = text.indexOf(QLatin1Char('}'), open + 1);
+        if (close < 0) {
+            break;
+        }
+        const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
+        if (!isPlaceholderName(name)) {
+            continue;
+        }
+        const auto argument = args.constFind(name.toString());
+        if (argument == args.constEnd()) {
+            report(QStringLiteral("Missing argument \"%1\" of translation \"%2\"").arg(name, dottedKey));
+            continue;
+        }
+        result += QStringView(text).mid(done, open - done);
+        result += *argument;
+        done = close + 1;
+        open = close;
+    }
+    result += QStringView(text).mid(done);
+    return result;
+}
+
+void Localization::report(const QString& fault) const
+{
+    if (strictMode) {
+        throw StateError(fault.toStdString());
+    }
+    if (!reported_.contains(fault)) {
+        reported_.insert(fault);
+        logWarning(logName, fault.toStdString());
+    }
+}
+
+MessageTranslator Localization::messageTranslator() const
+{
+    return [this](const std::string& key, const std::map<std::string, std::string>& args) {
+        NamedArgs named;
+        for (const auto& [name, value] : args) {
+            named.insert(QString::fromStdString(name), QString::fromStdString(value));
+        }
+        return trKey(QString::fromStdString(key), named).toStdString();
+    };
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "logic/message_translator.h"
+#include "utils/localization_keys.h"
+
+class QSettings;
+
+namespace ferrolin {
+
+class AssetBundle;
+
+// The user-interface texts of the current locale. Texts come from one JSON file per locale
+// ("assets/translations/<locale>.json", objects nested by the dotted keys); a key the locale's
+// file lacks falls back to en-US, and a key en-US lacks too shows as the key itself. Placeholders
+// are written "{name}" and filled from the named arguments.
+//
+// A missing key, or a placeholder without its argument, is a fault in the application: in strict
+// mode (the test programs) it throws StateError; otherwise it is logged once per key under
+// "Localization" and the text is shown as well as it can be.
+class Localization : public QObject {
+    Q_OBJECT
+
+public:
+    using NamedArgs = QMap<QString, QString>;
+
+    // The 38 locales the application offers, in the order it lists them ("en-US", "en-GB", …).
+    [[nodiscard]] static const QStringList& supportedLocales();
+    [[nodiscard]] static QString fallbackLocale();
+
+    static void setStrict(bool strict);
+    [[nodiscard]] static bool isStrict();
+
+    // Reads the translations through `assets` and remembers the chosen locale in `settings`;
+    // neither is owned and both must outlive this object. Starts in the locale stored on the
+    // previous run when it is still supported, else in en-US, and applies it as a locale
+    // change does (without storing it again).
+    Localization(const AssetBundle& assets, QSettings& settings, QObject* parent = nullptr);
+
+    [[nodiscard]] QString locale() const { return locale_; }
+
+    // Switches to a supported locale: stores the choice, makes it the default QLocale (so
+    // numbers, dates and prices follow it), sets the layout direction (right-to-left for
+    // Arabic and Hebrew) and sends QEvent::LanguageChange to every widget so that each one
+    // sets its texts again in changeEvent(). Returns false and changes nothing for a locale
+    // outside supportedLocales(); switching to the current locale does nothing.
+    bool setLocale(const QString& code);
+
+    [[nodiscard]] QString tr(LocalizationKeys key, const NamedArgs& args = {}) const;
+    // For the few texts that are named by a literal dotted key rather than a LocalizationKeys value.
+    [[nodiscard]] QString trKey(const QString& dottedKey, const NamedArgs& args = {}) const;
+
+    // trKey() for the Qt-free services. The translator refers to this object, which must
+    // outlive it.
+    [[nodiscard]] MessageTranslator messageTranslator() const;
+
+signals:
+    void localeChanged(const QString& code);
+
+private:
+    using Texts = QHash<QString, QString>;
+
+    void apply(const QString& code);
+    [[nodiscard]] Texts load(const QString& code) const;
+    [[nodiscard]] QString fill(const QString& dottedKey, const QString& text, const NamedArgs& args) const;
+    // Throws in strict mode; otherwise logs the fault the first time it is seen.
+    void report(const QString& fault) const;
+
+    const AssetBundle& assets_;
+    QSettings& settings_;
+    QString locale_;
+    Texts texts_;
+    Texts fallback_;
+    mutable QSet<QString> reported_;
+};
+
+}  // namespace ferrolin

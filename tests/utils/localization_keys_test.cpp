@@ -1,0 +1,268 @@
+#include "utils/localization_keys.h"
+
+#include <QRegularExpression>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "foundation/text.h"
+
+namespace ferrolin {
+namespace {
+
+// Keys that screens and services translate by their literal text, with their arguments.
+const std::map<std::string, std::set<std::string>>& literalKeys()
+{
+    static const std::map<std::string, std::set<std::string>> keys{
+        {"feature_ux.dashboard.sync_failure.title", {}},
+        {"feature_ux.dashboard.sync_failure.description", {}},
+        {"feature_ux.dashboard.never_synced.title", {}},
+        {"feature_ux.dashboard.never_synced.description", {}},
+        {"feature_ux.dashboard.stale_sync.title", {"hours"}},
+        {"feature_ux.dashboard.stale_sync.description", {}},
+        {"feature_ux.dashboard.partial_sync.title", {}},
+        {"feature_ux.dashboard.partial_sync.description", {"count"}},
+        {"feature_ux.dashboard.draft.title", {}},
+        {"feature_ux.dashboard.draft.description", {}},
+        {"feature_ux.dashboard.orphan_draft.title", {}},
+        {"feature_ux.dashboard.orphan_draft.description", {}},
+        {"feature_ux.dashboard.failed_audit.title", {}},
+        {"feature_ux.dashboard.failed_audit.description", {}},
+        {"feature_ux.dashboard.upcoming.title", {}},
+        {"feature_ux.dashboard.upcoming.description", {"count"}},
+        {"feature_ux.dashboard.operations.title", {}},
+        {"feature_ux.dashboard.operations.description", {"count"}},
+        {"feature_ux.dashboard.competitor_change.title", {}},
+        {"feature_ux.dashboard.competitor_change.description", {}},
+        {"feature_ux.dashboard.competitor_stale.title", {}},
+        {"feature_ux.dashboard.competitor_stale.description", {}},
+        {"feature_ux.dashboard.competitor_health.title", {}},
+        {"feature_ux.dashboard.competitor_health.description", {}},
+        {"feature_ux.preview.hero_title", {}},
+        {"feature_ux.preview.recalculation", {}},
+        {"feature_ux.preview.us_base_price", {}},
+        {"feature_ux.preview.official_points", {}},
+        {"feature_ux.preview.pricing_rules", {}},
+        {"feature_ux.preview.strategy", {}},
+        {"feature_ux.preview.price_ending", {}},
+        {"feature_ux.pricing_editor.pricing_change", {}},
+        {"feature_ux.pricing_editor.apply_completed", {}},
+        {"feature_ux.settings_updates.current_version", {"version"}},
+        {"feature_ux.settings_updates.available", {"version"}},
+        {"draft.restored", {}},
+        {"bulk_pricing.errors.product_not_matched", {}},
+        {"common.primary", {}},
+        {"connections.set_primary", {}},
+        {"disconnect", {}},
+        {"custom_strategy", {"name"}},
+        // The price computation's row messages.
+        {"missing_iso_mapping", {}},
+        {"ppp_index_missing", {}},
+        {"no_custom_factor_set", {"iso3"}},
+        {"official_ladder_missing", {}},
+        {"exchange_rate_missing", {"targetCurrency"}},
+    };
+    return keys;
+}
+
+// The named arguments each value's text takes; every other value takes none.
+const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
+{
+    static const std::map<LocalizationKeys, std::set<std::string>> arguments{
+        {LocalizationKeys::appDetailVisibleProducts, {"count"}},
+        {LocalizationKeys::appListAppsCount, {"count"}},
+        {LocalizationKeys::appListErrorItem, {"error"}},
+        {LocalizationKeys::appListGooglePlayApiDisabled, {"account", "project"}},
+        {LocalizationKeys::appListMoreErrors, {"count"}},
+        {LocalizationKeys::appListProductsCount, {"count"}},
+        {LocalizationKeys::appListRefreshFailed, {"platform"}},
+        {LocalizationKeys::bulkPricingErrorsFailedToLoadCatalog, {"error"}},
+        {LocalizationKeys::bulkPricingMessagesMoreProducts, {"count"}},
+        {LocalizationKeys::bulkPricingMessagesMoreWarnings, {"count"}},
+        {LocalizationKeys::commonErrorLaunchingEmail, {"error"}},
+        {LocalizationKeys::connectionsAccountsTitle, {"platform"}},
+        {LocalizationKeys::connectionsBulkDescription, {"platform"}},
+        {LocalizationKeys::connectionsConnectedCount, {"count"}},
+        {LocalizationKeys::connectionsDefaultAccountLabel, {"platform", "count"}},
+        {LocalizationKeys::connectionsImportFailed, {"platform", "error"}},
+        {LocalizationKeys::connectionsImportRowFailed, {"row"}},
+        {LocalizationKeys::connectionsImportedCount, {"count", "platform", "warning"}},
+        {LocalizationKeys::connectionsSaveTemplateTitle, {"platform"}},
+        {LocalizationKeys::connectionsTemplateSaveFailed, {"error"}},
+        {LocalizationKeys::currentPrice, {"price"}},
+        {LocalizationKeys::deleteStrategyConfirm, {"name"}},
+        {LocalizationKeys::failedToLoad, {"error"}},
+        {LocalizationKeys::failedToLoadApp, {"error"}},
+        {LocalizationKeys::failedToLoadAuditLog, {"error"}},
+        {LocalizationKeys::failedToLoadCurrentPrices, {"error"}},
+        {LocalizationKeys::failedToLoadProduct, {"error"}},
+        {LocalizationKeys::failedToUpdatePrices, {"error"}},
+        {LocalizationKeys::featureUxAuditChangesShown, {"count"}},
+        {LocalizationKeys::featureUxAuditDownloadFailed, {"error"}},
+        {LocalizationKeys::featureUxAuditDownloadedTo, {"path"}},
+        {LocalizationKeys::featureUxAuditLoadFailed, {"error"}},
+        {LocalizationKeys::featureUxAuditSavedPriceChanges, {"count"}},
+        {LocalizationKeys::featureUxCompetitorChangeSummary, {"country", "product", "oldPrice", "newPrice", "percent"}},
+        {LocalizationKeys::featureUxCompetitorFailedCountries, {"countries"}},
+        {LocalizationKeys::featureUxCompetitorLastChecked, {"time", "status"}},
+        {LocalizationKeys::featureUxDashboardCachedAt, {"time"}},
+        {LocalizationKeys::featureUxDashboardConnectionSummary, {"healthy", "total"}},
+        {LocalizationKeys::featureUxExplanationDataYear, {"year"}},
+        {LocalizationKeys::featureUxExplanationSummary, {"old", "new", "completeness"}},
+        {LocalizationKeys::featureUxPricingAuditPriceChanges, {"count"}},
+        {LocalizationKeys::featureUxPricingBulkRulesSummary, {"ladder", "strategy", "minimum", "ending"}},
+        {LocalizationKeys::featureUxPricingConfiguredTerritories, {"count"}},
+        {LocalizationKeys::featureUxPricingCoverageCount, {"count"}},
+        {LocalizationKeys::featureUxPricingCurrentValue, {"price"}},
+        {LocalizationKeys::featureUxPricingDraftSummary, {"time", "strategy", "count", "country"}},
+        {LocalizationKeys::featureUxPricingEnding, {"value"}},
+        {LocalizationKeys::featureUxPricingGoogleRevertSuccess, {"count"}},
+        {LocalizationKeys::featureUxPricingIntroLoadFailed, {"error"}},
+        {LocalizationKeys::featureUxPricingIntroOfferTerritories, {"count"}},
+        {LocalizationKeys::featureUxPricingIntroScheduled, {"date"}},
+        {LocalizationKeys::featureUxPricingIntroSuggestionsReady, {"count"}},
+        {LocalizationKeys::featureUxPricingMinimumUsPrice, {"price"}},
+        {LocalizationKeys::featureUxPricingOrphanOverrideWarning, {"countries"}},
+        {LocalizationKeys::featureUxPricingPeriods, {"count"}},
+        {LocalizationKeys::featureUxPricingRevertPartial, {"reverted", "skipped"}},
+        {LocalizationKeys::featureUxPricingRevertSkipped, {"count"}},
+        {LocalizationKeys::featureUxPricingRevertSuccess, {"count"}},
+        {LocalizationKeys::featureUxPricingTerritoriesCount, {"count"}},
+        {LocalizationKeys::featureUxPricingTerritoryProgress, {"territory"}},
+        {LocalizationKeys::featureUxReviewApplePriceDecreaseDescription, {"countries"}},
+        {LocalizationKeys::featureUxReviewApplyChanges, {"count"}},
+        {LocalizationKeys::featureUxReviewRisk, {"code"}},
+        {LocalizationKeys::featureUxReviewRowSemantics, {"country", "old", "new", "percent", "status"}},
+        {LocalizationKeys::featureUxStepsCurrent, {"current", "total", "label"}},
+        {LocalizationKeys::pricesUpdatedNotificationBody, {"date"}},
+        {LocalizationKeys::pricingFailedToRevertGooglePlayPrices, {"error"}},
+        {LocalizationKeys::pricingFailedToUpdateIntroOffers, {"error"}},
+        {LocalizationKeys::refreshedApps, {"platform"}},
+        {LocalizationKeys::suggestedPpp, {"price"}},
+        {LocalizationKeys::syncingSelectedAccount, {"account"}},
+        {LocalizationKeys::upcomingChangesDescription, {"date"}},
+    };
+    return arguments;
+}
+
+std::map<std::string, std::string> flatten(const nlohmann::json& node, const std::string& prefix = {})
+{
+    std::map<std::string, std::string> texts;
+    for (const auto& [name, value] : node.items()) {
+        const std::string key = prefix.empty() ? name : prefix + "." + name;
+        if (value.is_object()) {
+            texts.merge(flatten(value, key));
+        } else {
+            texts[key] = value.is_string() ? value.get<std::string>() : value.dump();
+        }
+    }
+    return texts;
+}
+
+std::map<std::string, std::string> englishTexts()
+{
+    std::ifstream file(std::filesystem::path(FERROLIN_ASSETS_DIR) / "translations" / "en-US.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    return flatten(nlohmann::json::parse(text.str()));
+}
+
+std::set<std::string> placeholders(const std::string& text)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{([^{}]*)\\}"));
+    std::set<std::string> names;
+    for (const auto& match : placeholder.globalMatch(QString::fromStdString(text))) {
+        names.insert(match.captured(1).toStdString());
+    }
+    return names;
+}
+
+std::string keyText(LocalizationKeys key)
+{
+    return std::string(dottedKey(key));
+}
+
+TEST(LocalizationKeys, CarryTheirDottedKeys)
+{
+    EXPECT_EQ(localizationKeyCount, 614u);
+    struct Case {
+        LocalizationKeys key;
+        const char* dotted;
+    };
+    for (const Case& c :
+         {Case{LocalizationKeys::featureUxCompetitorAddWatchlist, "feature_ux.competitor.add_watchlist"},
+          Case{LocalizationKeys::helpAndSupport, "help_and_support"}, Case{LocalizationKeys::apps, "apps.title"},
+          Case{LocalizationKeys::featureUxDashboardUpcoming, "feature_ux.dashboard.upcoming_changes"},
+          Case{LocalizationKeys::featureUxAuditLast3Months, "feature_ux.audit.ranges.last_3_months"},
+          Case{LocalizationKeys::appDarvessa, "app.darvessa"},
+          Case{LocalizationKeys::appListAppsCount, "app_list.apps_count"},
+          Case{LocalizationKeys::featureUxSettingsUpdatesTitle, "feature_ux.settings_updates.title"},
+          Case{LocalizationKeys::delete_, "delete"},
+          Case{LocalizationKeys::strategiesStrategyNameExample, "strategies.strategy_name_example"}}) {
+        SCOPED_TRACE(c.dotted);
+        EXPECT_EQ(dottedKey(c.key), c.dotted);
+    }
+}
+
+// Every key the English file must hold, value keys and literal keys, with the arguments of each.
+std::map<std::string, std::set<std::string>> expectedKeys()
+{
+    std::map<std::string, std::set<std::string>> keys = literalKeys();
+    for (const LocalizationKeys key : allLocalizationKeys()) {
+        const auto arguments = valueArguments().find(key);
+        const bool added
+            = keys.emplace(keyText(key),
+                           arguments == valueArguments().end() ? std::set<std::string>{} : arguments->second)
+                  .second;
+        EXPECT_TRUE(added) << "Duplicate key " << keyText(key);
+    }
+    return keys;
+}
+
+TEST(LocalizationKeys, AreUniqueAndNoneIsAlsoAGroup)
+{
+    const std::map<std::string, std::set<std::string>> keys = expectedKeys();
+    EXPECT_EQ(keys.size(), localizationKeyCount + literalKeys().size());
+    // A text cannot sit where the translation file needs an object of further texts.
+    for (const auto& [key, arguments] : keys) {
+        const auto next = keys.upper_bound(key + ".");
+        EXPECT_TRUE(next == keys.end() || !next->first.starts_with(key + ".")) << key << " and " << next->first;
+    }
+}
+
+TEST(EnglishTranslations, HoldATextForEveryKeyAndNothingElse)
+{
+    std::map<std::string, std::string> texts = englishTexts();
+    for (const auto& [key, arguments] : expectedKeys()) {
+        SCOPED_TRACE(key);
+        const auto found = texts.find(key);
+        ASSERT_NE(found, texts.end());
+        EXPECT_FALSE(trim(found->second).empty());
+        texts.erase(found);
+    }
+    for (const auto& [key, text] : texts) {
+        ADD_FAILURE() << "Unknown key " << key;
+    }
+}
+
+TEST(EnglishTranslations, UseExactlyTheNamedArguments)
+{
+    const std::map<std::string, std::string> texts = englishTexts();
+    EXPECT_EQ(placeholders(texts.at("app_list.google_play_api_disabled")),
+              (std::set<std::string>{"account", "project"}));
+    EXPECT_EQ(placeholders(texts.at("feature_ux.competitor.change_summary")),
+              (std::set<std::string>{"country", "product", "oldPrice", "newPrice", "percent"}));
+    for (const auto& [key, arguments] : expectedKeys()) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(placeholders(texts.at(key)), arguments);
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin

@@ -1,0 +1,243 @@
+#include "utils/localization.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "fakes/memory_asset_bundle.h"
+#include "foundation/asset_bundle.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
+#include "services/support/qt_resource_asset_bundle.h"
+
+namespace ferrolin {
+namespace {
+
+using Args = Localization::NamedArgs;
+
+// Restores what a locale switch changes for the whole process.
+class ScopedProcessLocale {
+public:
+    ~ScopedProcessLocale()
+    {
+        QLocale::setDefault(locale_);
+        QGuiApplication::setLayoutDirection(direction_);
+    }
+
+private:
+    QLocale locale_;
+    Qt::LayoutDirection direction_ = QGuiApplication::layoutDirection();
+};
+
+class ScopedStrictMode {
+public:
+    explicit ScopedStrictMode(bool strict) { Localization::setStrict(strict); }
+    ~ScopedStrictMode() { Localization::setStrict(previous_); }
+
+private:
+    bool previous_ = Localization::isStrict();
+};
+
+// Sets its text from the current locale whenever the language changes, as every screen does.
+class TranslatedLabel : public QLabel {
+public:
+    TranslatedLabel(const Localization& localization, QWidget* parent)
+        : QLabel(parent)
+        , localization_(localization)
+    {
+        retranslate();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::LanguageChange) {
+            retranslate();
+        }
+        QLabel::changeEvent(event);
+    }
+
+private:
+    void retranslate() { setText(localization_.tr(LocalizationKeys::apps)); }
+
+    const Localization& localization_;
+};
+
+class LocalizationTest : public ::testing::Test {
+protected:
+    LocalizationTest()
+    {
+        assets.put("assets/translations/en-US.json",
+                   R"({"apps": {"title": "Apps"}, "app_list": {"apps_count": "{count} apps"}, "save": "Save"})");
+        assets.put("assets/translations/de-DE.json", R"json({"apps": {"title": "Apps (de)"}})json");
+    }
+
+    [[nodiscard]] std::unique_ptr<QSettings> openSettings() const
+    {
+        return std::make_unique<QSettings>(directory.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    }
+
+    ScopedProcessLocale processLocale;
+    QTemporaryDir directory;
+    MemoryAssetBundle assets;
+    std::unique_ptr<QSettings> settings = openSettings();
+};
+
+TEST_F(LocalizationTest, FillsTheNamedArguments)
+{
+    const DirectoryAssetBundle shipped(FERROLIN_ASSETS_DIR "/..");
+    const Localization localization(shipped, *settings);
+    const QString text = localization.tr(LocalizationKeys::appListAppsCount, {{"count", "3"}});
+    EXPECT_TRUE(text.contains(QLatin1String("3"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1Char('{'))) << text.toStdString();
+    EXPECT_EQ(localization.trKey(QStringLiteral("feature_ux.preview.hero_title")), QStringLiteral("Price preview"));
+}
+
+TEST_F(LocalizationTest, ShipsTheEnglishTextsInTheResources)
+{
+    const QtResourceAssetBundle resources;
+    const Localization localization(resources, *settings);
+    EXPECT_EQ(localization.tr(LocalizationKeys::settings), QStringLiteral("Settings"));
+}
+
+TEST_F(LocalizationTest, LeavesBracesThatAreNoPlaceholderAlone)
+{
+    assets.put("assets/translations/en-US.json", R"({"save": "Save {count} {not a name} {}"})");
+    const Localization localization(assets, *settings);
+    EXPECT_EQ(localization.trKey(QStringLiteral("save"), {{"count", "{count}"}}),
+              QStringLiteral("Save {count} {not a name} {}"));
+}
+
+TEST_F(LocalizationTest, StrictModeThrowsOnAMissingKeyOrArgument)
+{
+    const ScopedStrictMode strict(true);
+    const Localization localization(assets, *settings);
+    EXPECT_THROW((void)localization.trKey(QStringLiteral("no.such.key")), StateError);
+    EXPECT_THROW((void)localization.tr(LocalizationKeys::appListAppsCount), StateError);
+    EXPECT_THROW((void)localization.tr(LocalizationKeys::appListAppsCount, {{"counts", "3"}}), StateError);
+}
+
+TEST_F(LocalizationTest, OtherwiseShowsTheKeyAndLogsOncePerKey)
+{
+    const ScopedStrictMode lenient(false);
+    ScopedLogCapture log;
+    const Localization localization(assets, *settings);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(localization.trKey(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
+        EXPECT_EQ(localization.tr(LocalizationKeys::appListAppsCount), QStringLiteral("{count} apps"));
+    }
+    EXPECT_EQ(log.sink().messages("Localization"),
+              (std::vector<std::string>{"Missing translation \"no.such.key\"",
+                                        "Missing argument \"count\" of translation \"app_list.apps_count\""}));
+}
+
+TEST_F(LocalizationTest, FallsBackToEnglishPerKey)
+{
+    Localization localization(assets, *settings);
+    ASSERT_TRUE(localization.setLocale(QStringLiteral("de-DE")));
+    EXPECT_EQ(localization.tr(LocalizationKeys::apps), QStringLiteral("Apps (de)"));
+    EXPECT_EQ(localization.tr(LocalizationKeys::save), QStringLiteral("Save"));
+    // A locale without a file of its own is all English.
+    ASSERT_TRUE(localization.setLocale(QStringLiteral("fr-FR")));
+    EXPECT_EQ(localization.tr(LocalizationKeys::apps), QStringLiteral("Apps"));
+}
+
+TEST_F(LocalizationTest, RestoresTheStoredLocaleAtStart)
+{
+    {
+        Localization localization(assets, *settings);
+        EXPECT_EQ(localization.locale(), QStringLiteral("en-US"));
+        ASSERT_TRUE(localization.setLocale(QStringLiteral("de-DE")));
+    }
+    settings.reset();
+    settings = openSettings();
+    QLocale::setDefault(QLocale::c());
+    const Localization restored(assets, *settings);
+    EXPECT_EQ(restored.locale(), QStringLiteral("de-DE"));
+    EXPECT_EQ(restored.tr(LocalizationKeys::apps), QStringLiteral("Apps (de)"));
+    EXPECT_EQ(QLocale().name(), QStringLiteral("de_DE"));
+}
+
+TEST_F(LocalizationTest, StartsInEnglishWhenTheStoredLocaleIsNoLongerOffered)
+{
+    settings->setValue(QStringLiteral("localization/locale"), QStringLiteral("xx-YY"));
+    const Localization localization(assets, *settings);
+    EXPECT_EQ(localization.locale(), QStringLiteral("en-US"));
+}
+
+TEST_F(LocalizationTest, OffersTheLocalesInOrder)
+{
+    const QStringList& locales = Localization::supportedLocales();
+    ASSERT_EQ(locales.size(), 38);
+    EXPECT_EQ(locales.front(), QStringLiteral("en-US"));
+    EXPECT_EQ(locales.at(4), QStringLiteral("ar-SA"));
+    EXPECT_EQ(locales.back(), QStringLiteral("zh-TW"));
+    EXPECT_EQ(Localization::fallbackLocale(), QStringLiteral("en-US"));
+}
+
+TEST_F(LocalizationTest, RefusesALocaleOutsideTheList)
+{
+    Localization localization(assets, *settings);
+    ASSERT_TRUE(localization.setLocale(QStringLiteral("de-DE")));
+    for (const char* code : {"xx-YY", "de", "de_DE", ""}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(localization.setLocale(QString::fromLatin1(code)));
+        EXPECT_EQ(localization.locale(), QStringLiteral("de-DE"));
+        EXPECT_EQ(settings->value(QStringLiteral("localization/locale")).toString(), QStringLiteral("de-DE"));
+    }
+}
+
+TEST_F(LocalizationTest, ArabicAndHebrewReadRightToLeft)
+{
+    Localization localization(assets, *settings);
+    struct Case {
+        const char* code;
+        Qt::LayoutDirection direction;
+    };
+    for (const Case& c : {Case{"ar-SA", Qt::RightToLeft}, Case{"en-GB", Qt::LeftToRight},
+                          Case{"he-IL", Qt::RightToLeft}, Case{"ja-JP", Qt::LeftToRight}}) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(localization.setLocale(QString::fromLatin1(c.code)));
+        EXPECT_EQ(QGuiApplication::layoutDirection(), c.direction);
+    }
+}
+
+TEST_F(LocalizationTest, WidgetsTakeTheNewTextsWithoutBeingRebuilt)
+{
+    Localization localization(assets, *settings);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new TranslatedLabel(localization, &window);
+    layout->addWidget(label);
+    window.show();
+    EXPECT_EQ(label->text(), QStringLiteral("Apps"));
+
+    ASSERT_TRUE(localization.setLocale(QStringLiteral("de-DE")));
+    EXPECT_EQ(label->text(), QStringLiteral("Apps (de)"));
+    EXPECT_EQ(window.findChild<TranslatedLabel*>(), label);
+
+    ASSERT_TRUE(localization.setLocale(QStringLiteral("ar-SA")));
+    EXPECT_EQ(label->text(), QStringLiteral("Apps"));
+    EXPECT_EQ(window.layoutDirection(), Qt::RightToLeft);
+}
+
+TEST_F(LocalizationTest, TranslatesTheComputationsRowMessages)
+{
+    const DirectoryAssetBundle shipped(FERROLIN_ASSETS_DIR "/..");
+    const Localization localization(shipped, *settings);
+    const MessageTranslator translate = localization.messageTranslator();
+    const std::string message = translate("exchange_rate_missing", {{"targetCurrency", "EUR"}});
+    EXPECT_NE(message.find("EUR"), std::string::npos) << message;
+    EXPECT_EQ(message.find('{'), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace ferrolin
