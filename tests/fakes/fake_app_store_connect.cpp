@@ -163,7 +163,7 @@ std::optional<std::string> FakeAppStoreConnect::today() const
 void FakeAppStoreConnect::record(const HttpRequest& request) const
 {
     const char* file = std::getenv("FERROLIN_FAKE_ASC_RECORD");
-    if (file == nullptr || *file == '\0') {
+    if (!recording_ || file == nullptr || *file == '\0') {
         return;
     }
     Json line{{"method", request.method}, {"url", request.url}};

@@ -69,6 +69,9 @@ public:
     void enqueueHang(std::string method, std::string path);
 
     void setLatency(std::chrono::milliseconds latency) { latency_ = latency; }
+    // Leaves this server's requests out of the FERROLIN_FAKE_ASC_RECORD file: for tests that send
+    // what the client never would, to see the server refuse it.
+    void stopRecording() { recording_ = false; }
     // The clock that decides "today" for date rules (US Pacific, as App Store Connect judges it);
     // not owned. Without one, no date is judged.
     void setClock(const Clock& clock) { clock_ = &clock; }
@@ -155,6 +158,7 @@ private:
     std::vector<std::coroutine_handle<>> held_;
     std::chrono::milliseconds latency_{0};
     bool holding_ = false;
+    bool recording_ = true;
     int inFlight_ = 0;
     int maxConcurrent_ = 0;
 };
