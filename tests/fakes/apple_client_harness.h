@@ -28,7 +28,11 @@ struct AppleClientHarness {
     TestEcKey key = TestEcKey::generateP256();
     AppleClient client{tokenStore, server, clientSleeper, errorLogger, clock};
 
-    AppleClientHarness() { server.addApiKey(kKeyId, kIssuerId, key.publicPem); }
+    AppleClientHarness()
+    {
+        server.addApiKey(kKeyId, kIssuerId, key.publicPem);
+        server.setClock(clock);
+    }
 
     // A token of the registered key, signed now.
     [[nodiscard]] std::string token() const { return client.generateJwt(kIssuerId, kKeyId, key.privatePem); }

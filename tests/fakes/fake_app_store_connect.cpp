@@ -3,19 +3,24 @@
 #include <QString>
 #include <QUrl>
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <set>
 
 #include <qcoro/qcorotimer.h>
 
+#include "fakes/fake_asc_api_description.h"
 #include "fakes/test_ec_key.h"
 #include "foundation/base64.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/us_pacific_calendar.h"
+#include "services/support/clock.h"
 
 namespace ferrolin {
 namespace {
 
 constexpr int kDefaultPageLimit = 50;
-constexpr int kMaxPageLimit = 200;
 constexpr std::int64_t kMaxTokenLifetimeSeconds = 1200;
 
 std::vector<std::string> pathSegments(std::string_view path)
@@ -46,15 +51,17 @@ std::string encodeCursor(std::size_t offset)
     return base64Encode(compactText(cursor), Base64Alphabet::urlSafe, false);
 }
 
-std::size_t decodeCursor(const std::optional<std::string>& cursor)
+// The offset of a cursor this server issued; none for any other text.
+std::optional<std::size_t> decodeCursor(const std::string& cursor)
 {
-    if (!cursor) {
-        return 0;
+    const std::optional<std::string> bytes = base64Decode(cursor);
+    try {
+        const std::optional<long long> offset
+            = bytes ? parseInteger(optionalString(parseJson(*bytes), "offset").value_or("")) : std::nullopt;
+        return offset && *offset > 0 ? std::optional<std::size_t>(static_cast<std::size_t>(*offset)) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    const std::optional<std::string> bytes = base64Decode(*cursor);
-    const std::optional<long long> offset
-        = bytes ? parseInteger(optionalString(parseJson(*bytes), "offset").value_or("")) : std::nullopt;
-    return offset && *offset > 0 ? static_cast<std::size_t>(*offset) : 0;
 }
 
 }  // namespace
@@ -123,8 +130,34 @@ int FakeAppStoreConnect::requestCount(std::string_view method, std::string_view 
     return countRequests(requests_, method, path);
 }
 
+std::optional<std::string> FakeAppStoreConnect::today() const
+{
+    if (clock_ == nullptr) {
+        return std::nullopt;
+    }
+    return calendarDateText(clock_->now().addSeconds(3600LL * baseTimezoneOffsetHours("US", clock_->now())));
+}
+
+void FakeAppStoreConnect::record(const HttpRequest& request) const
+{
+    const char* file = std::getenv("FERROLIN_FAKE_ASC_RECORD");
+    if (!recording_ || file == nullptr || *file == '\0') {
+        return;
+    }
+    Json line{{"method", request.method}, {"url", request.url}};
+    if (!request.body.empty()) {
+        try {
+            line["body"] = parseJson(request.body);
+        } catch (const std::exception&) {
+            line["body"] = request.body;
+        }
+    }
+    std::ofstream(file, std::ios::app) << compactText(line) << "\n";
+}
+
 QCoro::Task<HttpResponse> FakeAppStoreConnect::send(HttpRequest request)
 {
+    record(request);
     FakeAscRequest parsed = parseFakeRequest(request);
     requests_.push_back(parsed);
     const std::size_t index = requests_.size() - 1;
@@ -212,6 +245,9 @@ bool FakeAppStoreConnect::isAuthorized(const HttpRequest& request) const
 
 HttpResponse FakeAppStoreConnect::dispatch(FakeAscRequest& request) const
 {
+    if (std::optional<HttpResponse> refused = FakeAscApiDescription::instance().refusal(request)) {
+        return *refused;
+    }
     const std::vector<std::string> segments = pathSegments(request.path);
     for (auto route = routes_.rbegin(); route != routes_.rend(); ++route) {
         if (route->method != request.raw.method || route->segments.size() != segments.size()) {
@@ -258,14 +294,23 @@ HttpResponse FakeAppStoreConnect::jsonResponse(int status, const Json& body, Htt
 
 HttpResponse FakeAppStoreConnect::errorResponse(int status, std::string code, std::string title, std::string detail)
 {
+    return errorResponse(status, std::move(code), std::move(title), std::move(detail), Json());
+}
+
+HttpResponse FakeAppStoreConnect::errorResponse(int status, std::string code, std::string title, std::string detail,
+                                                Json source)
+{
     // A fixed id per status keeps answers, and the error texts built from them, comparable.
     std::string id = std::to_string(status);
     id.insert(0, 12 - std::min<std::size_t>(id.size(), 12), '0');
-    const Json error{{"id", "5a1e0c2e-7d3b-4c8f-9f00-" + id},
-                     {"status", std::to_string(status)},
-                     {"code", std::move(code)},
-                     {"title", std::move(title)},
-                     {"detail", std::move(detail)}};
+    Json error{{"id", "5a1e0c2e-7d3b-4c8f-9f00-" + id},
+               {"status", std::to_string(status)},
+               {"code", std::move(code)},
+               {"title", std::move(title)},
+               {"detail", std::move(detail)}};
+    if (!source.is_null()) {
+        error["source"] = std::move(source);
+    }
     return jsonResponse(status, Json{{"errors", Json::array({error})}});
 }
 
@@ -295,11 +340,21 @@ HttpResponse FakeAppStoreConnect::collectionPage(const FakeAscRequest& request, 
 {
     const std::string limitText = request.queryValue("limit").value_or(std::to_string(kDefaultPageLimit));
     const std::optional<long long> limit = parseInteger(limitText);
-    if (!limit || *limit < 1 || *limit > kMaxPageLimit) {
+    if (!limit || *limit < 1) {
         return errorResponse(400, "PARAMETER_ERROR.INVALID", "A parameter has an invalid value",
-                             "'" + limitText + "' is not a valid value for the parameter 'limit'.");
+                             "'" + limitText + "' is not a valid value for the parameter 'limit'.",
+                             Json{{"parameter", "limit"}});
     }
-    const std::size_t offset = std::min(decodeCursor(request.queryValue("cursor")), items.size());
+    std::size_t offset = 0;
+    if (const std::optional<std::string> cursor = request.queryValue("cursor")) {
+        const std::optional<std::size_t> decoded = decodeCursor(*cursor);
+        if (!decoded) {
+            return errorResponse(400, "PARAMETER_ERROR.INVALID", "A parameter has an invalid value",
+                                 "'" + *cursor + "' is not a valid value for the parameter 'cursor'.",
+                                 Json{{"parameter", "cursor"}});
+        }
+        offset = std::min(*decoded, items.size());
+    }
     const std::size_t end = std::min(offset + static_cast<std::size_t>(*limit), items.size());
     Json links{{"self", request.raw.url}};
     if (end < items.size()) {
@@ -308,15 +363,35 @@ HttpResponse FakeAppStoreConnect::collectionPage(const FakeAscRequest& request, 
         query.emplace_back("cursor", encodeCursor(end));
         links["next"] = url(request.path, query);
     }
-    Json body{{"data",
-               Json(std::vector<Json>(items.begin() + static_cast<std::ptrdiff_t>(offset),
-                                      items.begin() + static_cast<std::ptrdiff_t>(end)))}};
+    Json data = Json::array();
+    for (std::size_t i = offset; i < end; ++i) {
+        data.push_back(items[i]);
+        keepIncludedRelationshipData(data.back(), request);
+    }
+    Json body{{"data", std::move(data)}};
     if (!included.empty()) {
         body["included"] = Json(included);
     }
     body["links"] = std::move(links);
     body["meta"] = Json{{"paging", Json{{"total", items.size()}, {"limit", *limit}}}};
     return jsonResponse(200, body);
+}
+
+void FakeAppStoreConnect::keepIncludedRelationshipData(Json& resource, const FakeAscRequest& request)
+{
+    if (!resource.is_object() || !resource.contains("relationships") || !resource.at("relationships").is_object()) {
+        return;
+    }
+    const std::vector<std::string> included = split(request.queryValue("include").value_or(""), ",");
+    for (auto& [name, relationship] : resource.at("relationships").items()) {
+        if (std::ranges::find(included, name) == included.end() && relationship.is_object()
+            && relationship.contains("data")) {
+            relationship.erase("data");
+            if (relationship.empty()) {
+                relationship["links"] = Json{{"related", "/" + name}};
+            }
+        }
+    }
 }
 
 Json FakeAppStoreConnect::resourceReference(const std::string& type, const std::string& id)

@@ -19,10 +19,21 @@
 
 namespace ferrolin {
 
+class Clock;
+
 // App Store Connect in process: an HttpClient that answers the real paths with JSON:API
 // documents, statuses and headers. Every request to the API host must carry a bearer token
 // that verifies with a registered key (ES256 signature, kid, iss, aud, a lifetime of at most
 // 20 minutes); otherwise the answer is 401 NOT_AUTHORIZED.
+//
+// Requests are held to Apple's API description first (FakeAscApiDescription): undefined paths
+// answer 404, operations a resource does not offer 403, unknown query keys or values and a
+// `limit` over the maximum 400, bodies that do not fit the schema 409. The built-in answers carry
+// relationship "data" only for relationships named in "include", as Apple's do.
+//
+// With FERROLIN_FAKE_ASC_RECORD=<file> set, every request is appended to the file as one JSON
+// line {"method", "url", "body"}, so that a whole test run can be checked against the API
+// description.
 //
 // Routes are method + path pattern ("/v1/apps/{appId}/inAppPurchasesV2"); the most recently
 // added matching route answers, so a test can replace a built-in one. Scripted answers
@@ -58,6 +69,14 @@ public:
     void enqueueHang(std::string method, std::string path);
 
     void setLatency(std::chrono::milliseconds latency) { latency_ = latency; }
+    // Leaves this server's requests out of the FERROLIN_FAKE_ASC_RECORD file: for tests that send
+    // what the client never would, to see the server refuse it.
+    void stopRecording() { recording_ = false; }
+    // The clock that decides "today" for date rules (US Pacific, as App Store Connect judges it);
+    // not owned. Without one, no date is judged.
+    void setClock(const Clock& clock) { clock_ = &clock; }
+    // Today's US Pacific date ("YYYY-MM-DD"), none without a clock.
+    [[nodiscard]] std::optional<std::string> today() const;
     void holdResponses() { holding_ = true; }
     void releaseResponses();
 
@@ -74,15 +93,21 @@ public:
     // A JSON:API error document {"errors": [{"id", "status", "code", "title", "detail"}]}.
     [[nodiscard]] static HttpResponse errorResponse(int status, std::string code, std::string title,
                                                     std::string detail);
+    // The same with a "source" object ({"pointer": …} or {"parameter": …}).
+    [[nodiscard]] static HttpResponse errorResponse(int status, std::string code, std::string title, std::string detail,
+                                                    Json source);
     // A 404 NOT_FOUND error document with the detail; the second names the resource type
     // ("There is no resource of type '<type>' with this id.").
     [[nodiscard]] static HttpResponse notFoundResponse(std::string detail);
     [[nodiscard]] static HttpResponse resourceNotFoundResponse(const std::string& type);
     [[nodiscard]] static HttpResponse rateLimitedResponse(std::optional<std::string> retryAfter);
-    // One page of a collection: "limit" (default 50, above 200 is a 400) and "cursor" select the
-    // items; "links" carries "self" and, when more remain, "next"; "meta"."paging" the total.
+    // One page of a collection: "limit" (default 50; its maximum is the operation's) and "cursor"
+    // (only as this server issued it, else 400) select the items; "links" carries "self" and, when more remain, "next"; "meta"."paging" the total.
     [[nodiscard]] HttpResponse collectionPage(const FakeAscRequest& request, const std::vector<Json>& items,
                                               const std::vector<Json>& included = {}) const;
+    // Leaves a resource's relationship "data" only for the relationships the request includes, as
+    // Apple answers; collectionPage does this for every item.
+    static void keepIncludedRelationshipData(Json& resource, const FakeAscRequest& request);
     // Resource builders: {"type", "id"}, and a to-one relationship {"data": {"type", "id"}}.
     [[nodiscard]] static Json resourceReference(const std::string& type, const std::string& id);
     [[nodiscard]] static Json toOneRelationship(const std::string& type, const std::string& id);
@@ -119,8 +144,10 @@ private:
     [[nodiscard]] bool isAuthorized(const HttpRequest& request) const;
     [[nodiscard]] HttpResponse dispatch(FakeAscRequest& request) const;
     [[nodiscard]] HttpResponse listApps(const FakeAscRequest& request) const;
+    void record(const HttpRequest& request) const;
 
     Sleeper& sleeper_;
+    const Clock* clock_ = nullptr;
     std::string baseUrl_;
     std::map<std::string, ApiKey> keys_;
     std::vector<Json> apps_;
@@ -130,6 +157,7 @@ private:
     std::vector<std::coroutine_handle<>> held_;
     std::chrono::milliseconds latency_{0};
     bool holding_ = false;
+    bool recording_ = true;
     int inFlight_ = 0;
     int maxConcurrent_ = 0;
 };

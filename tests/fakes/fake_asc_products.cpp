@@ -66,13 +66,9 @@ void FakeAscProducts::installRoutes()
     });
     server_.route("GET", "/v1/subscriptions/{id}/prices",
                   [this](const FakeAscRequest& request) { return subscriptionList(request, pricesBySubscription_); });
-    server_.route("GET", "/v1/subscriptionPrices",
-                  [this](const FakeAscRequest& request) { return filteredList(request, pricesBySubscription_); });
     server_.route("GET", "/v1/subscriptions/{id}/pricePoints", [this](const FakeAscRequest& request) {
         return subscriptionList(request, pricePointsBySubscription_);
     });
-    server_.route("GET", "/v1/subscriptionPricePoints",
-                  [this](const FakeAscRequest& request) { return filteredList(request, pricePointsBySubscription_); });
     server_.route("GET", "/v1/subscriptions/{id}/planAvailabilities", [this](const FakeAscRequest& request) {
         return subscriptionList(request, availabilitiesBySubscription_);
     });
@@ -214,6 +210,7 @@ HttpResponse FakeAscProducts::page(const FakeAscRequest& request, const std::vec
 HttpResponse FakeAscProducts::single(const FakeAscRequest& request, const Json& resource) const
 {
     Json body{{"data", resource}};
+    FakeAppStoreConnect::keepIncludedRelationshipData(body.at("data"), request);
     const std::vector<Json> included = includedFor(request, {resource});
     if (!included.empty()) {
         body["included"] = Json(included);
@@ -260,17 +257,6 @@ HttpResponse FakeAscProducts::subscriptionList(const FakeAscRequest& request,
         return notFound();
     }
     return page(request, listed(lists, subscriptionId));
-}
-
-HttpResponse FakeAscProducts::filteredList(const FakeAscRequest& request,
-                                           const std::map<std::string, std::vector<Json>>& lists) const
-{
-    const std::optional<std::string> subscriptionId = request.queryValue("filter[subscription]");
-    if (!subscriptionId) {
-        return FakeAppStoreConnect::errorResponse(400, "PARAMETER_ERROR.REQUIRED", "A parameter is required",
-                                                  "The parameter 'filter[subscription]' is required.");
-    }
-    return page(request, listed(lists, *subscriptionId));
 }
 
 }  // namespace ferrolin

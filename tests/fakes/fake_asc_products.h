@@ -12,18 +12,18 @@ namespace ferrolin {
 
 // The product resources of App Store Connect on the fake server: in-app purchases, subscription
 // groups and subscriptions, subscription prices and price points, plan availabilities, and the
-// resources their answers include (territories, price points). The constructor installs GET
+// resources their answers include (territories, price points). The collections Apple does not
+// offer (/v1/subscriptionPrices, /v1/subscriptionPricePoints) answer 403 as Apple's do. The
+// constructor installs GET
 // routes for the real paths on the server:
 //   /v1/apps/{appId}/inAppPurchasesV2, /v2/inAppPurchases/{id} (include=pricePoints),
 //   /v1/apps/{appId}/subscriptionGroups, /v1/subscriptionGroups/{groupId}/subscriptions,
-//   /v1/subscriptions/{id}, /v1/subscriptions/{id}/prices, /v1/subscriptionPrices
-//   (filter[subscription]), /v1/subscriptions/{id}/pricePoints, /v1/subscriptionPricePoints
-//   (filter[subscription]), /v1/subscriptions/{id}/planAvailabilities and
+//   /v1/subscriptions/{id}, /v1/subscriptions/{id}/prices, /v1/subscriptions/{id}/pricePoints,
+//   /v1/subscriptions/{id}/planAvailabilities and
 //   /v1/subscriptionPlanAvailabilities/{id}/availableTerritories.
 // Collections page like the server's own ("limit", "cursor"). An answer includes the registered
 // resources that its items reference through the relationships named in "include". Unknown
-// single resources, and sub-resources of unknown subscriptions, answer 404; filtered
-// collections of unknown subscriptions are empty.
+// single resources, and sub-resources of unknown subscriptions, answer 404.
 class FakeAscProducts {
 public:
     // The server is not owned and must outlive this object.
@@ -66,8 +66,6 @@ private:
                                                   const std::string& key) const;
     [[nodiscard]] HttpResponse subscriptionList(const FakeAscRequest& request,
                                                 const std::map<std::string, std::vector<Json>>& lists) const;
-    [[nodiscard]] HttpResponse filteredList(const FakeAscRequest& request,
-                                            const std::map<std::string, std::vector<Json>>& lists) const;
     void installRoutes();
 
     FakeAppStoreConnect& server_;

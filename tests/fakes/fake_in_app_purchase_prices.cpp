@@ -1,6 +1,10 @@
 #include "fakes/fake_in_app_purchase_prices.h"
 
+#include <algorithm>
+#include <set>
+
 #include "foundation/number_text.h"
+#include "foundation/text.h"
 #include "logic/apple_price_point_ids.h"
 
 namespace ferrolin {
@@ -11,6 +15,34 @@ constexpr const char* kSchedulesPath = "/v1/inAppPurchasePriceSchedules";
 Json relationship(const std::string& type, const std::string& id)
 {
     return FakeAppStoreConnect::toOneRelationship(type, id);
+}
+
+HttpResponse conflict(const std::string& code, const std::string& detail, const std::string& pointer)
+{
+    return FakeAppStoreConnect::errorResponse(409, code, "There is a problem with the request entity", detail,
+                                              Json{{"pointer", pointer}});
+}
+
+std::string dateText(const std::optional<std::string>& date)
+{
+    return date ? *date + "T00:00" : "null";
+}
+
+std::string intervalText(const FakeInAppPurchasePrices::StoredPrice& price)
+{
+    return "[" + dateText(price.startDate) + " - " + dateText(price.endDate) + "]";
+}
+
+std::set<std::string> includeList(const FakeAscRequest& request)
+{
+    const std::vector<std::string> names = split(request.queryValue("include").value_or(""), ",");
+    return {names.begin(), names.end()};
+}
+
+std::optional<std::string> optionalText(const Json& object, const char* key)
+{
+    return object.contains(key) && object.at(key).is_string() ? std::optional<std::string>(object.at(key))
+                                                              : std::nullopt;
 }
 
 }  // namespace
@@ -33,7 +65,7 @@ FakeInAppPurchasePrices::FakeInAppPurchasePrices(FakeAppStoreConnect& server, st
         return FakeAppStoreConnect::jsonResponse(200, Json{{"data", purchase}, {"included", Json::array()}});
     });
     server_.route("GET", "/v2/inAppPurchases/{id}/pricePoints",
-                  [this](const FakeAscRequest& request) { return server_.collectionPage(request, pricePoints_); });
+                  [this](const FakeAscRequest& request) { return pricePoints(request); });
     server_.route("GET", "/v2/inAppPurchases/{id}/iapPriceSchedule", [this](const FakeAscRequest&) {
         if (!hasSchedule_) {
             return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchasePriceSchedules");
@@ -41,19 +73,11 @@ FakeInAppPurchasePrices::FakeInAppPurchasePrices(FakeAppStoreConnect& server, st
         return FakeAppStoreConnect::jsonResponse(
             200, Json{{"data", Json{{"type", "inAppPurchasePriceSchedules"}, {"id", scheduleId()}}}});
     });
-    server_.route("GET", kSchedulesPath, [](const FakeAscRequest&) {
-        return FakeAppStoreConnect::jsonResponse(200, Json{{"data", Json::array()}});
-    });
     server_.route("GET", std::string(kSchedulesPath) + "/{id}",
                   [this](const FakeAscRequest& request) { return schedule(request); });
-    server_.route("GET", std::string(kSchedulesPath) + "/{id}/{relationship}", [this](const FakeAscRequest& request) {
-        const std::string& name = request.pathParameters.at("relationship");
-        return server_.collectionPage(request, scheduleItems_[name], scheduleIncluded_[name]);
-    });
-    server_.route("POST", kSchedulesPath, [this](const FakeAscRequest&) {
-        return FakeAppStoreConnect::jsonResponse(
-            201, Json{{"data", Json{{"type", "inAppPurchasePriceSchedules"}, {"id", scheduleId()}}}});
-    });
+    server_.route("GET", std::string(kSchedulesPath) + "/{id}/{relationship}",
+                  [this](const FakeAscRequest& request) { return scheduleList(request); });
+    server_.route("POST", kSchedulesPath, [this](const FakeAscRequest& request) { return createSchedule(request); });
 }
 
 std::string FakeInAppPurchasePrices::pricePointId(const std::string& territory, const std::string& tier) const
@@ -63,34 +87,31 @@ std::string FakeInAppPurchasePrices::pricePointId(const std::string& territory, 
 
 void FakeInAppPurchasePrices::addPricePoint(const std::string& territory, const std::string& tier, double customerPrice)
 {
-    pricePoints_.push_back(Json{{"type", "inAppPurchasePricePoints"},
-                                {"id", pricePointId(territory, tier)},
-                                {"attributes", Json{{"customerPrice", numberText(customerPrice)}, {"proceeds", "0.7"}}},
-                                {"relationships", Json{{"territory", relationship("territories", territory)}}}});
+    const std::string id = pricePointId(territory, tier);
+    points_[id] = Point{.territory = territory, .tier = tier, .customerPrice = customerPrice};
+    resources_[id] = pointResource(id);
+    if (!listedPoints_.contains(territory)) {
+        territoryOrder_.push_back(territory);
+    }
+    listedPoints_[territory].push_back(id);
 }
 
 void FakeInAppPurchasePrices::addSchedulePrice(const std::string& relationshipName, const SchedulePrice& price)
 {
-    std::vector<Json>& items = scheduleItems_[relationshipName];
-    const std::string pointId = pricePointId(price.territory, std::to_string(10001 + items.size()));
-    Json attributes{{"manual", relationshipName == "manualPrices"}};
-    attributes["startDate"] = price.startDate ? Json(*price.startDate) : Json(nullptr);
-    attributes["endDate"] = price.endDate ? Json(*price.endDate) : Json(nullptr);
-    items.push_back(Json{{"type", "inAppPurchasePrices"},
-                         {"id", relationshipName + "-" + std::to_string(items.size() + 1)},
-                         {"attributes", attributes},
-                         {"relationships",
-                          Json{{"inAppPurchasePricePoint", relationship("inAppPurchasePricePoints", pointId)},
-                               {"territory", relationship("territories", price.territory)}}}});
-    std::vector<Json>& included = scheduleIncluded_[relationshipName];
-    included.push_back(Json{{"type", "inAppPurchasePricePoints"},
-                            {"id", pointId},
-                            {"attributes", Json{{"customerPrice", numberText(price.customerPrice)}}}});
-    Json territory{{"type", "territories"}, {"id", price.territory}};
+    std::vector<StoredPrice>& prices = relationshipName == "manualPrices" ? manual_ : automatic_;
+    const std::string tier = std::to_string(10001 + prices.size()) + (relationshipName == "manualPrices" ? "" : "0");
+    const std::string pointId = pricePointId(price.territory, tier);
+    points_[pointId] = Point{.territory = price.territory, .tier = tier, .customerPrice = price.customerPrice};
     if (price.currency) {
-        territory["attributes"] = Json{{"currency", *price.currency}};
+        currencies_[price.territory] = *price.currency;
     }
-    included.push_back(std::move(territory));
+    prices.push_back(StoredPrice{
+        .territory = price.territory, .pricePointId = pointId, .startDate = price.startDate, .endDate = price.endDate});
+}
+
+void FakeInAppPurchasePrices::addManualPrice(StoredPrice price)
+{
+    manual_.push_back(std::move(price));
 }
 
 std::vector<Json> FakeInAppPurchasePrices::postedBodies() const
@@ -104,6 +125,56 @@ std::vector<Json> FakeInAppPurchasePrices::postedBodies() const
     return bodies;
 }
 
+Json FakeInAppPurchasePrices::pointResource(const std::string& id) const
+{
+    const Point& point = points_.at(id);
+    return Json{{"type", "inAppPurchasePricePoints"},
+                {"id", id},
+                {"attributes",
+                 Json{{"customerPrice", numberText(point.customerPrice)},
+                      {"proceeds", numberText(point.customerPrice * 0.85)}}},
+                {"relationships", Json{{"territory", relationship("territories", point.territory)}}}};
+}
+
+Json FakeInAppPurchasePrices::territoryResource(const std::string& territory) const
+{
+    const auto currency = currencies_.find(territory);
+    Json resource{{"type", "territories"}, {"id", territory}};
+    if (currency != currencies_.end()) {
+        resource["attributes"] = Json{{"currency", currency->second}};
+    }
+    return resource;
+}
+
+HttpResponse FakeInAppPurchasePrices::pricePoints(const FakeAscRequest& request) const
+{
+    if (request.pathParameters.at("id") != purchaseId_) {
+        return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchases");
+    }
+    std::vector<std::string> territories = territoryOrder_;
+    if (const std::optional<std::string> filter = request.queryValue("filter[territory]")) {
+        territories = split(*filter, ",");
+    }
+    std::vector<Json> items;
+    for (const std::string& territory : territories) {
+        const auto listed = listedPoints_.find(territory);
+        if (listed != listedPoints_.end()) {
+            for (const std::string& id : listed->second) {
+                items.push_back(resources_.at(id));
+            }
+        }
+    }
+    std::vector<Json> included;
+    if (includeList(request).contains("territory")) {
+        for (const std::string& territory : territories) {
+            if (listedPoints_.contains(territory)) {
+                included.push_back(territoryResource(territory));
+            }
+        }
+    }
+    return server_.collectionPage(request, items, included);
+}
+
 HttpResponse FakeInAppPurchasePrices::schedule(const FakeAscRequest& request) const
 {
     if (!hasSchedule_ || request.pathParameters.at("id") != scheduleId()) {
@@ -112,8 +183,203 @@ HttpResponse FakeInAppPurchasePrices::schedule(const FakeAscRequest& request) co
     const Json data{{"type", "inAppPurchasePriceSchedules"},
                     {"id", scheduleId()},
                     {"relationships", Json{{"baseTerritory", relationship("territories", baseTerritory_)}}}};
-    const Json territory{{"type", "territories"}, {"id", baseTerritory_}, {"attributes", Json{{"currency", "USD"}}}};
-    return FakeAppStoreConnect::jsonResponse(200, Json{{"data", data}, {"included", Json::array({territory})}});
+    Json body{{"data", data}};
+    FakeAppStoreConnect::keepIncludedRelationshipData(body.at("data"), request);
+    if (includeList(request).contains("baseTerritory")) {
+        Json territory = territoryResource(baseTerritory_);
+        territory["attributes"] = Json{
+            {"currency", currencies_.contains(baseTerritory_) ? currencies_.at(baseTerritory_) : std::string("USD")}};
+        body["included"] = Json::array({territory});
+    }
+    return FakeAppStoreConnect::jsonResponse(200, body);
+}
+
+HttpResponse FakeInAppPurchasePrices::scheduleList(const FakeAscRequest& request) const
+{
+    if (!hasSchedule_ || request.pathParameters.at("id") != scheduleId()) {
+        return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchasePriceSchedules");
+    }
+    const std::string& name = request.pathParameters.at("relationship");
+    if (name == "baseTerritory") {
+        return FakeAppStoreConnect::jsonResponse(200, Json{{"data", territoryResource(baseTerritory_)}});
+    }
+    const bool manual = name == "manualPrices";
+    const std::vector<StoredPrice>& prices = manual ? manual_ : automatic_;
+    std::optional<std::set<std::string>> territories;
+    if (const std::optional<std::string> filter = request.queryValue("filter[territory]")) {
+        const std::vector<std::string> list = split(*filter, ",");
+        territories = std::set<std::string>(list.begin(), list.end());
+    }
+    const std::set<std::string> include = includeList(request);
+    std::vector<Json> items;
+    std::vector<Json> included;
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < prices.size(); ++i) {
+        const StoredPrice& price = prices[i];
+        if (territories && !territories->contains(price.territory)) {
+            continue;
+        }
+        Json attributes{{"startDate", price.startDate ? Json(*price.startDate) : Json(nullptr)},
+                        {"endDate", price.endDate ? Json(*price.endDate) : Json(nullptr)},
+                        {"manual", manual}};
+        items.push_back(
+            Json{{"type", "inAppPurchasePrices"},
+                 {"id", name + "-" + std::to_string(i + 1)},
+                 {"attributes", attributes},
+                 {"relationships",
+                  Json{{"inAppPurchasePricePoint", relationship("inAppPurchasePricePoints", price.pricePointId)},
+                       {"territory", relationship("territories", price.territory)}}}});
+        if (include.contains("inAppPurchasePricePoint") && seen.insert("p/" + price.pricePointId).second) {
+            included.push_back(pointResource(price.pricePointId));
+        }
+        if (include.contains("territory") && seen.insert("t/" + price.territory).second) {
+            included.push_back(territoryResource(price.territory));
+        }
+    }
+    return server_.collectionPage(request, items, included);
+}
+
+HttpResponse FakeInAppPurchasePrices::createSchedule(const FakeAscRequest& request)
+{
+    const Json body = request.jsonBody();
+    const Json& relationships = body.at("data").at("relationships");
+    const std::string purchase = relationships.at("inAppPurchase").at("data").at("id").get<std::string>();
+    if (purchase != purchaseId_) {
+        return conflict("ENTITY_ERROR.NOT_FOUND",
+                        "The resource 'inAppPurchases' with id '" + purchase + "' was not found.",
+                        "/data/relationships/inAppPurchase");
+    }
+    const std::string base = relationships.at("baseTerritory").at("data").at("id").get<std::string>();
+    std::map<std::string, Json> included;
+    for (const Json& item : body.value("included", Json::array())) {
+        included[item.value("id", "")] = item;
+    }
+    std::vector<StoredPrice> prices;
+    const Json& references = relationships.at("manualPrices").at("data");
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        const std::string pointer = "/data/relationships/manualPrices/data/" + std::to_string(i);
+        const auto item = included.find(references.at(i).at("id").get<std::string>());
+        if (item == included.end()) {
+            return conflict("ENTITY_ERROR.NOT_FOUND", "The manual price is not included in the request.", pointer);
+        }
+        const Json point = item->second.value("relationships", Json::object())
+                               .value("inAppPurchasePricePoint", Json::object())
+                               .value("data", Json());
+        if (!point.is_object()) {
+            return conflict("ENTITY_ERROR.RELATIONSHIP.REQUIRED",
+                            "You must provide a value for the relationship 'inAppPurchasePricePoint' with this "
+                            "request",
+                            "/included/relationships/inAppPurchasePricePoint");
+        }
+        const std::string pointId = point.value("id", "");
+        if (!points_.contains(pointId)) {
+            return conflict("ENTITY_ERROR.NOT_FOUND",
+                            "The resource 'inAppPurchasePricePoints' with id '" + pointId + "' was not found.",
+                            pointer);
+        }
+        const Json attributes = item->second.value("attributes", Json::object());
+        prices.push_back(StoredPrice{.territory = points_.at(pointId).territory,
+                                     .pricePointId = pointId,
+                                     .startDate = optionalText(attributes, "startDate"),
+                                     .endDate = optionalText(attributes, "endDate")});
+    }
+    if (std::optional<HttpResponse> refused = timelineRefusal(prices, base)) {
+        return *refused;
+    }
+    baseTerritory_ = base;
+    manual_ = std::move(prices);
+    deriveAutomaticPrices();
+    const Json links{{"related", server_.url(std::string(kSchedulesPath) + "/" + scheduleId() + "/baseTerritory")}};
+    const Json created{{"type", "inAppPurchasePriceSchedules"},
+                       {"id", scheduleId()},
+                       {"relationships", Json{{"baseTerritory", Json{{"links", links}}}}}};
+    return FakeAppStoreConnect::jsonResponse(201, Json{{"data", created}});
+}
+
+std::optional<HttpResponse> FakeInAppPurchasePrices::timelineRefusal(const std::vector<StoredPrice>& prices,
+                                                                     const std::string& base) const
+{
+    const std::optional<std::string> today = server_.today();
+    std::map<std::string, std::vector<StoredPrice>> byTerritory;
+    for (const StoredPrice& price : prices) {
+        if (today && price.startDate && *price.startDate < *today) {
+            return conflict("ENTITY_ERROR.INVALID_START_DATE", "Interval can not have a start date in the past",
+                            "/included");
+        }
+        if (price.startDate && price.endDate && *price.endDate <= *price.startDate) {
+            return conflict("ENTITY_ERROR.INVALID_INTERVAL", "The end date must be after the start date.", "/included");
+        }
+        byTerritory[price.territory].push_back(price);
+    }
+    if (!byTerritory.contains(base)) {
+        return conflict("ENTITY_ERROR.BASE_TERRITORY_INTERVAL_REQUIRED",
+                        "There must be at least one manual price for the base territory.",
+                        "/data/relationships/manualPrices");
+    }
+    for (auto& [territory, intervals] : byTerritory) {
+        std::ranges::sort(intervals, [](const StoredPrice& a, const StoredPrice& b) {
+            return std::pair(a.startDate.has_value(), a.startDate.value_or(""))
+                < std::pair(b.startDate.has_value(), b.startDate.value_or(""));
+        });
+        const bool isBase = territory == base;
+        const std::string timeline = "Entire timeline must be covered for " + territory + ". ";
+        if (isBase && intervals.front().startDate && (!today || *intervals.front().startDate > *today)) {
+            return conflict("ENTITY_ERROR.INVALID_INTERVAL",
+                            timeline + "The first interval has a start date " + dateText(intervals.front().startDate)
+                                + " in the future",
+                            "/data/relationships/manualPrices");
+        }
+        for (std::size_t i = 0; i + 1 < intervals.size(); ++i) {
+            const StoredPrice& earlier = intervals[i];
+            const StoredPrice& later = intervals[i + 1];
+            const bool overlaps = !earlier.endDate || !later.startDate || *earlier.endDate > *later.startDate;
+            if (overlaps) {
+                return conflict("ENTITY_ERROR.INVALID_INTERVAL",
+                                "Intervals for " + territory + " must not overlap: " + intervalText(earlier) + " and "
+                                    + intervalText(later),
+                                "/data/relationships/manualPrices");
+            }
+            if (isBase && *earlier.endDate != *later.startDate) {
+                return conflict("ENTITY_ERROR.INVALID_INTERVAL",
+                                timeline + "Adjacent intervals must not have a gap in between: " + intervalText(earlier)
+                                    + " and " + intervalText(later),
+                                "/data/relationships/manualPrices");
+            }
+        }
+        if (isBase && intervals.back().endDate) {
+            return conflict("ENTITY_ERROR.INVALID_INTERVAL",
+                            timeline + "The last interval ends " + dateText(intervals.back().endDate),
+                            "/data/relationships/manualPrices");
+        }
+    }
+    return std::nullopt;
+}
+
+void FakeInAppPurchasePrices::deriveAutomaticPrices()
+{
+    std::set<std::string> manualTerritories;
+    for (const StoredPrice& price : manual_) {
+        manualTerritories.insert(price.territory);
+    }
+    automatic_.clear();
+    for (const std::string& territory : territoryOrder_) {
+        if (manualTerritories.contains(territory)) {
+            continue;
+        }
+        // The same tier as the base price of each base interval.
+        for (const StoredPrice& basePrice : manual_) {
+            if (basePrice.territory != baseTerritory_) {
+                continue;
+            }
+            const std::string id = pricePointId(territory, points_.at(basePrice.pricePointId).tier);
+            if (points_.contains(id)) {
+                automatic_.push_back(StoredPrice{.territory = territory,
+                                                 .pricePointId = id,
+                                                 .startDate = basePrice.startDate,
+                                                 .endDate = basePrice.endDate});
+            }
+        }
+    }
 }
 
 }  // namespace ferrolin

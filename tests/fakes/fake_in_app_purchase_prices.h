@@ -11,9 +11,17 @@
 namespace ferrolin {
 
 // One in-app purchase's prices on the fake App Store Connect server: the purchase
-// (GET /v2/inAppPurchases/{id}), its price points, its price schedule (found through the v2
-// relationship, with its base territory and its automatic and manual prices, the price points
-// and territories included) and POST /v1/inAppPurchasePriceSchedules (201).
+// (GET /v2/inAppPurchases/{id}), its price points (filter[territory] takes a comma list), its
+// price schedule (found through the v2 relationship, with its base territory and its automatic
+// and manual prices, the price points and territories included when asked for) and
+// POST /v1/inAppPurchasePriceSchedules.
+//
+// The POST holds to App Store Connect's rules: the price points must be this purchase's, the
+// base territory needs a manual price whose intervals cover the whole timeline from today (US
+// Pacific, by the server's clock) without gaps, no interval starts in the past and no two of a
+// territory overlap. An accepted POST replaces the whole schedule: manual prices not in the body
+// are gone, and every territory without a manual price gets automatic prices at the tier of the
+// base territory's prices. Refusals answer 409 with Apple's codes and texts.
 class FakeInAppPurchasePrices {
 public:
     // One automatic or manual price of the schedule; dates as App Store Connect writes them.
@@ -23,6 +31,15 @@ public:
         std::optional<std::string> startDate = std::nullopt;
         std::optional<std::string> endDate = std::nullopt;
         std::optional<std::string> currency = std::nullopt;  // of the included territory
+    };
+    // One stored price: its territory, price point and interval.
+    struct StoredPrice {
+        std::string territory;
+        std::string pricePointId;
+        std::optional<std::string> startDate;
+        std::optional<std::string> endDate;
+
+        bool operator==(const StoredPrice&) const = default;
     };
 
     // Registers the routes on the server, which must outlive this object. The schedule's base
@@ -36,25 +53,48 @@ public:
 
     // A price point of the territory (alpha-3) with the given tier, its id in the store's form.
     void addPricePoint(const std::string& territory, const std::string& tier, double customerPrice);
-    // An entry of "automaticPrices" or "manualPrices".
+    // An entry of "automaticPrices" or "manualPrices" at a price point of its own.
     void addSchedulePrice(const std::string& relationship, const SchedulePrice& price);
+    // A manual price at a listed price point.
+    void addManualPrice(StoredPrice price);
 
     [[nodiscard]] std::string scheduleId() const { return "schedule-" + purchaseId_; }
     [[nodiscard]] std::string pricePointId(const std::string& territory, const std::string& tier) const;
     // The bodies of every POST /v1/inAppPurchasePriceSchedules, answered or not.
     [[nodiscard]] std::vector<Json> postedBodies() const;
+    // The schedule as stored now, manual prices in the order written.
+    [[nodiscard]] const std::vector<StoredPrice>& manualPrices() const { return manual_; }
+    [[nodiscard]] const std::vector<StoredPrice>& automaticPrices() const { return automatic_; }
 
 private:
+    struct Point {
+        std::string territory;
+        std::string tier;
+        double customerPrice = 0.0;
+    };
+
     [[nodiscard]] HttpResponse schedule(const FakeAscRequest& request) const;
+    [[nodiscard]] HttpResponse scheduleList(const FakeAscRequest& request) const;
+    [[nodiscard]] HttpResponse pricePoints(const FakeAscRequest& request) const;
+    [[nodiscard]] HttpResponse createSchedule(const FakeAscRequest& request);
+    [[nodiscard]] std::optional<HttpResponse> timelineRefusal(const std::vector<StoredPrice>& prices,
+                                                              const std::string& base) const;
+    void deriveAutomaticPrices();
+    [[nodiscard]] Json pointResource(const std::string& id) const;
+    [[nodiscard]] Json territoryResource(const std::string& territory) const;
 
     FakeAppStoreConnect& server_;
     std::string purchaseId_;
     std::string inAppPurchaseType_;
     std::string baseTerritory_ = "USA";
     bool hasSchedule_ = true;
-    std::vector<Json> pricePoints_;
-    std::map<std::string, std::vector<Json>> scheduleItems_;
-    std::map<std::string, std::vector<Json>> scheduleIncluded_;
+    std::map<std::string, Point> points_;                           // by id, listed or not
+    std::map<std::string, Json> resources_;                         // the listed points as answered
+    std::map<std::string, std::vector<std::string>> listedPoints_;  // territory to ids in tier order
+    std::vector<std::string> territoryOrder_;                       // of the listed points
+    std::map<std::string, std::string> currencies_;                 // territory to currency
+    std::vector<StoredPrice> manual_;
+    std::vector<StoredPrice> automatic_;
 };
 
 }  // namespace ferrolin

@@ -138,6 +138,11 @@ TEST(AppleStorePriceUpdateResultAdapter, RunsTheClientAndNeverFails)
     FakeInAppPurchasePrices store{harness.server, purchaseId};
     store.addPricePoint("FRA", "10006", 5.99);
     store.addPricePoint("USA", "10006", 5.99);
+    store.addPricePoint("USA", "10005", 4.99);
+    store.addManualPrice({.territory = "USA",
+                          .pricePointId = store.pricePointId("USA", "10005"),
+                          .startDate = std::nullopt,
+                          .endDate = std::nullopt});
     harness.storeConnectionCredentials("conn-1");
     PricingEntity purchase = entity(EntityType::inAppPurchase);
     purchase.id = "com.example.app|inAppPurchase|" + purchaseId;

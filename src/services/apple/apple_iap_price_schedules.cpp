@@ -190,22 +190,6 @@ QCoro::Task<std::optional<std::string>> AppleIapPriceSchedules::fetchScheduleId(
                    "Failed to resolve v2 IAP price schedule for " + purchaseId + ": "
                        + errorText(std::current_exception()));
     }
-    try {
-        const QueryParameters query{{"filter[inAppPurchase]", purchaseId}, {"limit", "1"}};
-        const Json answer
-            = co_await transport_.getJson(token, "/v1/inAppPurchasePriceSchedules", okOrNotFound(), query);
-        const Json* data = presentValue(answer, "data");
-        if (data != nullptr && data->is_array() && !data->empty()) {
-            const std::string id = memberText(data->front(), "id");
-            if (!id.empty()) {
-                co_return id;
-            }
-        }
-    } catch (...) {
-        logWarning(kLogComponent,
-                   "Failed to resolve v1 IAP price schedule for " + purchaseId + ": "
-                       + errorText(std::current_exception()));
-    }
     co_return std::nullopt;
 }
 

@@ -36,7 +36,8 @@ public:
     fetchScheduleStorePrices(std::string purchaseId, std::string token, std::string label,
                              std::shared_ptr<const TerritoryLadderMap> ladders);
 
-    // The schedule id by the v2 relationship, else by the v1 filter; none when neither answers.
+    // The schedule id by the purchase's v2 relationship (App Store Connect offers no collection of
+    // schedules to filter); none when it does not answer.
     [[nodiscard]] QCoro::Task<std::optional<std::string>> fetchScheduleId(std::string purchaseId, std::string token);
 
     // All pages of the schedule's "automaticPrices" or "manualPrices" with their included price

@@ -27,9 +27,27 @@ namespace {
 constexpr std::string_view kLogComponent = "AppleClient";
 constexpr double kClosestPriceTolerance = 0.01;
 
-QueryParameters pricePointQuery()
+QueryParameters pricePointQuery(const std::string& territory)
 {
-    return {{"limit", "200"}, {"include", "territory"}};
+    return {{"filter[territory]", territory},
+            {"limit", std::to_string(AppleInAppPurchasePriceWriter::kPricePointPageLimit)}};
+}
+
+QueryParameters manualPriceQuery()
+{
+    return {{"include", "inAppPurchasePricePoint,territory"}, {"limit", "200"}};
+}
+
+// Today as App Store Connect judges start dates: the US Pacific calendar date.
+std::string pacificToday(const DateTime& now)
+{
+    return calendarDateText(now.addSeconds(3600LL * baseTimezoneOffsetHours("US", now)));
+}
+
+std::string pageCapMessage(const std::string& what)
+{
+    return what + " run past the transport's cap of " + std::to_string(AppleTransport::kMaxPages)
+        + " pages; not written from a partial list";
 }
 
 QueryParameters scheduleInfoQuery()
@@ -125,11 +143,10 @@ std::optional<std::string> baseTerritoryOf(const Json& answer)
     return id.empty() ? std::nullopt : std::optional<std::string>(id);
 }
 
-// The entry of the new price: the same tier, else the closest price within 0.01, else an id
-// built from the tier for a territory the catalogue did not list.
+// The entry of the new price: the same tier, else the closest price within 0.01. A point the
+// store did not list is never made up: App Store Connect refuses the whole schedule for it.
 std::optional<IapPricePointEntry> choosePricePoint(const std::vector<IapPricePointEntry>& entries,
-                                                   const IapPricePointCatalog& catalog, const std::string& key,
-                                                   const ApplePricePoint& newPoint,
+                                                   const std::string& key, const ApplePricePoint& newPoint,
                                                    const std::optional<std::string>& tier, const std::string& label)
 {
     if (tier) {
@@ -153,14 +170,6 @@ std::optional<IapPricePointEntry> choosePricePoint(const std::vector<IapPricePoi
                 label + ": using closest price point for " + key + " (target=" + priceText(newPoint.customerPrice)
                     + ", match=" + priceText(closest->customerPrice) + ")");
         return *closest;
-    }
-    if (catalog.idSubject && tier) {
-        IapPricePointEntry generated{.id = encodeIapPricePointId(key, *tier, *catalog.idSubject),
-                                     .customerPrice = newPoint.customerPrice,
-                                     .tier = *tier};
-        logInfo(kLogComponent,
-                label + ": generated price point id " + generated.id + " for " + key + " using tier " + *tier);
-        return generated;
     }
     return std::nullopt;
 }
@@ -236,22 +245,33 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
         logInfo(kLogComponent, label + ": resolved ASC type=" + type + " for " + entity.id);
     }
 
-    const IapPricePointCatalog catalog = co_await fetchPricePoints(purchaseId, token, label);
     const std::optional<IapPriceScheduleInfo> info = co_await fetchPriceScheduleInfo(purchaseId, token);
     if (!info) {
         failBeforeWriting(label + ": price schedule not found for IAP " + purchaseId, rows);
     }
-
-    const std::optional<std::string> storeBase
-        = info->baseTerritoryId ? std::optional<std::string>(toUpperAscii(*info->baseTerritoryId)) : std::nullopt;
-    std::string baseIso2 = "US";
-    if (storeBase) {
-        baseIso2 = storeBase->size() == 3 ? iso2ForIso3(*storeBase).value_or(*storeBase) : *storeBase;
-    } else if (!rows.empty()) {
-        baseIso2 = territoryOf(toUpperAscii(rows.front().iso3Code));
+    if (!info->baseTerritoryId) {
+        // The write replaces the whole schedule, so it must not guess the base territory.
+        failBeforeWriting(label + ": could not read the base territory of the price schedule of IAP " + purchaseId,
+                          rows);
     }
-    baseIso2 = toUpperAscii(baseIso2);
-    const bool startIsFuture = isStartFutureForBase(baseIso2, startDate, clock_.now());
+    const std::string base = toUpperAscii(*info->baseTerritoryId);
+
+    std::vector<IapScheduledPrice> existing;
+    std::vector<std::string> territories;
+    IapPricePointCatalog catalog;
+    try {
+        existing = co_await fetchManualPrices(info->scheduleId, token);
+        for (const TerritoryPricing& row : rows) {
+            if (row.newPricePoint) {
+                territories.push_back(toUpperAscii(row.iso3Code));
+            }
+        }
+        catalog = co_await fetchPricePoints(purchaseId, token, label, territories);
+    } catch (const Error& error) {
+        failBeforeWriting(label + ": " + error.message(), rows);
+    } catch (const std::exception& error) {
+        failBeforeWriting(label + ": " + error.what(), rows);
+    }
 
     PricedRows priced = priceRows(rows, catalog, label, entity.id, calendarDateText(startDate));
     if (priced.drafts.empty()) {
@@ -259,8 +279,7 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
         logWarning(kLogComponent, message);
         throw ApplePriceUpdateException(message, priced.outcomes);
     }
-    const std::string bodyBase = storeBase.value_or(iso3ForIso2(baseIso2).value_or(baseIso2));
-    co_return co_await postDrafts(label, purchaseId, token, bodyBase, baseIso2, startIsFuture, std::move(priced));
+    co_return co_await postSchedule(label, purchaseId, token, base, std::move(existing), std::move(priced));
 }
 
 AppleInAppPurchasePriceWriter::PricedRows
@@ -280,15 +299,14 @@ AppleInAppPurchasePriceWriter::priceRows(const std::vector<TerritoryPricing>& ro
         const std::string territory = territoryOf(key);
         const std::vector<IapPricePointEntry>& byKey = catalog.entriesFor(key);
         const std::vector<IapPricePointEntry>& entries = byKey.empty() ? catalog.entriesFor(territory) : byKey;
-        if (entries.empty() && !catalog.idSubject) {
+        if (entries.empty()) {
             logWarning(kLogComponent,
-                       label + ": no price point data or template available for " + key + " when updating " + entityId);
-            priced.outcomes.back().reason = "No price point data or template available for " + key + ".";
+                       label + ": no price point data available for " + key + " when updating " + entityId);
+            priced.outcomes.back().reason = "No price point data available for " + key + ".";
             continue;
         }
         const std::optional<std::string> tier = decodePriceTierFromId(row.newPricePoint->id);
-        const std::optional<IapPricePointEntry> entry
-            = choosePricePoint(entries, catalog, key, *row.newPricePoint, tier, label);
+        const std::optional<IapPricePointEntry> entry = choosePricePoint(entries, key, *row.newPricePoint, tier, label);
         if (!entry) {
             const std::string detail = "could not resolve price point for " + key + " (desiredTier="
                 + tier.value_or("unknown") + ", price=" + priceText(row.newPricePoint->customerPrice) + ")";
@@ -303,63 +321,60 @@ AppleInAppPurchasePriceWriter::priceRows(const std::vector<TerritoryPricing>& ro
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>
-AppleInAppPurchasePriceWriter::postDrafts(std::string label, std::string purchaseId, std::string token,
-                                          std::string bodyBase, std::string baseIso2, bool startIsFuture,
-                                          PricedRows priced)
+AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purchaseId, std::string token,
+                                            std::string baseTerritory, std::vector<IapScheduledPrice> existing,
+                                            PricedRows priced)
 {
-    std::vector<IapManualPriceDraft> ordered;
-    for (const bool base : {false, true}) {
+    const std::string today = pacificToday(clock_.now());
+    const std::string base3
+        = baseTerritory.size() == 2 ? iso3ForIso2(baseTerritory).value_or(baseTerritory) : baseTerritory;
+    std::vector<IapScheduledPrice> changes;
+    for (const IapManualPriceDraft& draft : priced.drafts) {
+        changes.push_back(
+            IapScheduledPrice{.territory = toUpperAscii(iso3ForIso2(draft.territory).value_or(draft.territory)),
+                              .pricePointId = draft.pricePointId,
+                              .startDate = draft.startDate,
+                              .endDate = std::nullopt});
+    }
+    const std::vector<IapScheduledPrice> schedule = mergeSchedule(existing, changes, today);
+    const bool baseCoveredFromNow = std::ranges::any_of(
+        schedule, [&](const IapScheduledPrice& price) { return price.territory == base3 && !price.startDate; });
+    if (!baseCoveredFromNow) {
+        const std::string message = label + ": the base territory " + baseTerritory + " of IAP " + purchaseId
+            + " has no manual price from today on; App Store Connect would refuse the schedule";
+        logWarning(kLogComponent, message);
         for (const IapManualPriceDraft& draft : priced.drafts) {
-            if ((toUpperAscii(draft.territory) == baseIso2) == base) {
-                ordered.push_back(draft);
-            }
+            priced.outcomes[draft.rowIndex].reason = message;
         }
+        throw ApplePriceUpdateException(message, priced.outcomes);
     }
     logInfo(kLogComponent,
-            label + ": scheduling " + std::to_string(ordered.size()) + " manual price entries for " + purchaseId
-                + " (baseTerritory=" + bodyBase + ", baseIso2=" + baseIso2
-                + ", startIsFuture=" + (startIsFuture ? "true" : "false") + ")");
+            label + ": scheduling " + std::to_string(schedule.size()) + " manual price entries for " + purchaseId + " ("
+                + std::to_string(priced.drafts.size()) + " new, baseTerritory=" + baseTerritory + ")");
 
-    const std::string stamp = hexStamp(clock_.now());
-    // Every request repeats the earlier entries, so the entries of the last accepted request are
-    // the ones the schedule holds.
-    std::size_t writtenCount = 0;
-    std::optional<std::string> lastFailure;
-    for (std::size_t offset = 0; offset < ordered.size(); offset += kEntriesPerRequest) {
-        const std::size_t count = std::min(offset + kEntriesPerRequest, ordered.size());
-        const std::vector<IapManualPriceDraft> drafts(ordered.begin(),
-                                                      ordered.begin() + static_cast<std::ptrdiff_t>(count));
-        const Json body = buildScheduleBody(purchaseId, bodyBase, drafts, stamp, offset, baseIso2, startIsFuture);
-        try {
-            co_await transport_.postJson(body, token, kSchedulesPath);
-            logInfo(kLogComponent,
-                    label + ": created " + std::to_string(count) + " manual price entries for " + purchaseId);
-            writtenCount = count;
-            lastFailure.reset();
-        } catch (...) {
-            const std::string error = errorText(std::current_exception());
-            lastFailure = label + ": failed to create manual price entries for " + std::to_string(count)
-                + " territories: " + error;
-            logWarning(kLogComponent, *lastFailure);
-            if (contains(error, "HTTP 403")) {
-                logWarning(kLogComponent,
-                           label
-                               + " price schedule POST returned 403. Verify App Store Connect API key role (App "
-                                 "Manager/Admin) and Access to Paid Apps. Also ensure Paid Apps "
-                                 "agreement/banking/tax is active.");
-            }
+    std::optional<std::string> failure;
+    try {
+        co_await transport_.postJson(buildScheduleBody(purchaseId, baseTerritory, schedule, hexStamp(clock_.now())),
+                                     token, kSchedulesPath);
+        logInfo(kLogComponent,
+                label + ": created " + std::to_string(schedule.size()) + " manual price entries for " + purchaseId);
+    } catch (...) {
+        const std::string error = errorText(std::current_exception());
+        failure = label + ": failed to create manual price entries for " + std::to_string(priced.drafts.size())
+            + " territories: " + error;
+        logWarning(kLogComponent, *failure);
+        if (contains(error, "HTTP 403")) {
+            logWarning(kLogComponent,
+                       label
+                           + " price schedule POST returned 403. Verify App Store Connect API key role (App "
+                             "Manager/Admin) and Access to Paid Apps. Also ensure Paid Apps "
+                             "agreement/banking/tax is active.");
         }
     }
-
-    for (std::size_t position = 0; position < ordered.size(); ++position) {
-        TerritoryWriteOutcome& outcome = priced.outcomes[ordered[position].rowIndex];
-        if (position < writtenCount) {
-            outcome.status = TerritoryWriteStatus::written;
-            outcome.reason.reset();
-        } else {
-            outcome.status = TerritoryWriteStatus::failed;
-            outcome.reason = lastFailure;
-        }
+    for (const IapManualPriceDraft& draft : priced.drafts) {
+        TerritoryWriteOutcome& outcome = priced.outcomes[draft.rowIndex];
+        outcome.status = failure ? TerritoryWriteStatus::failed : TerritoryWriteStatus::written;
+        outcome.reason = failure;
     }
     const bool allWritten = std::ranges::all_of(priced.outcomes, [](const TerritoryWriteOutcome& outcome) {
         return outcome.status == TerritoryWriteStatus::written;
@@ -370,27 +385,87 @@ AppleInAppPurchasePriceWriter::postDrafts(std::string label, std::string purchas
     co_return priced.outcomes;
 }
 
+std::vector<IapScheduledPrice>
+AppleInAppPurchasePriceWriter::mergeSchedule(const std::vector<IapScheduledPrice>& existing,
+                                             const std::vector<IapScheduledPrice>& changes, const std::string& today)
+{
+    // A start on or before today means "from now".
+    const auto fromNow
+        = [&today](const std::optional<std::string>& start) { return start && *start > today ? start : std::nullopt; };
+    const auto startsBefore = [](const std::optional<std::string>& a, const std::optional<std::string>& b) {
+        return !b ? false : (!a || *a < *b);
+    };
+    std::map<std::string, std::vector<IapScheduledPrice>> byTerritory;
+    for (const IapScheduledPrice& price : existing) {
+        if (price.endDate && *price.endDate <= today) {
+            continue;
+        }
+        IapScheduledPrice kept = price;
+        kept.territory = toUpperAscii(price.territory);
+        kept.startDate = fromNow(price.startDate);
+        byTerritory[kept.territory].push_back(std::move(kept));
+    }
+    for (const IapScheduledPrice& change : changes) {
+        const std::optional<std::string> start = fromNow(change.startDate);
+        std::vector<IapScheduledPrice>& prices = byTerritory[toUpperAscii(change.territory)];
+        std::vector<IapScheduledPrice> merged;
+        std::optional<std::string> nextStart;
+        for (IapScheduledPrice& price : prices) {
+            if (startsBefore(price.startDate, start)) {
+                if (!price.endDate || *price.endDate > *start) {
+                    price.endDate = start;
+                }
+                merged.push_back(std::move(price));
+            } else if (price.startDate != start) {
+                // A later price stays; the new one lasts until the first of them.
+                if (!nextStart || *price.startDate < *nextStart) {
+                    nextStart = price.startDate;
+                }
+                merged.push_back(std::move(price));
+            }
+        }
+        merged.push_back(IapScheduledPrice{.territory = toUpperAscii(change.territory),
+                                           .pricePointId = change.pricePointId,
+                                           .startDate = start,
+                                           .endDate = nextStart});
+        prices = std::move(merged);
+    }
+    std::vector<IapScheduledPrice> schedule;
+    for (auto& [territory, prices] : byTerritory) {
+        std::ranges::stable_sort(prices, [&](const IapScheduledPrice& a, const IapScheduledPrice& b) {
+            return startsBefore(a.startDate, b.startDate);
+        });
+        schedule.insert(schedule.end(), prices.begin(), prices.end());
+    }
+    return schedule;
+}
+
 Json AppleInAppPurchasePriceWriter::buildScheduleBody(const std::string& purchaseId, const std::string& baseTerritoryId,
-                                                      const std::vector<IapManualPriceDraft>& drafts,
-                                                      const std::string& stamp, std::size_t firstIndex,
-                                                      const std::string& baseIso2, bool startIsFuture)
+                                                      const std::vector<IapScheduledPrice>& prices,
+                                                      const std::string& stamp)
 {
     const Json purchase{{"type", "inAppPurchases"}, {"id", purchaseId}};
     Json manualPrices = Json::array();
     Json included = Json::array();
-    for (std::size_t k = 0; k < drafts.size(); ++k) {
-        const IapManualPriceDraft& draft = drafts[k];
-        const std::string localId
-            = "${tmp-" + stamp + "-" + std::to_string(firstIndex + k) + "-" + draft.territory + "}";
+    for (std::size_t index = 0; index < prices.size(); ++index) {
+        const IapScheduledPrice& scheduled = prices[index];
+        const std::string localId = "${tmp-" + stamp + "-" + std::to_string(index) + "-" + scheduled.territory + "}";
         manualPrices.push_back(Json{{"type", "inAppPurchasePrices"}, {"id", localId}});
         Json price{{"type", "inAppPurchasePrices"},
                    {"id", localId},
                    {"relationships",
                     {{"inAppPurchaseV2", {{"data", purchase}}},
                      {"inAppPurchasePricePoint",
-                      {{"data", {{"type", "inAppPurchasePricePoints"}, {"id", draft.pricePointId}}}}}}}};
-        if (!(startIsFuture && toUpperAscii(draft.territory) == baseIso2)) {
-            price["attributes"] = Json{{"startDate", draft.startDate}};
+                      {{"data", {{"type", "inAppPurchasePricePoints"}, {"id", scheduled.pricePointId}}}}}}}};
+        Json attributes = Json::object();
+        if (scheduled.startDate) {
+            attributes["startDate"] = *scheduled.startDate;
+        }
+        if (scheduled.endDate) {
+            attributes["endDate"] = *scheduled.endDate;
+        }
+        if (!attributes.empty()) {
+            price["attributes"] = std::move(attributes);
         }
         included.push_back(std::move(price));
     }
@@ -404,28 +479,35 @@ Json AppleInAppPurchasePriceWriter::buildScheduleBody(const std::string& purchas
 }
 
 QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoints(std::string purchaseId,
-                                                                                  std::string token, std::string label)
+                                                                                  std::string token, std::string label,
+                                                                                  std::vector<std::string> territories)
 {
-    try {
-        const std::vector<Json> items = co_await transport_.fetchCollection(
-            token, "/v2/inAppPurchases/" + purchaseId + "/pricePoints", pricePointQuery());
-        IapPricePointCatalog catalog;
-        std::size_t entryCount = 0;
-        for (const Json& item : items) {
+    IapPricePointCatalog catalog;
+    std::size_t entryCount = 0;
+    const std::string path = "/v2/inAppPurchases/" + purchaseId + "/pricePoints";
+    for (const std::string& territory : territories) {
+        if (catalog.byTerritory.contains(territory)) {
+            continue;
+        }
+        AppleCollectionResult points;
+        try {
+            points = co_await transport_.fetchCollectionWithIncluded(token, path, pricePointQuery(territory));
+        } catch (...) {
+            logWarning(kLogComponent,
+                       label + ": failed to fetch price points of " + territory + " for " + purchaseId + ": "
+                           + errorText(std::current_exception()));
+            continue;
+        }
+        if (points.reachedPageCap) {
+            throw Exception(pageCapMessage("the price points of " + territory + " for IAP " + purchaseId));
+        }
+        for (const Json& item : points.data) {
             const std::optional<std::string> id = optionalString(item, "id");
-            if (!id) {
-                continue;
-            }
-            const Json* attributes = optionalObject(item, "attributes");
-            if (attributes == nullptr) {
-                continue;
-            }
-            const std::optional<DecodedIapPricePointId> decoded = decodeIapPricePointIdentifier(*id);
+            const Json* attributes = id ? optionalObject(item, "attributes") : nullptr;
+            const std::optional<DecodedIapPricePointId> decoded
+                = attributes != nullptr ? decodeIapPricePointIdentifier(*id) : std::nullopt;
             if (!decoded) {
                 continue;
-            }
-            if (!catalog.idSubject) {
-                catalog.idSubject = decoded->resourceId;
             }
             const auto [key, alias] = catalogKeys(decoded->territoryCode, item);
             if (key.empty()) {
@@ -445,16 +527,46 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
                 catalog.byTerritory[*alias] = list;
             }
         }
-        logInfo(kLogComponent,
-                label + ": fetched price points for " + purchaseId + " -> " + std::to_string(catalog.byTerritory.size())
-                    + " keys, " + std::to_string(entryCount) + " entries");
-        co_return catalog;
-    } catch (...) {
-        logWarning(kLogComponent,
-                   label + ": failed to fetch price points for " + purchaseId + ": "
-                       + errorText(std::current_exception()));
     }
-    co_return IapPricePointCatalog{};
+    logInfo(kLogComponent,
+            label + ": fetched price points for " + purchaseId + " -> " + std::to_string(catalog.byTerritory.size())
+                + " keys, " + std::to_string(entryCount) + " entries");
+    co_return catalog;
+}
+
+QCoro::Task<std::vector<IapScheduledPrice>> AppleInAppPurchasePriceWriter::fetchManualPrices(std::string scheduleId,
+                                                                                             std::string token)
+{
+    const AppleCollectionResult answer = co_await transport_.fetchCollectionWithIncluded(
+        token, std::string(kSchedulesPath) + "/" + scheduleId + "/manualPrices", manualPriceQuery());
+    if (answer.reachedPageCap) {
+        throw Exception(pageCapMessage("the manual prices of schedule " + scheduleId));
+    }
+    std::vector<IapScheduledPrice> prices;
+    for (const Json& item : answer.data) {
+        const Json& relationships = memberObject(item, "relationships");
+        const std::string pointId = relatedId(memberObject(relationships, "inAppPurchasePricePoint"));
+        std::string territory = toUpperAscii(relatedId(memberObject(relationships, "territory")));
+        if (territory.empty()) {
+            const std::optional<DecodedIapPricePointId> decoded = decodeIapPricePointIdentifier(pointId);
+            territory = decoded ? decoded->territoryCode : std::string();
+        }
+        if (pointId.empty() || territory.empty()) {
+            // Leaving a price out would delete it from the store.
+            throw Exception("a manual price of schedule " + scheduleId + " names no price point or territory");
+        }
+        const Json& attributes = memberObject(item, "attributes");
+        const auto date = [&attributes](std::string_view key) {
+            const std::string text = memberText(attributes, key);
+            return text.empty() ? std::nullopt : std::optional<std::string>(text.substr(0, 10));
+        };
+        prices.push_back(IapScheduledPrice{
+            .territory = territory.size() == 2 ? iso3ForIso2(territory).value_or(territory) : territory,
+            .pricePointId = pointId,
+            .startDate = date("startDate"),
+            .endDate = date("endDate")});
+    }
+    co_return prices;
 }
 
 QCoro::Task<std::optional<IapPriceScheduleInfo>>
@@ -474,7 +586,7 @@ AppleInAppPurchasePriceWriter::fetchPriceScheduleInfo(std::string purchaseId, st
                    "Failed to fetch price schedule details for " + purchaseId + ": "
                        + errorText(std::current_exception()));
     }
-    co_return IapPriceScheduleInfo{.baseTerritoryId = base};
+    co_return IapPriceScheduleInfo{.scheduleId = *scheduleId, .baseTerritoryId = base};
 }
 
 }  // namespace ferrolin

@@ -33,8 +33,6 @@ struct IapPricePointEntry {
 // upper-case alpha-3 code and, when it has one, its alpha-2 code; both keys share one list.
 struct IapPricePointCatalog {
     std::map<std::string, std::shared_ptr<std::vector<IapPricePointEntry>>> byTerritory{};
-    // The "s" of the first readable price point id, to build ids of points the store did not list.
-    std::optional<std::string> idSubject{};
 
     // The entries under the key; empty when there are none.
     [[nodiscard]] const std::vector<IapPricePointEntry>& entriesFor(const std::string& key) const;
@@ -42,6 +40,7 @@ struct IapPricePointCatalog {
 
 // The base territory of an in-app purchase's price schedule as the store names it.
 struct IapPriceScheduleInfo {
+    std::string scheduleId{};
     std::optional<std::string> baseTerritoryId{};
 
     bool operator==(const IapPriceScheduleInfo&) const = default;
@@ -57,15 +56,29 @@ struct IapManualPriceDraft {
     bool operator==(const IapManualPriceDraft&) const = default;
 };
 
+// One manual price of a schedule: its territory (upper-case alpha-3), price point and interval;
+// an absent start means "from now", an absent end "until further notice".
+struct IapScheduledPrice {
+    std::string territory{};
+    std::string pricePointId{};
+    std::optional<std::string> startDate{};  // "YYYY-MM-DD"
+    std::optional<std::string> endDate{};    // "YYYY-MM-DD"
+
+    bool operator==(const IapScheduledPrice&) const = default;
+};
+
 // Writes new prices of an in-app purchase or a non-renewing subscription as manual prices of its
-// price schedule. Each territory's price point comes from the purchase's price point catalogue
-// (by tier, else the closest price within 0.01, else an id built from the tier); the prices are
-// posted cumulatively in steps of 50, the base territory's last, so that the last request holds
-// every price. Log lines go to "AppleClient".
+// price schedule. Each territory's price point comes from that territory's price points (by tier,
+// else the closest price within 0.01). App Store Connect replaces the whole schedule with every
+// POST, so one POST carries the whole resulting schedule: every manual price the schedule holds
+// and this write does not change, and the new prices. A new price from a later day ends the
+// territory's current price on that day, so nothing changes before it. Log lines go to
+// "AppleClient".
 class AppleInAppPurchasePriceWriter {
 public:
-    static constexpr std::size_t kEntriesPerRequest = 50;
     static constexpr const char* kSchedulesPath = "/v1/inAppPurchasePriceSchedules";
+    // The most price points one page of a purchase's price points may hold.
+    static constexpr int kPricePointPageLimit = 8000;
 
     // The dependencies are not owned and must outlive the writer.
     AppleInAppPurchasePriceWriter(AppleTransport& transport, const Clock& clock);
@@ -80,29 +93,42 @@ public:
                                  DateTime startDate);
 
     // Writes the rows and gives one outcome per row, in row order, all written. Anything short of
-    // that throws ApplePriceUpdateException with the outcome of every row: the purchase, its id
-    // or its schedule not found (nothing attempted), no territory with a price point, a
-    // territory left out, or a failed request (territories of the last accepted request count as
-    // written, since every request holds all earlier entries).
+    // that throws ApplePriceUpdateException with the outcome of every row: the purchase, its id,
+    // its schedule, its base territory or its manual prices not found or not read whole (nothing
+    // attempted), no territory with a price point, a territory left out, or a refused POST (every
+    // territory of it failed).
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     applyManualPriceChanges(PricingEntity entity, std::string token, std::string label, bool checkNonRenewingType,
                             std::vector<TerritoryPricing> rows, DateTime startDate);
 
-    // Every page of the purchase's price points; the empty catalogue when the read fails.
+    // The price points of each territory (alpha-3), one filtered read per territory with the
+    // largest page the store allows. A territory whose read fails has none (logged); one whose
+    // points run past the transport's page cap throws Exception naming the cap, since a partial
+    // ladder would pick wrong points.
     [[nodiscard]] QCoro::Task<IapPricePointCatalog> fetchPricePoints(std::string purchaseId, std::string token,
-                                                                     std::string label);
+                                                                     std::string label,
+                                                                     std::vector<std::string> territories);
     // None when the purchase has no price schedule; a base territory left absent when the
     // schedule cannot be read.
     [[nodiscard]] QCoro::Task<std::optional<IapPriceScheduleInfo>> fetchPriceScheduleInfo(std::string purchaseId,
                                                                                           std::string token);
+    // Every manual price of the schedule. Failures, and a list cut by the page cap, throw.
+    [[nodiscard]] QCoro::Task<std::vector<IapScheduledPrice>> fetchManualPrices(std::string scheduleId,
+                                                                                std::string token);
 
-    // The body of one schedule request: every draft as a manual price with a temporary local id
-    // "${tmp-<stamp>-<firstIndex + k>-<territory>}", each with its start date except the base
-    // territory's when the start lies in the base territory's future.
+    // The schedule after the write: the existing manual prices that have not ended by `today`
+    // (US Pacific "YYYY-MM-DD"), those already started counting from now, and in each territory
+    // with a new price that price from its start (from now when the start is not after today)
+    // until the territory's next later price, the earlier prices ending on that start. Ordered by
+    // territory, then start.
+    [[nodiscard]] static std::vector<IapScheduledPrice> mergeSchedule(const std::vector<IapScheduledPrice>& existing,
+                                                                      const std::vector<IapScheduledPrice>& changes,
+                                                                      const std::string& today);
+
+    // The POST body of a schedule: every price as an inline manual price with the local id
+    // "${tmp-<stamp>-<index>-<territory>}".
     [[nodiscard]] static Json buildScheduleBody(const std::string& purchaseId, const std::string& baseTerritoryId,
-                                                const std::vector<IapManualPriceDraft>& drafts,
-                                                const std::string& stamp, std::size_t firstIndex,
-                                                const std::string& baseIso2, bool startIsFuture);
+                                                const std::vector<IapScheduledPrice>& prices, const std::string& stamp);
 
 private:
     struct PricedRows;
@@ -110,10 +136,9 @@ private:
     [[nodiscard]] static PricedRows priceRows(const std::vector<TerritoryPricing>& rows,
                                               const IapPricePointCatalog& catalog, const std::string& label,
                                               const std::string& entityId, const std::string& startDay);
-    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>> postDrafts(std::string label, std::string purchaseId,
-                                                                             std::string token, std::string bodyBase,
-                                                                             std::string baseIso2, bool startIsFuture,
-                                                                             PricedRows priced);
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    postSchedule(std::string label, std::string purchaseId, std::string token, std::string baseTerritory,
+                 std::vector<IapScheduledPrice> existing, PricedRows priced);
 
     AppleTransport& transport_;
     const Clock& clock_;

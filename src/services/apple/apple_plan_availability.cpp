@@ -17,6 +17,12 @@ namespace {
 
 constexpr std::string_view kLog = "AppleClient";
 
+// App Store Connect sends a relationship's territories only when the request includes them.
+QueryParameters planAvailabilityQuery()
+{
+    return {{"include", "availableTerritories"}, {"limit", "200"}};
+}
+
 }  // namespace
 
 ApplePlanAvailability::ApplePlanAvailability(AppleTransport& transport)
@@ -44,7 +50,7 @@ QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::loadSna
                                                                                       std::string subscriptionId)
 {
     const AppleCollectionResult availabilities = co_await transport_.fetchCollectionWithIncluded(
-        token, "/v1/subscriptions/" + subscriptionId + "/planAvailabilities", pageOf200());
+        token, "/v1/subscriptions/" + subscriptionId + "/planAvailabilities", planAvailabilityQuery());
     std::map<std::string, std::set<std::string>> territoriesById;
     // One request after another: a subscription has few plan records.
     for (const Json& item : availabilities.data) {

@@ -87,9 +87,8 @@ struct PriceResources {
         }
         const std::string lower = toLowerAscii(type);
         logInfo(kLog, "Price resource type: " + type + " (normalized: " + lower + ")");
-        static const std::set<std::string> kSupported{"subscriptionprices", "inapppurchasepricepoints",
-                                                      "inapppricepoints", "pricepoints"};
-        if (!kSupported.contains(lower)) {
+        // Price points are what a product could be sold at, never what it is sold at.
+        if (lower != "subscriptionprices") {
             logInfo(kLog, "Skipping unsupported price type: " + lower);
             return;
         }
@@ -99,15 +98,12 @@ struct PriceResources {
     }
 };
 
-// The price references of a resource: its "prices" relationship, else its "pricePoints" one.
+// The price references of a resource: its "prices" relationship.
 std::vector<Json> priceReferences(const Json& relationships)
 {
-    for (const std::string_view name : {"prices", "pricePoints"}) {
-        const Json* relationship = presentValue(relationships, name);
-        if (relationship != nullptr && relationship->is_object()) {
-            return isPresent(*relationship, "data") ? requireArray(*relationship, "data").get<std::vector<Json>>()
-                                                    : std::vector<Json>{};
-        }
+    const Json* relationship = presentValue(relationships, "prices");
+    if (relationship != nullptr && relationship->is_object() && isPresent(*relationship, "data")) {
+        return requireArray(*relationship, "data").get<std::vector<Json>>();
     }
     return {};
 }
@@ -280,33 +276,6 @@ std::vector<StorePrice> canonicalSubscriptionPrices(const SubscriptionPlanPriceB
     const auto upcoming = buckets.upcoming.find(kUpfrontPlanType);
     return currentOrUpcomingPrices(current != buckets.current.end() ? current->second : PriceCandidateMap{},
                                    upcoming != buckets.upcoming.end() ? upcoming->second : PriceCandidateMap{});
-}
-
-std::vector<StorePrice> subscriptionPricePointPrices(const std::vector<Json>& items, const DateTime& now)
-{
-    PriceCandidateBuckets buckets;
-    for (const Json& item : items) {
-        const Json& attributes = objectOrEmpty(item, "attributes");
-        const std::optional<double> price = memberNumber(attributes, "customerPrice");
-        if (!price) {
-            continue;
-        }
-        const std::string currency = trim(firstPresentText(attributes, {"currency", "currencyCode"}));
-        const std::optional<DateTime> start = startDateOf(attributes);
-        const std::string territoryId = relationshipId(objectOrEmpty(item, "relationships"), "territory");
-        if (territoryId.empty()) {
-            continue;
-        }
-        const std::string code = iso3OrSame(toUpperAscii(territoryId));
-        offerPriceCandidate(
-            buckets, code,
-            PriceCandidate{.price = StorePrice{.territoryCode = code,
-                                               .currencyCode = currency.empty() ? kDefaultCurrency : currency,
-                                               .amount = *price},
-                           .startDate = start,
-                           .isCurrent = isCurrentAt(start, now)});
-    }
-    return currentOrUpcomingPrices(buckets);
 }
 
 std::vector<StorePrice> extractPricesFromResource(const Json& data, const std::vector<Json>& included,

@@ -14,8 +14,7 @@
 #include "services/apple/json_api_members.h"
 
 // Readers of App Store Connect subscription price documents: subscription prices with their
-// included price points and territories, subscription price points, and the price resources of a
-// resolved subscription or in-app purchase. Each takes "now" (UTC) once and judges every
+// included price points and territories, and the price resources of a resolved subscription. Each takes "now" (UTC) once and judges every
 // candidate against it. A JSON value of an unexpected type where a text, list or object is read
 // throws TypeError; items without a usable price or territory are skipped.
 
@@ -60,12 +59,10 @@ subscriptionPlanPriceBucketsFromIndex(const IncludedIndex& index, const std::vec
 // prices never reach the result.
 [[nodiscard]] std::vector<StorePrice> canonicalSubscriptionPrices(const SubscriptionPlanPriceBuckets& buckets);
 
-// One price per territory from subscription price points (the territory id, alpha-3 where the
-// ISO table knows it). Points carry no start date, so the last one listed for a territory wins.
-[[nodiscard]] std::vector<StorePrice> subscriptionPricePointPrices(const std::vector<Json>& items, const DateTime& now);
-
-// Prices of a resolved subscription or in-app purchase from its "prices" (else "pricePoints")
-// relationship and its included resources, falling back to every included price resource. A
+// Prices of a resolved subscription from its "prices" relationship and its included resources,
+// falling back to every included subscription price. Price points (what a product could be sold
+// at) are never taken for a current price, so an in-app purchase, whose answer holds only those,
+// gives none. A
 // subscription price id without an amount is priced from the ladder of its territory (a position
 // below the ladder takes the first point, beyond it the last). MONTHLY subscription prices are
 // skipped; a price without a territory object, ladder or decodable id is dropped.

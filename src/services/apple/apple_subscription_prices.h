@@ -13,10 +13,10 @@ namespace ferrolin {
 
 class Clock;
 
-// Reads the current prices of an auto-renewable subscription from its price list and, as a
-// later source, from its price points. Each source tries the subscription's own sub-resource
-// first and the filtered collection second, exactly in that order. Every request carries the
-// caller's token.
+// Reads the current prices of an auto-renewable subscription from its price list
+// (/v1/subscriptions/{id}/prices), the only place App Store Connect keeps them. Its price points
+// are what could be charged, not what is, so they are never read as current prices, and a
+// subscription without price records has none. Every request carries the caller's token.
 class AppleSubscriptionPrices {
 public:
     // The dependencies are not owned and must outlive the reader.
@@ -27,23 +27,10 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchSubscriptionPricesDirect(std::string token,
                                                                                      std::string subscriptionId);
 
-    // The subscription's prices with their price points and territories included:
-    // /v1/subscriptions/{id}/prices, and when that fails or lists nothing,
-    // /v1/subscriptionPrices filtered by the subscription (200 or 404). When both fail, the
-    // first failure is rethrown; when only the second fails, the result is empty.
+    // Every page of the subscription's prices with their price points and territories included.
+    // Errors propagate.
     [[nodiscard]] QCoro::Task<AppleCollectionResult> fetchSubscriptionPricesCollection(std::string token,
                                                                                        std::string subscriptionId);
-
-    // One price per territory from the subscription's price points. Errors of the first request
-    // propagate.
-    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchSubscriptionPricePointsDirect(std::string token,
-                                                                                          std::string subscriptionId);
-
-    // /v1/subscriptions/{id}/pricePoints (its failure propagates), and when that lists nothing,
-    // /v1/subscriptionPricePoints filtered by the subscription (200 or 404; a failure gives no
-    // items).
-    [[nodiscard]] QCoro::Task<std::vector<Json>> fetchSubscriptionPricePointsCollection(std::string token,
-                                                                                        std::string subscriptionId);
 
 private:
     AppleTransport& transport_;

@@ -510,6 +510,7 @@ QCoro::Task<AppleCollectionResult> AppleTransport::collectPages(std::string toke
     IncludedCollector included;
     std::set<std::string> requested;
     int pages = 0;
+    bool reachedPageCap = false;
     std::string uri = buildUri(path, queryParameters, false);
     while (true) {
         if (!requested.insert(uri).second) {
@@ -521,6 +522,7 @@ QCoro::Task<AppleCollectionResult> AppleTransport::collectPages(std::string toke
         if (++pages > kMaxPages) {
             logWarning(kLog,
                        "Pagination limit reached for " + path + "; stopping after " + std::to_string(pages) + " pages");
+            reachedPageCap = true;
             break;
         }
         const Json page = co_await getJsonFromUri(allowedStatusCodes, path, token, uri);
@@ -549,7 +551,8 @@ QCoro::Task<AppleCollectionResult> AppleTransport::collectPages(std::string toke
         }
         uri = *next;
     }
-    co_return AppleCollectionResult{.data = std::move(data), .included = included.take()};
+    co_return AppleCollectionResult{
+        .data = std::move(data), .included = included.take(), .reachedPageCap = reachedPageCap};
 }
 
 std::vector<Json> AppleTransport::normalizeIncluded(const Json& value)

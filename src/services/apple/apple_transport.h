@@ -49,6 +49,8 @@ using StatusCodes = std::set<int>;
 struct AppleCollectionResult {
     std::vector<Json> data;
     std::vector<Json> included;
+    // More pages remained when the page cap (kMaxPages) stopped the read: the data is partial.
+    bool reachedPageCap = false;
 
     bool operator==(const AppleCollectionResult&) const = default;
 };

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
+#include "logic/apple_price_point_ids.h"
 #include "models/iso_mappings.h"
 #include "services/apple/apple_price_update_exception.h"
 
@@ -49,15 +53,17 @@ struct WriteResult {
 
 class AppleInAppPurchasePriceWriterTest : public ::testing::Test {
 protected:
-    WriteResult write(std::vector<TerritoryPricing> rows, DateTime start = DateTime::utc(2026, 3, 2))
+    // A large catalogue takes a while to read in a debug build, hence the longer deadline.
+    WriteResult write(std::vector<TerritoryPricing> rows, DateTime start = DateTime::utc(2026, 3, 2),
+                      std::chrono::milliseconds deadline = std::chrono::seconds(10))
     {
         PricingEntity entity;
         entity.id = kEntityId;
         entity.type = EntityType::inAppPurchase;
         WriteResult result;
         try {
-            result.outcomes
-                = waitFor(writer_.applyInAppPurchasePriceChanges(entity, harness_.token(), std::move(rows), start));
+            result.outcomes = waitFor(
+                writer_.applyInAppPurchasePriceChanges(entity, harness_.token(), std::move(rows), start), deadline);
         } catch (const ApplePriceUpdateException& error) {
             result.outcomes = error.outcomes();
             result.error = error.what();
@@ -65,23 +71,38 @@ protected:
         return result;
     }
 
-    // The posted manual prices: local id, price point id, start date ("-" without attributes).
-    struct Posted {
-        std::string id;
-        std::string pricePointId;
-        std::string startDate;
-        bool operator==(const Posted&) const = default;
-    };
-    static std::vector<Posted> posted(const Json& body)
+    // Price points of tiers 10001…10010 (0.99 … 9.99 in the territory's own scale) in each territory.
+    void addLadders(const std::vector<std::string>& territories)
     {
-        std::vector<Posted> entries;
-        for (const Json& price : body["included"]) {
-            entries.push_back(Posted{
-                .id = price["id"].get<std::string>(),
-                .pricePointId = price["relationships"]["inAppPurchasePricePoint"]["data"]["id"].get<std::string>(),
-                .startDate = price.contains("attributes") ? price["attributes"]["startDate"].get<std::string>() : "-"});
+        for (const std::string& territory : territories) {
+            for (int step = 0; step < 10; ++step) {
+                store_.addPricePoint(territory, std::to_string(10001 + step), 0.99 + step);
+            }
         }
-        return entries;
+    }
+
+    std::string point(const std::string& territory, int tier) const
+    {
+        return store_.pricePointId(territory, std::to_string(tier));
+    }
+
+    using Stored = FakeInAppPurchasePrices::StoredPrice;
+    Stored stored(const std::string& territory, int tier, std::optional<std::string> start = std::nullopt,
+                  std::optional<std::string> end = std::nullopt) const
+    {
+        return Stored{
+            .territory = territory, .pricePointId = point(territory, tier), .startDate = start, .endDate = end};
+    }
+
+    TerritoryPricing change(const std::string& territory, int tier) const
+    {
+        return row(territory, point(territory, tier), 0.99 + (tier - 10001));
+    }
+
+    static bool allWritten(const std::vector<TerritoryWriteOutcome>& outcomes)
+    {
+        return std::ranges::all_of(
+            outcomes, [](const TerritoryWriteOutcome& o) { return o.status == TerritoryWriteStatus::written; });
     }
 
     std::string stamp() const
@@ -97,7 +118,92 @@ protected:
     AppleInAppPurchasePriceWriter writer_{harness_.transport(), harness_.clock};
 };
 
-TEST_F(AppleInAppPurchasePriceWriterTest, PostsCumulativeRequestsOfFiftyWithTheBaseTerritoryLast)
+TEST_F(AppleInAppPurchasePriceWriterTest, OnePostKeepsEveryPriceItDoesNotChange)
+{
+    // 2026-03-01 is today in US Pacific time; 2026-03-02 tomorrow.
+    struct Case {
+        std::string name;
+        std::vector<int> newTiers;  // DEU, FRA, IND, and USA when four
+        DateTime start;
+        std::vector<Stored> expected;
+    };
+    const std::vector<Case> cases{
+        {"from today",
+         {10005, 10006, 10007},
+         DateTime::utc(2026, 3, 1),
+         {stored("DEU", 10005), stored("FRA", 10006), stored("IND", 10007), stored("JPN", 10004),
+          stored("USA", 10002)}},
+        {"from tomorrow",
+         {10005, 10006, 10007},
+         DateTime::utc(2026, 3, 2),
+         {stored("DEU", 10002, std::nullopt, "2026-03-02"), stored("DEU", 10005, "2026-03-02"),
+          stored("FRA", 10003, std::nullopt, "2026-03-02"), stored("FRA", 10006, "2026-03-02"),
+          stored("IND", 10001, std::nullopt, "2026-03-02"), stored("IND", 10007, "2026-03-02"), stored("JPN", 10004),
+          stored("USA", 10002)}},
+        {"the base territory from tomorrow",
+         {10005, 10006, 10007, 10008},
+         DateTime::utc(2026, 3, 2),
+         {stored("DEU", 10002, std::nullopt, "2026-03-02"), stored("DEU", 10005, "2026-03-02"),
+          stored("FRA", 10003, std::nullopt, "2026-03-02"), stored("FRA", 10006, "2026-03-02"),
+          stored("IND", 10001, std::nullopt, "2026-03-02"), stored("IND", 10007, "2026-03-02"), stored("JPN", 10004),
+          stored("USA", 10002, std::nullopt, "2026-03-02"), stored("USA", 10008, "2026-03-02")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppleClientHarness harness;
+        FakeInAppPurchasePrices store{harness.server, kPurchaseId};
+        AppleInAppPurchasePriceWriter writer{harness.transport(), harness.clock};
+        const std::vector<std::string> territories{"USA", "DEU", "FRA", "JPN", "IND"};
+        for (const std::string& territory : territories) {
+            for (int step = 0; step < 10; ++step) {
+                store.addPricePoint(territory, std::to_string(10001 + step), 0.99 + step);
+            }
+        }
+        const auto storedIn = [&store](const std::string& territory, int tier) {
+            return Stored{.territory = territory,
+                          .pricePointId = store.pricePointId(territory, std::to_string(tier)),
+                          .startDate = std::nullopt,
+                          .endDate = std::nullopt};
+        };
+        for (const Stored& price : {storedIn("USA", 10002), storedIn("DEU", 10002), storedIn("FRA", 10003),
+                                    storedIn("JPN", 10004), storedIn("IND", 10001)}) {
+            store.addManualPrice(price);
+        }
+        std::vector<TerritoryPricing> rows;
+        const std::vector<std::string> changed{"DEU", "FRA", "IND", "USA"};
+        for (std::size_t i = 0; i < c.newTiers.size(); ++i) {
+            rows.push_back(row(changed[i], store.pricePointId(changed[i], std::to_string(c.newTiers[i])), 1.0));
+        }
+        PricingEntity entity;
+        entity.id = kEntityId;
+        entity.type = EntityType::inAppPurchase;
+
+        const std::vector<TerritoryWriteOutcome> outcomes
+            = waitFor(writer.applyInAppPurchasePriceChanges(entity, harness.token(), rows, c.start));
+
+        EXPECT_EQ(outcomes.size(), rows.size());
+        EXPECT_TRUE(allWritten(outcomes));
+        ASSERT_EQ(store.postedBodies().size(), 1U);
+        std::vector<Stored> prices = store.manualPrices();
+        std::ranges::sort(prices, [](const Stored& a, const Stored& b) {
+            return std::tuple(a.territory, a.startDate.has_value(), a.startDate.value_or(""))
+                < std::tuple(b.territory, b.startDate.has_value(), b.startDate.value_or(""));
+        });
+        std::vector<Stored> expected;
+        for (const Stored& price : c.expected) {
+            const DecodedIapPricePointId decoded = *decodeIapPricePointIdentifier(price.pricePointId);
+            expected.push_back(Stored{.territory = price.territory,
+                                      .pricePointId = store.pricePointId(price.territory, decoded.tier),
+                                      .startDate = price.startDate,
+                                      .endDate = price.endDate});
+        }
+        EXPECT_EQ(prices, expected);
+        // Automatic prices still follow the base territory's price of today.
+        EXPECT_TRUE(store.automaticPrices().empty());
+    }
+}
+
+TEST_F(AppleInAppPurchasePriceWriterTest, OneHundredTwentyTerritoriesGoInOnePost)
 {
     std::vector<std::string> territories;
     for (const IsoCodePair& pair : iso2ToIso3) {
@@ -108,146 +214,131 @@ TEST_F(AppleInAppPurchasePriceWriterTest, PostsCumulativeRequestsOfFiftyWithTheB
     territories.insert(territories.begin() + 10, "USA");
     std::vector<TerritoryPricing> rows;
     for (const std::string& territory : territories) {
+        store_.addPricePoint(territory, "10001", 0.99);
         store_.addPricePoint(territory, "10005", 4.99);
         rows.push_back(row(territory, store_.pricePointId(territory, "10005"), 4.99));
     }
+    store_.addManualPrice(stored("USA", 10001));
 
-    const WriteResult result = write(rows);
+    const WriteResult result = write(rows, DateTime::utc(2026, 3, 1));
 
     EXPECT_EQ(result.error, "");
     ASSERT_EQ(result.outcomes.size(), 120U);
-    EXPECT_TRUE(std::ranges::all_of(
-        result.outcomes, [](const TerritoryWriteOutcome& o) { return o.status == TerritoryWriteStatus::written; }));
+    EXPECT_TRUE(allWritten(result.outcomes));
     const std::vector<Json> bodies = store_.postedBodies();
-    ASSERT_EQ(bodies.size(), 3U);
-    std::vector<std::size_t> sizes;
-    for (const Json& body : bodies) {
-        sizes.push_back(body["data"]["relationships"]["manualPrices"]["data"].size());
-        EXPECT_EQ(body["data"]["relationships"]["manualPrices"]["data"].size(), body["included"].size());
-        EXPECT_EQ(body["data"]["relationships"]["baseTerritory"]["data"]["id"], "USA");
-        EXPECT_EQ(body["data"]["relationships"]["inAppPurchase"]["data"]["id"], kPurchaseId);
-    }
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{50, 100, 120}));
-
-    const std::vector<Posted> second = posted(bodies[1]);
-    const std::string firstTerritory = std::string(*iso2ForIso3(territories[0]));
-    EXPECT_EQ(second.front().id, "${tmp-" + stamp() + "-50-" + firstTerritory + "}");
-    EXPECT_TRUE(startsWith(second.back().id, "${tmp-" + stamp() + "-149-")) << second.back().id;
-
-    const std::vector<Posted> last = posted(bodies[2]);
-    EXPECT_EQ(last.back(),
-              (Posted{.id = "${tmp-" + stamp() + "-219-US}",
-                      .pricePointId = store_.pricePointId("USA", "10005"),
-                      .startDate = "-"}));
-    EXPECT_TRUE(std::all_of(last.begin(), last.end() - 1, [](const Posted& p) { return p.startDate == "2026-03-02"; }));
-    EXPECT_EQ(bodies[2]["included"][0]["relationships"]["inAppPurchaseV2"]["data"],
+    ASSERT_EQ(bodies.size(), 1U);
+    EXPECT_EQ(bodies[0]["data"]["relationships"]["manualPrices"]["data"].size(), 120U);
+    EXPECT_EQ(bodies[0]["data"]["relationships"]["baseTerritory"]["data"]["id"], "USA");
+    EXPECT_EQ(store_.manualPrices().size(), 120U);
+    const Json first = bodies[0]["included"][0];
+    EXPECT_TRUE(startsWith(first["id"].get<std::string>(), "${tmp-" + stamp() + "-0-")) << first["id"];
+    EXPECT_EQ(first["relationships"]["inAppPurchaseV2"]["data"],
               (Json{{"type", "inAppPurchases"}, {"id", kPurchaseId}}));
+    EXPECT_FALSE(first.contains("attributes"));
 }
 
-TEST_F(AppleInAppPurchasePriceWriterTest, ChoosesThePricePointByTierClosestPriceOrBuiltId)
+TEST_F(AppleInAppPurchasePriceWriterTest, EndedPricesGoAndLaterScheduledOnesStay)
+{
+    const std::string today = "2026-03-01";
+    const std::vector<Stored> existing{
+        stored("USA", 10001, std::nullopt, "2026-02-01"),  // over
+        stored("USA", 10002, "2026-02-01", "2026-04-01"),  // current, started before today
+        stored("USA", 10003, "2026-04-01"),                // scheduled
+        stored("DEU", 10002, "2026-03-01"),                // starts today
+    };
+    const std::vector<IapScheduledPrice> changes{
+        {.territory = "USA", .pricePointId = point("USA", 10009), .startDate = "2026-03-10", .endDate = std::nullopt},
+        {.territory = "DEU", .pricePointId = point("DEU", 10009), .startDate = "2026-04-01", .endDate = std::nullopt},
+    };
+    std::vector<IapScheduledPrice> before;
+    for (const Stored& price : existing) {
+        before.push_back(IapScheduledPrice{.territory = price.territory,
+                                           .pricePointId = price.pricePointId,
+                                           .startDate = price.startDate,
+                                           .endDate = price.endDate});
+    }
+    const auto scheduled = [this](const std::string& territory, int tier, std::optional<std::string> start,
+                                  std::optional<std::string> end) {
+        return IapScheduledPrice{
+            .territory = territory, .pricePointId = point(territory, tier), .startDate = start, .endDate = end};
+    };
+    EXPECT_EQ(AppleInAppPurchasePriceWriter::mergeSchedule(before, changes, today),
+              (std::vector<IapScheduledPrice>{scheduled("DEU", 10002, std::nullopt, "2026-04-01"),
+                                              scheduled("DEU", 10009, "2026-04-01", std::nullopt),
+                                              scheduled("USA", 10002, std::nullopt, "2026-03-10"),
+                                              scheduled("USA", 10009, "2026-03-10", "2026-04-01"),
+                                              scheduled("USA", 10003, "2026-04-01", std::nullopt)}));
+}
+
+TEST_F(AppleInAppPurchasePriceWriterTest, ChoosesThePricePointByTierOrClosestPrice)
 {
     store_.addPricePoint("FRA", "10003", 1.19);
     store_.addPricePoint("FRA", "10004", 1.29);
     store_.addPricePoint("DEU", "10004", 1.29);
+    store_.addPricePoint("USA", "10001", 0.99);
+    store_.addManualPrice(stored("USA", 10001));
     struct Case {
         std::string name;
         TerritoryPricing row;
         std::optional<std::string> pricePointId;  // none: left out
+        std::string reason;
     };
     const std::vector<Case> cases{
         {"the same tier wins even at another price", row("FRA", store_.pricePointId("FRA", "10003"), 1.49),
-         store_.pricePointId("FRA", "10003")},
+         store_.pricePointId("FRA", "10003"), ""},
         {"without a tier the closest price within 0.01", row("FRA", "custom_1.285000", 1.285),
-         store_.pricePointId("FRA", "10004")},
-        {"0.02 from every price is left out", row("FRA", "custom_1.310000", 1.31), std::nullopt},
-        {"an unlisted territory gets an id built from the tier", row("ITA", store_.pricePointId("ITA", "10009"), 1.99),
-         store_.pricePointId("ITA", "10009")},
+         store_.pricePointId("FRA", "10004"), ""},
+        {"0.02 from every price is left out", row("FRA", "custom_1.310000", 1.31), std::nullopt,
+         "Could not resolve the price point for FRA."},
+        {"a territory without listed points is left out, not given a made-up point",
+         row("ITA", store_.pricePointId("ITA", "10009"), 1.99), std::nullopt, "No price point data available for ITA."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = store_.postedBodies().size();
-        const WriteResult result = write({c.row, row("DEU", store_.pricePointId("DEU", "10004"), 1.29)});
+        const WriteResult result
+            = write({c.row, row("DEU", store_.pricePointId("DEU", "10004"), 1.29)}, DateTime::utc(2026, 3, 1));
         const std::vector<Json> bodies = store_.postedBodies();
         ASSERT_EQ(bodies.size(), before + 1);
-        const std::vector<Posted> entries = posted(bodies.back());
+        std::set<std::string> posted;
+        for (const Json& price : bodies.back()["included"]) {
+            posted.insert(price["relationships"]["inAppPurchasePricePoint"]["data"]["id"].get<std::string>());
+        }
         if (c.pricePointId) {
             EXPECT_EQ(result.error, "");
-            ASSERT_EQ(entries.size(), 2U);
-            EXPECT_EQ(entries[0].pricePointId, *c.pricePointId);
+            EXPECT_TRUE(posted.contains(*c.pricePointId));
         } else {
+            const std::string territory = c.row.iso3Code;
             EXPECT_EQ(result.error,
-                      "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: FRA.");
-            EXPECT_EQ(result.outcomes,
-                      (std::vector<TerritoryWriteOutcome>{outcome("FRA", TerritoryWriteStatus::notAttempted,
-                                                                  "Could not resolve the price point for FRA."),
-                                                          outcome("DEU", TerritoryWriteStatus::written)}));
-            EXPECT_EQ(entries.size(), 1U);
+                      "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: " + territory
+                          + ".");
+            EXPECT_EQ(
+                result.outcomes,
+                (std::vector<TerritoryWriteOutcome>{outcome(territory, TerritoryWriteStatus::notAttempted, c.reason),
+                                                    outcome("DEU", TerritoryWriteStatus::written)}));
         }
+        EXPECT_TRUE(posted.contains(store_.pricePointId("DEU", "10004")));
     }
 }
 
-TEST_F(AppleInAppPurchasePriceWriterTest, AnUnreadableScheduleTakesTheBaseTerritoryFromTheFirstRow)
+TEST_F(AppleInAppPurchasePriceWriterTest, ARefusedPostFailsEveryTerritoryOfIt)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        harness_.server.enqueue("GET", std::string(kSchedulesPath) + "/" + store_.scheduleId(),
-                                FakeAppStoreConnect::errorResponse(503, "UNAVAILABLE", "Unavailable", "Later."));
-    }
-    for (const std::string territory : {"FRA", "USA"}) {
-        store_.addPricePoint(territory, "10005", 4.99);
-    }
-
-    const WriteResult result = write(
-        {row("FRA", store_.pricePointId("FRA", "10005"), 4.99), row("USA", store_.pricePointId("USA", "10005"), 4.99)});
-
-    EXPECT_EQ(result.error, "");
-    const std::vector<Json> bodies = store_.postedBodies();
-    ASSERT_EQ(bodies.size(), 1U);
-    EXPECT_EQ(bodies[0]["data"]["relationships"]["baseTerritory"]["data"]["id"], "FRA");
-    // Outside the US "today" is the UTC date, 2026-03-01, so a start on 2026-03-02 lies ahead.
-    EXPECT_EQ(posted(bodies[0]),
-              (std::vector<Posted>{{.id = "${tmp-" + stamp() + "-0-US}",
-                                    .pricePointId = store_.pricePointId("USA", "10005"),
-                                    .startDate = "2026-03-02"},
-                                   {.id = "${tmp-" + stamp() + "-1-FR}",
-                                    .pricePointId = store_.pricePointId("FRA", "10005"),
-                                    .startDate = "-"}}));
-}
-
-TEST_F(AppleInAppPurchasePriceWriterTest, FailedRequestsEndInAnErrorThatKeepsWhatWasWritten)
-{
-    std::vector<TerritoryPricing> rows;
-    std::vector<std::string> territories;
-    for (std::size_t i = 0; territories.size() < 60; ++i) {
-        if (iso2ToIso3[i].iso3 != "USA") {
-            territories.emplace_back(iso2ToIso3[i].iso3);
-        }
-    }
-    for (const std::string& territory : territories) {
-        store_.addPricePoint(territory, "10005", 4.99);
-        rows.push_back(row(territory, store_.pricePointId(territory, "10005"), 4.99));
-    }
+    addLadders({"USA", "FRA", "DEU"});
+    store_.addManualPrice(stored("USA", 10001));
     const HttpResponse refused = FakeAppStoreConnect::errorResponse(
         403, "FORBIDDEN_ERROR", "This request is forbidden for security reasons", "The API key is not allowed.");
-    // The first request (50 entries) is accepted, the second (all 60) refused.
-    harness_.server.enqueue("POST", kSchedulesPath, FakeAppStoreConnect::jsonResponse(201, Json::object()));
     harness_.server.enqueue("POST", kSchedulesPath, refused);
     ScopedLogCapture log;
 
-    const WriteResult result = write(rows);
+    const WriteResult result = write({change("FRA", 10003), change("DEU", 10004)});
 
-    const std::string failure = "In-app purchase: failed to create manual price entries for 60 territories: "
+    const std::string failure = "In-app purchase: failed to create manual price entries for 2 territories: "
                                 "Failed to POST /v1/inAppPurchasePriceSchedules (HTTP 403). "
         + refused.body;
-    std::vector<std::string> failedTerritories(territories.begin() + 50, territories.end());
-    std::string list;
-    for (const std::string& territory : failedTerritories) {
-        list += (list.empty() ? "" : ", ") + territory;
-    }
-    EXPECT_EQ(result.error,
-              "App Store update partially failed: 50 succeeded, 10 failed. Failed territories: " + list + ".");
-    ASSERT_EQ(result.outcomes.size(), 60U);
-    EXPECT_EQ(result.outcomes[49], outcome(territories[49], TerritoryWriteStatus::written));
-    EXPECT_EQ(result.outcomes[50], outcome(territories[50], TerritoryWriteStatus::failed, failure));
+    EXPECT_EQ(result.error, "App Store update failed for 2 territories. Failed territories: FRA, DEU.");
+    EXPECT_EQ(result.outcomes,
+              (std::vector<TerritoryWriteOutcome>{outcome("FRA", TerritoryWriteStatus::failed, failure),
+                                                  outcome("DEU", TerritoryWriteStatus::failed, failure)}));
     const std::vector<std::string> lines = log.sink().messages("AppleClient");
     EXPECT_NE(std::find(lines.begin(), lines.end(), failure), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -255,6 +346,66 @@ TEST_F(AppleInAppPurchasePriceWriterTest, FailedRequestsEndInAnErrorThatKeepsWha
                         "(App Manager/Admin) and Access to Paid Apps. Also ensure Paid Apps agreement/banking/tax "
                         "is active."),
               lines.end());
+    EXPECT_EQ(store_.manualPrices(), std::vector<Stored>{stored("USA", 10001)});
+}
+
+TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFailsNamingTheCap)
+{
+    // 175 territories with 800 points each; the write changes every one of them.
+    std::vector<std::string> territories;
+    for (const IsoCodePair& pair : iso2ToIso3) {
+        if (territories.size() < 175) {
+            territories.emplace_back(pair.iso3);
+        }
+    }
+    ASSERT_EQ(territories.size(), 175U);
+    std::vector<TerritoryPricing> rows;
+    for (const std::string& territory : territories) {
+        for (int step = 0; step < 800; ++step) {
+            store_.addPricePoint(territory, std::to_string(10001 + step), 0.29 + step);
+        }
+        rows.push_back(change(territory, 10800));
+    }
+    store_.setBaseTerritory(territories.front());
+    store_.addManualPrice(stored(territories.front(), 10001));
+
+    const WriteResult result = write(rows, DateTime::utc(2026, 3, 1), std::chrono::minutes(2));
+
+    EXPECT_EQ(result.error, "");
+    EXPECT_TRUE(allWritten(result.outcomes));
+    EXPECT_EQ(harness_.server.requestCount("GET", "/v2/inAppPurchases/" + std::string(kPurchaseId) + "/pricePoints"),
+              175);
+    for (const FakeAscRequest& request : harness_.server.requests()) {
+        if (endsWith(request.path, "/pricePoints")) {
+            EXPECT_EQ(request.queryValue("limit"), "8000");
+        }
+    }
+
+    // A territory whose points never end stops at the page cap, and nothing is written.
+    harness_.server.route("GET", "/v2/inAppPurchases/{id}/pricePoints", [this](const FakeAscRequest& request) {
+        const int page = std::stoi(request.queryValue("cursor").value_or("0"));
+        const Json body{
+            {"data",
+             Json::array({Json{{"type", "inAppPurchasePricePoints"},
+                               {"id", point("FRA", 10001 + page)},
+                               {"attributes", Json{{"customerPrice", "1.0"}}}}})},
+            {"links",
+             Json{{"self", request.raw.url},
+                  {"next",
+                   harness_.server.url(
+                       request.path,
+                       {{"filter[territory]", "FRA"}, {"limit", "8000"}, {"cursor", std::to_string(page + 1)}})}}}};
+        return FakeAppStoreConnect::jsonResponse(200, body);
+    });
+    const std::size_t posts = store_.postedBodies().size();
+
+    const WriteResult capped = write({change("FRA", 10002)});
+
+    EXPECT_EQ(capped.error,
+              "In-app purchase: the price points of FRA for IAP " + std::string(kPurchaseId)
+                  + " run past the transport's cap of 20 pages; not written from a partial list");
+    EXPECT_EQ(capped.outcomes[0].status, TerritoryWriteStatus::notAttempted);
+    EXPECT_EQ(store_.postedBodies().size(), posts);
 }
 
 TEST_F(AppleInAppPurchasePriceWriterTest, NothingToWriteIsAnError)
@@ -268,6 +419,15 @@ TEST_F(AppleInAppPurchasePriceWriterTest, NothingToWriteIsAnError)
     const std::vector<Case> cases{
         {"no price point data", [] {},
          std::string("In-app purchase: no price point updates to apply for ") + kEntityId},
+        {"an unreadable base territory",
+         [this] {
+             for (int attempt = 0; attempt < 3; ++attempt) {
+                 harness_.server.enqueue(
+                     "GET", std::string(kSchedulesPath) + "/" + store_.scheduleId(),
+                     FakeAppStoreConnect::errorResponse(503, "UNAVAILABLE", "Unavailable", "Later."));
+             }
+         },
+         std::string("In-app purchase: could not read the base territory of the price schedule of IAP ") + kPurchaseId},
         {"no price schedule", [this] { store_.removeSchedule(); },
          std::string("In-app purchase: price schedule not found for IAP ") + kPurchaseId},
     };

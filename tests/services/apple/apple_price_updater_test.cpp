@@ -104,6 +104,11 @@ TEST(ApplePriceUpdater, SendsUsageEventsAroundEveryWrite)
             subscription.addPrice("current-" + territory, territory, "UPFRONT", 4.99, "2025-01-01");
         }
         subscription.addPlanAvailability("UPFRONT", {"FRA", "USA"});
+        purchase.addPricePoint("USA", "10005", 4.99);
+        purchase.addManualPrice({.territory = "USA",
+                                 .pricePointId = purchase.pricePointId("USA", "10005"),
+                                 .startDate = std::nullopt,
+                                 .endDate = std::nullopt});
         if (c.withCredentials) {
             h.storeConnectionCredentials(kConnectionId);
         }

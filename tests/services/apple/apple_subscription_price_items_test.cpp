@@ -169,7 +169,7 @@ TEST(AppleSubscriptionPriceItems, ExtractsPricesFromIncludedResourcesWithLadders
               (std::vector{price("GBR", "GBP", 1.99), price("USA", "USD", 0.99)}));
 }
 
-TEST(AppleSubscriptionPriceItems, ExtractsInAppPurchasePricePointsWithoutListedReferences)
+TEST(AppleSubscriptionPriceItems, PricePointsAreNeverCurrentPrices)
 {
     const std::vector<Json> included{
         item(Json{{"customerPrice", "2.99"}}, "T1", std::nullopt, "inAppPurchasePricePoints", "pp1"),
@@ -181,7 +181,7 @@ TEST(AppleSubscriptionPriceItems, ExtractsInAppPurchasePricePointsWithoutListedR
         {"id", "i1"},
         {"relationships", {{"pricePoints", {{"data", Json::array({{{"type", "territories"}, {"id", "T1"}}})}}}}}};
 
-    EXPECT_EQ(extractPricesFromResource(referenced, included, {}, kNow), std::vector{price("JPN", "JPY", 2.99)});
+    EXPECT_EQ(extractPricesFromResource(referenced, included, {}, kNow), std::vector<StorePrice>{});
     EXPECT_EQ(extractPricesFromResource(Json::object(), {territory("T1", Json::object())}, {}, kNow),
               std::vector<StorePrice>{});
 }

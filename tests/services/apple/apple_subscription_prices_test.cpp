@@ -106,115 +106,30 @@ TEST(AppleSubscriptionPrices, OnlyMonthlyPricesGiveNoRows)
     EXPECT_EQ(f.direct(), std::vector<StorePrice>{});
 }
 
-TEST(AppleSubscriptionPrices, FilteredRequestFollowsAFailureOrAnEmptyList)
+TEST(AppleSubscriptionPrices, WithoutPriceRecordsThereIsNoCurrentPriceAndNoOtherRead)
 {
-    struct Case {
-        std::string name;
-        std::optional<int> ownListStatus;   // none: the list answers, empty
-        std::optional<int> filteredStatus;  // none: the filtered list answers with one price
-        std::optional<int> raisedStatus;
-        std::size_t rows;
-    };
-    const std::vector<Case> cases{
-        {"own list fails, filtered answers", 403, std::nullopt, std::nullopt, 1},
-        {"own list empty, filtered answers", std::nullopt, std::nullopt, std::nullopt, 1},
-        {"own list empty, filtered 404", std::nullopt, 404, std::nullopt, 0},
-        {"own list empty, filtered fails", std::nullopt, 400, std::nullopt, 0},
-        {"both fail: the first error is raised", 403, 400, 403, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScopedLogCapture capture;
-        PricesFixture f;
-        const Json filteredPrice = FakeAscProducts::subscriptionPrice("f1", "USA", "p9", "2024-01-01", std::nullopt);
-        if (c.ownListStatus) {
-            f.h.server.enqueue("GET", "/v1/subscriptions/6450000001/prices", failure(*c.ownListStatus));
-        }
-        if (c.filteredStatus) {
-            f.h.server.enqueue("GET", "/v1/subscriptionPrices", failure(*c.filteredStatus));
-        } else {
-            f.h.server.route("GET", "/v1/subscriptionPrices", [&f, &filteredPrice](const FakeAscRequest& request) {
-                return f.h.server.collectionPage(request, {filteredPrice},
-                                                 {FakeAscProducts::subscriptionPricePoint("p9", "USA", "4.99")});
-            });
-        }
-        try {
-            const AppleCollectionResult result
-                = waitFor(f.prices.fetchSubscriptionPricesCollection(f.h.token(), kSubscriptionId));
-            EXPECT_FALSE(c.raisedStatus.has_value());
-            EXPECT_EQ(result.data.size(), c.rows);
-            EXPECT_EQ(result.included.size(), c.rows);
-        } catch (const std::exception& e) {
-            ASSERT_TRUE(c.raisedStatus.has_value()) << errorText(e);
-            EXPECT_EQ(errorText(e),
-                      "Failed to fetch /v1/subscriptions/6450000001/prices (HTTP 403). " + failure(403).body);
-        }
-        const FakeAscRequest& filtered = f.h.server.requests().back();
-        EXPECT_EQ(filtered.path, "/v1/subscriptionPrices");
-        EXPECT_EQ(filtered.query.front(),
-                  (std::pair<std::string, std::string>{"filter[subscription]", kSubscriptionId}));
-        EXPECT_EQ(filtered.query.size(), 6u);
-        const std::vector<std::string> lines = capture.sink().messages("AppleClient");
-        const bool loggedFallback = std::find(lines.begin(), lines.end(),
-                                              "fallback /subscriptionPrices filter failed: Failed to fetch "
-                                              "/v1/subscriptionPrices (HTTP 400). "
-                                                  + failure(400).body)
-            != lines.end();
-        EXPECT_EQ(loggedFallback, c.filteredStatus == 400);
-    }
+    PricesFixture f;
+    f.products.addSubscriptionPricePoint(kSubscriptionId, FakeAscProducts::subscriptionPricePoint("a", "USA", "3.99"));
+
+    EXPECT_EQ(f.direct(), std::vector<StorePrice>{});
+
+    ASSERT_EQ(f.h.server.requests().size(), 1U);
+    EXPECT_EQ(f.h.server.requests().front().path, "/v1/subscriptions/6450000001/prices");
+    EXPECT_TRUE(f.h.errorLogger.apiErrors().empty());
 }
 
-TEST(AppleSubscriptionPrices, DirectPricesComeFromTheFallbackWhenTheOwnListFails)
+TEST(AppleSubscriptionPrices, AFailedPriceListPropagates)
 {
     PricesFixture f;
     f.addPrice("GBR", "4.49", "2024-01-01");
     f.h.server.enqueue("GET", "/v1/subscriptions/6450000001/prices", failure(403));
-    EXPECT_EQ(f.direct(), std::vector{price("GBR", "GBP", 4.49)});
-    EXPECT_EQ(f.h.server.requestCount("GET", "/v1/subscriptionPrices"), 1);
-}
-
-TEST(AppleSubscriptionPrices, PricePointsGiveTheLastPointPerTerritory)
-{
-    PricesFixture f;
-    f.products.addSubscriptionPricePoint(kSubscriptionId, FakeAscProducts::subscriptionPricePoint("a", "GB", "3.99"));
-    f.products.addSubscriptionPricePoint(kSubscriptionId, FakeAscProducts::subscriptionPricePoint("b", "GB", "4.99"));
-    Json withCurrency = FakeAscProducts::subscriptionPricePoint("c", "USA", 5);
-    withCurrency["attributes"]["currency"] = " usd ";
-    f.products.addSubscriptionPricePoint(kSubscriptionId, withCurrency);
-
-    EXPECT_EQ(waitFor(f.prices.fetchSubscriptionPricePointsDirect(f.h.token(), kSubscriptionId)),
-              (std::vector{price("GBR", "USD", 4.99), price("USA", "usd", 5)}));
-    EXPECT_EQ(f.h.server.requestCount("GET", "/v1/subscriptionPricePoints"), 0);
-}
-
-TEST(AppleSubscriptionPrices, PricePointsFallBackToTheFilteredCollection)
-{
-    struct Case {
-        std::string name;
-        std::optional<int> filteredStatus;
-        std::size_t items;
-    };
-    for (const Case& c : std::vector<Case>{{"filtered answers", std::nullopt, 1}, {"filtered fails", 400, 0}}) {
-        SCOPED_TRACE(c.name);
-        PricesFixture f;
-        if (c.filteredStatus) {
-            f.h.server.enqueue("GET", "/v1/subscriptionPricePoints", failure(*c.filteredStatus));
-        } else {
-            f.h.server.route("GET", "/v1/subscriptionPricePoints", [&f](const FakeAscRequest& request) {
-                return f.h.server.collectionPage(request, {FakeAscProducts::subscriptionPricePoint("x", "USA", "1")});
-            });
-        }
-        EXPECT_EQ(waitFor(f.prices.fetchSubscriptionPricePointsCollection(f.h.token(), kSubscriptionId)).size(),
-                  c.items);
+    try {
+        (void)f.direct();
+        FAIL() << "expected the price list's error";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(errorText(e), "Failed to fetch /v1/subscriptions/6450000001/prices (HTTP 403). " + failure(403).body);
     }
-}
-
-TEST(AppleSubscriptionPrices, FailedPricePointListPropagates)
-{
-    PricesFixture f;
-    f.h.server.enqueue("GET", "/v1/subscriptions/6450000001/pricePoints", failure(403));
-    EXPECT_THROW(waitFor(f.prices.fetchSubscriptionPricePointsDirect(f.h.token(), kSubscriptionId)), Error);
-    EXPECT_EQ(f.h.server.requestCount("GET", "/v1/subscriptionPricePoints"), 0);
+    EXPECT_EQ(f.h.server.requests().size(), 1U);
 }
 
 }  // namespace

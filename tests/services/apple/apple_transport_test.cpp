@@ -303,6 +303,13 @@ TEST(AppleTransport, PostAndDeleteAcceptOneStatusAndRetryOnlyRateLimits)
     const HttpResponse ok{.status = 200, .headers = {}, .body = R"({"data":{}})"};
     const HttpResponse noContent{.status = 204, .headers = {}, .body = ""};
     const HttpResponse unavailable = FakeAppStoreConnect::errorResponse(503, "UNAVAILABLE", "Down", "Later.");
+    // A body App Store Connect would take.
+    const Json body{
+        {"data",
+         {{"type", "subscriptionPrices"},
+          {"relationships",
+           {{"subscription", {{"data", {{"type", "subscriptions"}, {"id", "1"}}}}},
+            {"subscriptionPricePoint", {{"data", {{"type", "subscriptionPricePoints"}, {"id", "eyJzIjoiMSJ9"}}}}}}}}}};
     struct Case {
         std::string name;
         std::string method;
@@ -352,8 +359,7 @@ TEST(AppleTransport, PostAndDeleteAcceptOneStatusAndRetryOnlyRateLimits)
         std::optional<std::string> failure;
         try {
             if (c.method == "POST") {
-                const Json result = waitFor(
-                    h.transport().postJson(Json{{"data", {{"type", "subscriptionPrices"}}}}, h.token(), path));
+                const Json result = waitFor(h.transport().postJson(body, h.token(), path));
                 EXPECT_EQ(result, parseJson(created.body));
             } else {
                 waitFor(h.transport().deleteNoContent(h.token(), path, 55s));
@@ -369,7 +375,7 @@ TEST(AppleTransport, PostAndDeleteAcceptOneStatusAndRetryOnlyRateLimits)
         EXPECT_EQ(sent.timeout, c.method == "POST" ? std::chrono::milliseconds(45s) : std::chrono::milliseconds(55s));
         EXPECT_EQ(sent.headers.back(), (std::pair<std::string, std::string>{"Content-Type", "application/json"}));
         if (c.method == "POST") {
-            EXPECT_EQ(sent.body, R"({"data":{"type":"subscriptionPrices"}})");
+            EXPECT_EQ(sent.body, compactText(body));
         }
     }
 }
@@ -381,7 +387,7 @@ TEST(AppleTransport, PagingStopsOnCyclesLimitsAndForeignHosts)
         = std::function<std::optional<std::string>(int page, const FakeAscRequest&, const FakeAppStoreConnect&)>;
     const auto pageUrl = [path](const FakeAppStoreConnect& server, int page) {
         return page == 1 ? server.url(path, {{"limit", "200"}})
-                         : server.url(path, {{"limit", "200"}, {"page", std::to_string(page)}});
+                         : server.url(path, {{"limit", "200"}, {"cursor", std::to_string(page)}});
     };
     struct Case {
         std::string name;
@@ -411,31 +417,31 @@ TEST(AppleTransport, PagingStopsOnCyclesLimitsAndForeignHosts)
         {"another host",
          [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
              return std::optional<std::string>("https://api.appstoreconnect.apple.com.example.net"
-                                               + std::string("/v1/apps/app-1/inAppPurchasesV2?page=2"));
+                                               + std::string("/v1/apps/app-1/inAppPurchasesV2?cursor=2"));
          },
          1, "Next link for " + path + " leaves the App Store Connect API host; stopping"},
         {"another port",
          [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
              return std::optional<std::string>(
-                 "https://api.appstoreconnect.apple.com:8443/v1/apps/app-1/inAppPurchasesV2?page=2");
+                 "https://api.appstoreconnect.apple.com:8443/v1/apps/app-1/inAppPurchasesV2?cursor=2");
          },
          1, "Next link for " + path + " leaves the App Store Connect API host; stopping"},
         {"raw brackets in a next link on the API host",
          [&](int page, const FakeAscRequest&, const FakeAppStoreConnect& s) {
-             return page < 2 ? std::optional(s.baseUrl() + path + "?limit=200&fields[inAppPurchases]=name&page=2")
+             return page < 2 ? std::optional(s.baseUrl() + path + "?limit=200&fields[inAppPurchases]=name&cursor=2")
                              : std::nullopt;
          },
          2, std::nullopt},
         {"user info in front of another host",
          [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
              return std::optional<std::string>(
-                 "https://api.appstoreconnect.apple.com@example.net/v1/apps/app-1/inAppPurchasesV2?page=2");
+                 "https://api.appstoreconnect.apple.com@example.net/v1/apps/app-1/inAppPurchasesV2?cursor=2");
          },
          1, "Next link for " + path + " leaves the App Store Connect API host; stopping"},
         {"another scheme",
          [](int, const FakeAscRequest&, const FakeAppStoreConnect&) {
              return std::optional<std::string>(
-                 "http://api.appstoreconnect.apple.com/v1/apps/app-1/inAppPurchasesV2?page=2");
+                 "http://api.appstoreconnect.apple.com/v1/apps/app-1/inAppPurchasesV2?cursor=2");
          },
          1, "Next link for " + path + " leaves the App Store Connect API host; stopping"},
     };
@@ -444,7 +450,7 @@ TEST(AppleTransport, PagingStopsOnCyclesLimitsAndForeignHosts)
         ScopedLogCapture capture;
         AppleClientHarness h;
         h.server.route("GET", "/v1/apps/{appId}/inAppPurchasesV2", [&](const FakeAscRequest& request) {
-            const int page = static_cast<int>(std::stoi(request.queryValue("page").value_or("1")));
+            const int page = static_cast<int>(std::stoi(request.queryValue("cursor").value_or("1")));
             Json body{{"data", Json::array({{{"type", "inAppPurchases"}, {"id", "iap-" + std::to_string(page)}}})},
                       {"links", {{"self", request.raw.url}}}};
             if (const std::optional<std::string> next = c.next(page, request, h.server)) {

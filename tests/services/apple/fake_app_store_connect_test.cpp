@@ -1,0 +1,69 @@
+#include "fakes/fake_app_store_connect.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fakes/apple_client_harness.h"
+#include "fakes/task_test_support.h"
+#include "foundation/json.h"
+
+namespace ferrolin {
+namespace {
+
+// The fake refuses what App Store Connect refuses, in Apple's words, before any route answers.
+TEST(FakeAppStoreConnect, RefusesRequestsAsAppStoreConnectDoes)
+{
+    struct Case {
+        std::string name;
+        std::string method;
+        std::string pathAndQuery;
+        std::string body;
+        int status;
+        std::string detail;
+    };
+    const std::vector<Case> cases{
+        {"a collection of a create-only resource", "GET", "/v1/subscriptionPrices?filter[subscription]=1", "", 403,
+         "The resource 'subscriptionPrices' does not allow 'GET_COLLECTION'. Allowed operations are: CREATE, DELETE"},
+        {"a collection that exists only as a parent", "GET", "/v1/subscriptionPricePoints?filter[subscription]=1", "",
+         403,
+         "The resource 'subscriptionPricePoints' does not allow 'GET_COLLECTION'. Allowed operations are: "
+         "GET_INSTANCE"},
+        {"schedules are created, not listed", "GET", "/v1/inAppPurchasePriceSchedules?filter[inAppPurchase]=1", "", 403,
+         "The resource 'inAppPurchasePriceSchedules' does not allow 'GET_COLLECTION'. Allowed operations are: CREATE, "
+         "GET_INSTANCE"},
+        {"no path for one in-app purchase price", "DELETE", "/v1/inAppPurchasePrices/abc", "", 404,
+         "The path provided does not match a defined resource type."},
+        {"an unknown query key", "GET", "/v1/apps?page=2", "", 400,
+         "The parameter 'page' can not be used with this request"},
+        {"an unknown include", "GET", "/v1/subscriptions/1/prices?include=pricePoints", "", 400,
+         "'pricePoints' is not a valid value for the parameter 'include'."},
+        {"a limit over the operation's maximum", "GET", "/v2/inAppPurchases/1/pricePoints?limit=8001", "", 400,
+         "'8001' is not a valid value for the parameter 'limit'."},
+        {"an attribute the schema does not know", "POST", "/v1/subscriptionPrices",
+         R"({"data":{"type":"subscriptionPrices","attributes":{"price":"1"},"relationships":{}}})", 409,
+         "/data/attributes/price: member not in the schema"},
+        {"an included id that is not a local id", "POST", "/v1/inAppPurchasePriceSchedules",
+         R"({"data":{"type":"inAppPurchasePriceSchedules","relationships":{"inAppPurchase":{"data":{"type":"inAppPurchases","id":"1"}},"baseTerritory":{"data":{"type":"territories","id":"USA"}},"manualPrices":{"data":[{"type":"inAppPurchasePrices","id":"p1"}]}}},"included":[{"type":"inAppPurchasePrices","id":"p1"}]})",
+         409, "The id 'p1' has an invalid format for a new resource."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppleClientHarness h;
+        h.server.stopRecording();
+        const HttpRequest request{.method = c.method,
+                                  .url = h.server.baseUrl() + c.pathAndQuery,
+                                  .headers = {{"Authorization", "Bearer " + h.token()}},
+                                  .body = c.body,
+                                  .timeout = std::chrono::seconds(45)};
+        const HttpResponse response = waitFor(h.server.send(request));
+        EXPECT_EQ(response.status, c.status);
+        const Json error = parseJson(response.body).at("errors").at(0);
+        EXPECT_EQ(error.at("status"), std::to_string(c.status));
+        EXPECT_EQ(error.at("detail"), c.detail);
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
