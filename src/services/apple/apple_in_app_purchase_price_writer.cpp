@@ -19,6 +19,7 @@
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
+#include "services/http/url_path.h"
 #include "services/support/clock.h"
 
 namespace ferrolin {
@@ -408,7 +409,7 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
 {
     try {
         const std::vector<Json> items = co_await transport_.fetchCollection(
-            token, "/v2/inAppPurchases/" + purchaseId + "/pricePoints", pricePointQuery());
+            token, "/v2/inAppPurchases/" + pathSegment(purchaseId) + "/pricePoints", pricePointQuery());
         IapPricePointCatalog catalog;
         std::size_t entryCount = 0;
         for (const Json& item : items) {
@@ -466,8 +467,8 @@ AppleInAppPurchasePriceWriter::fetchPriceScheduleInfo(std::string purchaseId, st
     }
     std::optional<std::string> base;
     try {
-        const Json answer = co_await transport_.getJson(token, std::string(kSchedulesPath) + "/" + *scheduleId,
-                                                        okOrNotFound(), scheduleInfoQuery());
+        const Json answer = co_await transport_.getJson(
+            token, std::string(kSchedulesPath) + "/" + pathSegment(*scheduleId), okOrNotFound(), scheduleInfoQuery());
         base = baseTerritoryOf(answer);
     } catch (...) {
         logWarning(kLogComponent,

@@ -6,6 +6,7 @@
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "services/apple/apple_subscription_price_items.h"
+#include "services/http/url_path.h"
 #include "services/support/clock.h"
 
 namespace ferrolin {
@@ -54,7 +55,7 @@ AppleSubscriptionPrices::fetchSubscriptionPricesCollection(std::string token, st
     std::exception_ptr ownListFailure;
     try {
         AppleCollectionResult own = co_await transport_.fetchCollectionWithIncluded(
-            token, "/v1/subscriptions/" + subscriptionId + "/prices", subscriptionPriceQuery());
+            token, "/v1/subscriptions/" + pathSegment(subscriptionId) + "/prices", subscriptionPriceQuery());
         logInfo(kLog,
                 "subresource /subscriptions/{id}/prices items=" + std::to_string(own.data.size())
                     + " for subscriptionId=" + subscriptionId);
@@ -105,7 +106,7 @@ QCoro::Task<std::vector<Json>>
 AppleSubscriptionPrices::fetchSubscriptionPricePointsCollection(std::string token, std::string subscriptionId)
 {
     std::vector<Json> own = co_await transport_.fetchCollection(
-        token, "/v1/subscriptions/" + subscriptionId + "/pricePoints", pageOf200());
+        token, "/v1/subscriptions/" + pathSegment(subscriptionId) + "/pricePoints", pageOf200());
     logInfo(kLog,
             "subresource /subscriptions/{id}/pricePoints items=" + std::to_string(own.size())
                 + " for subscriptionId=" + subscriptionId);
