@@ -267,10 +267,25 @@ Json timeToJson(const std::optional<DateTime>& time)
 
 Json parseJson(std::string_view text)
 {
+    // Copying, comparing and writing a value recurse once per level, so a deeply nested text
+    // from outside would overflow the stack long after it parsed.
+    const Json::parser_callback_t refuseDeepNesting = [](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
+            && depth >= kMaxJsonDepth) {
+            throw FormatError("JSON text nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        }
+        return true;
+    };
     try {
-        return Json::parse(text);
+        return Json::parse(text, refuseDeepNesting);
     } catch (const Json::parse_error& error) {
         throw FormatError(error.what());
+    } catch (const Json::out_of_range& error) {
+        // "[json.exception.out_of_range.406] number overflow parsing '1e400'"
+        const std::string_view detail = error.what();
+        const std::size_t start = detail.find("] ");
+        throw FormatError("Invalid JSON text: "
+                          + std::string(start == std::string_view::npos ? detail : detail.substr(start + 2)));
     }
 }
 

@@ -73,7 +73,11 @@ template <typename T, typename Write>
     return array;
 }
 
-// Parses JSON text; throws FormatError with the parser's explanation on bad text.
+// The deepest nesting of arrays and objects that parseJson accepts ("[[1]]" nests 2 deep).
+inline constexpr int kMaxJsonDepth = 512;
+
+// Parses JSON text; throws FormatError with the parser's explanation on bad text, on nesting
+// deeper than kMaxJsonDepth and on numbers beyond the range of a double ("1e400").
 [[nodiscard]] Json parseJson(std::string_view text);
 
 }  // namespace ferrolin

@@ -1,13 +1,13 @@
 #include "foundation/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
 #include "foundation/errors.h"
-#include "foundation/json.h"
 #include "foundation/text.h"
 
 namespace ferrolin {
@@ -89,6 +89,29 @@ std::string toFixedChars(double value, int digits)
     return text;
 }
 
+// The digits d1d2…dk of a number d1.d2…dk × 10^(point − 1), laid out like the JSON writer:
+// plain decimals while the point falls within 15 digits of the first ("1234.0", "0.001234"),
+// otherwise d1.d2…e±XX with at least two exponent digits ("1e+21", "1.5e-07").
+std::string layOutDigits(const std::string& digits, int point)
+{
+    constexpr int kMinPoint = -3;
+    constexpr int kMaxPoint = 15;
+    const int count = static_cast<int>(digits.size());
+    if (count <= point && point <= kMaxPoint) {
+        return digits + std::string(static_cast<std::size_t>(point - count), '0') + ".0";
+    }
+    if (0 < point && point <= kMaxPoint) {
+        return digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    }
+    if (kMinPoint <= point && point <= 0) {
+        return "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    }
+    const int exponent = point - 1;
+    const std::string magnitude = std::to_string(std::abs(exponent));
+    return digits.substr(0, 1) + (count > 1 ? "." + digits.substr(1) : "") + (exponent < 0 ? "e-" : "e+")
+        + (magnitude.size() < 2 ? "0" : "") + magnitude;
+}
+
 }  // namespace
 
 std::string numberText(double value)
@@ -99,8 +122,24 @@ std::string numberText(double value)
                                               : value > 0   ? "Infinity"
                                                             : "-Infinity"));
     }
-    // The JSON writer already gives the shortest round-trip form with ".0" on integral values.
-    return Json(value).dump();
+    // to_chars gives the shortest digits that read back; they are laid out as the JSON writer
+    // lays out numbers, whose own digits are not always the shortest.
+    std::array<char, 32> buffer{};
+    const auto result
+        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+    const std::string_view scientific(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    const std::size_t exponentAt = scientific.find('e');
+    const bool negative = scientific.front() == '-';
+    std::string digits;
+    for (const char c : scientific.substr(negative ? 1 : 0, exponentAt - (negative ? 1 : 0))) {
+        if (c != '.') {
+            digits += c;
+        }
+    }
+    const std::string_view exponentText = withoutPlus(scientific.substr(exponentAt + 1));
+    int exponent = 0;
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+    return (negative ? "-" : "") + layOutDigits(digits, exponent + 1);
 }
 
 std::optional<double> parseDouble(std::string_view text)

@@ -29,6 +29,14 @@ private:
 
 }  // namespace
 
+FakeHttpClient::FakeHttpClient()
+    : sleeper_(ownSleeper_)
+{ }
+
+FakeHttpClient::FakeHttpClient(Sleeper& sleeper)
+    : sleeper_(sleeper)
+{ }
+
 void FakeHttpClient::enqueue(HttpResponse response)
 {
     queue_.emplace_back(std::move(response));
@@ -44,11 +52,16 @@ QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request)
     requests_.push_back(request);
     const InFlightScope scope(inFlight_, maxConcurrent_);
     if (std::exchange(hangNext_, false) || latency_ > request.timeout) {
-        co_await QCoro::sleepFor(request.timeout);
+        co_await sleeper_.sleep(request.timeout);
         throw HttpError::timedOut(request.url, request.timeout);
     }
     Answer answer = takeAnswer(request);
-    co_await QCoro::sleepFor(latency_);
+    if (latency_ > std::chrono::milliseconds(0)) {
+        co_await sleeper_.sleep(latency_);
+    } else {
+        // A zero-length timer: the answer comes on the next event-loop turn.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
     if (const auto* failure = std::get_if<std::exception_ptr>(&answer)) {
         std::rethrow_exception(*failure);
     }

@@ -10,29 +10,37 @@
 
 #include "services/http/http_client.h"
 #include "services/http/http_error.h"
+#include "services/support/sleeper.h"
 
 namespace ferrolin {
 
 // A scripted HttpClient that records every request. Each request takes its answer when it
 // arrives: the next scripted answer (responses and errors in the order they were queued), else
 // the handler (which may throw to fail the request), else the request was not expected: the
-// test fails and the answer is status 599. Answers come back on a later event-loop turn (after
-// the latency, when one is set), never synchronously, so concurrent requests overlap as they
-// would on a network.
+// test fails and the answer is status 599. Answers come back on a later event-loop turn, never
+// synchronously, so concurrent requests overlap as they would on a network. Latencies and
+// time-outs are waited through the sleeper: virtual time unless a test passes a real one.
 class FakeHttpClient : public HttpClient {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+    // Waits through a VirtualSleeper of its own.
+    FakeHttpClient();
+    // The sleeper is not owned and must outlive the client.
+    explicit FakeHttpClient(Sleeper& sleeper);
+    FakeHttpClient(const FakeHttpClient&) = delete;
+    FakeHttpClient& operator=(const FakeHttpClient&) = delete;
 
     [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request) override;
 
     void setHandler(Handler handler) { handler_ = std::move(handler); }
     void enqueue(HttpResponse response);
     void enqueueError(HttpError error);
-    // Each answer waits this long on the event loop; a latency beyond a request's time-out makes
-    // that request time out instead.
+    // Each answer waits this long through the sleeper; a latency beyond a request's time-out
+    // makes that request time out instead.
     void setLatency(std::chrono::milliseconds latency) { latency_ = latency; }
-    // The next request never gets an answer: it fails as timed out once its time-out has passed
-    // on the event loop. It consumes no scripted answer.
+    // The next request never gets an answer: it fails as timed out once the sleeper has waited
+    // its time-out. It consumes no scripted answer.
     void hangNext() { hangNext_ = true; }
 
     [[nodiscard]] const std::vector<HttpRequest>& requests() const { return requests_; }
@@ -46,6 +54,8 @@ private:
 
     [[nodiscard]] Answer takeAnswer(const HttpRequest& request);
 
+    VirtualSleeper ownSleeper_;
+    Sleeper& sleeper_;
     Handler handler_;
     std::deque<std::variant<HttpResponse, HttpError>> queue_;
     std::chrono::milliseconds latency_{0};

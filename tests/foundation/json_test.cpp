@@ -145,5 +145,49 @@ TEST(JsonParse, BadTextThrowsFormatError)
               "while parsing value - unexpected end of input; expected '[', '{', or a literal");
 }
 
+std::string nestedArrays(int depth)
+{
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+std::string nestedObjects(int depth)
+{
+    std::string text;
+    for (int level = 0; level < depth; ++level) {
+        text += R"({"k":)";
+    }
+    return text + "1" + std::string(static_cast<std::size_t>(depth), '}');
+}
+
+TEST(JsonParse, HostileTextIsAFormatError)
+{
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string error;
+    };
+    const std::string tooDeep = "FormatException: JSON text nests deeper than 512 levels";
+    const std::vector<Case> cases{
+        {"arrays at the limit", nestedArrays(512), ""},
+        {"objects at the limit", nestedObjects(512), ""},
+        {"arrays one deeper", nestedArrays(513), tooDeep},
+        {"objects one deeper", nestedObjects(513), tooDeep},
+        {"deep inside a document", R"({"included": [)" + nestedArrays(600) + "]}", tooDeep},
+        {"150 kB of arrays", nestedArrays(75000), tooDeep},
+        {"huge number", R"({"rate": 1e400})", "FormatException: Invalid JSON text: number overflow parsing '1e400'"},
+        {"huge negative number", "[-1e400]", "FormatException: Invalid JSON text: number overflow parsing '-1e400'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(thrownText([&] {
+                      // Copy and write what parsed: both recurse through every level.
+                      const Json parsed = parseJson(c.text);
+                      const Json copy = parsed;
+                      EXPECT_EQ(copy.dump(), parsed.dump());
+                  }),
+                  c.error);
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin

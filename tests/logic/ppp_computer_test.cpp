@@ -356,9 +356,14 @@ TEST_F(PppComputerTest, BaseCurrencyConvertsAtOneWithoutARate)
     EXPECT_EQ(row(computation, "GBR").message, "exchange_rate_missing(targetCurrency=GBP)");
 }
 
-TEST(PppComputer, UntranslatedMessagesAreTheKeys)
+TEST_F(PppComputerTest, WithoutATranslatorRowMessagesAreTheKeys)
 {
-    EXPECT_EQ(untranslatedMessage("no_custom_factor_set", {{"iso3", "FRA"}}), "no_custom_factor_set");
+    rates_.clear();
+    const PppComputer untranslated([] { return kNow.toLocal(); });
+    const PricingComputation computation
+        = untranslated.compute({}, PricingOptions{}, ladders_, assets_.loadIndex(PriceIndexKind::ppp), rates_);
+    EXPECT_EQ(row(computation, "GBR").message, "exchange_rate_missing");
+    EXPECT_EQ(row(computation, "USA").message, std::nullopt);
 }
 
 }  // namespace

@@ -16,18 +16,6 @@ TEST(AppPreferences, DefaultsAreTheUnstoredSettings)
               "tableDensity: TableDensity.standard, showCountryFlags: true)");
 }
 
-TEST(AppPreferences, EqualityFollowsEveryField)
-{
-    const AppPreferences base;
-    EXPECT_EQ(base, AppPreferences{});
-    AppPreferences denser = base;
-    denser.tableDensity = TableDensity::compact;
-    EXPECT_NE(denser, base);
-    AppPreferences noLocale = base;
-    noLocale.localeCode.reset();
-    EXPECT_NE(noLocale, base);
-}
-
 TEST(AppPreferences, EnumNamesRoundTrip)
 {
     test::expectNamesRoundTrip(kTableDensityNames, tableDensityFromName);

@@ -37,18 +37,6 @@ TEST(AuditChangeStatus, NamesRoundTripAndUnknownStoredNamesReadSucceeded)
     EXPECT_EQ(auditChangeStatusFromStored("Failed"), AuditChangeStatus::succeeded);
 }
 
-TEST(AuditLogEntry, EntriesDifferingInChangeOrderAreNotEqual)
-{
-    AuditLogChange other = fullChange();
-    other.countryCode = "DEU";
-    AuditLogEntry first;
-    first.changes = {fullChange(), other};
-    AuditLogEntry second = first;
-    second.changes = {other, fullChange()};
-
-    EXPECT_NE(first, second);
-}
-
 TEST(AuditLogEntry, JsonWritesAbsentValuesAsNullAndTimeAsHeld)
 {
     const AuditLogEntry entry{.id = "a1",

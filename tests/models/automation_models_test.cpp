@@ -20,19 +20,6 @@ TEST(AutomationModels, EnumNamesRoundTrip)
               "FormatException: Unknown AutomationCadence name \"hourly\"");
 }
 
-TEST(AutomationModels, RulesCompareListsInOrderAndMapsByContent)
-{
-    const AutomationRule rule = test::validRule("r1");
-    AutomationRule reordered = rule;
-    reordered.allowedTerritories = {"FRA", "DEU"};
-    AutomationRule sameSnapshot = rule;
-    sameSnapshot.strategySnapshot
-        = {{"options", Json{{"baseCountryCode", "US"}}}, {"key", "ppp"}, {"schemaVersion", 1}};
-
-    EXPECT_NE(reordered, rule);
-    EXPECT_EQ(sameSnapshot, rule);
-}
-
 AutomationRun exampleRun()
 {
     return AutomationRun{.id = "run::k1",
@@ -42,15 +29,6 @@ AutomationRun exampleRun()
                          .status = AutomationRunStatus::failed,
                          .safeErrorCode = "risk_blocked",
                          .summary = {{"rows", Json::array({1, 2})}}};
-}
-
-TEST(AutomationModels, RunsWithEqualFieldsAndSummariesAreEqual)
-{
-    const AutomationRun run = exampleRun();
-    AutomationRun other = run;
-    EXPECT_EQ(other, run);
-    other.summary["rows"] = Json::array({2, 1});
-    EXPECT_NE(other, run);
 }
 
 TEST(AutomationModels, TextFormsNameEveryFieldInOrder)

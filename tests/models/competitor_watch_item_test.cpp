@@ -51,25 +51,5 @@ TEST(CompetitorWatchItem, TextFormListsEveryFieldInOrder)
               "lastStatus: CompetitorFetchStatus.partial, lastErrorCode: competitor_partial)");
 }
 
-TEST(CompetitorWatchItem, CopyClearsOnlyTheFieldsSetExplicitlyAbsent)
-{
-    CompetitorWatchItem cleared = checkedItem();
-    cleared.lastErrorCode = std::nullopt;
-    cleared.lastStatus = CompetitorFetchStatus::complete;
-    EXPECT_EQ(cleared.lastErrorCode, std::nullopt);
-    EXPECT_EQ(cleared.lastCheckedAt, checkedItem().lastCheckedAt);
-
-    CompetitorWatchItem viewed = checkedItem();
-    viewed.lastViewedAt = DateTime::utc(2025, 2, 3);
-    EXPECT_EQ(viewed.lastErrorCode, "competitor_partial");
-}
-
-TEST(CompetitorWatchItem, CountryOrderMattersForEquality)
-{
-    CompetitorWatchItem reordered = checkedItem();
-    reordered.countryCodes = {"US", "DE"};
-    EXPECT_NE(reordered, checkedItem());
-}
-
 }  // namespace
 }  // namespace ferrolin

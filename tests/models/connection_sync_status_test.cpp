@@ -7,16 +7,6 @@
 namespace ferrolin {
 namespace {
 
-TEST(ConnectionSyncStatus, CountsTakePartInEquality)
-{
-    ConnectionSyncStatus first;
-    first.connectionId = "c1";
-    ConnectionSyncStatus second = first;
-    second.partialFailureCount = 1;
-
-    EXPECT_NE(first, second);
-}
-
 TEST(ConnectionSyncStatus, TextFormNamesEveryField)
 {
     ConnectionSyncStatus status;

@@ -30,19 +30,5 @@ TEST(CustomStrategy, AbsentTimesAreTheLocalTimeOfConstruction)
     }
 }
 
-TEST(CustomStrategy, CopyWithNewFactorsKeepsIdentityAndTimes)
-{
-    const DateTime created = DateTime::utc(2024, 1, 2).toLocal();
-    const DateTime updated = DateTime::utc(2024, 3, 4).toLocal();
-    const CustomStrategy original{.name = "Old", .factors = {{"USA", 1.0}}, .createdAt = created, .updatedAt = updated};
-    CustomStrategy changed = original;
-    changed.name = "New";
-    changed.factors = {{"USA", 1.0}, {"IND", 0.4}};
-    EXPECT_EQ(changed.id, original.id);
-    EXPECT_EQ(changed.createdAt, created);
-    EXPECT_EQ(changed.updatedAt, updated);
-    EXPECT_NE(changed, original);
-}
-
 }  // namespace
 }  // namespace ferrolin

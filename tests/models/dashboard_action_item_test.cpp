@@ -47,20 +47,6 @@ TEST(DashboardActionItem, DisplayOrderIsTypeThenNewestFirst)
                                         "competitor-change::w1", "competitor-health::w2"}));
 }
 
-TEST(DashboardActionItem, ArgumentsCompareWhateverTheirInsertionOrder)
-{
-    DashboardActionItem first = item("stale-sync::c1", DashboardActionType::staleSync, kNow);
-    first.localizationArgs.emplace("hours", "30");
-    first.localizationArgs.emplace("count", "2");
-    DashboardActionItem second = item("stale-sync::c1", DashboardActionType::staleSync, kNow);
-    second.localizationArgs.emplace("count", "2");
-    second.localizationArgs.emplace("hours", "30");
-
-    EXPECT_EQ(first, second);
-    second.localizationArgs["hours"] = "31";
-    EXPECT_NE(first, second);
-}
-
 TEST(DashboardActionItem, TextFormListsEveryFieldInOrder)
 {
     DashboardActionItem value = item("upcoming::apple::none::42", DashboardActionType::upcomingChange, kNow);

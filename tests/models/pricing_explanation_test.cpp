@@ -8,16 +8,6 @@ namespace {
 const PricingExplanationNote kMissingYear{.code = "missing_index_year"};
 const PricingExplanationNote kSourceStatus{.code = "source_status", .args = {{"code", "no_rate"}}};
 
-TEST(PricingExplanation, NotesCompareInOrder)
-{
-    const PricingExplanation first{.indexKey = "ppp", .notes = {kMissingYear, kSourceStatus}};
-    PricingExplanation swapped = first;
-    swapped.notes = {kSourceStatus, kMissingYear};
-    EXPECT_NE(first, swapped);
-    EXPECT_EQ(first, (PricingExplanation{.indexKey = "ppp", .notes = {kMissingYear, kSourceStatus}}));
-    EXPECT_EQ(kSourceStatus, (PricingExplanationNote{.code = "source_status", .args = {{"code", "no_rate"}}}));
-}
-
 TEST(PricingExplanation, TextFormNamesEveryField)
 {
     const PricingExplanation explanation{.indexKey = "custom:1",

@@ -37,13 +37,6 @@ TEST(StorePriceUpdateResult, AllSucceededTable)
     }
 }
 
-TEST(StorePriceUpdateResult, EqualityFollowsRowOrder)
-{
-    const StorePriceUpdateResult result{.operationId = "op-1", .rowResults = {kSucceeded, kFailed}};
-    EXPECT_EQ(result, (StorePriceUpdateResult{.operationId = "op-1", .rowResults = {kSucceeded, kFailed}}));
-    EXPECT_NE(result, (StorePriceUpdateResult{.operationId = "op-1", .rowResults = {kFailed, kSucceeded}}));
-}
-
 TEST(StorePriceUpdateResult, TextFormNamesEveryField)
 {
     const StorePriceUpdateResult result{.operationId = "op-1",

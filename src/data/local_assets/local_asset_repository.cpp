@@ -4,10 +4,13 @@
 
 namespace ferrolin {
 
-LocalAssetRepository::LocalAssetRepository(const AssetBundle& bundle, std::filesystem::path fileRoot)
+LocalAssetRepository::LocalAssetRepository(const AssetBundle& bundle, std::optional<std::filesystem::path> fallbackRoot)
     : bundle_(bundle)
-    , files_(fileRoot.empty() ? std::filesystem::path(".") : std::move(fileRoot))
-{ }
+{
+    if (fallbackRoot) {
+        files_.emplace(std::move(*fallbackRoot));
+    }
+}
 
 const PppIndex& LocalAssetRepository::loadPppIndex()
 {
@@ -78,9 +81,12 @@ std::string LocalAssetRepository::ladderText(const std::string& key) const
     try {
         return bundle_.loadString(key);
     } catch (const AssetError&) {
-        // Development runs start from the source tree, where the ladders exist as plain files
-        // even when the bundle was built without them.
-        return files_.loadString(key);
+        // Development runs name the source tree, where the ladders exist as plain files even
+        // when the bundle was built without them.
+        if (!files_) {
+            throw;
+        }
+        return files_->loadString(key);
     }
 }
 

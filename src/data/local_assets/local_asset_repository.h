@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,9 @@ public:
     static constexpr const char* kNonRenewingLadderAsset = "assets/data/apple_non_renewing_price_points.json";
 
     // The bundle is not owned and must outlive the repository. A ladder asset that the bundle
-    // lacks is read from the same relative path under `fileRoot` (the working directory when
-    // empty).
-    explicit LocalAssetRepository(const AssetBundle& bundle, std::filesystem::path fileRoot = {});
+    // lacks is read from the same relative path under `fallbackRoot` when one is named; never
+    // from the working directory, where anyone who can start the program could plant a file.
+    explicit LocalAssetRepository(const AssetBundle& bundle, std::optional<std::filesystem::path> fallbackRoot = {});
 
     // Each throws the bundle's AssetError for a missing asset, FormatError or TypeError for a
     // malformed one.
@@ -49,7 +50,7 @@ private:
     [[nodiscard]] std::string ladderText(const std::string& key) const;
 
     const AssetBundle& bundle_;
-    DirectoryAssetBundle files_;
+    std::optional<DirectoryAssetBundle> files_;
     // Keyed by asset path; a map keeps the returned references valid as entries are added.
     std::map<std::string, PppIndex> indices_;
     std::map<std::string, std::vector<AppleTerritory>> ladders_;

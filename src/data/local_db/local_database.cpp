@@ -15,6 +15,7 @@ namespace ferrolin {
 namespace {
 
 constexpr int kMaxAuditPage = 500;
+constexpr int kBusyTimeoutMilliseconds = 5000;
 
 StorePlatform platformColumn(const SQLite::Column& column)
 {
@@ -96,9 +97,9 @@ ConnectionSyncStatus syncStatusFromRow(const SQLite::Statement& row)
         .lastFailureAt = parseDbDate(row.getColumn(4)),
         .lastErrorCode = optionalText(row.getColumn(5)),
         .safeErrorMessage = optionalText(row.getColumn(6)),
-        .appCount = static_cast<int>(integerOrZero(row.getColumn(7))),
-        .entityCount = static_cast<int>(integerOrZero(row.getColumn(8))),
-        .partialFailureCount = static_cast<int>(integerOrZero(row.getColumn(9))),
+        .appCount = int32OrZero(row.getColumn(7)),
+        .entityCount = int32OrZero(row.getColumn(8)),
+        .partialFailureCount = int32OrZero(row.getColumn(9)),
     };
 }
 
@@ -121,7 +122,7 @@ UpcomingChangeSummary summaryFromRow(const SQLite::Statement& row)
         .platform = platformColumn(row.getColumn(1)),
         .connectionId = optionalText(row.getColumn(2)),
         .entityId = requireText(row.getColumn(3)),
-        .changeCount = static_cast<int>(integerOrZero(row.getColumn(4))),
+        .changeCount = int32OrZero(row.getColumn(4)),
         .nearestEffectiveAt = parseDbDate(row.getColumn(5)),
         .fetchedAt = requireTime(row.getColumn(6)).toUtc(),
     };
@@ -213,6 +214,9 @@ SQLite::Database& LocalDatabase::db()
 {
     if (!db_) {
         auto db = std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // Another process (a second window, a backup tool) may hold the file for a moment;
+        // wait for it rather than fail every call with "database is locked".
+        db->setBusyTimeout(kBusyTimeoutMilliseconds);
         migrateDatabase(*db);
         db_ = std::move(db);
     }
@@ -239,7 +243,7 @@ std::vector<AppConnection> LocalDatabase::loadConnections()
 void LocalDatabase::upsertConnection(const AppConnection& connection)
 {
     execute(db(), kUpsertConnection, connection.id, name(connection.platform), connection.label,
-            connection.createdAt.toIso8601String(), connection.connected, connection.accountIdentifier,
+            toUtcIsoString(connection.createdAt), connection.connected, connection.accountIdentifier,
             connection.isPrimary);
 }
 
@@ -344,9 +348,15 @@ void LocalDatabase::deleteUpcomingChangeSummariesExcept(const std::set<std::stri
 
 void LocalDatabase::saveAuditLog(const AuditLogEntry& entry)
 {
+    for (const AuditLogChange& change : entry.changes) {
+        requireFinite("old_price", change.oldPrice);
+        requireFinite("new_price", change.newPrice);
+        requireFinite("base_price_usd", change.basePriceUsd);
+        requireFinite("multiplier", change.multiplier);
+    }
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
-    execute(database, kUpsertAuditLog, entry.id, name(entry.platform), entry.appId, entry.timestamp.toIso8601String(),
+    execute(database, kUpsertAuditLog, entry.id, name(entry.platform), entry.appId, toUtcIsoString(entry.timestamp),
             entry.summary, entry.success, entry.connectionId, entry.preserveCurrentPrices, entry.automationRuleId,
             entry.automationRunId, entry.changeSetId);
     execute(database, "DELETE FROM audit_log_changes WHERE audit_id = ?", entry.id);

@@ -32,16 +32,6 @@ std::string columnList(const std::vector<std::string_view>& columns)
     return list;
 }
 
-std::optional<int> optionalInt32(const SQLite::Column& column)
-{
-    const std::optional<std::int64_t> value = optionalInteger(column);
-    if (value && (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())) {
-        throw FormatError("Value of column \"" + std::string(column.getName())
-                          + "\" is out of range: " + std::to_string(*value));
-    }
-    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
-}
-
 std::map<std::string, Json> jsonMap(const Json& object)
 {
     std::map<std::string, Json> map;
@@ -246,6 +236,9 @@ void LocalDatabase::upsertAutomationRule(const AutomationRule& rule)
             throw FormatError("Allowed/excluded territories overlap");
         }
     }
+    requireFinite("drift_threshold_percent", rule.driftThresholdPercent);
+    requireFinite("max_absolute_delta_percent", rule.maxAbsoluteDeltaPercent);
+    requireFinite("minimum_price", rule.minimumPrice);
     execute(db(), kUpsertRule, rule.id, rule.name, rule.enabled, name(rule.scope), rule.connectionId, rule.appId,
             rule.entityId, name(rule.triggerType),
             rule.cadence ? std::optional<std::string_view>(name(*rule.cadence)) : std::nullopt, rule.localTimeMinutes,

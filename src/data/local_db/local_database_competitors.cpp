@@ -190,6 +190,9 @@ void LocalDatabase::saveCompetitorSnapshots(const std::vector<CompetitorSnapshot
     if (snapshots.empty()) {
         return;
     }
+    for (const CompetitorSnapshot& snapshot : snapshots) {
+        requireFinite("price_amount", snapshot.priceAmount);
+    }
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
     SQLite::Statement insert(database, kInsertSnapshot);

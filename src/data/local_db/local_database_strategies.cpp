@@ -75,10 +75,13 @@ std::vector<CustomStrategy> LocalDatabase::loadCustomStrategies()
 
 void LocalDatabase::upsertCustomStrategy(const CustomStrategy& strategy)
 {
+    for (const auto& [iso3, factor] : strategy.factors) {
+        requireFinite("factor", factor);
+    }
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
-    execute(database, kUpsertStrategy, strategy.id, strategy.name, strategy.createdAt.toIso8601String(),
-            strategy.updatedAt.toIso8601String());
+    execute(database, kUpsertStrategy, strategy.id, strategy.name, toUtcIsoString(strategy.createdAt),
+            toUtcIsoString(strategy.updatedAt));
     execute(database, "DELETE FROM custom_strategy_factors WHERE strategy_id = ?", strategy.id);
     SQLite::Statement insert(database, kSaveFactor);
     for (const auto& [iso3, factor] : strategy.factors) {

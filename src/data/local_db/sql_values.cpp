@@ -1,5 +1,8 @@
 #include "data/local_db/sql_values.h"
 
+#include <cmath>
+#include <limits>
+
 #include <sqlite3.h>
 
 #include "foundation/errors.h"
@@ -31,6 +34,23 @@ std::string storageClassName(const SQLite::Column& column)
 }
 
 }  // namespace
+
+void requireFinite(std::string_view field, double value)
+{
+    if (!std::isfinite(value)) {
+        throw ArgumentError("Non-finite number for \"" + std::string(field) + "\": "
+                            + (std::isnan(value) ? "NaN"
+                                   : value > 0   ? "Infinity"
+                                                 : "-Infinity"));
+    }
+}
+
+void requireFinite(std::string_view field, const std::optional<double>& value)
+{
+    if (value) {
+        requireFinite(field, *value);
+    }
+}
 
 std::string upsertSql(std::string_view table, const std::vector<std::string_view>& columns, std::string_view keyColumn)
 {
@@ -104,6 +124,21 @@ std::optional<std::int64_t> optionalInteger(const SQLite::Column& column)
 std::int64_t integerOrZero(const SQLite::Column& column)
 {
     return optionalInteger(column).value_or(0);
+}
+
+std::optional<int> optionalInt32(const SQLite::Column& column)
+{
+    const std::optional<std::int64_t> value = optionalInteger(column);
+    if (value && (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())) {
+        throw FormatError("Value of column \"" + std::string(column.getName())
+                          + "\" is out of range: " + std::to_string(*value));
+    }
+    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+}
+
+int int32OrZero(const SQLite::Column& column)
+{
+    return optionalInt32(column).value_or(0);
 }
 
 bool isOne(const SQLite::Column& column)

@@ -62,6 +62,12 @@ void bindValue(SQLite::Statement& statement, int index, const std::optional<T>& 
     }
 }
 
+// Writers call these for every number before they write anything: SQLite keeps NaN as NULL,
+// which fails a NOT NULL column and silently empties an optional one. A NaN or an infinity
+// throws ArgumentError("Non-finite number for \"<field>\": NaN").
+void requireFinite(std::string_view field, double value);
+void requireFinite(std::string_view field, const std::optional<double>& value);
+
 // Binds the values to the parameters 1, 2, … in order.
 template <typename... Values>
 void bindAll(SQLite::Statement& statement, const Values&... values)
@@ -124,6 +130,10 @@ auto queryRows(SQLite::Database& db, const std::string& sql, MapRow mapRow, cons
 [[nodiscard]] std::optional<std::int64_t> optionalInteger(const SQLite::Column& column);
 // NULL reads as 0.
 [[nodiscard]] std::int64_t integerOrZero(const SQLite::Column& column);
+// The same for columns that hold an int; a value beyond its range throws
+// FormatError("Value of column \"<name>\" is out of range: <value>").
+[[nodiscard]] std::optional<int> optionalInt32(const SQLite::Column& column);
+[[nodiscard]] int int32OrZero(const SQLite::Column& column);
 // True only for the integer 1; NULL, 0, 2 or any other value read false.
 [[nodiscard]] bool isOne(const SQLite::Column& column);
 // A required ISO-8601 text, as held (UTC when it names a zone, local time otherwise); an

@@ -1,7 +1,5 @@
 #include "services/apple/apple_client.h"
 
-#include <regex>
-
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
@@ -17,6 +15,8 @@ namespace {
 constexpr std::int64_t kTokenLifetimeSeconds = 600;
 constexpr std::size_t kPemLineLength = 64;
 constexpr std::string_view kPrivateKeyLabel = "PRIVATE KEY";
+// Far beyond any real label ("ENCRYPTED PRIVATE KEY" has 21 letters).
+constexpr std::size_t kMaxPemLabelLength = 64;
 
 std::string beginBoundary(std::string_view label)
 {
@@ -50,16 +50,36 @@ std::string pemDocument(std::string_view label, std::string_view body)
     return beginBoundary(label) + "\n" + AppleClient::wrapBase64(removeWhitespace(body)) + endBoundary(label) + "\n";
 }
 
+// A label of upper-case words after "-----BEGIN " and before "-----", at the first place
+// where one stands. Read by a plain scan: a pasted text is outside input, and a pattern
+// matcher recurses once per letter of an endless label.
+std::optional<std::pair<std::string, std::size_t>> beginLabel(const std::string& text)
+{
+    constexpr std::string_view kBegin = "-----BEGIN ";
+    constexpr std::string_view kDashes = "-----";
+    for (std::size_t at = text.find(kBegin); at != std::string::npos; at = text.find(kBegin, at + 1)) {
+        const std::size_t labelAt = at + kBegin.size();
+        std::size_t labelEnd = labelAt;
+        while (labelEnd < text.size() && labelEnd - labelAt <= kMaxPemLabelLength
+               && ((text[labelEnd] >= 'A' && text[labelEnd] <= 'Z') || text[labelEnd] == ' ')) {
+            ++labelEnd;
+        }
+        if (labelEnd > labelAt && labelEnd - labelAt <= kMaxPemLabelLength
+            && text.compare(labelEnd, kDashes.size(), kDashes) == 0) {
+            return std::pair{text.substr(labelAt, labelEnd - labelAt), labelEnd + kDashes.size()};
+        }
+    }
+    return std::nullopt;
+}
+
 // The body between a label's boundaries, when the text has both in order.
 std::optional<std::pair<std::string, std::string>> labelledBody(const std::string& text)
 {
-    static const std::regex kBeginBoundary("-----BEGIN ([A-Z ]+)-----");
-    std::smatch match;
-    if (!std::regex_search(text, match, kBeginBoundary)) {
+    const auto begin = beginLabel(text);
+    if (!begin) {
         return std::nullopt;
     }
-    const std::string label = match[1].str();
-    const auto bodyAt = static_cast<std::size_t>(match.position(0) + match.length(0));
+    const auto& [label, bodyAt] = *begin;
     const std::size_t endAt = text.find(endBoundary(label), bodyAt);
     if (endAt == std::string::npos) {
         return std::nullopt;

@@ -10,6 +10,7 @@
 #include "foundation/text.h"
 #include "models/iso_mappings.h"
 #include "services/apple/json_api_members.h"
+#include "services/http/url_path.h"
 #include "services/support/clock.h"
 
 namespace ferrolin {
@@ -180,7 +181,7 @@ QCoro::Task<std::optional<std::string>> AppleIapPriceSchedules::fetchScheduleId(
         // One label for every purchase, so that failures of this look-up read alike in the logs.
         const Json answer = co_await transport_.getJsonFromUri(
             okOrNotFound(), "/v2/inAppPurchases/iapPriceSchedule", token,
-            transport_.apiBaseUrl() + "/v2/inAppPurchases/" + purchaseId + "/iapPriceSchedule");
+            transport_.apiBaseUrl() + "/v2/inAppPurchases/" + pathSegment(purchaseId) + "/iapPriceSchedule");
         const std::string id = memberText(memberObject(answer, "data"), "id");
         if (!id.empty()) {
             co_return id;
@@ -196,7 +197,7 @@ QCoro::Task<std::optional<std::string>> AppleIapPriceSchedules::fetchScheduleId(
 QCoro::Task<std::optional<AppleCollectionResult>>
 AppleIapPriceSchedules::fetchSchedulePricesList(std::string token, std::string relationship, std::string scheduleId)
 {
-    const std::string path = "/v1/inAppPurchasePriceSchedules/" + scheduleId + "/" + relationship;
+    const std::string path = "/v1/inAppPurchasePriceSchedules/" + pathSegment(scheduleId) + "/" + relationship;
     for (const QueryParameters& query : scheduleQueryVariants()) {
         try {
             co_return co_await transport_.fetchCollectionWithIncluded(token, path, query, okOrNotFound());

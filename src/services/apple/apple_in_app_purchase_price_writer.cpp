@@ -19,6 +19,7 @@
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
+#include "services/http/url_path.h"
 #include "services/support/clock.h"
 
 namespace ferrolin {
@@ -484,7 +485,7 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
 {
     IapPricePointCatalog catalog;
     std::size_t entryCount = 0;
-    const std::string path = "/v2/inAppPurchases/" + purchaseId + "/pricePoints";
+    const std::string path = "/v2/inAppPurchases/" + pathSegment(purchaseId) + "/pricePoints";
     for (const std::string& territory : territories) {
         if (catalog.byTerritory.contains(territory)) {
             continue;
@@ -538,7 +539,7 @@ QCoro::Task<std::vector<IapScheduledPrice>> AppleInAppPurchasePriceWriter::fetch
                                                                                              std::string token)
 {
     const AppleCollectionResult answer = co_await transport_.fetchCollectionWithIncluded(
-        token, std::string(kSchedulesPath) + "/" + scheduleId + "/manualPrices", manualPriceQuery());
+        token, std::string(kSchedulesPath) + "/" + pathSegment(scheduleId) + "/manualPrices", manualPriceQuery());
     if (answer.reachedPageCap) {
         throw Exception(pageCapMessage("the manual prices of schedule " + scheduleId));
     }
@@ -578,8 +579,8 @@ AppleInAppPurchasePriceWriter::fetchPriceScheduleInfo(std::string purchaseId, st
     }
     std::optional<std::string> base;
     try {
-        const Json answer = co_await transport_.getJson(token, std::string(kSchedulesPath) + "/" + *scheduleId,
-                                                        okOrNotFound(), scheduleInfoQuery());
+        const Json answer = co_await transport_.getJson(
+            token, std::string(kSchedulesPath) + "/" + pathSegment(*scheduleId), okOrNotFound(), scheduleInfoQuery());
         base = baseTerritoryOf(answer);
     } catch (...) {
         logWarning(kLogComponent,

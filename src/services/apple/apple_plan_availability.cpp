@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
+#include "services/http/url_path.h"
 
 namespace ferrolin {
 namespace {
@@ -50,7 +51,7 @@ QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::loadSna
                                                                                       std::string subscriptionId)
 {
     const AppleCollectionResult availabilities = co_await transport_.fetchCollectionWithIncluded(
-        token, "/v1/subscriptions/" + subscriptionId + "/planAvailabilities", planAvailabilityQuery());
+        token, "/v1/subscriptions/" + pathSegment(subscriptionId) + "/planAvailabilities", planAvailabilityQuery());
     std::map<std::string, std::set<std::string>> territoriesById;
     // One request after another: a subscription has few plan records.
     for (const Json& item : availabilities.data) {
@@ -61,7 +62,7 @@ QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::loadSna
         std::set<std::string> territories = territoryIdsFromRelationship(item);
         if (territories.empty()) {
             const AppleCollectionResult listed = co_await transport_.fetchCollectionWithIncluded(
-                token, "/v1/subscriptionPlanAvailabilities/" + id + "/availableTerritories", pageOf200());
+                token, "/v1/subscriptionPlanAvailabilities/" + pathSegment(id) + "/availableTerritories", pageOf200());
             for (const Json& territory : listed.data) {
                 const std::string code = planTerritoryCode(trimmedText(territory, "id"));
                 if (!code.empty()) {

@@ -10,6 +10,7 @@
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_delete_resources_exception.h"
 #include "services/apple/apple_transport.h"
+#include "services/http/url_path.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
@@ -99,7 +100,8 @@ QCoro::Task<ApplePriceResourceDeleter::Outcome> ApplePriceResourceDeleter::delet
 {
     std::exception_ptr failure;
     try {
-        co_await deletePriceResourceWithRetry(std::move(token), label, collectionPath + "/" + id, skipUndeletable);
+        co_await deletePriceResourceWithRetry(std::move(token), label, collectionPath + "/" + pathSegment(id),
+                                              skipUndeletable);
         co_return Outcome::deleted;
     } catch (...) {
         failure = std::current_exception();

@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
+#include "services/http/url_path.h"
 
 namespace ferrolin {
 namespace {
@@ -95,8 +96,8 @@ AppleResourceResolver::findInAppPurchaseByProductId(std::string bundleId, std::s
     if (!appId) {
         co_return std::nullopt;
     }
-    const std::vector<Json> purchases
-        = co_await transport_.fetchCollection(token, "/v1/apps/" + *appId + "/inAppPurchasesV2", pageOf200());
+    const std::vector<Json> purchases = co_await transport_.fetchCollection(
+        token, "/v1/apps/" + pathSegment(*appId) + "/inAppPurchasesV2", pageOf200());
     for (const Json& purchase : purchases) {
         if (!matchesProductId(purchase, productId)) {
             continue;
@@ -113,7 +114,8 @@ QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::fetchInAppPu
                                                                                        std::string inAppPurchaseId)
 {
     const QueryParameters query{{"include", "pricePoints"}};
-    const Json answer = co_await transport_.getJson(token, "/v2/inAppPurchases/" + inAppPurchaseId, okOnly(), query);
+    const Json answer
+        = co_await transport_.getJson(token, "/v2/inAppPurchases/" + pathSegment(inAppPurchaseId), okOnly(), query);
     const Json* data = presentValue(answer, "data");
     if (data == nullptr || !data->is_object()) {
         co_return std::nullopt;
@@ -135,7 +137,8 @@ AppleResourceResolver::resolveSubscriptionResource(std::string bundleId, std::st
         }
     }
     if (reference.hasResourceId()) {
-        const Json answer = co_await transport_.getJson(token, "/v1/subscriptions/" + *reference.resourceId);
+        const Json answer
+            = co_await transport_.getJson(token, "/v1/subscriptions/" + pathSegment(*reference.resourceId));
         const Json* data = presentValue(answer, "data");
         if (data != nullptr && data->is_object()) {
             co_return ResolvedResource{.data = *data, .included = {}};
@@ -155,8 +158,8 @@ AppleResourceResolver::resolveSubscriptionResourceByProductIdViaGroups(std::stri
     if (!appId) {
         co_return std::nullopt;
     }
-    const std::vector<Json> groups
-        = co_await transport_.fetchCollection(token, "/v1/apps/" + *appId + "/subscriptionGroups", pageOf200());
+    const std::vector<Json> groups = co_await transport_.fetchCollection(
+        token, "/v1/apps/" + pathSegment(*appId) + "/subscriptionGroups", pageOf200());
     // One group after the other: the first match ends the search without reading later groups.
     for (const Json& group : groups) {
         const std::string groupId = resourceId(group);
@@ -164,7 +167,7 @@ AppleResourceResolver::resolveSubscriptionResourceByProductIdViaGroups(std::stri
             continue;
         }
         const std::vector<Json> subscriptions = co_await transport_.fetchCollection(
-            token, "/v1/subscriptionGroups/" + groupId + "/subscriptions", pageOf200());
+            token, "/v1/subscriptionGroups/" + pathSegment(groupId) + "/subscriptions", pageOf200());
         for (const Json& subscription : subscriptions) {
             if (matchesProductId(subscription, productId)) {
                 co_return ResolvedResource{.data = subscription, .included = {}};

@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "services/apple/apple_subscription_price_items.h"
+#include "services/http/url_path.h"
 #include "services/support/clock.h"
 
 namespace ferrolin {
@@ -43,7 +44,7 @@ QCoro::Task<AppleCollectionResult>
 AppleSubscriptionPrices::fetchSubscriptionPricesCollection(std::string token, std::string subscriptionId)
 {
     AppleCollectionResult prices = co_await transport_.fetchCollectionWithIncluded(
-        token, "/v1/subscriptions/" + subscriptionId + "/prices", subscriptionPriceQuery());
+        token, "/v1/subscriptions/" + pathSegment(subscriptionId) + "/prices", subscriptionPriceQuery());
     logInfo(kLog,
             "subresource /subscriptions/{id}/prices items=" + std::to_string(prices.data.size())
                 + " for subscriptionId=" + subscriptionId);

@@ -19,6 +19,8 @@ namespace {
 QNetworkRequest toQtRequest(const HttpRequest& request)
 {
     QNetworkRequest qtRequest(QUrl(QString::fromStdString(request.url)));
+    // Each redirect is checked in send(): the headers, the bearer token among them, go along.
+    qtRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     // Only an inactivity limit; the total deadline is enforced separately in send().
     qtRequest.setTransferTimeout(static_cast<int>(request.timeout.count()));
     for (const auto& [name, value] : request.headers) {
@@ -49,6 +51,15 @@ HttpResponse toResponse(QNetworkReply& reply)
     }
     response.body = reply.readAll().toStdString();
     return response;
+}
+
+// "scheme://host:port" with the scheme's default port filled in.
+QString originOf(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    return scheme + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
+        + QString::number(url.port(defaultPort));
 }
 
 // Releases the reply on every path out of send(), unless the manager has already destroyed it.
@@ -92,6 +103,21 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request)
     });
     deadline->start(request.timeout);
 
+    // A redirect within the origin is followed; one that leaves it would hand the request's
+    // headers to another host, so the request fails instead.
+    const auto refusedOrigin = std::make_shared<QString>();
+    const QString origin = originOf(QUrl(QString::fromStdString(request.url)));
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [origin, refusedOrigin, target = reply.data()](const QUrl& to) {
+                         const QUrl resolved = target->url().resolved(to);
+                         if (originOf(resolved) == origin) {
+                             emit target->redirectAllowed();
+                             return;
+                         }
+                         *refusedOrigin = originOf(resolved);
+                         target->abort();
+                     });
+
     QNetworkReply* awaited = reply.data();
     co_await awaited;
 
@@ -99,6 +125,10 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request)
         throw HttpError::networkFailed(request.url, "the request was cancelled");
     }
     deadline->stop();
+    if (!refusedOrigin->isEmpty()) {
+        throw HttpError::networkFailed(request.url,
+                                       "redirect to another origin refused (" + refusedOrigin->toStdString() + ")");
+    }
     const QNetworkReply::NetworkError error = reply->error();
     if (*timedOut || error == QNetworkReply::TimeoutError) {
         throw HttpError::timedOut(request.url, request.timeout);

@@ -1,19 +1,29 @@
 #include "services/pricing/exchange_rate_repository.h"
 
-#include <QByteArray>
+#include <cmath>
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "foundation/log.h"
 #include "foundation/text.h"
+#include "services/http/url_path.h"
 
 namespace ferrolin {
 namespace {
 
-// The currency code becomes one path segment; encoding keeps any odd code from reaching
-// another path or a query.
-std::string pathSegment(const std::string& code)
+constexpr std::string_view kLogComponent = "ExchangeRates";
+
+// No currency is worth a billion of another; a rate beyond that is a fault of the source and
+// would price a territory at the cheapest point.
+constexpr double kMaxRate = 1e9;
+
+bool isUsableRate(const Json& rate)
 {
-    return QByteArray::fromStdString(code).toPercentEncoding().toStdString();
+    if (!rate.is_number()) {
+        return false;
+    }
+    const double value = rate.get<double>();
+    return std::isfinite(value) && value > 0 && value <= kMaxRate;
 }
 
 std::string errorType(const Json& body)
@@ -36,10 +46,17 @@ ExchangeRates ratesFromBody(const std::string& code, const Json& body)
         throw StateError("Exchange rate payload missing rates for " + code);
     }
     ExchangeRates parsed;
+    std::string skipped;
     for (const auto& [currency, rate] : rates->items()) {
-        if (rate.is_number()) {
+        if (isUsableRate(rate)) {
             parsed[toUpperAscii(currency)] = rate.get<double>();
+        } else {
+            skipped += (skipped.empty() ? "" : ", ") + toUpperAscii(currency);
         }
+    }
+    if (!skipped.empty()) {
+        // Their territories get no price from these rates; the log says why.
+        logWarning(kLogComponent, "Skipped unusable exchange rates from " + code + ": " + skipped);
     }
     if (parsed.empty()) {
         throw StateError("Exchange rate payload empty for " + code);

@@ -5,6 +5,7 @@ namespace ferrolin {
 template <typename T>
 std::optional<T> InMemoryKeyValueStore::get(const std::string& key) const
 {
+    requireValidKey(key);
     const auto found = values_.find(key);
     if (found == values_.end()) {
         return std::nullopt;
@@ -35,26 +36,31 @@ std::optional<long long> InMemoryKeyValueStore::getInt(const std::string& key) c
 
 void InMemoryKeyValueStore::setString(const std::string& key, const std::string& value)
 {
+    requireValidKey(key);
     values_.insert_or_assign(key, Value(value));
 }
 
 void InMemoryKeyValueStore::setBool(const std::string& key, bool value)
 {
+    requireValidKey(key);
     values_.insert_or_assign(key, Value(value));
 }
 
 void InMemoryKeyValueStore::setDouble(const std::string& key, double value)
 {
+    requireValidKey(key);
     values_.insert_or_assign(key, Value(value));
 }
 
 void InMemoryKeyValueStore::setInt(const std::string& key, long long value)
 {
+    requireValidKey(key);
     values_.insert_or_assign(key, Value(value));
 }
 
 void InMemoryKeyValueStore::remove(const std::string& key)
 {
+    requireValidKey(key);
     values_.erase(key);
 }
 

@@ -7,7 +7,9 @@
 namespace ferrolin {
 
 // The platform's key-value preferences store (user defaults). Values are texts, numbers and
-// flags; a read of another kind than was written gives none.
+// flags; a read of another kind than was written gives none. Keys are groups and names joined
+// by "/"; every operation refuses a key that is empty, starts or ends with "/", holds "//" or a
+// backslash (requireValidKey), since a settings file would silently drop or merge such a key.
 class KeyValueStore {
 public:
     virtual ~KeyValueStore() = default;
@@ -23,5 +25,9 @@ public:
     [[nodiscard]] virtual std::vector<std::string> keys() const = 0;
     virtual void clear() = 0;
 };
+
+// Throws ArgumentError("Invalid preference key: \"<key>\"") for a key that no store keeps as
+// written.
+void requireValidKey(const std::string& key);
 
 }  // namespace ferrolin

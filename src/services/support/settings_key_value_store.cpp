@@ -34,6 +34,7 @@ std::optional<QVariant> SettingsKeyValueStore::read(const std::string& key, std:
 {
     // Formats that keep only text give the pair back as a list of texts; the kind says how to
     // read the value again.
+    requireValidKey(key);
     const QVariantList pair = settings_->value(toQString(key)).toList();
     if (pair.size() != 2 || pair.at(0).toString() != toQString(kind)) {
         return std::nullopt;
@@ -43,6 +44,7 @@ std::optional<QVariant> SettingsKeyValueStore::read(const std::string& key, std:
 
 void SettingsKeyValueStore::write(const std::string& key, std::string_view kind, const QVariant& value)
 {
+    requireValidKey(key);
     settings_->setValue(toQString(key), QVariantList{toQString(kind), value});
 }
 
@@ -102,6 +104,7 @@ void SettingsKeyValueStore::setInt(const std::string& key, long long value)
 
 void SettingsKeyValueStore::remove(const std::string& key)
 {
+    requireValidKey(key);
     settings_->remove(toQString(key));
 }
 

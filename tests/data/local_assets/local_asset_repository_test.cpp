@@ -1,5 +1,6 @@
 #include "data/local_assets/local_asset_repository.h"
 
+#include <filesystem>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,24 @@ TEST(LocalAssetRepository, MissingLadderFallsBackToTheSamePathOnDisk)
               fromBundle.loadAppleTerritoriesFor(EntityType::nonRenewingSubscription));
     (void)fromDisk.loadAppleTerritories();
     EXPECT_EQ(empty.loads.at("assets/data/apple_subscription_price_points.json"), 1);
+}
+
+TEST(LocalAssetRepository, MissingLadderIsNeverReadFromTheWorkingDirectory)
+{
+    // A ladder planted where the program is started must not be taken as data.
+    const std::filesystem::path planted = std::filesystem::temp_directory_path() / "ferrolin-planted-assets";
+    std::filesystem::create_directories(planted / "assets/data");
+    std::filesystem::copy_file(kFixtures + "/assets/data/apple_subscription_price_points.json",
+                               planted / "assets/data/apple_subscription_price_points.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(planted);
+    CountingBundle empty(std::nullopt);
+    LocalAssetRepository assets(empty);
+    const std::string error = test::thrownText([&] { (void)assets.loadAppleTerritories(); });
+    std::filesystem::current_path(started);
+    std::filesystem::remove_all(planted);
+    EXPECT_EQ(error, "Unable to load asset: \"assets/data/apple_subscription_price_points.json\".");
 }
 
 TEST(LocalAssetRepository, LadderFailuresPropagate)

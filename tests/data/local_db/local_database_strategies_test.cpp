@@ -33,13 +33,18 @@ TEST_F(CustomStrategiesTest, StrategiesRoundTripNewestFirstWithTheirFactors)
     EXPECT_EQ(database.loadCustomStrategies(), (std::vector<CustomStrategy>{newer, older}));
 }
 
-TEST_F(CustomStrategiesTest, TimesAreKeptAsHeld)
+TEST_F(CustomStrategiesTest, TimesAreStoredInUtc)
 {
+    const test::ScopedTimeZone paris("Europe/Paris");
     const CustomStrategy local = strategy("s1", DateTime::local(2025, 1, 1, 12));
     database.upsertCustomStrategy(local);
 
-    EXPECT_EQ(column("SELECT created_at FROM custom_strategies"), std::vector<std::string>{"2025-01-01T12:00:00.000"});
-    EXPECT_EQ(database.loadCustomStrategies(), std::vector<CustomStrategy>{local});
+    EXPECT_EQ(column("SELECT created_at || ' ' || updated_at FROM custom_strategies"),
+              std::vector<std::string>{"2025-01-01T11:00:00.000Z 2025-01-02T11:00:00.000Z"});
+    CustomStrategy inUtc = local;
+    inUtc.createdAt = local.createdAt.toUtc();
+    inUtc.updatedAt = local.updatedAt.toUtc();
+    EXPECT_EQ(database.loadCustomStrategies(), std::vector<CustomStrategy>{inUtc});
 }
 
 TEST_F(CustomStrategiesTest, FactorCodesThatMeetKeepTheLaterValue)

@@ -1,6 +1,10 @@
 #include "data/local_db/local_database.h"
 
+#include <chrono>
+#include <functional>
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -242,6 +246,7 @@ TEST_F(LocalDatabaseTest, SavingAnAuditEntryAgainUpdatesItInPlace)
 
 TEST_F(LocalDatabaseTest, ConnectionsRoundTripNewestFirst)
 {
+    const test::ScopedTimeZone paris("Europe/Paris");
     AppConnection older = connection("c1", DateTime::utc(2024, 5, 1, 8));
     AppConnection newer = connection("c2", DateTime::local(2024, 6, 1, 9, 30));
     newer.platform = StorePlatform::google;
@@ -252,9 +257,92 @@ TEST_F(LocalDatabaseTest, ConnectionsRoundTripNewestFirst)
     database.upsertConnection(older);
     database.upsertConnection(newer);
 
-    EXPECT_EQ(database.loadConnections(), (std::vector<AppConnection>{newer, older}));
+    AppConnection newerInUtc = newer;
+    newerInUtc.createdAt = newer.createdAt.toUtc();
+    EXPECT_EQ(database.loadConnections(), (std::vector<AppConnection>{newerInUtc, older}));
     EXPECT_EQ(column("SELECT created_at FROM connections ORDER BY id"),
-              (std::vector<std::string>{"2024-05-01T08:00:00.000Z", "2024-06-01T09:30:00.000"}));
+              (std::vector<std::string>{"2024-05-01T08:00:00.000Z", "2024-06-01T07:30:00.000Z"}));
+}
+
+// The wall clock in Berlin reads 02:30 (summer time) at 00:30Z and 02:10 (winter time) at
+// 01:10Z the same night: texts without an offset would lose the hour and the order.
+TEST_F(LocalDatabaseTest, TimesKeepTheirInstantAcrossTheAutumnClockChange)
+{
+    const test::ScopedTimeZone berlin("Europe/Berlin");
+    const DateTime earlier = DateTime::utc(2025, 10, 26, 0, 30).toLocal();
+    const DateTime later = DateTime::utc(2025, 10, 26, 1, 10).toLocal();
+    ASSERT_EQ(earlier.hour(), 2);
+    ASSERT_EQ(later.hour(), 2);
+
+    struct Case {
+        std::string table;
+        std::function<void(const std::string&, const DateTime&)> save;
+        std::function<std::vector<std::pair<std::string, DateTime>>()> load;
+        std::string storedColumn;
+    };
+    const std::vector<Case> cases{
+        {"connections",
+         [&](const std::string& id, const DateTime& at) { database.upsertConnection(connection(id, at)); },
+         [&] {
+             std::vector<std::pair<std::string, DateTime>> rows;
+             for (const AppConnection& row : database.loadConnections()) {
+                 rows.emplace_back(row.id, row.createdAt);
+             }
+             return rows;
+         },
+         "created_at"},
+        {"audit_logs",
+         [&](const std::string& id, const DateTime& at) { database.saveAuditLog(auditEntry(id, at, {})); },
+         [&] {
+             std::vector<std::pair<std::string, DateTime>> rows;
+             for (const AuditLogEntry& row : database.loadAuditLogs(10)) {
+                 rows.emplace_back(row.id, row.timestamp);
+             }
+             return rows;
+         },
+         "timestamp"},
+        {"custom_strategies",
+         [&](const std::string& id, const DateTime& at) {
+             database.upsertCustomStrategy({.id = id, .name = id, .factors = {}, .createdAt = at, .updatedAt = at});
+         },
+         [&] {
+             std::vector<std::pair<std::string, DateTime>> rows;
+             for (const CustomStrategy& row : database.loadCustomStrategies()) {
+                 EXPECT_EQ(row.updatedAt, row.createdAt);
+                 rows.emplace_back(row.id, row.createdAt);
+             }
+             return rows;
+         },
+         "created_at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        c.save("first", earlier);
+        c.save("second", later);
+
+        const std::vector<std::pair<std::string, DateTime>> expected{{"second", later.toUtc()},
+                                                                     {"first", earlier.toUtc()}};
+        EXPECT_EQ(c.load(), expected);
+        EXPECT_EQ(column("SELECT " + c.storedColumn + " FROM " + c.table + " ORDER BY " + c.storedColumn),
+                  (std::vector<std::string>{"2025-10-26T00:30:00.000Z", "2025-10-26T01:10:00.000Z"}));
+    }
+}
+
+TEST_F(LocalDatabaseTest, TimesWrittenWithoutAnOffsetStillReadAsLocalTime)
+{
+    const test::ScopedTimeZone berlin("Europe/Berlin");
+    raw().exec("INSERT INTO connections (id, platform, label, created_at, connected, is_primary) "
+               "VALUES ('c1', 'apple', 'Old', '2025-06-01T09:30:00.000', 1, 0)");
+    raw().exec("INSERT INTO audit_logs (id, platform, app_id, timestamp, summary, success) "
+               "VALUES ('a1', 'apple', 'app', '2025-06-01T09:30:00.000', 'old', 1)");
+    raw().exec("INSERT INTO custom_strategies VALUES ('s1', 'Old', '2025-06-01T09:30:00.000', "
+               "'2025-06-01T09:30:00.000')");
+
+    const DateTime nineThirty = DateTime::local(2025, 6, 1, 9, 30);
+    EXPECT_EQ(database.loadConnections().at(0).createdAt, nineThirty);
+    EXPECT_EQ(database.loadAuditLogs(1).at(0).timestamp, nineThirty);
+    EXPECT_EQ(database.loadCustomStrategies().at(0).createdAt, nineThirty);
+    EXPECT_EQ(database.loadCustomStrategies().at(0).updatedAt, nineThirty);
 }
 
 TEST_F(LocalDatabaseTest, SavingAConnectionAgainUpdatesItsRow)
@@ -473,6 +561,48 @@ TEST_F(LocalDatabaseTest, UnparseableSyncTimesReadAsAbsent)
     EXPECT_EQ(database.loadConnectionSyncStatuses(), std::vector<ConnectionSyncStatus>{expected});
 }
 
+TEST_F(LocalDatabaseTest, CountsBeyondTheIntRangeAreRefused)
+{
+    struct Case {
+        std::string column;
+        std::string insert;
+        std::function<void()> load;
+    };
+    const std::vector<Case> cases{
+        {"app_count",
+         "INSERT INTO connection_sync_status (connection_id, platform, app_count) VALUES ('c1', 'apple', 4294967297)",
+         [&] { (void)database.loadConnectionSyncStatuses(); }},
+        {"entity_count",
+         "INSERT INTO connection_sync_status (connection_id, platform, entity_count) VALUES ('c1', 'apple', "
+         "-2147483649)",
+         [&] { (void)database.loadConnectionSyncStatuses(); }},
+        {"partial_failure_count",
+         "INSERT INTO connection_sync_status (connection_id, platform, partial_failure_count) "
+         "VALUES ('c1', 'apple', 2147483648)",
+         [&] { (void)database.loadConnectionSyncStatuses(); }},
+        {"change_count",
+         "INSERT INTO upcoming_change_summaries (entity_key, platform, entity_id, change_count, fetched_at) "
+         "VALUES ('k', 'apple', 'e', 4294967297, '2025-03-01T00:00:00.000Z')",
+         [&] { (void)database.loadUpcomingChangeSummaries(DateTime::utc(2025)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        raw().exec("DELETE FROM connection_sync_status; DELETE FROM upcoming_change_summaries");
+        raw().exec(c.insert);
+        const std::string value
+            = column("SELECT " + c.column + " FROM "
+                     + (c.column == "change_count" ? "upcoming_change_summaries" : "connection_sync_status"))
+                  .at(0);
+        EXPECT_EQ(thrownText(c.load),
+                  "FormatException: Value of column \"" + c.column + "\" is out of range: " + value);
+    }
+    raw().exec("DELETE FROM connection_sync_status");
+    raw().exec("INSERT INTO connection_sync_status (connection_id, platform, app_count, entity_count) "
+               "VALUES ('c1', 'apple', 2147483647, -2147483648)");
+    EXPECT_EQ(database.loadConnectionSyncStatuses().at(0).appCount, 2147483647);
+    EXPECT_EQ(database.loadConnectionSyncStatuses().at(0).entityCount, -2147483648LL);
+}
+
 // ---- Scheduled-change summaries ------------------------------------------------------------
 
 TEST_F(LocalDatabaseTest, SummariesSinceATimeComeNewestFirst)
@@ -544,6 +674,99 @@ TEST_F(LocalDatabaseTest, UnknownStoredChangeStatusReadsSucceeded)
     raw().exec("UPDATE audit_log_changes SET status = 'lost'");
 
     EXPECT_EQ(database.loadAuditLogs(1).at(0).changes.at(0).status, AuditChangeStatus::succeeded);
+}
+
+TEST_F(LocalDatabaseTest, NonFiniteNumbersAreRefusedBeforeAnythingIsWritten)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const auto auditWith = [](const std::function<void(AuditLogChange&)>& spoil) {
+        std::vector<AuditLogChange> changes{change("FRA", 3.99), change("DEU", 4.49)};
+        spoil(changes[1]);
+        return auditEntry("a1", kNow, changes);
+    };
+    struct Case {
+        std::string field;
+        std::function<void()> write;
+        std::string table;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"new_price", [&] { database.saveAuditLog(auditWith([&](AuditLogChange& c) { c.newPrice = kNaN; })); },
+         "audit_logs", "Non-finite number for \"new_price\": NaN"},
+        {"old_price", [&] { database.saveAuditLog(auditWith([&](AuditLogChange& c) { c.oldPrice = kInfinity; })); },
+         "audit_logs", "Non-finite number for \"old_price\": Infinity"},
+        {"base_price_usd", [&] { database.saveAuditLog(auditWith([&](AuditLogChange& c) { c.basePriceUsd = kNaN; })); },
+         "audit_logs", "Non-finite number for \"base_price_usd\": NaN"},
+        {"multiplier", [&] { database.saveAuditLog(auditWith([&](AuditLogChange& c) { c.multiplier = -kInfinity; })); },
+         "audit_logs", "Non-finite number for \"multiplier\": -Infinity"},
+        {"factor",
+         [&] {
+             database.upsertCustomStrategy({.id = "s1",
+                                            .name = "Mine",
+                                            .factors = {{"DEU", 1.1}, {"FRA", kNaN}},
+                                            .createdAt = kNow,
+                                            .updatedAt = kNow});
+         },
+         "custom_strategies", "Non-finite number for \"factor\": NaN"},
+        {"price_amount",
+         [&] {
+             database.saveCompetitorSnapshots({CompetitorSnapshot{.id = "o1",
+                                                                  .watchItemId = "w1",
+                                                                  .countryCode = "US",
+                                                                  .productKey = "app",
+                                                                  .priceAmount = kNaN,
+                                                                  .fetchedAt = kNow,
+                                                                  .source = "itunes_lookup"}});
+         },
+         "competitor_price_snapshots", "Non-finite number for \"price_amount\": NaN"},
+        {"minimum_price",
+         [&] {
+             AutomationRule rule = test::validRule("r1");
+             rule.minimumPrice = kNaN;
+             database.upsertAutomationRule(rule);
+         },
+         "automation_rules", "Non-finite number for \"minimum_price\": NaN"},
+        {"drift_threshold_percent",
+         [&] {
+             AutomationRule rule = test::validRule("r1");
+             rule.driftThresholdPercent = kInfinity;
+             database.upsertAutomationRule(rule);
+         },
+         "automation_rules", "Non-finite number for \"drift_threshold_percent\": Infinity"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        try {
+            c.write();
+            ADD_FAILURE() << "the write should have been refused";
+        } catch (const ArgumentError& error) {
+            EXPECT_EQ(std::string(error.what()), "Invalid argument(s): " + c.error);
+        }
+        EXPECT_EQ(countRows(raw(), c.table), 0);
+    }
+    EXPECT_EQ(countRows(raw(), "audit_log_changes"), 0);
+    EXPECT_EQ(countRows(raw(), "custom_strategy_factors"), 0);
+}
+
+// A second process holding the file for a moment makes a write wait, not fail.
+TEST_F(LocalDatabaseTest, AWriteWaitsForAnotherConnectionsTransaction)
+{
+    SQLite::Database other = file.open();
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("INSERT INTO audit_logs (id, platform, app_id, timestamp, summary, success) "
+               "VALUES ('other', 'apple', 'app', '2025-01-01T00:00:00.000Z', 'theirs', 1)");
+
+    std::string failure;
+    std::thread writer(
+        [&] { failure = thrownText([&] { database.saveAuditLog(auditEntry("mine", kNow, {change("FRA", 3.99)})); }); });
+    // Long enough for the write to meet the lock; far below the 5 s the database waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    other.exec("COMMIT");
+    writer.join();
+
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(column("SELECT id FROM audit_logs ORDER BY id"), (std::vector<std::string>{"mine", "other"}));
 }
 
 TEST(LocalDatabaseAuditPages, LimitIsClampedToOneThroughFiveHundred)

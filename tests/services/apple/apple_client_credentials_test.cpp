@@ -98,6 +98,11 @@ TEST(AppleClientCredentials, UnreadableKeysFailWithTheInvalidKeyMessage)
     const std::vector<Case> cases{
         {"garbage", "not a key", std::nullopt},
         {"a begin boundary without an end", unterminated, std::nullopt},
+        {"a label of 26,000 letters",
+         "-----BEGIN " + std::string(26000, 'K') + "-----\n" + h.key.privateKeyBody() + "\n-----END "
+             + std::string(26000, 'K') + "-----",
+         std::nullopt},
+        {"a label of 26,000 letters without its dashes", "-----BEGIN " + std::string(26000, 'K'), std::nullopt},
         {"a key on P-384", p384.privatePem,
          kInvalidKeyPrefix + R"(FormatException: Private key is not on the curve P-256 (found "secp384r1"))"},
     };

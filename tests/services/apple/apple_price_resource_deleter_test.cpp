@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,22 @@ protected:
     ApplePriceResourceDeleter deleter_{harness_.transport()};
     std::vector<int> arrivedWhenAnswered_;
 };
+
+TEST_F(ApplePriceResourceDeleterTest, IdsArePercentEncodedIntoOneSegment)
+{
+    const std::vector<std::string> ids{"p1/../../../v1/apps/1", "p2?include=all", "p3#x", "50%", ".."};
+    (void)deletionFailure([&] { (void)run(ids); });
+
+    std::set<std::string> urls;
+    for (const FakeAscRequest& request : harness_.server.requests()) {
+        urls.insert(request.raw.url);
+    }
+    const std::string collection = harness_.server.baseUrl() + kCollection + "/";
+    const std::set<std::string> expected{collection + "p1%2F..%2F..%2F..%2Fv1%2Fapps%2F1",
+                                         collection + "p2%3Finclude%3Dall", collection + "p3%23x", collection + "50%25",
+                                         collection + "%2E%2E"};
+    EXPECT_EQ(urls, expected);
+}
 
 TEST_F(ApplePriceResourceDeleterTest, DeletesDistinctIdsInConsecutiveBatchesOfSix)
 {

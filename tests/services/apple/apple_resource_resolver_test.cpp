@@ -1,11 +1,13 @@
 #include "services/apple/apple_resource_resolver.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../../support/core_test_support.h"
 #include "fakes/apple_client_harness.h"
 #include "fakes/fake_asc_products.h"
 #include "fakes/task_test_support.h"
@@ -102,6 +104,46 @@ TEST(AppleResourceResolver, DeletedSubscriptionSurfacesTheTransportError)
         FAIL() << "expected a failure";
     } catch (const std::exception& e) {
         EXPECT_EQ(errorText(e), "Failed to fetch /v1/subscriptions/gone (HTTP 404). " + body);
+    }
+}
+
+// An id from stored data or a pasted reference is one path segment, whatever it holds: it can
+// never reach another resource or add a query.
+TEST(AppleResourceResolver, IdsInPathsArePercentEncoded)
+{
+    struct Case {
+        std::string name;
+        std::function<void(ResolverFixture&)> resolve;
+        std::string path;
+    };
+    const std::vector<Case> cases{
+        {"subscription walking up to the app",
+         [](ResolverFixture& f) {
+             (void)test::thrownText([&] {
+                 (void)f.subscription(
+                     EntityReference{.productId = std::nullopt, .resourceId = "s1/../../apps/" + std::string(kAppId)});
+             });
+         },
+         "/v1/subscriptions/s1%2F..%2F..%2Fapps%2F1500000001"},
+        {"in-app purchase with a query",
+         [](ResolverFixture& f) {
+             (void)f.inAppPurchase(EntityReference{.productId = std::nullopt, .resourceId = "i1?include=apps#x"});
+         },
+         "/v2/inAppPurchases/i1%3Finclude%3Dapps%23x"},
+        {"in-app purchase of only dots",
+         [](ResolverFixture& f) {
+             (void)f.inAppPurchase(EntityReference{.productId = std::nullopt, .resourceId = ".."});
+         },
+         "/v2/inAppPurchases/%2E%2E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResolverFixture f;
+        c.resolve(f);
+        ASSERT_FALSE(f.h.server.requests().empty());
+        const std::string url = f.h.server.requests().front().raw.url;
+        EXPECT_EQ(url.substr(0, url.find('?', f.h.server.baseUrl().size() + c.path.size())),
+                  f.h.server.baseUrl() + c.path);
     }
 }
 

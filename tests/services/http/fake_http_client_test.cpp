@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/task_test_support.h"
+#include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
@@ -82,22 +83,26 @@ TEST(FakeHttpClient, UnscriptedRequestFailsTheTestAndAnswers599)
     EXPECT_EQ(response.status, 599);
 }
 
-TEST(FakeHttpClient, HangingRequestTimesOutAtItsDeadline)
+TEST(FakeHttpClient, HangingRequestTimesOutAtItsDeadlineInVirtualTime)
 {
-    FakeHttpClient client;
+    VirtualSleeper sleeper;
+    FakeHttpClient client(sleeper);
     client.enqueue({.status = 200});
     client.hangNext();
 
-    expectHttpError(client, {.url = "https://host/slow?page=2", .timeout = milliseconds(20)}, HttpError::Kind::timeout,
-                    "Request to https://host/slow timed out after 20 ms");
+    // An hour of virtual time passes at once; waitFor's own deadline is far shorter.
+    expectHttpError(client, {.url = "https://host/slow?page=2", .timeout = std::chrono::hours(1)},
+                    HttpError::Kind::timeout, "Request to https://host/slow timed out after 3600000 ms");
     EXPECT_EQ(client.queuedCount(), 1U);
     EXPECT_EQ(waitFor(client.send({.url = "https://host/fast"})).status, 200);
+    EXPECT_EQ(sleeper.waits(), std::vector<milliseconds>{std::chrono::hours(1)});
 }
 
 TEST(FakeHttpClient, CountsConcurrentRequests)
 {
-    FakeHttpClient client;
-    client.setLatency(milliseconds(5));
+    VirtualSleeper sleeper;
+    FakeHttpClient client(sleeper);
+    client.setLatency(std::chrono::seconds(20));
     client.setHandler([](const HttpRequest&) { return HttpResponse{.status = 200}; });
 
     std::vector<QCoro::Task<HttpResponse>> batch;
@@ -112,6 +117,7 @@ TEST(FakeHttpClient, CountsConcurrentRequests)
     EXPECT_EQ(later.status, 200);
     EXPECT_EQ(client.maxConcurrent(), 3);
     EXPECT_EQ(client.inFlight(), 0);
+    EXPECT_EQ(sleeper.waits(), std::vector<milliseconds>(4, std::chrono::seconds(20)));
 }
 
 }  // namespace

@@ -13,6 +13,11 @@
 #include "fakes/task_test_support.h"
 #include "services/http/http_error.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace ferrolin {
 namespace {
 
@@ -139,13 +144,38 @@ TEST_F(QtHttpClientTest, TricklingAnswerFailsAtTheTotalDeadline)
     }
 }
 
+// A port held bound but not listening: connections to it are refused, and no other program
+// can start listening on it while the test runs.
+class BoundPort {
+public:
+    BoundPort()
+        : socket_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+            || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "could not bind a loopback port";
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~BoundPort() { ::close(socket_); }
+    BoundPort(const BoundPort&) = delete;
+    BoundPort& operator=(const BoundPort&) = delete;
+
+    [[nodiscard]] int port() const { return port_; }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
 TEST_F(QtHttpClientTest, ClosedPortIsAConnectionError)
 {
-    std::string url;
-    {
-        const LoopbackServer closed([](httplib::Server&) {});
-        url = closed.baseUrl() + "/items";
-    }
+    const BoundPort closed;
+    const std::string url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/items";
 
     try {
         waitFor(client_.send({.url = url}));
@@ -154,6 +184,87 @@ TEST_F(QtHttpClientTest, ClosedPortIsAConnectionError)
         EXPECT_EQ(error.kind(), HttpError::Kind::connection);
         EXPECT_STREQ(error.what(), ("Could not open a connection to " + url + ": Connection refused").c_str());
     }
+}
+
+// What the server saw of each request's Authorization header, by path.
+class SeenAuthorization {
+public:
+    void record(const httplib::Request& request)
+    {
+        const std::lock_guard lock(mutex_);
+        seen_[request.path] = request.get_header_value("Authorization");
+    }
+    [[nodiscard]] std::map<std::string, std::string> byPath() const
+    {
+        const std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> seen_;
+};
+
+TEST(QtHttpClient, RedirectsAreFollowedOnlyWithinTheOrigin)
+{
+    SeenAuthorization seenByOther;
+    const LoopbackServer other([&seenByOther](httplib::Server& routes) {
+        routes.Get("/collect", [&seenByOther](const httplib::Request& request, httplib::Response& response) {
+            seenByOther.record(request);
+            response.set_content("collected", "text/plain");
+        });
+    });
+    SeenAuthorization seenByOwn;
+    const LoopbackServer own([&seenByOwn, &other](httplib::Server& routes) {
+        routes.Get("/moved", [&seenByOwn](const httplib::Request& request, httplib::Response& response) {
+            seenByOwn.record(request);
+            response.set_redirect("/here", 302);
+        });
+        routes.Get("/here", [&seenByOwn](const httplib::Request& request, httplib::Response& response) {
+            seenByOwn.record(request);
+            response.set_content("here", "text/plain");
+        });
+        routes.Get("/away", [&seenByOwn, &other](const httplib::Request& request, httplib::Response& response) {
+            seenByOwn.record(request);
+            response.set_redirect(other.baseUrl() + "/collect", 302);
+        });
+        routes.Get("/away-after-a-hop", [&seenByOwn](const httplib::Request& request, httplib::Response& response) {
+            seenByOwn.record(request);
+            response.set_redirect("/away", 307);
+        });
+    });
+    // Declared after the servers, so that its connections close before the servers stop and
+    // no server waits out a kept-alive connection of a refused redirect.
+    QNetworkAccessManager manager;
+    QtHttpClient client(&manager);
+    const auto send = [&client, &own](const std::string& path) {
+        return waitFor(
+            client.send({.url = own.baseUrl() + path + "?token=abc", .headers = {{"Authorization", "Bearer t0k3n"}}}));
+    };
+
+    const HttpResponse followed = send("/moved");
+    EXPECT_EQ(followed.status, 200);
+    EXPECT_EQ(followed.body, "here");
+
+    for (const std::string path : {"/away", "/away-after-a-hop"}) {
+        SCOPED_TRACE(path);
+        try {
+            (void)send(path);
+            ADD_FAILURE() << "the redirect should have been refused";
+        } catch (const HttpError& error) {
+            EXPECT_EQ(error.kind(), HttpError::Kind::network);
+            EXPECT_EQ(std::string(error.what()),
+                      "Network error for " + own.baseUrl() + path
+                          + ": redirect to another origin refused (http://127.0.0.1:" + std::to_string(other.port())
+                          + ")");
+        }
+    }
+    EXPECT_TRUE(seenByOther.byPath().empty());
+    const std::map<std::string, std::string> expected{{"/moved", "Bearer t0k3n"},
+                                                      {"/here", "Bearer t0k3n"},
+                                                      {"/away", "Bearer t0k3n"},
+                                                      {"/away-after-a-hop", "Bearer t0k3n"}};
+    EXPECT_EQ(seenByOwn.byPath(), expected);
 }
 
 }  // namespace

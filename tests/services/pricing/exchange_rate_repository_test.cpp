@@ -5,6 +5,7 @@
 #include "../../support/core_test_support.h"
 #include "fakes/fake_http_client.h"
 #include "fakes/task_test_support.h"
+#include "foundation/log.h"
 
 namespace ferrolin {
 namespace {
@@ -38,6 +39,19 @@ TEST(ExchangeRateRepository, OneRequestPerBaseCurrencyInAnyCase)
     EXPECT_EQ(request.url, "https://rates.test/v6/latest/USD");
     EXPECT_TRUE(request.headers.empty());
     EXPECT_TRUE(request.body.empty());
+}
+
+TEST(ExchangeRateRepository, UnusableRatesAreSkippedAndNamed)
+{
+    FakeHttpClient http;
+    http.enqueue(ok(R"({"result":"success","rates":{"EUR":0.9,"JPY":0,"GBP":-0.8,"sek":1e300,"IRR":42000.5,)"
+                    R"("XAU":"n/a","CHF":0.88,"ZWL":1e10}})"));
+    ExchangeRateRepository repository(http, kBaseUrl);
+    ScopedLogCapture log;
+
+    EXPECT_EQ(waitFor(repository.loadRates("USD")), (ExchangeRates{{"CHF", 0.88}, {"EUR", 0.9}, {"IRR", 42000.5}}));
+    EXPECT_EQ(log.sink().messages("ExchangeRates"),
+              std::vector<std::string>{"Skipped unusable exchange rates from USD: JPY, GBP, SEK, XAU, ZWL"});
 }
 
 TEST(ExchangeRateRepository, LoadsInFlightShareOneRequest)

@@ -48,6 +48,34 @@ TEST_F(PppComputeServiceTest, ComputesWithTheBaseCurrencyRates)
     EXPECT_EQ(http_.requests().size(), 1u);
 }
 
+// A rate of 0, below 0 or beyond reason would price the territory at the cheapest point.
+TEST(PppComputeServiceRates, UnusableRateGivesTheMissingRateRow)
+{
+    const auto gbrRow = [](const std::string& gbpRate) {
+        FakeHttpClient http;
+        http.enqueue(
+            {.status = 200, .headers = {}, .body = R"({"result":"success","rates":{"EUR":0.9)" + gbpRate + "}}"});
+        DirectoryAssetBundle bundle(FERROLIN_FIXTURES_DIR "/pricing");
+        LocalAssetRepository assets(bundle);
+        ExchangeRateRepository rates(http, "https://rates.test");
+        PppComputeService service(assets, rates, PppComputer());
+        const PricingEntity entity{.id = "a|b|c", .name = "Pro", .type = EntityType::inAppPurchase};
+        for (const TerritoryPricing& row : waitFor(service.compute("bigmac", entity, PricingOptions{})).rows) {
+            if (row.iso3Code == "GBR") {
+                return row;
+            }
+        }
+        return TerritoryPricing{};
+    };
+    const TerritoryPricing missing = gbrRow("");
+    EXPECT_EQ(missing.status, PricingStatus::error);
+    EXPECT_EQ(missing.newPricePoint, std::nullopt);
+    for (const std::string rate : {R"(,"GBP":0)", R"(,"GBP":-0.8)", R"(,"GBP":1e300)", R"(,"GBP":"0.8")"}) {
+        SCOPED_TRACE(rate);
+        EXPECT_EQ(gbrRow(rate), missing);
+    }
+}
+
 TEST_F(PppComputeServiceTest, NonRenewingSubscriptionsUseTheirOwnLadders)
 {
     http_.enqueue({.status = 200, .headers = {}, .body = kUsdRates});

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/errors.h"
 #include "services/support/in_memory_key_value_store.h"
 #include "services/support/settings_key_value_store.h"
 
@@ -108,6 +109,36 @@ TEST_P(KeyValueStoreTest, OverwriteRemoveAndClear)
     store.clear();
     EXPECT_TRUE(store.keys().empty());
     EXPECT_EQ(readAll(store, "flag"), Reading{});
+}
+
+// Keys that a settings file would drop, merge with another key or give back changed.
+TEST_P(KeyValueStoreTest, MalformedKeysAreRefusedByEveryOperation)
+{
+    const auto underTest = GetParam()();
+    KeyValueStore& store = underTest->store();
+    store.setString("a/b", "kept");
+
+    for (const std::string key : {"", "/", "a//b", "/lead", "trail/", "a\\b", "//"}) {
+        SCOPED_TRACE(key);
+        const std::string error = "Invalid argument(s): Invalid preference key: \"" + key + "\"";
+        const std::vector<std::function<void()>> operations{
+            [&] { store.setString(key, "x"); },  [&] { store.setBool(key, true); },
+            [&] { store.setDouble(key, 1.5); },  [&] { store.setInt(key, 7); },
+            [&] { (void)store.getString(key); }, [&] { (void)store.getBool(key); },
+            [&] { (void)store.getDouble(key); }, [&] { (void)store.getInt(key); },
+            [&] { store.remove(key); },
+        };
+        for (const auto& operation : operations) {
+            try {
+                operation();
+                ADD_FAILURE() << "the key should have been refused";
+            } catch (const ArgumentError& refused) {
+                EXPECT_EQ(std::string(refused.what()), error);
+            }
+        }
+    }
+    EXPECT_EQ(store.keys(), std::vector<std::string>{"a/b"});
+    EXPECT_EQ(store.getString("a/b"), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, KeyValueStoreTest,

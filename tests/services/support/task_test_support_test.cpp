@@ -1,5 +1,6 @@
 #include "fakes/task_test_support.h"
 
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
@@ -44,12 +45,32 @@ TEST(WaitFor, GivesTheResultOrRethrowsTheFailure)
     EXPECT_EQ(failureText([] { waitFor(failAfter(milliseconds(1))); }), "Bad state: closed");
 }
 
+// Waits until the timer, which the test owns, next fires.
+QCoro::Task<std::string> answerWhenDue(QTimer* due)
+{
+    co_await due;
+    co_return "answer";
+}
+
+QCoro::Task<> failWhenDue(QTimer* due)
+{
+    co_await due;
+    throw StateError("closed");
+}
+
 TEST(WaitFor, GivesUpAtTheDeadline)
 {
-    EXPECT_EQ(failureText([] { waitFor(answerAfter(std::chrono::hours(1)), milliseconds(5)); }),
-              "timed out waiting for task");
-    EXPECT_EQ(failureText([] { waitFor(failAfter(std::chrono::hours(1)), milliseconds(5)); }),
-              "timed out waiting for task");
+    QTimer due;
+    due.setSingleShot(true);
+    due.start(std::chrono::hours(1));
+
+    EXPECT_EQ(failureText([&due] { waitFor(answerWhenDue(&due), milliseconds(5)); }), "timed out waiting for task");
+    EXPECT_EQ(failureText([&due] { waitFor(failWhenDue(&due), milliseconds(5)); }), "timed out waiting for task");
+
+    // The abandoned tasks end when the timer fires, before the task awaited here: nothing of
+    // them is left behind when the test ends.
+    due.start(0);
+    EXPECT_EQ(waitFor(answerWhenDue(&due)), "answer");
 }
 
 }  // namespace
