@@ -66,33 +66,6 @@ void expectNamesRoundTrip(const EnumTable<E, N>& table, E (*fromName)(std::strin
     }
 }
 
-// Sets TZ for the lifetime of the guard and restores the previous value afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* current = std::getenv("TZ")) {
-            previous_ = current;
-        }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (previous_) {
-            ::setenv("TZ", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
-
 // The id of every value, in order: compares what a load returned, and its order, at a glance.
 template <typename T>
 std::vector<std::string> idsOf(const std::vector<T>& values)
