@@ -94,6 +94,9 @@ struct AppToastColors {
     QColor onFill;
 };
 
+// The Google Play mark keeps its brand green in both brightnesses.
+inline constexpr QColor kGooglePlayGreen(0x34, 0xA8, 0x53);
+
 inline constexpr AppToastColors kToastColors{
     .error = QColor(0xD3, 0x2F, 0x2F),
     .warning = QColor(0xF5, 0x7C, 0x00),

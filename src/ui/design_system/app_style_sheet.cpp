@@ -46,6 +46,22 @@ QComboBox QAbstractItemView {
     outline: none;
     padding: 4px;
 }
+QAbstractItemView[popover="true"] {
+    background-color: {{surfaceElevated}};
+    color: {{foreground}};
+    border: none;
+    outline: none;
+    font-size: {{body.size}}px;
+}
+QAbstractItemView[popover="true"]::item {
+    padding: 6px 8px;
+    border-radius: {{radius}}px;
+}
+QAbstractItemView[popover="true"]::item:hover, QAbstractItemView[popover="true"]::item:selected {
+    background-color: {{surfaceSubtle}};
+    color: {{foreground}};
+}
+QLabel[muted="true"] { color: {{mutedForeground}}; }
 QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
     border: none;
     width: 18px;
