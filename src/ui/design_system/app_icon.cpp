@@ -176,6 +176,11 @@ QPainterPath clear()
     return path;
 }
 
+QPainterPath chevronLeft()
+{
+    return polyline({{15, 5.5}, {8.5, 12}, {15, 18.5}});
+}
+
 QPainterPath chevronRight()
 {
     return polyline({{9, 5.5}, {15.5, 12}, {9, 18.5}});
@@ -271,6 +276,7 @@ constexpr std::array kGlyphs{
     Glyph{AppIconRole::back, "back", &back},
     Glyph{AppIconRole::search, "search", &search},
     Glyph{AppIconRole::clear, "clear", &clear},
+    Glyph{AppIconRole::chevronLeft, "chevronLeft", &chevronLeft},
     Glyph{AppIconRole::chevronRight, "chevronRight", &chevronRight},
     Glyph{AppIconRole::chevronDown, "chevronDown", &chevronDown},
     Glyph{AppIconRole::info, "info", &info},

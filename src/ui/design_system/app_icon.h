@@ -25,6 +25,7 @@ enum class AppIconRole {
     back,
     search,
     clear,
+    chevronLeft,
     chevronRight,
     chevronDown,
     info,

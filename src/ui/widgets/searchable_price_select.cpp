@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_layout.h"
@@ -24,24 +25,13 @@ constexpr int kVisibleRows = 8;
 constexpr int kRowHeight = 32;
 constexpr int kDefaultMinWidth = 160;
 
-// The popup's frame: an elevated surface with a border, painted from the tokens.
+// The popup's window: the panel inside paints the surface, the corners stay see-through.
 class PopoverFrame : public QFrame {
 public:
     explicit PopoverFrame(QWidget* parent)
         : QFrame(parent, Qt::Popup)
     {
         setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppColorTokens& colors = AppTheme::instance().appColors();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(colors.border, 1));
-        painter.setBrush(colors.surfaceElevated);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadiusControl, kRadiusControl);
     }
 };
 
@@ -66,8 +56,6 @@ SearchablePricePanel::SearchablePricePanel(SearchablePriceFilterModel* model, QW
     list_->setTextElideMode(Qt::ElideRight);
     empty_->setObjectName(QStringLiteral("priceSelectEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
-    empty_->setContentsMargins(0, kEmptyMargin, 0, kEmptyMargin);
-    empty_->setWordWrap(true);
     empty_->setProperty("muted", true);
 
     auto* layout = new QVBoxLayout(this);
@@ -75,7 +63,12 @@ SearchablePricePanel::SearchablePricePanel(SearchablePriceFilterModel* model, QW
     layout->setSpacing(kPanelPadding);
     layout->addWidget(search_);
     layout->addWidget(list_, 1);
-    layout->addWidget(empty_);
+    // The gap goes in a box around the label: a styled label's own margins belong to the sheet.
+    emptyBox_ = new QWidget(this);
+    auto* emptyLayout = new QVBoxLayout(emptyBox_);
+    emptyLayout->setContentsMargins(0, kEmptyMargin, 0, kEmptyMargin);
+    emptyLayout->addWidget(empty_);
+    layout->addWidget(emptyBox_);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         model_->setSearchText(text);
@@ -91,8 +84,7 @@ SearchablePricePanel::SearchablePricePanel(SearchablePriceFilterModel* model, QW
     connect(list_, &QListView::activated, this,
             [this](const QModelIndex& index) { emit chosen(index.data(SearchablePriceFilterModel::ValueRole)); });
     connect(model_, &QAbstractItemModel::modelReset, this, &SearchablePricePanel::showMatches);
-    list_->setMinimumHeight(kRowHeight);
-    list_->setMaximumHeight(kRowHeight * kVisibleRows + 2 * kPanelPadding);
+    connect(&AppTheme::instance(), &AppTheme::themeChanged, this, qOverload<>(&QWidget::update));
     showMatches();
 }
 
@@ -105,9 +97,20 @@ void SearchablePricePanel::setTexts(const QString& searchPlaceholder, const QStr
 
 void SearchablePricePanel::showMatches()
 {
-    const bool none = model_->rowCount() == 0;
-    list_->setVisible(!none);
-    empty_->setVisible(none);
+    const int rows = model_->rowCount();
+    list_->setVisible(rows > 0);
+    emptyBox_->setVisible(rows == 0);
+    list_->setFixedHeight(std::clamp(rows, 1, kVisibleRows) * kRowHeight);
+}
+
+void SearchablePricePanel::paintEvent(QPaintEvent*)
+{
+    const AppColorTokens& colors = AppTheme::instance().appColors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colors.border, 1));
+    painter.setBrush(colors.surfaceElevated);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadiusControl, kRadiusControl);
 }
 
 SearchablePriceSelect::SearchablePriceSelect(QWidget* parent)

@@ -34,6 +34,9 @@ public:
 signals:
     void chosen(const QVariant& value);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void showMatches();
 
@@ -41,6 +44,7 @@ private:
     QLineEdit* search_;
     QListView* list_;
     QLabel* empty_;
+    QWidget* emptyBox_ = nullptr;
 };
 
 // A closed field that shows the chosen option and opens a searchable list of options. Values are

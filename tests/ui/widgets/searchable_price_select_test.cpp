@@ -94,12 +94,12 @@ TEST(SearchablePriceSelect, NoMatchShowsTheEmptyTextInsteadOfTheList)
     SearchablePricePanel& panel = *select.panel();
 
     panel.searchField()->setText(QStringLiteral("42"));
-    EXPECT_FALSE(panel.emptyLabel()->isHidden());
+    EXPECT_TRUE(panel.emptyLabel()->isVisibleTo(&panel));
     EXPECT_TRUE(panel.list()->isHidden());
     EXPECT_EQ(panel.emptyLabel()->text(), QStringLiteral("No price"));
 
     panel.searchField()->clear();
-    EXPECT_TRUE(panel.emptyLabel()->isHidden());
+    EXPECT_FALSE(panel.emptyLabel()->isVisibleTo(&panel));
     EXPECT_FALSE(panel.list()->isHidden());
 }
 
