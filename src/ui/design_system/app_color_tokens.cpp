@@ -1,15 +1,11 @@
 #include "ui/design_system/app_color_tokens.h"
 
 namespace ferrolin {
-namespace {
-
 QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(static_cast<float>(alpha));
     return color;
 }
-
-}  // namespace
 
 AppKitColorScheme toKitColorScheme(const AppColorTokens& tokens)
 {

@@ -131,6 +131,9 @@ struct AppKitColorScheme {
     QMap<QString, QColor> custom;
 };
 
+// The colour at the given opacity (0 to 1): overlays, selections and shadows.
+[[nodiscard]] QColor withAlpha(QColor color, qreal alpha);
+
 [[nodiscard]] AppKitColorScheme toKitColorScheme(const AppColorTokens& tokens);
 
 // Every token by its name, in declaration order: the style-sheet template's placeholders.

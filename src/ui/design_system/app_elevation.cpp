@@ -5,10 +5,9 @@
 namespace ferrolin {
 namespace {
 
-AppShadow shadowOf(QColor color, qreal opacity, QPointF offset, qreal blur)
+AppShadow shadowOf(const QColor& color, qreal opacity, QPointF offset, qreal blur)
 {
-    color.setAlphaF(static_cast<float>(opacity));
-    return AppShadow{.color = color, .offset = offset, .blur = blur};
+    return AppShadow{.color = withAlpha(color, opacity), .offset = offset, .blur = blur};
 }
 
 }  // namespace

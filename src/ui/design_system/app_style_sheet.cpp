@@ -192,12 +192,6 @@ QString cssColor(const QColor& color)
         .arg(color.alpha());
 }
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
-
 }  // namespace
 
 QString appStyleSheet(const AppThemeData& theme)
