@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "ui/design_system/toast_palette.h"
+#include "ui/design_system/toast_kind.h"
 
 class QWidget;
 

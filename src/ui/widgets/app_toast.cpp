@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/design_system/app_layout.h"
+
 namespace ferrolin {
 namespace {
 
@@ -12,13 +14,8 @@ constexpr int kIconSize = 24;
 constexpr int kIconGap = 12;
 constexpr int kHorizontalPadding = 16;
 constexpr int kVerticalPadding = 14;
-constexpr qreal kCornerRadius = 4.0;
+constexpr qreal kCornerRadius = kRadiusControl;
 constexpr qreal kStroke = 2.0;
-
-QColor colorOf(std::string_view hex)
-{
-    return QColor(QLatin1StringView(hex.data(), static_cast<qsizetype>(hex.size())));
-}
 
 // The kind's symbol drawn as a line icon, so that it needs no icon font.
 class ToastIcon : public QWidget {
@@ -78,12 +75,12 @@ private:
 AppToast::AppToast(ToastKind kind, const QString& message, QWidget* parent)
     : QFrame(parent)
     , kind_(kind)
-    , background_(colorOf(toastStyle(kind).background))
+    , background_(toastFill(kind))
     , message_(new QLabel(message, this))
 {
     setObjectName(QStringLiteral("appToast"));
     setAccessibleName(message);
-    const QColor foreground = colorOf(toastStyle(kind).foreground);
+    const QColor foreground = kToastColors.onFill;
 
     auto* icon = new ToastIcon(kind, foreground, this);
     icon->setObjectName(QStringLiteral("appToastIcon"));

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QFrame>
 
-#include "ui/design_system/toast_palette.h"
+#include "ui/design_system/toast_kind.h"
 
 class QLabel;
 

@@ -58,7 +58,7 @@ void AppToastHost::showNext()
     place();
     current_->show();
     current_->raise();
-    spawn(this, closeWhenDue(QPointer<AppToastHost>(this), &sleeper_, current_, toastStyle(next.kind).duration),
+    spawn(this, closeWhenDue(QPointer<AppToastHost>(this), &sleeper_, current_, toastDuration(next.kind)),
           "AppToastHost.showNext");
 }
 

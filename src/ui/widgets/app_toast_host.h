@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "ui/design_system/toast_palette.h"
+#include "ui/design_system/toast_kind.h"
 
 class QWidget;
 

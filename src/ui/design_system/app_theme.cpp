@@ -1,0 +1,140 @@
+#include "ui/design_system/app_theme.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include "ui/design_system/app_proxy_style.h"
+#include "ui/design_system/system_appearance.h"
+
+namespace ferrolin {
+
+AppTheme& AppTheme::instance()
+{
+    static AppTheme* theme = new AppTheme(createSystemAppearance(), qApp);
+    return *theme;
+}
+
+AppTheme::AppTheme(std::unique_ptr<SystemAppearance> appearance, QObject* parent)
+    : QObject(parent)
+    , appearance_(std::move(appearance))
+    , data_(buildAppTheme(AppBrightness::light))
+    , material_(buildMaterialTheme(data_))
+{ }
+
+AppTheme::~AppTheme() = default;
+
+void AppTheme::setMode(ThemeMode mode)
+{
+    mode_ = mode;
+    resolve(!applied_);
+}
+
+void AppTheme::setSystemAppearance(std::unique_ptr<SystemAppearance> appearance)
+{
+    appearance_ = std::move(appearance);
+    if (applied_) {
+        resolve(false);
+    }
+}
+
+void AppTheme::resolve(bool force)
+{
+    AppBrightness brightness = AppBrightness::light;
+    switch (mode_) {
+    case ThemeMode::light:
+        brightness = AppBrightness::light;
+        break;
+    case ThemeMode::dark:
+        brightness = AppBrightness::dark;
+        break;
+    case ThemeMode::system:
+        brightness = appearance_ ? appearance_->brightness() : AppBrightness::light;
+        break;
+    }
+    const bool changed = brightness != data_.brightness;
+    if (!changed && !force) {
+        return;
+    }
+    data_ = buildAppTheme(brightness);
+    material_ = buildMaterialTheme(data_);
+    applyToApplication();
+    applied_ = true;
+    if (changed) {
+        emit themeChanged();
+    }
+}
+
+void AppTheme::applyToApplication() const
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application == nullptr) {
+        return;
+    }
+    // With a sheet set, QApplication::style() is the sheet's wrapper, so the installed style is
+    // remembered instead; the application deletes it if someone replaces it.
+    static QPointer<AppProxyStyle> installed;
+    if (installed.isNull()) {
+        installed = new AppProxyStyle;
+        QApplication::setStyle(installed);
+    }
+    QApplication::setFont(data_.textTheme.p.font);
+    QApplication::setPalette(material_.palette);
+    application->setStyleSheet(material_.styleSheet);
+}
+
+AppTextStyle AppTheme::appDisplay() const
+{
+    return AppTypography::display(data_.tokens);
+}
+
+AppTextStyle AppTheme::appPageTitle() const
+{
+    return AppTypography::pageTitle(data_.tokens);
+}
+
+AppTextStyle AppTheme::appSectionTitle() const
+{
+    return AppTypography::sectionTitle(data_.tokens);
+}
+
+AppTextStyle AppTheme::appCardTitle() const
+{
+    return AppTypography::cardTitle(data_.tokens);
+}
+
+AppTextStyle AppTheme::appBody() const
+{
+    return AppTypography::body(data_.tokens);
+}
+
+AppTextStyle AppTheme::appBodyStrong() const
+{
+    return AppTypography::bodyStrong(data_.tokens);
+}
+
+AppTextStyle AppTheme::appLabel() const
+{
+    return AppTypography::label(data_.tokens);
+}
+
+AppTextStyle AppTheme::appCaption() const
+{
+    return AppTypography::caption(data_.tokens);
+}
+
+AppTextStyle AppTheme::appNumeric() const
+{
+    return AppTypography::numeric(data_.tokens);
+}
+
+AppTextStyle AppTheme::appNumericLarge() const
+{
+    return AppTypography::numericLarge(data_.tokens);
+}
+
+AppTextStyle AppTheme::appCode() const
+{
+    return AppTypography::code(data_.tokens);
+}
+
+}  // namespace ferrolin
