@@ -13,8 +13,10 @@
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "foundation/log.h"
+#include "services/app_launch_logger.h"
 #include "services/http/http_error.h"
 #include "services/support/clock.h"
+#include "services/support/in_memory_key_value_store.h"
 #include "services/support/sleeper.h"
 
 namespace ferrolin {
@@ -365,6 +367,22 @@ TEST(ChatBotErrorLogger, OnlyTheFirstLocatedInfoCarriesTheDeviceBlock)
         << first;
     EXPECT_EQ(h.bot.messages()[1].text.find("Device & Location"), std::string::npos);
     EXPECT_EQ(h.ipLookup.requestCount(), 1);
+}
+
+TEST(ChatBotErrorLogger, TheFirstLaunchSendsOneLocatedInfoReport)
+{
+    Harness h;
+    InMemoryKeyValueStore store;
+    waitFor(AppLaunchLogger::logAppLaunch(store, h.logger, h.clock));
+    h.settle();
+    h.advance(5);
+    waitFor(AppLaunchLogger::logAppLaunch(store, h.logger, h.clock));
+    h.settle();
+    ASSERT_EQ(h.bot.messages().size(), 1u);
+    const std::string& text = h.bot.messages()[0].text;
+    EXPECT_NE(text.find("`App First Launch`"), std::string::npos);
+    EXPECT_NE(text.find("│ • Country: `Portugal`"), std::string::npos);
+    EXPECT_NE(text.find("│ 🔹 *user\\_id:* `" + *store.getString("user_id") + "`"), std::string::npos) << text;
 }
 
 TEST(ChatBotErrorLogger, AFailedIpLookupLeavesOnlyThePlatformEntries)
