@@ -23,4 +23,10 @@ inline constexpr std::string_view kPlayDeveloperReportingApiBaseUrl = "https://p
 // Latest exchange rates per base currency ("/v6/latest/<CODE>"); no credentials.
 inline constexpr std::string_view kExchangeRateApiBaseUrl = "https://open.er-api.com";
 
+// Telegram Bot API: error reports go to "/bot<token>/sendMessage". The token is configuration
+// read at run time, never part of this constant.
+inline constexpr std::string_view kTelegramBotApiBaseUrl = "https://api.telegram.org";
+// Public IP geolocation ("/json/" answers ip, city, region, country_name); no credentials.
+inline constexpr std::string_view kIpLookupBaseUrl = "https://ipapi.co";
+
 }  // namespace ferrolin

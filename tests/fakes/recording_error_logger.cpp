@@ -2,6 +2,11 @@
 
 namespace ferrolin {
 
+void RecordingErrorLogger::initialize(std::optional<std::string> botToken, std::optional<std::string> chatId)
+{
+    initializations_.push_back(InitializeCall{.botToken = std::move(botToken), .chatId = std::move(chatId)});
+}
+
 QCoro::Task<> RecordingErrorLogger::logError(std::string error, std::optional<std::string> stackTrace,
                                              std::string context, ErrorDetails additionalInfo, ErrorCategory category,
                                              ErrorSeverity severity)

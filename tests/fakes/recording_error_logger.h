@@ -37,6 +37,13 @@ public:
         bool operator==(const InfoCall&) const = default;
     };
 
+    struct InitializeCall {
+        std::optional<std::string> botToken;
+        std::optional<std::string> chatId;
+        bool operator==(const InitializeCall&) const = default;
+    };
+
+    void initialize(std::optional<std::string> botToken, std::optional<std::string> chatId) override;
     [[nodiscard]] QCoro::Task<> logError(std::string error, std::optional<std::string> stackTrace, std::string context,
                                          ErrorDetails additionalInfo, ErrorCategory category,
                                          ErrorSeverity severity) override;
@@ -46,11 +53,13 @@ public:
     [[nodiscard]] QCoro::Task<> logInfo(std::string message, ErrorDetails additionalInfo, std::string context,
                                         bool includeLocation) override;
 
+    [[nodiscard]] const std::vector<InitializeCall>& initializations() const { return initializations_; }
     [[nodiscard]] const std::vector<ErrorCall>& errors() const { return errors_; }
     [[nodiscard]] const std::vector<ApiErrorCall>& apiErrors() const { return apiErrors_; }
     [[nodiscard]] const std::vector<InfoCall>& infos() const { return infos_; }
 
 private:
+    std::vector<InitializeCall> initializations_;
     std::vector<ErrorCall> errors_;
     std::vector<ApiErrorCall> apiErrors_;
     std::vector<InfoCall> infos_;

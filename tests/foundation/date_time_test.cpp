@@ -1,7 +1,5 @@
 #include "foundation/date_time.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>

@@ -22,6 +22,11 @@ class ErrorLogger {
 public:
     virtual ~ErrorLogger() = default;
 
+    // Takes the report channel's settings, a chat-bot token and chat id (either may be absent,
+    // which turns reports off). Calling it again replaces them. A logger without such a channel
+    // ignores them.
+    virtual void initialize(std::optional<std::string> /*botToken*/, std::optional<std::string> /*chatId*/) { }
+
     [[nodiscard]] virtual QCoro::Task<> logError(std::string error, std::optional<std::string> stackTrace,
                                                  std::string context, ErrorDetails additionalInfo,
                                                  ErrorCategory category, ErrorSeverity severity)

@@ -5,6 +5,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/log.h"
+#include "services/support/error_hooks.h"
 
 namespace ferrolin {
 
@@ -20,6 +21,7 @@ QCoro::Task<> runSpawned(QPointer<QObject> context, bool hadContext, QCoro::Task
             message += " (its owner was already destroyed)";
         }
         logError("Main", message);
+        reportPlatformError(errorText(std::current_exception()), std::nullopt);
     }
 }
 

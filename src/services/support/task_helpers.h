@@ -125,7 +125,8 @@ private:
 };
 
 // Starts fire-and-forget work. A failure that escapes the task is logged to "Main" as
-// "Unhandled error in <errorContext>: <error text>" and never rethrown. The task keeps running
+// "Unhandled error in <errorContext>: <error text>", handed to the platform error hook
+// (error_hooks.h) and never rethrown. The task keeps running
 // if the context is destroyed first; the context is then never touched and the log line says
 // that its owner is gone. Work without an owner passes a null context.
 void spawn(QObject* context, QCoro::Task<> task, std::string errorContext);

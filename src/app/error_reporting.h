@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace ferrolin {
+
+class KeyValueStore;
+
+// The name of the file, in the user's application configuration directory, that holds the
+// reporting settings TELEGRAM_BOT_TOKEN and TELEGRAM_CHAT_ID (and QUENTRA_API_KEY) in ".env"
+// form. It is never part of the application bundle.
+inline constexpr const char* kReportingConfigFileName = ".env";
+
+// The full path of that file for the running application.
+[[nodiscard]] std::string reportingConfigPath();
+
+// The error-reporting chain of the running application: the chat-bot logger, configured from
+// the reporting file, the global error hooks, and the first-launch report. Lives as long as the
+// process's event loop.
+class ErrorReporting {
+public:
+    // The preferences store is not owned and must outlive this object.
+    explicit ErrorReporting(KeyValueStore& preferences);
+    ~ErrorReporting();
+    ErrorReporting(const ErrorReporting&) = delete;
+    ErrorReporting& operator=(const ErrorReporting&) = delete;
+
+    // Reads the reporting file, installs the hooks and starts the first-launch report. Without
+    // the file or one of its two values, reports stay off and nothing leaves the machine.
+    void start(const std::string& configPath);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    KeyValueStore& preferences_;
+};
+
+}  // namespace ferrolin
