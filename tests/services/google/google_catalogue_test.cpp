@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../../support/core_test_support.h"
 #include "fakes/google_client_harness.h"
 #include "fakes/google_play_resources.h"
 #include "fakes/static_price_point_asset.h"
@@ -65,15 +67,6 @@ struct CatalogueFixture {
     }
 };
 
-std::vector<std::string> idsOf(const GoogleFetchResult& result)
-{
-    std::vector<std::string> ids;
-    for (const PricingEntity& entity : result.entities) {
-        ids.push_back(entity.id);
-    }
-    return ids;
-}
-
 TEST(GoogleCatalogue, ManualPackagesComeFirstThenTheDiscoveredOnes)
 {
     CatalogueFixture f;
@@ -87,7 +80,7 @@ TEST(GoogleCatalogue, ManualPackagesComeFirstThenTheDiscoveredOnes)
     const GoogleFetchResult result = f.fetch();
 
     EXPECT_EQ(result.errors, std::vector<std::string>{});
-    EXPECT_EQ(idsOf(result),
+    EXPECT_EQ(test::idsOf(result.entities),
               (std::vector<std::string>{"a|subscription|premium", "b|subscription|premium", "c|subscription|premium"}));
     EXPECT_EQ(f.listedPackages("subscriptions"), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(f.listedPackages("oneTimeProducts"), (std::vector<std::string>{"a", "b", "c"}));
@@ -163,44 +156,51 @@ TEST(GoogleCatalogue, EntitiesOfEachKind)
     EXPECT_EQ(usaLadder.front().customerPrice, 0.99);
 }
 
-TEST(GoogleCatalogue, EveryPageOfSubscriptionsIsRead)
+TEST(GoogleCatalogue, BothListsAreReadPageByPage)
 {
-    CatalogueFixture f;
-    f.setManualPackages(kPackage);
-    for (int number = 0; number < 1001; ++number) {
-        f.h.server.addSubscription(kPackage, subscription(kPackage, "sub" + std::to_string(number), std::nullopt));
-    }
-
-    const GoogleFetchResult result = f.fetch();
-
-    EXPECT_EQ(result.errors, std::vector<std::string>{});
-    ASSERT_EQ(result.entities.size(), 1001u);
-    EXPECT_EQ(result.entities.back().id, "com.example.one|subscription|sub1000");
-    std::vector<std::string> urls;
-    for (const FakeAscRequest& request : f.h.server.requests()) {
-        if (request.path == "/androidpublisher/v3/applications/com.example.one/subscriptions") {
-            urls.push_back(request.raw.url);
+    struct Case {
+        std::string collection;
+        int count;
+        std::function<void(FakeGooglePlay&, const std::string&)> add;
+        std::string lastId;
+    };
+    const std::vector<Case> cases{
+        {"subscriptions", 1001,
+         [](FakeGooglePlay& server, const std::string& id) {
+             server.addSubscription(kPackage, subscription(kPackage, id, std::nullopt));
+         },
+         "com.example.one|subscription|p1000"},
+        {"oneTimeProducts", 1500,
+         [](FakeGooglePlay& server, const std::string& id) {
+             server.addOneTimeProduct(kPackage, oneTimeProduct(kPackage, id, std::nullopt));
+         },
+         "com.example.one|inAppPurchase|p1499"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.collection);
+        CatalogueFixture f;
+        f.setManualPackages(kPackage);
+        for (int number = 0; number < c.count; ++number) {
+            c.add(f.h.server, "p" + std::to_string(number));
         }
+
+        const GoogleFetchResult result = f.fetch();
+
+        EXPECT_EQ(result.errors, std::vector<std::string>{});
+        ASSERT_EQ(result.entities.size(), static_cast<std::size_t>(c.count));
+        EXPECT_EQ(result.entities.back().id, c.lastId);
+        std::vector<std::string> urls;
+        for (const FakeAscRequest& request : f.h.server.requests()) {
+            if (request.path == "/androidpublisher/v3/applications/com.example.one/" + c.collection) {
+                urls.push_back(request.raw.url);
+            }
+        }
+        ASSERT_EQ(urls.size(), 2u);
+        EXPECT_EQ(urls[0],
+                  "https://androidpublisher.test/androidpublisher/v3/applications/com.example.one/" + c.collection
+                      + "?pageSize=1000");
+        EXPECT_TRUE(contains(urls[1], "?pageSize=1000&pageToken="));
     }
-    ASSERT_EQ(urls.size(), 2u);
-    EXPECT_EQ(urls[0],
-              "https://androidpublisher.test/androidpublisher/v3/applications/com.example.one/"
-              "subscriptions?pageSize=1000");
-    EXPECT_TRUE(contains(urls[1], "?pageSize=1000&pageToken="));
-}
-
-TEST(GoogleCatalogue, OneTimeProductsArePagedByAThousand)
-{
-    CatalogueFixture f;
-    f.setManualPackages(kPackage);
-    for (int number = 0; number < 1500; ++number) {
-        f.h.server.addOneTimeProduct(kPackage, oneTimeProduct(kPackage, "p" + std::to_string(number), std::nullopt));
-    }
-
-    const GoogleFetchResult result = f.fetch();
-
-    EXPECT_EQ(result.entities.size(), 1500u);
-    EXPECT_EQ(f.h.server.requestCount("GET", "/androidpublisher/v3/applications/com.example.one/oneTimeProducts"), 2);
 }
 
 TEST(GoogleCatalogue, FailedListsBecomeErrorTexts)
@@ -280,7 +280,7 @@ TEST(GoogleCatalogue, ANullItemIsReadAgainLeniently)
     const GoogleFetchResult result = f.fetch();
 
     EXPECT_EQ(result.errors, std::vector<std::string>{});
-    EXPECT_EQ(idsOf(result),
+    EXPECT_EQ(test::idsOf(result.entities),
               (std::vector<std::string>{"com.example.one|inAppPurchase|coins", "com.example.one|inAppPurchase|gems"}));
     EXPECT_EQ(f.h.server.requestCount("GET", "/androidpublisher/v3/applications/com.example.one/oneTimeProducts"), 2);
     EXPECT_TRUE(f.logged("⚠️  One-time products API returned malformed item(s) for com.example.one. Retrying with "
@@ -320,7 +320,7 @@ TEST(GoogleCatalogue, TheLenientReaderAnswers)
 
         const GoogleFetchResult result = f.fetch();
 
-        EXPECT_EQ(idsOf(result), c.ids);
+        EXPECT_EQ(test::idsOf(result.entities), c.ids);
         EXPECT_EQ(result.errors, std::vector<std::string>{});
         if (c.failure.empty()) {
             EXPECT_TRUE(f.h.errorLogger.apiErrors().empty());
