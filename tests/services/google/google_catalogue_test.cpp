@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -379,8 +380,12 @@ TEST(GoogleCatalogue, AMissingLadderAssetThrows)
 {
     GoogleClientHarness h;
     h.storeConnectionKeyFile(kConnection);
+    // A file root without the asset, so the run does not depend on the working directory.
+    LocalAssetRepository noLadders(h.assets, std::filesystem::path("/nonexistent/ferrolin-assets"));
+    GooglePlayClient client(h.tokenStore, noLadders, h.server, h.errorLogger, h.clock,
+                            GoogleClientHarness::testEndpoints());
 
-    EXPECT_THROW(waitFor(h.client.fetchEntities(kConnection)), AssetError);
+    EXPECT_THROW(waitFor(client.fetchEntities(kConnection)), AssetError);
 }
 
 }  // namespace
