@@ -19,6 +19,8 @@ inline constexpr std::string_view kGoogleOAuthTokenUrl = "https://oauth2.googlea
 inline constexpr std::string_view kAndroidPublisherApiBaseUrl = "https://androidpublisher.googleapis.com";
 // Google Play Developer Reporting API; paths start "/v1beta1/".
 inline constexpr std::string_view kPlayDeveloperReportingApiBaseUrl = "https://playdeveloperreporting.googleapis.com";
+// Google Play's public web store; an app's page ("/store/apps/details") gives its name and icon.
+inline constexpr std::string_view kGooglePlayWebBaseUrl = "https://play.google.com";
 
 // Latest exchange rates per base currency ("/v6/latest/<CODE>"); no credentials.
 inline constexpr std::string_view kExchangeRateApiBaseUrl = "https://open.er-api.com";

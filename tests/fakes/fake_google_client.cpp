@@ -2,6 +2,22 @@
 
 namespace ferrolin {
 
+QCoro::Task<GoogleFetchResult> FakeGoogleClient::fetchEntities(std::string)
+{
+    co_return fetchResult;
+}
+
+QCoro::Task<std::optional<AppMetadata>> FakeGoogleClient::fetchMetadataForPackage(std::string packageName)
+{
+    const auto found = metadataByPackage.find(packageName);
+    co_return found == metadataByPackage.end() ? std::nullopt : std::optional(found->second);
+}
+
+QCoro::Task<std::vector<StorePrice>> FakeGoogleClient::fetchCurrentPrices(PricingEntity)
+{
+    co_return currentPrices;
+}
+
 QCoro::Task<> FakeGoogleClient::updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows)
 {
     calls_.push_back(Call{.entity = std::move(entity), .rows = std::move(rows)});

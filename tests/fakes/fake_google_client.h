@@ -1,14 +1,17 @@
 #pragma once
 
 #include <exception>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "services/google/google_client.h"
 
 namespace ferrolin {
 
-// A GoogleClient that records every call and either completes or throws the failure a test
-// gave it, for tests of the code around the Google Play writer.
+// A GoogleClient that records every price write and either completes or throws the failure a test
+// gave it, and answers the reads with the values a test set, for tests of the code around the
+// Google Play client.
 class FakeGoogleClient : public GoogleClient {
 public:
     struct Call {
@@ -17,9 +20,18 @@ public:
         bool operator==(const Call&) const = default;
     };
 
+    [[nodiscard]] QCoro::Task<GoogleFetchResult> fetchEntities(std::string connectionId) override;
+    [[nodiscard]] QCoro::Task<std::optional<AppMetadata>> fetchMetadataForPackage(std::string packageName) override;
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
     [[nodiscard]] QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
 
-    // Every later call throws this failure (an empty pointer lets calls complete again).
+    // The answers of the reads: the catalogue of every connection, the metadata by package name
+    // (none for others) and the prices of every entity.
+    GoogleFetchResult fetchResult;
+    std::map<std::string, AppMetadata> metadataByPackage;
+    std::vector<StorePrice> currentPrices;
+
+    // Every later price write throws this failure (an empty pointer lets calls complete again).
     void failWith(std::exception_ptr failure) { failure_ = std::move(failure); }
 
     [[nodiscard]] const std::vector<Call>& calls() const { return calls_; }

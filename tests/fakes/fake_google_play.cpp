@@ -75,6 +75,56 @@ HttpResponse invalidArgument(std::string message)
     return FakeGooglePlay::apiError(400, std::move(message), "badRequest");
 }
 
+HttpResponse notFound()
+{
+    return FakeGooglePlay::apiError(404, "Requested entity was not found.", "notFound");
+}
+
+// One page of a list method: pageSize (0 or absent: 50, above 1000: 1000) and an opaque pageToken
+// that only a request with the same pageSize may use.
+HttpResponse listPage(const FakeAscRequest& request, const std::vector<Json>& items, std::string_view itemsKey)
+{
+    const std::string pageSizeText = request.queryValue("pageSize").value_or("0");
+    const std::optional<long long> requested = parseInteger(pageSizeText);
+    if (!requested || *requested < 0) {
+        return invalidArgument("Invalid value at 'page_size' (TYPE_INT32), \"" + pageSizeText + "\"");
+    }
+    const long long pageSize = *requested == 0 ? kDefaultPageSize : std::min(*requested, kMaxPageSize);
+    std::size_t offset = 0;
+    if (const std::optional<std::string> pageToken = request.queryValue("pageToken")) {
+        const std::optional<std::string> bytes = base64Decode(*pageToken);
+        const Json token = bytes ? Json::parse(*bytes, nullptr, false) : Json();
+        if (!token.is_object() || !token.contains("offset") || token.value("pageSize", 0LL) != pageSize) {
+            return invalidArgument("The page token is invalid for this request.");
+        }
+        offset = std::min(token.at("offset").get<std::size_t>(), items.size());
+    }
+    const std::size_t end = std::min(offset + static_cast<std::size_t>(pageSize), items.size());
+    Json body = Json::object();
+    if (end > offset) {
+        body[std::string(itemsKey)] = Json(std::vector<Json>(items.begin() + static_cast<std::ptrdiff_t>(offset),
+                                                             items.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+    if (end < items.size()) {
+        body["nextPageToken"] = encodePageToken(end, pageSize);
+    }
+    return FakeGooglePlay::jsonResponse(200, body);
+}
+
+HttpResponse resourceById(const std::vector<Json>& resources, const std::string& productId)
+{
+    const auto found = std::find_if(resources.begin(), resources.end(), [&](const Json& resource) {
+        return resource.is_object() && resource.value("productId", Json()) == productId;
+    });
+    return found == resources.end() ? notFound() : FakeGooglePlay::jsonResponse(200, *found);
+}
+
+HttpResponse htmlResponse(int status, std::string html)
+{
+    return HttpResponse{
+        .status = status, .headers = {{"Content-Type", "text/html; charset=utf-8"}}, .body = std::move(html)};
+}
+
 }  // namespace
 
 FakeGooglePlay::FakeGooglePlay(const Clock& clock, GoogleApiEndpoints endpoints)
@@ -99,7 +149,26 @@ void FakeGooglePlay::addRawAppEntry(Json entry)
 
 void FakeGooglePlay::addPackage(std::string packageName)
 {
-    packages_.push_back(std::move(packageName));
+    if (std::find(packages_.begin(), packages_.end(), packageName) == packages_.end()) {
+        packages_.push_back(std::move(packageName));
+    }
+}
+
+void FakeGooglePlay::addSubscription(const std::string& packageName, Json subscription)
+{
+    addPackage(packageName);
+    subscriptions_[packageName].push_back(std::move(subscription));
+}
+
+void FakeGooglePlay::addOneTimeProduct(const std::string& packageName, Json product)
+{
+    addPackage(packageName);
+    oneTimeProducts_[packageName].push_back(std::move(product));
+}
+
+void FakeGooglePlay::setStorePage(const std::string& packageName, std::string html)
+{
+    storePages_[packageName] = std::move(html);
 }
 
 void FakeGooglePlay::failNext(std::string method, std::string path, HttpResponse response, int passFirst)
@@ -133,9 +202,18 @@ QCoro::Task<HttpResponse> FakeGooglePlay::send(HttpRequest request)
     const std::size_t index = requests_.size() - 1;
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     const bool known = isOn(parsed, endpoints_.tokenUrl) || isOn(parsed, endpoints_.androidPublisherBaseUrl)
-        || isOn(parsed, endpoints_.reportingBaseUrl);
+        || isOn(parsed, endpoints_.reportingBaseUrl) || isOn(parsed, endpoints_.playStoreWebBaseUrl);
     if (!known) {
         throw HttpError::connectionFailed(request.url, "connection refused");
+    }
+    if (isOn(parsed, endpoints_.playStoreWebBaseUrl)) {
+        if (std::optional<Scripted> scripted = takeScripted(parsed)) {
+            if (scripted->error) {
+                throw *scripted->error;
+            }
+            co_return *scripted->response;
+        }
+        co_return storePage(parsed);
     }
     const bool toTokenEndpoint = isOn(parsed, endpoints_.tokenUrl)
         && parsed.path == QUrl(QString::fromStdString(endpoints_.tokenUrl)).path().toStdString();
@@ -166,10 +244,15 @@ FakeAscRequest FakeGooglePlay::parse(const HttpRequest& request) const
     const std::vector<std::string> segments = startsWith(encodedPath, kApplicationsPrefix)
         ? split(encodedPath.substr(kApplicationsPrefix.size()), "/")
         : std::vector<std::string>{};
-    if (segments.size() == 2) {
-        parsed.pathParameters["packageName"]
-            = QUrl::fromPercentEncoding(QByteArray::fromStdString(segments[0])).toStdString();
+    const auto decoded = [](const std::string& segment) {
+        return QUrl::fromPercentEncoding(QByteArray::fromStdString(segment)).toStdString();
+    };
+    if (segments.size() == 2 || segments.size() == 3) {
+        parsed.pathParameters["packageName"] = decoded(segments[0]);
         parsed.pathParameters["collection"] = segments[1];
+    }
+    if (segments.size() == 3) {
+        parsed.pathParameters["productId"] = decoded(segments[2]);
     }
     return parsed;
 }
@@ -198,12 +281,10 @@ HttpResponse FakeGooglePlay::answer(const FakeAscRequest& request)
     if (onReporting && request.raw.method == "GET" && request.path == kAppsSearchPath) {
         return searchApps(request);
     }
-    const auto collection = request.pathParameters.find("collection");
-    if (onPublisher && request.raw.method == "GET" && collection != request.pathParameters.end()
-        && collection->second == "subscriptions") {
-        return listSubscriptions(request);
+    if (onPublisher && request.pathParameters.contains("collection")) {
+        return androidPublisher(request);
     }
-    return apiError(404, "Requested entity was not found.", "notFound");
+    return notFound();
 }
 
 HttpResponse FakeGooglePlay::exchangeToken(const FakeAscRequest& request)
@@ -286,40 +367,41 @@ bool FakeGooglePlay::isAuthorized(const FakeAscRequest& request) const
 
 HttpResponse FakeGooglePlay::searchApps(const FakeAscRequest& request) const
 {
-    const std::string pageSizeText = request.queryValue("pageSize").value_or("0");
-    const std::optional<long long> requested = parseInteger(pageSizeText);
-    if (!requested || *requested < 0) {
-        return invalidArgument("Invalid value at 'page_size' (TYPE_INT32), \"" + pageSizeText + "\"");
-    }
-    const long long pageSize = *requested == 0 ? kDefaultPageSize : std::min(*requested, kMaxPageSize);
-    std::size_t offset = 0;
-    if (const std::optional<std::string> pageToken = request.queryValue("pageToken")) {
-        const std::optional<std::string> bytes = base64Decode(*pageToken);
-        const Json token = bytes ? Json::parse(*bytes, nullptr, false) : Json();
-        if (!token.is_object() || !token.contains("offset") || token.value("pageSize", 0LL) != pageSize) {
-            return invalidArgument("The page token is invalid for this request.");
-        }
-        offset = std::min(token.at("offset").get<std::size_t>(), apps_.size());
-    }
-    const std::size_t end = std::min(offset + static_cast<std::size_t>(pageSize), apps_.size());
-    Json body = Json::object();
-    if (end > offset) {
-        body["apps"] = Json(std::vector<Json>(apps_.begin() + static_cast<std::ptrdiff_t>(offset),
-                                              apps_.begin() + static_cast<std::ptrdiff_t>(end)));
-    }
-    if (end < apps_.size()) {
-        body["nextPageToken"] = encodePageToken(end, pageSize);
-    }
-    return jsonResponse(200, body);
+    return listPage(request, apps_, "apps");
 }
 
-HttpResponse FakeGooglePlay::listSubscriptions(const FakeAscRequest& request) const
+HttpResponse FakeGooglePlay::androidPublisher(const FakeAscRequest& request) const
 {
-    const std::string packageName = request.pathParameters.at("packageName");
+    const std::string& collection = request.pathParameters.at("collection");
+    const std::map<std::string, std::vector<Json>>* resources = collection == "subscriptions" ? &subscriptions_
+        : collection == "oneTimeProducts"                                                     ? &oneTimeProducts_
+                                                                                              : nullptr;
+    if (!resources || request.raw.method != "GET") {
+        return notFound();
+    }
+    const std::string& packageName = request.pathParameters.at("packageName");
     if (std::find(packages_.begin(), packages_.end(), packageName) == packages_.end()) {
         return apiError(404, "Package not found: " + packageName + ".", "notFound");
     }
-    return jsonResponse(200, Json::object());
+    const auto found = resources->find(packageName);
+    const std::vector<Json> none;
+    const std::vector<Json>& items = found == resources->end() ? none : found->second;
+    const auto productId = request.pathParameters.find("productId");
+    if (productId != request.pathParameters.end()) {
+        return resourceById(items, productId->second);
+    }
+    return listPage(request, items, collection);
+}
+
+HttpResponse FakeGooglePlay::storePage(const FakeAscRequest& request) const
+{
+    const auto page = storePages_.find(request.queryValue("id").value_or(""));
+    if (request.raw.method != "GET" || request.path != "/store/apps/details" || page == storePages_.end()) {
+        return htmlResponse(404,
+                            "<!doctype html><html><head><title>Not Found</title></head><body>We're sorry, the "
+                            "requested URL was not found on this server.</body></html>");
+    }
+    return htmlResponse(200, page->second);
 }
 
 HttpResponse FakeGooglePlay::jsonResponse(int status, const Json& body)
@@ -353,6 +435,31 @@ HttpResponse FakeGooglePlay::apiDisabled(std::string_view projectNumber)
                         + " then retry. If you enabled this API recently, wait a few minutes for the action to "
                           "propagate to our systems and retry.",
                     "accessNotConfigured");
+}
+
+Json FakeGooglePlay::money(std::string currencyCode, long long units, int nanos)
+{
+    Json value{{"currencyCode", std::move(currencyCode)}};
+    if (units != 0) {
+        value["units"] = std::to_string(units);
+    }
+    if (nanos != 0) {
+        value["nanos"] = nanos;
+    }
+    return value;
+}
+
+std::string FakeGooglePlay::storePageHtml(const std::string& ogTitle, const std::string& ogImage)
+{
+    std::string html = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + ogTitle
+        + "</title><meta property=\"og:type\" content=\"website\">";
+    if (!ogTitle.empty()) {
+        html += "<meta property=\"og:title\" content=\"" + ogTitle + "\">";
+    }
+    if (!ogImage.empty()) {
+        html += "<meta property=\"og:image\" content=\"" + ogImage + "\">";
+    }
+    return html + "</head><body><h1>" + ogTitle + "</h1></body></html>";
 }
 
 HttpResponse FakeGooglePlay::oauthError(std::string error, std::string description)

@@ -29,10 +29,17 @@ class Clock;
 // "error_description"}. APIs: every request needs "Authorization: Bearer" with a token the
 // fake issued and that has not expired, else 401 UNAUTHENTICATED; failures answer
 // {"error": {"code", "message", "status", "errors": [...]}}; unknown paths 404.
-// Built in: GET /v1beta1/apps:search (pageSize default 50, above 1000 coerced, opaque
-// pageToken bound to the pageSize) over addApp(); GET /androidpublisher/v3/applications/
-// {package}/subscriptions over addPackage() ({} for a package without subscriptions,
-// 404 "Package not found: <package>." for any other).
+// Built in: GET /v1beta1/apps:search over addApp(); under /androidpublisher/v3/applications/
+// {package}/: GET subscriptions and GET oneTimeProducts (the case matters: "onetimeproducts" is
+// only the PATCH path) over addSubscription() and addOneTimeProduct(), and the single reads
+// GET subscriptions/{productId} and oneTimeProducts/{productId}. Lists take pageSize (default 50,
+// above 1000 coerced, negative 400) and an opaque pageToken bound to the pageSize (else 400); the
+// last page has no "nextPageToken" and an empty list is {}. A package that was not added answers
+// 404 "Package not found: <package>.", an unknown product 404 as well. Resources come back as
+// they were added, so tests write them in Google's proto3 JSON (defaults left out, Money units as
+// text; see money()).
+// The public store web host needs no token: GET /store/apps/details?id=<package> answers the page
+// set with setStorePage() (text/html), any other id 404.
 //
 // Answers come back on a later event-loop turn, never synchronously.
 class FakeGooglePlay : public HttpClient {
@@ -54,6 +61,13 @@ public:
     void addRawAppEntry(Json entry);
     // A package the Android Publisher API knows.
     void addPackage(std::string packageName);
+    // A Subscription or OneTimeProduct resource of the package (which becomes known), listed in
+    // the order added and read by its "productId". Any JSON value is listed as given, so tests can
+    // put in shapes Google does not send (a null item, a null member).
+    void addSubscription(const std::string& packageName, Json subscription);
+    void addOneTimeProduct(const std::string& packageName, Json product);
+    // The HTML of the package's public store page.
+    void setStorePage(const std::string& packageName, std::string html);
 
     // A request of the method to the path (no query) on any of the fake's origins gets this answer
     // once it has passed the bearer check (the token endpoint: at once), after `passFirst` such
@@ -77,6 +91,11 @@ public:
     // The answer of an API that is not enabled in the project (the console URL names the host).
     [[nodiscard]] static HttpResponse apiDisabled(std::string_view projectNumber);
     [[nodiscard]] static HttpResponse oauthError(std::string error, std::string description);
+    // Money as Google writes it: units as text and nanos, each left out when 0.
+    [[nodiscard]] static Json money(std::string currencyCode, long long units, int nanos = 0);
+    // A small store page whose og:title and og:image carry the given texts as written (already
+    // HTML-escaped); an empty text leaves its tag out.
+    [[nodiscard]] static std::string storePageHtml(const std::string& ogTitle, const std::string& ogImage);
 
 private:
     struct Scripted {
@@ -99,7 +118,8 @@ private:
     [[nodiscard]] std::optional<HttpResponse> refuseAssertion(std::string_view assertion) const;
     [[nodiscard]] bool isAuthorized(const FakeAscRequest& request) const;
     [[nodiscard]] HttpResponse searchApps(const FakeAscRequest& request) const;
-    [[nodiscard]] HttpResponse listSubscriptions(const FakeAscRequest& request) const;
+    [[nodiscard]] HttpResponse androidPublisher(const FakeAscRequest& request) const;
+    [[nodiscard]] HttpResponse storePage(const FakeAscRequest& request) const;
 
     const Clock& clock_;
     GoogleApiEndpoints endpoints_;
@@ -107,6 +127,9 @@ private:
     std::map<std::string, IssuedToken> tokens_;
     std::vector<Json> apps_;
     std::vector<std::string> packages_;
+    std::map<std::string, std::vector<Json>> subscriptions_;    // by package
+    std::map<std::string, std::vector<Json>> oneTimeProducts_;  // by package
+    std::map<std::string, std::string> storePages_;             // by package
     std::deque<Scripted> scripted_;
     std::vector<FakeAscRequest> requests_;
     int tokenExchanges_ = 0;

@@ -32,7 +32,8 @@ struct GoogleClientHarness {
     {
         return GoogleApiEndpoints{.tokenUrl = "https://oauth2.test/token",
                                   .androidPublisherBaseUrl = "https://androidpublisher.test",
-                                  .reportingBaseUrl = "https://playdeveloperreporting.test"};
+                                  .reportingBaseUrl = "https://playdeveloperreporting.test",
+                                  .playStoreWebBaseUrl = "https://play.test"};
     }
     // A key file as Google issues it, for the registered account unless told otherwise.
     [[nodiscard]] static Json keyFile(const std::string& privateKeyPem = key().privatePem)

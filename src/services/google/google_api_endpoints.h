@@ -12,6 +12,8 @@ struct GoogleApiEndpoints {
     std::string tokenUrl = std::string(kGoogleOAuthTokenUrl);
     std::string androidPublisherBaseUrl = std::string(kAndroidPublisherApiBaseUrl);
     std::string reportingBaseUrl = std::string(kPlayDeveloperReportingApiBaseUrl);
+    // The public store pages, read without credentials.
+    std::string playStoreWebBaseUrl = std::string(kGooglePlayWebBaseUrl);
 
     bool operator==(const GoogleApiEndpoints&) const = default;
 };

@@ -1,17 +1,39 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "models/app_metadata.h"
 #include "models/pricing_models.h"
+#include "services/google/google_fetch_result.h"
 
 namespace ferrolin {
 
-// The Google Play client as the price writers see it.
+// The Google Play client as the catalogue, the price reads and the price writers see it.
 class GoogleClient {
 public:
     virtual ~GoogleClient() = default;
+
+    // The priced products of the connection's packages (the manual names, then those the Reporting
+    // API discovers): one entity per subscription base plan and per one-time product purchase
+    // option, the connection id and label left unset. Failures to read a package or to use the
+    // credentials become error texts; throws only when the price-point asset or the credential
+    // store cannot be read.
+    [[nodiscard]] virtual QCoro::Task<GoogleFetchResult> fetchEntities(std::string connectionId) = 0;
+
+    // The display name and icon address from the package's public store page; none when the page
+    // cannot be read. Never throws.
+    [[nodiscard]] virtual QCoro::Task<std::optional<AppMetadata>> fetchMetadataForPackage(std::string packageName) = 0;
+
+    // The current regional prices of a subscription base plan (every plan for an entity without
+    // one) or of a one-time product's purchase option. Empty without a request for an id of fewer
+    // than three parts and for other entity types; empty for a product without regional prices.
+    // Throws when the credentials are missing or unusable, the API refuses the read, the
+    // answer cannot be read, or the entity's base plan or purchase option is not in the product.
+    [[nodiscard]] virtual QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) = 0;
 
     // Writes the rows whose new price exists and whose old price is absent or differs by more
     // than 1e-6 (keyed by the trimmed, upper-cased territory code, a later row replacing an

@@ -10,6 +10,7 @@
 
 #include "services/google/google_api_endpoints.h"
 #include "services/google/google_client.h"
+#include "services/google/google_play_products.h"
 
 namespace ferrolin {
 
@@ -34,6 +35,17 @@ public:
     ~GooglePlayClient() override;
     GooglePlayClient(const GooglePlayClient&) = delete;
     GooglePlayClient& operator=(const GooglePlayClient&) = delete;
+
+    // Reads the packages one after another, each one's subscriptions (all pages) before its
+    // one-time products (1000 a page). Error texts: "ERROR: Failed to create auth client. Check
+    // service account credentials.", "Package not found: <package>" (once per package) and
+    // "Error fetching subscriptions for <package>: <error>"; other one-time product failures are
+    // logged and reported only. No packages at all gives an empty result without errors.
+    [[nodiscard]] QCoro::Task<GoogleFetchResult> fetchEntities(std::string connectionId) override;
+    // GET <store web>/store/apps/details?id=<package>&hl=en&gl=US without credentials, bounded by
+    // 15 s; any status but 200, an empty page or a failure gives none.
+    [[nodiscard]] QCoro::Task<std::optional<AppMetadata>> fetchMetadataForPackage(std::string packageName) override;
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
 
     // Price writing is not built yet: throws StateError.
     [[nodiscard]] QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
@@ -63,6 +75,26 @@ public:
     [[nodiscard]] static QCoro::Task<std::vector<std::string>>
     discoverPackagesViaReporting(std::shared_ptr<GoogleAuthorizedClient> client, std::optional<std::string> projectId);
 
+    // The package's one-time products, page after page until the token is empty or repeats.
+    [[nodiscard]] static QCoro::Task<std::vector<GoogleOneTimeProduct>>
+    listOneTimeProductsForPackage(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName);
+    // One page of one-time products read strictly; a page holding a null where an object must be
+    // is read once more with listOneTimeProductsPageViaRest. Any other failure propagates.
+    [[nodiscard]] static QCoro::Task<GooglePage<GoogleOneTimeProduct>>
+    listOneTimeProductsPageSafe(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
+                                std::string pageToken);
+    // One page of one-time products read item by item: items that are not objects or cannot be
+    // read are skipped (and counted in a log line). 204 or an empty body give an empty last page;
+    // another status than 200 throws GoogleApiException "Failed to list one-time products for
+    // <package> (HTTP <status>)…", a body that is not a JSON object FormatError "Unexpected
+    // one-time products payload shape".
+    [[nodiscard]] static QCoro::Task<GooglePage<GoogleOneTimeProduct>>
+    listOneTimeProductsPageViaRest(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
+                                   std::string pageToken);
+    // The package's subscriptions, 1000 a page, until the token is empty or repeats.
+    [[nodiscard]] static QCoro::Task<std::vector<GoogleSubscription>>
+    listSubscriptionsForPackage(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName);
+
     // Checks a key file before it is saved: its members, then a fresh token exchange, then two
     // cheap probes that are only logged. True when the key file is well formed and yields a
     // token; false otherwise (reported once through ErrorLogger::logApiError when the failure is
@@ -71,6 +103,13 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<std::optional<std::string>> readServiceAccountJson(std::string connectionId);
+    // The manual package names in their order, then the discovered ones not yet named.
+    [[nodiscard]] QCoro::Task<std::vector<std::string>> catalogPackages(std::shared_ptr<GoogleAuthorizedClient> client,
+                                                                        std::string connectionId);
+    // One package's entities and error texts.
+    [[nodiscard]] QCoro::Task<GoogleFetchResult> fetchPackageEntities(std::shared_ptr<GoogleAuthorizedClient> client,
+                                                                      std::vector<ApplePricePoint> baseLadder,
+                                                                      std::string packageName);
     [[nodiscard]] QCoro::Task<bool> validateAndProbe(std::string serviceAccountJson);
 
     SecureTokenStore& tokenStore_;

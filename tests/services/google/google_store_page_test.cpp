@@ -1,0 +1,67 @@
+#include "services/google/google_store_page.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace ferrolin {
+namespace {
+
+TEST(GoogleStorePage, DecodesEntities)
+{
+    struct Case {
+        std::string text;
+        std::string decoded;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Tom &amp; Jerry", "Tom & Jerry"},
+             {"&quot;Quoted&quot; &#39;single&#39;", "\"Quoted\" 'single'"},
+             {"&lt;b&gt;", "<b>"},
+             {"&amp;lt;", "<"},
+             {"&#x41;&#65;", "AA"},
+             {"&#4A;", "&#4A;"},
+             {"&#X41;", "&#X41;"},
+             {"caf&#xe9; &#8212;", "café —"},
+             {"&#x110000; &#xD800;", "&#x110000; &#xD800;"},
+             {"&#;&amp", "&#;&amp"},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(decodeHtmlEntities(c.text), c.decoded);
+    }
+}
+
+TEST(GoogleStorePage, DisplayNames)
+{
+    struct Case {
+        std::string rawTitle;
+        std::string name;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Foo &amp;lt; – Apps on Google Play", "Foo <"},
+             {"Foo - Apps on Google Play", "Foo"},
+             {"Foo|apps on google play  ", "Foo"},
+             {"Foo — Apps on Google Play", "Foo"},
+             {"Apps on Google Play Helper", "Apps on Google Play Helper"},
+             {" - Apps on Google Play", "com.example.one"},
+             {"  ", "com.example.one"},
+         }) {
+        SCOPED_TRACE(c.rawTitle);
+        EXPECT_EQ(storePageDisplayName(c.rawTitle, "com.example.one"), c.name);
+    }
+}
+
+TEST(GoogleStorePage, MetaTags)
+{
+    const std::string html = R"(<META  Property="og:image"
+        content="https://play-lh.example/icon=s512?a&amp;b"><meta content="x" property="og:title">)"
+                             R"(<meta property="og:title" content="Second">)";
+
+    EXPECT_EQ(storePageMetaContent(html, "og:image"), "https://play-lh.example/icon=s512?a&amp;b");
+    EXPECT_EQ(storePageMetaContent(html, "og:title"), "Second");  // content before property is not read
+    EXPECT_EQ(storePageMetaContent(html, "og:url"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ferrolin
