@@ -79,9 +79,12 @@ private:
 
     [[nodiscard]] QCoro::Task<CompetitorCountryResult> fetchCountry(std::string appId, std::string market);
     [[nodiscard]] QCoro::Task<CompetitorIapCountryResult> fetchIapCountry(std::string appId, std::string market);
-    // Member work for inChunks; throws StateError once the adapter is gone.
-    [[nodiscard]] std::function<QCoro::Task<CompetitorCountryResult>(std::string)> countryTask(std::string appId);
-    [[nodiscard]] std::function<QCoro::Task<CompetitorIapCountryResult>(std::string)> iapCountryTask(std::string appId);
+    // One market's request for inChunks; throws StateError once the adapter is gone, so a run
+    // whose adapter was destroyed starts no further batch.
+    template <typename Result>
+    [[nodiscard]] std::function<QCoro::Task<Result>(std::string)>
+    perMarket(QCoro::Task<Result> (AppleCompetitorStoreAdapter::*fetchMarket)(std::string, std::string),
+              std::string appId);
 
     HttpClient& client_;
     const Clock& clock_;
