@@ -11,6 +11,8 @@ namespace ferrolin {
 inline constexpr std::string_view kAppStoreConnectApiBaseUrl = "https://api.appstoreconnect.apple.com";
 // Apple's public store lookup (app icons, competitor prices); no credentials.
 inline constexpr std::string_view kAppStoreLookupBaseUrl = "https://itunes.apple.com";
+// Apple's public App Store web pages (in-app purchase rows of competitor apps); no credentials.
+inline constexpr std::string_view kAppStoreWebBaseUrl = "https://apps.apple.com";
 
 // Google's OAuth 2.0 token endpoint. Service-account assertions go here and nowhere else, whatever
 // "token_uri" a key file names.
