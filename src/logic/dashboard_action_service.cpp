@@ -1,0 +1,378 @@
+#include "logic/dashboard_action_service.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "models/pricing_entity_key.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::int64_t kHour = std::int64_t{3600} * 1'000'000;
+constexpr std::int64_t kDay = 24 * kHour;
+constexpr std::int64_t kFreshSyncAge = kDay;
+constexpr std::int64_t kCriticalSyncAge = 7 * kDay;
+constexpr std::int64_t kRecentFailureWindow = 30 * kDay;
+constexpr std::int64_t kRecentSummaryAge = kDay;
+constexpr std::int64_t kUpcomingItemHorizon = 7 * kDay;
+constexpr std::int64_t kCompetitorStaleAge = 7 * kDay;
+constexpr double kPriceTolerance = 1e-6;
+constexpr std::size_t kRecentAuditCount = 5;
+constexpr int kSourceHealthBatches = 3;
+
+using Severity = DashboardActionSeverity;
+using Type = DashboardActionType;
+
+// An item with its keys made from the translation stem ("sync_failure" gives
+// "feature_ux.dashboard.sync_failure.title" and ".description"); the references are set by the
+// caller.
+DashboardActionItem makeItem(Type type, Severity severity, std::string id, std::string_view stem, DateTime createdAt,
+                             std::string primaryAction)
+{
+    const std::string prefix = "feature_ux.dashboard." + std::string(stem);
+    return DashboardActionItem{.id = std::move(id),
+                               .type = type,
+                               .severity = severity,
+                               .titleKey = prefix + ".title",
+                               .descriptionKey = prefix + ".description",
+                               .createdAt = createdAt,
+                               .primaryAction = std::move(primaryAction)};
+}
+
+std::int64_t age(const DateTime& now, const DateTime& time)
+{
+    return now.differenceMicroseconds(time);
+}
+
+bool isFailedOrPartial(const CompetitorSnapshot& snapshot)
+{
+    return snapshot.status == CompetitorFetchStatus::failed || snapshot.status == CompetitorFetchStatus::partial;
+}
+
+// Collects the items in source order and the counts on the way; the items are sorted at the end.
+class SnapshotBuilder {
+public:
+    SnapshotBuilder(const DateTime& now, const DashboardSourceData& source)
+        : now_(now)
+        , source_(source)
+    { }
+
+    DashboardSnapshot build()
+    {
+        addConnectionItems();
+        addDraftItems();
+        addFailedAuditItems();
+        addUpcomingChangeItems();
+        addCompetitorItems();
+        addBackgroundOperationItem();
+        snapshot_.totalConnections = static_cast<int>(source_.connections.size());
+        snapshot_.totalApps = countDistinctApps();
+        snapshot_.totalProducts = static_cast<int>(source_.entities.size());
+        snapshot_.activeDrafts = static_cast<int>(source_.drafts.size());
+        snapshot_.activeOperations = source_.activeOperations;
+        snapshot_.actionItems = sortedForDisplay(std::move(items_));
+        snapshot_.recentAuditEntries = recentAudits();
+        snapshot_.generatedAt = now_;
+        return std::move(snapshot_);
+    }
+
+private:
+    void addConnectionItems()
+    {
+        // A later status for the same connection wins.
+        std::unordered_map<std::string_view, const ConnectionSyncStatus*> statuses;
+        for (const ConnectionSyncStatus& status : source_.syncStatuses) {
+            statuses[status.connectionId] = &status;
+        }
+        for (const AppConnection& connection : source_.connections) {
+            const auto found = statuses.find(connection.id);
+            addConnectionItems(connection, found == statuses.end() ? nullptr : found->second);
+        }
+    }
+
+    void addConnectionItems(const AppConnection& connection, const ConnectionSyncStatus* status)
+    {
+        const std::optional<DateTime> success = status ? status->lastSuccessAt : std::nullopt;
+        const std::optional<DateTime> failure = status ? status->lastFailureAt : std::nullopt;
+        if (failure && (!success || failure->isAfter(*success))) {
+            addConnectionItem(Type::syncFailure, Severity::critical, "sync-failure::", "sync_failure", connection.id,
+                              *failure, "sync");
+            ++snapshot_.staleConnections;
+            return;
+        }
+        if (!success) {
+            addConnectionItem(Type::neverSynced, Severity::warning, "never-synced::", "never_synced", connection.id,
+                              connection.createdAt, "sync");
+            ++snapshot_.staleConnections;
+            return;
+        }
+        const std::int64_t syncAge = age(now_, *success);
+        if (syncAge < kFreshSyncAge) {
+            ++snapshot_.healthyConnections;
+        } else {
+            addConnectionItem(Type::staleSync, syncAge < kCriticalSyncAge ? Severity::warning : Severity::critical,
+                              "stale-sync::", "stale_sync", connection.id, *success, "sync");
+            items_.back().localizationArgs["hours"] = std::to_string(syncAge / kHour);
+            ++snapshot_.staleConnections;
+        }
+        if (status->partialFailureCount >= 1) {
+            addConnectionItem(Type::partialSync, Severity::warning, "partial-sync::", "partial_sync", connection.id,
+                              status->lastAttemptAt.value_or(*success), "inspect");
+            items_.back().localizationArgs["count"] = std::to_string(status->partialFailureCount);
+        }
+    }
+
+    void addConnectionItem(Type type, Severity severity, std::string_view idPrefix, std::string_view stem,
+                           const std::string& connectionId, const DateTime& createdAt, std::string action)
+    {
+        DashboardActionItem item
+            = makeItem(type, severity, std::string(idPrefix) + connectionId, stem, createdAt, std::move(action));
+        item.connectionId = connectionId;
+        items_.push_back(std::move(item));
+    }
+
+    void addDraftItems()
+    {
+        const std::vector<bool> inCatalogue = draftsInCatalogue();
+        for (std::size_t index = 0; index < source_.drafts.size(); ++index) {
+            const PricingDraft& draft = source_.drafts[index];
+            const bool orphaned = !inCatalogue[index];
+            DashboardActionItem item = makeItem(Type::draft, orphaned ? Severity::warning : Severity::info,
+                                                "draft::" + draft.id, orphaned ? "orphan_draft" : "draft",
+                                                draft.updatedAt, orphaned ? "deleteDraft" : "continueDraft");
+            item.entityKey = draft.entityKey;
+            item.draftId = draft.id;
+            items_.push_back(std::move(item));
+        }
+    }
+
+    // Per draft, whether a catalogue entity has its entity key. Making the key of every entity
+    // was most of the cost of a rebuild, so only the entities whose id could end a draft's key
+    // are keyed.
+    [[nodiscard]] std::vector<bool> draftsInCatalogue() const
+    {
+        std::unordered_map<std::string_view, std::vector<std::size_t>> draftsByIdCandidate;
+        for (std::size_t index = 0; index < source_.drafts.size(); ++index) {
+            for (const std::string_view id : entityIdCandidates(source_.drafts[index].entityKey)) {
+                draftsByIdCandidate[id].push_back(index);
+            }
+        }
+        std::vector<bool> found(source_.drafts.size(), false);
+        for (const PricingEntity& entity : source_.entities) {
+            const auto candidates = draftsByIdCandidate.find(entity.id);
+            if (candidates == draftsByIdCandidate.end()) {
+                continue;
+            }
+            const std::string key = pricingEntityKey(entity);
+            for (const std::size_t index : candidates->second) {
+                found[index] = found[index] || source_.drafts[index].entityKey == key;
+            }
+        }
+        return found;
+    }
+
+    // What may follow the connection id in an entity key: the rest after the second "::" or,
+    // should the connection id hold "::" itself, after a later one.
+    static std::vector<std::string_view> entityIdCandidates(std::string_view entityKey)
+    {
+        std::vector<std::string_view> candidates;
+        int separators = 0;
+        for (std::size_t at = entityKey.find("::"); at != std::string_view::npos; at = entityKey.find("::", at + 1)) {
+            if (++separators >= 2) {
+                candidates.push_back(entityKey.substr(at + 2));
+            }
+        }
+        return candidates;
+    }
+
+    void addFailedAuditItems()
+    {
+        for (const AuditLogEntry& audit : source_.audits) {
+            if (audit.success || age(now_, audit.timestamp) >= kRecentFailureWindow) {
+                continue;
+            }
+            DashboardActionItem item = makeItem(Type::failedAudit, Severity::warning, "audit-failure::" + audit.id,
+                                                "failed_audit", audit.timestamp, "openAudit");
+            item.auditId = audit.id;
+            items_.push_back(std::move(item));
+            ++snapshot_.recentFailureCount;
+        }
+    }
+
+    void addUpcomingChangeItems()
+    {
+        for (const UpcomingChangeSummary& summary : source_.upcomingChanges) {
+            if (age(now_, summary.fetchedAt) >= kRecentSummaryAge) {
+                continue;
+            }
+            snapshot_.upcomingChangeCount = snapshot_.upcomingChangeCount.value_or(0) + summary.changeCount;
+            if (!summary.nearestEffectiveAt || age(*summary.nearestEffectiveAt, now_) >= kUpcomingItemHorizon) {
+                continue;
+            }
+            DashboardActionItem item = makeItem(Type::upcomingChange, Severity::info, "upcoming::" + summary.entityKey,
+                                                "upcoming", summary.fetchedAt, "openProduct");
+            item.localizationArgs["count"] = std::to_string(summary.changeCount);
+            item.entityKey = summary.entityKey;
+            items_.push_back(std::move(item));
+        }
+    }
+
+    void addCompetitorItems()
+    {
+        std::unordered_map<std::string_view, std::vector<const CompetitorSnapshot*>> byWatch;
+        for (const CompetitorSnapshot& snapshot : source_.competitorSnapshots) {
+            byWatch[snapshot.watchItemId].push_back(&snapshot);
+        }
+        for (const CompetitorWatchItem& watch : source_.competitorWatchItems) {
+            if (!watch.enabled) {
+                continue;
+            }
+            std::vector<const CompetitorSnapshot*>& snapshots = byWatch[watch.id];
+            std::ranges::stable_sort(snapshots, std::ranges::greater{},
+                                     [](const CompetitorSnapshot* snapshot) { return snapshot->fetchedAt; });
+            addCompetitorItems(watch, snapshots);
+        }
+    }
+
+    void addCompetitorItems(const CompetitorWatchItem& watch, const std::vector<const CompetitorSnapshot*>& newestFirst)
+    {
+        if (!watch.lastCheckedAt || age(now_, *watch.lastCheckedAt) >= kCompetitorStaleAge) {
+            addCompetitorItem(Type::competitorStale, "competitor-stale::", "competitor_stale", watch.id,
+                              watch.lastCheckedAt.value_or(watch.createdAt));
+        }
+        if (newestBatchesFailed(newestFirst)) {
+            addCompetitorItem(Type::competitorSourceHealth, "competitor-health::", "competitor_health", watch.id,
+                              newestFirst.front()->fetchedAt);
+        }
+        if (const CompetitorSnapshot* changed = unseenPriceChange(watch, newestFirst)) {
+            addCompetitorItem(Type::competitorChange, "competitor-change::", "competitor_change", watch.id,
+                              changed->fetchedAt);
+        }
+    }
+
+    void addCompetitorItem(Type type, std::string_view idPrefix, std::string_view stem, const std::string& watchId,
+                           const DateTime& createdAt)
+    {
+        const Severity severity = type == Type::competitorChange ? Severity::info : Severity::warning;
+        DashboardActionItem item
+            = makeItem(type, severity, std::string(idPrefix) + watchId, stem, createdAt, "openCompetitors");
+        item.watchId = watchId;
+        items_.push_back(std::move(item));
+    }
+
+    // Whether the three newest checks (observations sharing one fetch time) all came back
+    // without a complete price.
+    static bool newestBatchesFailed(const std::vector<const CompetitorSnapshot*>& newestFirst)
+    {
+        int batches = 0;
+        // By instant: one check's observations may carry the time in either zone.
+        std::optional<std::int64_t> batchTime;
+        for (const CompetitorSnapshot* snapshot : newestFirst) {
+            if (snapshot->fetchedAt.microsecondsSinceEpoch() != batchTime) {
+                if (++batches > kSourceHealthBatches) {
+                    break;
+                }
+                batchTime = snapshot->fetchedAt.microsecondsSinceEpoch();
+            }
+            if (!isFailedOrPartial(*snapshot)) {
+                return false;
+            }
+        }
+        return batches >= kSourceHealthBatches;
+    }
+
+    // The newest observation of the first market, product and currency (in order of first
+    // appearance) whose latest complete price differs from the one before and was fetched after
+    // the user last viewed the watch item; null when there is none.
+    static const CompetitorSnapshot* unseenPriceChange(const CompetitorWatchItem& watch,
+                                                       const std::vector<const CompetitorSnapshot*>& newestFirst)
+    {
+        struct Series {
+            const CompetitorSnapshot* newest = nullptr;
+            const CompetitorSnapshot* previous = nullptr;
+        };
+        std::vector<Series> series;
+        std::unordered_map<std::string, std::size_t> seriesIndex;
+        for (const CompetitorSnapshot* snapshot : newestFirst) {
+            if (snapshot->status != CompetitorFetchStatus::complete || !snapshot->priceAmount
+                || !snapshot->currencyCode) {
+                continue;
+            }
+            const std::string key
+                = snapshot->countryCode + "::" + snapshot->productKey + "::" + *snapshot->currencyCode;
+            const auto [found, inserted] = seriesIndex.try_emplace(key, series.size());
+            if (inserted) {
+                series.push_back({.newest = snapshot});
+            } else if (!series[found->second].previous) {
+                series[found->second].previous = snapshot;
+            }
+        }
+        const DateTime lastViewed = watch.lastViewedAt.value_or(DateTime{});
+        for (const Series& entry : series) {
+            if (entry.previous && entry.newest->fetchedAt.isAfter(lastViewed)
+                && std::abs(*entry.newest->priceAmount - *entry.previous->priceAmount) > kPriceTolerance) {
+                return entry.newest;
+            }
+        }
+        return nullptr;
+    }
+
+    void addBackgroundOperationItem()
+    {
+        if (source_.activeOperations <= 0) {
+            return;
+        }
+        DashboardActionItem item = makeItem(Type::backgroundOperation, Severity::info, "background-operations",
+                                            "operations", now_, "showOperations");
+        item.localizationArgs["count"] = std::to_string(source_.activeOperations);
+        items_.push_back(std::move(item));
+    }
+
+    [[nodiscard]] int countDistinctApps() const
+    {
+        std::set<std::string_view> ids;
+        for (const AppMetadata& app : source_.apps) {
+            ids.insert(app.appId);
+        }
+        return static_cast<int>(ids.size());
+    }
+
+    [[nodiscard]] std::vector<AuditLogEntry> recentAudits() const
+    {
+        std::vector<const AuditLogEntry*> newestFirst;
+        newestFirst.reserve(source_.audits.size());
+        for (const AuditLogEntry& audit : source_.audits) {
+            newestFirst.push_back(&audit);
+        }
+        std::ranges::stable_sort(newestFirst, std::ranges::greater{},
+                                 [](const AuditLogEntry* audit) { return audit->timestamp; });
+        newestFirst.resize(std::min(newestFirst.size(), kRecentAuditCount));
+        std::vector<AuditLogEntry> result;
+        result.reserve(newestFirst.size());
+        for (const AuditLogEntry* audit : newestFirst) {
+            result.push_back(*audit);
+        }
+        return result;
+    }
+
+    const DateTime& now_;
+    const DashboardSourceData& source_;
+    DashboardSnapshot snapshot_;
+    std::vector<DashboardActionItem> items_;
+};
+
+}  // namespace
+
+DashboardSnapshot DashboardActionService::build(const DateTime& now, const DashboardSourceData& source) const
+{
+    return SnapshotBuilder(now, source).build();
+}
+
+}  // namespace ferrolin

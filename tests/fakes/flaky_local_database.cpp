@@ -1,0 +1,170 @@
+#include "fakes/flaky_local_database.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+#include "models/automation_rule.h"
+#include "models/automation_run.h"
+
+namespace ferrolin {
+
+FlakyLocalDatabase::FlakyLocalDatabase() = default;
+
+void FlakyLocalDatabase::failIfScripted()
+{
+    if (failuresLeft_ > 0) {
+        --failuresLeft_;
+        throw SQLite::Exception("database is locked", SQLITE_BUSY);
+    }
+}
+
+void FlakyLocalDatabase::upsertPricingDraft(const PricingDraft& draft)
+{
+    failIfScripted();
+    store_.upsertPricingDraft(draft);
+    ++draftUpserts_;
+}
+
+void FlakyLocalDatabase::deletePricingDraft(const std::string& id)
+{
+    failIfScripted();
+    store_.deletePricingDraft(id);
+}
+
+// ---- Everything else goes straight through ------------------------------------------------
+
+void FlakyLocalDatabase::clearAll()
+{
+    store_.clearAll();
+}
+std::vector<AppConnection> FlakyLocalDatabase::loadConnections()
+{
+    return store_.loadConnections();
+}
+void FlakyLocalDatabase::upsertConnection(const AppConnection& connection)
+{
+    store_.upsertConnection(connection);
+}
+void FlakyLocalDatabase::deleteConnection(const std::string& connectionId)
+{
+    store_.deleteConnection(connectionId);
+}
+std::map<std::string, AppMetadata> FlakyLocalDatabase::loadAllAppMetadata()
+{
+    return store_.loadAllAppMetadata();
+}
+void FlakyLocalDatabase::replaceAppMetadataForPlatform(const std::map<std::string, AppMetadata>& metadata,
+                                                       StorePlatform platform)
+{
+    store_.replaceAppMetadataForPlatform(metadata, platform);
+}
+std::vector<PricingEntity> FlakyLocalDatabase::loadCachedPricingEntities()
+{
+    return store_.loadCachedPricingEntities();
+}
+void FlakyLocalDatabase::cachePricingEntities(const std::vector<PricingEntity>& entities, StorePlatform platform)
+{
+    store_.cachePricingEntities(entities, platform);
+}
+std::vector<ConnectionSyncStatus> FlakyLocalDatabase::loadConnectionSyncStatuses()
+{
+    return store_.loadConnectionSyncStatuses();
+}
+void FlakyLocalDatabase::upsertConnectionSyncStatus(const ConnectionSyncStatus& status)
+{
+    store_.upsertConnectionSyncStatus(status);
+}
+std::vector<UpcomingChangeSummary> FlakyLocalDatabase::loadUpcomingChangeSummaries(const DateTime& since)
+{
+    return store_.loadUpcomingChangeSummaries(since);
+}
+void FlakyLocalDatabase::upsertUpcomingChangeSummary(const UpcomingChangeSummary& summary)
+{
+    store_.upsertUpcomingChangeSummary(summary);
+}
+void FlakyLocalDatabase::deleteUpcomingChangeSummariesExcept(const std::set<std::string>& keys)
+{
+    store_.deleteUpcomingChangeSummariesExcept(keys);
+}
+void FlakyLocalDatabase::saveAuditLog(const AuditLogEntry& entry)
+{
+    store_.saveAuditLog(entry);
+}
+std::vector<AuditLogEntry> FlakyLocalDatabase::loadAuditLogs(int limit, int offset)
+{
+    return store_.loadAuditLogs(limit, offset);
+}
+void FlakyLocalDatabase::upsertCompetitorWatchItem(const CompetitorWatchItem& item)
+{
+    store_.upsertCompetitorWatchItem(item);
+}
+std::vector<CompetitorWatchItem> FlakyLocalDatabase::loadCompetitorWatchItems()
+{
+    return store_.loadCompetitorWatchItems();
+}
+void FlakyLocalDatabase::deleteCompetitorWatchItem(const std::string& id)
+{
+    store_.deleteCompetitorWatchItem(id);
+}
+void FlakyLocalDatabase::saveCompetitorSnapshots(const std::vector<CompetitorSnapshot>& snapshots)
+{
+    store_.saveCompetitorSnapshots(snapshots);
+}
+std::vector<CompetitorSnapshot> FlakyLocalDatabase::loadCompetitorSnapshots(const std::string& watchItemId, int limit)
+{
+    return store_.loadCompetitorSnapshots(watchItemId, limit);
+}
+int FlakyLocalDatabase::cleanupCompetitorSnapshots(const DateTime& olderThan)
+{
+    return store_.cleanupCompetitorSnapshots(olderThan);
+}
+std::vector<PricingDraft> FlakyLocalDatabase::loadPricingDrafts()
+{
+    return store_.loadPricingDrafts();
+}
+std::optional<PricingDraft> FlakyLocalDatabase::loadPricingDraft(const std::string& entityKey)
+{
+    return store_.loadPricingDraft(entityKey);
+}
+int FlakyLocalDatabase::deleteExpiredPricingDrafts(const DateTime& cutoff)
+{
+    return store_.deleteExpiredPricingDrafts(cutoff);
+}
+std::vector<CustomStrategy> FlakyLocalDatabase::loadCustomStrategies()
+{
+    return store_.loadCustomStrategies();
+}
+void FlakyLocalDatabase::upsertCustomStrategy(const CustomStrategy& strategy)
+{
+    store_.upsertCustomStrategy(strategy);
+}
+void FlakyLocalDatabase::deleteCustomStrategy(const std::string& id)
+{
+    store_.deleteCustomStrategy(id);
+}
+void FlakyLocalDatabase::upsertAutomationRule(const AutomationRule& rule)
+{
+    store_.upsertAutomationRule(rule);
+}
+std::vector<AutomationRule> FlakyLocalDatabase::loadAutomationRules(const DateTime& now)
+{
+    return store_.loadAutomationRules(now);
+}
+void FlakyLocalDatabase::saveAutomationRun(const AutomationRun& run)
+{
+    store_.saveAutomationRun(run);
+}
+std::vector<AutomationRun> FlakyLocalDatabase::loadAutomationRuns(const std::string& ruleId)
+{
+    return store_.loadAutomationRuns(ruleId);
+}
+void FlakyLocalDatabase::savePendingChangeSet(const PendingChangeSet& pending)
+{
+    store_.savePendingChangeSet(pending);
+}
+std::vector<PendingChangeSet> FlakyLocalDatabase::loadPendingChangeSets()
+{
+    return store_.loadPendingChangeSets();
+}
+
+}  // namespace ferrolin

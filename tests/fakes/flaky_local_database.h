@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+
+#include "data/local_db/local_database.h"
+
+namespace ferrolin {
+
+// A LocalDatabaseApi over a real in-memory LocalDatabase (which is final, so it is wrapped
+// rather than derived from) whose draft writes and deletes can be made to fail, as a locked
+// or full database would, and are counted.
+class FlakyLocalDatabase : public LocalDatabaseApi {
+public:
+    FlakyLocalDatabase();
+
+    // The next `count` draft writes or deletes throw SQLite::Exception("database is locked")
+    // without touching the store.
+    void failNextDraftWrites(int count) { failuresLeft_ = count; }
+    // Completed upsertPricingDraft calls.
+    [[nodiscard]] int draftUpserts() const { return draftUpserts_; }
+
+    void clearAll() override;
+    [[nodiscard]] std::vector<AppConnection> loadConnections() override;
+    void upsertConnection(const AppConnection& connection) override;
+    void deleteConnection(const std::string& connectionId) override;
+    [[nodiscard]] std::map<std::string, AppMetadata> loadAllAppMetadata() override;
+    void replaceAppMetadataForPlatform(const std::map<std::string, AppMetadata>& metadata,
+                                       StorePlatform platform) override;
+    [[nodiscard]] std::vector<PricingEntity> loadCachedPricingEntities() override;
+    void cachePricingEntities(const std::vector<PricingEntity>& entities, StorePlatform platform) override;
+    [[nodiscard]] std::vector<ConnectionSyncStatus> loadConnectionSyncStatuses() override;
+    void upsertConnectionSyncStatus(const ConnectionSyncStatus& status) override;
+    [[nodiscard]] std::vector<UpcomingChangeSummary> loadUpcomingChangeSummaries(const DateTime& since) override;
+    void upsertUpcomingChangeSummary(const UpcomingChangeSummary& summary) override;
+    void deleteUpcomingChangeSummariesExcept(const std::set<std::string>& keys) override;
+    void saveAuditLog(const AuditLogEntry& entry) override;
+    [[nodiscard]] std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) override;
+    void upsertCompetitorWatchItem(const CompetitorWatchItem& item) override;
+    [[nodiscard]] std::vector<CompetitorWatchItem> loadCompetitorWatchItems() override;
+    void deleteCompetitorWatchItem(const std::string& id) override;
+    void saveCompetitorSnapshots(const std::vector<CompetitorSnapshot>& snapshots) override;
+    [[nodiscard]] std::vector<CompetitorSnapshot> loadCompetitorSnapshots(const std::string& watchItemId,
+                                                                          int limit) override;
+    int cleanupCompetitorSnapshots(const DateTime& olderThan) override;
+    void upsertPricingDraft(const PricingDraft& draft) override;
+    [[nodiscard]] std::vector<PricingDraft> loadPricingDrafts() override;
+    [[nodiscard]] std::optional<PricingDraft> loadPricingDraft(const std::string& entityKey) override;
+    void deletePricingDraft(const std::string& id) override;
+    int deleteExpiredPricingDrafts(const DateTime& cutoff) override;
+    [[nodiscard]] std::vector<CustomStrategy> loadCustomStrategies() override;
+    void upsertCustomStrategy(const CustomStrategy& strategy) override;
+    void deleteCustomStrategy(const std::string& id) override;
+    void upsertAutomationRule(const AutomationRule& rule) override;
+    [[nodiscard]] std::vector<AutomationRule> loadAutomationRules(const DateTime& now) override;
+    void saveAutomationRun(const AutomationRun& run) override;
+    [[nodiscard]] std::vector<AutomationRun> loadAutomationRuns(const std::string& ruleId) override;
+    void savePendingChangeSet(const PendingChangeSet& pending) override;
+    [[nodiscard]] std::vector<PendingChangeSet> loadPendingChangeSets() override;
+
+private:
+    void failIfScripted();
+
+    LocalDatabase store_{":memory:"};
+    int failuresLeft_ = 0;
+    int draftUpserts_ = 0;
+};
+
+}  // namespace ferrolin

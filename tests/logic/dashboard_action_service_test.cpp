@@ -1,0 +1,400 @@
+#include "logic/dashboard_action_service.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "models/pricing_entity_key.h"
+
+namespace ferrolin {
+namespace {
+
+const DateTime kNow = DateTime::utc(2025, 6, 15, 12);
+constexpr std::int64_t kHourSeconds = 3600;
+constexpr std::int64_t kDaySeconds = 24 * kHourSeconds;
+
+DateTime ago(std::int64_t seconds)
+{
+    return kNow.addSeconds(-seconds);
+}
+
+AppConnection connection(std::string id)
+{
+    AppConnection result;
+    result.id = std::move(id);
+    result.createdAt = ago(40 * kDaySeconds);
+    return result;
+}
+
+ConnectionSyncStatus status(std::string connectionId, std::optional<DateTime> success,
+                            std::optional<DateTime> failure = std::nullopt, int partialFailures = 0)
+{
+    ConnectionSyncStatus result;
+    result.connectionId = std::move(connectionId);
+    result.lastAttemptAt = failure.value_or(success.value_or(DateTime{}));
+    result.lastSuccessAt = success;
+    result.lastFailureAt = failure;
+    result.partialFailureCount = partialFailures;
+    return result;
+}
+
+PricingEntity entity(std::string id, std::optional<std::string> connectionId)
+{
+    return PricingEntity{.id = std::move(id), .name = "Pro", .connectionId = std::move(connectionId)};
+}
+
+PricingDraft draft(const std::string& entityKey, const DateTime& updatedAt)
+{
+    return PricingDraft{.id = "draft::" + entityKey, .entityKey = entityKey, .updatedAt = updatedAt};
+}
+
+AuditLogEntry audit(std::string id, bool success, const DateTime& timestamp)
+{
+    AuditLogEntry result;
+    result.id = std::move(id);
+    result.timestamp = timestamp;
+    result.success = success;
+    return result;
+}
+
+UpcomingChangeSummary upcoming(std::string entityKey, int count, std::optional<DateTime> nearest,
+                               const DateTime& fetchedAt)
+{
+    UpcomingChangeSummary result;
+    result.entityKey = std::move(entityKey);
+    result.changeCount = count;
+    result.nearestEffectiveAt = nearest;
+    result.fetchedAt = fetchedAt;
+    return result;
+}
+
+CompetitorWatchItem watch(std::string id, std::optional<DateTime> lastViewed = std::nullopt)
+{
+    return CompetitorWatchItem{.id = std::move(id),
+                               .externalAppId = "1",
+                               .createdAt = ago(90 * kDaySeconds),
+                               .lastCheckedAt = ago(kHourSeconds),
+                               .lastViewedAt = lastViewed};
+}
+
+CompetitorSnapshot observation(std::string watchId, const DateTime& fetchedAt,
+                               CompetitorFetchStatus fetchStatus = CompetitorFetchStatus::complete,
+                               std::optional<double> price = 4.99, std::string country = "US")
+{
+    return CompetitorSnapshot{.watchItemId = std::move(watchId),
+                              .countryCode = std::move(country),
+                              .productKey = "app",
+                              .priceAmount = price,
+                              .currencyCode = "USD",
+                              .fetchedAt = fetchedAt,
+                              .status = fetchStatus};
+}
+
+// "<type>/<severity> <id> <action> <arg=value …> @<seconds relative to now>".
+std::string line(const DashboardActionItem& item)
+{
+    std::string text = std::string(name(item.type)) + "/" + std::string(name(item.severity)) + " " + item.id + " "
+        + item.primaryAction;
+    for (const auto& [key, value] : item.localizationArgs) {
+        text += " " + key + "=" + value;
+    }
+    const std::int64_t offset = item.createdAt.differenceMicroseconds(kNow) / 1'000'000;
+    return text + " @" + std::to_string(offset) + "s";
+}
+
+std::vector<std::string> lines(const DashboardSnapshot& snapshot)
+{
+    std::vector<std::string> result;
+    for (const DashboardActionItem& item : snapshot.actionItems) {
+        result.push_back(line(item));
+    }
+    return result;
+}
+
+struct Counts {
+    int healthy = 0;
+    int stale = 0;
+    int recentFailures = 0;
+    std::optional<int> upcoming{};
+    bool operator==(const Counts&) const = default;
+};
+
+Counts counts(const DashboardSnapshot& snapshot)
+{
+    return {snapshot.healthyConnections, snapshot.staleConnections, snapshot.recentFailureCount,
+            snapshot.upcomingChangeCount};
+}
+
+TEST(DashboardActionService, ItemsAndCountsAtAFixedMoment)
+{
+    struct Case {
+        std::string label;
+        DashboardSourceData source;
+        std::vector<std::string> items;
+        Counts counts;
+    };
+    const std::vector<Case> cases{
+        {"nothing at all", {}, {}, {}},
+        {"synced just under 24 hours ago",
+         {.connections = {connection("c1")}, .syncStatuses = {status("c1", ago(kDaySeconds - 1))}},
+         {},
+         {.healthy = 1}},
+        {"synced exactly 24 hours ago",
+         {.connections = {connection("c1")}, .syncStatuses = {status("c1", ago(kDaySeconds))}},
+         {"staleSync/warning stale-sync::c1 sync hours=24 @-86400s"},
+         {.stale = 1}},
+        {"synced just under 7 days ago",
+         {.connections = {connection("c1")}, .syncStatuses = {status("c1", ago(7 * kDaySeconds - 1))}},
+         {"staleSync/warning stale-sync::c1 sync hours=167 @-604799s"},
+         {.stale = 1}},
+        {"synced exactly 7 days ago",
+         {.connections = {connection("c1")}, .syncStatuses = {status("c1", ago(7 * kDaySeconds))}},
+         {"staleSync/critical stale-sync::c1 sync hours=168 @-604800s"},
+         {.stale = 1}},
+        {"a failure one second after the success",
+         {.connections = {connection("c1")}, .syncStatuses = {status("c1", ago(600), ago(599))}},
+         {"syncFailure/critical sync-failure::c1 sync @-599s"},
+         {.stale = 1}},
+        {"a failure one second before a recent success",
+         {.connections = {connection("c1")}, .syncStatuses = {status("c1", ago(600), ago(601))}},
+         {},
+         {.healthy = 1}},
+        {"a failure and no success",
+         {.connections = {connection("c1")}, .syncStatuses = {status("c1", std::nullopt, ago(60))}},
+         {"syncFailure/critical sync-failure::c1 sync @-60s"},
+         {.stale = 1}},
+        {"no status: never synced, at the connection's creation",
+         {.connections = {connection("c1")}},
+         {"neverSynced/warning never-synced::c1 sync @-3456000s"},
+         {.stale = 1}},
+        {"two partial failures on a recent sync",
+         {.connections = {connection("c1")}, .syncStatuses = {status("c1", ago(300), std::nullopt, 2)}},
+         {"partialSync/warning partial-sync::c1 inspect count=2 @-300s"},
+         {.healthy = 1}},
+        {"partial failures on a stale sync",
+         {.connections = {connection("c1")}, .syncStatuses = {status("c1", ago(2 * kDaySeconds), std::nullopt, 1)}},
+         {"staleSync/warning stale-sync::c1 sync hours=48 @-172800s",
+          "partialSync/warning partial-sync::c1 inspect count=1 @-172800s"},
+         {.stale = 1}},
+        {"a later status of the same connection wins",
+         {.connections = {connection("c1")},
+          .syncStatuses = {status("c1", std::nullopt, ago(60)), status("c1", ago(30))}},
+         {},
+         {.healthy = 1}},
+        {"a draft of a catalogue product, with a blank connection id taken as none",
+         {.drafts = {draft("apple::none::com.a|subscription|1", ago(50))},
+          .entities = {entity("com.a|subscription|1", "  ")}},
+         {"draft/info draft::draft::apple::none::com.a|subscription|1 continueDraft @-50s"},
+         {}},
+        {"an orphan draft",
+         {.drafts = {draft("apple::c1::com.gone|inAppPurchase|9", ago(50))},
+          .entities = {entity("com.a|subscription|1", "c1")}},
+         {"draft/warning draft::draft::apple::c1::com.gone|inAppPurchase|9 deleteDraft @-50s"},
+         {}},
+        {"drafts matched by the whole key: an id holding \"::\" matches, another platform does not",
+         {.drafts = {draft("apple::c1::odd::id", ago(50)), draft("google::c1::com.a|subscription|1", ago(60))},
+          .entities = {entity("odd::id", "c1"), entity("com.a|subscription|1", "c1")}},
+         {"draft/info draft::draft::apple::c1::odd::id continueDraft @-50s",
+          "draft/warning draft::draft::google::c1::com.a|subscription|1 deleteDraft @-60s"},
+         {}},
+        {"failed audits: 29 days old counts, 30 and 31 days old do not, a success never",
+         {.audits = {audit("a1", false, ago(29 * kDaySeconds)), audit("a2", false, ago(30 * kDaySeconds)),
+                     audit("a3", false, ago(31 * kDaySeconds)), audit("a4", true, ago(60))}},
+         {"failedAudit/warning audit-failure::a1 openAudit @-2505600s"},
+         {.recentFailures = 1}},
+        {"a change due in 6 days gives an item, one in 8 days only counts",
+         {.upcomingChanges = {upcoming("k6", 2, kNow.addSeconds(6 * kDaySeconds), ago(60)),
+                              upcoming("k8", 3, kNow.addSeconds(8 * kDaySeconds), ago(60))}},
+         {"upcomingChange/info upcoming::k6 openProduct count=2 @-60s"},
+         {.upcoming = 5}},
+        {"a summary fetched 24 hours ago is not recent",
+         {.upcomingChanges = {upcoming("k", 2, kNow.addSeconds(kDaySeconds), ago(kDaySeconds))}},
+         {},
+         {}},
+        {"a recent summary without a nearest change counts zero changes",
+         {.upcomingChanges = {upcoming("k", 0, std::nullopt, ago(60))}},
+         {},
+         {.upcoming = 0}},
+        {"running operations",
+         {.activeOperations = 3},
+         {"backgroundOperation/info background-operations showOperations count=3 @0s"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const DashboardSnapshot snapshot = DashboardActionService().build(kNow, c.source);
+        EXPECT_EQ(lines(snapshot), c.items);
+        EXPECT_EQ(counts(snapshot), c.counts);
+    }
+}
+
+TEST(DashboardActionService, CompetitorItems)
+{
+    const auto failed = CompetitorFetchStatus::failed;
+    const auto partial = CompetitorFetchStatus::partial;
+    struct Case {
+        std::string label;
+        std::vector<CompetitorWatchItem> watches;
+        std::vector<CompetitorSnapshot> snapshots;
+        std::vector<std::string> items;
+    };
+    CompetitorWatchItem neverChecked = watch("w");
+    neverChecked.lastCheckedAt.reset();
+    CompetitorWatchItem checkedAWeekAgo = watch("w");
+    checkedAWeekAgo.lastCheckedAt = ago(7 * kDaySeconds);
+    CompetitorWatchItem disabled = neverChecked;
+    disabled.enabled = false;
+    const std::vector<Case> cases{
+        {"checked an hour ago, nothing observed", {watch("w")}, {}, {}},
+        {"never checked: stale since its creation",
+         {neverChecked},
+         {},
+         {"competitorStale/warning competitor-stale::w openCompetitors @-7776000s"}},
+        {"checked exactly 7 days ago",
+         {checkedAWeekAgo},
+         {},
+         {"competitorStale/warning competitor-stale::w openCompetitors @-604800s"}},
+        {"a disabled item gives nothing", {disabled}, {}, {}},
+        {"three failed or partial checks",
+         {watch("w")},
+         {observation("w", ago(100), failed), observation("w", ago(100), partial), observation("w", ago(200), failed),
+          observation("w", ago(300), partial)},
+         {"competitorSourceHealth/warning competitor-health::w openCompetitors @-100s"}},
+        {"only two failed checks",
+         {watch("w")},
+         {observation("w", ago(100), failed), observation("w", ago(200), failed)},
+         {}},
+        {"a complete observation among the three newest checks",
+         {watch("w")},
+         {observation("w", ago(100), failed), observation("w", ago(100)), observation("w", ago(200), failed),
+          observation("w", ago(300), failed)},
+         {}},
+        {"a price change never viewed",
+         {watch("w")},
+         {observation("w", ago(100), CompetitorFetchStatus::complete, 5.99),
+          observation("w", ago(200), CompetitorFetchStatus::complete, 4.99)},
+         {"competitorChange/info competitor-change::w openCompetitors @-100s"}},
+        {"a price change seen before the last view",
+         {watch("w", ago(50))},
+         {observation("w", ago(100), CompetitorFetchStatus::complete, 5.99),
+          observation("w", ago(200), CompetitorFetchStatus::complete, 4.99)},
+         {}},
+        {"a difference within 1e-6 is no change",
+         {watch("w")},
+         {observation("w", ago(100), CompetitorFetchStatus::complete, 4.9900005),
+          observation("w", ago(200), CompetitorFetchStatus::complete, 4.99)},
+         {}},
+        {"the newest market series decides, older observations out of order",
+         {watch("w")},
+         {observation("w", ago(300), CompetitorFetchStatus::complete, 1.0, "DE"),
+          observation("w", ago(100), CompetitorFetchStatus::complete, 4.99, "DE"),
+          observation("w", ago(200), CompetitorFetchStatus::complete, 4.99, "DE")},
+         {}},
+        {"snapshots of another watch item are not counted",
+         {watch("w")},
+         {observation("x", ago(100), failed), observation("x", ago(200), failed), observation("x", ago(300), failed)},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const DashboardSnapshot snapshot = DashboardActionService().build(
+            kNow, {.competitorWatchItems = c.watches, .competitorSnapshots = c.snapshots});
+        EXPECT_EQ(lines(snapshot), c.items);
+    }
+}
+
+TEST(DashboardActionService, ItemsCarryTheirKeysAndReferences)
+{
+    const PricingEntity product = entity("com.a|subscription|1", "c1");
+    const DashboardSnapshot snapshot
+        = DashboardActionService().build(kNow,
+                                         {.connections = {connection("c1")},
+                                          .syncStatuses = {status("c1", ago(2 * kDaySeconds))},
+                                          .drafts = {draft(pricingEntityKey(product), ago(60))},
+                                          .entities = {product}});
+
+    ASSERT_EQ(snapshot.actionItems.size(), 2U);
+    EXPECT_EQ(snapshot.actionItems[0],
+              (DashboardActionItem{.id = "stale-sync::c1",
+                                   .type = DashboardActionType::staleSync,
+                                   .severity = DashboardActionSeverity::warning,
+                                   .titleKey = "feature_ux.dashboard.stale_sync.title",
+                                   .descriptionKey = "feature_ux.dashboard.stale_sync.description",
+                                   .localizationArgs = {{"hours", "48"}},
+                                   .connectionId = "c1",
+                                   .createdAt = ago(2 * kDaySeconds),
+                                   .primaryAction = "sync"}));
+    EXPECT_EQ(snapshot.actionItems[1],
+              (DashboardActionItem{.id = "draft::draft::apple::c1::com.a|subscription|1",
+                                   .type = DashboardActionType::draft,
+                                   .severity = DashboardActionSeverity::info,
+                                   .titleKey = "feature_ux.dashboard.draft.title",
+                                   .descriptionKey = "feature_ux.dashboard.draft.description",
+                                   .entityKey = "apple::c1::com.a|subscription|1",
+                                   .draftId = "draft::apple::c1::com.a|subscription|1",
+                                   .createdAt = ago(60),
+                                   .primaryAction = "continueDraft"}));
+}
+
+TEST(DashboardActionService, ItemsSortByKindThenNewestFirst)
+{
+    const DashboardSnapshot snapshot = DashboardActionService().build(
+        kNow,
+        {.connections = {connection("old-failure"), connection("never"), connection("new-failure")},
+         .syncStatuses
+         = {status("old-failure", std::nullopt, ago(30 * kDaySeconds)), status("new-failure", std::nullopt, ago(60))},
+         .drafts = {draft("k-old", ago(500)), draft("k-new", ago(5))},
+         .activeOperations = 1});
+
+    EXPECT_EQ(lines(snapshot),
+              (std::vector<std::string>{
+                  "syncFailure/critical sync-failure::new-failure sync @-60s",
+                  "syncFailure/critical sync-failure::old-failure sync @-2592000s",
+                  "neverSynced/warning never-synced::never sync @-3456000s",
+                  "draft/warning draft::draft::k-new deleteDraft @-5s",
+                  "draft/warning draft::draft::k-old deleteDraft @-500s",
+                  "backgroundOperation/info background-operations showOperations count=1 @0s",
+              }));
+}
+
+TEST(DashboardActionService, MetricsAndRecentEntries)
+{
+    std::vector<AuditLogEntry> audits;
+    for (int i = 0; i < 7; ++i) {
+        audits.push_back(audit("a" + std::to_string(i), true, ago((i * 37 % 7) * kHourSeconds)));
+    }
+    const DashboardSnapshot snapshot = DashboardActionService().build(
+        kNow,
+        {.connections = {connection("c1"), connection("c2")},
+         .syncStatuses = {status("c1", ago(60))},
+         .drafts = {draft("k1", ago(1)), draft("k2", ago(2))},
+         .entities = {entity("e1", "c1"), entity("e2", "c1"), entity("e3", "c2")},
+         .apps = {AppMetadata{.appId = "com.a"}, AppMetadata{.appId = "com.b"}, AppMetadata{.appId = "com.a"}},
+         .audits = audits,
+         .activeOperations = 4});
+
+    EXPECT_EQ(snapshot.totalConnections, 2);
+    EXPECT_EQ(snapshot.healthyConnections, 1);
+    EXPECT_EQ(snapshot.staleConnections, 1);
+    EXPECT_EQ(snapshot.totalApps, 2);
+    EXPECT_EQ(snapshot.totalProducts, 3);
+    EXPECT_EQ(snapshot.activeDrafts, 2);
+    EXPECT_EQ(snapshot.activeOperations, 4);
+    EXPECT_EQ(snapshot.generatedAt, kNow);
+    std::vector<std::string> recentIds;
+    for (const AuditLogEntry& entry : snapshot.recentAuditEntries) {
+        recentIds.push_back(entry.id);
+    }
+    // Ages in hours: a0 0, a1 2, a2 4, a3 6, a4 1, a5 3, a6 5.
+    EXPECT_EQ(recentIds, (std::vector<std::string>{"a0", "a4", "a1", "a5", "a2"}));
+}
+
+TEST(DashboardActionService, NoInputsGiveAnEmptySnapshot)
+{
+    EXPECT_EQ(DashboardActionService().build(kNow, {}), (DashboardSnapshot{.generatedAt = kNow}));
+}
+
+}  // namespace
+}  // namespace ferrolin
