@@ -139,7 +139,8 @@ QCoro::Task<bool> AppleClient::testConnection(std::string keyId, std::string iss
     const std::string token = generateJwt(issuerId, keyId, privateKey);
     bool refused = false;
     try {
-        co_await transport_.getJson(token, "/v1/apps", okOnly(), lightQuery());
+        // Alone: joining another request would answer for another key.
+        co_await transport_.getJsonUnshared(token, "/v1/apps", okOnly(), lightQuery());
     } catch (const AppleApiException& e) {
         if (e.statusCode() != 401 && e.statusCode() != 403) {
             throw;

@@ -42,6 +42,17 @@ QCoro::Task<> whenAll(std::vector<QCoro::Task<>> tasks)
     }
 }
 
+bool isOwnerDestroyed(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const OwnerDestroyedError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void spawn(QObject* context, QCoro::Task<> task, std::string errorContext)
 {
     // The wrapper's task is dropped on purpose: a QCoro task whose handle is gone runs to its
