@@ -120,7 +120,10 @@ AppleClient::fetchSubscriptionPlanAvailabilities(PricingEntity entity)
         co_return std::vector<AppleSubscriptionPlanAvailability>{};
     }
     const EntityReference reference = parseEntityReference(entity);
-    const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
+    const std::shared_ptr<AppleTokenSource> tokens
+        = co_await tokenSourceForConnection(entity.connectionId.value_or(""));
+    const AppleTransport::TokenSourceRegistration registration = transport_.registerTokenSource(tokens);
+    const std::string token = tokens->firstToken();
     const std::optional<std::string> subscriptionId
         = co_await resolver_.resolveSubscriptionId(entity, token, reference);
     if (!subscriptionId) {
@@ -184,7 +187,13 @@ QCoro::Task<std::optional<std::string>> AppleClient::readCredentialToken(std::st
 std::string AppleClient::generateJwt(std::string_view issuerId, std::string_view keyId,
                                      std::string_view privateKey) const
 {
-    const std::int64_t issuedAt = clock_.now().microsecondsSinceEpoch() / 1'000'000;
+    return signToken(clock_, issuerId, keyId, privateKey);
+}
+
+std::string AppleClient::signToken(const Clock& clock, std::string_view issuerId, std::string_view keyId,
+                                   std::string_view privateKey)
+{
+    const std::int64_t issuedAt = clock.now().microsecondsSinceEpoch() / 1'000'000;
     const Es256Key key = readPrivateKey(privateKey);
     const Json header{{"alg", "ES256"}, {"kid", std::string(keyId)}, {"typ", "JWT"}};
     const Json claims{{"iss", std::string(issuerId)},
@@ -198,6 +207,15 @@ QCoro::Task<std::string> AppleClient::signedTokenForConnection(std::string conne
 {
     const AppleCredentials credentials = co_await loadCredentials(std::move(connectionId));
     co_return generateJwt(credentials.issuerId, credentials.keyId, credentials.privateKey);
+}
+
+QCoro::Task<std::shared_ptr<AppleTokenSource>> AppleClient::tokenSourceForConnection(std::string connectionId)
+{
+    const AppleCredentials credentials = co_await loadCredentials(std::move(connectionId));
+    const Clock& clock = clock_;
+    co_return std::make_shared<AppleTokenSource>(clock, [&clock, credentials] {
+        return signToken(clock, credentials.issuerId, credentials.keyId, credentials.privateKey);
+    });
 }
 
 std::string AppleClient::normalizePem(std::string_view text)

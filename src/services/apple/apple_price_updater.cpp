@@ -52,7 +52,11 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>>
 ApplePriceUpdater::write(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
                          std::vector<TerritoryPricing> rows, DateTime startDate)
 {
-    std::string token = co_await client_.signedTokenForConnection(entity.connectionId.value_or(""));
+    // A write slowed by rate limits or delete retries outlives one token: the source signs anew.
+    const std::shared_ptr<AppleTokenSource> tokens
+        = co_await client_.tokenSourceForConnection(entity.connectionId.value_or(""));
+    const AppleTransport::TokenSourceRegistration registration = client_.transport().registerTokenSource(tokens);
+    std::string token = tokens->firstToken();
     switch (entity.type) {
     case EntityType::subscription:
         co_return co_await subscriptionWriter_.applySubscriptionPriceChanges(
