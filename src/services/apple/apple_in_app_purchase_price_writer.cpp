@@ -16,6 +16,7 @@
 #include "logic/apple_price_point_ids.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
+#include "services/apple/apple_failure_cause.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
@@ -24,7 +25,7 @@
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kLogComponent = "AppleClient";
+constexpr std::string_view kLogComponent = kAppleLogComponent;
 constexpr double kClosestPriceTolerance = 0.01;
 
 QueryParameters pricePointQuery()
@@ -208,6 +209,7 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
                                                        bool checkNonRenewingType, std::vector<TerritoryPricing> rows,
                                                        DateTime startDate)
 {
+    const Liveness::Token alive = liveness_.token();
     const EntityReference reference = parseEntityReference(entity);
     // A product id is the purchase's stable name; the resource id is used only without one.
     const EntityReference lookup = reference.hasProductId()
@@ -215,6 +217,7 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
         : reference;
     const std::optional<ResolvedResource> resolved
         = co_await resolver_.resolveInAppPurchaseResource(appleBundleId(entity.id), token, lookup);
+    alive.check();
     if (!resolved) {
         failBeforeWriting(label + ": could not resolve IAP in ASC for " + entity.id, rows);
     }
@@ -237,7 +240,9 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
     }
 
     const IapPricePointCatalog catalog = co_await fetchPricePoints(purchaseId, token, label);
+    alive.check();
     const std::optional<IapPriceScheduleInfo> info = co_await fetchPriceScheduleInfo(purchaseId, token);
+    alive.check();
     if (!info) {
         failBeforeWriting(label + ": price schedule not found for IAP " + purchaseId, rows);
     }
@@ -323,25 +328,38 @@ AppleInAppPurchasePriceWriter::postDrafts(std::string label, std::string purchas
     const std::string stamp = hexStamp(clock_.now());
     // Every request repeats the earlier entries, so the entries of the last accepted request are
     // the ones the schedule holds.
+    const Liveness::Token alive = liveness_.token();
     std::size_t writtenCount = 0;
     std::optional<std::string> lastFailure;
+    std::optional<FailureCause> lastCause;
     for (std::size_t offset = 0; offset < ordered.size(); offset += kEntriesPerRequest) {
         const std::size_t count = std::min(offset + kEntriesPerRequest, ordered.size());
         const std::vector<IapManualPriceDraft> drafts(ordered.begin(),
                                                       ordered.begin() + static_cast<std::ptrdiff_t>(count));
         const Json body = buildScheduleBody(purchaseId, bodyBase, drafts, stamp, offset, baseIso2, startIsFuture);
+        std::exception_ptr failure;
         try {
             co_await transport_.postJson(body, token, kSchedulesPath);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        alive.check();
+        if (isOwnerDestroyed(failure)) {
+            std::rethrow_exception(failure);
+        }
+        if (!failure) {
             logInfo(kLogComponent,
                     label + ": created " + std::to_string(count) + " manual price entries for " + purchaseId);
             writtenCount = count;
             lastFailure.reset();
-        } catch (...) {
-            const std::string error = errorText(std::current_exception());
+            lastCause.reset();
+        } else {
+            const std::string error = errorText(failure);
+            lastCause = appleFailureCause(failure);
             lastFailure = label + ": failed to create manual price entries for " + std::to_string(count)
                 + " territories: " + error;
             logWarning(kLogComponent, *lastFailure);
-            if (contains(error, "HTTP 403")) {
+            if (lastCause->httpStatus == 403) {
                 logWarning(kLogComponent,
                            label
                                + " price schedule POST returned 403. Verify App Store Connect API key role (App "
@@ -359,6 +377,7 @@ AppleInAppPurchasePriceWriter::postDrafts(std::string label, std::string purchas
         } else {
             outcome.status = TerritoryWriteStatus::failed;
             outcome.reason = lastFailure;
+            outcome.cause = lastCause;
         }
     }
     const bool allWritten = std::ranges::all_of(priced.outcomes, [](const TerritoryWriteOutcome& outcome) {
@@ -450,6 +469,9 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
                     + " keys, " + std::to_string(entryCount) + " entries");
         co_return catalog;
     } catch (...) {
+        if (isOwnerDestroyed(std::current_exception())) {
+            throw;
+        }
         logWarning(kLogComponent,
                    label + ": failed to fetch price points for " + purchaseId + ": "
                        + errorText(std::current_exception()));
@@ -460,7 +482,9 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
 QCoro::Task<std::optional<IapPriceScheduleInfo>>
 AppleInAppPurchasePriceWriter::fetchPriceScheduleInfo(std::string purchaseId, std::string token)
 {
+    const Liveness::Token alive = liveness_.token();
     const std::optional<std::string> scheduleId = co_await schedules_.fetchScheduleId(purchaseId, token);
+    alive.check();
     if (!scheduleId || scheduleId->empty()) {
         co_return std::nullopt;
     }
@@ -470,6 +494,9 @@ AppleInAppPurchasePriceWriter::fetchPriceScheduleInfo(std::string purchaseId, st
                                                         okOrNotFound(), scheduleInfoQuery());
         base = baseTerritoryOf(answer);
     } catch (...) {
+        if (isOwnerDestroyed(std::current_exception())) {
+            throw;
+        }
         logWarning(kLogComponent,
                    "Failed to fetch price schedule details for " + purchaseId + ": "
                        + errorText(std::current_exception()));

@@ -14,6 +14,7 @@
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_iap_price_schedules.h"
 #include "services/apple/apple_resource_resolver.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -119,6 +120,7 @@ private:
     const Clock& clock_;
     AppleResourceResolver resolver_;
     AppleIapPriceSchedules schedules_;
+    Liveness liveness_{"AppleInAppPurchasePriceWriter"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

@@ -44,6 +44,9 @@ QCoro::Task<> whenAll(std::vector<QCoro::Task<>> tasks)
 
 bool isOwnerDestroyed(const std::exception_ptr& error)
 {
+    if (!error) {
+        return false;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const OwnerDestroyedError&) {

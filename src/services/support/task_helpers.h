@@ -138,7 +138,7 @@ public:
     { }
 };
 
-// True for an OwnerDestroyedError: such a failure is never retried, reported or turned into an
+// True for an OwnerDestroyedError (false for no error): such a failure is never retried, reported or turned into an
 // outcome.
 [[nodiscard]] bool isOwnerDestroyed(const std::exception_ptr& error);
 

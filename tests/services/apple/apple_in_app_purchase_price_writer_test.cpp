@@ -37,9 +37,10 @@ TerritoryPricing row(const std::string& territory, const std::string& newPointId
 }
 
 TerritoryWriteOutcome outcome(const std::string& territory, TerritoryWriteStatus status,
-                              std::optional<std::string> reason = std::nullopt)
+                              std::optional<std::string> reason = std::nullopt,
+                              std::optional<FailureCause> cause = std::nullopt)
 {
-    return TerritoryWriteOutcome{.iso3Code = territory, .status = status, .reason = std::move(reason)};
+    return TerritoryWriteOutcome{.iso3Code = territory, .status = status, .reason = std::move(reason), .cause = cause};
 }
 
 struct WriteResult {
@@ -247,7 +248,9 @@ TEST_F(AppleInAppPurchasePriceWriterTest, FailedRequestsEndInAnErrorThatKeepsWha
               "App Store update partially failed: 50 succeeded, 10 failed. Failed territories: " + list + ".");
     ASSERT_EQ(result.outcomes.size(), 60U);
     EXPECT_EQ(result.outcomes[49], outcome(territories[49], TerritoryWriteStatus::written));
-    EXPECT_EQ(result.outcomes[50], outcome(territories[50], TerritoryWriteStatus::failed, failure));
+    EXPECT_EQ(result.outcomes[50],
+              outcome(territories[50], TerritoryWriteStatus::failed, failure,
+                      FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 403, .retryAfter = std::nullopt}));
     const std::vector<std::string> lines = log.sink().messages("AppleClient");
     EXPECT_NE(std::find(lines.begin(), lines.end(), failure), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(),

@@ -139,6 +139,43 @@ TEST(ApplePriceUpdater, SendsUsageEventsAroundEveryWrite)
     }
 }
 
+TEST(ApplePriceUpdater, AWriteThatReachedNoTerritoryFails)
+{
+    ApplePriceWritingHarness h;
+    FakeSubscriptionPrices subscription{h.server, kProductId};
+    h.assets.put(AppleStaticPricePoints::kAssetKey,
+                 staticPricePointAsset({{"FRA", standardSubscriptionLadder()}, {"USA", standardSubscriptionLadder()}}));
+    for (const std::string territory : {"FRA", "USA"}) {
+        subscription.addPrice("current-" + territory, territory, "UPFRONT", 4.99, "2025-01-01");
+    }
+    // Neither plan is offered where the rows ask for a price.
+    subscription.addPlanAvailability("UPFRONT", {"JPN"});
+    h.storeConnectionCredentials(kConnectionId);
+    PricingEntity entity;
+    entity.id = std::string("com.example.app|subscription|") + kProductId;
+    entity.type = EntityType::subscription;
+    entity.connectionId = kConnectionId;
+
+    std::string error;
+    std::vector<TerritoryWriteOutcome> outcomes;
+    try {
+        waitFor(h.writingClient.updatePrices(entity, nullptr, false, {row("FRA", 4.99, 5.99), row("USA", 4.99, 5.99)},
+                                             DateTime::utc(2026, 3, 2)));
+    } catch (const ApplePriceUpdateException& e) {
+        error = e.what();
+        outcomes = e.outcomes();
+    }
+
+    EXPECT_EQ(error, "App Store update failed for 2 territories. Failed territories: FRA, USA.");
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::notAttempted);
+    EXPECT_EQ(outcomes[1].status, TerritoryWriteStatus::notAttempted);
+    EXPECT_EQ(h.quentra.calls(),
+              (std::vector<Event>{event(QuentraEvent::priceUpdateStarted, entity.type, 2),
+                                  event(QuentraEvent::priceUpdateFailed, entity.type, 2)}));
+    EXPECT_EQ(h.server.requestCount("POST", "/v1/subscriptionPrices"), 0);
+}
+
 TEST(ApplePriceUpdater, AClientWithoutPriceWritingRefusesToWrite)
 {
     AppleClientHarness h;
