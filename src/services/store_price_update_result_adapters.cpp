@@ -39,7 +39,7 @@ OutcomesByTerritory byTerritory(const std::vector<TerritoryWriteOutcome>& outcom
 {
     OutcomesByTerritory result;
     for (const TerritoryWriteOutcome& outcome : outcomes) {
-        result.insert_or_assign(toUpperAscii(trim(outcome.iso3Code)), outcome);
+        result.insert_or_assign(upperTrimmed(outcome.iso3Code), outcome);
     }
     return result;
 }

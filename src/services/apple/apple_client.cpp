@@ -120,12 +120,15 @@ AppleClient::fetchSubscriptionPlanAvailabilities(PricingEntity entity)
         co_return std::vector<AppleSubscriptionPlanAvailability>{};
     }
     const EntityReference reference = parseEntityReference(entity);
+    const Liveness::Token alive = liveness_.token();
     const std::shared_ptr<AppleTokenSource> tokens
         = co_await tokenSourceForConnection(entity.connectionId.value_or(""));
+    alive.check();
     const AppleTransport::TokenSourceRegistration registration = transport_.registerTokenSource(tokens);
     const std::string token = tokens->firstToken();
     const std::optional<std::string> subscriptionId
         = co_await resolver_.resolveSubscriptionId(entity, token, reference);
+    alive.check();
     if (!subscriptionId) {
         co_return std::vector<AppleSubscriptionPlanAvailability>{};
     }
@@ -155,9 +158,12 @@ QCoro::Task<bool> AppleClient::testConnection(std::string keyId, std::string iss
 
 QCoro::Task<AppleCredentials> AppleClient::loadCredentials(std::string connectionId)
 {
+    const Liveness::Token alive = liveness_.token();
     const std::optional<std::string> keyId = co_await readCredentialToken(connectionId, "apple_key_id", "key_id");
+    alive.check();
     const std::optional<std::string> issuerId
         = co_await readCredentialToken(connectionId, "apple_issuer_id", "issuer_id");
+    alive.check();
     const std::optional<std::string> privateKey
         = co_await readCredentialToken(connectionId, "apple_private_key", "private_key");
     AppleCredentials credentials{.keyId = trim(keyId.value_or("")),
@@ -175,8 +181,10 @@ QCoro::Task<std::optional<std::string>> AppleClient::readCredentialToken(std::st
 {
     const std::string id = trim(connectionId);
     if (!id.empty()) {
+        const Liveness::Token alive = liveness_.token();
         std::optional<std::string> value
             = co_await tokenStore_.readConnectionToken(id, logicalName, StorePlatform::apple);
+        alive.check();
         if (value && !isBlank(*value)) {
             co_return value;
         }
@@ -205,13 +213,17 @@ std::string AppleClient::signToken(const Clock& clock, std::string_view issuerId
 
 QCoro::Task<std::string> AppleClient::signedTokenForConnection(std::string connectionId)
 {
+    const Liveness::Token alive = liveness_.token();
     const AppleCredentials credentials = co_await loadCredentials(std::move(connectionId));
+    alive.check();
     co_return generateJwt(credentials.issuerId, credentials.keyId, credentials.privateKey);
 }
 
 QCoro::Task<std::shared_ptr<AppleTokenSource>> AppleClient::tokenSourceForConnection(std::string connectionId)
 {
+    const Liveness::Token alive = liveness_.token();
     const AppleCredentials credentials = co_await loadCredentials(std::move(connectionId));
+    alive.check();
     const Clock& clock = clock_;
     co_return std::make_shared<AppleTokenSource>(clock, [&clock, credentials] {
         return signToken(clock, credentials.issuerId, credentials.keyId, credentials.privateKey);

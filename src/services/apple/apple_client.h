@@ -106,6 +106,7 @@ private:
     ApplePlanAvailability planAvailability_{transport_};
     std::string lookupBaseUrl_;
     std::unique_ptr<ApplePriceUpdater> priceUpdater_;  // after transport_, which it uses
+    Liveness liveness_{"AppleClient"};                 // last, so that it dies first
 };
 
 }  // namespace ferrolin

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "foundation/log.h"
-#include "services/apple/apple_failure_cause.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <exception>
-#include <string_view>
 
 #include "models/failure_cause.h"
 
@@ -11,8 +10,5 @@ namespace ferrolin {
 // AppleApiException, time-outs and network failures by type; only a failure without a type of
 // its own is read from its text, and only for a rate limit ("HTTP 429", "RATE_LIMIT_EXCEEDED").
 [[nodiscard]] FailureCause appleFailureCause(const std::exception_ptr& error);
-
-// The log component of every App Store Connect line.
-inline constexpr std::string_view kAppleLogComponent = "AppleClient";
 
 }  // namespace ferrolin

@@ -17,6 +17,7 @@
 #include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
 #include "services/apple/apple_failure_cause.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"

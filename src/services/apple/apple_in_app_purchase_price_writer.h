@@ -62,7 +62,7 @@ struct IapManualPriceDraft {
 // price schedule. Each territory's price point comes from the purchase's price point catalogue
 // (by tier, else the closest price within 0.01, else an id built from the tier); the prices are
 // posted cumulatively in steps of 50, the base territory's last, so that the last request holds
-// every price. Log lines go to "AppleClient".
+// every price. Log lines go to kAppleLogComponent.
 class AppleInAppPurchasePriceWriter {
 public:
     static constexpr std::size_t kEntriesPerRequest = 50;

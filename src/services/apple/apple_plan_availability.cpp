@@ -9,13 +9,15 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kLog = "AppleClient";
+constexpr std::string_view kLog = kAppleLogComponent;
 
 }  // namespace
 
@@ -31,6 +33,7 @@ ApplePlanAvailability::fetchSubscriptionPlanAvailabilitySnapshot(bool tolerant, 
     try {
         co_return co_await loadSnapshot(token, subscriptionId);
     } catch (...) {
+        rethrowIfOwnerDestroyed(std::current_exception());
         failure = std::current_exception();
     }
     logWarning(kLog, "Failed to load subscription plan availability for " + subscriptionId + ": " + errorText(failure));

@@ -10,6 +10,7 @@
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_delete_resources_exception.h"
 #include "services/apple/apple_failure_cause.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_transport.h"
 #include "services/support/retry.h"
 #include "services/support/task_helpers.h"

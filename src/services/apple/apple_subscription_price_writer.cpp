@@ -18,6 +18,7 @@
 #include "logic/us_pacific_calendar.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_failure_cause.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_static_price_points.h"
 #include "services/apple/apple_transport.h"

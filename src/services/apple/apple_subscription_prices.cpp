@@ -5,13 +5,15 @@
 
 #include "foundation/errors.h"
 #include "foundation/log.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_subscription_price_items.h"
 #include "services/support/clock.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kLog = "AppleClient";
+constexpr std::string_view kLog = kAppleLogComponent;
 
 // The fields the price readers use, so that one request sequence brings amounts, territories
 // and currencies together.
@@ -62,6 +64,7 @@ AppleSubscriptionPrices::fetchSubscriptionPricesCollection(std::string token, st
             co_return own;
         }
     } catch (...) {
+        rethrowIfOwnerDestroyed(std::current_exception());
         ownListFailure = std::current_exception();
     }
     if (ownListFailure) {
@@ -81,6 +84,7 @@ AppleSubscriptionPrices::fetchSubscriptionPricesCollection(std::string token, st
                     + " for subscriptionId=" + subscriptionId);
         co_return filtered;
     } catch (...) {
+        rethrowIfOwnerDestroyed(std::current_exception());
         filteredFailure = std::current_exception();
     }
     logWarning(kLog, "fallback /subscriptionPrices filter failed: " + errorText(filteredFailure));
@@ -121,6 +125,7 @@ AppleSubscriptionPrices::fetchSubscriptionPricePointsCollection(std::string toke
                     + " for subscriptionId=" + subscriptionId);
         co_return filtered;
     } catch (...) {
+        rethrowIfOwnerDestroyed(std::current_exception());
         failure = std::current_exception();
     }
     logWarning(kLog, "fallback /subscriptionPricePoints filter failed: " + errorText(failure));

@@ -14,6 +14,7 @@
 #include "foundation/text.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_failure_cause.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_timeout_exception.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/http_error.h"

@@ -56,6 +56,13 @@ bool isOwnerDestroyed(const std::exception_ptr& error)
     }
 }
 
+void rethrowIfOwnerDestroyed(const std::exception_ptr& error)
+{
+    if (isOwnerDestroyed(error)) {
+        std::rethrow_exception(error);
+    }
+}
+
 void spawn(QObject* context, QCoro::Task<> task, std::string errorContext)
 {
     // The wrapper's task is dropped on purpose: a QCoro task whose handle is gone runs to its

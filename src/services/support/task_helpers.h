@@ -20,6 +20,34 @@ class QObject;
 
 namespace ferrolin {
 
+namespace detail {
+
+// The outcome of a finished task, kept so that a coroutine can act on either before passing it on.
+template <typename T>
+struct Settled {
+    std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
+    std::exception_ptr failure;
+};
+
+template <typename T>
+QCoro::Task<Settled<T>> settle(QCoro::Task<T> task)
+{
+    Settled<T> settled;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            settled.value.emplace();
+        } else {
+            settled.value.emplace(co_await task);
+        }
+    } catch (...) {
+        settled.failure = std::current_exception();
+    }
+    co_return settled;
+}
+
+}  // namespace detail
+
 // Awaits tasks that are already running (QCoro tasks start when they are created) and gives
 // their results in input order. When any fails, it still waits for all of them and then
 // rethrows the first failure in input order, so no task outlives the call unobserved.
@@ -86,24 +114,13 @@ private:
     // outcome alive.
     static QCoro::Task<> drive(std::weak_ptr<State> weakState, QCoro::Task<T> task)
     {
-        std::optional<Value> value;
-        std::exception_ptr failure;
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                value.emplace();
-            } else {
-                value.emplace(co_await task);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        detail::Settled<T> settled = co_await detail::settle(std::move(task));
         const std::shared_ptr<State> state = weakState.lock();
         if (!state) {
             co_return;
         }
-        state->value = std::move(value);
-        state->failure = failure;
+        state->value = std::move(settled.value);
+        state->failure = settled.failure;
         state->done = true;
         // Waiters may add new waiters while they run, so resume a detached list.
         const std::vector<std::coroutine_handle<>> waiters = std::exchange(state->waiters, {});
@@ -141,6 +158,8 @@ public:
 // True for an OwnerDestroyedError (false for no error): such a failure is never retried, reported or turned into an
 // outcome.
 [[nodiscard]] bool isOwnerDestroyed(const std::exception_ptr& error);
+// For catch-all handlers that go on after a failure: lets an OwnerDestroyedError unwind on.
+void rethrowIfOwnerDestroyed(const std::exception_ptr& error);
 
 // The liveness of an object whose member coroutines may outlive it. A QCoro task cannot be
 // cancelled, so a coroutine takes a token before its first co_await and checks it after every
@@ -219,33 +238,20 @@ private:
         std::map<Key, Entry> entries;
         std::uint64_t nextId = 0;
     };
-    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-
     static QCoro::Task<T> runThenForget(std::weak_ptr<State> weakState, Key key, std::uint64_t id, QCoro::Task<T> task)
     {
-        std::optional<Value> value;
-        std::exception_ptr failure;
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                value.emplace();
-            } else {
-                value.emplace(co_await task);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        detail::Settled<T> settled = co_await detail::settle(std::move(task));
         if (const std::shared_ptr<State> state = weakState.lock()) {
             // Only this task's own entry: a later task of the same key may have replaced it.
             if (const auto found = state->entries.find(key); found != state->entries.end() && found->second.id == id) {
                 state->entries.erase(found);
             }
         }
-        if (failure) {
-            std::rethrow_exception(failure);
+        if (settled.failure) {
+            std::rethrow_exception(settled.failure);
         }
         if constexpr (!std::is_void_v<T>) {
-            co_return std::move(*value);
+            co_return std::move(*settled.value);
         }
     }
 
