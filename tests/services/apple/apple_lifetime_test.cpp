@@ -49,7 +49,14 @@ TEST(AppleLifetime, ATransportDestroyedWhileItsRequestsAreHeldIsNeverTouched)
 
     QCoro::Task<Json> read = transport->getJson(token, "/v1/apps");
     QCoro::Task<Json> joined = transport->getJson(token, "/v1/apps");
-    QCoro::Task<Json> write = transport->postJson(Json::object(), token, "/v1/subscriptionPrices");
+    // A body App Store Connect would take.
+    const Json price{
+        {"data",
+         {{"type", "subscriptionPrices"},
+          {"relationships",
+           {{"subscription", {{"data", {{"type", "subscriptions"}, {"id", "1"}}}}},
+            {"subscriptionPricePoint", {{"data", {{"type", "subscriptionPricePoints"}, {"id", "eyJzIjoiMSJ9"}}}}}}}}}};
+    QCoro::Task<Json> write = transport->postJson(price, token, "/v1/subscriptionPrices");
     QCoro::Task<std::vector<Json>> pages = transport->fetchCollection(token, "/v1/apps", pageOf200());
     settle();
     ASSERT_EQ(h.server.heldCount(), 3);
