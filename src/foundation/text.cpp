@@ -77,6 +77,11 @@ std::string trim(std::string_view text)
     return std::string(text);
 }
 
+std::string upperTrimmed(std::string_view text)
+{
+    return toUpperAscii(trim(text));
+}
+
 std::string toUpperAscii(std::string_view text)
 {
     std::string result(text);

@@ -9,6 +9,8 @@ namespace ferrolin {
 // Strips ASCII and Unicode white space from both ends, including U+00A0 and U+FEFF.
 [[nodiscard]] std::string trim(std::string_view text);
 [[nodiscard]] std::string toUpperAscii(std::string_view text);
+// Trimmed and upper-cased ASCII: the form in which territory, currency and plan codes compare.
+[[nodiscard]] std::string upperTrimmed(std::string_view text);
 [[nodiscard]] std::string toLowerAscii(std::string_view text);
 [[nodiscard]] bool isBlank(std::string_view text);
 // Splits on every occurrence of the separator; "" gives one empty part. An empty separator

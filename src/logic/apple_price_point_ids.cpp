@@ -136,7 +136,7 @@ std::optional<DecodedIapPricePointId> decodeIapPricePointIdentifier(std::string_
         return std::nullopt;
     }
     DecodedIapPricePointId decoded{
-        .resourceId = trim(*resourceId), .territoryCode = toUpperAscii(trim(*territory)), .tier = trim(*tier)};
+        .resourceId = trim(*resourceId), .territoryCode = upperTrimmed(*territory), .tier = trim(*tier)};
     if (decoded.resourceId.empty() || decoded.territoryCode.empty() || decoded.tier.empty()) {
         return std::nullopt;
     }

@@ -22,7 +22,7 @@ bool hasPriceChange(const TerritoryPricing& row)
 
 std::string changedRowKey(const TerritoryPricing& row)
 {
-    return toUpperAscii(trim(row.iso3Code));
+    return upperTrimmed(row.iso3Code);
 }
 
 std::vector<TerritoryPricing> filterChangedRows(const std::vector<TerritoryPricing>& rows)

@@ -21,7 +21,7 @@ bool samePrice(double left, double right)
 
 std::string storePriceKey(const std::string& territoryCode)
 {
-    std::string key = toUpperAscii(trim(territoryCode));
+    std::string key = upperTrimmed(territoryCode);
     if (key.size() == 2) {
         if (auto iso3 = iso3ForIso2(key)) {
             return *iso3;
@@ -118,7 +118,7 @@ std::vector<TerritoryPricing> filterRowsWithEffectiveChanges(const std::vector<T
     const auto storeByIso3 = buildStorePriceByIso3Map(storePrices);
     InsertionOrderedMap<std::string, TerritoryPricing> changed;
     for (const TerritoryPricing& row : rows) {
-        const std::string key = toUpperAscii(trim(row.iso3Code));
+        const std::string key = upperTrimmed(row.iso3Code);
         if (key.empty() || !row.newPricePoint) {
             continue;
         }

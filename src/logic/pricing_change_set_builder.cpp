@@ -16,7 +16,7 @@ std::set<std::string> normalisedCodes(const std::set<std::string>& codes)
 {
     std::set<std::string> normalised;
     for (const auto& code : codes) {
-        std::string trimmed = toUpperAscii(trim(code));
+        std::string trimmed = upperTrimmed(code);
         if (!trimmed.empty()) {
             normalised.insert(std::move(trimmed));
         }

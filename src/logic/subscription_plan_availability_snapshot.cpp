@@ -21,7 +21,7 @@ std::string planTypeOf(const Json& item)
 std::optional<std::set<std::string>>
 SubscriptionPlanAvailabilitySnapshot::territoriesFor(std::string_view planType) const
 {
-    const std::string wanted = toUpperAscii(trim(planType));
+    const std::string wanted = upperTrimmed(planType);
     const auto plan = std::find_if(plans.begin(), plans.end(), [&](const AppleSubscriptionPlanAvailability& entry) {
         return entry.planType == wanted;
     });
@@ -40,7 +40,7 @@ SubscriptionPlanAvailabilitySnapshot::territoriesForPricing(std::string_view pla
 
 std::string planTerritoryCode(std::string_view code)
 {
-    const std::string upper = toUpperAscii(trim(code));
+    const std::string upper = upperTrimmed(code);
     if (upper.size() == 2) {
         return iso3ForIso2(upper).value_or(upper);
     }

@@ -8,7 +8,7 @@ namespace ferrolin {
 std::string normalizedSubscriptionPlanType(const Json& value)
 {
     const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-    return toUpperAscii(trim(text)) == kMonthlyPlanType ? kMonthlyPlanType : kUpfrontPlanType;
+    return upperTrimmed(text) == kMonthlyPlanType ? kMonthlyPlanType : kUpfrontPlanType;
 }
 
 std::string subscriptionPlanType(const Json& attributes)

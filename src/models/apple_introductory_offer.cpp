@@ -8,7 +8,7 @@ namespace {
 // Store enums come back upper-case while the editor may hold them in any case and padding.
 bool sameStoreName(std::string_view left, std::string_view right)
 {
-    return toUpperAscii(trim(left)) == toUpperAscii(trim(right));
+    return upperTrimmed(left) == upperTrimmed(right);
 }
 
 bool sameDay(const std::optional<DateTime>& left, const std::optional<DateTime>& right)

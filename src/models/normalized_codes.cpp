@@ -10,7 +10,7 @@ std::vector<std::string> normalizedCodes(const std::vector<std::string>& codes)
 {
     std::set<std::string> distinct;
     for (const std::string& code : codes) {
-        std::string normalized = toUpperAscii(trim(code));
+        std::string normalized = upperTrimmed(code);
         if (!normalized.empty()) {
             distinct.insert(std::move(normalized));
         }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "foundation/enum_table.h"
+#include "models/failure_cause.h"
 
 namespace ferrolin {
 
@@ -27,6 +28,9 @@ struct TerritoryWriteOutcome {
     std::string iso3Code{};  // upper case, as the write keyed the territory
     TerritoryWriteStatus status = TerritoryWriteStatus::notAttempted;
     std::optional<std::string> reason{};  // English; absent for written territories
+    // What the store or the network did where the territory failed; absent for territories the
+    // write left out by its own decision (no price point, no plan).
+    std::optional<FailureCause> cause{};
 
     bool operator==(const TerritoryWriteOutcome&) const = default;
 };

@@ -8,6 +8,7 @@
 #include "logic/changed_price_rows.h"
 #include "models/pricing_entity_key.h"
 #include "services/apple/apple_client.h"
+#include "services/apple/apple_failure_cause.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/google/google_client.h"
 #include "services/support/clock.h"
@@ -38,7 +39,7 @@ OutcomesByTerritory byTerritory(const std::vector<TerritoryWriteOutcome>& outcom
 {
     OutcomesByTerritory result;
     for (const TerritoryWriteOutcome& outcome : outcomes) {
-        result.insert_or_assign(toUpperAscii(trim(outcome.iso3Code)), outcome);
+        result.insert_or_assign(upperTrimmed(outcome.iso3Code), outcome);
     }
     return result;
 }
@@ -55,25 +56,44 @@ std::vector<TerritoryWriteOutcome> outcomesOf(const std::exception_ptr& failure)
     }
 }
 
-// A territory the writer did not write fails with the code of its own reason when it has one,
-// since that names what went wrong there (a time-out, a refused key) better than the summary.
+// A territory the writer did not write fails with the code of the cause it carries from where it
+// failed (a time-out, a refused key), which names what went wrong there better than the summary.
+// Its reason is prose with ids and prices and is never read for a code: a territory the writer
+// left out by its own decision is store_sync_failed.
 StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const TerritoryWriteOutcome& outcome,
                                       const std::optional<std::string>& failureCode)
 {
     if (outcome.status == TerritoryWriteStatus::written) {
         return succeeded(row);
     }
-    if (outcome.reason) {
-        return failed(row, SafeErrorService::sanitizeText(*outcome.reason).code);
+    if (outcome.cause) {
+        return failed(row, SafeErrorService::sanitizeCause(*outcome.cause).code);
     }
-    return failed(row,
-                  failureCode ? *failureCode : SafeErrorService::sanitizeText("Not written: " + outcome.iso3Code).code);
+    if (outcome.reason || !failureCode) {
+        return failed(row, SafeErrorService::sanitizeCause(FailureCause{}).code);
+    }
+    return failed(row, *failureCode);
 }
 
-// The sanitised code of the failure; none without one.
+// The code of the failure, none without one: by its cause when it has a type of its own (a
+// status, a time-out, a network failure); a write's own summary is store_sync_failed; any other
+// failure by its text.
 std::optional<std::string> failureCodeOf(const std::exception_ptr& failure)
 {
-    return failure ? std::optional<std::string>(SafeErrorService::sanitize(failure).code) : std::nullopt;
+    if (!failure) {
+        return std::nullopt;
+    }
+    const FailureCause cause = appleFailureCause(failure);
+    if (cause.kind != FailureKind::other) {
+        return SafeErrorService::sanitizeCause(cause).code;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApplePriceUpdateException&) {
+        return SafeErrorService::sanitizeCause(cause).code;
+    } catch (...) {
+        return SafeErrorService::sanitize(failure).code;
+    }
 }
 
 StorePriceUpdateResult resultOf(const PricingEntity& entity, std::string operationId,

@@ -45,9 +45,15 @@ StorePriceUpdateRowResult failed(const std::string& iso3, const std::string& cod
 }
 
 TerritoryWriteOutcome outcome(const std::string& iso3, TerritoryWriteStatus status,
-                              std::optional<std::string> reason = std::nullopt)
+                              std::optional<std::string> reason = std::nullopt,
+                              std::optional<FailureCause> cause = std::nullopt)
 {
-    return TerritoryWriteOutcome{.iso3Code = iso3, .status = status, .reason = std::move(reason)};
+    return TerritoryWriteOutcome{.iso3Code = iso3, .status = status, .reason = std::move(reason), .cause = cause};
+}
+
+FailureCause httpStatus(int status)
+{
+    return FailureCause{.kind = FailureKind::httpStatus, .httpStatus = status, .retryAfter = std::nullopt};
 }
 
 PricingEntity entity(EntityType type, StorePlatform platform = StorePlatform::apple)
@@ -106,10 +112,30 @@ TEST(AppleStorePriceUpdateResultAdapter, ReportsWhatHappenedToEveryRow)
          std::make_exception_ptr(ApplePriceUpdateException(
              "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: ITA.",
              {outcome("FRA", TerritoryWriteStatus::written),
-              outcome(
-                  "ITA", TerritoryWriteStatus::failed,
-                  "Failed to update UPFRONT price for ITA: Failed to POST /v1/subscriptionPrices (HTTP 429). {}")})),
+              outcome("ITA", TerritoryWriteStatus::failed,
+                      "Failed to update UPFRONT price for ITA: Failed to POST /v1/subscriptionPrices (HTTP 429). {}",
+                      httpStatus(429))})),
          {succeeded("FRA"), succeeded("DEU"), failed(" ita", "rate_limited", true)}},
+        // The code comes from the cause where the territory failed, never from digits in prose.
+        {"a territory's reason is never read for a code",
+         EntityType::inAppPurchase,
+         {},
+         std::make_exception_ptr(ApplePriceUpdateException(
+             "In-app purchase: price schedule not found for IAP 6450401234",
+             {outcome("FRA", TerritoryWriteStatus::notAttempted,
+                      "In-app purchase: price schedule not found for IAP 6450401234"),
+              outcome("ITA", TerritoryWriteStatus::failed,
+                      "Could not find price point for ITA with price 1429.0 in static data")})),
+         {failed("FRA", "store_sync_failed", false), succeeded("DEU"), failed(" ita", "store_sync_failed", false)}},
+        {"a territory's cause gives its code",
+         EntityType::subscription,
+         {},
+         std::make_exception_ptr(ApplePriceUpdateException(
+             "App Store update failed for 2 territories. Failed territories: FRA, ITA.",
+             {outcome("FRA", TerritoryWriteStatus::failed, "Failed for IAP 6450401234",
+                      FailureCause{.kind = FailureKind::timeout}),
+              outcome("ITA", TerritoryWriteStatus::failed, "price 1429.0", httpStatus(403))})),
+         {failed("FRA", "timeout", true), succeeded("DEU"), failed(" ita", "authorization_failed", false)}},
         {"a territory the writer skipped failed",
          EntityType::subscription,
          {outcome("FRA", TerritoryWriteStatus::written),

@@ -85,7 +85,7 @@ void LocalDatabase::upsertCustomStrategy(const CustomStrategy& strategy)
     execute(database, "DELETE FROM custom_strategy_factors WHERE strategy_id = ?", strategy.id);
     SQLite::Statement insert(database, kSaveFactor);
     for (const auto& [iso3, factor] : strategy.factors) {
-        executePrepared(insert, strategy.id, toUpperAscii(trim(iso3)), factor);
+        executePrepared(insert, strategy.id, upperTrimmed(iso3), factor);
     }
     transaction.commit();
 }

@@ -140,9 +140,15 @@ AppleClient::fetchSubscriptionPlanAvailabilities(PricingEntity entity)
         co_return std::vector<AppleSubscriptionPlanAvailability>{};
     }
     const EntityReference reference = parseEntityReference(entity);
-    const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
+    const Liveness::Token alive = liveness_.token();
+    const std::shared_ptr<AppleTokenSource> tokens
+        = co_await tokenSourceForConnection(entity.connectionId.value_or(""));
+    alive.check();
+    const AppleTransport::TokenSourceRegistration registration = transport_.registerTokenSource(tokens);
+    const std::string token = tokens->firstToken();
     const std::optional<std::string> subscriptionId
         = co_await resolver_.resolveSubscriptionId(entity, token, reference);
+    alive.check();
     if (!subscriptionId) {
         co_return std::vector<AppleSubscriptionPlanAvailability>{};
     }
@@ -159,7 +165,8 @@ QCoro::Task<bool> AppleClient::testConnection(std::string keyId, std::string iss
     const std::string token = generateJwt(issuerId, keyId, privateKey);
     bool refused = false;
     try {
-        co_await transport_.getJson(token, "/v1/apps", okOnly(), lightQuery());
+        // Alone: joining another request would answer for another key.
+        co_await transport_.getJsonUnshared(token, "/v1/apps", okOnly(), lightQuery());
     } catch (const AppleApiException& e) {
         if (e.statusCode() != 401 && e.statusCode() != 403) {
             throw;
@@ -171,9 +178,12 @@ QCoro::Task<bool> AppleClient::testConnection(std::string keyId, std::string iss
 
 QCoro::Task<AppleCredentials> AppleClient::loadCredentials(std::string connectionId)
 {
+    const Liveness::Token alive = liveness_.token();
     const std::optional<std::string> keyId = co_await readCredentialToken(connectionId, "apple_key_id", "key_id");
+    alive.check();
     const std::optional<std::string> issuerId
         = co_await readCredentialToken(connectionId, "apple_issuer_id", "issuer_id");
+    alive.check();
     const std::optional<std::string> privateKey
         = co_await readCredentialToken(connectionId, "apple_private_key", "private_key");
     AppleCredentials credentials{.keyId = trim(keyId.value_or("")),
@@ -191,8 +201,10 @@ QCoro::Task<std::optional<std::string>> AppleClient::readCredentialToken(std::st
 {
     const std::string id = trim(connectionId);
     if (!id.empty()) {
+        const Liveness::Token alive = liveness_.token();
         std::optional<std::string> value
             = co_await tokenStore_.readConnectionToken(id, logicalName, StorePlatform::apple);
+        alive.check();
         if (value && !isBlank(*value)) {
             co_return value;
         }
@@ -203,7 +215,13 @@ QCoro::Task<std::optional<std::string>> AppleClient::readCredentialToken(std::st
 std::string AppleClient::generateJwt(std::string_view issuerId, std::string_view keyId,
                                      std::string_view privateKey) const
 {
-    const std::int64_t issuedAt = clock_.now().microsecondsSinceEpoch() / 1'000'000;
+    return signToken(clock_, issuerId, keyId, privateKey);
+}
+
+std::string AppleClient::signToken(const Clock& clock, std::string_view issuerId, std::string_view keyId,
+                                   std::string_view privateKey)
+{
+    const std::int64_t issuedAt = clock.now().microsecondsSinceEpoch() / 1'000'000;
     const Es256Key key = readPrivateKey(privateKey);
     const Json header{{"alg", "ES256"}, {"kid", std::string(keyId)}, {"typ", "JWT"}};
     const Json claims{{"iss", std::string(issuerId)},
@@ -215,8 +233,21 @@ std::string AppleClient::generateJwt(std::string_view issuerId, std::string_view
 
 QCoro::Task<std::string> AppleClient::signedTokenForConnection(std::string connectionId)
 {
+    const Liveness::Token alive = liveness_.token();
     const AppleCredentials credentials = co_await loadCredentials(std::move(connectionId));
+    alive.check();
     co_return generateJwt(credentials.issuerId, credentials.keyId, credentials.privateKey);
+}
+
+QCoro::Task<std::shared_ptr<AppleTokenSource>> AppleClient::tokenSourceForConnection(std::string connectionId)
+{
+    const Liveness::Token alive = liveness_.token();
+    const AppleCredentials credentials = co_await loadCredentials(std::move(connectionId));
+    alive.check();
+    const Clock& clock = clock_;
+    co_return std::make_shared<AppleTokenSource>(clock, [&clock, credentials] {
+        return signToken(clock, credentials.issuerId, credentials.keyId, credentials.privateKey);
+    });
 }
 
 std::string AppleClient::normalizePem(std::string_view text)

@@ -62,8 +62,15 @@ public:
     // format. …" when the key cannot be read.
     [[nodiscard]] std::string generateJwt(std::string_view issuerId, std::string_view keyId,
                                           std::string_view privateKey) const;
+    // The same with any clock.
+    [[nodiscard]] static std::string signToken(const Clock& clock, std::string_view issuerId, std::string_view keyId,
+                                               std::string_view privateKey);
     // The token of one operation: the connection's credentials (loadCredentials) signed afresh.
     [[nodiscard]] QCoro::Task<std::string> signedTokenForConnection(std::string connectionId);
+    // The tokens of one long operation: the connection's credentials signed afresh whenever the
+    // token nears its end or the API answers 401 (once). Register it with the transport for the
+    // operation's length and pass its first token.
+    [[nodiscard]] QCoro::Task<std::shared_ptr<AppleTokenSource>> tokenSourceForConnection(std::string connectionId);
 
     // A pasted private key as a PEM document: line ends unified, the body between its own
     // boundaries (or the whole text, under PRIVATE KEY boundaries) stripped of white space and
@@ -99,6 +106,7 @@ private:
     ApplePlanAvailability planAvailability_{transport_};
     std::string lookupBaseUrl_;
     std::unique_ptr<ApplePriceUpdater> priceUpdater_;  // after transport_, which it uses
+    Liveness liveness_{"AppleClient"};                 // last, so that it dies first
 };
 
 }  // namespace ferrolin

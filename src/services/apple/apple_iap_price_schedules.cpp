@@ -9,14 +9,16 @@
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "models/iso_mappings.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/url_path.h"
 #include "services/support/clock.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kLogComponent = "AppleClient";
+constexpr std::string_view kLogComponent = kAppleLogComponent;
 
 // The richest query first; accounts that reject it with HTTP 400 get the leaner ones.
 std::vector<QueryParameters> scheduleQueryVariants()
@@ -85,7 +87,7 @@ std::string firstPresentText(std::initializer_list<std::pair<const Json*, std::s
 {
     for (const auto& [object, key] : sources) {
         if (const Json* value = presentValue(*object, key)) {
-            return toUpperAscii(trim(textOrNumber(*value).value_or("")));
+            return upperTrimmed(textOrNumber(*value).value_or(""));
         }
     }
     return {};
@@ -167,6 +169,7 @@ AppleIapPriceSchedules::fetchListLogged(std::string purchaseId, std::string toke
     try {
         co_return co_await fetchSchedulePricesList(token, relationship, scheduleId);
     } catch (...) {
+        rethrowIfOwnerDestroyed(std::current_exception());
         logWarning(kLogComponent,
                    label + ": " + relationship + " fetch failed for " + purchaseId + ": "
                        + errorText(std::current_exception()));
@@ -187,6 +190,7 @@ QCoro::Task<std::optional<std::string>> AppleIapPriceSchedules::fetchScheduleId(
             co_return id;
         }
     } catch (...) {
+        rethrowIfOwnerDestroyed(std::current_exception());
         logWarning(kLogComponent,
                    "Failed to resolve v2 IAP price schedule for " + purchaseId + ": "
                        + errorText(std::current_exception()));
@@ -202,6 +206,7 @@ AppleIapPriceSchedules::fetchSchedulePricesList(std::string token, std::string r
         try {
             co_return co_await transport_.fetchCollectionWithIncluded(token, path, query, okOrNotFound());
         } catch (...) {
+            rethrowIfOwnerDestroyed(std::current_exception());
             const std::string error = errorText(std::current_exception());
             if (!contains(error, "HTTP 400")) {
                 throw;

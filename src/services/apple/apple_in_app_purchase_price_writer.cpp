@@ -16,6 +16,8 @@
 #include "logic/apple_price_point_ids.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
+#include "services/apple/apple_failure_cause.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
@@ -25,7 +27,7 @@
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kLogComponent = "AppleClient";
+constexpr std::string_view kLogComponent = kAppleLogComponent;
 constexpr double kClosestPriceTolerance = 0.01;
 
 QueryParameters pricePointQuery(const std::string& territory)
@@ -218,6 +220,7 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
                                                        bool checkNonRenewingType, std::vector<TerritoryPricing> rows,
                                                        DateTime startDate)
 {
+    const Liveness::Token alive = liveness_.token();
     const EntityReference reference = parseEntityReference(entity);
     // A product id is the purchase's stable name; the resource id is used only without one.
     const EntityReference lookup = reference.hasProductId()
@@ -225,6 +228,7 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
         : reference;
     const std::optional<ResolvedResource> resolved
         = co_await resolver_.resolveInAppPurchaseResource(appleBundleId(entity.id), token, lookup);
+    alive.check();
     if (!resolved) {
         failBeforeWriting(label + ": could not resolve IAP in ASC for " + entity.id, rows);
     }
@@ -247,6 +251,7 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
     }
 
     const std::optional<IapPriceScheduleInfo> info = co_await fetchPriceScheduleInfo(purchaseId, token);
+    alive.check();
     if (!info) {
         failBeforeWriting(label + ": price schedule not found for IAP " + purchaseId, rows);
     }
@@ -262,12 +267,16 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
     IapPricePointCatalog catalog;
     try {
         existing = co_await fetchManualPrices(info->scheduleId, token);
+        alive.check();
         for (const TerritoryPricing& row : rows) {
             if (row.newPricePoint) {
                 territories.push_back(toUpperAscii(row.iso3Code));
             }
         }
         catalog = co_await fetchPricePoints(purchaseId, token, label, territories);
+        alive.check();
+    } catch (const OwnerDestroyedError&) {
+        throw;
     } catch (const Error& error) {
         failBeforeWriting(label + ": " + error.message(), rows);
     } catch (const std::exception& error) {
@@ -353,18 +362,27 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
             label + ": scheduling " + std::to_string(schedule.size()) + " manual price entries for " + purchaseId + " ("
                 + std::to_string(priced.drafts.size()) + " new, baseTerritory=" + baseTerritory + ")");
 
-    std::optional<std::string> failure;
+    const Liveness::Token alive = liveness_.token();
+    std::exception_ptr error;
     try {
         co_await transport_.postJson(buildScheduleBody(purchaseId, baseTerritory, schedule, hexStamp(clock_.now())),
                                      token, kSchedulesPath);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    alive.check();
+    rethrowIfOwnerDestroyed(error);
+    std::optional<std::string> failure;
+    std::optional<FailureCause> cause;
+    if (!error) {
         logInfo(kLogComponent,
                 label + ": created " + std::to_string(schedule.size()) + " manual price entries for " + purchaseId);
-    } catch (...) {
-        const std::string error = errorText(std::current_exception());
+    } else {
+        cause = appleFailureCause(error);
         failure = label + ": failed to create manual price entries for " + std::to_string(priced.drafts.size())
-            + " territories: " + error;
+            + " territories: " + errorText(error);
         logWarning(kLogComponent, *failure);
-        if (contains(error, "HTTP 403")) {
+        if (cause->httpStatus == 403) {
             logWarning(kLogComponent,
                        label
                            + " price schedule POST returned 403. Verify App Store Connect API key role (App "
@@ -376,6 +394,7 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
         TerritoryWriteOutcome& outcome = priced.outcomes[draft.rowIndex];
         outcome.status = failure ? TerritoryWriteStatus::failed : TerritoryWriteStatus::written;
         outcome.reason = failure;
+        outcome.cause = cause;
     }
     const bool allWritten = std::ranges::all_of(priced.outcomes, [](const TerritoryWriteOutcome& outcome) {
         return outcome.status == TerritoryWriteStatus::written;
@@ -483,6 +502,7 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
                                                                                   std::string token, std::string label,
                                                                                   std::vector<std::string> territories)
 {
+    const Liveness::Token alive = liveness_.token();
     IapPricePointCatalog catalog;
     std::size_t entryCount = 0;
     const std::string path = "/v2/inAppPurchases/" + pathSegment(purchaseId) + "/pricePoints";
@@ -494,11 +514,14 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
         try {
             points = co_await transport_.fetchCollectionWithIncluded(token, path, pricePointQuery(territory));
         } catch (...) {
+            rethrowIfOwnerDestroyed(std::current_exception());
+            alive.check();
             logWarning(kLogComponent,
                        label + ": failed to fetch price points of " + territory + " for " + purchaseId + ": "
                            + errorText(std::current_exception()));
             continue;
         }
+        alive.check();
         if (points.reachedPageCap) {
             throw Exception(pageCapMessage("the price points of " + territory + " for IAP " + purchaseId));
         }
@@ -538,8 +561,10 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
 QCoro::Task<std::vector<IapScheduledPrice>> AppleInAppPurchasePriceWriter::fetchManualPrices(std::string scheduleId,
                                                                                              std::string token)
 {
+    const Liveness::Token alive = liveness_.token();
     const AppleCollectionResult answer = co_await transport_.fetchCollectionWithIncluded(
         token, std::string(kSchedulesPath) + "/" + pathSegment(scheduleId) + "/manualPrices", manualPriceQuery());
+    alive.check();
     if (answer.reachedPageCap) {
         throw Exception(pageCapMessage("the manual prices of schedule " + scheduleId));
     }
@@ -573,7 +598,9 @@ QCoro::Task<std::vector<IapScheduledPrice>> AppleInAppPurchasePriceWriter::fetch
 QCoro::Task<std::optional<IapPriceScheduleInfo>>
 AppleInAppPurchasePriceWriter::fetchPriceScheduleInfo(std::string purchaseId, std::string token)
 {
+    const Liveness::Token alive = liveness_.token();
     const std::optional<std::string> scheduleId = co_await schedules_.fetchScheduleId(purchaseId, token);
+    alive.check();
     if (!scheduleId || scheduleId->empty()) {
         co_return std::nullopt;
     }
@@ -583,6 +610,7 @@ AppleInAppPurchasePriceWriter::fetchPriceScheduleInfo(std::string purchaseId, st
             token, std::string(kSchedulesPath) + "/" + pathSegment(*scheduleId), okOrNotFound(), scheduleInfoQuery());
         base = baseTerritoryOf(answer);
     } catch (...) {
+        rethrowIfOwnerDestroyed(std::current_exception());
         logWarning(kLogComponent,
                    "Failed to fetch price schedule details for " + purchaseId + ": "
                        + errorText(std::current_exception()));

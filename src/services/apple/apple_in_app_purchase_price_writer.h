@@ -14,6 +14,7 @@
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_iap_price_schedules.h"
 #include "services/apple/apple_resource_resolver.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -73,7 +74,7 @@ struct IapScheduledPrice {
 // POST, so one POST carries the whole resulting schedule: every manual price the schedule holds
 // and this write does not change, and the new prices. A new price from a later day ends the
 // territory's current price on that day, so nothing changes before it. Log lines go to
-// "AppleClient".
+// kAppleLogComponent.
 class AppleInAppPurchasePriceWriter {
 public:
     static constexpr const char* kSchedulesPath = "/v1/inAppPurchasePriceSchedules";
@@ -144,6 +145,7 @@ private:
     const Clock& clock_;
     AppleResourceResolver resolver_;
     AppleIapPriceSchedules schedules_;
+    Liveness liveness_{"AppleInAppPurchasePriceWriter"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

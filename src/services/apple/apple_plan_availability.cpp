@@ -9,14 +9,16 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/url_path.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kLog = "AppleClient";
+constexpr std::string_view kLog = kAppleLogComponent;
 
 // App Store Connect sends a relationship's territories only when the request includes them.
 QueryParameters planAvailabilityQuery()
@@ -38,6 +40,7 @@ ApplePlanAvailability::fetchSubscriptionPlanAvailabilitySnapshot(bool tolerant, 
     try {
         co_return co_await loadSnapshot(token, subscriptionId);
     } catch (...) {
+        rethrowIfOwnerDestroyed(std::current_exception());
         failure = std::current_exception();
     }
     logWarning(kLog, "Failed to load subscription plan availability for " + subscriptionId + ": " + errorText(failure));

@@ -9,14 +9,17 @@
 #include "foundation/text.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_delete_resources_exception.h"
+#include "services/apple/apple_failure_cause.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_transport.h"
 #include "services/http/url_path.h"
+#include "services/support/retry.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kLog = "AppleClient";
+constexpr std::string_view kLog = kAppleLogComponent;
 constexpr std::string_view kUndeletablePhrase = "ONLY FUTURE PRICE CHANGES CAN BE DELETED";
 
 // Trimmed, non-empty and each once, in first-seen order.
@@ -60,6 +63,7 @@ QCoro::Task<DeletePriceResourcesResult>
 ApplePriceResourceDeleter::deletePriceResources(std::vector<std::string> ids, std::string token, std::string label,
                                                 std::string collectionPath, bool skipUndeletableFutureChanges)
 {
+    const Liveness::Token alive = liveness_.token();
     const std::vector<std::string> distinct = distinctIds(ids);
     DeletePriceResourcesResult result{
         .deletedCount = 0, .totalCount = static_cast<int>(distinct.size()), .skippedIds = {}};
@@ -71,6 +75,7 @@ ApplePriceResourceDeleter::deletePriceResources(std::vector<std::string> ids, st
             batch.push_back(deleteOne(distinct[i], token, label, collectionPath, skipUndeletableFutureChanges));
         }
         const std::vector<Outcome> outcomes = co_await whenAll(std::move(batch));
+        alive.check();
         for (std::size_t k = 0; k < outcomes.size(); ++k) {
             switch (outcomes[k]) {
             case Outcome::deleted:
@@ -98,6 +103,7 @@ QCoro::Task<ApplePriceResourceDeleter::Outcome> ApplePriceResourceDeleter::delet
                                                                                      std::string collectionPath,
                                                                                      bool skipUndeletable)
 {
+    const Liveness::Token alive = liveness_.token();
     std::exception_ptr failure;
     try {
         co_await deletePriceResourceWithRetry(std::move(token), label, collectionPath + "/" + pathSegment(id),
@@ -105,6 +111,10 @@ QCoro::Task<ApplePriceResourceDeleter::Outcome> ApplePriceResourceDeleter::delet
         co_return Outcome::deleted;
     } catch (...) {
         failure = std::current_exception();
+    }
+    alive.check();
+    if (isOwnerDestroyed(failure)) {
+        std::rethrow_exception(failure);
     }
     if (skipUndeletable && isUndeletableFuturePriceChangeError(failure)) {
         logInfo(kLog,
@@ -116,25 +126,31 @@ QCoro::Task<ApplePriceResourceDeleter::Outcome> ApplePriceResourceDeleter::delet
     co_return Outcome::failed;
 }
 
+RetryPolicy ApplePriceResourceDeleter::retryPolicy()
+{
+    const RetryRule everyFailure{.maxRetries = kMaxAttempts - 1, .delays = {}, .honoursRetryAfter = false};
+    return RetryPolicy{.rateLimited = everyFailure, .transient = everyFailure, .permanent = everyFailure};
+}
+
 QCoro::Task<> ApplePriceResourceDeleter::deletePriceResourceWithRetry(std::string token, std::string label,
                                                                       std::string path, bool stopOnUndeletable)
 {
-    for (int attempt = 0;; ++attempt) {
-        std::exception_ptr failure;
-        try {
-            co_await transport_.deleteNoContent(token, path, attemptTimeout(attempt));
-            co_return;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        logWarning(kLog,
-                   label + ": delete attempt " + std::to_string(attempt + 1) + " failed for " + path + ": "
-                       + errorText(failure));
-        const bool shouldRetry = !(stopOnUndeletable && isUndeletableFuturePriceChangeError(failure));
-        if (attempt + 1 >= kMaxAttempts || !shouldRetry) {
-            std::rethrow_exception(failure);
-        }
-    }
+    RetryCall<void> call{
+        .attempt
+        = [this, token, path](int attempt) { return transport_.deleteNoContent(token, path, attemptTimeout(attempt)); },
+        .classify = appleFailureCause,
+        .onFailure =
+            [label, path](const RetryFailure& failure) {
+                logWarning(kLog,
+                           label + ": delete attempt " + std::to_string(failure.attempt) + " failed for " + path + ": "
+                               + errorText(failure.error));
+            },
+        .isFinal =
+            [stopOnUndeletable](const std::exception_ptr& error) {
+                return stopOnUndeletable && isUndeletableFuturePriceChangeError(error);
+            },
+    };
+    co_await runWithRetries(transport_.sleeper(), retryPolicy(), std::move(call), liveness_.token());
 }
 
 }  // namespace ferrolin

@@ -8,6 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/retry_policy.h"
+#include "services/support/task_helpers.h"
+
 namespace ferrolin {
 
 class AppleTransport;
@@ -48,6 +51,9 @@ public:
     [[nodiscard]] QCoro::Task<> deletePriceResourceWithRetry(std::string token, std::string label, std::string path,
                                                              bool stopOnUndeletable);
 
+    // Every failure is tried again, up to kMaxAttempts attempts, without waits.
+    [[nodiscard]] static RetryPolicy retryPolicy();
+
     // 45 s, 55 s, 65 s for attempts 0, 1, 2.
     [[nodiscard]] static std::chrono::milliseconds attemptTimeout(int attempt);
 
@@ -62,6 +68,7 @@ private:
                                                  std::string collectionPath, bool skipUndeletable);
 
     AppleTransport& transport_;
+    Liveness liveness_{"ApplePriceResourceDeleter"};
 };
 
 }  // namespace ferrolin

@@ -25,6 +25,7 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>>
 ApplePriceUpdater::updatePrices(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
                                 std::vector<TerritoryPricing> rows, DateTime startDate)
 {
+    const Liveness::Token alive = liveness_.token();
     std::vector<TerritoryPricing> changed = filterChangedRows(rows);
     const std::size_t count = changed.size();
     if (count == 0) {
@@ -34,6 +35,7 @@ ApplePriceUpdater::updatePrices(PricingEntity entity, ProgressCallback onProgres
     if (entity.type == EntityType::appPrice) {
         sendEvent(QuentraEvent::priceUpdateSkipped, entity, count);
         co_await sleeper_.sleep(kAppPriceSkipDelay);
+        alive.check();
         co_return std::vector<TerritoryWriteOutcome>{};
     }
     sendEvent(QuentraEvent::priceUpdateStarted, entity, count);
@@ -41,9 +43,12 @@ ApplePriceUpdater::updatePrices(PricingEntity entity, ProgressCallback onProgres
     try {
         outcomes = co_await write(entity, std::move(onProgress), preserveCurrentPrice, std::move(changed), startDate);
     } catch (...) {
+        alive.check();
+        rethrowIfOwnerDestroyed(std::current_exception());
         sendEvent(QuentraEvent::priceUpdateFailed, entity, count);
         throw;
     }
+    alive.check();
     sendEvent(QuentraEvent::priceUpdateSucceeded, entity, count);
     co_return outcomes;
 }
@@ -52,7 +57,13 @@ QCoro::Task<std::vector<TerritoryWriteOutcome>>
 ApplePriceUpdater::write(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
                          std::vector<TerritoryPricing> rows, DateTime startDate)
 {
-    std::string token = co_await client_.signedTokenForConnection(entity.connectionId.value_or(""));
+    const Liveness::Token alive = liveness_.token();
+    // A write slowed by rate limits or delete retries outlives one token: the source signs anew.
+    const std::shared_ptr<AppleTokenSource> tokens
+        = co_await client_.tokenSourceForConnection(entity.connectionId.value_or(""));
+    alive.check();
+    const AppleTransport::TokenSourceRegistration registration = client_.transport().registerTokenSource(tokens);
+    std::string token = tokens->firstToken();
     switch (entity.type) {
     case EntityType::subscription:
         co_return co_await subscriptionWriter_.applySubscriptionPriceChanges(
@@ -72,7 +83,8 @@ ApplePriceUpdater::write(PricingEntity entity, ProgressCallback onProgress, bool
 
 void ApplePriceUpdater::sendEvent(QuentraEvent event, const PricingEntity& entity, std::size_t territoryCount)
 {
-    // Usage events never hold up or fail a price write.
+    // Usage events never hold up or fail a price write. No owner: the usage service belongs to the
+    // application scope, which outlives every write.
     spawn(nullptr, quentraService_.logEvent(event, StorePlatform::apple, entity.type, static_cast<int>(territoryCount)),
           "sending the usage event " + std::string(name(event)));
 }

@@ -13,6 +13,7 @@
 #include "services/apple/apple_static_price_points.h"
 #include "services/apple/apple_subscription_price_writer.h"
 #include "services/quentra_event.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -60,6 +61,7 @@ private:
     AppleStaticPricePoints staticPricePoints_;
     AppleSubscriptionPriceWriter subscriptionWriter_;
     AppleInAppPurchasePriceWriter inAppPurchaseWriter_;
+    Liveness liveness_{"ApplePriceUpdater"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

@@ -5,14 +5,16 @@
 
 #include "foundation/errors.h"
 #include "foundation/log.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/url_path.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kLog = "AppleClient";
+constexpr std::string_view kLog = kAppleLogComponent;
 
 // The trimmed "id" of a resource; empty when absent.
 std::string resourceId(const Json& resource)
@@ -62,6 +64,7 @@ AppleResourceResolver::resolveInAppPurchaseResource(std::string bundleId, std::s
         try {
             byId = co_await fetchInAppPurchase(token, *reference.resourceId);
         } catch (...) {
+            rethrowIfOwnerDestroyed(std::current_exception());
             failure = std::current_exception();
         }
         if (failure) {
@@ -80,6 +83,7 @@ AppleResourceResolver::resolveInAppPurchaseResource(std::string bundleId, std::s
                 co_return byProductId;
             }
         } catch (...) {
+            rethrowIfOwnerDestroyed(std::current_exception());
             failure = std::current_exception();
         }
         if (failure) {

@@ -5,11 +5,12 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
+#include "services/apple/apple_log.h"
 
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kLog = "AppleClient";
+constexpr std::string_view kLog = kAppleLogComponent;
 
 }  // namespace
 

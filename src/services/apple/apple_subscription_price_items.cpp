@@ -9,13 +9,14 @@
 #include "foundation/text.h"
 #include "logic/apple_price_point_ids.h"
 #include "models/iso_mappings.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kLog = "AppleClient";
+constexpr std::string_view kLog = kAppleLogComponent;
 constexpr const char* kDefaultCurrency = "USD";
 
 // The first present value of the keys as text; empty when none is present; TypeError when the
@@ -140,7 +141,7 @@ std::optional<std::pair<std::string, PriceCandidate>> candidateFromPriceResource
     const Json* priceSource
         = attributes.contains("price") ? &attributes.at("price") : presentValue(attributes, "customerPrice");
     std::optional<double> price = priceSource != nullptr ? numberOrText(*priceSource) : std::nullopt;
-    std::string currency = toUpperAscii(trim(firstPresentText(attributes, {"currency", "currencyCode"})));
+    std::string currency = upperTrimmed(firstPresentText(attributes, {"currency", "currencyCode"}));
     const std::optional<DateTime> start = startDateOf(attributes);
 
     const Json* territory = includedTerritory(objectOrEmpty(resource, "relationships"), index);

@@ -17,6 +17,8 @@
 #include "logic/subscription_plan_type.h"
 #include "logic/us_pacific_calendar.h"
 #include "services/apple/apple_api_exception.h"
+#include "services/apple/apple_failure_cause.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_static_price_points.h"
 #include "services/apple/apple_transport.h"
@@ -27,7 +29,7 @@
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kLog = "AppleClient";
+constexpr std::string_view kLog = kAppleLogComponent;
 
 constexpr const char* kNoNewPriceReason = "No new price to write.";
 constexpr const char* kNoPlanReason = "Neither subscription plan is available in this territory.";
@@ -43,9 +45,17 @@ std::string priceText(double price)
 }
 
 TerritoryWriteOutcome outcomeOf(std::string territory, TerritoryWriteStatus status,
-                                std::optional<std::string> reason = std::nullopt)
+                                std::optional<std::string> reason = std::nullopt,
+                                std::optional<FailureCause> cause = std::nullopt)
 {
-    return TerritoryWriteOutcome{.iso3Code = std::move(territory), .status = status, .reason = std::move(reason)};
+    return TerritoryWriteOutcome{
+        .iso3Code = std::move(territory), .status = status, .reason = std::move(reason), .cause = cause};
+}
+
+// A territory that failed with the error that ended the write.
+TerritoryWriteOutcome failedWith(std::string territory, const std::exception_ptr& error)
+{
+    return outcomeOf(std::move(territory), TerritoryWriteStatus::failed, errorText(error), appleFailureCause(error));
 }
 
 std::set<std::string> territoriesOf(const PriceCandidateMap& prices)
@@ -84,6 +94,7 @@ struct AppleSubscriptionPriceWriter::BatchSlot {
 
 struct AppleSubscriptionPriceWriter::PlanWrite {
     std::optional<std::string> failure;  // the reason the plan was not written
+    std::optional<FailureCause> cause;   // of the failed request
     DateTime start;
 };
 
@@ -104,6 +115,7 @@ struct AppleSubscriptionPriceWriter::WriteCall {
     int processed = 0;
     std::vector<std::string> failedTerritories;                  // in recording order
     std::vector<std::optional<TerritoryWriteOutcome>> outcomes;  // by row index
+    std::exception_ptr stop;                                     // the failure that ended the write
 
     void progress(std::optional<std::string> territory) const
     {
@@ -160,9 +172,24 @@ AppleSubscriptionPriceWriter::applySubscriptionPriceChanges(PricingEntity entity
                                                             ProgressCallback onProgress, bool preserveCurrentPrice,
                                                             std::vector<TerritoryPricing> rows, DateTime startDate)
 {
+    const Liveness::Token alive = liveness_.token();
+    WriteCall call = co_await prepareWrite(std::move(entity), std::move(token), std::move(onProgress),
+                                           preserveCurrentPrice, rows.size(), startDate);
+    alive.check();
+    co_await writeRows(&call, rows);
+    alive.check();
+    co_return finishWrite(call, rows);
+}
+
+QCoro::Task<AppleSubscriptionPriceWriter::WriteCall>
+AppleSubscriptionPriceWriter::prepareWrite(PricingEntity entity, std::string token, ProgressCallback onProgress,
+                                           bool preserveCurrentPrice, std::size_t rowCount, DateTime startDate)
+{
+    const Liveness::Token alive = liveness_.token();
     const EntityReference reference = parseEntityReference(entity);
     const std::optional<ResolvedResource> resolved
         = co_await resolver_.resolveSubscriptionResource(appleBundleId(entity.id), token, reference);
+    alive.check();
     if (!resolved) {
         throw Exception("Could not resolve subscription in ASC for " + entity.id + ".");
     }
@@ -178,11 +205,12 @@ AppleSubscriptionPriceWriter::applySubscriptionPriceChanges(PricingEntity entity
     call.subscriptionId = subscriptionId;
     call.preserveCurrentPrice = preserveCurrentPrice;
     call.onProgress = std::move(onProgress);
-    call.total = static_cast<int>(rows.size());
-    call.outcomes.resize(rows.size());
+    call.total = static_cast<int>(rowCount);
+    call.outcomes.resize(rowCount);
     call.start = normalizeFutureStartDateForBase(startDate, clock_.now());
 
     const AppleCollectionResult prices = co_await prices_.fetchSubscriptionPricesCollection(token, subscriptionId);
+    alive.check();
     const IncludedIndex index = AppleTransport::buildIncludedIndex(prices.included);
     const SubscriptionPlanPriceBuckets buckets
         = subscriptionPlanPriceBucketsFromIndex(index, prices.data, clock_.now());
@@ -191,30 +219,44 @@ AppleSubscriptionPriceWriter::applySubscriptionPriceChanges(PricingEntity entity
 
     const SubscriptionPlanAvailabilitySnapshot snapshot
         = co_await planAvailability_.fetchSubscriptionPlanAvailabilitySnapshot(true, token, subscriptionId);
+    alive.check();
     call.upfrontTerritories = snapshot.territoriesForPricing(kUpfrontPlanType, territoriesOf(call.upfront));
     call.monthlyTerritories = snapshot.territoriesForPricing(kMonthlyPlanType, territoriesOf(call.monthly));
     call.futureIds = findFutureSubscriptionPriceIdsByTerritoryAndPlan(index, prices.data, clock_.now());
+    co_return call;
+}
 
-    call.progress(std::nullopt);
-    std::exception_ptr stop;
+QCoro::Task<> AppleSubscriptionPriceWriter::writeRows(WriteCall* call, std::vector<TerritoryPricing> rows)
+{
+    const Liveness::Token alive = liveness_.token();
+    call->progress(std::nullopt);
+    std::exception_ptr& stop = call->stop;
     const std::size_t serialRows = std::min(kSerialRows, rows.size());
     // One by one, so that a start date moved by the store for one row is used by the next.
     for (std::size_t i = 0; i < serialRows && !stop; ++i) {
         try {
-            const SubscriptionRowUpdateResult update = co_await applyRow(&call, rows[i], call.start);
-            call.record(i, update);
+            const SubscriptionRowUpdateResult update = co_await applyRow(call, rows[i], call->start);
+            alive.check();
+            call->record(i, update);
         } catch (...) {
             stop = std::current_exception();
-            call.outcomes[i] = outcomeOf(toUpperAscii(rows[i].iso3Code), TerritoryWriteStatus::failed, errorText(stop));
+        }
+        if (stop) {
+            alive.check();
+            if (isOwnerDestroyed(stop)) {
+                std::rethrow_exception(stop);
+            }
+            call->outcomes[i] = failedWith(toUpperAscii(rows[i].iso3Code), stop);
         }
     }
     for (std::size_t first = serialRows; first < rows.size() && !stop; first += kBatchSize) {
         const std::size_t end = std::min(first + kBatchSize, rows.size());
         std::vector<QCoro::Task<BatchSlot>> batch;
         for (std::size_t i = first; i < end; ++i) {
-            batch.push_back(applyRowInBatch(&call, rows[i], call.start));
+            batch.push_back(applyRowInBatch(call, rows[i], call->start));
         }
         const std::vector<BatchSlot> batchResults = co_await whenAll(std::move(batch));
+        alive.check();
         for (const BatchSlot& slot : batchResults) {
             if (slot.failure && !stop) {
                 stop = slot.failure;
@@ -223,21 +265,24 @@ AppleSubscriptionPriceWriter::applySubscriptionPriceChanges(PricingEntity entity
         for (std::size_t k = 0; k < batchResults.size(); ++k) {
             const std::size_t row = first + k;
             if (!stop) {
-                call.record(row, *batchResults[k].update);
+                call->record(row, *batchResults[k].update);
             } else if (batchResults[k].update) {
                 // The write ends without counting this batch, but the territory's outcome is
                 // what really happened to it.
-                call.outcomes[row] = batchResults[k].update->outcome;
+                call->outcomes[row] = batchResults[k].update->outcome;
             } else {
-                call.outcomes[row] = outcomeOf(toUpperAscii(rows[row].iso3Code), TerritoryWriteStatus::failed,
-                                               errorText(batchResults[k].failure));
+                call->outcomes[row] = failedWith(toUpperAscii(rows[row].iso3Code), batchResults[k].failure);
             }
         }
     }
-    if (stop) {
-        throw ApplePriceUpdateException(errorText(stop), call.finalOutcomes(rows));
-    }
+}
 
+std::vector<TerritoryWriteOutcome> AppleSubscriptionPriceWriter::finishWrite(const WriteCall& call,
+                                                                             const std::vector<TerritoryPricing>& rows)
+{
+    if (call.stop) {
+        throw ApplePriceUpdateException(errorText(call.stop), call.finalOutcomes(rows));
+    }
     logInfo(kLog,
             "Price update complete: " + std::to_string(call.succeeded) + " succeeded, "
                 + std::to_string(call.failedTerritories.size()) + " failed out of " + std::to_string(rows.size())
@@ -246,7 +291,15 @@ AppleSubscriptionPriceWriter::applySubscriptionPriceChanges(PricingEntity entity
         throw ApplePriceUpdateException(priceUpdateFailureMessage(call.succeeded, call.failedTerritories),
                                         call.finalOutcomes(rows));
     }
-    co_return call.finalOutcomes(rows);
+    // A write that reached no territory did not update anything: that is a failure, never a success.
+    if (call.succeeded == 0 && !rows.empty()) {
+        std::vector<std::string> territories;
+        for (const TerritoryPricing& row : rows) {
+            territories.push_back(toUpperAscii(row.iso3Code));
+        }
+        throw ApplePriceUpdateException(priceUpdateFailureMessage(0, territories), call.finalOutcomes(rows));
+    }
+    return call.finalOutcomes(rows);
 }
 
 QCoro::Task<AppleSubscriptionPriceWriter::BatchSlot>
@@ -258,16 +311,21 @@ AppleSubscriptionPriceWriter::applyRowInBatch(WriteCall* call, TerritoryPricing 
     } catch (...) {
         slot.failure = std::current_exception();
     }
+    if (isOwnerDestroyed(slot.failure)) {
+        std::rethrow_exception(slot.failure);
+    }
     co_return slot;
 }
 
 QCoro::Task<AppleSubscriptionPriceWriter::SubscriptionRowUpdateResult>
 AppleSubscriptionPriceWriter::applyRow(WriteCall* call, TerritoryPricing row, DateTime start)
 {
+    const Liveness::Token alive = liveness_.token();
     const std::string territory = toUpperAscii(row.iso3Code);
     // The row's outcome with the start date in effect when it ended.
-    const auto result = [&](TerritoryWriteStatus status, std::optional<std::string> reason) {
-        return SubscriptionRowUpdateResult{outcomeOf(territory, status, std::move(reason)), start};
+    const auto result = [&](TerritoryWriteStatus status, std::optional<std::string> reason,
+                            std::optional<FailureCause> cause = std::nullopt) {
+        return SubscriptionRowUpdateResult{outcomeOf(territory, status, std::move(reason), cause), start};
     };
     if (!row.newPricePoint) {
         co_return result(TerritoryWriteStatus::notAttempted, kNoNewPriceReason);
@@ -284,9 +342,10 @@ AppleSubscriptionPriceWriter::applyRow(WriteCall* call, TerritoryPricing row, Da
     }
     for (PlanChoice& plan : plans) {
         const PlanWrite written = co_await writePlan(call, territory, std::move(plan), start);
+        alive.check();
         start = written.start;
         if (written.failure) {
-            co_return result(TerritoryWriteStatus::failed, written.failure);
+            co_return result(TerritoryWriteStatus::failed, written.failure, written.cause);
         }
     }
     co_return result(TerritoryWriteStatus::written, std::nullopt);
@@ -351,6 +410,7 @@ std::optional<std::string> AppleSubscriptionPriceWriter::choosePlans(const Write
 QCoro::Task<AppleSubscriptionPriceWriter::PlanWrite>
 AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, PlanChoice plan, DateTime start)
 {
+    const Liveness::Token alive = liveness_.token();
     const std::string tier = trim(*plan.pricePoint.tier);
     const std::string pricePointId = encodeSubscriptionPricePointId(territory, tier, call->subscriptionId);
     logInfo(kLog,
@@ -370,6 +430,7 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         // A failure here ends the whole write: the deletion's exception is not caught.
         const DeletePriceResourcesResult deleted = co_await deleter_.deletePriceResources(
             futureIds, call->token, "Subscription " + plan.planType, kSubscriptionPricesPath);
+        alive.check();
         static_cast<void>(deleted);
         // No later row deletes them again.
         call->futureIds[territory].erase(plan.planType);
@@ -381,20 +442,25 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         Json body = buildSubscriptionPriceCreateBody(plan.planType, call->preserveCurrentPrice, pricePointId, day,
                                                      call->subscriptionId, territory);
         std::optional<DateTime> retryFrom;
-        std::string failure;
+        std::exception_ptr error;
         try {
             const Json created = co_await transport_.postJson(std::move(body), call->token, kSubscriptionPricesPath);
             static_cast<void>(created);
-            co_return PlanWrite{.failure = std::nullopt, .start = start};
+            co_return PlanWrite{.failure = std::nullopt, .cause = std::nullopt, .start = start};
         } catch (const AppleApiException& e) {
             const std::optional<DateTime> limit = extractMinimumAllowedStartDate(e);
             if (limit && start < *limit && !retried) {
                 retryFrom = limit;
             }
-            failure = errorText(e);
+            error = std::current_exception();
         } catch (...) {
-            failure = errorText(std::current_exception());
+            error = std::current_exception();
         }
+        alive.check();
+        if (isOwnerDestroyed(error)) {
+            std::rethrow_exception(error);
+        }
+        const std::string failure = errorText(error);
         if (retryFrom) {
             logInfo(kLog,
                     "ASC rejected startDate=" + day + " for " + territory + "/" + plan.planType
@@ -405,7 +471,7 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         }
         std::string reason = "Failed to update " + plan.planType + " price for " + territory + ": " + failure;
         logWarning(kLog, reason);
-        co_return PlanWrite{.failure = std::move(reason), .start = start};
+        co_return PlanWrite{.failure = std::move(reason), .cause = appleFailureCause(error), .start = start};
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "services/apple/apple_resource_resolver.h"
 #include "services/apple/apple_subscription_price_items.h"
 #include "services/apple/apple_subscription_prices.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -54,7 +56,8 @@ public:
     //   subscription id for <entity id>.", or the error of reading the price list, before any
     //   write;
     // - ApplePriceUpdateException "App Store update failed for <n> territories. Failed
-    //   territories: <list>." when no row succeeded, else "App Store update partially failed:
+    //   territories: <list>." when no row succeeded (also when no row was attempted at all, the
+    //   list then naming every row), else "App Store update partially failed:
     //   <s> succeeded, <f> failed. Failed territories: <list>.", after all rows ran;
     // - ApplePriceUpdateException with the deletion's own message when removing a plan's
     //   future prices failed, which ends the write (the rest of a running batch finishes first).
@@ -92,6 +95,15 @@ private:
     struct BatchSlot;
     struct PlanWrite;
 
+    // The three phases of a write: read what the write needs, write the rows (noting the failure
+    // that stopped them, if any), and report.
+    [[nodiscard]] QCoro::Task<WriteCall> prepareWrite(PricingEntity entity, std::string token,
+                                                      ProgressCallback onProgress, bool preserveCurrentPrice,
+                                                      std::size_t rowCount, DateTime startDate);
+    [[nodiscard]] QCoro::Task<> writeRows(WriteCall* call, std::vector<TerritoryPricing> rows);
+    [[nodiscard]] static std::vector<TerritoryWriteOutcome> finishWrite(const WriteCall& call,
+                                                                        const std::vector<TerritoryPricing>& rows);
+
     [[nodiscard]] QCoro::Task<SubscriptionRowUpdateResult> applyRow(WriteCall* call, TerritoryPricing row,
                                                                     DateTime start);
     [[nodiscard]] QCoro::Task<BatchSlot> applyRowInBatch(WriteCall* call, TerritoryPricing row, DateTime start);
@@ -110,6 +122,7 @@ private:
     AppleSubscriptionPrices prices_;
     ApplePlanAvailability planAvailability_;
     ApplePriceResourceDeleter deleter_;
+    Liveness liveness_{"AppleSubscriptionPriceWriter"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/log.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_subscription_price_items.h"
 #include "services/http/url_path.h"
 #include "services/support/clock.h"
@@ -10,7 +11,7 @@
 namespace ferrolin {
 namespace {
 
-constexpr std::string_view kLog = "AppleClient";
+constexpr std::string_view kLog = kAppleLogComponent;
 
 // The fields the price readers use, so that one request sequence brings amounts, territories
 // and currencies together.

@@ -28,4 +28,11 @@ private:
     std::chrono::seconds timeout_;
 };
 
+// A POST or DELETE to App Store Connect that did not answer within its limit. Text form:
+// "Exception: Timeout while posting <path>" or "Exception: Timeout while deleting <path>".
+class AppleWriteTimeoutException : public Exception {
+public:
+    using Exception::Exception;
+};
+
 }  // namespace ferrolin

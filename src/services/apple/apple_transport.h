@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/json.h"
+#include "models/retry_policy.h"
+#include "services/apple/apple_collection_pager.h"
+#include "services/apple/apple_request_types.h"
+#include "services/apple/apple_token_source.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/http_client.h"
 #include "services/support/task_helpers.h"
@@ -23,47 +28,43 @@ namespace ferrolin {
 class ErrorLogger;
 class Sleeper;
 
-using QueryParameters = std::vector<std::pair<std::string, std::string>>;
-using StatusCodes = std::set<int>;
-
-// {200}, the statuses a request accepts unless it says otherwise. GCC 12 miscompiles a braced
-// list inside a co_await expression ("array used as initializer"), so coroutines build status
-// sets and query lists in a local variable or a function like this one, never inline.
-[[nodiscard]] inline StatusCodes okOnly()
-{
-    return {200};
-}
-// {200, 404}: reads where a missing resource is an answer, not a failure.
-[[nodiscard]] inline StatusCodes okOrNotFound()
-{
-    return {200, 404};
-}
-// One page of up to 200 items, the most App Store Connect lists at once.
-[[nodiscard]] inline QueryParameters pageOf200()
-{
-    return {{"limit", "200"}};
-}
-
-// All pages of a collection: the "data" objects in page order and the distinct "included"
-// resources (by type and id; a later page's copy replaces an earlier one in its place).
-struct AppleCollectionResult {
-    std::vector<Json> data;
-    std::vector<Json> included;
-    // More pages remained when the page cap (kMaxPages) stopped the read: the data is partial.
-    bool reachedPageCap = false;
-
-    bool operator==(const AppleCollectionResult&) const = default;
-};
-
 // The requests of the App Store Connect client: GET with in-flight sharing and retries, POST and
 // DELETE with rate-limit retries, and paging. Every request carries the caller's bearer token,
-// which never appears in a log line, an error text or a report. Failing statuses become
-// AppleApiException, GET time-outs AppleTimeoutException; a GET that fails after its retries
-// is reported once through ErrorLogger::logApiError. Lives on the event thread.
+// which never appears in a log line, an error text or a report; a token that names a registered
+// AppleTokenSource is replaced by the source's current one, and a 401 is tried once more with a
+// new signature. Failing statuses become AppleApiException, GET time-outs AppleTimeoutException,
+// POST and DELETE time-outs AppleWriteTimeoutException; a GET that fails after its retries is
+// reported once through ErrorLogger::logApiError. Lives on the event thread; a request still
+// running when the transport is destroyed ends with OwnerDestroyedError without touching it.
 class AppleTransport {
 public:
     static constexpr std::chrono::seconds kRequestTimeout{45};
-    static constexpr int kMaxPages = 20;
+    static constexpr int kMaxPages = AppleCollectionPager::kMaxPages;
+
+    // Keeps a token source registered for as long as it lives (one operation). Harmless when the
+    // transport is destroyed first.
+    class TokenSourceRegistration {
+    public:
+        TokenSourceRegistration() = default;
+        TokenSourceRegistration(TokenSourceRegistration&& other) noexcept;
+        TokenSourceRegistration& operator=(TokenSourceRegistration&& other) noexcept;
+        TokenSourceRegistration(const TokenSourceRegistration&) = delete;
+        TokenSourceRegistration& operator=(const TokenSourceRegistration&) = delete;
+        ~TokenSourceRegistration();
+
+    private:
+        friend class AppleTransport;
+        using Sources = std::map<std::string, std::shared_ptr<AppleTokenSource>>;
+        TokenSourceRegistration(std::weak_ptr<Sources> sources, std::string key);
+        std::weak_ptr<Sources> sources_;
+        std::string key_;
+    };
+
+    // The GET policy: rate limits 4 retries after the server's Retry-After or 2, 4, 8, 12 s;
+    // 408, 409, 5xx, time-outs and network failures 2 retries after 2 then 5 s.
+    [[nodiscard]] static RetryPolicy getRetryPolicy();
+    // The POST and DELETE policy: rate limits only, as for GET.
+    [[nodiscard]] static RetryPolicy writeRetryPolicy();
 
     // The dependencies are not owned and must outlive the transport. `apiBaseUrl` is scheme,
     // host and optional port without a trailing "/".
@@ -79,6 +80,8 @@ public:
                                                    std::string uri);
     // Scheme, host and optional port of the API, to build finished URIs for getJsonFromUri.
     [[nodiscard]] const std::string& apiBaseUrl() const { return apiBaseUrl_; }
+    // The waits of the transport's retries, for the retries of its callers.
+    [[nodiscard]] Sleeper& sleeper() const { return sleeper_; }
 
     // Every page's "data" objects, following "next" links on the API host, at most 20 pages.
     [[nodiscard]] QCoro::Task<std::vector<Json>> fetchCollection(std::string token, std::string path,
@@ -87,6 +90,11 @@ public:
     [[nodiscard]] QCoro::Task<AppleCollectionResult>
     fetchCollectionWithIncluded(std::string token, std::string path, QueryParameters queryParameters,
                                 StatusCodes allowedStatusCodes = okOnly());
+
+    // The same without in-flight sharing: a connection test must never join another request.
+    [[nodiscard]] QCoro::Task<Json> getJsonUnshared(std::string token, std::string path,
+                                                    StatusCodes allowedStatusCodes = okOnly(),
+                                                    QueryParameters queryParameters = {});
 
     // Accepts 201 only.
     [[nodiscard]] QCoro::Task<Json> postJson(Json body, std::string token, std::string path);
@@ -100,26 +108,27 @@ public:
     // TypeError.
     [[nodiscard]] static IncludedIndex buildIncludedIndex(const std::vector<Json>& included);
 
-    // GETs of one API key share one request even though each operation signs its own token:
-    // the scope is "<kid>|<iss>" read from the token, or the whole token when it cannot be read.
-    [[nodiscard]] static std::string requestScope(std::string_view token);
-    // Scope, "|", the allowed statuses ascending joined by ",", "|", the URI.
+    // Only GETs of the same token share a request: each operation signs its own, so a request
+    // never answers for another key or another operation. The whole token, "|", the allowed
+    // statuses ascending joined by ",", "|", the URI.
     [[nodiscard]] static std::string requestKey(std::string_view token, const StatusCodes& allowedStatusCodes,
                                                 std::string_view uri);
 
-private:
-    struct Flight {
-        std::uint64_t id;
-        SharedTask<Json> task;
-    };
+    // Sends the source's current token in place of its first one until the registration ends.
+    [[nodiscard]] TokenSourceRegistration registerTokenSource(std::shared_ptr<AppleTokenSource> source);
 
+    // The API base URL, the path and the query (blank values dropped when asked), percent-encoded.
     [[nodiscard]] std::string buildUri(std::string_view path, const QueryParameters& query, bool dropBlankValues) const;
+    // Whether a URI has the API's scheme, host and port.
     [[nodiscard]] bool isOnApiHost(std::string_view uri) const;
-    [[nodiscard]] HttpHeaders requestHeaders(const std::string& token, bool withBody) const;
 
-    [[nodiscard]] QCoro::Task<Json> runSharedGet(std::string key, std::uint64_t flightId,
-                                                 StatusCodes allowedStatusCodes, std::string path, std::string token,
-                                                 std::string uri);
+private:
+    [[nodiscard]] HttpHeaders requestHeaders(const std::string& token, bool withBody) const;
+    [[nodiscard]] std::shared_ptr<AppleTokenSource> tokenSourceOf(const std::string& token) const;
+    // One request with the token's current signature, sent once more with a new one after a 401
+    // when the token has a source that may still renew.
+    [[nodiscard]] QCoro::Task<HttpResponse> sendAuthorized(HttpRequest request, std::string token, bool withBody);
+
     [[nodiscard]] QCoro::Task<Json> getWithRetry(StatusCodes allowedStatusCodes, std::string path, std::string token,
                                                  std::string uri);
     [[nodiscard]] QCoro::Task<Json> getAttempt(StatusCodes allowedStatusCodes, std::string path, std::string token,
@@ -137,16 +146,15 @@ private:
     [[nodiscard]] QCoro::Task<Json> sendWithRateLimitRetry(WriteRequest request);
     [[nodiscard]] QCoro::Task<Json> writeAttempt(WriteRequest request);
 
-    [[nodiscard]] QCoro::Task<AppleCollectionResult> collectPages(std::string token, std::string path,
-                                                                  QueryParameters queryParameters,
-                                                                  StatusCodes allowedStatusCodes, bool withIncluded);
-
     HttpClient& http_;
     Sleeper& sleeper_;
     ErrorLogger& errorLogger_;
     std::string apiBaseUrl_;
-    std::map<std::string, Flight> inFlight_;
-    std::uint64_t nextFlightId_ = 0;
+    AppleCollectionPager pager_{*this};
+    InFlight<std::string, Json> inFlight_;
+    std::shared_ptr<TokenSourceRegistration::Sources> tokenSources_
+        = std::make_shared<TokenSourceRegistration::Sources>();
+    Liveness liveness_{"AppleTransport"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

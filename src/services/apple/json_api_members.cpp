@@ -51,4 +51,14 @@ const Json* includedResource(const IncludedIndex& index, std::string_view type, 
     return found == index.end() ? nullptr : &found->second;
 }
 
+std::optional<std::string> resourceKey(const Json& resource)
+{
+    const std::string type = trimmedText(resource, "type");
+    const std::string id = trimmedText(resource, "id");
+    if (type.empty() || id.empty()) {
+        return std::nullopt;
+    }
+    return type + "/" + id;
+}
+
 }  // namespace ferrolin

@@ -38,6 +38,10 @@ using IncludedIndex = std::map<std::string, Json>;
 // Strict: the text under the key, trimmed; empty when it is absent.
 [[nodiscard]] std::string trimmedText(const Json& parent, std::string_view key);
 
+// "<type>/<id>" of a resource (both trimmed, case kept), none when either is absent or blank;
+// strict, like trimmedText.
+[[nodiscard]] std::optional<std::string> resourceKey(const Json& resource);
+
 // The included resource of the type and id (both as the index keys them); nullptr when absent.
 [[nodiscard]] const Json* includedResource(const IncludedIndex& index, std::string_view type, std::string_view id);
 

@@ -77,29 +77,7 @@ QCoro::Task<ExchangeRates> ExchangeRateRepository::loadRates(std::string baseCur
     if (const auto cached = cache_.find(code); cached != cache_.end()) {
         co_return cached->second;
     }
-    auto flight = inFlight_.find(code);
-    if (flight == inFlight_.end() || flight->second.isDone()) {
-        // Only a running fetch is shared; a finished one has already filled the cache or failed.
-        inFlight_.erase(code);
-        flight = inFlight_.emplace(code, SharedTask<ExchangeRates>(fetch(code))).first;
-    }
-    const SharedTask<ExchangeRates> shared = flight->second;
-    try {
-        ExchangeRates rates = co_await shared.get();
-        forgetFinishedFetch(code);
-        co_return rates;
-    } catch (...) {
-        forgetFinishedFetch(code);
-        throw;
-    }
-}
-
-void ExchangeRateRepository::forgetFinishedFetch(const std::string& code)
-{
-    // After a success the cache answers; after a failure the next call must ask again.
-    if (const auto flight = inFlight_.find(code); flight != inFlight_.end() && flight->second.isDone()) {
-        inFlight_.erase(flight);
-    }
+    co_return co_await inFlight_.share(code, [this, &code] { return fetch(code); });
 }
 
 QCoro::Task<ExchangeRates> ExchangeRateRepository::fetch(std::string code)
@@ -107,7 +85,9 @@ QCoro::Task<ExchangeRates> ExchangeRateRepository::fetch(std::string code)
     HttpRequest request;
     request.method = "GET";
     request.url = baseUrl_ + "/v6/latest/" + pathSegment(code);
+    const Liveness::Token alive = liveness_.token();
     const HttpResponse response = co_await http_.send(std::move(request));
+    alive.check();
     if (response.status != 200) {
         throw StateError("Exchange rate lookup failed for " + code + " (status " + std::to_string(response.status)
                          + ").");

@@ -14,10 +14,11 @@ namespace ferrolin {
 
 // The latest exchange rates per base currency from the public exchange-rate service. The rates
 // of a base currency are fetched once per process and kept; a failed fetch keeps nothing, so
-// the next call asks again. Calls for a currency whose fetch is still running share it.
+// the next call asks again. Calls for a currency whose fetch is still running share it. A fetch
+// still running when the repository is destroyed ends without touching it.
 class ExchangeRateRepository {
 public:
-    // The client is not owned; both it and the repository must outlive every load.
+    // The client is not owned and must outlive every load.
     explicit ExchangeRateRepository(HttpClient& http, std::string baseUrl = std::string(kExchangeRateApiBaseUrl));
 
     // Rates keyed by upper-case currency code, per one unit of `baseCurrency` (any case).
@@ -29,12 +30,12 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<ExchangeRates> fetch(std::string code);
-    void forgetFinishedFetch(const std::string& code);
 
     HttpClient& http_;
     std::string baseUrl_;
     std::map<std::string, ExchangeRates> cache_;
-    std::map<std::string, SharedTask<ExchangeRates>> inFlight_;
+    InFlight<std::string, ExchangeRates> inFlight_;
+    Liveness liveness_{"ExchangeRateRepository"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

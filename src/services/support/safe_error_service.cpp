@@ -28,6 +28,47 @@ SafeError safeError(std::string code, std::string message)
     return SafeError{.code = std::move(code), .message = std::move(message), .details = {}};
 }
 
+bool isDigitOrPoint(char c)
+{
+    return (c >= '0' && c <= '9') || c == '.';
+}
+
+// The status as a number of its own, not inside a longer number such as an id or a price.
+bool containsStatus(std::string_view text, std::string_view status)
+{
+    for (std::size_t at = text.find(status); at != std::string_view::npos; at = text.find(status, at + 1)) {
+        const std::size_t end = at + status.size();
+        const bool startsAlone = at == 0 || !isDigitOrPoint(text[at - 1]);
+        const bool endsAlone = end == text.size() || !isDigitOrPoint(text[end])
+            || (text[end] == '.' && (end + 1 == text.size() || !isDigitOrPoint(text[end + 1])));
+        if (startsAlone && endsAlone) {
+            return true;
+        }
+    }
+    return false;
+}
+
+SafeError timeoutError()
+{
+    return safeError("timeout", "Request timed out.");
+}
+SafeError rateLimitedError()
+{
+    return safeError("rate_limited", "Store rate limit reached.");
+}
+SafeError authorizationFailedError()
+{
+    return safeError("authorization_failed", "Store authorization failed.");
+}
+SafeError networkUnavailableError()
+{
+    return safeError("network_unavailable", "Store connection is unavailable.");
+}
+SafeError storeSyncFailedError()
+{
+    return safeError("store_sync_failed", "Store sync could not be completed.");
+}
+
 SafeError googlePlayApiDisabled(std::string_view errorText)
 {
     SafeError error = safeError("google_play_api_disabled",
@@ -59,18 +100,41 @@ SafeError SafeErrorService::sanitizeText(std::string_view errorText)
         return googlePlayApiDisabled(errorText);
     }
     if (containsAny(lower, {"timeout", "timed out"})) {
-        return safeError("timeout", "Request timed out.");
+        return timeoutError();
     }
-    if (containsAny(lower, {"429", "rate limit"})) {
-        return safeError("rate_limited", "Store rate limit reached.");
+    if (containsStatus(lower, "429") || contains(lower, "rate limit")) {
+        return rateLimitedError();
     }
-    if (containsAny(lower, {"401", "403", "unauthorized", "forbidden"})) {
-        return safeError("authorization_failed", "Store authorization failed.");
+    if (containsStatus(lower, "401") || containsStatus(lower, "403")
+        || containsAny(lower, {"unauthorized", "forbidden"})) {
+        return authorizationFailedError();
     }
     if (containsAny(lower, {"socket", "network", "connection"})) {
-        return safeError("network_unavailable", "Store connection is unavailable.");
+        return networkUnavailableError();
     }
-    return safeError("store_sync_failed", "Store sync could not be completed.");
+    return storeSyncFailedError();
+}
+
+SafeError SafeErrorService::sanitizeCause(const FailureCause& cause)
+{
+    if (cause.isRateLimited()) {
+        return rateLimitedError();
+    }
+    switch (cause.kind) {
+    case FailureKind::httpStatus:
+        if (cause.httpStatus == 401 || cause.httpStatus == 403) {
+            return authorizationFailedError();
+        }
+        break;
+    case FailureKind::timeout:
+        return timeoutError();
+    case FailureKind::network:
+        return networkUnavailableError();
+    case FailureKind::rateLimited:
+    case FailureKind::other:
+        break;
+    }
+    return storeSyncFailedError();
 }
 
 }  // namespace ferrolin

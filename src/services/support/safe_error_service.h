@@ -3,6 +3,7 @@
 #include <exception>
 #include <string_view>
 
+#include "models/failure_cause.h"
 #include "services/support/safe_error.h"
 
 namespace ferrolin {
@@ -16,8 +17,12 @@ public:
     [[nodiscard]] static SafeError sanitize(const std::exception& error);
     // An empty pointer or a non-standard exception reads as "Unknown error".
     [[nodiscard]] static SafeError sanitize(const std::exception_ptr& error);
-    // The error's text form, as errorText() gives it.
+    // The error's text form, as errorText() gives it. Status numbers count only as whole
+    // numbers, so ids and prices that contain their digits do not.
     [[nodiscard]] static SafeError sanitizeText(std::string_view errorText);
+    // A failure already read into its cause: 429 and rate limits, 401 and 403, time-outs and
+    // network failures have their codes; anything else is store_sync_failed.
+    [[nodiscard]] static SafeError sanitizeCause(const FailureCause& cause);
 };
 
 }  // namespace ferrolin

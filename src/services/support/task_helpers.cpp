@@ -44,6 +44,27 @@ QCoro::Task<> whenAll(std::vector<QCoro::Task<>> tasks)
     }
 }
 
+bool isOwnerDestroyed(const std::exception_ptr& error)
+{
+    if (!error) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const OwnerDestroyedError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void rethrowIfOwnerDestroyed(const std::exception_ptr& error)
+{
+    if (isOwnerDestroyed(error)) {
+        std::rethrow_exception(error);
+    }
+}
+
 void spawn(QObject* context, QCoro::Task<> task, std::string errorContext)
 {
     // The wrapper's task is dropped on purpose: a QCoro task whose handle is gone runs to its

@@ -124,6 +124,21 @@ TEST(AppleClientCredentials, UnreadableKeysFailWithTheInvalidKeyMessage)
     EXPECT_TRUE(h.server.requests().empty());
 }
 
+TEST(AppleClientCredentials, AWrongKeyNeverPassesByJoiningATestOfTheRightOne)
+{
+    AppleClientHarness h;
+    const TestEcKey wrongKey = TestEcKey::generateP256();
+
+    QCoro::Task<bool> right
+        = h.client.testConnection(AppleClientHarness::kKeyId, AppleClientHarness::kIssuerId, h.key.privatePem);
+    QCoro::Task<bool> wrong
+        = h.client.testConnection(AppleClientHarness::kKeyId, AppleClientHarness::kIssuerId, wrongKey.privatePem);
+
+    EXPECT_TRUE(waitFor(std::move(right)));
+    EXPECT_FALSE(waitFor(std::move(wrong)));
+    EXPECT_EQ(h.server.requestCount("GET", "/v1/apps"), 2);
+}
+
 TEST(AppleClientCredentials, ConnectionTestAnswersByTheApiVerdict)
 {
     struct Case {

@@ -41,9 +41,10 @@ TerritoryPricing row(const std::string& territory, const std::string& newPointId
 }
 
 TerritoryWriteOutcome outcome(const std::string& territory, TerritoryWriteStatus status,
-                              std::optional<std::string> reason = std::nullopt)
+                              std::optional<std::string> reason = std::nullopt,
+                              std::optional<FailureCause> cause = std::nullopt)
 {
-    return TerritoryWriteOutcome{.iso3Code = territory, .status = status, .reason = std::move(reason)};
+    return TerritoryWriteOutcome{.iso3Code = territory, .status = status, .reason = std::move(reason), .cause = cause};
 }
 
 struct WriteResult {
@@ -335,10 +336,11 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ARefusedPostFailsEveryTerritoryOfIt)
     const std::string failure = "In-app purchase: failed to create manual price entries for 2 territories: "
                                 "Failed to POST /v1/inAppPurchasePriceSchedules (HTTP 403). "
         + refused.body;
+    const FailureCause forbidden{.kind = FailureKind::httpStatus, .httpStatus = 403, .retryAfter = std::nullopt};
     EXPECT_EQ(result.error, "App Store update failed for 2 territories. Failed territories: FRA, DEU.");
     EXPECT_EQ(result.outcomes,
-              (std::vector<TerritoryWriteOutcome>{outcome("FRA", TerritoryWriteStatus::failed, failure),
-                                                  outcome("DEU", TerritoryWriteStatus::failed, failure)}));
+              (std::vector<TerritoryWriteOutcome>{outcome("FRA", TerritoryWriteStatus::failed, failure, forbidden),
+                                                  outcome("DEU", TerritoryWriteStatus::failed, failure, forbidden)}));
     const std::vector<std::string> lines = log.sink().messages("AppleClient");
     EXPECT_NE(std::find(lines.begin(), lines.end(), failure), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(),

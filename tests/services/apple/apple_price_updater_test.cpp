@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/static_price_point_asset.h"
 #include "fakes/task_test_support.h"
+#include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_static_price_points.h"
+#include "services/apple/apple_token_source.h"
 
 namespace ferrolin {
 namespace {
@@ -141,6 +144,43 @@ TEST(ApplePriceUpdater, SendsUsageEventsAroundEveryWrite)
     }
 }
 
+TEST(ApplePriceUpdater, AWriteThatReachedNoTerritoryFails)
+{
+    ApplePriceWritingHarness h;
+    FakeSubscriptionPrices subscription{h.server, kProductId};
+    h.assets.put(AppleStaticPricePoints::kAssetKey,
+                 staticPricePointAsset({{"FRA", standardSubscriptionLadder()}, {"USA", standardSubscriptionLadder()}}));
+    for (const std::string territory : {"FRA", "USA"}) {
+        subscription.addPrice("current-" + territory, territory, "UPFRONT", 4.99, "2025-01-01");
+    }
+    // Neither plan is offered where the rows ask for a price.
+    subscription.addPlanAvailability("UPFRONT", {"JPN"});
+    h.storeConnectionCredentials(kConnectionId);
+    PricingEntity entity;
+    entity.id = std::string("com.example.app|subscription|") + kProductId;
+    entity.type = EntityType::subscription;
+    entity.connectionId = kConnectionId;
+
+    std::string error;
+    std::vector<TerritoryWriteOutcome> outcomes;
+    try {
+        waitFor(h.writingClient.updatePrices(entity, nullptr, false, {row("FRA", 4.99, 5.99), row("USA", 4.99, 5.99)},
+                                             DateTime::utc(2026, 3, 2)));
+    } catch (const ApplePriceUpdateException& e) {
+        error = e.what();
+        outcomes = e.outcomes();
+    }
+
+    EXPECT_EQ(error, "App Store update failed for 2 territories. Failed territories: FRA, USA.");
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::notAttempted);
+    EXPECT_EQ(outcomes[1].status, TerritoryWriteStatus::notAttempted);
+    EXPECT_EQ(h.quentra.calls(),
+              (std::vector<Event>{event(QuentraEvent::priceUpdateStarted, entity.type, 2),
+                                  event(QuentraEvent::priceUpdateFailed, entity.type, 2)}));
+    EXPECT_EQ(h.server.requestCount("POST", "/v1/subscriptionPrices"), 0);
+}
+
 TEST(ApplePriceUpdater, AClientWithoutPriceWritingRefusesToWrite)
 {
     AppleClientHarness h;
@@ -149,6 +189,167 @@ TEST(ApplePriceUpdater, AClientWithoutPriceWritingRefusesToWrite)
     EXPECT_THROW(
         waitFor(h.client.updatePrices(entity, nullptr, false, {row("FRA", 1.0, 2.0)}, DateTime::utc(2026, 3, 2))),
         StateError);
+}
+
+// Moves the clock by every wait, so that a write's rate-limit waits pass in virtual time.
+class ClockMovingSleeper : public Sleeper {
+public:
+    explicit ClockMovingSleeper(FixedClock& clock)
+        : clock_(clock)
+    { }
+    QCoro::Task<> sleep(std::chrono::milliseconds delay) override
+    {
+        clock_.advanceSeconds(std::chrono::duration_cast<std::chrono::seconds>(delay).count());
+        co_await inner_.sleep(delay);
+    }
+
+private:
+    FixedClock& clock_;
+    VirtualSleeper inner_;
+};
+
+// App Store Connect that, like the real one, refuses a token past its "exp" with 401, and
+// notes how long each accepted token had left.
+class ExpiringTokenServer : public HttpClient {
+public:
+    ExpiringTokenServer(FakeAppStoreConnect& server, const FixedClock& clock)
+        : server_(server)
+        , clock_(clock)
+    { }
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        std::string token;
+        for (const auto& [name, value] : request.headers) {
+            if (name == "Authorization") {
+                token = value.substr(std::string("Bearer ").size());
+            }
+        }
+        const std::int64_t now = clock_.now().microsecondsSinceEpoch() / 1'000'000;
+        const std::int64_t left = AppleTokenSource::expiresAt(token).value_or(0) - now;
+        tokens_.push_back(token);
+        secondsLeft_.push_back(left);
+        if (left <= 0) {
+            co_return FakeAppStoreConnect::errorResponse(401, "NOT_AUTHORIZED",
+                                                         "Authentication credentials are "
+                                                         "missing or invalid.",
+                                                         "The token has expired.");
+        }
+        co_return co_await server_.send(std::move(request));
+    }
+    [[nodiscard]] const std::vector<std::string>& tokens() const { return tokens_; }
+    [[nodiscard]] const std::vector<std::int64_t>& secondsLeft() const { return secondsLeft_; }
+
+private:
+    FakeAppStoreConnect& server_;
+    const FixedClock& clock_;
+    std::vector<std::string> tokens_;
+    std::vector<std::int64_t> secondsLeft_;
+};
+
+// A subscription write in FRA and USA against the fake server through ExpiringTokenServer.
+struct LongWrite {
+    static constexpr const char* kKeyId = "2X9R4HXF34";
+    static constexpr const char* kIssuerId = "57246542-96fe-1a63-e053-0824d011072a";
+
+    FixedClock clock{DateTime::utc(2026, 3, 1, 12)};
+    VirtualSleeper serverSleeper;
+    FakeAppStoreConnect server{serverSleeper};
+    ExpiringTokenServer http{server, clock};
+    ClockMovingSleeper clientSleeper{clock};
+    RecordingErrorLogger errorLogger;
+    InMemorySecureTokenStore tokenStore;
+    TestEcKey key = TestEcKey::generateP256();
+    MemoryAssetBundle assets;
+    RecordingQuentraService quentra;
+    AppleClient client{tokenStore, http, clientSleeper, errorLogger, clock, assets, quentra};
+    FakeSubscriptionPrices subscription{server, kProductId};
+
+    LongWrite()
+    {
+        server.addApiKey(kKeyId, kIssuerId, key.publicPem);
+        tokenStore.put(SecureTokenStore::connectionTokenKey(kConnectionId, "key_id", StorePlatform::apple), kKeyId);
+        tokenStore.put(SecureTokenStore::connectionTokenKey(kConnectionId, "issuer_id", StorePlatform::apple),
+                       kIssuerId);
+        tokenStore.put(SecureTokenStore::connectionTokenKey(kConnectionId, "private_key", StorePlatform::apple),
+                       key.privatePem);
+        assets.put(
+            AppleStaticPricePoints::kAssetKey,
+            staticPricePointAsset({{"FRA", standardSubscriptionLadder()}, {"USA", standardSubscriptionLadder()}}));
+        for (const std::string territory : {"FRA", "USA"}) {
+            subscription.addPrice("current-" + territory, territory, "UPFRONT", 4.99, "2025-01-01");
+        }
+        subscription.addPlanAvailability("UPFRONT", {"FRA", "USA"});
+    }
+
+    std::vector<TerritoryWriteOutcome> write()
+    {
+        PricingEntity entity;
+        entity.id = std::string("com.example.app|subscription|") + kProductId;
+        entity.type = EntityType::subscription;
+        entity.connectionId = kConnectionId;
+        const std::vector<TerritoryPricing> rows{row("FRA", 4.99, 5.99), row("USA", 4.99, 5.99)};
+        return waitFor(client.updatePrices(entity, nullptr, false, rows, DateTime::utc(2026, 3, 2)));
+    }
+};
+
+TEST(ApplePriceUpdater, AWriteSlowedByRateLimitsSignsAnewBeforeItsTokenExpires)
+{
+    LongWrite w;
+    const DateTime started = w.clock.now();
+    // 19 minutes of Retry-After waits across the two territories' POSTs.
+    for (const char* wait : {"300", "300", "300", "240"}) {
+        w.server.enqueue("POST", "/v1/subscriptionPrices", FakeAppStoreConnect::rateLimitedResponse(wait));
+    }
+
+    const std::vector<TerritoryWriteOutcome> outcomes = w.write();
+
+    EXPECT_EQ(w.clock.now().microsecondsSinceEpoch() - started.microsecondsSinceEpoch(), 19LL * 60 * 1'000'000);
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::written);
+    EXPECT_EQ(outcomes[1].status, TerritoryWriteStatus::written);
+    for (const std::int64_t left : w.http.secondsLeft()) {
+        EXPECT_GE(left, AppleTokenSource::kRenewBefore.count());
+    }
+    const std::set<std::string> distinct(w.http.tokens().begin(), w.http.tokens().end());
+    EXPECT_EQ(distinct.size(), 2u);
+}
+
+TEST(ApplePriceUpdater, A401InTheMiddleSignsAnewOnceAndRetriesOnce)
+{
+    const HttpResponse refused
+        = FakeAppStoreConnect::errorResponse(401, "NOT_AUTHORIZED", "Unauthorized", "The token was refused.");
+    struct Case {
+        std::string name;
+        int refusals;
+        bool written;
+        int posts;
+        std::size_t tokens;
+    };
+    const std::vector<Case> cases{
+        {"one 401: one new signature, one retry", 1, true, 3, 2},
+        {"a second 401 is an answer", 2, false, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LongWrite w;
+        for (int i = 0; i < c.refusals; ++i) {
+            w.server.enqueue("POST", "/v1/subscriptionPrices", refused);
+        }
+
+        std::vector<TerritoryWriteOutcome> outcomes;
+        try {
+            outcomes = w.write();
+        } catch (const ApplePriceUpdateException& e) {
+            outcomes = e.outcomes();
+        }
+
+        ASSERT_EQ(outcomes.size(), 2u);
+        EXPECT_EQ(outcomes[0].status == TerritoryWriteStatus::written, c.written);
+        EXPECT_EQ(outcomes[1].status, TerritoryWriteStatus::written);
+        EXPECT_EQ(w.server.requestCount("POST", "/v1/subscriptionPrices"), c.posts);
+        const std::set<std::string> distinct(w.http.tokens().begin(), w.http.tokens().end());
+        EXPECT_EQ(distinct.size(), c.tokens);
+    }
 }
 
 }  // namespace

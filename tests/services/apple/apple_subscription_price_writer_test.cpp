@@ -61,9 +61,16 @@ TerritoryWriteOutcome written(const std::string& territory)
         .iso3Code = territory, .status = TerritoryWriteStatus::written, .reason = std::nullopt};
 }
 
-TerritoryWriteOutcome failed(const std::string& territory, const std::string& reason)
+TerritoryWriteOutcome failed(const std::string& territory, const std::string& reason,
+                             std::optional<FailureCause> cause = std::nullopt)
 {
-    return TerritoryWriteOutcome{.iso3Code = territory, .status = TerritoryWriteStatus::failed, .reason = reason};
+    return TerritoryWriteOutcome{
+        .iso3Code = territory, .status = TerritoryWriteStatus::failed, .reason = reason, .cause = cause};
+}
+
+FailureCause httpStatus(int status)
+{
+    return FailureCause{.kind = FailureKind::httpStatus, .httpStatus = status, .retryAfter = std::nullopt};
 }
 
 TerritoryWriteOutcome notAttempted(const std::string& territory, const std::string& reason)
@@ -237,7 +244,8 @@ TEST(AppleSubscriptionPriceWriter, RetriesOnceWithTheEarliestDateTheStoreNames)
     ASSERT_LT(rejection.body.size(), 400U);
     const TerritoryWriteOutcome rejected = failed(
         "FRA",
-        "Failed to update UPFRONT price for FRA: Failed to POST /v1/subscriptionPrices (HTTP 409). " + rejection.body);
+        "Failed to update UPFRONT price for FRA: Failed to POST /v1/subscriptionPrices (HTTP 409). " + rejection.body,
+        httpStatus(409));
     struct Case {
         std::string name;
         int rejections;
@@ -358,12 +366,13 @@ TEST(AppleSubscriptionPriceWriter, FailedRemovalOfFuturePricesEndsTheWrite)
     const std::vector<Case> cases{
         {"while rows run one by one",
          "DEU",
-         {written("FRA"), failed("DEU", message), notAttempted("ITA", kStopped), notAttempted("ESP", kStopped),
-          notAttempted("AUT", kStopped), notAttempted("BEL", kStopped)},
+         {written("FRA"), failed("DEU", message, FailureCause{}), notAttempted("ITA", kStopped),
+          notAttempted("ESP", kStopped), notAttempted("AUT", kStopped), notAttempted("BEL", kStopped)},
          {"FRA"}},
         {"in a batch, whose other rows still finish",
          "AUT",
-         {written("FRA"), written("DEU"), written("ITA"), written("ESP"), failed("AUT", message), written("BEL")},
+         {written("FRA"), written("DEU"), written("ITA"), written("ESP"), failed("AUT", message, FailureCause{}),
+          written("BEL")},
          {"FRA", "DEU", "ITA", "ESP", "BEL"}},
     };
     const std::vector<std::string> territories{"FRA", "DEU", "ITA", "ESP", "AUT", "BEL"};

@@ -223,7 +223,7 @@ TEST(AppleTransport, GetLeavesOutBlankQueryValues)
     }
 }
 
-TEST(AppleTransport, ConcurrentIdenticalGetsShareOneRequest)
+TEST(AppleTransport, ConcurrentIdenticalGetsOfOneTokenShareOneRequest)
 {
     ScopedLogCapture capture;
     AppleClientHarness h;
@@ -234,19 +234,23 @@ TEST(AppleTransport, ConcurrentIdenticalGetsShareOneRequest)
     ASSERT_NE(firstToken, secondToken);
 
     QCoro::Task<Json> first = h.transport().getJson(firstToken, "/v1/apps");
+    QCoro::Task<Json> joined = h.transport().getJson(firstToken, "/v1/apps");
+    // Another token of the same key is another operation: it never shares.
     QCoro::Task<Json> second = h.transport().getJson(secondToken, "/v1/apps");
     QCoro::Task<Json> otherStatuses = h.transport().getJson(firstToken, "/v1/apps", StatusCodes{200, 404});
     const Json firstResult = waitFor(std::move(first));
+    const Json joinedResult = waitFor(std::move(joined));
     const Json secondResult = waitFor(std::move(second));
     waitFor(std::move(otherStatuses));
 
-    EXPECT_EQ(h.server.requestCount("GET", "/v1/apps"), 2);
+    EXPECT_EQ(h.server.requestCount("GET", "/v1/apps"), 3);
+    EXPECT_EQ(firstResult, joinedResult);
     EXPECT_EQ(firstResult, secondResult);
     EXPECT_EQ(firstResult.at("data").size(), 1u);
     EXPECT_EQ(capture.sink().messages("AppleClient"), std::vector<std::string>{"Joining in-flight ASC GET /v1/apps"});
 
-    waitFor(h.transport().getJson(secondToken, "/v1/apps"));
-    EXPECT_EQ(h.server.requestCount("GET", "/v1/apps"), 3);
+    waitFor(h.transport().getJson(firstToken, "/v1/apps"));
+    EXPECT_EQ(h.server.requestCount("GET", "/v1/apps"), 4);
 }
 
 TEST(AppleTransport, ConcurrentIdenticalGetsShareOneFailure)
@@ -273,25 +277,17 @@ TEST(AppleTransport, ConcurrentIdenticalGetsShareOneFailure)
     EXPECT_EQ(h.errorLogger.apiErrors().size(), 1u);
 }
 
-TEST(AppleTransport, RequestScopeReadsKeyAndIssuer)
+TEST(AppleTransport, RequestKeyHoldsTheWholeToken)
 {
     AppleClientHarness h;
-    struct Case {
-        std::string token;
-        std::string scope;
-    };
-    const std::vector<Case> cases{
-        {h.token(), std::string(AppleClientHarness::kKeyId) + "|" + AppleClientHarness::kIssuerId},
-        {"opaque", "opaque"},
-        {"not-base64!.also-not", "not-base64!.also-not"},
-        // {"kid":" "} . {"iss":"x"}
-        {"eyJraWQiOiIgIn0.eyJpc3MiOiJ4In0.sig", "eyJraWQiOiIgIn0.eyJpc3MiOiJ4In0.sig"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.token);
-        EXPECT_EQ(AppleTransport::requestScope(c.token), c.scope);
-    }
+    const std::string first = h.token();
+    h.clock.advanceSeconds(1);
+    const std::string second = h.token();
+
     EXPECT_EQ(AppleTransport::requestKey("opaque", {404, 200}, "https://x/y"), "opaque|200,404|https://x/y");
+    EXPECT_EQ(AppleTransport::requestKey(first, {200}, "https://x/y"), first + "|200|https://x/y");
+    EXPECT_NE(AppleTransport::requestKey(first, {200}, "https://x/y"),
+              AppleTransport::requestKey(second, {200}, "https://x/y"));
 }
 
 TEST(AppleTransport, PostAndDeleteAcceptOneStatusAndRetryOnlyRateLimits)

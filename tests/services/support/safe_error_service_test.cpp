@@ -48,6 +48,10 @@ TEST(SafeErrorService, SanitizeChoosesTheFirstMatchingCode)
         {"Could not open a connection to https://x: refused", "network_unavailable", {}},
         {"Failed to fetch /v1/apps (HTTP 500). {}", "store_sync_failed", {}},
         {"", "store_sync_failed", {}},
+        // Ids and prices that hold a status's digits are not statuses.
+        {"In-app purchase: price schedule not found for IAP 6450401234", "store_sync_failed", {}},
+        {"Could not find price point for JPN with price 1429.0 in static data", "store_sync_failed", {}},
+        {"status 403.", "authorization_failed", {}},
     };
     const std::map<std::string, std::string> messages{
         {"google_play_api_disabled", "Google Play Android Developer API is disabled for the Google Cloud project."},

@@ -207,5 +207,89 @@ TEST(Spawn, OutlivesItsContextWithoutTouchingIt)
                                         "(its owner was already destroyed)"}));
 }
 
+TEST(InFlight, SharesARunningTaskAndForgetsItWhenItEnds)
+{
+    Steps steps;
+    InFlight<std::string, std::string> inFlight;
+    int started = 0;
+    const auto start = [&](std::string value, int turns) {
+        return [&steps, &started, value, turns] {
+            ++started;
+            return steps.value(value, turns);
+        };
+    };
+
+    QCoro::Task<std::string> first = inFlight.share("USD", start("usd-1", 2));
+    QCoro::Task<std::string> joined = inFlight.share("USD", start("never", 1));
+    QCoro::Task<std::string> other = inFlight.share("EUR", start("eur", 1));
+    EXPECT_TRUE(inFlight.isRunning("USD"));
+    EXPECT_EQ(inFlight.size(), 2u);
+
+    EXPECT_EQ(waitFor(std::move(first)), "usd-1");
+    EXPECT_EQ(waitFor(std::move(joined)), "usd-1");
+    EXPECT_EQ(waitFor(std::move(other)), "eur");
+    EXPECT_EQ(started, 2);
+    // Ended tasks leave the table at once: the next call starts afresh.
+    EXPECT_EQ(inFlight.size(), 0u);
+    EXPECT_EQ(waitFor(inFlight.share("USD", start("usd-2", 1))), "usd-2");
+    EXPECT_EQ(started, 3);
+}
+
+TEST(InFlight, AFailureIsSharedAndThenForgotten)
+{
+    Steps steps;
+    InFlight<std::string, std::string> inFlight;
+    QCoro::Task<std::string> first = inFlight.share("USD", [&] { return steps.failure("down", 1); });
+    QCoro::Task<std::string> joined = inFlight.share("USD", [&] { return steps.value("never", 1); });
+
+    EXPECT_EQ(failureText(std::move(first)), "Exception: down");
+    EXPECT_EQ(failureText(std::move(joined)), "Exception: down");
+    EXPECT_EQ(inFlight.size(), 0u);
+    EXPECT_EQ(waitFor(inFlight.share("USD", [&] { return steps.value("up", 1); })), "up");
+}
+
+TEST(InFlight, ATableDestroyedWhileItsTaskRunsIsNotTouched)
+{
+    Steps steps;
+    auto inFlight = std::make_unique<InFlight<std::string, std::string>>();
+    QCoro::Task<std::string> running = inFlight->share("USD", [&] { return steps.value("late", 2); });
+    inFlight.reset();
+
+    EXPECT_EQ(waitFor(std::move(running)), "late");
+}
+
+// A service whose coroutine checks its liveness after its wait.
+class Service {
+public:
+    explicit Service(Steps& steps)
+        : steps_(steps)
+    { }
+
+    QCoro::Task<std::string> work()
+    {
+        const Liveness::Token alive = liveness_.token();
+        co_await steps_.pass(2);
+        alive.check();
+        co_return name_;
+    }
+
+private:
+    Steps& steps_;
+    std::string name_ = "done";
+    Liveness liveness_{"Service"};
+};
+
+TEST(Liveness, ACoroutineResumingAfterItsOwnerDiedThrowsWithoutTouchingIt)
+{
+    Steps steps;
+    auto service = std::make_unique<Service>(steps);
+    EXPECT_EQ(waitFor(service->work()), "done");
+
+    QCoro::Task<std::string> running = service->work();
+    service.reset();
+
+    EXPECT_EQ(failureText(std::move(running)), "Service was destroyed while its work was running.");
+}
+
 }  // namespace
 }  // namespace ferrolin
