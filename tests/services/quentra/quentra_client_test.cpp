@@ -158,6 +158,23 @@ TEST_F(ClientFixture, WriteLogAnswersNoneOnAnyFailure)
     EXPECT_EQ(waitFor(client.writeLog(Json::object(), "app_opened")), std::nullopt);
 }
 
+TEST_F(ClientFixture, RequestListConvertsEachObjectOfAnArray)
+{
+    QuentraNetworkClient client(http, kKey, kApi);
+    std::function<CreateResourceResponseModel(const Json&)> convert = &CreateResourceResponseModel::fromJson;
+    server.answerNext(HttpResponse{.status = 200, .body = R"([{"id": "a"}, {"id": "b"}])"});
+    EXPECT_EQ(waitFor(client.requestList(std::string("/api/client/remote-config"), convert, RequestMethod::get)),
+              (std::vector<CreateResourceResponseModel>{{"a"}, {"b"}}));
+
+    server.answerNext(HttpResponse{.status = 200, .body = R"([{"id": "a"}, 3])"});
+    try {
+        waitFor(client.requestList(std::string("/api/client/remote-config"), convert, RequestMethod::get));
+        FAIL() << "expected a failure";
+    } catch (const QuentraException& error) {
+        EXPECT_EQ(error.error(), kQuentraTypeErrorText);
+    }
+}
+
 TEST(QuentraModels, TextFormsAndContentEquality)
 {
     EXPECT_STREQ(QuentraException("Oops").what(), "Oops");
