@@ -33,4 +33,10 @@ inline constexpr std::string_view kTelegramBotApiBaseUrl = "https://api.telegram
 // Public IP geolocation ("/json/" answers ip, city, region, country_name); no credentials.
 inline constexpr std::string_view kIpLookupBaseUrl = "https://ipapi.co";
 
+// The maker's own service: usage events ("/api/client/logs") and the remote configuration
+// ("/api/client/remote-config"). Its API key is configuration read at run time.
+inline constexpr std::string_view kQuentraApiBaseUrl = "https://api.quentra.ferrolin.app";
+// The maker's web host; "/ppp-config.json" is the legacy remote configuration document.
+inline constexpr std::string_view kQuentraWebBaseUrl = "https://ferrolin.app";
+
 }  // namespace ferrolin

@@ -1,0 +1,147 @@
+#include "services/remote_config_service.h"
+
+#include <chrono>
+
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/log.h"
+#include "services/http/http_client.h"
+#include "services/quentra_usage_service.h"
+#include "services/support/clock.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr std::string_view kLogName = "RemoteConfig";
+constexpr std::int64_t kCacheLifetimeMicros = 3600LL * 1000000LL;
+constexpr std::chrono::milliseconds kLegacyTimeout{10000};
+constexpr const char* kLegacyPath = "/ppp-config.json";
+
+bool isAlive(const std::weak_ptr<bool>& alive)
+{
+    const std::shared_ptr<bool> living = alive.lock();
+    return living && *living;
+}
+
+}  // namespace
+
+RemoteConfig RemoteConfig::fromJson(const Json& json)
+{
+    return {.isGooglePlayOpen = optionalBool(json, "isGooglePlayOpen").value_or(true)};
+}
+
+Json RemoteConfig::toJson() const
+{
+    Json json = Json::object();
+    json["isGooglePlayOpen"] = isGooglePlayOpen;
+    return json;
+}
+
+RemoteConfigService::RemoteConfigService(QuentraUsageService& quentra, HttpClient& http, const Clock& clock,
+                                         std::string legacyBaseUrl)
+    : quentra_(quentra)
+    , http_(http)
+    , clock_(clock)
+    , legacyBaseUrl_(std::move(legacyBaseUrl))
+{ }
+
+RemoteConfigService::~RemoteConfigService()
+{
+    *alive_ = false;
+}
+
+QCoro::Task<RemoteConfig> RemoteConfigService::getConfig()
+{
+    if (cached_) {
+        const std::int64_t age = clock_.now().differenceMicroseconds(cached_->at);
+        if (age < kCacheLifetimeMicros) {
+            logInfo(kLogName, "Using cached config (age: " + std::to_string(age / 60000000LL) + "m)");
+            RemoteConfig config = cached_->config;
+            co_return config;
+        }
+    }
+
+    const std::weak_ptr<bool> alive = alive_;
+    std::optional<RemoteConfig> fromService = co_await fetchFromService();
+    if (!isAlive(alive)) {
+        co_return fromService.value_or(RemoteConfig{});
+    }
+    if (fromService) {
+        co_return *fromService;
+    }
+    RemoteConfig legacy = co_await fetchLegacy();
+    co_return legacy;
+}
+
+QCoro::Task<std::optional<RemoteConfig>> RemoteConfigService::fetchFromService()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    logInfo(kLogName, "Fetching remote config from Quentra");
+    try {
+        const Json config = co_await quentra_.getRemoteConfig();
+        if (!isAlive(alive)) {
+            co_return std::nullopt;
+        }
+        if (config.empty()) {
+            logInfo(kLogName, "Quentra config is empty. Falling back to legacy config URL.");
+            co_return std::nullopt;
+        }
+        const RemoteConfig fetched{.isGooglePlayOpen = quentra_.isGooglePlayOpenRemoteConfig().value_or(true)};
+        cached_ = Cached{fetched, clock_.now()};
+        logInfo(kLogName, "Quentra remote config fetched successfully: " + compactText(fetched.toJson()));
+        std::optional<RemoteConfig> result = fetched;
+        co_return result;
+    } catch (const std::exception& error) {
+        logWarning(kLogName,
+                   "Error fetching config from Quentra: " + errorText(error) + ". Falling back to legacy config URL.");
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<RemoteConfig> RemoteConfigService::fetchLegacy()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    const std::string url = legacyBaseUrl_ + kLegacyPath;
+    logInfo(kLogName, "Fetching remote config from " + url);
+    try {
+        HttpRequest request;
+        request.method = "GET";
+        request.url = url;
+        request.timeout = kLegacyTimeout;
+        const HttpResponse response = co_await http_.send(std::move(request));
+        if (response.status != 200) {
+            logWarning(kLogName, "Failed to fetch config: HTTP " + std::to_string(response.status));
+            co_return RemoteConfig{};
+        }
+        const Json body = parseJson(response.body);
+        if (!body.is_object()) {
+            throw TypeError("Expected a JSON object but found " + std::string(body.type_name()));
+        }
+        const RemoteConfig fetched = RemoteConfig::fromJson(body);
+        if (isAlive(alive)) {
+            cached_ = Cached{fetched, clock_.now()};
+        }
+        logInfo(kLogName, "Legacy remote config fetched successfully: " + compactText(fetched.toJson()));
+        RemoteConfig result = fetched;
+        co_return result;
+    } catch (const std::exception& error) {
+        logWarning(kLogName, "Error fetching remote config: " + errorText(error) + ", using defaults");
+    }
+    co_return RemoteConfig{};
+}
+
+QCoro::Task<RemoteConfig> RemoteConfigService::refresh()
+{
+    clearCache();
+    RemoteConfig config = co_await getConfig();
+    co_return config;
+}
+
+void RemoteConfigService::clearCache()
+{
+    cached_.reset();
+    logInfo(kLogName, "Config cache cleared");
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/date_time.h"
+#include "foundation/json_fwd.h"
+#include "services/hosts.h"
+
+namespace ferrolin {
+
+class Clock;
+class HttpClient;
+class QuentraUsageService;
+
+// Switches the maker can turn remotely.
+struct RemoteConfig {
+    bool isGooglePlayOpen = true;
+
+    // A missing or null "isGooglePlayOpen" reads as true; another kind than a boolean is a
+    // TypeError.
+    [[nodiscard]] static RemoteConfig fromJson(const Json& json);
+    [[nodiscard]] Json toJson() const;
+    bool operator==(const RemoteConfig&) const = default;
+};
+
+// The remote configuration: the maker's service when it answers, else the legacy document, else
+// the built-in default. A fetched configuration is kept in memory for an hour.
+class RemoteConfigService {
+public:
+    // None of the references is owned; each must outlive this object.
+    RemoteConfigService(QuentraUsageService& quentra, HttpClient& http, const Clock& clock,
+                        std::string legacyBaseUrl = std::string(kQuentraWebBaseUrl));
+    ~RemoteConfigService();
+    RemoteConfigService(const RemoteConfigService&) = delete;
+    RemoteConfigService& operator=(const RemoteConfigService&) = delete;
+
+    // Never fails.
+    [[nodiscard]] QCoro::Task<RemoteConfig> getConfig();
+    [[nodiscard]] QCoro::Task<RemoteConfig> refresh();
+    void clearCache();
+    // The Google Play features are always offered, whatever the configuration says.
+    [[nodiscard]] bool shouldShowGooglePlay() const { return true; }
+
+private:
+    struct Cached {
+        RemoteConfig config;
+        DateTime at;
+    };
+
+    [[nodiscard]] QCoro::Task<std::optional<RemoteConfig>> fetchFromService();
+    [[nodiscard]] QCoro::Task<RemoteConfig> fetchLegacy();
+
+    QuentraUsageService& quentra_;
+    HttpClient& http_;
+    const Clock& clock_;
+    std::string legacyBaseUrl_;
+    std::optional<Cached> cached_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace ferrolin
