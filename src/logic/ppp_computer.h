@@ -12,7 +12,7 @@
 #include "foundation/date_time.h"
 #include "logic/ladder_set.h"
 #include "models/custom_strategy.h"
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
 
 namespace ferrolin {
 

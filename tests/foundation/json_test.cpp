@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../support/core_test_support.h"
+#include "../support/core_test_support.h"
 
 namespace ferrolin {
 namespace {

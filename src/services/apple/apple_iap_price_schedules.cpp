@@ -4,13 +4,13 @@
 #include <initializer_list>
 #include <utility>
 
+#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "models/iso_mappings.h"
 #include "services/apple/json_api_members.h"
-#include "services/support/clock.h"
 
 namespace ferrolin {
 namespace {

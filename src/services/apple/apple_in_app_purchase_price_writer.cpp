@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
@@ -16,10 +17,10 @@
 #include "logic/apple_price_point_ids.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
-#include "services/support/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/log.h"
+#include "models/pricing_entity.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 

@@ -3,10 +3,10 @@
 #include <exception>
 #include <utility>
 
+#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "services/apple/apple_subscription_price_items.h"
-#include "services/support/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -12,9 +12,9 @@
 namespace ferrolin {
 namespace {
 
+using testing::countRows;
 using test::thrownText;
 using test::validRule;
-using testing::countRows;
 
 const DateTime kTen = DateTime::utc(2025, 3, 1, 10);
 

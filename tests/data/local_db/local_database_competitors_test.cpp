@@ -14,9 +14,9 @@
 namespace ferrolin {
 namespace {
 
+using testing::countRows;
 using test::idsOf;
 using test::thrownText;
-using testing::countRows;
 
 const DateTime kNow = DateTime::utc(2025, 3, 1, 10, 15, 30, 123);
 

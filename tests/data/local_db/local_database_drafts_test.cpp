@@ -5,6 +5,7 @@
 
 #include "database_fixture.h"
 #include "foundation/json.h"
+#include "models/pricing_edit_snapshot_json.h"
 
 namespace ferrolin {
 namespace {

@@ -10,13 +10,14 @@
 #include "data/local_db/database_schema.h"
 #include "data/local_db/sql_values.h"
 #include "database_fixture.h"
+#include "models/pricing_entity.h"
 
 namespace ferrolin {
 namespace {
 
-using test::thrownText;
 using testing::countRows;
 using testing::rowIdOf;
+using test::thrownText;
 
 const DateTime kNow = DateTime::utc(2025, 3, 1, 10, 15, 30, 123);
 

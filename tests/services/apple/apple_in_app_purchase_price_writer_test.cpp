@@ -17,6 +17,7 @@
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "models/iso_mappings.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_price_update_exception.h"
 
 namespace ferrolin {

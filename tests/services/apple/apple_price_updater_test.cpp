@@ -12,6 +12,7 @@
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/static_price_point_asset.h"
 #include "fakes/task_test_support.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_static_price_points.h"
 
 namespace ferrolin {
