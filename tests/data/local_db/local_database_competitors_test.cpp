@@ -14,7 +14,7 @@
 namespace ferrolin {
 namespace {
 
-using testing::countRows;
+using test::countRows;
 using test::idsOf;
 using test::thrownText;
 
@@ -55,7 +55,7 @@ CompetitorSnapshot observation(const std::string& id, const std::string& watchId
             .source = "itunes_lookup"};
 }
 
-class CompetitorTablesTest : public testing::DatabaseFixture {
+class CompetitorTablesTest : public test::DatabaseFixture {
 protected:
     // Stores a watch row as given, behind the database object's back.
     void insertWatchRow(const std::string& id, const std::string& platform, const std::string& codesJson,

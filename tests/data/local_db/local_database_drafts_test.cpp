@@ -10,9 +10,9 @@
 namespace ferrolin {
 namespace {
 
-using testing::countRows;
+using test::countRows;
 
-class PricingDraftsTest : public testing::DatabaseFixture { };
+class PricingDraftsTest : public test::DatabaseFixture { };
 
 PricingDraft draft(const std::string& entityKey, const DateTime& updatedAt)
 {

@@ -15,8 +15,8 @@
 namespace ferrolin {
 namespace {
 
-using testing::countRows;
-using testing::rowIdOf;
+using test::countRows;
+using test::rowIdOf;
 using test::thrownText;
 
 const DateTime kNow = DateTime::utc(2025, 3, 1, 10, 15, 30, 123);
@@ -37,7 +37,7 @@ int countMatching(SQLite::Database& db, const std::string& table, const std::vec
     return query.getColumn(0).getInt();
 }
 
-class LocalDatabaseTest : public testing::DatabaseFixture { };
+class LocalDatabaseTest : public test::DatabaseFixture { };
 
 AppConnection connection(const std::string& id, const DateTime& createdAt)
 {
