@@ -18,6 +18,7 @@
 #include "foundation/json.h"
 #include "logic/ladder_set.h"
 #include "logic/ppp_computer.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 namespace {

@@ -25,12 +25,13 @@
 #include "fakes/task_test_support.h"
 #include "fakes/test_ec_key.h"
 #include "foundation/asset_bundle.h"
+#include "foundation/clock.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_static_price_points.h"
 #include "services/apple/apple_subscription_price_writer.h"
-#include "services/support/clock.h"
 #include "services/support/sleeper.h"
 
 namespace ferrolin {

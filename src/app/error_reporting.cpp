@@ -7,7 +7,7 @@
 #include "services/chat_bot_error_logger.h"
 #include "services/global_error_handler.h"
 #include "services/http/qt_http_client.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 #include "services/support/dot_env.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"

@@ -10,7 +10,8 @@ namespace ferrolin {
 
 // An instant with microsecond precision plus whether it is expressed in UTC or in the
 // machine's local time zone (which follows TZ). Equality compares both the instant and the
-// flag, like stored texts do; ordering compares instants only.
+// flag, like stored texts do; ordering compares instants only, so the same instant in UTC and
+// in local time is equivalent but not equal (a weak ordering).
 class DateTime {
 public:
     DateTime() = default;
@@ -73,7 +74,10 @@ public:
     [[nodiscard]] bool isAtSameMomentAs(const DateTime& other) const { return micros_ == other.micros_; }
 
     bool operator==(const DateTime&) const = default;
-    [[nodiscard]] std::strong_ordering operator<=>(const DateTime& other) const { return micros_ <=> other.micros_; }
+    [[nodiscard]] std::weak_ordering operator<=>(const DateTime& other) const
+    {
+        return std::weak_order(micros_, other.micros_);
+    }
 
 private:
     DateTime(std::int64_t micros, bool utc)

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/text.h"
+#include "models/pricing_entity.h"
 
 namespace ferrolin {
 namespace {

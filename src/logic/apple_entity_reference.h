@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
 
 namespace ferrolin {
 

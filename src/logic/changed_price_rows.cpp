@@ -4,6 +4,7 @@
 
 #include "foundation/insertion_ordered_map.h"
 #include "foundation/text.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
 
 // The rows a store price write really sends: those whose new price differs from the row's own
 // old price. Unlike filterRowsWithEffectiveChanges, current store prices are not consulted, so

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "logic/sorted_ladder.h"
-#include "models/pricing_models.h"
+#include "models/ladder_values.h"
 
 namespace ferrolin {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "models/pricing_models.h"
+#include "models/ladder_values.h"
 
 // Price-point ladder matching, shared by the computation, the pricing editor and the store
 // clients. Ladders are walked in the order given; callers that want "cheaper wins on a tie"

@@ -8,6 +8,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "models/iso_mappings.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 namespace {

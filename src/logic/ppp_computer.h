@@ -13,7 +13,7 @@
 #include "logic/ladder_set.h"
 #include "logic/message_translator.h"
 #include "models/custom_strategy.h"
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
 
 namespace ferrolin {
 

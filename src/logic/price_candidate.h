@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/date_time.h"
-#include "models/pricing_models.h"
+#include "models/store_price.h"
 
 namespace ferrolin {
 

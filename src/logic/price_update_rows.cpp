@@ -7,6 +7,7 @@
 #include "foundation/text.h"
 #include "foundation/text_form.h"
 #include "models/iso_mappings.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/insertion_ordered_map.h"
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
 
 // Which territory rows a store write sends. Prices count as the same when they differ by at
 // most 1e-6; a NaN on either side always counts as a change. Territories are keyed by trimmed,

@@ -4,6 +4,7 @@
 
 #include "foundation/text.h"
 #include "models/pricing_change_set_fingerprint.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 

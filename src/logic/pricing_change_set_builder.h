@@ -8,7 +8,8 @@
 #include "foundation/date_time.h"
 #include "logic/pricing_risk_service.h"
 #include "models/pricing_change_set.h"
-#include "models/pricing_models.h"
+#include "models/pricing_enums.h"
+#include "models/pricing_models_fwd.h"
 #include "models/pricing_risk_policy.h"
 
 namespace ferrolin {

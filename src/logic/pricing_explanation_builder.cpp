@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "models/pricing_models.h"
+
 namespace ferrolin {
 namespace {
 

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "models/pricing_explanation.h"
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
+#include "models/pricing_options.h"
 
 namespace ferrolin {
 

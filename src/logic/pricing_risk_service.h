@@ -9,7 +9,7 @@
 
 #include "foundation/date_time.h"
 #include "models/pricing_change_row.h"
-#include "models/pricing_models.h"
+#include "models/pricing_enums.h"
 #include "models/pricing_risk_issue.h"
 #include "models/pricing_risk_policy.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "models/pricing_models.h"
+#include "models/ladder_values.h"
 
 namespace ferrolin {
 

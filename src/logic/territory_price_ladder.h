@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "models/pricing_models.h"
+#include "models/ladder_values.h"
 
 namespace ferrolin {
 

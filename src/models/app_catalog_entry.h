@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "models/app_metadata.h"
-#include "models/pricing_models.h"
+#include "models/pricing_entity.h"
 
 namespace ferrolin {
 

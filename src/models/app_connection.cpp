@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 #include "foundation/text_form.h"
+#include "models/app_connection_json.h"
 
 namespace ferrolin {
 

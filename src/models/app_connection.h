@@ -4,8 +4,7 @@
 #include <string>
 
 #include "foundation/date_time.h"
-#include "foundation/json_fwd.h"
-#include "models/pricing_models.h"
+#include "models/pricing_enums.h"
 
 namespace ferrolin {
 
@@ -25,9 +24,5 @@ struct AppConnection {
 };
 
 [[nodiscard]] std::string describe(const AppConnection& value);
-
-// Keys in field order, absent values as null; "createdAt" is the time as held (not converted
-// to UTC). Written only: nothing reads this form back.
-[[nodiscard]] Json appConnectionToJson(const AppConnection& value);
 
 }  // namespace ferrolin

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "models/pricing_models.h"
+#include "models/pricing_enums.h"
 
 namespace ferrolin {
 

@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 #include "foundation/text_form.h"
+#include "models/audit_log_change_json.h"
 
 namespace ferrolin {
 

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "foundation/enum_table.h"
-#include "foundation/json_fwd.h"
 
 namespace ferrolin {
 
@@ -41,8 +40,5 @@ struct AuditLogChange {
 };
 
 [[nodiscard]] std::string describe(const AuditLogChange& value);
-
-// Keys in field order, absent values as null. Written only.
-[[nodiscard]] Json auditLogChangeToJson(const AuditLogChange& value);
 
 }  // namespace ferrolin

@@ -2,6 +2,8 @@
 
 #include "foundation/json.h"
 #include "foundation/text_form.h"
+#include "models/audit_log_change_json.h"
+#include "models/audit_log_entry_json.h"
 
 namespace ferrolin {
 

@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "foundation/date_time.h"
-#include "foundation/json_fwd.h"
 #include "models/audit_log_change.h"
-#include "models/pricing_models.h"
+#include "models/pricing_enums.h"
 
 namespace ferrolin {
 
@@ -32,9 +31,5 @@ struct AuditLogEntry {
 };
 
 [[nodiscard]] std::string describe(const AuditLogEntry& value);
-
-// Keys in field order, absent values as null, "changes" an array (empty when there are none);
-// "timestamp" is the time as held (not converted to UTC). Written only.
-[[nodiscard]] Json auditLogEntryToJson(const AuditLogEntry& value);
 
 }  // namespace ferrolin

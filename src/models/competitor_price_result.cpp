@@ -1,6 +1,7 @@
 #include "models/competitor_price_result.h"
 
 #include "foundation/json.h"
+#include "models/competitor_price_result_json.h"
 
 namespace ferrolin {
 std::string_view name(CompetitorStorePlatform value)

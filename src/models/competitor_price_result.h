@@ -8,7 +8,6 @@
 #include "foundation/date_time.h"
 #include "foundation/enum_table.h"
 #include "foundation/insertion_ordered_map.h"
-#include "foundation/json_fwd.h"
 
 // The result of one competitor price lookup, as the competitor analysis screen shows it and the
 // watch list turns it into a new watch item. Written to JSON only; nothing reads it back.
@@ -87,12 +86,5 @@ struct CompetitorPriceResult {
 
     bool operator==(const CompetitorPriceResult&) const = default;
 };
-
-[[nodiscard]] Json competitorAppToJson(const CompetitorApp& value);
-[[nodiscard]] Json countryPriceToJson(const CountryPrice& value);
-[[nodiscard]] Json iapItemToJson(const IAPItem& value);
-[[nodiscard]] Json iapCountryPricesToJson(const IapCountryPrices& value);
-// "fetchedAt" as UTC ISO-8601 text; nested records through their own writers.
-[[nodiscard]] Json competitorPriceResultToJson(const CompetitorPriceResult& value);
 
 }  // namespace ferrolin

@@ -10,7 +10,7 @@
 #include "models/competitor_watch_item.h"
 #include "models/connection_sync_status.h"
 #include "models/pricing_draft.h"
-#include "models/pricing_models.h"
+#include "models/pricing_entity.h"
 #include "models/upcoming_change_summary.h"
 
 namespace ferrolin {

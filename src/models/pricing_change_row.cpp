@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 #include "foundation/text_form.h"
+#include "models/pricing_change_row_json.h"
 
 namespace ferrolin {
 

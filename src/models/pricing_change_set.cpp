@@ -5,6 +5,10 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text_form.h"
+#include "models/pricing_change_row_json.h"
+#include "models/pricing_change_set_json.h"
+#include "models/pricing_models_json.h"
+#include "models/pricing_risk_issue_json.h"
 
 namespace ferrolin {
 

@@ -7,7 +7,7 @@
 
 #include "foundation/date_time.h"
 #include "models/pricing_change_row.h"
-#include "models/pricing_models.h"
+#include "models/pricing_options.h"
 
 namespace ferrolin {
 

@@ -5,7 +5,7 @@
 
 #include "foundation/date_time.h"
 #include "models/pricing_edit_snapshot.h"
-#include "models/pricing_models.h"
+#include "models/pricing_enums.h"
 
 namespace ferrolin {
 

@@ -5,6 +5,8 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text_form.h"
+#include "models/pricing_edit_snapshot_json.h"
+#include "models/pricing_models_json.h"
 
 namespace ferrolin {
 

@@ -1,6 +1,7 @@
 #include "models/pricing_entity_key.h"
 
 #include "foundation/text.h"
+#include "models/pricing_entity.h"
 
 namespace ferrolin {
 

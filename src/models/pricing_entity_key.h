@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
 
 namespace ferrolin {
 

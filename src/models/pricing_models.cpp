@@ -6,6 +6,7 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text_form.h"
+#include "models/pricing_models_json.h"
 
 namespace ferrolin {
 

@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text_form.h"
+#include "models/pricing_risk_issue_json.h"
 
 namespace ferrolin {
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "foundation/enum_table.h"
-#include "foundation/json_fwd.h"
 
 namespace ferrolin {
 
@@ -86,13 +85,5 @@ struct PricingRiskIssue {
 };
 
 [[nodiscard]] std::string describe(const PricingRiskIssue& value);
-
-// Keys "id", "code", "severity", "blocking", "requiresAcknowledgement", "affectedIso3Codes",
-// "args", in this order; code and severity by name.
-[[nodiscard]] Json pricingRiskIssueToJson(const PricingRiskIssue& value);
-// Nulls read as the defaults (false, empty list, empty map); argument values must be texts.
-// Throws FormatError or TypeError on a missing or mistyped value and FormatError on an unknown
-// code or severity name.
-[[nodiscard]] PricingRiskIssue pricingRiskIssueFromJson(const Json& json);
 
 }  // namespace ferrolin

@@ -7,7 +7,7 @@
 
 #include "foundation/date_time.h"
 #include "foundation/enum_table.h"
-#include "models/pricing_models.h"
+#include "models/pricing_enums.h"
 
 // The outcome of one price write to a store, one row result per territory row the caller asked
 // to write. Never stored and never sent, so there is no JSON form.

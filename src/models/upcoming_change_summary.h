@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/date_time.h"
-#include "models/pricing_models.h"
+#include "models/pricing_enums.h"
 
 namespace ferrolin {
 

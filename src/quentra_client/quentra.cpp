@@ -1,6 +1,6 @@
 #include "quentra_client/quentra.h"
 
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 

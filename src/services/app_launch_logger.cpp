@@ -6,7 +6,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/log.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 #include "services/support/error_logger.h"
 #include "services/support/key_value_store.h"
 #include "services/support/user_id.h"

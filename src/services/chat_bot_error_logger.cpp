@@ -5,7 +5,7 @@
 #include "foundation/json.h"
 #include "foundation/text.h"
 #include "services/http/http_client.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 #include "services/support/secret_redactor.h"
 #include "services/support/sleeper.h"
 

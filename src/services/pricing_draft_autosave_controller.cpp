@@ -5,7 +5,7 @@
 
 #include "data/local_db/local_database_api.h"
 #include "foundation/errors.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 #include "services/support/error_logger.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"
 

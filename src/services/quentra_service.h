@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "models/pricing_models.h"
+#include "models/pricing_enums.h"
 #include "services/quentra_event.h"
 
 namespace ferrolin {

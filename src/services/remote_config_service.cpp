@@ -7,7 +7,7 @@
 #include "foundation/log.h"
 #include "services/http/http_client.h"
 #include "services/quentra_usage_service.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 

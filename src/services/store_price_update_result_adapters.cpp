@@ -4,14 +4,15 @@
 #include <optional>
 #include <utility>
 
+#include "foundation/clock.h"
 #include "foundation/text.h"
 #include "logic/changed_price_rows.h"
 #include "models/pricing_entity_key.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_failure_cause.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/google/google_client.h"
-#include "services/support/clock.h"
 #include "services/support/safe_error_service.h"
 
 namespace ferrolin {

@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/date_time.h"
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
 #include "models/store_price_update_result.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_price_updater.h"

@@ -6,9 +6,9 @@
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/recording_error_logger.h"
 #include "fakes/test_ec_key.h"
+#include "foundation/clock.h"
 #include "foundation/date_time.h"
 #include "services/apple/apple_client.h"
-#include "services/support/clock.h"
 #include "services/support/sleeper.h"
 
 namespace ferrolin {

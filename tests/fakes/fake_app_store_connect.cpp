@@ -15,7 +15,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/us_pacific_calendar.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

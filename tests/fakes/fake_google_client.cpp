@@ -1,5 +1,7 @@
 #include "fakes/fake_google_client.h"
 
+#include "models/pricing_models.h"
+
 namespace ferrolin {
 
 QCoro::Task<GoogleFetchResult> FakeGoogleClient::fetchEntities(std::string)

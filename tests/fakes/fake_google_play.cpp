@@ -11,7 +11,7 @@
 #include "foundation/base64.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -12,7 +12,7 @@
 #include "foundation/json.h"
 #include "services/google/google_play_client.h"
 #include "services/security/secure_token_store.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 

@@ -14,6 +14,8 @@
 
 namespace ferrolin {
 
+// QCoro::waitFor never returns when the task throws (the exception leaves the task's frame
+// inside the event loop), so these runners keep the failure and rethrow it after the loop.
 namespace detail {
 
 template <typename T>

@@ -186,7 +186,17 @@ TEST(DateTimeOrder, ComparesInstantsOnly)
     EXPECT_LT(early, late);
     EXPECT_TRUE(early.isBefore(late));
     EXPECT_TRUE(late.isAfter(early));
-    EXPECT_EQ(early.toLocal() <=> early, std::strong_ordering::equal);
+}
+
+TEST(DateTimeOrder, SameInstantInAnotherFormIsEquivalentButNotEqual)
+{
+    const DateTime utc = DateTime::utc(2024, 1, 1);
+    const DateTime local = utc.toLocal();
+    EXPECT_EQ(local <=> utc, std::weak_ordering::equivalent);
+    EXPECT_FALSE(local < utc);
+    EXPECT_FALSE(utc < local);
+    EXPECT_NE(local, utc);
+    EXPECT_EQ(local.toUtc(), utc);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "models/pricing_entity.h"
+
 namespace ferrolin {
 namespace {
 

@@ -7,6 +7,7 @@
 #include "../support/core_test_support.h"
 #include "data/local_assets/local_asset_repository.h"
 #include "foundation/asset_bundle.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 namespace {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "models/pricing_models.h"
+
 namespace ferrolin {
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "foundation/errors.h"
 #include "models/pricing_change_set_fingerprint.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 namespace {

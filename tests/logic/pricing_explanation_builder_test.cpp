@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "models/pricing_models.h"
+
 namespace ferrolin {
 namespace {
 

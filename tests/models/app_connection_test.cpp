@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/json.h"
+#include "models/app_connection_json.h"
 
 namespace ferrolin {
 namespace {

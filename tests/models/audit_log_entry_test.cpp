@@ -4,6 +4,8 @@
 
 #include "../support/core_test_support.h"
 #include "foundation/json.h"
+#include "models/audit_log_change_json.h"
+#include "models/audit_log_entry_json.h"
 
 namespace ferrolin {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/json.h"
+#include "models/competitor_price_result_json.h"
 
 namespace ferrolin {
 namespace {

@@ -6,6 +6,9 @@
 #include "../support/core_test_support.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "models/pricing_change_row_json.h"
+#include "models/pricing_change_set_json.h"
+#include "models/pricing_risk_issue_json.h"
 
 namespace ferrolin {
 namespace {

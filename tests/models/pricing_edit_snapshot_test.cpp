@@ -6,6 +6,7 @@
 
 #include "../support/core_test_support.h"
 #include "foundation/json.h"
+#include "models/pricing_edit_snapshot_json.h"
 
 namespace ferrolin {
 namespace {

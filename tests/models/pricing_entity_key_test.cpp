@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "models/pricing_entity.h"
+
 namespace ferrolin {
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "../support/core_test_support.h"
 #include "foundation/json.h"
+#include "models/pricing_models_json.h"
 
 namespace ferrolin {
 namespace {

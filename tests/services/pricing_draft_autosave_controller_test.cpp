@@ -14,7 +14,7 @@
 #include "fakes/recording_error_logger.h"
 #include "fakes/task_test_support.h"
 #include "models/pricing_entity_key.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

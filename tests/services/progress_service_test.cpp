@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/manual_sleeper.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -12,6 +12,7 @@
 #include "fakes/fake_in_app_purchase_prices.h"
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_timeout_exception.h"

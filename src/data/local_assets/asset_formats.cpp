@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
+#include "models/pricing_models_json.h"
 
 namespace ferrolin {
 namespace {

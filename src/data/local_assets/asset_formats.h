@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "models/pricing_models.h"
+#include "models/ladder_values.h"
 
 // The JSON formats of the shipped data assets. Readers take the whole text and either return
 // every entry or throw (FormatError for bad JSON or a missing key, TypeError for a wrong type).

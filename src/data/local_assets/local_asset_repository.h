@@ -9,7 +9,8 @@
 #include "data/local_assets/asset_formats.h"
 #include "data/local_assets/price_index_kind.h"
 #include "foundation/asset_bundle.h"
-#include "models/pricing_models.h"
+#include "models/ladder_values.h"
+#include "models/pricing_enums.h"
 
 namespace ferrolin {
 

@@ -10,6 +10,8 @@
 #include "data/local_db/storage_key.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
+#include "models/pricing_entity.h"
+#include "models/pricing_models_json.h"
 
 namespace ferrolin {
 namespace {

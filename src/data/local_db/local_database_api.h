@@ -15,7 +15,8 @@
 #include "models/custom_strategy.h"
 #include "models/pending_change_set.h"
 #include "models/pricing_draft.h"
-#include "models/pricing_models.h"
+#include "models/pricing_enums.h"
+#include "models/pricing_models_fwd.h"
 #include "models/upcoming_change_summary.h"
 
 namespace ferrolin {

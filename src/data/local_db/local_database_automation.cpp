@@ -15,6 +15,7 @@
 #include "models/automation_rule_validator.h"
 #include "models/automation_run.h"
 #include "models/normalized_codes.h"
+#include "models/pricing_change_set_json.h"
 
 namespace ferrolin {
 namespace {

@@ -6,6 +6,7 @@
 #include "data/local_db/readable_rows.h"
 #include "data/local_db/sql_values.h"
 #include "foundation/json.h"
+#include "models/pricing_edit_snapshot_json.h"
 
 namespace ferrolin {
 namespace {

@@ -30,11 +30,9 @@ CustomStrategy strategyFromRow(const SQLite::Statement& row)
         .factors = {},
         .createdAt = requireTime(row.getColumn(2)),
     };
-    // Rows from before the column was filled have no update time; they read as updated now,
-    // as a strategy built without one would.
-    if (const SQLite::Column updated = row.getColumn(3); !updated.isNull()) {
-        strategy.updatedAt = requireTime(updated);
-    }
+    // Rows from before the column was filled have no update time; they read as updated now.
+    const SQLite::Column updated = row.getColumn(3);
+    strategy.updatedAt = updated.isNull() ? DateTime::nowUtc().toLocal() : requireTime(updated);
     return strategy;
 }
 

@@ -1,13 +1,14 @@
 #include "services/apple/apple_client.h"
 
+#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/security/compact_jws.h"
 #include "services/security/es256_key.h"
 #include "services/security/secure_token_store.h"
-#include "services/support/clock.h"
 
 namespace ferrolin {
 namespace {

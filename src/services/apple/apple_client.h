@@ -10,7 +10,7 @@
 
 #include "foundation/date_time.h"
 #include "models/apple_subscription_plan_availability.h"
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_credentials.h"
 #include "services/apple/apple_plan_availability.h"

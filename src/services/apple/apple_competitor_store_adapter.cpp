@@ -12,7 +12,7 @@
 #include "services/apple/competitor_lookup_input.h"
 #include "services/http/http_client.h"
 #include "services/http/http_error.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 

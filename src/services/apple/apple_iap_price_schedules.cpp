@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
@@ -12,7 +13,7 @@
 #include "services/apple/apple_log.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/url_path.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {

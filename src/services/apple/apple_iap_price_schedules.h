@@ -12,7 +12,7 @@
 #include "foundation/json_fwd.h"
 #include "logic/price_candidate.h"
 #include "logic/territory_price_ladder.h"
-#include "models/pricing_models.h"
+#include "models/store_price.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 

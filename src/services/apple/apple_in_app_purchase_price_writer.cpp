@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
@@ -16,13 +17,14 @@
 #include "logic/apple_price_point_ids.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_failure_cause.h"
 #include "services/apple/apple_log.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/url_path.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "foundation/date_time.h"
 #include "foundation/json_fwd.h"
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_iap_price_schedules.h"
 #include "services/apple/apple_resource_resolver.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "logic/changed_price_rows.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_client.h"
 #include "services/quentra_service.h"
 #include "services/support/sleeper.h"

@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/date_time.h"
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_in_app_purchase_price_writer.h"
 #include "services/apple/apple_static_price_points.h"

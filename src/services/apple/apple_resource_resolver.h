@@ -8,7 +8,7 @@
 
 #include "foundation/json.h"
 #include "logic/apple_entity_reference.h"
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
 
 namespace ferrolin {
 

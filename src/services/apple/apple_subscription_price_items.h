@@ -10,7 +10,7 @@
 #include "logic/price_candidate.h"
 #include "logic/subscription_plan_type.h"
 #include "logic/territory_price_ladder.h"
-#include "models/pricing_models.h"
+#include "models/store_price.h"
 #include "services/apple/json_api_members.h"
 
 // Readers of App Store Connect subscription price documents: subscription prices with their

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
@@ -16,6 +17,7 @@
 #include "logic/subscription_plan_availability_snapshot.h"
 #include "logic/subscription_plan_type.h"
 #include "logic/us_pacific_calendar.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_failure_cause.h"
 #include "services/apple/apple_log.h"
@@ -23,7 +25,6 @@
 #include "services/apple/apple_static_price_points.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
-#include "services/support/clock.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {

@@ -11,7 +11,7 @@
 
 #include "foundation/date_time.h"
 #include "foundation/json.h"
-#include "models/pricing_models.h"
+#include "models/pricing_models_fwd.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_plan_availability.h"
 #include "services/apple/apple_price_resource_deleter.h"

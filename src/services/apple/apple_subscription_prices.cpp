@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "foundation/clock.h"
+#include "foundation/errors.h"
 #include "foundation/log.h"
 #include "services/apple/apple_log.h"
 #include "services/apple/apple_subscription_price_items.h"
 #include "services/http/url_path.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

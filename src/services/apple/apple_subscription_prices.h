@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/json.h"
-#include "models/pricing_models.h"
+#include "models/store_price.h"
 #include "services/apple/apple_transport.h"
 
 namespace ferrolin {

@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "logic/territory_price_ladder.h"
-#include "models/pricing_models.h"
+#include "models/pricing_enums.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {

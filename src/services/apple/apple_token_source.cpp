@@ -5,7 +5,7 @@
 #include "foundation/base64.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 

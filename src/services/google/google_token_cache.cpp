@@ -6,7 +6,7 @@
 #include "services/google/google_api_exception.h"
 #include "services/http/http_client.h"
 #include "services/security/compact_jws.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -75,7 +75,9 @@ QCoro::Task<ExchangeRates> ExchangeRateRepository::loadRates(std::string baseCur
 {
     const std::string code = toUpperAscii(baseCurrency);
     if (const auto cached = cache_.find(code); cached != cache_.end()) {
-        co_return cached->second;
+        // A copy: QCoro 0.8's return_value(U&&) moves from an lvalue, which would empty the
+        // cache entry for every later caller.
+        co_return ExchangeRates(cached->second);
     }
     co_return co_await inFlight_.share(code, [this, &code] { return fetch(code); });
 }

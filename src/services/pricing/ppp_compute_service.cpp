@@ -1,5 +1,7 @@
 #include "services/pricing/ppp_compute_service.h"
 
+#include "models/pricing_models.h"
+
 namespace ferrolin {
 
 PppComputeService::PppComputeService(LocalAssetRepository& assets, ExchangeRateRepository& rates, PppComputer computer)

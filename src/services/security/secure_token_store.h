@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "models/pricing_models.h"
+#include "models/pricing_enums.h"
 
 namespace ferrolin {
 

@@ -1,6 +1,6 @@
 #include "services/support/user_id.h"
 
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 #include "services/support/key_value_store.h"
 
 namespace ferrolin {

@@ -11,7 +11,7 @@
 #include "data/local_db/local_database.h"
 #include "db_test_support.h"
 
-namespace ferrolin::testing {
+namespace ferrolin::test {
 
 // A database over a temporary file, opened before the test starts, that knows the zones "UTC"
 // and "Europe/Paris"; `raw()` is a second connection for arranging and inspecting rows.
@@ -45,4 +45,4 @@ private:
     std::unique_ptr<SQLite::Database> raw_;
 };
 
-}  // namespace ferrolin::testing
+}  // namespace ferrolin::test

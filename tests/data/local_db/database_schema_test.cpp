@@ -15,7 +15,7 @@
 namespace ferrolin {
 namespace {
 
-using testing::TempDatabaseFile;
+using test::TempDatabaseFile;
 
 std::vector<std::string> column0(SQLite::Database& db, const std::string& sql, const std::string& arg = {})
 {

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-namespace ferrolin::testing {
+namespace ferrolin::test {
 
 // A database file path in the temporary directory, removed (with its journal) on destruction.
 class TempDatabaseFile {
@@ -70,4 +70,4 @@ inline std::int64_t rowIdOf(SQLite::Database& db, const std::string& table, cons
     return query.executeStep() ? query.getColumn(0).getInt64() : -1;
 }
 
-}  // namespace ferrolin::testing
+}  // namespace ferrolin::test

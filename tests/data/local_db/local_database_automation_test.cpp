@@ -12,13 +12,13 @@
 namespace ferrolin {
 namespace {
 
+using test::countRows;
 using test::thrownText;
 using test::validRule;
-using testing::countRows;
 
 const DateTime kTen = DateTime::utc(2025, 3, 1, 10);
 
-class AutomationTablesTest : public testing::DatabaseFixture {
+class AutomationTablesTest : public test::DatabaseFixture {
 protected:
     void updateRule(const std::string& assignment) { raw().exec("UPDATE automation_rules SET " + assignment); }
 };
@@ -129,14 +129,14 @@ TEST_F(AutomationTablesTest, SavingARuleAgainKeepsItsRunsAndPendingSets)
     database.saveAutomationRun(run("k1", "r1", kTen));
     database.saveAutomationRun(run("k2", "r1", kTen.addDays(1)));
     database.savePendingChangeSet(pending("set-1", "run::k1", kTen));
-    const std::int64_t rowId = testing::rowIdOf(raw(), "automation_rules", "r1");
+    const std::int64_t rowId = test::rowIdOf(raw(), "automation_rules", "r1");
 
     AutomationRule edited = validRule("r1", kTen.addDays(1));
     edited.name = "Edited";
     edited.enabled = false;
     database.upsertAutomationRule(edited);
 
-    EXPECT_EQ(testing::rowIdOf(raw(), "automation_rules", "r1"), rowId);
+    EXPECT_EQ(test::rowIdOf(raw(), "automation_rules", "r1"), rowId);
     EXPECT_EQ(column("SELECT name || ' ' || enabled FROM automation_rules"), std::vector<std::string>{"Edited 0"});
     EXPECT_EQ(column("SELECT id FROM automation_runs ORDER BY id"), (std::vector<std::string>{"run::k1", "run::k2"}));
     EXPECT_EQ(column("SELECT id || ' ' || run_id FROM pending_change_sets"), std::vector<std::string>{"set-1 run::k1"});

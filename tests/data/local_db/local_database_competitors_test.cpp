@@ -14,9 +14,9 @@
 namespace ferrolin {
 namespace {
 
+using test::countRows;
 using test::idsOf;
 using test::thrownText;
-using testing::countRows;
 
 const DateTime kNow = DateTime::utc(2025, 3, 1, 10, 15, 30, 123);
 
@@ -55,7 +55,7 @@ CompetitorSnapshot observation(const std::string& id, const std::string& watchId
             .source = "itunes_lookup"};
 }
 
-class CompetitorTablesTest : public testing::DatabaseFixture {
+class CompetitorTablesTest : public test::DatabaseFixture {
 protected:
     // Stores a watch row as given, behind the database object's back.
     void insertWatchRow(const std::string& id, const std::string& platform, const std::string& codesJson,

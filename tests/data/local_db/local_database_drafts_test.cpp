@@ -5,13 +5,14 @@
 
 #include "database_fixture.h"
 #include "foundation/json.h"
+#include "models/pricing_edit_snapshot_json.h"
 
 namespace ferrolin {
 namespace {
 
-using testing::countRows;
+using test::countRows;
 
-class PricingDraftsTest : public testing::DatabaseFixture { };
+class PricingDraftsTest : public test::DatabaseFixture { };
 
 PricingDraft draft(const std::string& entityKey, const DateTime& updatedAt)
 {

@@ -9,9 +9,9 @@
 namespace ferrolin {
 namespace {
 
-using testing::countRows;
+using test::countRows;
 
-class CustomStrategiesTest : public testing::DatabaseFixture { };
+class CustomStrategiesTest : public test::DatabaseFixture { };
 
 CustomStrategy strategy(const std::string& id, const DateTime& createdAt)
 {
@@ -79,12 +79,12 @@ TEST_F(CustomStrategiesTest, SavingAgainUpdatesTheStrategyRowInPlace)
     CustomStrategy saved = strategy("s1", DateTime::utc(2025, 1, 1));
     database.upsertCustomStrategy(saved);
     database.upsertCustomStrategy(strategy("s2", DateTime::utc(2025, 1, 2)));
-    const std::int64_t rowId = testing::rowIdOf(raw(), "custom_strategies", "s1");
+    const std::int64_t rowId = test::rowIdOf(raw(), "custom_strategies", "s1");
     saved.name = "Renamed";
 
     database.upsertCustomStrategy(saved);
 
-    EXPECT_EQ(testing::rowIdOf(raw(), "custom_strategies", "s1"), rowId);
+    EXPECT_EQ(test::rowIdOf(raw(), "custom_strategies", "s1"), rowId);
 }
 
 TEST_F(CustomStrategiesTest, StoredCodesAreReadUpperCased)

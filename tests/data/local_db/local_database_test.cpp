@@ -14,13 +14,14 @@
 #include "data/local_db/database_schema.h"
 #include "data/local_db/sql_values.h"
 #include "database_fixture.h"
+#include "models/pricing_entity.h"
 
 namespace ferrolin {
 namespace {
 
+using test::countRows;
+using test::rowIdOf;
 using test::thrownText;
-using testing::countRows;
-using testing::rowIdOf;
 
 const DateTime kNow = DateTime::utc(2025, 3, 1, 10, 15, 30, 123);
 
@@ -40,7 +41,7 @@ int countMatching(SQLite::Database& db, const std::string& table, const std::vec
     return query.getColumn(0).getInt();
 }
 
-class LocalDatabaseTest : public testing::DatabaseFixture { };
+class LocalDatabaseTest : public test::DatabaseFixture { };
 
 AppConnection connection(const std::string& id, const DateTime& createdAt)
 {

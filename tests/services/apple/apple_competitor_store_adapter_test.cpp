@@ -13,7 +13,7 @@
 #include "fakes/fake_public_app_store.h"
 #include "fakes/task_test_support.h"
 #include "services/http/qt_http_client.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -21,6 +21,7 @@
 #include "foundation/text.h"
 #include "logic/apple_price_point_ids.h"
 #include "models/iso_mappings.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_price_update_exception.h"
 
 namespace ferrolin {

@@ -14,6 +14,7 @@
 #include "fakes/static_price_point_asset.h"
 #include "fakes/task_test_support.h"
 #include "services/apple/apple_price_update_exception.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_static_price_points.h"
 #include "services/apple/apple_token_source.h"
 

@@ -13,6 +13,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
+#include "models/pricing_entity.h"
 
 namespace ferrolin {
 namespace {

@@ -18,6 +18,7 @@
 #include "foundation/json.h"
 #include "logic/apple_price_point_ids.h"
 #include "models/iso_mappings.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_static_price_points.h"

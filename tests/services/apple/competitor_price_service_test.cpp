@@ -13,7 +13,7 @@
 #include "services/apple/apple_competitor_store_adapter.h"
 #include "services/apple/competitor_price_exception.h"
 #include "services/http/qt_http_client.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -32,6 +32,8 @@ TEST(ExchangeRateRepository, OneRequestPerBaseCurrencyInAnyCase)
     const ExchangeRates expected{{"EUR", 0.9}, {"JPY", 150.0}, {"SEK", 10.5}};
     EXPECT_EQ(waitFor(repository.loadRates("usd")), expected);
     EXPECT_EQ(waitFor(repository.loadRates("USD")), expected);
+    // A cache hit hands out a copy: the cached rates are still there for the next caller.
+    EXPECT_EQ(waitFor(repository.loadRates("Usd")), expected);
 
     ASSERT_EQ(http.requests().size(), 1u);
     const HttpRequest& request = http.requests()[0];

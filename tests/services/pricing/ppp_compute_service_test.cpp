@@ -6,6 +6,7 @@
 #include "fakes/fake_http_client.h"
 #include "fakes/task_test_support.h"
 #include "foundation/asset_bundle.h"
+#include "models/pricing_models.h"
 
 namespace ferrolin {
 namespace {

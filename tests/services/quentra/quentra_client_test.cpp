@@ -11,7 +11,7 @@
 #include "quentra_client/quentra.h"
 #include "quentra_client/quentra_models.h"
 #include "quentra_client/quentra_network_client.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -7,7 +7,7 @@
 #include "fakes/recording_error_logger.h"
 #include "fakes/task_test_support.h"
 #include "foundation/log.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 #include "services/support/in_memory_key_value_store.h"
 #include "services/support/user_id.h"
 

@@ -15,7 +15,7 @@
 #include "foundation/log.h"
 #include "services/app_launch_logger.h"
 #include "services/http/http_error.h"
-#include "services/support/clock.h"
+#include "foundation/clock.h"
 #include "services/support/in_memory_key_value_store.h"
 #include "services/support/sleeper.h"
 
