@@ -86,7 +86,8 @@ struct WriteFixture {
                             basePlan("yearly", {regionalPrice("US", "USD", 40)})});
         premium["listings"][0]["description"] = "All features";
         premium["basePlans"][0]["offerTags"] = Json::array({Json{{"tag", "launch"}}});
-        premium["basePlans"][0]["otherRegionsConfig"] = Json{{"usdPrice", FakeGooglePlay::money("USD", 5)}};
+        premium["basePlans"][0]["otherRegionsConfig"]
+            = Json{{"usdPrice", FakeGooglePlay::money("USD", 5)}, {"eurPrice", FakeGooglePlay::money("EUR", 5)}};
         h.server.addSubscription(kPackage, premium);
         Json coins
             = oneTimeProduct(kPackage, "coins", "Coins",
