@@ -11,6 +11,18 @@ namespace {
 
 constexpr double kPriceTolerance = 1e-6;
 
+std::vector<TerritoryPricing> filterChangedRowsBy(const std::vector<TerritoryPricing>& rows,
+                                                  std::string (*key)(const TerritoryPricing&))
+{
+    InsertionOrderedMap<std::string, TerritoryPricing> changed;
+    for (const TerritoryPricing& row : rows) {
+        if (hasPriceChange(row)) {
+            changed.insertOrAssign(key(row), row);
+        }
+    }
+    return changed.values();
+}
+
 }  // namespace
 
 bool hasPriceChange(const TerritoryPricing& row)
@@ -28,13 +40,17 @@ std::string changedRowKey(const TerritoryPricing& row)
 
 std::vector<TerritoryPricing> filterChangedRows(const std::vector<TerritoryPricing>& rows)
 {
-    InsertionOrderedMap<std::string, TerritoryPricing> changed;
-    for (const TerritoryPricing& row : rows) {
-        if (hasPriceChange(row)) {
-            changed.insertOrAssign(changedRowKey(row), row);
-        }
-    }
-    return changed.values();
+    return filterChangedRowsBy(rows, changedRowKey);
+}
+
+std::string changedRegionKey(const TerritoryPricing& row)
+{
+    return toUpperAscii(trim(row.countryCode));
+}
+
+std::vector<TerritoryPricing> filterChangedRegionRows(const std::vector<TerritoryPricing>& rows)
+{
+    return filterChangedRowsBy(rows, changedRegionKey);
 }
 
 }  // namespace ferrolin

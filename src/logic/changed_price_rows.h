@@ -22,4 +22,10 @@ namespace ferrolin {
 // position.
 [[nodiscard]] std::vector<TerritoryPricing> filterChangedRows(const std::vector<TerritoryPricing>& rows);
 
+// The key Google Play writes use: the row's countryCode (its region code) trimmed and upper-cased.
+[[nodiscard]] std::string changedRegionKey(const TerritoryPricing& row);
+
+// As filterChangedRows, keyed by changedRegionKey.
+[[nodiscard]] std::vector<TerritoryPricing> filterChangedRegionRows(const std::vector<TerritoryPricing>& rows);
+
 }  // namespace ferrolin

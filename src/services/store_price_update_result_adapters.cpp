@@ -13,6 +13,8 @@
 #include "services/apple/apple_failure_cause.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/google/google_client.h"
+#include "services/google/google_price_update_exception.h"
+#include "foundation/clock.h"
 #include "services/support/safe_error_service.h"
 
 namespace ferrolin {
@@ -45,12 +47,18 @@ OutcomesByTerritory byTerritory(const std::vector<TerritoryWriteOutcome>& outcom
     return result;
 }
 
-// The outcomes an ApplePriceUpdateException carries; none for any other failure.
+// The outcomes an ApplePriceUpdateException or GooglePriceUpdateException carries; none for any
+// other failure.
 std::vector<TerritoryWriteOutcome> outcomesOf(const std::exception_ptr& failure)
 {
+    if (!failure) {
+        return {};
+    }
     try {
         std::rethrow_exception(failure);
     } catch (const ApplePriceUpdateException& e) {
+        return e.outcomes();
+    } catch (const GooglePriceUpdateException& e) {
         return e.outcomes();
     } catch (...) {
         return {};
@@ -182,10 +190,18 @@ std::vector<StorePriceUpdateRowResult>
 GoogleStorePriceUpdateResultAdapter::rowResults(const std::vector<TerritoryPricing>& rows,
                                                 const std::exception_ptr& failure)
 {
+    const OutcomesByTerritory known = byTerritory(outcomesOf(failure));
     const std::optional<std::string> failureCode = failureCodeOf(failure);
     std::vector<StorePriceUpdateRowResult> results;
     for (const TerritoryPricing& row : rows) {
-        results.push_back(failureCode && hasPriceChange(row) ? failed(row, *failureCode) : succeeded(row));
+        const auto outcome = known.find(changedRowKey(row));
+        if (!hasPriceChange(row)) {
+            results.push_back(succeeded(row));
+        } else if (outcome != known.end()) {
+            results.push_back(fromOutcome(row, outcome->second, failureCode));
+        } else {
+            results.push_back(failureCode ? failed(row, *failureCode) : succeeded(row));
+        }
     }
     return results;
 }

@@ -47,7 +47,8 @@ private:
 };
 
 // Runs GoogleClient::updatePrices, whose normal completion means that every row was written or
-// needed no write, and reports every row. Never fails.
+// needed no write, and reports every row, from the outcomes of the failure where it has them.
+// Never fails.
 class GoogleStorePriceUpdateResultAdapter {
 public:
     // The dependencies are not owned and must outlive the adapter.
@@ -56,8 +57,9 @@ public:
     [[nodiscard]] QCoro::Task<StorePriceUpdateResult>
     updatePricesWithResult(PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows);
 
-    // Rows without a price change succeeded; on failure every other row failed with the
-    // sanitised code.
+    // Rows without a price change succeeded. On a GooglePriceUpdateException written rows
+    // succeeded and the others failed with the code of their reason; on any other failure every
+    // changed row failed with the sanitised code.
     [[nodiscard]] static std::vector<StorePriceUpdateRowResult> rowResults(const std::vector<TerritoryPricing>& rows,
                                                                            const std::exception_ptr& failure);
 

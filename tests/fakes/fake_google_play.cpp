@@ -111,12 +111,106 @@ HttpResponse listPage(const FakeAscRequest& request, const std::vector<Json>& it
     return FakeGooglePlay::jsonResponse(200, body);
 }
 
-HttpResponse resourceById(const std::vector<Json>& resources, const std::string& productId)
+template <typename Resources>
+auto* findProduct(Resources& resources, const std::string& productId)
 {
     const auto found = std::find_if(resources.begin(), resources.end(), [&](const Json& resource) {
         return resource.is_object() && resource.value("productId", Json()) == productId;
     });
-    return found == resources.end() ? notFound() : FakeGooglePlay::jsonResponse(200, *found);
+    return found == resources.end() ? nullptr : &*found;
+}
+
+HttpResponse resourceById(const std::vector<Json>& resources, const std::string& productId)
+{
+    const Json* found = findProduct(resources, productId);
+    return found ? FakeGooglePlay::jsonResponse(200, *found) : notFound();
+}
+
+// The top-level members an update mask may name.
+const std::vector<std::string_view> kSubscriptionMembers{"listings", "basePlans", "restrictedPaymentCountries",
+                                                         "taxAndComplianceSettings"};
+const std::vector<std::string_view> kOneTimeProductMembers{"listings", "purchaseOptions", "offerTags",
+                                                           "restrictedPaymentCountries", "taxAndComplianceSettings"};
+
+// What is wrong with a Money value; none when Google takes it.
+std::optional<std::string> moneyProblem(const Json& money)
+{
+    if (!money.is_object()) {
+        return "Money must be an object.";
+    }
+    const std::string currency = money.value("currencyCode", "");
+    if (currency.size() != 3
+        || !std::all_of(currency.begin(), currency.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        return "Invalid currency code: \"" + currency + "\".";
+    }
+    long long units = 0;
+    if (const Json* value = presentValue(money, "units")) {
+        const std::optional<long long> parsed
+            = value->is_string() ? parseInteger(value->get<std::string>()) : std::optional<long long>();
+        if (!parsed) {
+            return "Invalid value at 'units' (TYPE_INT64).";
+        }
+        units = *parsed;
+    }
+    if (const Json* value = presentValue(money, "nanos")) {
+        if (!value->is_number_integer()) {
+            return "Invalid value at 'nanos' (TYPE_INT32).";
+        }
+        const long long nanos = value->get<long long>();
+        if (nanos < -999999999 || nanos > 999999999 || (units > 0 && nanos < 0) || (units < 0 && nanos > 0)) {
+            return "Money nanos out of range or of the wrong sign.";
+        }
+    }
+    return std::nullopt;
+}
+
+// The regional configs of a subscription's base plans or a one-time product's purchase options.
+std::vector<const Json*> regionalConfigs(const Json& resource, bool isSubscription)
+{
+    std::vector<const Json*> configs;
+    const std::string_view listKey = isSubscription ? "basePlans" : "purchaseOptions";
+    const std::string_view configKey = isSubscription ? "regionalConfigs" : "regionalPricingAndAvailabilityConfigs";
+    const Json* list = presentValue(resource, listKey);
+    if (!list || !list->is_array()) {
+        return configs;
+    }
+    for (const Json& item : *list) {
+        const Json* itemConfigs = item.is_object() ? presentValue(item, configKey) : nullptr;
+        if (itemConfigs && itemConfigs->is_array()) {
+            for (const Json& config : *itemConfigs) {
+                configs.push_back(&config);
+            }
+        }
+    }
+    return configs;
+}
+
+// Every price in the body must be valid Money in the currency its region already has.
+std::optional<std::string> regionPriceProblem(const Json& stored, const Json& body, bool isSubscription)
+{
+    std::map<std::string, std::string> currencyByRegion;
+    for (const Json* config : regionalConfigs(stored, isSubscription)) {
+        const Json* price = config->is_object() ? presentValue(*config, "price") : nullptr;
+        if (price && price->is_object()) {
+            currencyByRegion.emplace(config->value("regionCode", ""), price->value("currencyCode", ""));
+        }
+    }
+    for (const Json* config : regionalConfigs(body, isSubscription)) {
+        const Json* price = config->is_object() ? presentValue(*config, "price") : nullptr;
+        if (!price) {
+            continue;
+        }
+        if (std::optional<std::string> problem = moneyProblem(*price)) {
+            return problem;
+        }
+        const std::string region = config->value("regionCode", "");
+        const auto currency = currencyByRegion.find(region);
+        if (currency != currencyByRegion.end() && currency->second != price->value("currencyCode", "")) {
+            return "Price currency " + price->value("currencyCode", "") + " does not match the currency "
+                + currency->second + " of region " + region + ".";
+        }
+    }
+    return std::nullopt;
 }
 
 HttpResponse htmlResponse(int status, std::string html)
@@ -370,27 +464,139 @@ HttpResponse FakeGooglePlay::searchApps(const FakeAscRequest& request) const
     return listPage(request, apps_, "apps");
 }
 
-HttpResponse FakeGooglePlay::androidPublisher(const FakeAscRequest& request) const
+HttpResponse FakeGooglePlay::androidPublisher(const FakeAscRequest& request)
 {
     const std::string& collection = request.pathParameters.at("collection");
-    const std::map<std::string, std::vector<Json>>* resources = collection == "subscriptions" ? &subscriptions_
-        : collection == "oneTimeProducts"                                                     ? &oneTimeProducts_
-                                                                                              : nullptr;
-    if (!resources || request.raw.method != "GET") {
+    const std::string& method = request.raw.method;
+    const bool hasProduct = request.pathParameters.contains("productId");
+    std::map<std::string, std::vector<Json>>* resources = nullptr;
+    if (collection == "subscriptions" && (method == "GET" || (method == "PATCH" && hasProduct))) {
+        resources = &subscriptions_;
+    } else if (collection == "oneTimeProducts" && method == "GET") {
+        resources = &oneTimeProducts_;
+    } else if (collection == "onetimeproducts" && method == "PATCH" && hasProduct) {
+        resources = &oneTimeProducts_;
+    }
+    const bool converting = collection == "pricing:convertRegionPrices" && method == "POST" && !hasProduct;
+    if (!resources && !converting) {
         return notFound();
     }
     const std::string& packageName = request.pathParameters.at("packageName");
     if (std::find(packages_.begin(), packages_.end(), packageName) == packages_.end()) {
         return apiError(404, "Package not found: " + packageName + ".", "notFound");
     }
-    const auto found = resources->find(packageName);
-    const std::vector<Json> none;
-    const std::vector<Json>& items = found == resources->end() ? none : found->second;
+    if (converting) {
+        return convertRegionPrices(request);
+    }
+    std::vector<Json>& items = (*resources)[packageName];
+    if (method == "PATCH") {
+        return patchResource(request, items);
+    }
     const auto productId = request.pathParameters.find("productId");
     if (productId != request.pathParameters.end()) {
         return resourceById(items, productId->second);
     }
     return listPage(request, items, collection);
+}
+
+void FakeGooglePlay::setRegionsVersions(std::string latest, std::string oldestAccepted)
+{
+    latestRegionsVersion_ = std::move(latest);
+    oldestAcceptedRegionsVersion_ = std::move(oldestAccepted);
+}
+
+Json FakeGooglePlay::subscription(const std::string& packageName, const std::string& productId) const
+{
+    const auto found = subscriptions_.find(packageName);
+    const Json* resource = found == subscriptions_.end() ? nullptr : findProduct(found->second, productId);
+    return resource ? *resource : Json();
+}
+
+Json FakeGooglePlay::oneTimeProduct(const std::string& packageName, const std::string& productId) const
+{
+    const auto found = oneTimeProducts_.find(packageName);
+    const Json* resource = found == oneTimeProducts_.end() ? nullptr : findProduct(found->second, productId);
+    return resource ? *resource : Json();
+}
+
+std::optional<HttpResponse> FakeGooglePlay::refuseRegionsVersion(const FakeAscRequest& request) const
+{
+    const std::optional<std::string> version = request.queryValue("regionsVersion.version");
+    if (!version || version->empty()) {
+        return invalidArgument("regions_version.version must be set.");
+    }
+    // "YYYY/NN" compares in time order as text.
+    const bool wellFormed = version->size() == 7 && (*version)[4] == '/'
+        && std::all_of(version->begin(), version->end(), [](char c) { return c == '/' || (c >= '0' && c <= '9'); });
+    if (!wellFormed || *version > latestRegionsVersion_) {
+        return invalidArgument("Unknown regions version: " + *version + ".");
+    }
+    if (!oldestAcceptedRegionsVersion_.empty() && *version < oldestAcceptedRegionsVersion_) {
+        return invalidArgument("The regions version " + *version
+                               + " is no longer supported. Use the latest regions version " + latestRegionsVersion_
+                               + ".");
+    }
+    return std::nullopt;
+}
+
+HttpResponse FakeGooglePlay::patchResource(const FakeAscRequest& request, std::vector<Json>& resources)
+{
+    const bool isSubscription = request.pathParameters.at("collection") == "subscriptions";
+    const std::vector<std::string_view> members = isSubscription ? kSubscriptionMembers : kOneTimeProductMembers;
+    const std::string mask = request.queryValue("updateMask").value_or("");
+    if (trim(mask).empty()) {
+        return invalidArgument("update_mask must contain at least one path.");
+    }
+    const std::vector<std::string> paths = split(mask, ",");
+    for (const std::string& path : paths) {
+        if (std::find(members.begin(), members.end(), trim(path)) == members.end()) {
+            return invalidArgument("Invalid update_mask path: \"" + path + "\".");
+        }
+    }
+    if (std::optional<HttpResponse> refusal = refuseRegionsVersion(request)) {
+        return *refusal;
+    }
+    const Json body = Json::parse(request.raw.body, nullptr, false);
+    if (!body.is_object()) {
+        return invalidArgument("Invalid JSON payload received.");
+    }
+    const std::string& packageName = request.pathParameters.at("packageName");
+    const std::string& productId = request.pathParameters.at("productId");
+    if (body.value("packageName", packageName) != packageName || body.value("productId", productId) != productId) {
+        return invalidArgument("The package name and product id in the body must match the request path.");
+    }
+    Json* stored = findProduct(resources, productId);
+    if (!stored) {
+        return notFound();
+    }
+    if (std::optional<std::string> problem = regionPriceProblem(*stored, body, isSubscription)) {
+        return invalidArgument(*problem);
+    }
+    for (const std::string& path : paths) {
+        const std::string member = trim(path);
+        if (body.contains(member)) {
+            (*stored)[member] = body.at(member);
+        } else {
+            stored->erase(member);
+        }
+    }
+    return jsonResponse(200, *stored);
+}
+
+HttpResponse FakeGooglePlay::convertRegionPrices(const FakeAscRequest& request) const
+{
+    const Json body = Json::parse(request.raw.body, nullptr, false);
+    const Json* price = body.is_object() ? presentValue(body, "price") : nullptr;
+    if (!price || moneyProblem(*price) || price->value("currencyCode", "") != "USD") {
+        return invalidArgument("A price in USD is required.");
+    }
+    Json answer{{"convertedRegionPrices",
+                 Json{{"US", Json{{"regionCode", "US"}, {"price", *price}, {"taxAmount", money("USD", 0)}}}}},
+                {"convertedOtherRegionsPrice", Json{{"usdPrice", *price}, {"eurPrice", money("EUR", 0, 930000000)}}}};
+    if (!convertOmitsRegionVersion_) {
+        answer["regionVersion"] = Json{{"version", latestRegionsVersion_}};
+    }
+    return jsonResponse(200, answer);
 }
 
 HttpResponse FakeGooglePlay::storePage(const FakeAscRequest& request) const

@@ -38,6 +38,14 @@ class Clock;
 // 404 "Package not found: <package>.", an unknown product 404 as well. Resources come back as
 // they were added, so tests write them in Google's proto3 JSON (defaults left out, Money units as
 // text; see money()).
+// Writes: PATCH subscriptions/{productId} and onetimeproducts/{productId} (lower case; PATCH of
+// oneTimeProducts/{productId} is 404 as at Google) need a non-empty updateMask of top-level
+// members and a regionsVersion.version that Google knows (YYYY/NN, not after the latest);
+// a version older than the oldest accepted one is refused as stale (400). Every region's price
+// must be well-formed Money in the currency the region already has in the stored resource. The
+// masked members are replaced whole in the stored resource, which is answered. POST
+// pricing:convertRegionPrices answers a converted price, the other-regions prices and
+// "regionVersion" with the latest version.
 // The public store web host needs no token: GET /store/apps/details?id=<package> answers the page
 // set with setStorePage() (text/html), any other id 404.
 //
@@ -66,6 +74,14 @@ public:
     // put in shapes Google does not send (a null item, a null member).
     void addSubscription(const std::string& packageName, Json subscription);
     void addOneTimeProduct(const std::string& packageName, Json product);
+    // The regions versions Google knows (the latest) and still takes for writes (the oldest; an
+    // empty text takes every known version). Defaults: "2022/02" and "".
+    void setRegionsVersions(std::string latest, std::string oldestAccepted);
+    // Leaves "regionVersion" out of convertRegionPrices answers.
+    void setConvertOmitsRegionVersion(bool omit) { convertOmitsRegionVersion_ = omit; }
+    // The stored resource, as the last write left it; null when there is none.
+    [[nodiscard]] Json subscription(const std::string& packageName, const std::string& productId) const;
+    [[nodiscard]] Json oneTimeProduct(const std::string& packageName, const std::string& productId) const;
     // The HTML of the package's public store page.
     void setStorePage(const std::string& packageName, std::string html);
 
@@ -118,7 +134,10 @@ private:
     [[nodiscard]] std::optional<HttpResponse> refuseAssertion(std::string_view assertion) const;
     [[nodiscard]] bool isAuthorized(const FakeAscRequest& request) const;
     [[nodiscard]] HttpResponse searchApps(const FakeAscRequest& request) const;
-    [[nodiscard]] HttpResponse androidPublisher(const FakeAscRequest& request) const;
+    [[nodiscard]] HttpResponse androidPublisher(const FakeAscRequest& request);
+    [[nodiscard]] HttpResponse patchResource(const FakeAscRequest& request, std::vector<Json>& resources);
+    [[nodiscard]] std::optional<HttpResponse> refuseRegionsVersion(const FakeAscRequest& request) const;
+    [[nodiscard]] HttpResponse convertRegionPrices(const FakeAscRequest& request) const;
     [[nodiscard]] HttpResponse storePage(const FakeAscRequest& request) const;
 
     const Clock& clock_;
@@ -130,6 +149,9 @@ private:
     std::map<std::string, std::vector<Json>> subscriptions_;    // by package
     std::map<std::string, std::vector<Json>> oneTimeProducts_;  // by package
     std::map<std::string, std::string> storePages_;             // by package
+    std::string latestRegionsVersion_ = "2022/02";
+    std::string oldestAcceptedRegionsVersion_;
+    bool convertOmitsRegionVersion_ = false;
     std::deque<Scripted> scripted_;
     std::vector<FakeAscRequest> requests_;
     int tokenExchanges_ = 0;

@@ -7,6 +7,7 @@
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/memory_asset_bundle.h"
 #include "fakes/recording_error_logger.h"
+#include "fakes/recording_quentra_service.h"
 #include "fakes/test_rsa_key.h"
 #include "foundation/date_time.h"
 #include "foundation/json.h"
@@ -56,7 +57,8 @@ struct GoogleClientHarness {
     InMemorySecureTokenStore tokenStore;
     MemoryAssetBundle assets;
     LocalAssetRepository assetRepository{assets};
-    GooglePlayClient client{tokenStore, assetRepository, server, errorLogger, clock, testEndpoints()};
+    RecordingQuentraService quentra;
+    GooglePlayClient client{tokenStore, assetRepository, server, errorLogger, clock, quentra, testEndpoints()};
 
     GoogleClientHarness() { server.addServiceAccount(kClientEmail, key().publicPem); }
 

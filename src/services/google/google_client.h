@@ -40,7 +40,9 @@ public:
     // earlier one) to the subscription's base plan or the one-time product's purchase option of
     // the entity's connection; with no such row it returns without a request. Completing
     // normally means that every given row was written or needed no write; any failure throws
-    // (for example "Invalid entity ID format: <entity id>", "Failed to create auth client").
+    // (for example "Invalid entity ID format: <entity id>", "Failed to create auth client"), and
+    // changed rows left without their new price (a region the plan or option does not sell, a
+    // price that cannot be converted) throw GooglePriceUpdateException with each row's outcome.
     [[nodiscard]] virtual QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) = 0;
 };
 

@@ -138,22 +138,18 @@ QCoro::Task<> probeAndroidPublisher(std::shared_ptr<GoogleAuthorizedClient> clie
 }  // namespace
 
 GooglePlayClient::GooglePlayClient(SecureTokenStore& tokenStore, LocalAssetRepository& assets, HttpClient& http,
-                                   ErrorLogger& errorLogger, const Clock& clock, GoogleApiEndpoints endpoints)
+                                   ErrorLogger& errorLogger, const Clock& clock, QuentraService& quentraService,
+                                   GoogleApiEndpoints endpoints)
     : tokenStore_(tokenStore)
     , assets_(assets)
     , http_(http)
     , errorLogger_(errorLogger)
+    , quentraService_(quentraService)
     , endpoints_(std::move(endpoints))
     , tokens_(std::make_shared<GoogleTokenCache>(http, clock, endpoints_.tokenUrl))
 { }
 
 GooglePlayClient::~GooglePlayClient() = default;
-
-QCoro::Task<> GooglePlayClient::updatePrices(PricingEntity, std::vector<TerritoryPricing>)
-{
-    throw StateError("Google Play price writing is not available yet");
-    co_return;
-}
 
 QCoro::Task<std::optional<std::string>> GooglePlayClient::readScopedToken(std::string connectionId,
                                                                           std::string legacyKey, std::string tokenName)

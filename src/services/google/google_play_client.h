@@ -8,9 +8,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "foundation/json_fwd.h"
+#include "models/territory_write_outcome.h"
 #include "services/google/google_api_endpoints.h"
+#include "services/google/google_authorized_client.h"
 #include "services/google/google_client.h"
 #include "services/google/google_play_products.h"
+#include "services/quentra_event.h"
 
 namespace ferrolin {
 
@@ -20,6 +24,7 @@ class GoogleAuthorizedClient;
 class GoogleTokenCache;
 class HttpClient;
 class LocalAssetRepository;
+class QuentraService;
 class SecureTokenStore;
 
 // The client of Google Play: the Android Publisher API and the Play Developer Reporting API,
@@ -29,9 +34,11 @@ class SecureTokenStore;
 // to the log under "GoogleClient"; none carries the key file, an excerpt of it or a token.
 class GooglePlayClient : public GoogleClient {
 public:
-    // The dependencies are not owned and must outlive the client.
+    // The dependencies are not owned and must outlive the client; `quentraService` receives the
+    // usage events of price writes.
     GooglePlayClient(SecureTokenStore& tokenStore, LocalAssetRepository& assets, HttpClient& http,
-                     ErrorLogger& errorLogger, const Clock& clock, GoogleApiEndpoints endpoints = {});
+                     ErrorLogger& errorLogger, const Clock& clock, QuentraService& quentraService,
+                     GoogleApiEndpoints endpoints = {});
     ~GooglePlayClient() override;
     GooglePlayClient(const GooglePlayClient&) = delete;
     GooglePlayClient& operator=(const GooglePlayClient&) = delete;
@@ -47,7 +54,12 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<AppMetadata>> fetchMetadataForPackage(std::string packageName) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
 
-    // Price writing is not built yet: throws StateError.
+    // Reads the subscription or one-time product, prices each changed region in the currency it
+    // already uses and sends one PATCH of the whole resource (updateMask basePlans or
+    // purchaseOptions) under the package's regions version. A PATCH refused for a stale regions
+    // version is sent once more under a freshly fetched one. Changed regions that did not get
+    // their new price end the call with GooglePriceUpdateException, which says what happened to
+    // each changed row; other failures propagate unchanged.
     [[nodiscard]] QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
 
     // The connection's own value of the token name when the trimmed connection id is not empty
@@ -112,12 +124,38 @@ private:
                                                                       std::string packageName);
     [[nodiscard]] QCoro::Task<bool> validateAndProbe(std::string serviceAccountJson);
 
+    void sendUsageEvent(QuentraEvent event, const PricingEntity& entity, int territoryCount);
+    [[nodiscard]] QCoro::Task<> writeChangedPrices(PricingEntity entity, std::vector<TerritoryPricing> changed);
+    // One outcome per changed row, in their order.
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
+                            std::string productId, std::optional<std::string> basePlanId,
+                            std::vector<TerritoryPricing> changed);
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
+    writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
+                              std::string productId, std::optional<std::string> purchaseOptionId,
+                              std::vector<TerritoryPricing> changed);
+    // PATCH of the resource under the package's regions version, retried once under a fresh one
+    // when Google calls the version stale.
+    [[nodiscard]] QCoro::Task<> patchResource(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
+                                              std::string path, UrlQuery mask, Json body,
+                                              std::optional<std::string> resourceVersion);
+    [[nodiscard]] static UrlQuery withVersion(UrlQuery query, const std::string& version);
+    [[nodiscard]] static QCoro::Task<> sendPatch(std::shared_ptr<GoogleAuthorizedClient> client, std::string url,
+                                                 const Json& body);
+    // The resource's own version (remembered for the package), else the remembered one, else the
+    // one convertRegionPrices answers for USD 1 (remembered).
+    [[nodiscard]] QCoro::Task<std::string> currentRegionsVersion(std::shared_ptr<GoogleAuthorizedClient> client,
+                                                                 std::string packageName,
+                                                                 std::optional<std::string> resourceVersion);
+
     SecureTokenStore& tokenStore_;
     LocalAssetRepository& assets_;
     // Package name to the regions version that price writes use; lives as long as the client.
     std::map<std::string, std::string> regionsVersions_;
     HttpClient& http_;
     ErrorLogger& errorLogger_;
+    QuentraService& quentraService_;
     GoogleApiEndpoints endpoints_;
     std::shared_ptr<GoogleTokenCache> tokens_;
     // Coroutines hold a weak reference and touch no member once it has expired.

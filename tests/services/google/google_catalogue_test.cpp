@@ -365,7 +365,7 @@ TEST(GoogleCatalogue, AClientDestroyedWhileReadingTouchesNothing)
     f.setManualPackages(kPackage);
     f.h.server.addSubscription(kPackage, subscription(kPackage, "premium", "Premium"));
     auto client = std::make_unique<GooglePlayClient>(f.h.tokenStore, f.h.assetRepository, f.h.server, f.h.errorLogger,
-                                                     f.h.clock, GoogleClientHarness::testEndpoints());
+                                                     f.h.clock, f.h.quentra, GoogleClientHarness::testEndpoints());
     QCoro::Task<GoogleFetchResult> catalogue = client->fetchEntities(kConnection);
     QCoro::Task<std::vector<StorePrice>> prices = client->fetchCurrentPrices(PricingEntity{
         .id = "com.example.one|subscription|premium", .type = EntityType::subscription, .connectionId = kConnection});
@@ -382,7 +382,7 @@ TEST(GoogleCatalogue, AMissingLadderAssetThrows)
     h.storeConnectionKeyFile(kConnection);
     // A file root without the asset, so the run does not depend on the working directory.
     LocalAssetRepository noLadders(h.assets, std::filesystem::path("/nonexistent/ferrolin-assets"));
-    GooglePlayClient client(h.tokenStore, noLadders, h.server, h.errorLogger, h.clock,
+    GooglePlayClient client(h.tokenStore, noLadders, h.server, h.errorLogger, h.clock, h.quentra,
                             GoogleClientHarness::testEndpoints());
 
     EXPECT_THROW(waitFor(client.fetchEntities(kConnection)), AssetError);

@@ -247,7 +247,7 @@ TEST(GooglePlayClientAuth, OperationsOutliveTheirClient)
     h.server.addApp("com.example.one", "One");
     static const TestRsaKey otherKey = TestRsaKey::generate();
     auto client = std::make_unique<GooglePlayClient>(h.tokenStore, h.assetRepository, h.server, h.errorLogger, h.clock,
-                                                     GoogleClientHarness::testEndpoints());
+                                                     h.quentra, GoogleClientHarness::testEndpoints());
     QCoro::Task<std::vector<std::string>> discovery = client->discoverPackageNames(kConnection);
     QCoro::Task<bool> refusedTest = client->testConnection(GoogleClientHarness::keyFile(otherKey.privatePem).dump());
 

@@ -1,0 +1,396 @@
+#include <map>
+#include <set>
+
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/log.h"
+#include "foundation/text.h"
+#include "logic/changed_price_rows.h"
+#include "services/google/google_api_exception.h"
+#include "services/google/google_authorized_client.h"
+#include "services/google/google_play_client.h"
+#include "services/google/google_price_rules.h"
+#include "services/google/google_price_update_exception.h"
+#include "services/quentra_service.h"
+#include "services/support/task_helpers.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::string_view kLog = "GoogleClient";
+constexpr std::string_view kClientClosed = "The Google Play client was closed before the write finished";
+
+using RowsByRegion = std::map<std::string, const TerritoryPricing*>;
+
+RowsByRegion rowsByRegion(const std::vector<TerritoryPricing>& rows)
+{
+    RowsByRegion byRegion;
+    for (const TerritoryPricing& row : rows) {
+        byRegion.emplace(changedRegionKey(row), &row);
+    }
+    return byRegion;
+}
+
+// Which changed regions a write priced, and why the others keep their old price.
+struct RegionWrites {
+    std::set<std::string> priced;
+    std::map<std::string, std::string> kept;  // region to reason
+
+    void keep(const std::string& region, std::string reason) { kept.emplace(region, std::move(reason)); }
+    // One outcome per row. A region priced in one plan but kept in another counts as not written:
+    // the user asked for its new price everywhere the entity sells it.
+    [[nodiscard]] std::vector<TerritoryWriteOutcome> outcomes(const std::vector<TerritoryPricing>& rows, bool patched,
+                                                              const std::string& notOffered) const
+    {
+        std::vector<TerritoryWriteOutcome> result;
+        for (const TerritoryPricing& row : rows) {
+            const std::string region = changedRegionKey(row);
+            TerritoryWriteOutcome outcome{.iso3Code = changedRowKey(row)};
+            const auto reason = kept.find(region);
+            if (reason != kept.end()) {
+                outcome.status = TerritoryWriteStatus::notAttempted;
+                outcome.reason = reason->second;
+            } else if (priced.contains(region) && patched) {
+                outcome.status = TerritoryWriteStatus::written;
+            } else {
+                outcome.status = TerritoryWriteStatus::notAttempted;
+                outcome.reason = priced.contains(region) ? "Not written: " + region : notOffered + region;
+            }
+            result.push_back(std::move(outcome));
+        }
+        return result;
+    }
+};
+
+std::string keptForMissingCurrency(const std::string& region)
+{
+    return "No existing currency/price for " + region + ", skipping";
+}
+
+std::string keptForMissingHistory(const std::string& region)
+{
+    return "No historical price to convert the new price of " + region + " into its currency";
+}
+
+// Google refuses a write under a regions version it no longer takes with a 400 that names the
+// regions version.
+bool isStaleRegionsVersion(const GoogleApiException& error)
+{
+    const std::string text = toLowerAscii(error.what());
+    return (error.statusCode() == 400 || error.statusCode() == 409)
+        && (contains(text, "regions version") || contains(text, "regionsversion") || contains(text, "regions_version"));
+}
+
+}  // namespace
+
+void GooglePlayClient::sendUsageEvent(QuentraEvent event, const PricingEntity& entity, int territoryCount)
+{
+    spawn(nullptr, quentraService_.logEvent(event, StorePlatform::google, entity.type, territoryCount),
+          "Google price update event");
+}
+
+QCoro::Task<> GooglePlayClient::updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    std::vector<TerritoryPricing> changed = filterChangedRegionRows(rows);
+    const int count = static_cast<int>(changed.size());
+    if (changed.empty()) {
+        sendUsageEvent(QuentraEvent::priceUpdateSkipped, entity, 0);
+        logInfo(kLog, "No changed rows to update");
+        co_return;
+    }
+    sendUsageEvent(QuentraEvent::priceUpdateStarted, entity, count);
+    try {
+        co_await writeChangedPrices(entity, std::move(changed));
+    } catch (const std::exception& e) {
+        logError(kLog, errorText(e));
+        if (!alive.expired()) {
+            sendUsageEvent(QuentraEvent::priceUpdateFailed, entity, count);
+        }
+        throw;
+    }
+    if (!alive.expired()) {
+        sendUsageEvent(QuentraEvent::priceUpdateSucceeded, entity, count);
+    }
+}
+
+QCoro::Task<> GooglePlayClient::writeChangedPrices(PricingEntity entity, std::vector<TerritoryPricing> changed)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    const std::vector<std::string> parts = split(entity.id, "|");
+    if (parts.size() < 3) {
+        logError(kLog,
+                 "Expected format: package_name|type|product_id or "
+                 "package_name|type|product_id|basePlanId");
+        throw Exception("Invalid entity ID format: " + entity.id);
+    }
+    std::shared_ptr<GoogleAuthorizedClient> client = co_await getPublisherClient(entity.connectionId.value_or(""));
+    if (alive.expired()) {
+        throw StateError(std::string(kClientClosed));
+    }
+    if (!client) {
+        throw Exception("Failed to create auth client");
+    }
+    std::vector<TerritoryWriteOutcome> outcomes;
+    if (entity.type == EntityType::subscription) {
+        outcomes = co_await writeSubscriptionPrices(client, parts[0], parts[2], entity.basePlanId, changed);
+    } else {
+        outcomes = co_await writeOneTimeProductPrices(client, parts[0], parts[2], entity.purchaseOptionId, changed);
+    }
+    std::vector<std::string> notWritten;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i].status != TerritoryWriteStatus::written) {
+            notWritten.push_back(changedRegionKey(changed[i]));
+        }
+    }
+    if (!notWritten.empty()) {
+        throw GooglePriceUpdateException("Google Play did not get the new prices of "
+                                             + std::to_string(notWritten.size())
+                                             + " region(s): " + join(notWritten, ", ") + ".",
+                                         std::move(outcomes));
+    }
+}
+
+QCoro::Task<std::vector<TerritoryWriteOutcome>>
+GooglePlayClient::writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
+                                          std::string productId, std::optional<std::string> basePlanId,
+                                          std::vector<TerritoryPricing> changed)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    try {
+        const std::string path = "/subscriptions/" + GoogleAuthorizedClient::escapePathParameter(productId);
+        Json resource = co_await client->getJson(client->androidPublisherUrl(packageName, path));
+        if (alive.expired()) {
+            throw StateError(std::string(kClientClosed));
+        }
+        // The strict reader vouches for the shapes; the changes go into the JSON as read, so that
+        // members this client does not model reach Google unchanged.
+        const GoogleSubscription subscription = googleSubscriptionFromJson(resource);
+        if (subscription.basePlans.empty()) {
+            throw Exception("No base plans found for subscription " + productId);
+        }
+        const bool onePlan = basePlanId && !isBlank(*basePlanId);
+        std::vector<std::size_t> selected;
+        for (std::size_t i = 0; i < subscription.basePlans.size(); ++i) {
+            if (!onePlan || subscription.basePlans[i].basePlanId == *basePlanId) {
+                selected.push_back(i);
+            }
+        }
+        if (selected.empty()) {
+            throw Exception("Base plan " + *basePlanId + " not found in subscription " + productId);
+        }
+        const std::optional<double> ratio = globalPriceRatio(changed);
+        if (!ratio) {
+            logWarning(kLog, "No global ratio available - cannot update regions without historical prices");
+        }
+        const RowsByRegion rows = rowsByRegion(changed);
+        RegionWrites writes;
+        bool anyPlanChanged = false;
+        Json& rawPlans = resource.at("basePlans");
+        for (const std::size_t index : selected) {
+            const GoogleBasePlan& plan = subscription.basePlans[index];
+            if (plan.basePlanId.empty() || plan.regionalConfigs.empty()) {
+                continue;
+            }
+            Json& rawConfigs = rawPlans.at(index).at("regionalConfigs");
+            Json rebuilt = Json::array();
+            bool planChanged = false;
+            for (std::size_t j = 0; j < plan.regionalConfigs.size(); ++j) {
+                const GoogleRegionalConfig& config = plan.regionalConfigs[j];
+                const std::string region = toUpperAscii(config.regionCode);
+                if (region.empty()) {
+                    continue;
+                }
+                Json rawConfig = rawConfigs.at(j);
+                const auto row = rows.find(region);
+                if (row == rows.end()) {
+                    rebuilt.push_back(std::move(rawConfig));
+                    continue;
+                }
+                if (!config.price || config.price->currencyCode.empty()) {
+                    logInfo(kLog, keptForMissingCurrency(region));
+                    writes.keep(region, keptForMissingCurrency(region));
+                    rebuilt.push_back(std::move(rawConfig));
+                    continue;
+                }
+                GoogleMoney existing = *config.price;
+                existing.currencyCode = toUpperAscii(existing.currencyCode);
+                const std::optional<double> amount = newRegionAmount(existing, *row->second, ratio);
+                if (!amount) {
+                    logInfo(kLog, "No historical price, keeping existing");
+                    writes.keep(region, keptForMissingHistory(region));
+                    rebuilt.push_back(std::move(rawConfig));
+                    continue;
+                }
+                rawConfig["price"] = moneyToJson(priceToMoney(existing.currencyCode, *amount));
+                rebuilt.push_back(std::move(rawConfig));
+                writes.priced.insert(region);
+                planChanged = true;
+            }
+            if (planChanged) {
+                rawConfigs = std::move(rebuilt);
+                anyPlanChanged = true;
+            }
+        }
+        if (!anyPlanChanged) {
+            logInfo(kLog, "No base plans were updated");
+            co_return writes.outcomes(changed, false, "Not offered by the selected base plans: ");
+        }
+        const UrlQuery mask{{"updateMask", "basePlans"}};
+        co_await patchResource(client, packageName, path, mask, std::move(resource), std::nullopt);
+        co_return writes.outcomes(changed, true, "Not offered by the selected base plans: ");
+    } catch (const std::exception& e) {
+        logError(kLog, "❌ Error updating subscription prices: " + errorText(e));
+        throw;
+    }
+}
+
+QCoro::Task<std::vector<TerritoryWriteOutcome>>
+GooglePlayClient::writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
+                                            std::string productId, std::optional<std::string> purchaseOptionId,
+                                            std::vector<TerritoryPricing> changed)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    const std::string escapedId = GoogleAuthorizedClient::escapePathParameter(productId);
+    Json resource = co_await client->getJson(client->androidPublisherUrl(packageName, "/oneTimeProducts/" + escapedId));
+    if (alive.expired()) {
+        throw StateError(std::string(kClientClosed));
+    }
+    const GoogleOneTimeProduct product = googleOneTimeProductFromJson(resource);
+    if (product.purchaseOptions.empty()) {
+        throw Exception("No purchase options found for product " + productId);
+    }
+    const GooglePurchaseOption& option = selectPurchaseOption(productId, purchaseOptionId, product.purchaseOptions);
+    if (option.regionalConfigs.empty()) {
+        throw Exception("No regional pricing configs found for product " + productId);
+    }
+    const auto optionIndex = static_cast<std::size_t>(&option - product.purchaseOptions.data());
+    Json& rawConfigs = resource.at("purchaseOptions").at(optionIndex).at("regionalPricingAndAvailabilityConfigs");
+    std::map<std::string, std::size_t> configByRegion;
+    for (std::size_t j = 0; j < option.regionalConfigs.size(); ++j) {
+        if (!option.regionalConfigs[j].regionCode.empty()) {
+            configByRegion.emplace(toUpperAscii(option.regionalConfigs[j].regionCode), j);
+        }
+    }
+    const std::optional<double> ratio = globalPriceRatio(changed);
+    if (!ratio) {
+        logWarning(kLog, "No global ratio available - cannot update regions without historical prices");
+    }
+    RegionWrites writes;
+    for (const TerritoryPricing& row : changed) {
+        const std::string region = changedRegionKey(row);
+        const auto found = configByRegion.find(region);
+        if (found == configByRegion.end()) {
+            logInfo(kLog, "Skipping region not in product: " + region);
+            continue;
+        }
+        const GoogleRegionalConfig& config = option.regionalConfigs[found->second];
+        GoogleMoney existing = config.price.value_or(GoogleMoney{});
+        existing.currencyCode = toUpperAscii(existing.currencyCode.empty() ? row.currencyCode : existing.currencyCode);
+        const std::optional<double> amount = newRegionAmount(existing, row, ratio);
+        if (!amount) {
+            logInfo(kLog, "No historical price, keeping existing");
+            writes.keep(region, keptForMissingHistory(region));
+            continue;
+        }
+        rawConfigs.at(found->second)["price"] = moneyToJson(priceToMoney(existing.currencyCode, *amount));
+        writes.priced.insert(region);
+    }
+    std::optional<std::string> resourceVersion;
+    if (const Json* versions = presentValue(resource, "regionsVersion"); versions && versions->is_object()) {
+        resourceVersion = optionalString(*versions, "version");
+    }
+    const UrlQuery mask{{"updateMask", "purchaseOptions"}};
+    co_await patchResource(client, packageName, "/onetimeproducts/" + escapedId, mask, std::move(resource),
+                           resourceVersion);
+    co_return writes.outcomes(changed, true, "Not offered by the purchase option: ");
+}
+
+QCoro::Task<> GooglePlayClient::patchResource(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
+                                              std::string path, UrlQuery mask, Json body,
+                                              std::optional<std::string> resourceVersion)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    std::string version = co_await currentRegionsVersion(client, packageName, resourceVersion);
+    bool stale = false;
+    try {
+        co_await sendPatch(client, client->androidPublisherUrl(packageName, path, withVersion(mask, version)), body);
+        co_return;
+    } catch (const GoogleApiException& e) {
+        if (!isStaleRegionsVersion(e)) {
+            throw;
+        }
+        stale = true;
+    }
+    if (alive.expired()) {
+        throw StateError(std::string(kClientClosed));
+    }
+    if (stale) {
+        logWarning(kLog, "Regions version " + version + " refused for " + packageName + "; fetching the current one");
+        regionsVersions_.erase(packageName);
+        version = co_await currentRegionsVersion(client, packageName, std::nullopt);
+        co_await sendPatch(client, client->androidPublisherUrl(packageName, path, withVersion(mask, version)), body);
+    }
+}
+
+UrlQuery GooglePlayClient::withVersion(UrlQuery query, const std::string& version)
+{
+    query.emplace_back("regionsVersion.version", version);
+    return query;
+}
+
+QCoro::Task<> GooglePlayClient::sendPatch(std::shared_ptr<GoogleAuthorizedClient> client, std::string url,
+                                          const Json& body)
+{
+    HttpRequest request{.method = "PATCH",
+                        .url = std::move(url),
+                        .headers = {{"Content-Type", "application/json; charset=UTF-8"}},
+                        .body = compactText(body)};
+    const HttpResponse response = co_await client->send(std::move(request));
+    if (response.status < 200 || response.status >= 300) {
+        throw GoogleApiException::fromResponse("Google Play refused the price update", response.status, response.body);
+    }
+}
+
+QCoro::Task<std::string> GooglePlayClient::currentRegionsVersion(std::shared_ptr<GoogleAuthorizedClient> client,
+                                                                 std::string packageName,
+                                                                 std::optional<std::string> resourceVersion)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    if (resourceVersion && !isBlank(*resourceVersion)) {
+        std::string version = trim(*resourceVersion);
+        regionsVersions_[packageName] = version;
+        co_return version;
+    }
+    if (const auto cached = regionsVersions_.find(packageName);
+        cached != regionsVersions_.end() && !cached->second.empty()) {
+        std::string version = cached->second;
+        co_return version;
+    }
+    const Json requestBody{{"price", moneyToJson(GoogleMoney{.currencyCode = "USD", .units = 1, .nanos = 0})}};
+    HttpRequest request{.method = "POST",
+                        .url = client->androidPublisherUrl(packageName, "/pricing:convertRegionPrices"),
+                        .headers = {{"Content-Type", "application/json; charset=UTF-8"}},
+                        .body = compactText(requestBody)};
+    const HttpResponse response = co_await client->send(std::move(request));
+    if (alive.expired()) {
+        throw StateError(std::string(kClientClosed));
+    }
+    if (response.status < 200 || response.status >= 300) {
+        throw GoogleApiException::fromResponse("Failed to convert region prices for " + packageName, response.status,
+                                               response.body);
+    }
+    const Json answer = Json::parse(response.body, nullptr, false);
+    const Json* regionVersion = answer.is_object() ? presentValue(answer, "regionVersion") : nullptr;
+    std::string version = regionVersion && regionVersion->is_object()
+        ? trim(optionalString(*regionVersion, "version").value_or(""))
+        : "";
+    if (version.empty()) {
+        throw StateError("Google Play did not return a regionsVersion for " + packageName
+                         + ". No prices were updated.");
+    }
+    regionsVersions_[packageName] = version;
+    co_return version;
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,91 @@
+#include "services/google/google_price_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "foundation/json.h"
+#include "foundation/text.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::array<std::string_view, 29> kWholeUnitCurrencies{
+    "BIF", "CLP", "DJF", "GNF", "JPY", "KMF", "KRW", "MGA", "PYG", "RWF", "UGX", "VND", "VUV", "XAF", "XOF",
+    "XPF", "ISK", "TWD", "BOB", "CRC", "IDR", "IQD", "KZT", "LBP", "MMK", "NGN", "PKR", "TZS", "UZS",
+};
+
+constexpr double kNanosPerUnit = 1e9;
+
+std::optional<double> ratioOf(const TerritoryPricing& row)
+{
+    if (row.newPricePoint && row.oldPricePoint && row.oldPricePoint->customerPrice > 0) {
+        return row.newPricePoint->customerPrice / row.oldPricePoint->customerPrice;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool isWholeUnitCurrency(std::string_view currencyCode)
+{
+    return std::find(kWholeUnitCurrencies.begin(), kWholeUnitCurrencies.end(), currencyCode)
+        != kWholeUnitCurrencies.end();
+}
+
+GoogleMoney priceToMoney(std::string_view currencyCode, double amount)
+{
+    GoogleMoney money{.currencyCode = toUpperAscii(std::string(currencyCode))};
+    // std::round rounds halves away from zero.
+    const double value = isWholeUnitCurrency(money.currencyCode) ? std::round(amount) : std::round(amount * 100) / 100;
+    const double whole = std::floor(value);
+    money.units = static_cast<std::int64_t>(whole);
+    money.nanos = isWholeUnitCurrency(money.currencyCode)
+        ? 0
+        : static_cast<std::int32_t>(std::round((value - whole) * kNanosPerUnit));
+    return money;
+}
+
+Json moneyToJson(const GoogleMoney& money)
+{
+    return Json{{"currencyCode", money.currencyCode}, {"units", std::to_string(money.units)}, {"nanos", money.nanos}};
+}
+
+std::optional<double> globalPriceRatio(const std::vector<TerritoryPricing>& rows)
+{
+    const auto us = std::find_if(rows.begin(), rows.end(),
+                                 [](const TerritoryPricing& row) { return toUpperAscii(row.countryCode) == "US"; });
+    if (us != rows.end()) {
+        if (std::optional<double> ratio = ratioOf(*us)) {
+            return ratio;
+        }
+    }
+    for (const TerritoryPricing& row : rows) {
+        if (std::optional<double> ratio = ratioOf(row)) {
+            return ratio;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> newRegionAmount(const GoogleMoney& existing, const TerritoryPricing& row,
+                                      const std::optional<double>& globalRatio)
+{
+    if (!row.newPricePoint) {
+        return std::nullopt;
+    }
+    const double newPrice = row.newPricePoint->customerPrice;
+    if (toUpperAscii(row.currencyCode) == existing.currencyCode) {
+        return newPrice;
+    }
+    const double oldPrice = row.oldPricePoint ? row.oldPricePoint->customerPrice : 0.0;
+    if (oldPrice > 0) {
+        return existing.amount() * newPrice / oldPrice;
+    }
+    if (globalRatio) {
+        return existing.amount() * *globalRatio;
+    }
+    return std::nullopt;
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,386 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fakes/google_client_harness.h"
+#include "fakes/google_play_resources.h"
+#include "fakes/task_test_support.h"
+#include "foundation/errors.h"
+#include "foundation/text.h"
+#include "logic/changed_price_rows.h"
+#include "services/google/google_api_exception.h"
+#include "services/google/google_price_rules.h"
+#include "services/google/google_price_update_exception.h"
+#include "services/store_price_update_result_adapters.h"
+
+namespace ferrolin {
+namespace {
+
+using namespace google_resources;
+
+constexpr const char* kConnection = "conn-g";
+constexpr const char* kPackage = "com.example.one";
+constexpr const char* kPublisher = "/androidpublisher/v3/applications/com.example.one";
+constexpr const char* kConvertPath = "/androidpublisher/v3/applications/com.example.one/pricing:convertRegionPrices";
+constexpr const char* kSubscriptionPath = "/androidpublisher/v3/applications/com.example.one/subscriptions/premium";
+constexpr const char* kOneTimePatchPath = "/androidpublisher/v3/applications/com.example.one/onetimeproducts/coins";
+
+TerritoryPricing row(std::string country, std::string iso3, std::string currency, std::optional<double> oldPrice,
+                     std::optional<double> newPrice)
+{
+    TerritoryPricing result{
+        .countryCode = std::move(country), .iso3Code = std::move(iso3), .currencyCode = std::move(currency)};
+    if (oldPrice) {
+        result.oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = *oldPrice};
+    }
+    if (newPrice) {
+        result.newPricePoint = ApplePricePoint{.id = "new", .customerPrice = *newPrice};
+    }
+    return result;
+}
+
+PricingEntity subscriptionEntity(std::optional<std::string> basePlanId = "monthly")
+{
+    PricingEntity entity{.id = "com.example.one|subscription|premium|monthly",
+                         .type = EntityType::subscription,
+                         .platform = StorePlatform::google,
+                         .connectionId = kConnection};
+    entity.basePlanId = std::move(basePlanId);
+    return entity;
+}
+
+PricingEntity oneTimeEntity()
+{
+    PricingEntity entity{.id = "com.example.one|inAppPurchase|coins|legacy",
+                         .type = EntityType::inAppPurchase,
+                         .platform = StorePlatform::google,
+                         .connectionId = kConnection};
+    entity.purchaseOptionId = "legacy";
+    return entity;
+}
+
+Json priceOf(const Json& configs, const std::string& region)
+{
+    for (const Json& config : configs) {
+        if (config.value("regionCode", "") == region) {
+            return config.at("price");
+        }
+    }
+    return Json();
+}
+
+struct WriteFixture {
+    GoogleClientHarness h;
+
+    WriteFixture()
+    {
+        h.storeConnectionKeyFile(kConnection);
+        Json premium
+            = subscription(kPackage, "premium", "Premium",
+                           {basePlan("monthly",
+                                     {Json{{"regionCode", "US"},
+                                           {"newSubscriberAvailability", true},
+                                           {"price", FakeGooglePlay::money("USD", 4, 990000000)}},
+                                      regionalPrice("JP", "JPY", 800), regionalPrice("DE", "EUR", 9, 490000000)}),
+                            basePlan("yearly", {regionalPrice("US", "USD", 40)})});
+        premium["listings"][0]["description"] = "All features";
+        premium["basePlans"][0]["offerTags"] = Json::array({Json{{"tag", "launch"}}});
+        premium["basePlans"][0]["otherRegionsConfig"]
+            = Json{{"usdPrice", FakeGooglePlay::money("USD", 5)}, {"eurPrice", FakeGooglePlay::money("EUR", 5)}};
+        h.server.addSubscription(kPackage, premium);
+        Json coins
+            = oneTimeProduct(kPackage, "coins", "Coins",
+                             {purchaseOption("plain", OptionKind::buy, "ACTIVE", {regionalPrice("US", "USD", 1)}),
+                              purchaseOption("legacy", OptionKind::legacyBuy, "ACTIVE",
+                                             {regionalPrice("US", "USD", 2), regionalPrice("KR", "KRW", 1400)})});
+        coins["taxAndComplianceSettings"] = Json{{"isTokenizedDigitalAsset", false}};
+        h.server.addOneTimeProduct(kPackage, coins);
+    }
+
+    void write(const PricingEntity& entity, const std::vector<TerritoryPricing>& rows)
+    {
+        waitFor(h.client.updatePrices(entity, rows));
+    }
+    [[nodiscard]] std::vector<FakeAscRequest> requests(std::string_view method) const
+    {
+        std::vector<FakeAscRequest> found;
+        for (const FakeAscRequest& request : h.server.requests()) {
+            if (request.raw.method == method && startsWith(request.path, kPublisher)) {
+                found.push_back(request);
+            }
+        }
+        return found;
+    }
+    [[nodiscard]] std::vector<QuentraEvent> events() const
+    {
+        std::vector<QuentraEvent> result;
+        for (const auto& call : h.quentra.calls()) {
+            result.push_back(call.event);
+        }
+        return result;
+    }
+};
+
+TEST(GooglePriceRules, MoneyRoundsHalvesAwayFromZero)
+{
+    const struct {
+        std::string currency;
+        double amount;
+        GoogleMoney expected;
+    } cases[] = {
+        {"jpy", 1234.5, {"JPY", 1235, 0}},       {"USD", 4.994, {"USD", 4, 990000000}},
+        {"EUR", 11.388, {"EUR", 11, 390000000}}, {"EUR", 0.125, {"EUR", 0, 130000000}},
+        {"KRW", 1399.49, {"KRW", 1399, 0}},      {"USD", 5.0, {"USD", 5, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.currency + " " + std::to_string(c.amount));
+        EXPECT_EQ(priceToMoney(c.currency, c.amount), c.expected);
+    }
+    EXPECT_EQ(moneyToJson({"JPY", 1235, 0}), (Json{{"currencyCode", "JPY"}, {"units", "1235"}, {"nanos", 0}}));
+}
+
+TEST(GooglePriceRules, RegionAmountFollowsTheRowOrTheGlobalRatio)
+{
+    const GoogleMoney eur{"EUR", 9, 490000000};
+    const std::optional<double> ratio = 1.5;
+    EXPECT_DOUBLE_EQ(*newRegionAmount(eur, row("DE", "DEU", "eur", 9.49, 9.99), ratio), 9.99);
+    const std::optional<double> scaled = newRegionAmount(eur, row("DE", "DEU", "USD", 10, 12), ratio);
+    EXPECT_EQ(priceToMoney("EUR", *scaled), (GoogleMoney{"EUR", 11, 390000000}));
+    EXPECT_DOUBLE_EQ(*newRegionAmount(eur, row("DE", "DEU", "USD", std::nullopt, 12), ratio), 9.49 * 1.5);
+    EXPECT_FALSE(newRegionAmount(eur, row("DE", "DEU", "USD", std::nullopt, 12), std::nullopt));
+}
+
+TEST(GooglePriceRules, GlobalRatioPrefersTheUsRow)
+{
+    EXPECT_DOUBLE_EQ(*globalPriceRatio({row("DE", "DEU", "EUR", 10, 15), row("us", "USA", "USD", 10, 12)}), 1.2);
+    EXPECT_DOUBLE_EQ(*globalPriceRatio({row("US", "USA", "USD", std::nullopt, 12), row("FR", "FRA", "EUR", 0, 3),
+                                        row("DE", "DEU", "EUR", 10, 15)}),
+                     1.5);
+    EXPECT_FALSE(globalPriceRatio({row("US", "USA", "USD", std::nullopt, 12)}));
+}
+
+TEST(GooglePriceRules, ChangedRowsMergeRegionsWhateverTheirCase)
+{
+    const std::vector<TerritoryPricing> changed = filterChangedRegionRows({
+        row("fr", "FRA", "EUR", 1, 2),
+        row("DE", "DEU", "EUR", 5, 5.0000005),
+        row("JP", "JPN", "JPY", 100, 120),
+        row(" FR ", "FRA", "EUR", 1, 3),
+        row("US", "USA", "USD", 1, std::nullopt),
+    });
+    ASSERT_EQ(changed.size(), 2U);
+    EXPECT_EQ(changed[0].countryCode, " FR ");
+    EXPECT_DOUBLE_EQ(changed[0].newPricePoint->customerPrice, 3);
+    EXPECT_EQ(changed[1].countryCode, "JP");
+}
+
+TEST(GooglePriceWriting, PatchesTheWholeSubscriptionUnderTheRegionsVersion)
+{
+    WriteFixture f;
+    f.write(subscriptionEntity(),
+            {row("US", "USA", "USD", 4.99, 5.99), row("JP", "JPN", "USD", 10, 12),
+             row("DE", "DEU", "USD", std::nullopt, 11.99)});
+
+    const std::vector<FakeAscRequest> patches = f.requests("PATCH");
+    ASSERT_EQ(patches.size(), 1U);
+    EXPECT_EQ(patches[0].path, kSubscriptionPath);
+    EXPECT_EQ(patches[0].queryValue("updateMask"), "basePlans");
+    EXPECT_EQ(patches[0].queryValue("regionsVersion.version"), "2022/02");
+    EXPECT_EQ(f.h.server.requestCount("POST", kConvertPath), 1);
+
+    const Json body = patches[0].jsonBody();
+    const Json& monthly = body.at("basePlans").at(0);
+    EXPECT_EQ(priceOf(monthly.at("regionalConfigs"), "US"),
+              (Json{{"currencyCode", "USD"}, {"units", "5"}, {"nanos", 990000000}}));
+    EXPECT_EQ(monthly.at("regionalConfigs").at(0).at("newSubscriberAvailability"), true);
+    EXPECT_EQ(priceOf(monthly.at("regionalConfigs"), "JP").at("units"), "960");
+    // DE has no old price: the US row's 5.99 / 4.99 scales its EUR price.
+    EXPECT_EQ(priceOf(monthly.at("regionalConfigs"), "DE"),
+              (Json{{"currencyCode", "EUR"}, {"units", "11"}, {"nanos", 390000000}}));
+    // The other plan and every member this client does not model go back as read.
+    const Json stored = f.h.server.subscription(kPackage, "premium");
+    EXPECT_EQ(body.at("basePlans").at(1), stored.at("basePlans").at(1));
+    EXPECT_EQ(body.at("listings").at(0).at("description"), "All features");
+    EXPECT_EQ(monthly.at("offerTags"), Json::array({Json{{"tag", "launch"}}}));
+    EXPECT_TRUE(monthly.contains("otherRegionsConfig"));
+    EXPECT_TRUE(monthly.contains("autoRenewingBasePlanType"));
+    EXPECT_EQ(priceOf(stored.at("basePlans").at(0).at("regionalConfigs"), "JP").at("units"), "960");
+    EXPECT_EQ(f.events(), (std::vector{QuentraEvent::priceUpdateStarted, QuentraEvent::priceUpdateSucceeded}));
+    EXPECT_EQ(f.h.quentra.calls().back().affectedTerritoryCount, 3);
+
+    // The package's version is remembered for the next write.
+    f.write(subscriptionEntity(), {row("US", "USA", "USD", 5.99, 6.99)});
+    EXPECT_EQ(f.h.server.requestCount("POST", kConvertPath), 1);
+    EXPECT_EQ(f.requests("PATCH").size(), 2U);
+}
+
+TEST(GooglePriceWriting, PatchesTheOneTimeProductUnderItsOwnVersion)
+{
+    WriteFixture f;
+    f.write(oneTimeEntity(), {row("KR", "KOR", "KRW", 1400, 1500), row("US", "USA", "USD", 2, 2.49)});
+
+    const std::vector<FakeAscRequest> patches = f.requests("PATCH");
+    ASSERT_EQ(patches.size(), 1U);
+    EXPECT_EQ(patches[0].path, kOneTimePatchPath);
+    EXPECT_EQ(patches[0].queryValue("updateMask"), "purchaseOptions");
+    EXPECT_EQ(patches[0].queryValue("regionsVersion.version"), "2022/02");
+    EXPECT_EQ(f.h.server.requestCount("POST", kConvertPath), 0);
+    const Json body = patches[0].jsonBody();
+    const Json& configs = body.at("purchaseOptions").at(1).at("regionalPricingAndAvailabilityConfigs");
+    EXPECT_EQ(priceOf(configs, "KR"), (Json{{"currencyCode", "KRW"}, {"units", "1500"}, {"nanos", 0}}));
+    EXPECT_EQ(priceOf(configs, "US").at("nanos"), 490000000);
+    EXPECT_EQ(body.at("purchaseOptions").at(0),
+              f.h.server.oneTimeProduct(kPackage, "coins").at("purchaseOptions").at(0));
+    EXPECT_EQ(body.at("taxAndComplianceSettings"), (Json{{"isTokenizedDigitalAsset", false}}));
+
+    // The product's version also serves the package's subscriptions.
+    f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)});
+    EXPECT_EQ(f.h.server.requestCount("POST", kConvertPath), 0);
+}
+
+TEST(GooglePriceWriting, ConversionWithoutARegionVersionWritesNothing)
+{
+    WriteFixture f;
+    f.h.server.setConvertOmitsRegionVersion(true);
+    try {
+        f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)});
+        FAIL() << "expected a failure";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.message(),
+                  "Google Play did not return a regionsVersion for com.example.one. No prices were updated.");
+    }
+    EXPECT_TRUE(f.requests("PATCH").empty());
+}
+
+TEST(GooglePriceWriting, NothingChangedSkipsWithoutARequest)
+{
+    WriteFixture f;
+    f.write(subscriptionEntity(),
+            {row("US", "USA", "USD", 4.99, 4.9900001), row("JP", "JPN", "JPY", 800, std::nullopt)});
+    EXPECT_TRUE(f.h.server.requests().empty());
+    ASSERT_EQ(f.h.quentra.calls().size(), 1U);
+    EXPECT_EQ(f.h.quentra.calls()[0].event, QuentraEvent::priceUpdateSkipped);
+    EXPECT_EQ(f.h.quentra.calls()[0].affectedTerritoryCount, 0);
+    EXPECT_EQ(f.h.quentra.calls()[0].storePlatform, StorePlatform::google);
+}
+
+TEST(GooglePriceWriting, FailingWritePropagatesTheErrorUnchanged)
+{
+    WriteFixture f;
+    f.h.server.failNext("PATCH", kSubscriptionPath, FakeGooglePlay::permissionDenied());
+    EXPECT_THROW(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)}), GoogleApiException);
+    EXPECT_EQ(f.events(), (std::vector{QuentraEvent::priceUpdateStarted, QuentraEvent::priceUpdateFailed}));
+
+    PricingEntity badId = subscriptionEntity();
+    badId.id = "com.example.one|subscription";
+    try {
+        f.write(badId, {row("US", "USA", "USD", 4.99, 5.99)});
+        FAIL() << "expected a failure";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "Invalid entity ID format: com.example.one|subscription");
+    }
+}
+
+TEST(GooglePriceWriting, RegionsLeftWithoutTheirPriceEndInAFailure)
+{
+    WriteFixture f;
+    // The yearly plan sells only in the US.
+    try {
+        f.write(subscriptionEntity("yearly"), {row("FR", "FRA", "EUR", 4.99, 5.49), row("BR", "BRA", "BRL", 20, 25)});
+        FAIL() << "expected a failure";
+    } catch (const GooglePriceUpdateException& e) {
+        EXPECT_NE(std::string(e.what()).find("FR, BR"), std::string::npos) << e.what();
+        ASSERT_EQ(e.outcomes().size(), 2U);
+        EXPECT_EQ(e.outcomes()[0].status, TerritoryWriteStatus::notAttempted);
+    }
+    EXPECT_TRUE(f.requests("PATCH").empty());
+    EXPECT_EQ(f.events().back(), QuentraEvent::priceUpdateFailed);
+
+    // The purchase option does not sell in Brazil: the others are written all the same.
+    try {
+        f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49), row("BR", "BRA", "BRL", 10, 12)});
+        FAIL() << "expected a failure";
+    } catch (const GooglePriceUpdateException& e) {
+        EXPECT_NE(std::string(e.what()).find("BR"), std::string::npos);
+        ASSERT_EQ(e.outcomes().size(), 2U);
+        EXPECT_EQ(e.outcomes()[0], (TerritoryWriteOutcome{.iso3Code = "USA", .status = TerritoryWriteStatus::written}));
+        EXPECT_EQ(e.outcomes()[1].iso3Code, "BRA");
+        EXPECT_EQ(e.outcomes()[1].status, TerritoryWriteStatus::notAttempted);
+    }
+    EXPECT_EQ(f.requests("PATCH").size(), 1U);
+}
+
+TEST(GooglePriceWriting, AdapterReportsWhatWasReallyWritten)
+{
+    WriteFixture f;
+    GoogleStorePriceUpdateResultAdapter adapter(f.h.client, f.h.clock);
+    const std::vector<TerritoryPricing> rows{row("US", "USA", "USD", 2, 2.49), row("BR", "BRA", "BRL", 10, 12),
+                                             row("KR", "KOR", "KRW", 1400, 1400)};
+    const StorePriceUpdateResult result = waitFor(adapter.updatePricesWithResult(oneTimeEntity(), "op-1", rows));
+    ASSERT_EQ(result.rowResults.size(), 3U);
+    EXPECT_EQ(result.rowResults[0].status, StorePriceUpdateRowStatus::succeeded);
+    EXPECT_EQ(result.rowResults[1].status, StorePriceUpdateRowStatus::failed);
+    EXPECT_TRUE(result.rowResults[1].errorCode);
+    EXPECT_EQ(result.rowResults[2].status, StorePriceUpdateRowStatus::succeeded);
+}
+
+TEST(GooglePriceWriting, StaleRegionsVersionIsRefetchedOnce)
+{
+    WriteFixture f;
+    // The product was last written under 2022/02, which Google no longer takes.
+    f.h.server.setRegionsVersions("2025/01", "2025/01");
+    f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49)});
+    std::vector<FakeAscRequest> patches = f.requests("PATCH");
+    ASSERT_EQ(patches.size(), 2U);
+    EXPECT_EQ(patches[0].queryValue("regionsVersion.version"), "2022/02");
+    EXPECT_EQ(patches[1].queryValue("regionsVersion.version"), "2025/01");
+    EXPECT_EQ(f.h.server.requestCount("POST", kConvertPath), 1);
+
+    // A refusal of the fresh version too is the write's failure.
+    f.h.server.setRegionsVersions("2025/02", "2026/01");
+    EXPECT_THROW(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)}), GoogleApiException);
+    EXPECT_EQ(f.requests("PATCH").size(), 4U);
+    EXPECT_EQ(f.events().back(), QuentraEvent::priceUpdateFailed);
+}
+
+TEST(FakeGooglePlayWrites, RefusesPatchesGoogleRefuses)
+{
+    WriteFixture f;
+    waitFor(f.h.client.getPublisherClient(kConnection));  // registers a token
+    const Json body = f.h.server.subscription(kPackage, "premium");
+    Json wrongCurrency = body;
+    wrongCurrency["basePlans"][0]["regionalConfigs"][1]["price"] = FakeGooglePlay::money("USD", 5);
+    Json numericUnits = body;
+    numericUnits["basePlans"][0]["regionalConfigs"][0]["price"]["units"] = 5;
+    const std::string base = GoogleClientHarness::testEndpoints().androidPublisherBaseUrl + kSubscriptionPath;
+    const struct {
+        std::string name;
+        std::string url;
+        Json body;
+        int status;
+    } cases[] = {
+        {"no mask", base + "?regionsVersion.version=2022%2F02", body, 400},
+        {"unknown mask", base + "?updateMask=prices&regionsVersion.version=2022%2F02", body, 400},
+        {"no version", base + "?updateMask=basePlans", body, 400},
+        {"future version", base + "?updateMask=basePlans&regionsVersion.version=2030%2F01", body, 400},
+        {"currency of another region", base + "?updateMask=basePlans&regionsVersion.version=2022%2F02", wrongCurrency,
+         400},
+        {"units as a number", base + "?updateMask=basePlans&regionsVersion.version=2022%2F02", numericUnits, 400},
+        {"upper-case one-time path",
+         GoogleClientHarness::testEndpoints().androidPublisherBaseUrl + std::string(kPublisher)
+             + "/oneTimeProducts/coins?updateMask=purchaseOptions&regionsVersion.version=2022%2F02",
+         f.h.server.oneTimeProduct(kPackage, "coins"), 404},
+        {"good", base + "?updateMask=basePlans&regionsVersion.version=2022%2F02", body, 200},
+    };
+    const std::string token = "Bearer ya29.fake-access-token-1";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpRequest request{
+            .method = "PATCH", .url = c.url, .headers = {{"Authorization", token}}, .body = compactText(c.body)};
+        EXPECT_EQ(waitFor(f.h.server.send(std::move(request))).status, c.status);
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
