@@ -75,7 +75,10 @@ QCoro::Task<ExchangeRates> ExchangeRateRepository::loadRates(std::string baseCur
 {
     const std::string code = toUpperAscii(baseCurrency);
     if (const auto cached = cache_.find(code); cached != cache_.end()) {
-        co_return cached->second;
+        // QCoro 0.8 moves out of an lvalue given to co_return: hand out a copy, or the cache
+        // entry is emptied by the first hit.
+        ExchangeRates copy = cached->second;
+        co_return copy;
     }
     co_return co_await inFlight_.share(code, [this, &code] { return fetch(code); });
 }
