@@ -9,13 +9,13 @@ import json
 import sys
 
 
-def load(spec_path, overlay_path):
-    spec = json.load(open(spec_path))
+def load(description_path, overlay_path):
+    description = json.load(open(description_path))
     overlay = json.load(open(overlay_path))
     for path, item in overlay.get('paths', {}).items():
-        spec['paths'].setdefault(path, {}).update(item)
-    spec['components']['schemas'].update(overlay.get('components', {}).get('schemas', {}))
-    return spec
+        description['paths'].setdefault(path, {}).update(item)
+    description['components']['schemas'].update(overlay.get('components', {}).get('schemas', {}))
+    return description
 
 
 KEEP = ('type', 'enum', 'format', 'required', 'nullable', 'additionalProperties')
@@ -40,11 +40,11 @@ def trimmed(schema, used, schemas):
 
 
 def main():
-    spec = load(sys.argv[1], sys.argv[2])
-    schemas = spec['components']['schemas']
+    description = load(sys.argv[1], sys.argv[2])
+    schemas = description['components']['schemas']
     used = {}
     operations = {}
-    for path, item in sorted(spec['paths'].items()):
+    for path, item in sorted(description['paths'].items()):
         for method in ('get', 'post', 'patch', 'delete'):
             op = item.get(method)
             if op is None:
