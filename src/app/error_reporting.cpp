@@ -3,11 +3,11 @@
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
 
+#include "foundation/clock.h"
 #include "services/app_launch_logger.h"
 #include "services/chat_bot_error_logger.h"
 #include "services/global_error_handler.h"
 #include "services/http/qt_http_client.h"
-#include "foundation/clock.h"
 #include "services/support/dot_env.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"

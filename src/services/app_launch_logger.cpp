@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
-#include "foundation/clock.h"
 #include "services/support/error_logger.h"
 #include "services/support/key_value_store.h"
 #include "services/support/user_id.h"

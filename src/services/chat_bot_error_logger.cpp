@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "foundation/clock.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
 #include "services/http/http_client.h"
-#include "foundation/clock.h"
 #include "services/support/secret_redactor.h"
 #include "services/support/sleeper.h"
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "data/local_db/local_database_api.h"
-#include "foundation/errors.h"
 #include "foundation/clock.h"
+#include "foundation/errors.h"
 #include "services/support/error_logger.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"

@@ -2,12 +2,12 @@
 
 #include <chrono>
 
+#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "services/http/http_client.h"
 #include "services/quentra_usage_service.h"
-#include "foundation/clock.h"
 
 namespace ferrolin {
 

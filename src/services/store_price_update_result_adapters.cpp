@@ -14,7 +14,6 @@
 #include "services/apple/apple_price_update_exception.h"
 #include "services/google/google_client.h"
 #include "services/google/google_price_update_exception.h"
-#include "foundation/clock.h"
 #include "services/support/safe_error_service.h"
 
 namespace ferrolin {

@@ -12,10 +12,10 @@
 #include "fakes/fake_asc_api_description.h"
 #include "fakes/test_ec_key.h"
 #include "foundation/base64.h"
+#include "foundation/clock.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/us_pacific_calendar.h"
-#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

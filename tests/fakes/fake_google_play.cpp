@@ -9,9 +9,9 @@
 
 #include "fakes/test_rsa_key.h"
 #include "foundation/base64.h"
+#include "foundation/clock.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
-#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "models/automation_rule.h"
 #include "models/automation_run.h"
+#include "models/pricing_entity.h"
 
 namespace ferrolin {
 

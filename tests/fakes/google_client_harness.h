@@ -9,11 +9,11 @@
 #include "fakes/recording_error_logger.h"
 #include "fakes/recording_quentra_service.h"
 #include "fakes/test_rsa_key.h"
+#include "foundation/clock.h"
 #include "foundation/date_time.h"
 #include "foundation/json.h"
 #include "services/google/google_play_client.h"
 #include "services/security/secure_token_store.h"
-#include "foundation/clock.h"
 
 namespace ferrolin {
 

@@ -13,8 +13,8 @@
 #include "fakes/manual_sleeper.h"
 #include "fakes/recording_error_logger.h"
 #include "fakes/task_test_support.h"
-#include "models/pricing_entity_key.h"
 #include "foundation/clock.h"
+#include "models/pricing_entity_key.h"
 
 namespace ferrolin {
 namespace {

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
 #include "services/apple/competitor_lookup_input.h"
 #include "services/http/http_client.h"
 #include "services/http/http_error.h"
-#include "foundation/clock.h"
 
 namespace ferrolin {
 

@@ -13,7 +13,6 @@
 #include "services/apple/apple_log.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/url_path.h"
-#include "foundation/clock.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {

@@ -24,7 +24,6 @@
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/url_path.h"
-#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "foundation/errors.h"
 #include "foundation/log.h"
-#include "services/apple/apple_log.h"
 #include "models/pricing_entity.h"
+#include "services/apple/apple_log.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 #include "services/http/url_path.h"

@@ -8,7 +8,6 @@
 #include "services/apple/apple_log.h"
 #include "services/apple/apple_subscription_price_items.h"
 #include "services/http/url_path.h"
-#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "foundation/base64.h"
+#include "foundation/clock.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
-#include "foundation/clock.h"
 
 namespace ferrolin {
 

@@ -2,11 +2,11 @@
 
 #include <QUrl>
 
+#include "foundation/clock.h"
 #include "foundation/json.h"
 #include "services/google/google_api_exception.h"
 #include "services/http/http_client.h"
 #include "services/security/compact_jws.h"
-#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -12,8 +12,8 @@
 #include "../../support/core_test_support.h"
 #include "fakes/fake_public_app_store.h"
 #include "fakes/task_test_support.h"
-#include "services/http/qt_http_client.h"
 #include "foundation/clock.h"
+#include "services/http/qt_http_client.h"
 
 namespace ferrolin {
 namespace {

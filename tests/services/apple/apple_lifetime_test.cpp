@@ -8,6 +8,7 @@
 #include "fakes/apple_price_writing_harness.h"
 #include "fakes/fake_in_app_purchase_prices.h"
 #include "fakes/task_test_support.h"
+#include "models/pricing_models.h"
 #include "services/apple/apple_transport.h"
 #include "services/support/task_helpers.h"
 

@@ -13,8 +13,8 @@
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/static_price_point_asset.h"
 #include "fakes/task_test_support.h"
-#include "services/apple/apple_price_update_exception.h"
 #include "models/pricing_models.h"
+#include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_static_price_points.h"
 #include "services/apple/apple_token_source.h"
 

@@ -10,10 +10,10 @@
 #include "../../support/core_test_support.h"
 #include "fakes/fake_public_app_store.h"
 #include "fakes/task_test_support.h"
+#include "foundation/clock.h"
 #include "services/apple/apple_competitor_store_adapter.h"
 #include "services/apple/competitor_price_exception.h"
 #include "services/http/qt_http_client.h"
-#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -7,11 +7,11 @@
 #include "fakes/fake_http_client.h"
 #include "fakes/fake_quentra_server.h"
 #include "fakes/task_test_support.h"
+#include "foundation/clock.h"
 #include "foundation/json.h"
 #include "quentra_client/quentra.h"
 #include "quentra_client/quentra_models.h"
 #include "quentra_client/quentra_network_client.h"
-#include "foundation/clock.h"
 
 namespace ferrolin {
 namespace {

@@ -7,8 +7,8 @@
 #include "fakes/failing_key_value_store.h"
 #include "fakes/fake_http_client.h"
 #include "fakes/fake_quentra_server.h"
-#include "services/quentra_usage_service.h"
 #include "foundation/clock.h"
+#include "services/quentra_usage_service.h"
 
 namespace ferrolin {
 

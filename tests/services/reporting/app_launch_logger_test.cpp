@@ -6,8 +6,8 @@
 #include "fakes/failing_key_value_store.h"
 #include "fakes/recording_error_logger.h"
 #include "fakes/task_test_support.h"
-#include "foundation/log.h"
 #include "foundation/clock.h"
+#include "foundation/log.h"
 #include "services/support/in_memory_key_value_store.h"
 #include "services/support/user_id.h"
 

@@ -12,10 +12,10 @@
 #include "fakes/fake_telegram_bot_api.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
+#include "foundation/clock.h"
 #include "foundation/log.h"
 #include "services/app_launch_logger.h"
 #include "services/http/http_error.h"
-#include "foundation/clock.h"
 #include "services/support/in_memory_key_value_store.h"
 #include "services/support/sleeper.h"
 
