@@ -404,7 +404,7 @@ std::string DateTime::toIso8601String() const
     int length = std::snprintf(text, sizeof text, "%s-%02d-%02dT%02d:%02d:%02d.%03d", year, f.month, f.day, f.hour,
                                f.minute, f.second, f.micros / 1000);
     if (f.micros % 1000 != 0) {
-        length += std::snprintf(text + length, sizeof text - length, "%03d", f.micros % 1000);
+        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "%03d", f.micros % 1000);
     }
     std::string result(text, static_cast<std::size_t>(length));
     if (utc_) {

@@ -99,6 +99,11 @@ struct AppleSubscriptionPriceWriter::PlanWrite {
     DateTime start;
 };
 
+struct AppleSubscriptionPriceWriter::PostAttempt {
+    std::exception_ptr error;               // none when the price was created
+    std::optional<DateTime> earliestStart;  // the first day the store said it accepts
+};
+
 // The state shared by all rows of one write.
 struct AppleSubscriptionPriceWriter::WriteCall {
     std::string token;
@@ -437,43 +442,47 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         call->futureIds[territory].erase(plan.planType);
     }
 
-    bool retried = false;
-    while (true) {
-        const std::string day = calendarDateText(start);
-        Json body = buildSubscriptionPriceCreateBody(plan.planType, call->preserveCurrentPrice, pricePointId, day,
-                                                     call->subscriptionId, territory);
-        std::optional<DateTime> retryFrom;
-        std::exception_ptr error;
-        try {
-            const Json created = co_await transport_.postJson(std::move(body), call->token, kSubscriptionPricesPath);
-            static_cast<void>(created);
-            co_return PlanWrite{.failure = std::nullopt, .cause = std::nullopt, .start = start};
-        } catch (const AppleApiException& e) {
-            const std::optional<DateTime> limit = extractMinimumAllowedStartDate(e);
-            if (limit && start < *limit && !retried) {
-                retryFrom = limit;
-            }
-            error = std::current_exception();
-        } catch (...) {
-            error = std::current_exception();
-        }
+    PostAttempt attempt = co_await postPlanPrice(*call, territory, plan.planType, pricePointId, start);
+    alive.check();
+    // The store names the earliest start it accepts; the price goes in once more from that day,
+    // and only once, so a store that keeps moving the day cannot hold the write.
+    if (attempt.error && attempt.earliestStart && start < *attempt.earliestStart) {
+        logInfo(kLog,
+                "ASC rejected startDate=" + calendarDateText(start) + " for " + territory + "/" + plan.planType
+                    + ", retrying with earliest allowed " + calendarDateText(*attempt.earliestStart));
+        start = *attempt.earliestStart;
+        attempt = co_await postPlanPrice(*call, territory, plan.planType, pricePointId, start);
         alive.check();
-        if (isOwnerDestroyed(error)) {
-            std::rethrow_exception(error);
-        }
-        const std::string failure = errorText(error);
-        if (retryFrom) {
-            logInfo(kLog,
-                    "ASC rejected startDate=" + day + " for " + territory + "/" + plan.planType
-                        + ", retrying with earliest allowed " + calendarDateText(*retryFrom));
-            start = *retryFrom;
-            retried = true;
-            continue;
-        }
-        std::string reason = "Failed to update " + plan.planType + " price for " + territory + ": " + failure;
-        logWarning(kLog, reason);
-        co_return PlanWrite{.failure = std::move(reason), .cause = appleFailureCause(error), .start = start};
     }
+    if (!attempt.error) {
+        co_return PlanWrite{.failure = std::nullopt, .cause = std::nullopt, .start = start};
+    }
+    if (isOwnerDestroyed(attempt.error)) {
+        std::rethrow_exception(attempt.error);
+    }
+    std::string reason
+        = "Failed to update " + plan.planType + " price for " + territory + ": " + errorText(attempt.error);
+    logWarning(kLog, reason);
+    co_return PlanWrite{.failure = std::move(reason), .cause = appleFailureCause(attempt.error), .start = start};
+}
+
+QCoro::Task<AppleSubscriptionPriceWriter::PostAttempt>
+AppleSubscriptionPriceWriter::postPlanPrice(const WriteCall& call, std::string territory, std::string planType,
+                                            std::string pricePointId, DateTime start)
+{
+    Json body = buildSubscriptionPriceCreateBody(planType, call.preserveCurrentPrice, pricePointId,
+                                                 calendarDateText(start), call.subscriptionId, territory);
+    PostAttempt attempt;
+    try {
+        const Json created = co_await transport_.postJson(std::move(body), call.token, kSubscriptionPricesPath);
+        static_cast<void>(created);
+    } catch (const AppleApiException& e) {
+        attempt.earliestStart = extractMinimumAllowedStartDate(e);
+        attempt.error = std::current_exception();
+    } catch (...) {
+        attempt.error = std::current_exception();
+    }
+    co_return attempt;
 }
 
 AppleSubscriptionPriceWriter::FuturePriceIds

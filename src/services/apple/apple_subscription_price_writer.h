@@ -94,6 +94,7 @@ private:
     struct SubscriptionRowUpdateResult;
     struct BatchSlot;
     struct PlanWrite;
+    struct PostAttempt;
 
     // The three phases of a write: read what the write needs, write the rows (noting the failure
     // that stopped them, if any), and report.
@@ -111,6 +112,9 @@ private:
     // the store names one.
     [[nodiscard]] QCoro::Task<PlanWrite> writePlan(WriteCall* call, std::string territory, PlanChoice plan,
                                                    DateTime start);
+    [[nodiscard]] QCoro::Task<PostAttempt> postPlanPrice(const WriteCall& call, std::string territory,
+                                                         std::string planType, std::string pricePointId,
+                                                         DateTime start);
     [[nodiscard]] std::optional<std::string> choosePlans(const WriteCall& call, const TerritoryPricing& row,
                                                          const std::string& territory, bool inUpfront, bool inMonthly,
                                                          std::vector<PlanChoice>& plans);
