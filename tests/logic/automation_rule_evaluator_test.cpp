@@ -1,6 +1,5 @@
 #include "logic/automation_rule_evaluator.h"
 
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/automation_test_support.h"
+#include "../support/change_row_support.h"
 
 namespace ferrolin {
 namespace {
@@ -19,15 +19,9 @@ const DateTime kNow = DateTime::utc(2025, 3, 1, 9);
 PricingChangeRow row(std::string iso3, double oldPrice, double newPrice,
                      PricingChangeRowStatus status = PricingChangeRowStatus::ready)
 {
-    return PricingChangeRow{.iso3Code = std::move(iso3),
-                            .countryCode = "XX",
-                            .currencyCode = "EUR",
-                            .oldPrice = oldPrice,
-                            .newPrice = newPrice,
-                            .delta = newPrice - oldPrice,
-                            // Rounded, so that 10 → 11 is exactly 10 % and the limit cases read plainly.
-                            .deltaPercent = std::round((newPrice - oldPrice) / oldPrice * 100 * 1e6) / 1e6,
-                            .status = status};
+    PricingChangeRow changeRow = test::cleanRow(std::move(iso3), oldPrice, newPrice);
+    changeRow.status = status;
+    return changeRow;
 }
 
 PricingEntity entity(std::string id = "com.example|subscription|gold", std::string connectionId = "acc1")
@@ -39,7 +33,8 @@ PricingEntity entity(std::string id = "com.example|subscription|gold", std::stri
                          .connectionId = std::move(connectionId)};
 }
 
-// Ten per cent up in two territories, computed just now: nothing in it that the risk rules flag.
+// A quarter up in two territories (exactly 25 %), computed just now: nothing in it that the risk
+// rules flag under the rule's policy.
 PricingChangeSet changeSet()
 {
     return PricingChangeSet{.id = "change-set::run::k",
@@ -50,7 +45,7 @@ PricingChangeSet changeSet()
                             .entityId = "com.example|subscription|gold",
                             .strategyKey = "ppp",
                             .createdAt = kNow,
-                            .rows = {row("DEU", 10.0, 11.0), row("FRA", 20.0, 22.0)},
+                            .rows = {row("DEU", 10.0, 12.5), row("FRA", 20.0, 25.0)},
                             .sourceComputationAt = kNow};
 }
 
@@ -180,9 +175,9 @@ TEST(AutomationRuleEvaluator, DecidesWhetherTheRuleFires)
              r.riskPolicy.maxChangedTerritories = 1;
          },
          "ready"},
-        {"rule maximum delta below the change", [](Rule r, Entity, Set) { r.maxAbsoluteDeltaPercent = 9.99; },
+        {"rule maximum delta below the change", [](Rule r, Entity, Set) { r.maxAbsoluteDeltaPercent = 24.99; },
          "blocked"},
-        {"rule maximum delta equal to the change", [](Rule r, Entity, Set) { r.maxAbsoluteDeltaPercent = 10.0; },
+        {"rule maximum delta equal to the change", [](Rule r, Entity, Set) { r.maxAbsoluteDeltaPercent = 25.0; },
          "ready"},
         {"rule territory limit below the ready rows", [](Rule r, Entity, Set) { r.maxChangedTerritories = 1; },
          "blocked"},

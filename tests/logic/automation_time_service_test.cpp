@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "../support/automation_test_support.h"
+#include "../support/core_test_support.h"
 
 namespace ferrolin {
 namespace {
 
 using test::FakeTimeZoneDatabase;
+using test::thrownText;
 using test::validRule;
 
 TEST(AutomationTimeService, IdempotencyKeyIsPinned)
@@ -64,23 +66,14 @@ TEST(AutomationTimeService, NextEvaluationRefusesBadInput)
     const DateTime now = DateTime::utc(2025, 1, 1);
     for (const int minutes : {-1, 1440}) {
         SCOPED_TRACE(minutes);
-        try {
-            (void)service.nextEvaluation(now, AutomationCadence::daily, minutes, "UTC");
-            ADD_FAILURE() << "no error";
-        } catch (const ArgumentError& error) {
-            EXPECT_STREQ(
-                error.what(),
-                ("Invalid argument(s): localTimeMinutes must be between 0 and 1439: " + std::to_string(minutes))
-                    .c_str());
-        }
+        EXPECT_EQ(thrownText([&] { (void)service.nextEvaluation(now, AutomationCadence::daily, minutes, "UTC"); }),
+                  "Invalid argument(s): localTimeMinutes must be between 0 and 1439: " + std::to_string(minutes));
     }
     EXPECT_EQ(service.nextEvaluation(now, AutomationCadence::daily, 1439, "UTC"), DateTime::utc(2025, 1, 1, 23, 59));
-    try {
-        (void)service.nextEvaluation(now, AutomationCadence::daily, 540, "Mars/Olympus");
-        ADD_FAILURE() << "no error";
-    } catch (const UnknownTimeZoneError& error) {
-        EXPECT_STREQ(error.what(), "Invalid argument(s): Unknown time zone \"Mars/Olympus\"");
-    }
+    EXPECT_THROW((void)service.nextEvaluation(now, AutomationCadence::daily, 540, "Mars/Olympus"),
+                 UnknownTimeZoneError);
+    EXPECT_EQ(thrownText([&] { (void)service.nextEvaluation(now, AutomationCadence::daily, 540, "Mars/Olympus"); }),
+              "Invalid argument(s): Unknown time zone \"Mars/Olympus\"");
 }
 
 TEST(AutomationTimeService, NextEvaluationCountsOnTheZonesCalendar)
@@ -89,14 +82,7 @@ TEST(AutomationTimeService, NextEvaluationCountsOnTheZonesCalendar)
     const auto zones
         = FakeTimeZoneDatabase::withOffsets({{"Pacific/Kiritimati", 14 * 60}, {"Pacific/Pago_Pago", -11 * 60}});
     const AutomationTimeService service(zones);
-    struct Case {
-        std::string name;
-        DateTime now;
-        AutomationCadence cadence;
-        int minutes;
-        std::string zone;
-        DateTime expected;
-    };
+    using Case = test::NextEvaluationCase;
     const std::vector<Case> cases{
         // 2025-01-31 20:00 UTC is already 1 February, 10:00, at +14.
         {"next day in the zone before noon there", DateTime::utc(2025, 1, 31, 20), AutomationCadence::daily, 11 * 60,

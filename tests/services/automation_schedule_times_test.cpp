@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/automation_test_support.h"
 #include "logic/automation_time_service.h"
 #include "services/support/qt_time_zone_database.h"
 
@@ -13,14 +14,7 @@ namespace {
 
 TEST(AutomationScheduleTimes, NextEvaluationInTheRulesZone)
 {
-    struct Case {
-        std::string name;
-        DateTime now;
-        AutomationCadence cadence;
-        int minutes;
-        std::string zone;
-        DateTime expected;
-    };
+    using Case = test::NextEvaluationCase;
     const auto daily = AutomationCadence::daily;
     const auto weekly = AutomationCadence::weekly;
     const auto monthly = AutomationCadence::monthly;

@@ -63,6 +63,17 @@ private:
     std::map<std::string, int> offsetMinutes_;
 };
 
+// A rule of this cadence, local time (minutes) and zone, evaluated at `now`, is next due at
+// `expected`.
+struct NextEvaluationCase {
+    std::string name;
+    DateTime now;
+    AutomationCadence cadence;
+    int minutes;
+    std::string zone;
+    DateTime expected;
+};
+
 // A rule that passes validation: daily at 09:00 Paris time for one app, due at `nextEvaluationAt`.
 inline AutomationRule validRule(std::string id, std::optional<DateTime> nextEvaluationAt = std::nullopt)
 {
