@@ -54,9 +54,7 @@ bool hasReadyRow(const PricingChangeSet& changeSet)
                        [](const PricingChangeRow& row) { return row.status == PricingChangeRowStatus::ready; });
 }
 
-}  // namespace
-
-bool AutomationRuleEvaluator::matchesScope(const AutomationRule& rule, const PricingEntity& entity)
+bool matchesScope(const AutomationRule& rule, const PricingEntity& entity)
 {
     if (rule.connectionId && entity.connectionId != rule.connectionId) {
         return false;
@@ -71,6 +69,8 @@ bool AutomationRuleEvaluator::matchesScope(const AutomationRule& rule, const Pri
     }
     return false;
 }
+
+}  // namespace
 
 AutomationEvaluationResult AutomationRuleEvaluator::evaluate(const AutomationRule& rule, const PricingEntity& entity,
                                                              const PricingChangeSet& changeSet, const DateTime& now,

@@ -26,15 +26,13 @@ public:
     // policy, whose delta and territory-count limits are exactly the rule's own (a limit the
     // rule lacks is lifted). A blocking issue blocks; else the result carries the set with
     // those issues as its risks. Raises nothing of its own.
+    //
+    // A rule that names a connection covers only that connection's products, whatever its
+    // scope; an app covers the entity ids equal to it or starting with it and "|".
     [[nodiscard]] AutomationEvaluationResult evaluate(const AutomationRule& rule, const PricingEntity& entity,
                                                       const PricingChangeSet& changeSet, const DateTime& now,
                                                       std::optional<double> observedDriftPercent,
                                                       bool competitorChanged) const;
-
-    // Whether the product lies in the rule's scope. A rule that names a connection covers only
-    // that connection's products, whatever its scope; an app covers the entity ids equal to it
-    // or starting with it and "|".
-    [[nodiscard]] static bool matchesScope(const AutomationRule& rule, const PricingEntity& entity);
 
 private:
     PricingRiskService riskService_;
