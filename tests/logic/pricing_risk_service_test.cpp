@@ -4,22 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/change_row_support.h"
+
 namespace ferrolin {
 namespace {
 
+using test::cleanRow;
+
 // 2025-03-01 23:00 UTC: an hour before the next UTC day begins.
 const DateTime kNow = DateTime::utc(2025, 3, 1, 23);
-
-PricingChangeRow cleanRow(std::string iso3, double oldPrice, double newPrice)
-{
-    return PricingChangeRow{.iso3Code = std::move(iso3),
-                            .countryCode = "XX",
-                            .currencyCode = "EUR",
-                            .oldPrice = oldPrice,
-                            .newPrice = newPrice,
-                            .delta = newPrice - oldPrice,
-                            .deltaPercent = (newPrice - oldPrice) / oldPrice * 100};
-}
 
 PricingRiskContext context(StorePlatform platform = StorePlatform::google)
 {
