@@ -15,6 +15,7 @@
 #include "services/support/error_logger.h"
 #include "services/support/qt_resource_asset_bundle.h"
 #include "services/support/sleeper.h"
+#include "state/app_metadata_notifier.h"
 #include "state/audit_log_controller.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
@@ -125,6 +126,11 @@ ConnectionsController& AppScope::connectionsProvider()
 AuditLogController& AppScope::auditLogProvider()
 {
     return provide(auditLog_, [this] { return std::make_shared<AuditLogController>(databaseProvider()); });
+}
+
+AppMetadataNotifier& AppScope::appMetadataProvider()
+{
+    return provide(appMetadata_, [] { return std::make_shared<AppMetadataNotifier>(); });
 }
 
 RemoteConfigService& AppScope::remoteConfigServiceProvider()

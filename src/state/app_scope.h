@@ -9,6 +9,7 @@ class QNetworkAccessManager;
 
 namespace ferrolin {
 
+class AppMetadataNotifier;
 class AppleClient;
 class AssetBundle;
 class AuditLogController;
@@ -88,6 +89,7 @@ public:
     [[nodiscard]] GoogleClient& googleClientProvider();
     [[nodiscard]] ConnectionsController& connectionsProvider();
     [[nodiscard]] AuditLogController& auditLogProvider();
+    [[nodiscard]] AppMetadataNotifier& appMetadataProvider();
     [[nodiscard]] RemoteConfigService& remoteConfigServiceProvider();
     // Whether screens show the Google Play parts: loading at first, then true.
     [[nodiscard]] Computed<bool>& shouldShowGooglePlayProvider();
@@ -125,6 +127,7 @@ private:
     GoogleClient* googleClient_ = nullptr;
     ConnectionsController* connections_ = nullptr;
     AuditLogController* auditLog_ = nullptr;
+    AppMetadataNotifier* appMetadata_ = nullptr;
     RemoteConfigService* remoteConfigService_ = nullptr;
     Computed<bool>* shouldShowGooglePlay_ = nullptr;
     const Clock* pricingNow_ = nullptr;
