@@ -19,6 +19,7 @@
 #include "state/audit_log_controller.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
+#include "state/pricing_entities_controller.h"
 
 namespace ferrolin {
 
@@ -131,6 +132,22 @@ AuditLogController& AppScope::auditLogProvider()
 AppMetadataNotifier& AppScope::appMetadataProvider()
 {
     return provide(appMetadata_, [] { return std::make_shared<AppMetadataNotifier>(); });
+}
+
+PricingEntitiesController& AppScope::pricingEntitiesProvider()
+{
+    return provide(pricingEntities_, [this] {
+        PricingEntitiesController::Sources sources{
+            .database = databaseProvider(),
+            .connections = connectionsProvider(),
+            .metadata = appMetadataProvider(),
+            .apple = provideGiven(appleCatalogue_, overrides_.appleCatalogue, "App Store catalogue"),
+            .google = googleClientProvider(),
+            .sleeper = sleeper(),
+            .now = pricingNowProvider(),
+        };
+        return std::make_shared<PricingEntitiesController>(sources);
+    });
 }
 
 RemoteConfigService& AppScope::remoteConfigServiceProvider()

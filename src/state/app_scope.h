@@ -10,6 +10,7 @@ class QNetworkAccessManager;
 namespace ferrolin {
 
 class AppMetadataNotifier;
+class AppleCatalogueSource;
 class AppleClient;
 class AssetBundle;
 class AuditLogController;
@@ -21,6 +22,7 @@ class GoogleClient;
 class HttpClient;
 class LocalAssetRepository;
 class LocalDatabaseApi;
+class PricingEntitiesController;
 class QuentraService;
 class RemoteConfigService;
 class SecureTokenStore;
@@ -44,7 +46,7 @@ class Computed;
 //
 // Tests build the scope with Overrides (an in-memory database, fake store clients, fixed clocks,
 // a virtual sleeper). What start-up must give (the database, the credential store, the remote
-// configuration, the error logger, the usage-event service) throws StateError "AppScope has no
+// configuration, the error logger, the usage-event service, the App Store catalogue) throws StateError "AppScope has no
 // <name>." when it is needed and missing; the rest has a default.
 class AppScope {
 public:
@@ -55,6 +57,8 @@ public:
         // Default: built over the credential store and the asset bundle.
         std::shared_ptr<AppleClient> appleClient;
         std::shared_ptr<GoogleClient> googleClient;
+        // The App Store client as the catalogue sync reads it (until AppleClient offers it).
+        std::shared_ptr<AppleCatalogueSource> appleCatalogue;
         // Default: the assets compiled into the application.
         std::shared_ptr<const AssetBundle> assets;
         // Makes the HTTP client of one owner (the exchange-rate repository, each store client).
@@ -90,6 +94,7 @@ public:
     [[nodiscard]] ConnectionsController& connectionsProvider();
     [[nodiscard]] AuditLogController& auditLogProvider();
     [[nodiscard]] AppMetadataNotifier& appMetadataProvider();
+    [[nodiscard]] PricingEntitiesController& pricingEntitiesProvider();
     [[nodiscard]] RemoteConfigService& remoteConfigServiceProvider();
     // Whether screens show the Google Play parts: loading at first, then true.
     [[nodiscard]] Computed<bool>& shouldShowGooglePlayProvider();
@@ -128,6 +133,8 @@ private:
     ConnectionsController* connections_ = nullptr;
     AuditLogController* auditLog_ = nullptr;
     AppMetadataNotifier* appMetadata_ = nullptr;
+    AppleCatalogueSource* appleCatalogue_ = nullptr;
+    PricingEntitiesController* pricingEntities_ = nullptr;
     RemoteConfigService* remoteConfigService_ = nullptr;
     Computed<bool>* shouldShowGooglePlay_ = nullptr;
     const Clock* pricingNow_ = nullptr;

@@ -83,6 +83,7 @@ void FlakyLocalDatabase::clearAll()
 }
 std::map<std::string, AppMetadata> FlakyLocalDatabase::loadAllAppMetadata()
 {
+    throwWhileScripted(metadataReadFailuresLeft_);
     return store_.loadAllAppMetadata();
 }
 void FlakyLocalDatabase::replaceAppMetadataForPlatform(const std::map<std::string, AppMetadata>& metadata,
@@ -92,6 +93,7 @@ void FlakyLocalDatabase::replaceAppMetadataForPlatform(const std::map<std::strin
 }
 std::vector<PricingEntity> FlakyLocalDatabase::loadCachedPricingEntities()
 {
+    throwWhileScripted(cachedEntityReadFailuresLeft_);
     return store_.loadCachedPricingEntities();
 }
 void FlakyLocalDatabase::cachePricingEntities(const std::vector<PricingEntity>& entities, StorePlatform platform)

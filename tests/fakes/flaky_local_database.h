@@ -29,6 +29,10 @@ public:
     [[nodiscard]] int connectionLoads() const { return connectionLoads_; }
     // The next `count` loadConnections calls throw SQLite::Exception("database is locked").
     void failNextConnectionLoads(int count) { connectionLoadFailuresLeft_ = count; }
+    // The next `count` loadCachedPricingEntities, or loadAllAppMetadata, calls throw
+    // SQLite::Exception("database is locked").
+    void failNextCachedEntityReads(int count) { cachedEntityReadFailuresLeft_ = count; }
+    void failNextMetadataReads(int count) { metadataReadFailuresLeft_ = count; }
     // The next `count` loadAuditLogs calls throw SQLite::Exception("database is locked").
     void failNextAuditLogReads(int count) { auditReadFailuresLeft_ = count; }
 
@@ -86,6 +90,8 @@ private:
     int connectionLoads_ = 0;
     int connectionLoadFailuresLeft_ = 0;
     int auditReadFailuresLeft_ = 0;
+    int cachedEntityReadFailuresLeft_ = 0;
+    int metadataReadFailuresLeft_ = 0;
 };
 
 }  // namespace ferrolin

@@ -24,6 +24,7 @@
 #include "state/audit_log_controller.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
+#include "state/pricing_entities_controller.h"
 #include "state_test_support.h"
 #include "support/core_test_support.h"
 
@@ -42,6 +43,11 @@ public:
 
 private:
     std::vector<std::string>* log_;
+};
+
+class NoAppleCatalogue : public AppleCatalogueSource {
+public:
+    [[nodiscard]] QCoro::Task<AppleCatalogue> fetchEntities(std::string) override { co_return AppleCatalogue{}; }
 };
 
 // The remote configuration over a usage service without an API key (no requests).
@@ -140,6 +146,21 @@ TEST_F(AppScopeTest, WhatStartUpMustGiveFailsClearlyWhenMissing)
     EXPECT_EQ(test::thrownText([&] { (void)scope.connectionsProvider(); }), "Bad state: AppScope has no database.");
     EXPECT_EQ(test::thrownText([&] { (void)scope.appleClientProvider(); }),
               "Bad state: AppScope has no credential store.");
+}
+
+TEST_F(AppScopeTest, TheCatalogueReadsTheScopesAccountsAndApps)
+{
+    AppScope::Overrides given = overrides();
+    given.googleClient = std::make_shared<FakeGoogleClient>();
+    given.appleCatalogue = std::make_shared<NoAppleCatalogue>();
+    AppScope scope(given);
+    scope.databaseProvider().upsertConnection(
+        {.id = "g1", .platform = StorePlatform::google, .label = "Play", .createdAt = DateTime::utc(2025, 1, 1)});
+    PricingEntitiesController& catalogue = scope.pricingEntitiesProvider();
+    runOneTurn();
+
+    EXPECT_TRUE(waitFor(catalogue.refresh(StorePlatform::google)).success);
+    EXPECT_EQ(&catalogue, &scope.pricingEntitiesProvider());
 }
 
 TEST_F(AppScopeTest, DestroysControllersBeforeTheDatabase)
