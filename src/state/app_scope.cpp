@@ -6,6 +6,7 @@
 #include "data/local_db/local_database_api.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "logic/app_catalog.h"
 #include "services/apple/apple_client.h"
 #include "services/google/google_play_client.h"
 #include "services/http/qt_http_client.h"
@@ -20,6 +21,7 @@
 #include "state/computed.h"
 #include "state/connections_controller.h"
 #include "state/pricing_entities_controller.h"
+#include "state/state_cell.h"
 
 namespace ferrolin {
 
@@ -147,6 +149,34 @@ PricingEntitiesController& AppScope::pricingEntitiesProvider()
             .now = pricingNowProvider(),
         };
         return std::make_shared<PricingEntitiesController>(sources);
+    });
+}
+
+StateCell<StorePlatform>& AppScope::selectedPlatformProvider()
+{
+    return provide(selectedPlatform_, [] { return std::make_shared<StateCell<StorePlatform>>(StorePlatform::apple); });
+}
+
+Computed<std::vector<AppCatalogEntry>>& AppScope::appCatalogProvider()
+{
+    return provide(appCatalog_, [this] {
+        using Catalog = AsyncValue<std::vector<AppCatalogEntry>>;
+        StateCell<StorePlatform>* platform = &selectedPlatformProvider();
+        AppMetadataNotifier* metadata = &appMetadataProvider();
+        PricingEntitiesController* products = &pricingEntitiesProvider();
+        ConnectionsController* connections = &connectionsProvider();
+        return std::shared_ptr<Computed<std::vector<AppCatalogEntry>>>(Computed<std::vector<AppCatalogEntry>>::makeSync(
+            {platform, metadata, products, connections}, [platform, metadata, products, connections] {
+                const AsyncValue<std::vector<PricingEntity>>& catalogue = products->state();
+                if (catalogue.hasError()) {
+                    return Catalog::error(catalogue.error());
+                }
+                if (!catalogue.hasData()) {
+                    return Catalog::loading();
+                }
+                return Catalog::data(buildAppCatalog(platform->get(), metadata->get(), *catalogue.dataOrNull(),
+                                                     connections->state().dataOrNull()));
+            }));
     });
 }
 

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "models/pricing_enums.h"
+
 class QNetworkAccessManager;
 
 namespace ferrolin {
 
 class AppMetadataNotifier;
+struct AppCatalogEntry;
 class AppleCatalogueSource;
 class AppleClient;
 class AssetBundle;
@@ -29,6 +32,8 @@ class SecureTokenStore;
 class Sleeper;
 template <typename T>
 class Computed;
+template <typename T>
+class StateCell;
 
 // The one container of the process's long-lived objects and root state. Each provider has one
 // accessor, named as the system names the provider; the object is created the first time
@@ -95,6 +100,10 @@ public:
     [[nodiscard]] AuditLogController& auditLogProvider();
     [[nodiscard]] AppMetadataNotifier& appMetadataProvider();
     [[nodiscard]] PricingEntitiesController& pricingEntitiesProvider();
+    // The store tab of the apps list and bulk pricing; apple at first.
+    [[nodiscard]] StateCell<StorePlatform>& selectedPlatformProvider();
+    // The apps of the selected store; loading or in error exactly when the catalogue is.
+    [[nodiscard]] Computed<std::vector<AppCatalogEntry>>& appCatalogProvider();
     [[nodiscard]] RemoteConfigService& remoteConfigServiceProvider();
     // Whether screens show the Google Play parts: loading at first, then true.
     [[nodiscard]] Computed<bool>& shouldShowGooglePlayProvider();
@@ -135,6 +144,8 @@ private:
     AppMetadataNotifier* appMetadata_ = nullptr;
     AppleCatalogueSource* appleCatalogue_ = nullptr;
     PricingEntitiesController* pricingEntities_ = nullptr;
+    StateCell<StorePlatform>* selectedPlatform_ = nullptr;
+    Computed<std::vector<AppCatalogEntry>>* appCatalog_ = nullptr;
     RemoteConfigService* remoteConfigService_ = nullptr;
     Computed<bool>* shouldShowGooglePlay_ = nullptr;
     const Clock* pricingNow_ = nullptr;

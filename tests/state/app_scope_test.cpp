@@ -16,6 +16,7 @@
 #include "fakes/recording_quentra_service.h"
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
+#include "models/app_catalog_entry.h"
 #include "services/apple/apple_client.h"
 #include "services/quentra_usage_service.h"
 #include "services/remote_config_service.h"
@@ -25,6 +26,7 @@
 #include "state/computed.h"
 #include "state/connections_controller.h"
 #include "state/pricing_entities_controller.h"
+#include "state/state_cell.h"
 #include "state_test_support.h"
 #include "support/core_test_support.h"
 
@@ -161,6 +163,37 @@ TEST_F(AppScopeTest, TheCatalogueReadsTheScopesAccountsAndApps)
 
     EXPECT_TRUE(waitFor(catalogue.refresh(StorePlatform::google)).success);
     EXPECT_EQ(&catalogue, &scope.pricingEntitiesProvider());
+}
+
+TEST_F(AppScopeTest, TheAppCatalogueFollowsTheCatalogueAndTheSelectedStore)
+{
+    AppScope::Overrides given = overrides();
+    auto google = std::make_shared<FakeGoogleClient>();
+    PricingEntity product;
+    product.id = "com.g|inAppPurchase|coins";
+    product.name = "coins";
+    product.type = EntityType::inAppPurchase;
+    product.platform = StorePlatform::google;
+    google->fetchResult = {.entities = {product}};
+    given.googleClient = google;
+    given.appleCatalogue = std::make_shared<NoAppleCatalogue>();
+    AppScope scope(given);
+    scope.databaseProvider().upsertConnection(
+        {.id = "g1", .platform = StorePlatform::google, .label = "Play", .createdAt = DateTime::utc(2025, 1, 1)});
+    Computed<std::vector<AppCatalogEntry>>& apps = scope.appCatalogProvider();
+    EXPECT_TRUE(apps.value().isLoading());
+    runOneTurn();
+    runOneTurn();
+    ASSERT_TRUE(apps.value().hasData());
+    EXPECT_TRUE(apps.value().dataOrNull()->empty());  // no Apple account, no Apple products
+
+    (void)waitFor(scope.pricingEntitiesProvider().refresh(StorePlatform::google));
+    scope.selectedPlatformProvider().set(StorePlatform::google);
+    const std::vector<AppCatalogEntry> shown = waitFor(apps.future());
+
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].key(), "g1::com.g");
+    EXPECT_EQ(shown[0].connectionLabel, "Play");
 }
 
 TEST_F(AppScopeTest, DestroysControllersBeforeTheDatabase)
