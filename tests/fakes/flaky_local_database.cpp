@@ -106,6 +106,9 @@ std::vector<ConnectionSyncStatus> FlakyLocalDatabase::loadConnectionSyncStatuses
 }
 void FlakyLocalDatabase::upsertConnectionSyncStatus(const ConnectionSyncStatus& status)
 {
+    if (++syncStatusWrites_ == syncStatusFailure_) {
+        throw SQLite::Exception("disk I/O error", SQLITE_IOERR);
+    }
     store_.upsertConnectionSyncStatus(status);
 }
 std::vector<UpcomingChangeSummary> FlakyLocalDatabase::loadUpcomingChangeSummaries(const DateTime& since)

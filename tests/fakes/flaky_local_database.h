@@ -33,6 +33,9 @@ public:
     // SQLite::Exception("database is locked").
     void failNextCachedEntityReads(int count) { cachedEntityReadFailuresLeft_ = count; }
     void failNextMetadataReads(int count) { metadataReadFailuresLeft_ = count; }
+    // The `n`th sync-status write from now on (1 for the next) throws
+    // SQLite::Exception("disk I/O error") without writing.
+    void failSyncStatusWrite(int n) { syncStatusFailure_ = syncStatusWrites_ + n; }
     // The next `count` loadAuditLogs calls throw SQLite::Exception("database is locked").
     void failNextAuditLogReads(int count) { auditReadFailuresLeft_ = count; }
 
@@ -92,6 +95,8 @@ private:
     int auditReadFailuresLeft_ = 0;
     int cachedEntityReadFailuresLeft_ = 0;
     int metadataReadFailuresLeft_ = 0;
+    int syncStatusWrites_ = 0;
+    int syncStatusFailure_ = 0;
 };
 
 }  // namespace ferrolin

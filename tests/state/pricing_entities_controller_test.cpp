@@ -285,6 +285,40 @@ TEST_F(PricingEntitiesControllerTest, AnAppleAccountThatDoesNotAnswerTimesOutAnd
     EXPECT_EQ(shown(), std::vector<std::string>{"com.a|inAppPurchase|old"});
 }
 
+TEST_F(PricingEntitiesControllerTest, AFetchWhoseStatusCannotBeWrittenCountsAsFailed)
+{
+    database.upsertConnection(account("c1", apple));
+    cache({product("com.a|inAppPurchase|old", apple, "c1")}, apple, {app("com.a", apple, "c1")});
+    appleSource.answers["c1"] = {{product("com.b|inAppPurchase|new", apple, "")}, {{"com.b", app("com.b", apple, "")}}};
+    start();
+    database.failSyncStatusWrite(2);  // the attempt is written, the success is not
+
+    const RefreshStatus result = waitFor(controller->refresh(apple));
+
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(issueCodes(result), std::vector<std::string>{"Account c1: store_sync_failed"});
+    EXPECT_EQ(shown(), std::vector<std::string>{"com.a|inAppPurchase|old"});
+    EXPECT_EQ(metadataKeys(), std::vector<std::string>{"c1::com.a"});
+    EXPECT_EQ(ids(database.loadCachedPricingEntities()), std::vector<std::string>{"com.a|inAppPurchase|old"});
+    EXPECT_EQ(status("c1").lastErrorCode, "store_sync_failed");
+    EXPECT_EQ(status("c1").lastSuccessAt, std::nullopt);
+}
+
+TEST_F(PricingEntitiesControllerTest, AnUnexpectedFailureLeavesTheCatalogueAsItIs)
+{
+    database.upsertConnection(account("c1", apple));
+    cache({product("com.a|inAppPurchase|old", apple, "c1")}, apple);
+    start();
+    database.failSyncStatusWrite(1);  // the attempt itself
+
+    const RefreshStatus result = waitFor(controller->refresh(apple));
+
+    EXPECT_FALSE(result.success);
+    EXPECT_TRUE(result.issues.empty());
+    EXPECT_EQ(shown(), std::vector<std::string>{"com.a|inAppPurchase|old"});
+    EXPECT_TRUE(appleSource.calls.empty());
+}
+
 TEST_F(PricingEntitiesControllerTest, GoogleErrorsBecomeIssuesAndAPartialStatus)
 {
     const std::string disabled = "Google Play Android Developer API has not been used in project 42 before or it is "
