@@ -82,6 +82,39 @@ std::vector<std::string> packagesOf(const std::vector<PricingEntity>& products)
     return packages;
 }
 
+// The store's products and apps that a sync builds up.
+struct NextCatalogue {
+    std::vector<PricingEntity> products;
+    AppMetadataMap metadata;
+
+    // Takes the current products and apps of the store whose trimmed connection id `keep` accepts.
+    template <typename Keep>
+    void keepFrom(const std::vector<PricingEntity>& currentProducts, const AppMetadataMap& currentMetadata,
+                  StorePlatform platform, Keep keep)
+    {
+        for (const PricingEntity& product : currentProducts) {
+            if (keep(trimmedId(product.connectionId))) {
+                products.push_back(product);
+            }
+        }
+        for (const auto& [key, app] : currentMetadata) {
+            if (app.platform == platform && keep(trimmedId(app.connectionId))) {
+                metadata.insertOrAssign(key, app);
+            }
+        }
+    }
+};
+
+std::vector<PricingEntity> stampedAll(const std::vector<PricingEntity>& products, const AppConnection& account)
+{
+    std::vector<PricingEntity> result;
+    result.reserve(products.size());
+    for (const PricingEntity& product : products) {
+        result.push_back(stamped(product, account));
+    }
+    return result;
+}
+
 }  // namespace
 
 PricingEntitiesController::PricingEntitiesController(Sources sources, QObject* parent)
@@ -160,19 +193,10 @@ QCoro::Task<RefreshStatus> PricingEntitiesController::sync(StorePlatform platfor
     for (const AppConnection& account : accounts) {
         selectedIds.insert(trim(account.id));
     }
-    std::vector<PricingEntity> nextProducts;
-    AppMetadataMap nextMetadata;
+    NextCatalogue next;
     if (single) {
-        for (const PricingEntity& product : current) {
-            if (!selectedIds.contains(trimmedId(product.connectionId))) {
-                nextProducts.push_back(product);
-            }
-        }
-        for (const auto& [key, app] : currentMetadata) {
-            if (app.platform == platform && !selectedIds.contains(trimmedId(app.connectionId))) {
-                nextMetadata.insertOrAssign(key, app);
-            }
-        }
+        next.keepFrom(current, currentMetadata, platform,
+                      [&](const std::string& id) { return !selectedIds.contains(id); });
     }
     std::vector<RefreshIssue> issues;
     bool anySucceeded = false;
@@ -180,16 +204,7 @@ QCoro::Task<RefreshStatus> PricingEntitiesController::sync(StorePlatform platfor
     std::exception_ptr unexpected;
     try {
         for (const AppConnection& account : accounts) {
-            const std::vector<ConnectionSyncStatus> statuses = sources_.database.loadConnectionSyncStatuses();
-            const auto previous = std::find_if(statuses.begin(), statuses.end(), [&](const ConnectionSyncStatus& s) {
-                return s.connectionId == account.id;
-            });
-            ConnectionSyncStatus attempt = previous != statuses.end()
-                ? *previous
-                : ConnectionSyncStatus{.connectionId = account.id, .platform = platform};
-            attempt.lastAttemptAt = sources_.now.now();
-            sources_.database.upsertConnectionSyncStatus(attempt);
-
+            const ConnectionSyncStatus attempt = recordAttempt(account);
             std::optional<AccountCatalogue> fetched;
             std::exception_ptr failure;
             try {
@@ -206,53 +221,24 @@ QCoro::Task<RefreshStatus> PricingEntitiesController::sync(StorePlatform platfor
             alive.check();
             rethrowIfOwnerDestroyed(failure);
 
-            if (!failure) {
-                nextProducts.insert(nextProducts.end(), fetched->products.begin(), fetched->products.end());
-                for (const auto& [key, app] : fetched->metadata) {
-                    nextMetadata.insertOrAssign(key, app);
-                }
-                for (SafeError& error : fetched->errors) {
-                    addIssue(issues, account.label, std::move(error));
-                }
-                anySucceeded = anySucceeded || fetched->good;
+            if (failure) {
+                // The account keeps what it had.
+                const std::string accountId = trim(account.id);
+                next.keepFrom(current, currentMetadata, platform,
+                              [&](const std::string& id) { return id == accountId; });
+                addIssue(issues, account.label, recordFailure(attempt, failure));
                 continue;
             }
-            const std::string accountId = trim(account.id);
-            for (const PricingEntity& product : current) {
-                if (trimmedId(product.connectionId) == accountId) {
-                    nextProducts.push_back(product);
-                }
+            next.products.insert(next.products.end(), fetched->products.begin(), fetched->products.end());
+            for (const auto& [key, app] : fetched->metadata) {
+                next.metadata.insertOrAssign(key, app);
             }
-            for (const auto& [key, app] : currentMetadata) {
-                if (app.platform == platform && trimmedId(app.connectionId) == accountId) {
-                    nextMetadata.insertOrAssign(key, app);
-                }
+            for (SafeError& error : fetched->errors) {
+                addIssue(issues, account.label, std::move(error));
             }
-            const SafeError error = SafeErrorService::sanitize(failure);
-            addIssue(issues, account.label, error);
-            ConnectionSyncStatus failed = attempt;
-            failed.lastFailureAt = sources_.now.now();
-            failed.lastErrorCode = error.code;
-            failed.safeErrorMessage = error.message;
-            sources_.database.upsertConnectionSyncStatus(failed);
+            anySucceeded = anySucceeded || fetched->good;
         }
-
-        // Store first, then show: a failing write leaves the catalogue and the apps as they are.
-        std::map<std::string, AppMetadata> storedMetadata;
-        for (const auto& [key, app] : nextMetadata) {
-            storedMetadata.insert_or_assign(key, app);
-        }
-        std::vector<PricingEntity> catalogue = ofPlatform(currentCatalogue(), platform, false);
-        catalogue.insert(catalogue.end(), nextProducts.begin(), nextProducts.end());
-        std::set<std::string> keys;
-        for (const PricingEntity& product : catalogue) {
-            keys.insert(pricingEntityKey(product));
-        }
-        sources_.database.cachePricingEntities(nextProducts, platform);
-        sources_.database.replaceAppMetadataForPlatform(storedMetadata, platform);
-        sources_.database.deleteUpcomingChangeSummariesExcept(keys);
-        sources_.metadata.replaceForPlatform(nextMetadata, platform);
-        setState(CatalogueValue::data(std::move(catalogue)));
+        finish(platform, next.products, next.metadata);
     } catch (...) {
         unexpected = std::current_exception();
     }
@@ -261,6 +247,57 @@ QCoro::Task<RefreshStatus> PricingEntitiesController::sync(StorePlatform platfor
         co_return RefreshStatus{};
     }
     co_return RefreshStatus{.success = anySucceeded || issues.empty(), .issues = issues};
+}
+
+ConnectionSyncStatus PricingEntitiesController::recordAttempt(const AppConnection& account)
+{
+    const std::vector<ConnectionSyncStatus> statuses = sources_.database.loadConnectionSyncStatuses();
+    const auto previous = std::find_if(statuses.begin(), statuses.end(),
+                                       [&](const ConnectionSyncStatus& s) { return s.connectionId == account.id; });
+    ConnectionSyncStatus attempt;
+    if (previous != statuses.end()) {
+        attempt = *previous;
+    } else {
+        attempt.connectionId = account.id;
+        attempt.platform = account.platform;
+    }
+    attempt.lastAttemptAt = sources_.now.now();
+    sources_.database.upsertConnectionSyncStatus(attempt);
+    return attempt;
+}
+
+SafeError PricingEntitiesController::recordFailure(const ConnectionSyncStatus& attempt,
+                                                   const std::exception_ptr& failure)
+{
+    SafeError error = SafeErrorService::sanitize(failure);
+    ConnectionSyncStatus failed = attempt;
+    failed.lastFailureAt = sources_.now.now();
+    failed.lastErrorCode = error.code;
+    failed.safeErrorMessage = error.message;
+    sources_.database.upsertConnectionSyncStatus(failed);
+    return error;
+}
+
+void PricingEntitiesController::finish(StorePlatform platform, const std::vector<PricingEntity>& products,
+                                       const AppMetadataMap& metadata)
+{
+    // The other store's products as they are now: a sync of it may have ended meanwhile.
+    std::vector<PricingEntity> catalogue = ofPlatform(currentCatalogue(), platform, false);
+    catalogue.insert(catalogue.end(), products.begin(), products.end());
+    std::set<std::string> keys;
+    for (const PricingEntity& product : catalogue) {
+        keys.insert(pricingEntityKey(product));
+    }
+    std::map<std::string, AppMetadata> storedMetadata;
+    for (const auto& [key, app] : metadata) {
+        storedMetadata.insert_or_assign(key, app);
+    }
+    // Store first, then show: a failing write leaves the catalogue and the apps as they are.
+    sources_.database.cachePricingEntities(products, platform);
+    sources_.database.replaceAppMetadataForPlatform(storedMetadata, platform);
+    sources_.database.deleteUpcomingChangeSummariesExcept(keys);
+    sources_.metadata.replaceForPlatform(metadata, platform);
+    setState(CatalogueValue::data(std::move(catalogue)));
 }
 
 QCoro::Task<PricingEntitiesController::AccountCatalogue>
@@ -274,10 +311,8 @@ PricingEntitiesController::fetchApple(AppConnection account, ConnectionSyncStatu
         throw MessageError("Apple refresh timed out. App Store Connect did not respond in time.");
     }
     AccountCatalogue result;
+    result.products = stampedAll(fetched->entities, account);
     std::set<std::string> appIds;
-    for (const PricingEntity& product : fetched->entities) {
-        result.products.push_back(stamped(product, account));
-    }
     for (const auto& [bundleId, app] : fetched->metadata) {
         appIds.insert(app.appId);
         addStamped(result.metadata, app, account);
@@ -304,9 +339,7 @@ PricingEntitiesController::fetchGoogle(AppConnection account, ConnectionSyncStat
         throw MessageError("Google refresh timed out. Play Console did not respond in time.");
     }
     AccountCatalogue result;
-    for (const PricingEntity& product : fetched->entities) {
-        result.products.push_back(stamped(product, account));
-    }
+    result.products = stampedAll(fetched->entities, account);
     for (const std::string& text : fetched->errors) {
         result.errors.push_back(SafeErrorService::sanitizeText(text));
     }

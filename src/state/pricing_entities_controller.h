@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <map>
 #include <optional>
 #include <string>
@@ -104,6 +105,12 @@ private:
     [[nodiscard]] QCoro::Task<RefreshStatus> sync(StorePlatform platform, std::optional<std::string> connectionId);
     [[nodiscard]] QCoro::Task<AccountCatalogue> fetchApple(AppConnection account, ConnectionSyncStatus attempt);
     [[nodiscard]] QCoro::Task<AccountCatalogue> fetchGoogle(AppConnection account, ConnectionSyncStatus attempt);
+    // Stores the account's previous status (or a fresh one) with this attempt's time.
+    [[nodiscard]] ConnectionSyncStatus recordAttempt(const AppConnection& account);
+    // Stores the failure in the account's status; gives it as a user-safe error.
+    [[nodiscard]] SafeError recordFailure(const ConnectionSyncStatus& attempt, const std::exception_ptr& failure);
+    // Writes the store's products and apps to the cache, then shows them.
+    void finish(StorePlatform platform, const std::vector<PricingEntity>& products, const AppMetadataMap& metadata);
     // The catalogue as it is now: the state's data, or nothing.
     [[nodiscard]] std::vector<PricingEntity> currentCatalogue() const;
 

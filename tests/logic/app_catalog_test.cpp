@@ -40,8 +40,13 @@ AppMetadata app(const std::string& appId, const std::string& name, std::optional
 AppConnection account(const std::string& id, const std::string& label, StorePlatform platform = apple,
                       bool connected = true)
 {
-    return {
-        .id = id, .platform = platform, .label = label, .createdAt = DateTime::utc(2025, 1, 1), .connected = connected};
+    return {.id = id,
+            .platform = platform,
+            .label = label,
+            .createdAt = DateTime::utc(2025, 1, 1),
+            .connected = connected,
+            .accountIdentifier = std::nullopt,
+            .isPrimary = false};
 }
 
 // "label / name / key / iap,sub,nonRenewing,appPrice names" of each entry.

@@ -156,8 +156,13 @@ TEST_F(AppScopeTest, TheCatalogueReadsTheScopesAccountsAndApps)
     given.googleClient = std::make_shared<FakeGoogleClient>();
     given.appleCatalogue = std::make_shared<NoAppleCatalogue>();
     AppScope scope(given);
-    scope.databaseProvider().upsertConnection(
-        {.id = "g1", .platform = StorePlatform::google, .label = "Play", .createdAt = DateTime::utc(2025, 1, 1)});
+    scope.databaseProvider().upsertConnection({.id = "g1",
+                                               .platform = StorePlatform::google,
+                                               .label = "Play",
+                                               .createdAt = DateTime::utc(2025, 1, 1),
+                                               .connected = true,
+                                               .accountIdentifier = std::nullopt,
+                                               .isPrimary = false});
     PricingEntitiesController& catalogue = scope.pricingEntitiesProvider();
     runOneTurn();
 
@@ -178,8 +183,13 @@ TEST_F(AppScopeTest, TheAppCatalogueFollowsTheCatalogueAndTheSelectedStore)
     given.googleClient = google;
     given.appleCatalogue = std::make_shared<NoAppleCatalogue>();
     AppScope scope(given);
-    scope.databaseProvider().upsertConnection(
-        {.id = "g1", .platform = StorePlatform::google, .label = "Play", .createdAt = DateTime::utc(2025, 1, 1)});
+    scope.databaseProvider().upsertConnection({.id = "g1",
+                                               .platform = StorePlatform::google,
+                                               .label = "Play",
+                                               .createdAt = DateTime::utc(2025, 1, 1),
+                                               .connected = true,
+                                               .accountIdentifier = std::nullopt,
+                                               .isPrimary = false});
     Computed<std::vector<AppCatalogEntry>>& apps = scope.appCatalogProvider();
     EXPECT_TRUE(apps.value().isLoading());
     runOneTurn();

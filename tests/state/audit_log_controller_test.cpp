@@ -22,7 +22,13 @@ AuditLogEntry entry(int n)
             .appId = "com.example.app",
             .timestamp = DateTime::utc(2025, 1, 1).addSeconds(60LL * n),
             .summary = "Change " + std::to_string(n),
-            .success = true};
+            .connectionId = std::nullopt,
+            .changes = {},
+            .success = true,
+            .preserveCurrentPrices = std::nullopt,
+            .automationRuleId = std::nullopt,
+            .automationRunId = std::nullopt,
+            .changeSetId = std::nullopt};
 }
 
 std::vector<std::string> ids(const std::vector<AuditLogEntry>& entries)

@@ -91,7 +91,9 @@ AppConnection account(const std::string& id, StorePlatform platform, const std::
             .platform = platform,
             .label = label.empty() ? "Account " + id : label,
             .createdAt = DateTime::utc(2025, 1, day),
-            .connected = true};
+            .connected = true,
+            .accountIdentifier = std::nullopt,
+            .isPrimary = false};
 }
 
 std::vector<std::string> ids(const std::vector<PricingEntity>& products)
@@ -344,8 +346,11 @@ TEST_F(PricingEntitiesControllerTest, GoogleErrorsBecomeIssuesAndAPartialStatus)
         // Two accounts of one label: the same code and project number make one issue.
         database.upsertConnection(account("g1", google, "Play"));
         database.upsertConnection(account("g2", google, "Play"));
-        database.upsertConnectionSyncStatus(
-            {.connectionId = "g1", .platform = google, .lastSuccessAt = DateTime::utc(2024, 1, 1)});
+        ConnectionSyncStatus earlier;
+        earlier.connectionId = "g1";
+        earlier.platform = google;
+        earlier.lastSuccessAt = DateTime::utc(2024, 1, 1);
+        database.upsertConnectionSyncStatus(earlier);
         cache({product("com.g|inAppPurchase|old", google, "g1")}, google);
         googleClient.fetchResult = {.entities = c.returned, .errors = {disabled, "socket closed"}};
         start();
@@ -382,6 +387,7 @@ TEST_F(PricingEntitiesControllerTest, SyncsOfTheTwoStoresDoNotUndoEachOther)
                                               .connectionId = value.connectionId,
                                               .entityId = value.id,
                                               .changeCount = 1,
+                                              .nearestEffectiveAt = std::nullopt,
                                               .fetchedAt = kNow});
     }
     appleSource.answers["c1"] = {{product("com.a|inAppPurchase|1", apple, "")}, {}};
