@@ -6,7 +6,9 @@ namespace ferrolin {
 
 QCoro::Task<GoogleFetchResult> FakeGoogleClient::fetchEntities(std::string)
 {
-    co_return fetchResult;
+    // Copies: QCoro 0.8 moves from an lvalue given to co_return, which would empty the answer
+    // for the next call.
+    co_return GoogleFetchResult(fetchResult);
 }
 
 QCoro::Task<std::optional<AppMetadata>> FakeGoogleClient::fetchMetadataForPackage(std::string packageName)
@@ -17,7 +19,7 @@ QCoro::Task<std::optional<AppMetadata>> FakeGoogleClient::fetchMetadataForPackag
 
 QCoro::Task<std::vector<StorePrice>> FakeGoogleClient::fetchCurrentPrices(PricingEntity)
 {
-    co_return currentPrices;
+    co_return std::vector<StorePrice>(currentPrices);
 }
 
 QCoro::Task<> FakeGoogleClient::updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows)

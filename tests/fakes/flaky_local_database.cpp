@@ -11,12 +11,17 @@ namespace ferrolin {
 
 FlakyLocalDatabase::FlakyLocalDatabase() = default;
 
-void FlakyLocalDatabase::failIfScripted()
+void FlakyLocalDatabase::throwWhileScripted(int& failuresLeft)
 {
-    if (failuresLeft_ > 0) {
-        --failuresLeft_;
+    if (failuresLeft > 0) {
+        --failuresLeft;
         throw SQLite::Exception("database is locked", SQLITE_BUSY);
     }
+}
+
+void FlakyLocalDatabase::failIfScripted()
+{
+    throwWhileScripted(failuresLeft_);
 }
 
 void FlakyLocalDatabase::upsertPricingDraft(const PricingDraft& draft)
@@ -32,26 +37,53 @@ void FlakyLocalDatabase::deletePricingDraft(const std::string& id)
     store_.deletePricingDraft(id);
 }
 
+void FlakyLocalDatabase::countConnectionRows(int rows)
+{
+    const int first = connectionRowsWritten_ + 1;
+    if (connectionRowFailure_ >= first && connectionRowFailure_ < first + rows) {
+        connectionRowFailure_ = 0;
+        throw SQLite::Exception("disk I/O error", SQLITE_IOERR);
+    }
+    connectionRowsWritten_ += rows;
+}
+
+std::vector<AppConnection> FlakyLocalDatabase::loadConnections()
+{
+    ++connectionLoads_;
+    throwWhileScripted(connectionLoadFailuresLeft_);
+    return store_.loadConnections();
+}
+void FlakyLocalDatabase::upsertConnection(const AppConnection& connection)
+{
+    countConnectionRows(1);
+    store_.upsertConnection(connection);
+}
+void FlakyLocalDatabase::upsertConnections(const std::vector<AppConnection>& connections)
+{
+    countConnectionRows(static_cast<int>(connections.size()));
+    store_.upsertConnections(connections);
+}
+void FlakyLocalDatabase::deleteConnection(const std::string& connectionId)
+{
+    countConnectionRows(1);
+    store_.deleteConnection(connectionId);
+}
+
+std::vector<AuditLogEntry> FlakyLocalDatabase::loadAuditLogs(int limit, int offset)
+{
+    throwWhileScripted(auditReadFailuresLeft_);
+    return store_.loadAuditLogs(limit, offset);
+}
+
 // ---- Everything else goes straight through ------------------------------------------------
 
 void FlakyLocalDatabase::clearAll()
 {
     store_.clearAll();
 }
-std::vector<AppConnection> FlakyLocalDatabase::loadConnections()
-{
-    return store_.loadConnections();
-}
-void FlakyLocalDatabase::upsertConnection(const AppConnection& connection)
-{
-    store_.upsertConnection(connection);
-}
-void FlakyLocalDatabase::deleteConnection(const std::string& connectionId)
-{
-    store_.deleteConnection(connectionId);
-}
 std::map<std::string, AppMetadata> FlakyLocalDatabase::loadAllAppMetadata()
 {
+    throwWhileScripted(metadataReadFailuresLeft_);
     return store_.loadAllAppMetadata();
 }
 void FlakyLocalDatabase::replaceAppMetadataForPlatform(const std::map<std::string, AppMetadata>& metadata,
@@ -61,6 +93,7 @@ void FlakyLocalDatabase::replaceAppMetadataForPlatform(const std::map<std::strin
 }
 std::vector<PricingEntity> FlakyLocalDatabase::loadCachedPricingEntities()
 {
+    throwWhileScripted(cachedEntityReadFailuresLeft_);
     return store_.loadCachedPricingEntities();
 }
 void FlakyLocalDatabase::cachePricingEntities(const std::vector<PricingEntity>& entities, StorePlatform platform)
@@ -73,6 +106,9 @@ std::vector<ConnectionSyncStatus> FlakyLocalDatabase::loadConnectionSyncStatuses
 }
 void FlakyLocalDatabase::upsertConnectionSyncStatus(const ConnectionSyncStatus& status)
 {
+    if (++syncStatusWrites_ == syncStatusFailure_) {
+        throw SQLite::Exception("disk I/O error", SQLITE_IOERR);
+    }
     store_.upsertConnectionSyncStatus(status);
 }
 std::vector<UpcomingChangeSummary> FlakyLocalDatabase::loadUpcomingChangeSummaries(const DateTime& since)
@@ -90,10 +126,6 @@ void FlakyLocalDatabase::deleteUpcomingChangeSummariesExcept(const std::set<std:
 void FlakyLocalDatabase::saveAuditLog(const AuditLogEntry& entry)
 {
     store_.saveAuditLog(entry);
-}
-std::vector<AuditLogEntry> FlakyLocalDatabase::loadAuditLogs(int limit, int offset)
-{
-    return store_.loadAuditLogs(limit, offset);
 }
 void FlakyLocalDatabase::upsertCompetitorWatchItem(const CompetitorWatchItem& item)
 {

@@ -7,8 +7,8 @@
 namespace ferrolin {
 
 // A LocalDatabaseApi over a real in-memory LocalDatabase (which is final, so it is wrapped
-// rather than derived from) whose draft writes and deletes can be made to fail, as a locked
-// or full database would, and are counted.
+// rather than derived from) whose draft writes and deletes, connection writes and audit-log
+// reads can be made to fail, as a locked or full database would, and are counted.
 class FlakyLocalDatabase : public LocalDatabaseApi {
 public:
     FlakyLocalDatabase();
@@ -19,9 +19,30 @@ public:
     // Completed upsertPricingDraft calls.
     [[nodiscard]] int draftUpserts() const { return draftUpserts_; }
 
+    // The `n`th connection row written from now on (1 for the next; upsertConnection writes
+    // one row, upsertConnections one per account, deleteConnection one) throws
+    // SQLite::Exception("disk I/O error"); the call it belongs to then writes nothing, as its
+    // transaction would.
+    void failConnectionRowWrite(int n) { connectionRowFailure_ = connectionRowsWritten_ + n; }
+    // Connection rows written (or deleted) so far, and loadConnections calls.
+    [[nodiscard]] int connectionRowsWritten() const { return connectionRowsWritten_; }
+    [[nodiscard]] int connectionLoads() const { return connectionLoads_; }
+    // The next `count` loadConnections calls throw SQLite::Exception("database is locked").
+    void failNextConnectionLoads(int count) { connectionLoadFailuresLeft_ = count; }
+    // The next `count` loadCachedPricingEntities, or loadAllAppMetadata, calls throw
+    // SQLite::Exception("database is locked").
+    void failNextCachedEntityReads(int count) { cachedEntityReadFailuresLeft_ = count; }
+    void failNextMetadataReads(int count) { metadataReadFailuresLeft_ = count; }
+    // The `n`th sync-status write from now on (1 for the next) throws
+    // SQLite::Exception("disk I/O error") without writing.
+    void failSyncStatusWrite(int n) { syncStatusFailure_ = syncStatusWrites_ + n; }
+    // The next `count` loadAuditLogs calls throw SQLite::Exception("database is locked").
+    void failNextAuditLogReads(int count) { auditReadFailuresLeft_ = count; }
+
     void clearAll() override;
     [[nodiscard]] std::vector<AppConnection> loadConnections() override;
     void upsertConnection(const AppConnection& connection) override;
+    void upsertConnections(const std::vector<AppConnection>& connections) override;
     void deleteConnection(const std::string& connectionId) override;
     [[nodiscard]] std::map<std::string, AppMetadata> loadAllAppMetadata() override;
     void replaceAppMetadataForPlatform(const std::map<std::string, AppMetadata>& metadata,
@@ -59,10 +80,23 @@ public:
 
 private:
     void failIfScripted();
+    // Throws "database is locked" while `failuresLeft` is above zero, counting it down.
+    static void throwWhileScripted(int& failuresLeft);
+    // Counts `rows` connection rows; throws when the scripted failing row is among them.
+    void countConnectionRows(int rows);
 
     LocalDatabase store_{":memory:"};
     int failuresLeft_ = 0;
     int draftUpserts_ = 0;
+    int connectionRowsWritten_ = 0;
+    int connectionRowFailure_ = 0;
+    int connectionLoads_ = 0;
+    int connectionLoadFailuresLeft_ = 0;
+    int auditReadFailuresLeft_ = 0;
+    int cachedEntityReadFailuresLeft_ = 0;
+    int metadataReadFailuresLeft_ = 0;
+    int syncStatusWrites_ = 0;
+    int syncStatusFailure_ = 0;
 };
 
 }  // namespace ferrolin

@@ -203,6 +203,13 @@ std::map<std::string, std::vector<AuditLogChange>> loadAuditChanges(SQLite::Data
     return changes;
 }
 
+void writeConnection(SQLite::Database& db, const AppConnection& connection)
+{
+    execute(db, kUpsertConnection, connection.id, name(connection.platform), connection.label,
+            toUtcIsoString(connection.createdAt), connection.connected, connection.accountIdentifier,
+            connection.isPrimary);
+}
+
 }  // namespace
 
 LocalDatabase::LocalDatabase(std::string path, std::shared_ptr<const TimeZoneDatabase> timeZones)
@@ -244,9 +251,17 @@ std::vector<AppConnection> LocalDatabase::loadConnections()
 
 void LocalDatabase::upsertConnection(const AppConnection& connection)
 {
-    execute(db(), kUpsertConnection, connection.id, name(connection.platform), connection.label,
-            toUtcIsoString(connection.createdAt), connection.connected, connection.accountIdentifier,
-            connection.isPrimary);
+    writeConnection(db(), connection);
+}
+
+void LocalDatabase::upsertConnections(const std::vector<AppConnection>& connections)
+{
+    SQLite::Database& database = db();
+    SQLite::Transaction transaction(database);
+    for (const AppConnection& connection : connections) {
+        writeConnection(database, connection);
+    }
+    transaction.commit();
 }
 
 void LocalDatabase::deleteConnection(const std::string& connectionId)

@@ -41,6 +41,7 @@ public:
 
     [[nodiscard]] std::vector<AppConnection> loadConnections() override;
     void upsertConnection(const AppConnection& connection) override;
+    void upsertConnections(const std::vector<AppConnection>& connections) override;
     void deleteConnection(const std::string& connectionId) override;
 
     [[nodiscard]] std::map<std::string, AppMetadata> loadAllAppMetadata() override;

@@ -44,6 +44,9 @@ public:
     [[nodiscard]] virtual std::vector<AppConnection> loadConnections() = 0;
     // Inserts the account or updates its row in place.
     virtual void upsertConnection(const AppConnection& connection) = 0;
+    // upsertConnection of each account in list order, in one transaction: when one fails, none
+    // of them is stored. Used where flags must change together (one primary per platform).
+    virtual void upsertConnections(const std::vector<AppConnection>& connections) = 0;
     // Removes the account with its sync status and scheduled-change summaries, in one
     // transaction. Its cached catalogue rows and drafts stay.
     virtual void deleteConnection(const std::string& connectionId) = 0;

@@ -431,6 +431,24 @@ TEST_F(LocalDatabaseTest, FailedConnectionDeleteLeavesEverythingInPlace)
     EXPECT_EQ(countRows(raw(), "upcoming_change_summaries"), 1);
 }
 
+TEST_F(LocalDatabaseTest, SavingSeveralConnectionsStoresAllOrNone)
+{
+    AppConnection first = connection("c1", kNow);
+    first.isPrimary = true;
+    AppConnection second = connection("c2", kNow.addDays(1));
+    database.upsertConnections({first, second});
+    AppConnection demoted = first;
+    demoted.isPrimary = false;
+    AppConnection promoted = second;
+    promoted.isPrimary = true;
+    raw().exec("CREATE TRIGGER refuse_c2 BEFORE UPDATE ON connections WHEN new.id = 'c2' "
+               "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+
+    EXPECT_EQ(thrownText([&] { database.upsertConnections({demoted, promoted}); }), "disk I/O error");
+
+    EXPECT_EQ(database.loadConnections(), (std::vector<AppConnection>{second, first}));
+}
+
 // ---- Catalogue cache -----------------------------------------------------------------------
 
 TEST_F(LocalDatabaseTest, CachingOnePlatformLeavesTheOtherPlatformsRows)

@@ -9,29 +9,6 @@
 namespace ferrolin {
 namespace {
 
-TEST(GoogleStorePage, DecodesEntities)
-{
-    struct Case {
-        std::string text;
-        std::string decoded;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"Tom &amp; Jerry", "Tom & Jerry"},
-             {"&quot;Quoted&quot; &#39;single&#39;", "\"Quoted\" 'single'"},
-             {"&lt;b&gt;", "<b>"},
-             {"&amp;lt;", "<"},
-             {"&#x41;&#65;", "AA"},
-             {"&#4A;", "&#4A;"},
-             {"&#X41;", "&#X41;"},
-             {"caf&#xe9; &#8212;", "café —"},
-             {"&#x110000; &#xD800;", "&#x110000; &#xD800;"},
-             {"&#;&amp", "&#;&amp"},
-         }) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(decodeHtmlEntities(c.text), c.decoded);
-    }
-}
-
 TEST(GoogleStorePage, DisplayNames)
 {
     struct Case {

@@ -1,0 +1,262 @@
+#include "state/app_scope.h"
+
+#include <QNetworkAccessManager>
+
+#include "data/local_assets/local_asset_repository.h"
+#include "data/local_db/local_database_api.h"
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "logic/app_catalog.h"
+#include "services/apple/apple_client.h"
+#include "services/google/google_play_client.h"
+#include "services/http/qt_http_client.h"
+#include "services/pricing/exchange_rate_repository.h"
+#include "services/remote_config_service.h"
+#include "services/security/secure_token_store.h"
+#include "services/support/error_logger.h"
+#include "services/support/qt_resource_asset_bundle.h"
+#include "services/support/sleeper.h"
+#include "state/app_metadata_notifier.h"
+#include "state/audit_log_controller.h"
+#include "state/computed.h"
+#include "state/connections_controller.h"
+#include "state/pricing_entities_controller.h"
+#include "state/state_cell.h"
+
+namespace ferrolin {
+
+namespace {
+
+QCoro::Task<bool> readShouldShowGooglePlay(RemoteConfigService* service)
+{
+    co_return service->shouldShowGooglePlay();
+}
+
+}  // namespace
+
+AppScope::AppScope(Overrides overrides)
+    : overrides_(std::move(overrides))
+{ }
+
+AppScope::~AppScope()
+{
+    while (!owned_.empty()) {
+        owned_.pop_back();
+    }
+}
+
+template <typename T, typename Make>
+T& AppScope::provide(T*& slot, Make&& make)
+{
+    if (slot == nullptr) {
+        std::shared_ptr<T> created = std::forward<Make>(make)();
+        slot = created.get();
+        owned_.push_back(std::move(created));
+    }
+    return *slot;
+}
+
+template <typename T>
+T& AppScope::provideGiven(T*& slot, const std::shared_ptr<T>& given, const char* name)
+{
+    return provide(slot, [&] {
+        if (!given) {
+            throw StateError(std::string("AppScope has no ") + name + ".");
+        }
+        return given;
+    });
+}
+
+const Clock& AppScope::provideClock(const Clock*& slot, const std::shared_ptr<const Clock>& given)
+{
+    return provide(slot,
+                   [&]() -> std::shared_ptr<const Clock> { return given ? given : std::make_shared<SystemClock>(); });
+}
+
+// ---- Providers -------------------------------------------------------------------------------
+
+LocalDatabaseApi& AppScope::databaseProvider()
+{
+    return provideGiven(database_, overrides_.database, "database");
+}
+
+SecureTokenStore& AppScope::secureStoreProvider()
+{
+    return provideGiven(secureStore_, overrides_.secureStore, "credential store");
+}
+
+LocalAssetRepository& AppScope::assetRepositoryProvider()
+{
+    return provide(assetRepository_, [this] { return std::make_shared<LocalAssetRepository>(assets()); });
+}
+
+ExchangeRateRepository& AppScope::exchangeRateRepositoryProvider()
+{
+    return provide(exchangeRateRepository_,
+                   [this] { return std::make_shared<ExchangeRateRepository>(makeHttpClient()); });
+}
+
+AppleClient& AppScope::appleClientProvider()
+{
+    return provide(appleClient_, [this] {
+        if (overrides_.appleClient) {
+            return overrides_.appleClient;
+        }
+        SecureTokenStore& tokens = secureStoreProvider();
+        return std::make_shared<AppleClient>(tokens, makeHttpClient(), sleeper(), errorLogger(), clock(), assets(),
+                                             usageEvents());
+    });
+}
+
+GoogleClient& AppScope::googleClientProvider()
+{
+    return provide(googleClient_, [this]() -> std::shared_ptr<GoogleClient> {
+        if (overrides_.googleClient) {
+            return overrides_.googleClient;
+        }
+        SecureTokenStore& tokens = secureStoreProvider();
+        LocalAssetRepository& repository = assetRepositoryProvider();
+        return std::make_shared<GooglePlayClient>(tokens, repository, makeHttpClient(), errorLogger(), clock(),
+                                                  usageEvents());
+    });
+}
+
+ConnectionsController& AppScope::connectionsProvider()
+{
+    return provide(connections_, [this] { return std::make_shared<ConnectionsController>(databaseProvider()); });
+}
+
+AuditLogController& AppScope::auditLogProvider()
+{
+    return provide(auditLog_, [this] { return std::make_shared<AuditLogController>(databaseProvider()); });
+}
+
+AppMetadataNotifier& AppScope::appMetadataProvider()
+{
+    return provide(appMetadata_, [] { return std::make_shared<AppMetadataNotifier>(); });
+}
+
+PricingEntitiesController& AppScope::pricingEntitiesProvider()
+{
+    return provide(pricingEntities_, [this] {
+        PricingEntitiesController::Sources sources{
+            .database = databaseProvider(),
+            .connections = connectionsProvider(),
+            .metadata = appMetadataProvider(),
+            .apple = provideGiven(appleCatalogue_, overrides_.appleCatalogue, "App Store catalogue"),
+            .google = googleClientProvider(),
+            .sleeper = sleeper(),
+            .now = pricingNowProvider(),
+        };
+        return std::make_shared<PricingEntitiesController>(sources);
+    });
+}
+
+StateCell<StorePlatform>& AppScope::selectedPlatformProvider()
+{
+    return provide(selectedPlatform_, [] { return std::make_shared<StateCell<StorePlatform>>(StorePlatform::apple); });
+}
+
+Computed<std::vector<AppCatalogEntry>>& AppScope::appCatalogProvider()
+{
+    return provide(appCatalog_, [this] {
+        using Catalog = AsyncValue<std::vector<AppCatalogEntry>>;
+        StateCell<StorePlatform>* platform = &selectedPlatformProvider();
+        AppMetadataNotifier* metadata = &appMetadataProvider();
+        PricingEntitiesController* products = &pricingEntitiesProvider();
+        ConnectionsController* connections = &connectionsProvider();
+        return std::shared_ptr<Computed<std::vector<AppCatalogEntry>>>(Computed<std::vector<AppCatalogEntry>>::makeSync(
+            {platform, metadata, products, connections}, [platform, metadata, products, connections] {
+                const AsyncValue<std::vector<PricingEntity>>& catalogue = products->state();
+                if (catalogue.hasError()) {
+                    return Catalog::error(catalogue.error());
+                }
+                if (!catalogue.hasData()) {
+                    return Catalog::loading();
+                }
+                return Catalog::data(buildAppCatalog(platform->get(), metadata->get(), *catalogue.dataOrNull(),
+                                                     connections->state().dataOrNull()));
+            }));
+    });
+}
+
+RemoteConfigService& AppScope::remoteConfigServiceProvider()
+{
+    return provideGiven(remoteConfigService_, overrides_.remoteConfigService, "remote configuration");
+}
+
+Computed<bool>& AppScope::shouldShowGooglePlayProvider()
+{
+    return provide(shouldShowGooglePlay_, [this] {
+        RemoteConfigService* service = &remoteConfigServiceProvider();
+        return std::shared_ptr<Computed<bool>>(
+            Computed<bool>::makeAsync({}, [service] { return readShouldShowGooglePlay(service); }));
+    });
+}
+
+const Clock& AppScope::pricingNowProvider()
+{
+    return provideClock(pricingNow_, overrides_.pricingNow);
+}
+
+const Clock& AppScope::competitorNowProvider()
+{
+    return provideClock(competitorNow_, overrides_.competitorNow);
+}
+
+const Clock& AppScope::dashboardNowProvider()
+{
+    return provideClock(dashboardNow_, overrides_.dashboardNow);
+}
+
+const Clock& AppScope::automationNowProvider()
+{
+    return provideClock(automationNow_, overrides_.automationNow);
+}
+
+// ---- Process services ----------------------------------------------------------------------------
+
+Sleeper& AppScope::sleeper()
+{
+    return provide(sleeper_, [this]() -> std::shared_ptr<Sleeper> {
+        return overrides_.sleeper ? overrides_.sleeper : std::make_shared<TimerSleeper>();
+    });
+}
+
+ErrorLogger& AppScope::errorLogger()
+{
+    return provideGiven(errorLogger_, overrides_.errorLogger, "error logger");
+}
+
+QuentraService& AppScope::usageEvents()
+{
+    return provideGiven(usageEvents_, overrides_.usageEvents, "usage-event service");
+}
+
+const Clock& AppScope::clock()
+{
+    return provideClock(clock_, overrides_.clock);
+}
+
+const AssetBundle& AppScope::assets()
+{
+    return provide(assets_, [this]() -> std::shared_ptr<const AssetBundle> {
+        return overrides_.assets ? overrides_.assets : std::make_shared<QtResourceAssetBundle>();
+    });
+}
+
+HttpClient& AppScope::makeHttpClient()
+{
+    std::shared_ptr<HttpClient> client;
+    if (overrides_.httpClientFactory) {
+        client = overrides_.httpClientFactory();
+    } else {
+        QNetworkAccessManager& network = provide(network_, [] { return std::make_shared<QNetworkAccessManager>(); });
+        client = std::make_shared<QtHttpClient>(&network);
+    }
+    HttpClient& created = *client;
+    owned_.push_back(std::move(client));
+    return created;
+}
+
+}  // namespace ferrolin

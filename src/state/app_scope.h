@@ -1,0 +1,163 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "models/pricing_enums.h"
+
+class QNetworkAccessManager;
+
+namespace ferrolin {
+
+class AppMetadataNotifier;
+struct AppCatalogEntry;
+class AppleCatalogueSource;
+class AppleClient;
+class AssetBundle;
+class AuditLogController;
+class Clock;
+class ConnectionsController;
+class ErrorLogger;
+class ExchangeRateRepository;
+class GoogleClient;
+class HttpClient;
+class LocalAssetRepository;
+class LocalDatabaseApi;
+class PricingEntitiesController;
+class QuentraService;
+class RemoteConfigService;
+class SecureTokenStore;
+class Sleeper;
+template <typename T>
+class Computed;
+template <typename T>
+class StateCell;
+
+// The one container of the process's long-lived objects and root state. Each provider has one
+// accessor, named as the system names the provider; the object is created the first time
+// something reads it and then lives as long as the scope. The scope destroys what it created in
+// reverse order of creation, so nothing outlives what it was built from (controllers go before
+// the database). Everything runs on the event thread.
+//
+// Screens and later state take the scope (by reference) and ask it for what they need:
+//
+//     ConnectionsController& connections = scope.connectionsProvider();
+//     watch(connections, this, [this, &connections] { show(connections.state()); });
+//
+// A new provider gets a private pointer slot and an accessor that calls provide(): the objects
+// it reads are created inside its factory, before it, and so are destroyed after it.
+//
+// Tests build the scope with Overrides (an in-memory database, fake store clients, fixed clocks,
+// a virtual sleeper). What start-up must give (the database, the credential store, the remote
+// configuration, the error logger, the usage-event service, the App Store catalogue) throws StateError "AppScope has no
+// <name>." when it is needed and missing; the rest has a default.
+class AppScope {
+public:
+    struct Overrides {
+        std::shared_ptr<LocalDatabaseApi> database;
+        std::shared_ptr<SecureTokenStore> secureStore;
+        std::shared_ptr<RemoteConfigService> remoteConfigService;
+        // Default: built over the credential store and the asset bundle.
+        std::shared_ptr<AppleClient> appleClient;
+        std::shared_ptr<GoogleClient> googleClient;
+        // The App Store client as the catalogue sync reads it (until AppleClient offers it).
+        std::shared_ptr<AppleCatalogueSource> appleCatalogue;
+        // Default: the assets compiled into the application.
+        std::shared_ptr<const AssetBundle> assets;
+        // Makes the HTTP client of one owner (the exchange-rate repository, each store client).
+        // Default: Qt's network stack.
+        std::function<std::unique_ptr<HttpClient>()> httpClientFactory;
+        // Default: waits on the event loop.
+        std::shared_ptr<Sleeper> sleeper;
+        std::shared_ptr<ErrorLogger> errorLogger;
+        // The usage events of the store clients' price writes.
+        std::shared_ptr<QuentraService> usageEvents;
+        // "Now" of the services (tokens, caches) and of each area of the state. Default: the
+        // system clock.
+        std::shared_ptr<const Clock> clock;
+        std::shared_ptr<const Clock> pricingNow;
+        std::shared_ptr<const Clock> competitorNow;
+        std::shared_ptr<const Clock> dashboardNow;
+        std::shared_ptr<const Clock> automationNow;
+    };
+
+    explicit AppScope(Overrides overrides = {});
+    ~AppScope();
+    AppScope(const AppScope&) = delete;
+    AppScope& operator=(const AppScope&) = delete;
+
+    // ---- Providers ---------------------------------------------------------------------------
+    [[nodiscard]] LocalDatabaseApi& databaseProvider();
+    [[nodiscard]] SecureTokenStore& secureStoreProvider();
+    // One repository for every reader, so its caches are shared.
+    [[nodiscard]] LocalAssetRepository& assetRepositoryProvider();
+    [[nodiscard]] ExchangeRateRepository& exchangeRateRepositoryProvider();
+    [[nodiscard]] AppleClient& appleClientProvider();
+    [[nodiscard]] GoogleClient& googleClientProvider();
+    [[nodiscard]] ConnectionsController& connectionsProvider();
+    [[nodiscard]] AuditLogController& auditLogProvider();
+    [[nodiscard]] AppMetadataNotifier& appMetadataProvider();
+    [[nodiscard]] PricingEntitiesController& pricingEntitiesProvider();
+    // The store tab of the apps list and bulk pricing; apple at first.
+    [[nodiscard]] StateCell<StorePlatform>& selectedPlatformProvider();
+    // The apps of the selected store; loading or in error exactly when the catalogue is.
+    [[nodiscard]] Computed<std::vector<AppCatalogEntry>>& appCatalogProvider();
+    [[nodiscard]] RemoteConfigService& remoteConfigServiceProvider();
+    // Whether screens show the Google Play parts: loading at first, then true.
+    [[nodiscard]] Computed<bool>& shouldShowGooglePlayProvider();
+    [[nodiscard]] const Clock& pricingNowProvider();
+    [[nodiscard]] const Clock& competitorNowProvider();
+    [[nodiscard]] const Clock& dashboardNowProvider();
+    [[nodiscard]] const Clock& automationNowProvider();
+
+    // ---- Process services the state passes on --------------------------------------------------
+    [[nodiscard]] Sleeper& sleeper();
+    [[nodiscard]] ErrorLogger& errorLogger();
+    [[nodiscard]] QuentraService& usageEvents();
+    [[nodiscard]] const Clock& clock();
+    [[nodiscard]] const AssetBundle& assets();
+    // A new HTTP client that the scope keeps until it ends.
+    [[nodiscard]] HttpClient& makeHttpClient();
+
+private:
+    // Creates the slot's object on first use with `make()` (a shared_ptr of it) and keeps it.
+    template <typename T, typename Make>
+    T& provide(T*& slot, Make&& make);
+    template <typename T>
+    T& provideGiven(T*& slot, const std::shared_ptr<T>& given, const char* name);
+    const Clock& provideClock(const Clock*& slot, const std::shared_ptr<const Clock>& given);
+
+    Overrides overrides_;
+    // Everything the scope keeps, in order of creation; released from the back.
+    std::vector<std::shared_ptr<const void>> owned_;
+
+    LocalDatabaseApi* database_ = nullptr;
+    SecureTokenStore* secureStore_ = nullptr;
+    LocalAssetRepository* assetRepository_ = nullptr;
+    ExchangeRateRepository* exchangeRateRepository_ = nullptr;
+    AppleClient* appleClient_ = nullptr;
+    GoogleClient* googleClient_ = nullptr;
+    ConnectionsController* connections_ = nullptr;
+    AuditLogController* auditLog_ = nullptr;
+    AppMetadataNotifier* appMetadata_ = nullptr;
+    AppleCatalogueSource* appleCatalogue_ = nullptr;
+    PricingEntitiesController* pricingEntities_ = nullptr;
+    StateCell<StorePlatform>* selectedPlatform_ = nullptr;
+    Computed<std::vector<AppCatalogEntry>>* appCatalog_ = nullptr;
+    RemoteConfigService* remoteConfigService_ = nullptr;
+    Computed<bool>* shouldShowGooglePlay_ = nullptr;
+    const Clock* pricingNow_ = nullptr;
+    const Clock* competitorNow_ = nullptr;
+    const Clock* dashboardNow_ = nullptr;
+    const Clock* automationNow_ = nullptr;
+    Sleeper* sleeper_ = nullptr;
+    ErrorLogger* errorLogger_ = nullptr;
+    QuentraService* usageEvents_ = nullptr;
+    const Clock* clock_ = nullptr;
+    const AssetBundle* assets_ = nullptr;
+    QNetworkAccessManager* network_ = nullptr;
+};
+
+}  // namespace ferrolin

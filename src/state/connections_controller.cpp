@@ -1,0 +1,123 @@
+#include "state/connections_controller.h"
+
+#include <algorithm>
+
+#include "data/local_db/local_database_api.h"
+
+namespace ferrolin {
+
+namespace {
+
+using ConnectionsValue = AsyncValue<std::vector<AppConnection>>;
+
+const AppConnection* findById(const std::vector<AppConnection>& list, const std::string& id)
+{
+    const auto found = std::find_if(list.begin(), list.end(), [&id](const AppConnection& c) { return c.id == id; });
+    return found == list.end() ? nullptr : &*found;
+}
+
+// The connected accounts of the platform other than `exceptId`, in list order.
+std::vector<AppConnection> connectedOthers(const std::vector<AppConnection>& list, StorePlatform platform,
+                                           const std::string& exceptId)
+{
+    std::vector<AppConnection> others;
+    std::copy_if(list.begin(), list.end(), std::back_inserter(others),
+                 [&](const AppConnection& c) { return c.platform == platform && c.id != exceptId && c.connected; });
+    return others;
+}
+
+}  // namespace
+
+ConnectionsController::ConnectionsController(LocalDatabaseApi& database, QObject* parent)
+    : AsyncStateController("ConnectionsController", parent)
+    , database_(database)
+{ }
+
+QCoro::Task<> ConnectionsController::load()
+{
+    setState(ConnectionsValue::loading());
+    try {
+        setState(ConnectionsValue::data(database_.loadConnections()));
+    } catch (...) {
+        setState(ConnectionsValue::error(std::current_exception()));
+    }
+    co_return;
+}
+
+std::vector<AppConnection> ConnectionsController::currentList()
+{
+    if (const std::vector<AppConnection>* loaded = state().dataOrNull()) {
+        return *loaded;
+    }
+    return database_.loadConnections();
+}
+
+QCoro::Task<> ConnectionsController::upsert(AppConnection connection)
+{
+    const std::vector<AppConnection> others = connectedOthers(currentList(), connection.platform, connection.id);
+    const bool otherPrimary
+        = std::any_of(others.begin(), others.end(), [](const AppConnection& c) { return c.isPrimary; });
+    if (connection.connected && !connection.isPrimary && !otherPrimary) {
+        connection.isPrimary = true;
+    }
+    if (!connection.isPrimary) {
+        database_.upsertConnection(connection);
+    } else {
+        std::vector<AppConnection> writes;
+        for (AppConnection other : others) {
+            if (other.isPrimary) {
+                other.isPrimary = false;
+                writes.push_back(std::move(other));
+            }
+        }
+        writes.push_back(std::move(connection));
+        database_.upsertConnections(writes);
+    }
+    co_await load();
+}
+
+QCoro::Task<> ConnectionsController::deleteConnection(std::string id)
+{
+    const std::vector<AppConnection> list = currentList();
+    const AppConnection* deleted = findById(list, id);
+    if (deleted == nullptr) {
+        co_return;
+    }
+    database_.deleteConnection(id);
+    if (deleted->connected && deleted->isPrimary) {
+        std::vector<AppConnection> others = connectedOthers(list, deleted->platform, id);
+        const auto oldest
+            = std::min_element(others.begin(), others.end(), [](const AppConnection& a, const AppConnection& b) {
+                  return a.createdAt < b.createdAt;
+              });
+        if (oldest != others.end()) {
+            AppConnection promoted = *oldest;
+            promoted.isPrimary = true;
+            database_.upsertConnection(promoted);
+        }
+    }
+    co_await load();
+}
+
+QCoro::Task<> ConnectionsController::setPrimary(std::string id)
+{
+    const std::vector<AppConnection> list = currentList();
+    const AppConnection* target = findById(list, id);
+    if (target == nullptr || !target->connected) {
+        co_return;
+    }
+    std::vector<AppConnection> writes;
+    for (AppConnection account : list) {
+        const bool wanted = account.id == id;
+        if (account.platform == target->platform && account.isPrimary != wanted) {
+            account.isPrimary = wanted;
+            writes.push_back(std::move(account));
+        }
+    }
+    if (!writes.empty()) {
+        database_.upsertConnections(writes);
+    }
+    co_await load();
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,226 @@
+#include "state/app_scope.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/local_assets/local_asset_repository.h"
+#include "fakes/fake_google_client.h"
+#include "fakes/fake_http_client.h"
+#include "fakes/flaky_local_database.h"
+#include "fakes/in_memory_secure_token_store.h"
+#include "fakes/memory_asset_bundle.h"
+#include "fakes/recording_error_logger.h"
+#include "fakes/recording_quentra_service.h"
+#include "fakes/task_test_support.h"
+#include "foundation/clock.h"
+#include "models/app_catalog_entry.h"
+#include "services/apple/apple_client.h"
+#include "services/quentra_usage_service.h"
+#include "services/remote_config_service.h"
+#include "services/support/in_memory_key_value_store.h"
+#include "services/support/sleeper.h"
+#include "state/audit_log_controller.h"
+#include "state/computed.h"
+#include "state/connections_controller.h"
+#include "state/pricing_entities_controller.h"
+#include "state/state_cell.h"
+#include "state_test_support.h"
+#include "support/core_test_support.h"
+
+namespace ferrolin {
+namespace {
+
+using test::runOneTurn;
+
+// A database that notes when it goes.
+class NotingDatabase : public FlakyLocalDatabase {
+public:
+    explicit NotingDatabase(std::vector<std::string>* log)
+        : log_(log)
+    { }
+    ~NotingDatabase() override { log_->push_back("database"); }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+class NoAppleCatalogue : public AppleCatalogueSource {
+public:
+    [[nodiscard]] QCoro::Task<AppleCatalogue> fetchEntities(std::string) override { co_return AppleCatalogue{}; }
+};
+
+// The remote configuration over a usage service without an API key (no requests).
+struct RemoteConfigParts {
+    FakeHttpClient http;
+    InMemoryKeyValueStore preferences;
+    FixedClock clock{DateTime::utc(2025, 1, 1)};
+    QuentraUsageService quentra{http, preferences, clock, std::nullopt, [] { return QuentraUsageContext{}; }};
+};
+
+class AppScopeTest : public ::testing::Test {
+protected:
+    AppScope::Overrides overrides()
+    {
+        AppScope::Overrides given;
+        given.database = std::make_shared<FlakyLocalDatabase>();
+        given.secureStore = tokens;
+        given.remoteConfigService = std::make_shared<RemoteConfigService>(remote.quentra, remote.http, remote.clock);
+        given.assets = bundle;
+        given.httpClientFactory = [this] {
+            ++httpClientsMade;
+            return std::make_unique<FakeHttpClient>();
+        };
+        given.sleeper = std::make_shared<VirtualSleeper>();
+        given.errorLogger = std::make_shared<RecordingErrorLogger>();
+        given.usageEvents = std::make_shared<RecordingQuentraService>();
+        given.clock = std::make_shared<FixedClock>(DateTime::utc(2025, 1, 1));
+        return given;
+    }
+
+    RemoteConfigParts remote;
+    std::shared_ptr<InMemorySecureTokenStore> tokens = std::make_shared<InMemorySecureTokenStore>();
+    std::shared_ptr<MemoryAssetBundle> bundle = std::make_shared<MemoryAssetBundle>();
+    int httpClientsMade = 0;
+};
+
+TEST_F(AppScopeTest, EveryReaderGetsTheOneAssetRepositoryAndItsCache)
+{
+    bundle->put(LocalAssetRepository::kPppIndexAsset, R"({"GB": {"ppp": 0.64, "year": 2024}})");
+    AppScope scope(overrides());
+
+    LocalAssetRepository& first = scope.assetRepositoryProvider();
+    (void)scope.googleClientProvider();  // built over the same repository
+    LocalAssetRepository& second = scope.assetRepositoryProvider();
+    (void)first.loadPppIndex();
+    (void)second.loadPppIndex();
+
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(bundle->loads(), 1);
+}
+
+TEST_F(AppScopeTest, ProvidersAreCreatedOnceWhenFirstRead)
+{
+    AppScope scope(overrides());
+    EXPECT_EQ(httpClientsMade, 0);
+
+    AppleClient& apple = scope.appleClientProvider();
+    ExchangeRateRepository& rates = scope.exchangeRateRepositoryProvider();
+
+    EXPECT_EQ(&apple, &scope.appleClientProvider());
+    EXPECT_EQ(&rates, &scope.exchangeRateRepositoryProvider());
+    EXPECT_EQ(&scope.connectionsProvider(), &scope.connectionsProvider());
+    EXPECT_EQ(httpClientsMade, 2);
+    // The client reads the scope's credential store.
+    EXPECT_THROW(waitFor(apple.loadCredentials("c1")), Exception);
+    EXPECT_FALSE(tokens->readKeys().empty());
+}
+
+TEST_F(AppScopeTest, GivenStoreClientsAndClocksAreHandedOut)
+{
+    AppScope::Overrides given = overrides();
+    auto google = std::make_shared<FakeGoogleClient>();
+    auto pricingNow = std::make_shared<FixedClock>(DateTime::utc(2030, 5, 6));
+    given.googleClient = google;
+    given.pricingNow = pricingNow;
+    AppScope scope(given);
+
+    EXPECT_EQ(&scope.googleClientProvider(), google.get());
+    EXPECT_EQ(scope.pricingNowProvider().now(), DateTime::utc(2030, 5, 6));
+    EXPECT_EQ(httpClientsMade, 0);
+}
+
+TEST_F(AppScopeTest, ShouldShowGooglePlaySettlesAtTrue)
+{
+    AppScope scope(overrides());
+    Computed<bool>& shouldShow = scope.shouldShowGooglePlayProvider();
+
+    EXPECT_TRUE(waitFor(shouldShow.future()));
+    EXPECT_EQ(shouldShow.value(), AsyncValue<bool>::data(true));
+}
+
+TEST_F(AppScopeTest, WhatStartUpMustGiveFailsClearlyWhenMissing)
+{
+    AppScope scope;
+
+    EXPECT_EQ(test::thrownText([&] { (void)scope.connectionsProvider(); }), "Bad state: AppScope has no database.");
+    EXPECT_EQ(test::thrownText([&] { (void)scope.appleClientProvider(); }),
+              "Bad state: AppScope has no credential store.");
+}
+
+TEST_F(AppScopeTest, TheCatalogueReadsTheScopesAccountsAndApps)
+{
+    AppScope::Overrides given = overrides();
+    given.googleClient = std::make_shared<FakeGoogleClient>();
+    given.appleCatalogue = std::make_shared<NoAppleCatalogue>();
+    AppScope scope(given);
+    scope.databaseProvider().upsertConnection({.id = "g1",
+                                               .platform = StorePlatform::google,
+                                               .label = "Play",
+                                               .createdAt = DateTime::utc(2025, 1, 1),
+                                               .connected = true,
+                                               .accountIdentifier = std::nullopt,
+                                               .isPrimary = false});
+    PricingEntitiesController& catalogue = scope.pricingEntitiesProvider();
+    runOneTurn();
+
+    EXPECT_TRUE(waitFor(catalogue.refresh(StorePlatform::google)).success);
+    EXPECT_EQ(&catalogue, &scope.pricingEntitiesProvider());
+}
+
+TEST_F(AppScopeTest, TheAppCatalogueFollowsTheCatalogueAndTheSelectedStore)
+{
+    AppScope::Overrides given = overrides();
+    auto google = std::make_shared<FakeGoogleClient>();
+    PricingEntity product;
+    product.id = "com.g|inAppPurchase|coins";
+    product.name = "coins";
+    product.type = EntityType::inAppPurchase;
+    product.platform = StorePlatform::google;
+    google->fetchResult = {.entities = {product}};
+    given.googleClient = google;
+    given.appleCatalogue = std::make_shared<NoAppleCatalogue>();
+    AppScope scope(given);
+    scope.databaseProvider().upsertConnection({.id = "g1",
+                                               .platform = StorePlatform::google,
+                                               .label = "Play",
+                                               .createdAt = DateTime::utc(2025, 1, 1),
+                                               .connected = true,
+                                               .accountIdentifier = std::nullopt,
+                                               .isPrimary = false});
+    Computed<std::vector<AppCatalogEntry>>& apps = scope.appCatalogProvider();
+    EXPECT_TRUE(apps.value().isLoading());
+    runOneTurn();
+    runOneTurn();
+    ASSERT_TRUE(apps.value().hasData());
+    EXPECT_TRUE(apps.value().dataOrNull()->empty());  // no Apple account, no Apple products
+
+    (void)waitFor(scope.pricingEntitiesProvider().refresh(StorePlatform::google));
+    scope.selectedPlatformProvider().set(StorePlatform::google);
+    const std::vector<AppCatalogEntry> shown = waitFor(apps.future());
+
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].key(), "g1::com.g");
+    EXPECT_EQ(shown[0].connectionLabel, "Play");
+}
+
+TEST_F(AppScopeTest, DestroysControllersBeforeTheDatabase)
+{
+    std::vector<std::string> log;
+    AppScope::Overrides given = overrides();
+    given.database = std::make_shared<NotingDatabase>(&log);
+    {
+        AppScope scope(std::move(given));
+        QObject::connect(&scope.connectionsProvider(), &QObject::destroyed, [&] { log.push_back("connections"); });
+        QObject::connect(&scope.auditLogProvider(), &QObject::destroyed, [&] { log.push_back("audit log"); });
+        runOneTurn();
+        EXPECT_TRUE(scope.auditLogProvider().state().hasData());
+    }
+
+    EXPECT_EQ(log, (std::vector<std::string>{"audit log", "connections", "database"}));
+}
+
+}  // namespace
+}  // namespace ferrolin
