@@ -4,10 +4,25 @@
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
+#include "foundation/clock.h"
+#include "services/progress_service.h"
+#include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/background_operations_overlay.h"
+#include "ui/design_system/ui_kit_fixture.h"
 
 namespace ferrolin {
 namespace {
@@ -25,21 +40,38 @@ void settle(QWidget& gallery, int width)
     }
 }
 
+struct ThemeCase {
+    ThemeMode mode;
+    const char* name;
+};
+constexpr ThemeCase kThemes[] = {{ThemeMode::light, "light"}, {ThemeMode::dark, "dark"}};
+
+// Puts the process's theme back as the test found it.
+class ScopedTheme {
+public:
+    ~ScopedTheme()
+    {
+        AppTheme::instance().setMode(previous_);
+        qApp->setStyleSheet(QString());
+        QApplication::setPalette(QPalette());
+    }
+
+private:
+    ThemeMode previous_ = AppTheme::instance().mode();
+};
+
 TEST(KitGallery, RendersBothThemesAtCompactAndWideWidths)
 {
+    test::ShippedTexts texts;
+    ScopedTheme restore;
     const QDir directory(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
     ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
     AppTheme& theme = AppTheme::instance();
-    const ThemeMode previous = theme.mode();
-    struct Case {
-        ThemeMode mode;
-        const char* name;
-    };
-    for (const Case c : {Case{ThemeMode::light, "light"}, Case{ThemeMode::dark, "dark"}}) {
+    for (const ThemeCase c : kThemes) {
         theme.setMode(c.mode);
         for (int width : {500, 1300}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
-            KitGallery gallery;
+            KitGallery gallery(texts.localization());
             gallery.show();
             settle(gallery, width);
             if (QWidget* focused = QApplication::focusWidget()) {
@@ -56,9 +88,59 @@ TEST(KitGallery, RendersBothThemesAtCompactAndWideWidths)
             EXPECT_EQ(image.pixelColor(2, 2), theme.appColors().background);
         }
     }
-    theme.setMode(previous);
-    qApp->setStyleSheet(QString());
-    QApplication::setPalette(QPalette());
+}
+
+// A page in its frame with a sheet open over it and background operations in the corner: the
+// overlays as a user meets them.
+TEST(KitGallery, RendersAPageWithItsOverlays)
+{
+    test::ShippedTexts texts;
+    ScopedTheme restore;
+    AccessibilitySettings::setReduceMotion(true);  // the sheet at rest, the skeleton still
+    const QDir directory(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
+    ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
+    for (const ThemeCase c : kThemes) {
+        AppTheme::instance().setMode(c.mode);
+        for (int width : {500, 1300}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
+            FixedClock clock(DateTime::utc(2024, 5, 1));
+            ManualSleeper sleeper;
+            ProgressService progress(clock, sleeper);
+            auto* body = new QWidget;
+            auto* column = new QVBoxLayout(body);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(16);
+            column->addWidget(new AppInlineBanner(QStringLiteral("Some countries failed"),
+                                                  QStringLiteral("France could not be fetched."),
+                                                  AppStatusTone::warning));
+            column->addWidget(new AppSkeleton(QStringLiteral("Loading"), 4));
+            auto* header = new AppPageHeader(
+                {.title = QStringLiteral("Changes"),
+                 .description = QStringLiteral("Every recorded price change"),
+                 .actions = {appButton(QStringLiteral("Export"), AppButtonVariant::outline, [] {})}},
+                texts.localization());
+            auto* bar = new AppStickyActionBar(
+                {.primaryAction = appButton(QStringLiteral("Apply"), AppButtonVariant::primary, [] {}),
+                 .secondaryActions = {appButton(QStringLiteral("Preview"), AppButtonVariant::outline, [] {})}});
+            AppPageScaffold page({.body = body, .header = header, .stickyActionBar = bar});
+            page.resize(width, 800);
+            page.show();
+            BackgroundOperationsOverlay operations(&page, progress, texts.localization());
+            progress.startOperation("sync", "Syncing the catalogue", {.totalSteps = 4, .isForeground = false});
+            progress.updateProgress("sync", 1, {.currentStepDescription = "App Store"});
+            QCoro::Task<std::optional<QVariant>> sheet = showAppDetailSheet(
+                &page, QStringLiteral("Price change"), QStringLiteral("12 territories"), [](AppDetailSheet&) {
+                    return styledLabel(QStringLiteral("FRA  4.99 → 5.49"), AppTheme::instance().appNumeric());
+                });
+            QApplication::processEvents();
+            const QString file = directory.filePath(QStringLiteral("kit_overlays_%1_%2.png").arg(c.name).arg(width));
+            ASSERT_TRUE(page.grab().save(file));
+            EXPECT_EQ(QImageReader(file).read().width(), width);
+            AppDetailSheet::containing(page.findChild<AppDetailSheet*>())->dismiss();
+            EXPECT_EQ(waitFor(std::move(sheet)), std::nullopt);
+        }
+    }
+    AccessibilitySettings::setReduceMotion(false);
 }
 
 }  // namespace
