@@ -276,10 +276,11 @@ AppDetailSheet::AppDetailSheet(const QString& title, const QString& description,
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    bodyHolder_->setAutoFillBackground(false);
     new QVBoxLayout(bodyHolder_);
     bodyHolder_->layout()->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(bodyHolder_);
+    // setWidget() turns the fill on; the body sits on the sheet's own colour.
+    bodyHolder_->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     actionsHolder_->setObjectName(QStringLiteral("sheetActions"));
     auto* flow = new FlowLayout(actionsHolder_);
@@ -292,7 +293,9 @@ AppDetailSheet::AppDetailSheet(const QString& title, const QString& description,
 void AppDetailSheet::setBody(QWidget* body)
 {
     if (body != nullptr) {
-        bodyHolder_->layout()->addWidget(body);
+        auto* column = static_cast<QVBoxLayout*>(bodyHolder_->layout());
+        column->addWidget(body);
+        column->addStretch(1);  // a short body stays at the top
     }
 }
 

@@ -194,6 +194,13 @@ AppPageHeader::AppPageHeader(AppPageHeaderOptions options, const Localization& l
         description_->setObjectName(QStringLiteral("pageHeaderDescription"));
         description_->setWordWrap(true);
         description_->setMaximumWidth(kNarrowPageMaxWidth);
+        // The cap stays with the text: a capped item would cap the whole title column, and the
+        // row would hand the rest of its width to the back button.
+        descriptionHolder_ = new QWidget(this);
+        auto* capped = new QHBoxLayout(descriptionHolder_);
+        capped->setContentsMargins(0, 0, 0, 0);
+        capped->addWidget(description_, 1);
+        capped->addStretch(0);
     }
     actions_ = wrapActions(options_.actions, options_.trailing);
     if (actions_ != nullptr) {
@@ -262,7 +269,7 @@ void AppPageHeader::arrange(AppWindowClass windowClass)
     const bool inline_ = compact && actions_ != nullptr && options_.compactInlineActions;
     if (description_ != nullptr && !inline_) {
         titleColumn->addSpacing(4);
-        titleColumn->addWidget(description_);
+        titleColumn->addWidget(descriptionHolder_);
     }
     row->addLayout(titleColumn, 1);
     column->addLayout(row);
@@ -284,7 +291,7 @@ void AppPageHeader::arrange(AppWindowClass windowClass)
     }
     if (description_ != nullptr && inline_) {
         column->addSpacing(4);
-        column->addWidget(description_);
+        column->addWidget(descriptionHolder_);
     }
 }
 
@@ -389,8 +396,8 @@ AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent
         scrollArea_->setWidgetResizable(true);
         scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scrollArea_->viewport()->setAutoFillBackground(false);
-        content->setAutoFillBackground(false);
         scrollArea_->setWidget(content);
+        content->setAutoFillBackground(false);
         root->addWidget(scrollArea_, 1);
     } else {
         column->addWidget(body, 1);

@@ -97,6 +97,7 @@ private:
     QWidget* backHolder_;
     QWidget* titleBlock_;
     QLabel* description_ = nullptr;
+    QWidget* descriptionHolder_ = nullptr;
     QWidget* actions_ = nullptr;
     std::optional<AppWindowClass> windowClass_;
 };

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,15 @@ struct ThemeCase {
 };
 constexpr ThemeCase kThemes[] = {{ThemeMode::light, "light"}, {ThemeMode::dark, "dark"}};
 
+// Sets the mode and applies its sheet and palette, even when the theme already has that
+// brightness (an earlier test may have taken the sheet off the application).
+void applyMode(ThemeMode mode)
+{
+    AppTheme& theme = AppTheme::instance();
+    theme.setMode(mode == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark);
+    theme.setMode(mode);
+}
+
 // Puts the process's theme back as the test found it.
 class ScopedTheme {
 public:
@@ -68,7 +78,7 @@ TEST(KitGallery, RendersBothThemesAtCompactAndWideWidths)
     ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
     AppTheme& theme = AppTheme::instance();
     for (const ThemeCase c : kThemes) {
-        theme.setMode(c.mode);
+        applyMode(c.mode);
         for (int width : {500, 1300}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
             KitGallery gallery(texts.localization());
@@ -100,7 +110,7 @@ TEST(KitGallery, RendersAPageWithItsOverlays)
     const QDir directory(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
     ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
     for (const ThemeCase c : kThemes) {
-        AppTheme::instance().setMode(c.mode);
+        applyMode(c.mode);
         for (int width : {500, 1300}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
             FixedClock clock(DateTime::utc(2024, 5, 1));
@@ -128,16 +138,31 @@ TEST(KitGallery, RendersAPageWithItsOverlays)
             BackgroundOperationsOverlay operations(&page, progress, texts.localization());
             progress.startOperation("sync", "Syncing the catalogue", {.totalSteps = 4, .isForeground = false});
             progress.updateProgress("sync", 1, {.currentStepDescription = "App Store"});
-            QCoro::Task<std::optional<QVariant>> sheet = showAppDetailSheet(
-                &page, QStringLiteral("Price change"), QStringLiteral("12 territories"), [](AppDetailSheet&) {
-                    return styledLabel(QStringLiteral("FRA  4.99 → 5.49"), AppTheme::instance().appNumeric());
-                });
+            // The wide page shows the dialog (the cards stay in view beside it), the compact one
+            // the sheet from the bottom.
+            const bool wide = width > 600;
+            std::optional<QCoro::Task<bool>> dialog;
+            std::optional<QCoro::Task<std::optional<QVariant>>> sheet;
+            if (wide) {
+                dialog = showAppConfirmDialog(&page, QStringLiteral("Delete this draft?"),
+                                              QStringLiteral("The typed prices of this product are lost."),
+                                              QStringLiteral("Delete"), QStringLiteral("Keep"));
+            } else {
+                sheet = showAppDetailSheet(
+                    &page, QStringLiteral("Price change"), QStringLiteral("12 territories"), [](AppDetailSheet&) {
+                        return styledLabel(QStringLiteral("FRA  4.99 → 5.49"), AppTheme::instance().appNumeric());
+                    });
+            }
             QApplication::processEvents();
             const QString file = directory.filePath(QStringLiteral("kit_overlays_%1_%2.png").arg(c.name).arg(width));
             ASSERT_TRUE(page.grab().save(file));
             EXPECT_EQ(QImageReader(file).read().width(), width);
-            AppDetailSheet::containing(page.findChild<AppDetailSheet*>())->dismiss();
-            EXPECT_EQ(waitFor(std::move(sheet)), std::nullopt);
+            QTest::keyClick(page.findChild<AppModalBarrier*>(), Qt::Key_Escape);
+            if (wide) {
+                EXPECT_FALSE(waitFor(std::move(*dialog)));
+            } else {
+                EXPECT_EQ(waitFor(std::move(*sheet)), std::nullopt);
+            }
         }
     }
     AccessibilitySettings::setReduceMotion(false);
