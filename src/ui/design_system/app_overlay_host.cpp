@@ -1,5 +1,6 @@
 #include "ui/design_system/app_overlay_host.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <algorithm>
+#include <deque>
 
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_elevation.h"
@@ -54,6 +56,38 @@ QCoro::Task<bool> awaitChoice(OneShot<bool> result)
 {
     const bool confirmed = co_await result.wait();
     co_return confirmed;
+}
+
+struct QueuedAnswers {
+    std::deque<bool> confirms;
+    std::deque<std::optional<QVariant>> sheets;
+    QStringList asked;
+};
+
+QueuedAnswers& queuedAnswers()
+{
+    static QueuedAnswers answers;
+    return answers;
+}
+
+template <typename T>
+std::optional<T> takeAnswer(std::deque<T>& queue, const QString& title)
+{
+    if (queue.empty()) {
+        return std::nullopt;
+    }
+    T answer = std::move(queue.front());
+    queue.pop_front();
+    queuedAnswers().asked << title;
+    return answer;
+}
+
+template <typename T>
+OneShot<T> answered(T value)
+{
+    OneShot<T> result;
+    result.complete(std::move(value));
+    return result;
 }
 
 }  // namespace
@@ -123,6 +157,26 @@ void AppOverlayHost::raiseToasts()
     }
 }
 
+void AppOverlayAnswers::answerNextConfirm(bool confirmed)
+{
+    queuedAnswers().confirms.push_back(confirmed);
+}
+
+void AppOverlayAnswers::answerNextSheet(std::optional<QVariant> result)
+{
+    queuedAnswers().sheets.push_back(std::move(result));
+}
+
+QStringList AppOverlayAnswers::asked()
+{
+    return queuedAnswers().asked;
+}
+
+void AppOverlayAnswers::reset()
+{
+    queuedAnswers() = {};
+}
+
 bool AppOverlayHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window_) {
@@ -154,6 +208,26 @@ void AppModalBarrier::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     emit resized();
+}
+
+// Tab and Backtab go round the dialog's own controls: the page under the barrier is out of reach.
+bool AppModalBarrier::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> chain;
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isVisibleTo(this) && widget->isEnabled()) {
+            chain << widget;
+        }
+    }
+    if (chain.isEmpty()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    const qsizetype current = chain.indexOf(QApplication::focusWidget());
+    const qsizetype count = chain.size();
+    const qsizetype target = current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void AppModalBarrier::mousePressEvent(QMouseEvent* event)
@@ -216,13 +290,12 @@ void AppConfirmDialog::paintEvent(QPaintEvent*)
 QCoro::Task<bool> showAppConfirmDialog(QWidget* context, const QString& title, const QString& message,
                                        const QString& confirmLabel, const QString& cancelLabel)
 {
+    if (const std::optional<bool> answer = takeAnswer(queuedAnswers().confirms, title)) {
+        return awaitChoice(answered(*answer));
+    }
     AppOverlayHost* host = AppOverlayHost::of(context);
     if (host == nullptr) {
-        return awaitChoice([] {
-            OneShot<bool> none;
-            none.complete(false);
-            return none;
-        }());
+        return awaitChoice(answered(false));
     }
     auto* barrier = new AppModalBarrier(cancelLabel);
     auto* dialog = new AppConfirmDialog(title, message, confirmLabel, cancelLabel, barrier);
@@ -421,11 +494,12 @@ QCoro::Task<std::optional<QVariant>> showAppDetailSheet(QWidget* context, const 
                                                         const QString& description, const AppSheetBodyBuilder& builder,
                                                         const std::vector<QWidget*>& actions)
 {
+    if (auto answer = takeAnswer(queuedAnswers().sheets, title)) {
+        return answered(std::move(*answer)).wait();
+    }
     AppOverlayHost* host = AppOverlayHost::of(context);
     if (host == nullptr) {
-        OneShot<std::optional<QVariant>> none;
-        none.complete(std::nullopt);
-        return none.wait();
+        return answered(std::optional<QVariant>()).wait();
     }
     auto* barrier = new AppModalBarrier(title);
     auto* sheet = new AppDetailSheet(title, description, barrier);

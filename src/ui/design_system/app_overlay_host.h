@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -62,6 +63,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -140,6 +142,17 @@ private:
     QPropertyAnimation* slide_;
     bool closing_ = false;
     OneShot<std::optional<QVariant>> result_;
+};
+
+// The seam through which tests of screens answer the next dialogs and sheets: an answered call
+// shows nothing and yields the queued answer at once. Queues are first in, first out.
+class AppOverlayAnswers {
+public:
+    static void answerNextConfirm(bool confirmed);
+    static void answerNextSheet(std::optional<QVariant> result);
+    // The titles of the dialogs and sheets answered so far, oldest first.
+    [[nodiscard]] static QStringList asked();
+    static void reset();
 };
 
 using AppSheetBodyBuilder = std::function<QWidget*(AppDetailSheet& sheet)>;

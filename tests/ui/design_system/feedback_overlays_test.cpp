@@ -253,6 +253,45 @@ TEST(AppConfirmDialog, YieldsTheChoiceAndFalseWhenDismissed)
     }
 }
 
+TEST(AppConfirmDialog, TabStaysWithinTheDialog)
+{
+    QWidget window;
+    auto* pageButton = new QPushButton(QStringLiteral("Page"), &window);
+    showAt(window, 800, 600);
+    QApplication::setActiveWindow(&window);
+    QCoro::Task<bool> answer = showAppConfirmDialog(&window, QStringLiteral("Apply?"), QStringLiteral("Now."),
+                                                    QStringLiteral("Apply"), QStringLiteral("Cancel"));
+    auto* dialog = window.findChild<AppConfirmDialog*>();
+    std::vector<QWidget*> visited;
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(visited,
+              (std::vector<QWidget*>{dialog->cancelButton(), dialog->confirmButton(), dialog->cancelButton(),
+                                     dialog->confirmButton()}));
+    EXPECT_FALSE(pageButton->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(waitFor(std::move(answer)));
+}
+
+TEST(AppOverlayAnswers, AnswerTheNextCallsWithoutShowingThem)
+{
+    QWidget window;
+    showAt(window, 800, 600);
+    AppOverlayAnswers::reset();
+    AppOverlayAnswers::answerNextConfirm(true);
+    AppOverlayAnswers::answerNextSheet(QVariant(7));
+
+    EXPECT_TRUE(waitFor(showAppConfirmDialog(&window, QStringLiteral("Delete?"), QString(), QStringLiteral("Delete"),
+                                             QStringLiteral("Keep"))));
+    EXPECT_EQ(waitFor(showAppDetailSheet(&window, QStringLiteral("Details"), QString(), {})),
+              std::optional<QVariant>(7));
+    EXPECT_EQ(window.findChild<AppModalBarrier*>(), nullptr);
+    EXPECT_EQ(AppOverlayAnswers::asked(), (QStringList{QStringLiteral("Delete?"), QStringLiteral("Details")}));
+    AppOverlayAnswers::reset();
+}
+
 TEST(AppConfirmDialog, KeepsTheWindowsToastsAboveIt)
 {
     ManualSleeper sleeper;
