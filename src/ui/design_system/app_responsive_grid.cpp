@@ -16,17 +16,10 @@ int responsiveGridColumns(int width, const AppGridOptions& options)
 }
 
 AppResponsiveGrid::AppResponsiveGrid(AppGridOptions options, QWidget* parent)
-    : QLayout(parent)
+    : ItemListLayout(parent)
     , options_(options)
 {
     setContentsMargins(0, 0, 0, 0);
-}
-
-AppResponsiveGrid::~AppResponsiveGrid()
-{
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
 }
 
 int AppResponsiveGrid::columnsFor(int width) const
@@ -41,26 +34,6 @@ int AppResponsiveGrid::tileHeight(int tileWidth) const
     }
     const double ratio = options_.childAspectRatio > 0 ? options_.childAspectRatio : 1.0;
     return static_cast<int>(std::lround(tileWidth / ratio));
-}
-
-void AppResponsiveGrid::addItem(QLayoutItem* item)
-{
-    items_.append(item);
-}
-
-int AppResponsiveGrid::count() const
-{
-    return static_cast<int>(items_.size());
-}
-
-QLayoutItem* AppResponsiveGrid::itemAt(int index) const
-{
-    return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
-}
-
-QLayoutItem* AppResponsiveGrid::takeAt(int index)
-{
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
 int AppResponsiveGrid::heightForWidth(int width) const
@@ -94,7 +67,7 @@ int AppResponsiveGrid::arrange(const QRect& rect, bool apply) const
     const int height = tileHeight(tileWidth);
     const bool rightToLeft = parentWidget() != nullptr && parentWidget()->layoutDirection() == Qt::RightToLeft;
     int index = 0;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty()) {
             continue;
         }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
 #include <QWidget>
 #include <optional>
 
 #include "ui/design_system/app_window_class.h"
+#include "ui/design_system/item_list_layout.h"
 
 class QBoxLayout;
 
@@ -28,19 +27,14 @@ inline constexpr int kGridGap = 16;
 // Tiles in equal columns, 16 px apart both ways, as tall as their content needs for the width
 // it is given; it never scrolls (it lives in scrolling pages). Qt has no user text scale, so the
 // ratio is taken as it is.
-class AppResponsiveGrid : public QLayout {
+class AppResponsiveGrid : public ItemListLayout {
 public:
     explicit AppResponsiveGrid(AppGridOptions options, QWidget* parent = nullptr);
-    ~AppResponsiveGrid() override;
 
     [[nodiscard]] const AppGridOptions& options() const { return options_; }
     [[nodiscard]] int columnsFor(int width) const;
     [[nodiscard]] int tileHeight(int tileWidth) const;
 
-    void addItem(QLayoutItem* item) override;
-    [[nodiscard]] int count() const override;
-    [[nodiscard]] QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     [[nodiscard]] Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -52,7 +46,6 @@ private:
     int arrange(const QRect& rect, bool apply) const;
 
     AppGridOptions options_;
-    QList<QLayoutItem*> items_;
 };
 
 struct AppSplitOptions {

@@ -7,44 +7,17 @@
 namespace ferrolin {
 
 FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
-    : QLayout(parent)
+    : ItemListLayout(parent)
     , horizontalSpacing_(horizontalSpacing)
     , verticalSpacing_(verticalSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-FlowLayout::~FlowLayout()
-{
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
-}
-
 void FlowLayout::setRowAlignment(Qt::Alignment alignment)
 {
     rowAlignment_ = alignment & Qt::AlignHorizontal_Mask;
     invalidate();
-}
-
-void FlowLayout::addItem(QLayoutItem* item)
-{
-    items_.append(item);
-}
-
-int FlowLayout::count() const
-{
-    return static_cast<int>(items_.size());
-}
-
-QLayoutItem* FlowLayout::itemAt(int index) const
-{
-    return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
-}
-
-QLayoutItem* FlowLayout::takeAt(int index)
-{
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const
@@ -63,7 +36,7 @@ QSize FlowLayout::sizeHint() const
     int width = 0;
     int height = 0;
     int shown = 0;
-    for (const QLayoutItem* item : items_) {
+    for (const QLayoutItem* item : items()) {
         if (item->isEmpty()) {
             continue;
         }
@@ -79,7 +52,7 @@ QSize FlowLayout::minimumSize() const
 {
     // The widest single item: anything narrower would cut it.
     QSize size;
-    for (const QLayoutItem* item : items_) {
+    for (const QLayoutItem* item : items()) {
         if (!item->isEmpty()) {
             size = size.expandedTo(item->minimumSize());
         }
@@ -104,7 +77,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
     };
     std::vector<std::vector<Placed>> rows(1);
     int rowWidth = 0;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty()) {
             continue;
         }

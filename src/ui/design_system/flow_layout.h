@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "ui/design_system/item_list_layout.h"
 
 namespace ferrolin {
 
@@ -9,19 +8,13 @@ namespace ferrolin {
 // of text. Each row is aligned on its own (start, centre or end, mirrored for right-to-left)
 // and its items are centred vertically. Its height follows its width (heightForWidth), so the
 // header actions, the filter bar, the sticky bar and the empty state can wrap inside any pane.
-class FlowLayout : public QLayout {
+class FlowLayout : public ItemListLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int horizontalSpacing = 8, int verticalSpacing = 8);
-    ~FlowLayout() override;
 
     // Only the horizontal part of the alignment is read: Qt::AlignLeft (start), AlignHCenter or
     // AlignRight (end). Start by default.
     void setRowAlignment(Qt::Alignment alignment);
-
-    void addItem(QLayoutItem* item) override;
-    [[nodiscard]] int count() const override;
-    [[nodiscard]] QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
 
     [[nodiscard]] Qt::Orientations expandingDirections() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
@@ -33,7 +26,6 @@ public:
 private:
     int arrange(const QRect& rect, bool apply) const;
 
-    QList<QLayoutItem*> items_;
     int horizontalSpacing_;
     int verticalSpacing_;
     Qt::Alignment rowAlignment_ = Qt::AlignLeft;
