@@ -89,20 +89,23 @@ AppInlineBanner::AppInlineBanner(const QString& title, const QString& message, A
     setObjectName(QStringLiteral("appInlineBanner"));
     setAccessibleName(title);
     setAccessibleDescription(message);
-    const AppTheme& theme = AppTheme::instance();
-    const AppToneColors colors = toneColors(tone, theme.appColors());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
-    row->addWidget(new AppIconView(toneIcon(tone), 20, colors.color), 0, Qt::AlignTop);
+    row->addWidget(new AppIconView(toneIcon(tone), 20,
+                                   [tone](const AppColorTokens& tokens) { return toneColors(tone, tokens).color; }),
+                   0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    QLabel* titleLabel = styledLabel(title, AppTypography::bodyStrong(theme.appColors(), colors.color));
+    QLabel* titleLabel
+        = styledLabel(title, AppTextRole{&AppTypography::bodyStrong, [tone](const AppColorTokens& tokens) {
+                                             return toneColors(tone, tokens).color;
+                                         }});
     titleLabel->setObjectName(QStringLiteral("bannerTitle"));
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     column->addSpacing(4);
-    QLabel* messageLabel = styledLabel(message, theme.appBody());
+    QLabel* messageLabel = styledLabel(message, AppTextRole{&AppTypography::body});
     messageLabel->setObjectName(QStringLiteral("bannerMessage"));
     messageLabel->setWordWrap(true);
     column->addWidget(messageLabel);
@@ -136,22 +139,21 @@ AppEmptyState::AppEmptyState(AppIconRole icon, const QString& title, const QStri
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("appEmptyState"));
-    const AppTheme& theme = AppTheme::instance();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 32, 0, 32);
     auto* block = new QWidget;
     outer->addWidget(new AppPageConstraints(block, true, false));
     auto* column = appColumn(block);
-    column->addWidget(new AppIconView(icon, 40, theme.appColors().mutedForeground), 0, Qt::AlignHCenter);
+    column->addWidget(new AppIconView(icon, 40, tokenColor(&AppColorTokens::mutedForeground)), 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    QLabel* titleLabel = styledLabel(title, theme.appSectionTitle());
+    QLabel* titleLabel = styledLabel(title, AppTextRole{&AppTypography::sectionTitle});
     titleLabel->setObjectName(QStringLiteral("emptyStateTitle"));
     titleLabel->setAlignment(Qt::AlignHCenter);
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     column->addSpacing(8);
     QLabel* messageLabel
-        = styledLabel(message, AppTypography::body(theme.appColors(), theme.appColors().mutedForeground));
+        = styledLabel(message, AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)});
     messageLabel->setObjectName(QStringLiteral("emptyStateMessage"));
     messageLabel->setAlignment(Qt::AlignHCenter);
     messageLabel->setWordWrap(true);

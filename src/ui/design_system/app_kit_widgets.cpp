@@ -10,7 +10,9 @@
 
 namespace ferrolin {
 
-void applyTextStyle(QLabel& label, const AppTextStyle& style)
+namespace {
+
+void applyStyle(QLabel& label, const AppTextStyle& style)
 {
     label.setFont(style.font);
     QPalette palette = label.palette();
@@ -19,10 +21,44 @@ void applyTextStyle(QLabel& label, const AppTextStyle& style)
     label.setPalette(palette);
 }
 
+}  // namespace
+
+AppTokenColor tokenColor(QColor AppColorTokens::*token)
+{
+    return [token](const AppColorTokens& tokens) { return tokens.*token; };
+}
+
+AppTextStyle AppTextRole::resolve(const AppColorTokens& tokens) const
+{
+    AppTextStyle resolved = style(tokens, color ? AppTypography::Color(color(tokens)) : std::nullopt);
+    if (pixelSize > 0) {
+        resolved.font.setPixelSize(pixelSize);
+    }
+    if (weight > 0) {
+        resolved.font.setWeight(static_cast<QFont::Weight>(weight));
+    }
+    return resolved;
+}
+
+void applyTextRole(QLabel& label, AppTextRole role)
+{
+    applyStyle(label, role.resolve(AppTheme::instance().appColors()));
+    QObject::connect(&AppTheme::instance(), &AppTheme::themeChanged, &label, [&label, role = std::move(role)] {
+        applyStyle(label, role.resolve(AppTheme::instance().appColors()));
+    });
+}
+
+QLabel* styledLabel(const QString& text, AppTextRole role, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    applyTextRole(*label, std::move(role));
+    return label;
+}
+
 QLabel* styledLabel(const QString& text, const AppTextStyle& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    applyTextStyle(*label, style);
+    applyStyle(*label, style);
     return label;
 }
 
@@ -47,10 +83,10 @@ QPushButton* appButton(const QString& text, AppButtonVariant variant, std::funct
     return button;
 }
 
-AppIconView::AppIconView(AppIconRole role, int size, std::optional<QColor> color, QWidget* parent)
+AppIconView::AppIconView(AppIconRole role, int size, AppTokenColor color, QWidget* parent)
     : QWidget(parent)
     , role_(role)
-    , color_(color)
+    , color_(std::move(color))
 {
     setFixedSize(size, size);
     connect(&AppTheme::instance(), &AppTheme::themeChanged, this, qOverload<>(&QWidget::update));
@@ -60,40 +96,50 @@ void AppIconView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    AppIcon::paint(painter, QRectF(rect()), role_, color_.value_or(AppTheme::instance().appColors().foreground));
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    AppIcon::paint(painter, QRectF(rect()), role_, color_ ? color_(tokens) : tokens.foreground);
 }
 
-AppElidedLabel::AppElidedLabel(const QString& text, const AppTextStyle& style, QWidget* parent)
+AppElidedLabel::AppElidedLabel(const QString& text, AppTextRole role, QWidget* parent)
     : QWidget(parent)
     , text_(text)
-    , font_(style.font)
-    , color_(style.color)
+    , role_(std::move(role))
 {
+    connect(&AppTheme::instance(), &AppTheme::themeChanged, this, [this] {
+        updateGeometry();
+        update();
+    });
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+AppTextStyle AppElidedLabel::style() const
+{
+    return role_.resolve(AppTheme::instance().appColors());
+}
+
 QString AppElidedLabel::shownText() const
 {
-    return QFontMetrics(font_).elidedText(text_, Qt::ElideRight, width());
+    return QFontMetrics(style().font).elidedText(text_, Qt::ElideRight, width());
 }
 
 QSize AppElidedLabel::sizeHint() const
 {
-    const QFontMetrics metrics(font_);
+    const QFontMetrics metrics(style().font);
     return {metrics.horizontalAdvance(text_) + 1, metrics.height()};
 }
 
 QSize AppElidedLabel::minimumSizeHint() const
 {
-    return {0, QFontMetrics(font_).height()};
+    return {0, QFontMetrics(style().font).height()};
 }
 
 void AppElidedLabel::paintEvent(QPaintEvent*)
 {
+    const AppTextStyle resolved = style();
     QPainter painter(this);
-    painter.setFont(font_);
-    painter.setPen(color_);
+    painter.setFont(resolved.font);
+    painter.setPen(resolved.color);
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_typography.h"
 
@@ -16,10 +17,27 @@ class QWidget;
 
 namespace ferrolin {
 
-// A label in one style of the type scale (font and colour).
+// A colour the theme decides, read from the tokens again after every theme change.
+using AppTokenColor = std::function<QColor(const AppColorTokens&)>;
+[[nodiscard]] AppTokenColor tokenColor(QColor AppColorTokens::*token);
+
+// A style of the type scale resolved against the current tokens, with an optional colour and,
+// where a component asks for them, its own pixel size or weight.
+struct AppTextRole {
+    AppTextStyle (*style)(const AppColorTokens&, AppTypography::Color) = &AppTypography::body;
+    AppTokenColor color{};
+    int pixelSize = 0;  // 0: the style's own
+    int weight = 0;     // 0: the style's own
+
+    [[nodiscard]] AppTextStyle resolve(const AppColorTokens& tokens) const;
+};
+
+// A label in a role of the type scale that follows theme changes.
+[[nodiscard]] QLabel* styledLabel(const QString& text, AppTextRole role, QWidget* parent = nullptr);
+// A label in a fixed style (samples that are built again for each theme).
 [[nodiscard]] QLabel* styledLabel(const QString& text, const AppTextStyle& style, QWidget* parent = nullptr);
-// Gives a label the font and colour of a style.
-void applyTextStyle(QLabel& label, const AppTextStyle& style);
+// Gives a label the role's font and colour, now and after every theme change.
+void applyTextRole(QLabel& label, AppTextRole role);
 
 // A column without margins, `spacing` apart, installed on `owner` (or free when it is null).
 [[nodiscard]] QVBoxLayout* appColumn(QWidget* owner, int spacing = 0);
@@ -35,7 +53,7 @@ enum class AppButtonVariant { primary, outline, ghost, destructive };
 class AppIconView : public QWidget {
     Q_OBJECT
 public:
-    AppIconView(AppIconRole role, int size, std::optional<QColor> color = {}, QWidget* parent = nullptr);
+    AppIconView(AppIconRole role, int size, AppTokenColor color = {}, QWidget* parent = nullptr);
 
     [[nodiscard]] AppIconRole role() const { return role_; }
 
@@ -44,7 +62,7 @@ protected:
 
 private:
     AppIconRole role_;
-    std::optional<QColor> color_;
+    AppTokenColor color_;
 };
 
 // One line of text that ends in an ellipsis when it does not fit, and gives way first when its
@@ -52,7 +70,7 @@ private:
 class AppElidedLabel : public QWidget {
     Q_OBJECT
 public:
-    AppElidedLabel(const QString& text, const AppTextStyle& style, QWidget* parent = nullptr);
+    AppElidedLabel(const QString& text, AppTextRole role, QWidget* parent = nullptr);
 
     [[nodiscard]] QString text() const { return text_; }
     [[nodiscard]] QString shownText() const;
@@ -64,9 +82,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    [[nodiscard]] AppTextStyle style() const;
+
     QString text_;
-    QFont font_;
-    QColor color_;
+    AppTextRole role_;
 };
 
 }  // namespace ferrolin

@@ -256,16 +256,15 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
 {
     setObjectName(QStringLiteral("appConfirmDialog"));
     setAccessibleName(title);
-    const AppTheme& theme = AppTheme::instance();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
-    QLabel* titleLabel = styledLabel(title, theme.appSectionTitle());
+    QLabel* titleLabel = styledLabel(title, AppTextRole{&AppTypography::sectionTitle});
     titleLabel->setObjectName(QStringLiteral("confirmTitle"));
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     QLabel* messageLabel
-        = styledLabel(message, AppTypography::body(theme.appColors(), theme.appColors().mutedForeground));
+        = styledLabel(message, AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)});
     messageLabel->setObjectName(QStringLiteral("confirmMessage"));
     messageLabel->setWordWrap(true);
     column->addWidget(messageLabel);
@@ -328,17 +327,16 @@ AppDetailSheet::AppDetailSheet(const QString& title, const QString& description,
 {
     setObjectName(QStringLiteral("appDetailSheet"));
     setAccessibleName(title);
-    const AppTheme& theme = AppTheme::instance();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
-    QLabel* titleLabel = styledLabel(title, theme.appSectionTitle());
+    QLabel* titleLabel = styledLabel(title, AppTextRole{&AppTypography::sectionTitle});
     titleLabel->setObjectName(QStringLiteral("sheetTitle"));
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     if (!description.isEmpty()) {
         column->addSpacing(4);
-        QLabel* descriptionLabel = styledLabel(description, theme.appCaption());
+        QLabel* descriptionLabel = styledLabel(description, AppTextRole{&AppTypography::caption});
         descriptionLabel->setObjectName(QStringLiteral("sheetDescription"));
         descriptionLabel->setWordWrap(true);
         column->addWidget(descriptionLabel);

@@ -179,18 +179,17 @@ AppPageHeader::AppPageHeader(AppPageHeaderOptions options, const Localization& l
     auto* backRow = new QHBoxLayout(backHolder_);
     backRow->setContentsMargins(0, 0, 8, 0);
     backRow->addWidget(back_);
-    const AppTheme& theme = AppTheme::instance();
     auto* block = appColumn(titleBlock_);
     if (options_.badge != nullptr) {
         block->addWidget(options_.badge, 0, Qt::AlignLeft);
         block->addSpacing(4);
     }
-    QLabel* title = styledLabel(options_.title, theme.appPageTitle());
+    QLabel* title = styledLabel(options_.title, AppTextRole{&AppTypography::pageTitle});
     title->setObjectName(QStringLiteral("pageHeaderTitle"));
     title->setWordWrap(true);
     block->addWidget(title);
     if (!options_.description.isEmpty()) {
-        description_ = styledLabel(options_.description, theme.appCaption(), this);
+        description_ = styledLabel(options_.description, AppTextRole{&AppTypography::caption}, this);
         description_->setObjectName(QStringLiteral("pageHeaderDescription"));
         description_->setWordWrap(true);
         description_->setMaximumWidth(kNarrowPageMaxWidth);

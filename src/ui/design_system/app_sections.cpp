@@ -54,12 +54,22 @@ private:
     AppIconRole role_;
 };
 
-AppTextStyle withFont(AppTextStyle style, int pixelSize, int weight)
-{
-    style.font.setPixelSize(pixelSize);
-    style.font.setWeight(static_cast<QFont::Weight>(weight));
-    return style;
-}
+// A 1 px line in the border colour between settings rows.
+class Divider : public QWidget {
+public:
+    Divider()
+    {
+        setObjectName(QStringLiteral("settingsDivider"));
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), AppTheme::instance().appColors().border);
+    }
+};
 
 }  // namespace
 
@@ -68,7 +78,6 @@ AppSectionHeader::AppSectionHeader(const QString& title, QWidget* icon, const QS
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("appSectionHeader"));
-    const AppTheme& theme = AppTheme::instance();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -78,13 +87,13 @@ AppSectionHeader::AppSectionHeader(const QString& title, QWidget* icon, const QS
     }
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    QLabel* titleLabel = styledLabel(title, theme.appSectionTitle());
+    QLabel* titleLabel = styledLabel(title, AppTextRole{&AppTypography::sectionTitle});
     titleLabel->setObjectName(QStringLiteral("sectionTitle"));
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
         column->addSpacing(4);
-        QLabel* subtitleLabel = styledLabel(subtitle, theme.appCaption());
+        QLabel* subtitleLabel = styledLabel(subtitle, AppTextRole{&AppTypography::caption});
         subtitleLabel->setObjectName(QStringLiteral("sectionSubtitle"));
         subtitleLabel->setWordWrap(true);
         column->addWidget(subtitleLabel);
@@ -101,7 +110,6 @@ AppFilterBar::AppFilterBar(AppFilterBarOptions options, QWidget* parent)
     , search_(new SearchField(options.searchText))
 {
     setObjectName(QStringLiteral("appFilterBar"));
-    const AppTheme& theme = AppTheme::instance();
     auto* column = appColumn(this, 8);
     auto* items = new FlowLayout(nullptr, 8, 8);
     search_->setObjectName(QStringLiteral("filterSearch"));
@@ -109,8 +117,7 @@ AppFilterBar::AppFilterBar(AppFilterBarOptions options, QWidget* parent)
     search_->setAccessibleName(options.searchLabel);
     search_->setMinimumWidth(kSearchMinWidth);
     search_->setMaximumWidth(kSearchMaxWidth);
-    search_->addAction(AppIcon::icon(AppIconRole::search, theme.appColors().mutedForeground),
-                       QLineEdit::LeadingPosition);
+    search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);
     if (options.onSearchChanged) {
         connect(search_, &QLineEdit::textChanged, this,
                 [onChanged = options.onSearchChanged](const QString& text) { onChanged(text); });
@@ -127,7 +134,7 @@ AppFilterBar::AppFilterBar(AppFilterBarOptions options, QWidget* parent)
         items->addWidget(clear_);
     }
     column->addLayout(items);
-    summary_ = styledLabel(options.summary, theme.appCaption());
+    summary_ = styledLabel(options.summary, AppTextRole{&AppTypography::caption});
     summary_->setObjectName(QStringLiteral("filterSummary"));
     summary_->setWordWrap(true);
     column->addWidget(summary_);
@@ -143,18 +150,17 @@ AppMetricTile::AppMetricTile(const QString& label, const QString& value, AppIcon
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("appMetricTile"));
-    const AppTheme& theme = AppTheme::instance();
     auto* content = new QWidget;
     auto* column = appColumn(content);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* labelView = new AppElidedLabel(label, withFont(theme.appCaption(), theme.appCaption().font.pixelSize(), 500));
+    auto* labelView = new AppElidedLabel(label, AppTextRole{.style = &AppTypography::caption, .weight = 500});
     labelView->setObjectName(QStringLiteral("metricLabel"));
     row->addWidget(labelView, 1);
     row->addWidget(new MetricIcon(icon, content));
     column->addLayout(row);
     column->addSpacing(12);
-    QLabel* valueLabel = styledLabel(value, theme.appNumericLarge());
+    QLabel* valueLabel = styledLabel(value, AppTextRole{&AppTypography::numericLarge});
     valueLabel->setObjectName(QStringLiteral("metricValue"));
     column->addWidget(valueLabel);
     column->addStretch(1);
@@ -179,7 +185,6 @@ SettingsItem::SettingsItem(QWidget* title, QWidget* subtitle, QWidget* leading, 
     , onTap_(std::move(onTap))
 {
     setObjectName(QStringLiteral("settingsItem"));
-    const AppTheme& theme = AppTheme::instance();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(0);
@@ -190,12 +195,12 @@ SettingsItem::SettingsItem(QWidget* title, QWidget* subtitle, QWidget* leading, 
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
     if (auto* label = qobject_cast<QLabel*>(title)) {
-        applyTextStyle(*label, withFont(theme.appBodyStrong(), 14, theme.appBodyStrong().font.weight()));
+        applyTextRole(*label, AppTextRole{.style = &AppTypography::bodyStrong, .pixelSize = 14});
     }
     column->addWidget(title);
     if (subtitle != nullptr) {
         if (auto* label = qobject_cast<QLabel*>(subtitle)) {
-            applyTextStyle(*label, withFont(theme.appCaption(), 12, theme.appCaption().font.weight()));
+            applyTextRole(*label, AppTextRole{.style = &AppTypography::caption, .pixelSize = 12});
         }
         column->addSpacing(2);
         column->addWidget(subtitle);
@@ -206,7 +211,7 @@ SettingsItem::SettingsItem(QWidget* title, QWidget* subtitle, QWidget* leading, 
         row->addWidget(trailing, 0, Qt::AlignVCenter);
     } else if (onTap_) {
         row->addSpacing(12);
-        chevron_ = new AppIconView(AppIconRole::chevronRight, 16, theme.appColors().mutedForeground);
+        chevron_ = new AppIconView(AppIconRole::chevronRight, 16, tokenColor(&AppColorTokens::mutedForeground));
         chevron_->setObjectName(QStringLiteral("settingsChevron"));
         row->addWidget(chevron_, 0, Qt::AlignVCenter);
     }
@@ -271,9 +276,9 @@ SettingsSection::SettingsSection(const QString& title, const std::vector<QWidget
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("settingsSection"));
-    const AppTheme& theme = AppTheme::instance();
     auto* column = appColumn(this);
-    QLabel* titleLabel = styledLabel(title, withFont(theme.appCaption(), 13, 600));
+    QLabel* titleLabel
+        = styledLabel(title, AppTextRole{.style = &AppTypography::caption, .pixelSize = 13, .weight = 600});
     titleLabel->setObjectName(QStringLiteral("settingsSectionTitle"));
     titleLabel->setContentsMargins(4, 0, 4, 8);
     column->addWidget(titleLabel);
@@ -281,13 +286,7 @@ SettingsSection::SettingsSection(const QString& title, const std::vector<QWidget
     auto* rows = appColumn(list);
     for (size_t index = 0; index < items.size(); ++index) {
         if (index > 0) {
-            auto* divider = new QFrame;
-            divider->setObjectName(QStringLiteral("settingsDivider"));
-            divider->setFixedHeight(1);
-            divider->setAutoFillBackground(true);
-            QPalette palette = divider->palette();
-            palette.setColor(QPalette::Window, theme.appColors().border);
-            divider->setPalette(palette);
+            auto* divider = new Divider;
             auto* indented = new QHBoxLayout;
             indented->setContentsMargins(16, 0, 0, 0);
             indented->addWidget(divider);

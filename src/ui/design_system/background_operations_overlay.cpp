@@ -92,7 +92,6 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     , id_(state.id)
 {
     setObjectName(QStringLiteral("operationCard"));
-    const AppTheme& theme = AppTheme::instance();
     auto* content = new QWidget;
     auto* column = appColumn(content);
 
@@ -111,7 +110,7 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     badge_->setObjectName(QStringLiteral("operationBadge"));
     row->addWidget(badge_);
     row->addSpacing(12);
-    auto* name = new AppElidedLabel(QString::fromStdString(state.name), theme.appBodyStrong());
+    auto* name = new AppElidedLabel(QString::fromStdString(state.name), AppTextRole{&AppTypography::bodyStrong});
     name->setObjectName(QStringLiteral("operationName"));
     row->addWidget(name, 1);
     if (state.isCompleted) {
@@ -126,7 +125,7 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     const QString text = detailText(state, localization);
     if (!text.trimmed().isEmpty()) {
         column->addSpacing(8);
-        detail_ = styledLabel(text, theme.appCaption());
+        detail_ = styledLabel(text, AppTextRole{&AppTypography::caption});
         detail_->setObjectName(QStringLiteral("operationDetail"));
         detail_->setWordWrap(true);
         column->addWidget(detail_);

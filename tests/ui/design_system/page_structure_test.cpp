@@ -384,6 +384,37 @@ TEST(AppMetricTile, IsAnnouncedAsLabelAndValueAndActsOnlyWithAnAction)
     EXPECT_EQ(taps, 1);
 }
 
+TEST(AppKitLabels, TakeTheirColoursFromTheThemeAfterASwitch)
+{
+    test::ShippedTexts texts;
+    AppTheme& theme = AppTheme::instance();
+    const ThemeMode previous = theme.mode();
+    theme.setMode(ThemeMode::light);
+    AppPageHeader header({.title = QStringLiteral("Prices"), .description = QStringLiteral("All territories")},
+                         texts.localization());
+    AppInlineBanner banner(QStringLiteral("Stale"), QStringLiteral("Synced yesterday"), AppStatusTone::warning);
+
+    theme.setMode(ThemeMode::dark);
+    const AppColorTokens& dark = theme.appColors();
+    struct Case {
+        QWidget* owner;
+        const char* label;
+        QColor expected;
+    };
+    for (const Case& c :
+         {Case{&header, "pageHeaderTitle", dark.foreground},
+          Case{&header, "pageHeaderDescription", dark.mutedForeground}, Case{&banner, "bannerTitle", dark.warning},
+          Case{&banner, "bannerMessage", dark.foreground}}) {
+        SCOPED_TRACE(c.label);
+        const auto* label = c.owner->findChild<QLabel*>(QString::fromLatin1(c.label));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), c.expected);
+    }
+    theme.setMode(previous);
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(QPalette());
+}
+
 TEST(Navigator, APushCompletesWithWhatThePageWasPoppedWith)
 {
     Navigator navigator;
