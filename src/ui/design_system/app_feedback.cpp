@@ -129,9 +129,7 @@ void AppInlineBanner::paintEvent(QPaintEvent*)
 void AppInlineBanner::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // A live region: the banner's appearance is read out.
-    QAccessibleEvent announce(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&announce);
+    announceLiveRegion(this);
 }
 
 AppEmptyState::AppEmptyState(AppIconRole icon, const QString& title, const QString& message, QPushButton* action,
@@ -195,6 +193,12 @@ AppSkeleton::AppSkeleton(const QString& semanticLabel, int lineCount, QWidget* p
         connect(pulse_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
         pulse_->start();
     }
+}
+
+void AppSkeleton::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    announceLiveRegion(this);
 }
 
 qreal AppSkeleton::barOpacity() const

@@ -1,5 +1,6 @@
 #include "ui/design_system/app_kit_widgets.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -60,6 +61,12 @@ QLabel* styledLabel(const QString& text, const AppTextStyle& style, QWidget* par
     auto* label = new QLabel(text, parent);
     applyStyle(*label, style);
     return label;
+}
+
+void announceLiveRegion(QWidget* widget)
+{
+    QAccessibleEvent announce(widget, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announce);
 }
 
 QVBoxLayout* appColumn(QWidget* owner, int spacing)

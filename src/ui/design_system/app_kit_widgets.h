@@ -39,6 +39,9 @@ struct AppTextRole {
 // Gives a label the role's font and colour, now and after every theme change.
 void applyTextRole(QLabel& label, AppTextRole role);
 
+// Has assistive technology read the widget out, as a live region does when it appears.
+void announceLiveRegion(QWidget* widget);
+
 // A column without margins, `spacing` apart, installed on `owner` (or free when it is null).
 [[nodiscard]] QVBoxLayout* appColumn(QWidget* owner, int spacing = 0);
 

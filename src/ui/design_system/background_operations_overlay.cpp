@@ -144,6 +144,12 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     layout->addWidget(surface);
 }
 
+void OperationCard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    announceLiveRegion(this);
+}
+
 BackgroundOperationsOverlay::BackgroundOperationsOverlay(QWidget* window, ProgressService& progress,
                                                          const Localization& localization)
     : QObject(window)

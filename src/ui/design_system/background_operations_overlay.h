@@ -44,6 +44,9 @@ public:
     [[nodiscard]] AppProgressBar* progressBar() const { return bar_; }
     [[nodiscard]] AppIconButton* closeButton() const { return close_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     std::string id_;
     AppStatusBadge* badge_ = nullptr;
