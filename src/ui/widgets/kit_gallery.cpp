@@ -405,6 +405,20 @@ private:
 
     void pageStructure()
     {
+        section(QStringLiteral("Page frame"));
+        auto* frameBody = new AppSurface(
+            styledLabel(QStringLiteral("The body: padded, at most 1248 px wide, centred."), theme_.appBody()));
+        auto* frame = new AppPageScaffold(
+            {.body = frameBody,
+             .header = new AppPageHeader({.title = QStringLiteral("Workflows"),
+                                          .description = QStringLiteral("A fixed page: the body takes the rest.")},
+                                         localization_),
+             .stickyActionBar = new AppStickyActionBar(
+                 {.primaryAction = appButton(QStringLiteral("Preview"), AppButtonVariant::primary, [] {})}),
+             .scrollable = false});
+        frame->setFixedHeight(300);
+        layout_->addWidget(frame);
+
         section(QStringLiteral("Page header"));
         layout_->addWidget(new AppPageHeader(
             {.title = QStringLiteral("Dashboard"),
