@@ -36,11 +36,6 @@ int AppResponsiveGrid::tileHeight(int tileWidth) const
     return static_cast<int>(std::lround(tileWidth / ratio));
 }
 
-int AppResponsiveGrid::heightForWidth(int width) const
-{
-    return arrange(QRect(0, 0, width, 0), false);
-}
-
 QSize AppResponsiveGrid::sizeHint() const
 {
     const int columns = std::max(1, options_.minColumns);
@@ -51,12 +46,6 @@ QSize AppResponsiveGrid::sizeHint() const
 QSize AppResponsiveGrid::minimumSize() const
 {
     return {0, 0};
-}
-
-void AppResponsiveGrid::setGeometry(const QRect& rect)
-{
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
 }
 
 int AppResponsiveGrid::arrange(const QRect& rect, bool apply) const

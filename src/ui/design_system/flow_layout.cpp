@@ -25,11 +25,6 @@ Qt::Orientations FlowLayout::expandingDirections() const
     return {};
 }
 
-int FlowLayout::heightForWidth(int width) const
-{
-    return arrange(QRect(0, 0, width, 0), false);
-}
-
 QSize FlowLayout::sizeHint() const
 {
     // Everything on one row: the width the items would like.
@@ -59,12 +54,6 @@ QSize FlowLayout::minimumSize() const
     }
     const QMargins margins = contentsMargins();
     return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
-}
-
-void FlowLayout::setGeometry(const QRect& rect)
-{
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
 }
 
 int FlowLayout::arrange(const QRect& rect, bool apply) const

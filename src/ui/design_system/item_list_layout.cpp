@@ -29,4 +29,15 @@ QLayoutItem* ItemListLayout::takeAt(int index)
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
+int ItemListLayout::heightForWidth(int width) const
+{
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+void ItemListLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
 }  // namespace ferrolin
