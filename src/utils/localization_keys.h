@@ -282,6 +282,7 @@ namespace ferrolin {
     X(bulkPricingTitlesStandardStrategies, "bulk_pricing.titles.standard_strategies") \
     X(bulkPricingTitlesUpdate, "bulk_pricing.titles.update") \
     X(commonActions, "common.actions") \
+    X(commonBack, "common.back") \
     X(commonBackground, "common.background") \
     X(commonClearSearch, "common.clear_search") \
     X(commonClose, "common.close") \

@@ -1,6 +1,7 @@
 #include "ui/widgets/kit_gallery.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -11,12 +12,24 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/clock.h"
+#include "services/progress_service.h"
+#include "services/support/sleeper.h"
 #include "ui/design_system/app_calendar_style.h"
 #include "ui/design_system/app_elevation.h"
+#include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
+#include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_responsive_grid.h"
+#include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_shadow_painter.h"
+#include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/background_operations_overlay.h"
+#include "ui/design_system/flow_layout.h"
 #include "ui/widgets/app_icon_button.h"
 #include "ui/widgets/app_responsive_builder.h"
 #include "ui/widgets/platform_logo.h"
@@ -27,16 +40,6 @@ namespace {
 
 constexpr int kSectionGap = 32;
 constexpr int kItemGap = 12;
-
-QLabel* styledLabel(const QString& text, const AppTextStyle& style, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(style.font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
-}
 
 int columnsFor(AppWindowClass windowClass, int compact, int wide)
 {
@@ -152,10 +155,12 @@ private:
 
 class GalleryBuilder {
 public:
-    explicit GalleryBuilder(QWidget* content)
+    GalleryBuilder(QWidget* content, const Localization& localization, ProgressService& progress)
         : content_(content)
         , layout_(new QVBoxLayout(content))
         , theme_(AppTheme::instance())
+        , localization_(localization)
+        , progress_(progress)
     {
         layout_->setContentsMargins(24, 24, 24, 24);
         layout_->setSpacing(kItemGap);
@@ -175,6 +180,13 @@ public:
         icons();
         logos();
         elevation();
+        pageStructure();
+        surfaces();
+        metrics();
+        settings();
+        status();
+        emptyAndLoading();
+        overlays();
         layout_->addStretch(1);
     }
 
@@ -391,15 +403,220 @@ private:
         });
     }
 
+    void pageStructure()
+    {
+        section(QStringLiteral("Page frame"));
+        auto* frameBody = new AppSurface(
+            styledLabel(QStringLiteral("The body: padded, at most 1248 px wide, centred."), theme_.appBody()));
+        auto* frame = new AppPageScaffold(
+            {.body = frameBody,
+             .header = new AppPageHeader({.title = QStringLiteral("Workflows"),
+                                          .description = QStringLiteral("A fixed page: the body takes the rest.")},
+                                         localization_),
+             .stickyActionBar = new AppStickyActionBar(
+                 {.primaryAction = appButton(QStringLiteral("Preview"), AppButtonVariant::primary, [] {})}),
+             .scrollable = false});
+        frame->setFixedHeight(300);
+        layout_->addWidget(frame);
+
+        section(QStringLiteral("Page header"));
+        layout_->addWidget(new AppPageHeader(
+            {.title = QStringLiteral("Dashboard"),
+             .description = QStringLiteral("Everything that needs your attention across both stores."),
+             .onBack = [] {},
+             .actions = {appButton(QStringLiteral("Refresh"), AppButtonVariant::outline, [] {}),
+                         appButton(QStringLiteral("Price calculator"), AppButtonVariant::primary, [] {})},
+             .badge
+             = new AppStatusBadge(QStringLiteral("Synced 2 min ago"), AppIconRole::success, AppStatusTone::success)},
+            localization_));
+        section(QStringLiteral("Section header and filter bar"));
+        layout_->addWidget(new AppSectionHeader(
+            QStringLiteral("In-app purchases"), new AppIconView(AppIconRole::apps, 20),
+            QStringLiteral("Consumables and non-consumables"),
+            new AppStatusBadge(QStringLiteral("3 drafts"), AppIconRole::warning, AppStatusTone::warning)));
+        auto* platform = new QComboBox;
+        platform->addItems({QStringLiteral("All stores"), QStringLiteral("App Store"), QStringLiteral("Google Play")});
+        auto* period = new QComboBox;
+        period->addItems({QStringLiteral("Last 30 days"), QStringLiteral("Last year")});
+        layout_->addWidget(new AppFilterBar({.searchLabel = QStringLiteral("Search changes"),
+                                             .summary = QStringLiteral("Showing 24 of 130 changes"),
+                                             .onSearchChanged = [](const QString&) {},
+                                             .filters = {platform, period},
+                                             .clearLabel = QStringLiteral("Clear filters"),
+                                             .onClear = [] {}}));
+        section(QStringLiteral("Sticky action bar"));
+        layout_->addWidget(new AppStickyActionBar(
+            {.primaryAction = appButton(QStringLiteral("Apply prices"), AppButtonVariant::primary, [] {}),
+             .secondaryActions = {appButton(QStringLiteral("Export CSV"), AppButtonVariant::outline, [] {}),
+                                  appButton(QStringLiteral("Preview"), AppButtonVariant::outline, [] {})},
+             .summary = styledLabel(QStringLiteral("12 products, 175 territories"), theme_.appCaption()),
+             .fullWidthOnCompact = true}));
+    }
+
+    void surfaces()
+    {
+        section(QStringLiteral("Surfaces and split view"));
+        // Called again whenever the grid changes its columns, long after this builder is gone.
+        auto surface = [](const QString& text, AppSurfaceVariant variant, bool selected) {
+            auto* label = styledLabel(text, AppTheme::instance().appBody());
+            label->setWordWrap(true);
+            return new AppSurface(label,
+                                  {.variant = variant,
+                                   .onTap = variant == AppSurfaceVariant::interactive ? [] {} : std::function<void()>(),
+                                   .semanticLabel = text,
+                                   .selected = selected});
+        };
+        grid(4, 1, 4, [surface](int index) -> QWidget* {
+            switch (index) {
+            case 0:
+                return surface(QStringLiteral("Flat surface"), AppSurfaceVariant::flat, false);
+            case 1:
+                return surface(QStringLiteral("Raised surface"), AppSurfaceVariant::raised, false);
+            case 2:
+                return surface(QStringLiteral("Interactive surface"), AppSurfaceVariant::interactive, false);
+            default:
+                return surface(QStringLiteral("Selected surface"), AppSurfaceVariant::interactive, true);
+            }
+        });
+        layout_->addWidget(
+            new AppSplitView(surface(QStringLiteral("Primary pane: two thirds of a wide page, first when stacked"),
+                                     AppSurfaceVariant::flat, false),
+                             surface(QStringLiteral("Secondary pane"), AppSurfaceVariant::raised, false)));
+    }
+
+    void metrics()
+    {
+        section(QStringLiteral("Metric tiles in a responsive grid"));
+        auto* tiles = new QWidget;
+        auto* gridLayout = new AppResponsiveGrid(
+            {.minColumns = 2, .maxColumns = 4, .childAspectRatio = 1.55, .minTileWidth = 168}, tiles);
+        gridLayout->addWidget(
+            new AppMetricTile(QStringLiteral("Apps"), QStringLiteral("12"), AppIconRole::apps, [] {}));
+        gridLayout->addWidget(
+            new AppMetricTile(QStringLiteral("Products"), QStringLiteral("148"), AppIconRole::preview));
+        gridLayout->addWidget(
+            new AppMetricTile(QStringLiteral("Drafts"), QStringLiteral("3"), AppIconRole::changes, [] {}));
+        gridLayout->addWidget(
+            new AppMetricTile(QStringLiteral("Scheduled store changes"), QStringLiteral("7"), AppIconRole::workflows));
+        layout_->addWidget(tiles);
+    }
+
+    void settings()
+    {
+        section(QStringLiteral("Settings list"));
+        auto* toggle = new QCheckBox;
+        toggle->setChecked(true);
+        layout_->addWidget(
+            new SettingsSection(QStringLiteral("Workflow"),
+                                {new SettingsItem(QStringLiteral("Automation on start"),
+                                                  QStringLiteral("Runs due rules when the app opens"),
+                                                  AppIconRole::workflows, toggle, [toggle] { toggle->toggle(); }),
+                                 new SettingsItem(QStringLiteral("Store accounts"), QStringLiteral("2 connected"),
+                                                  AppIconRole::apps, nullptr, [] {}),
+                                 new SettingsItem(QStringLiteral("Version"), QString(), AppIconRole::info,
+                                                  styledLabel(QStringLiteral("0.1.0"), theme_.appCaption()))}));
+    }
+
+    void status()
+    {
+        section(QStringLiteral("Status badges and banners"));
+        const std::vector<std::tuple<QString, AppIconRole, AppStatusTone>> badges{
+            {QStringLiteral("Draft"), AppIconRole::changes, AppStatusTone::neutral},
+            {QStringLiteral("Syncing"), AppIconRole::running, AppStatusTone::info},
+            {QStringLiteral("Synced"), AppIconRole::success, AppStatusTone::success},
+            {QStringLiteral("Stale"), AppIconRole::warning, AppStatusTone::warning},
+            {QStringLiteral("Failed"), AppIconRole::error, AppStatusTone::destructive},
+        };
+        auto* badgeRow = new QWidget;
+        auto* flow = new FlowLayout(badgeRow);
+        for (const auto& [label, icon, tone] : badges) {
+            flow->addWidget(new AppStatusBadge(label, icon, tone));
+        }
+        layout_->addWidget(badgeRow);
+        layout_->addWidget(new AppInlineBanner(QStringLiteral("Prices are up to date"),
+                                               QStringLiteral("Every territory matches your strategy."),
+                                               AppStatusTone::success));
+        layout_->addWidget(new AppInlineBanner(
+            QStringLiteral("Some countries failed"), QStringLiteral("France and Japan could not be fetched."),
+            AppStatusTone::warning, appButton(QStringLiteral("Retry"), AppButtonVariant::outline, [] {})));
+        layout_->addWidget(new AppInlineBanner(QStringLiteral("Connection lost"),
+                                               QStringLiteral("App Store Connect did not answer."),
+                                               AppStatusTone::destructive));
+        layout_->addWidget(new AppInlineBanner(QStringLiteral("Tip"), QStringLiteral("Drafts are saved as you type."),
+                                               AppStatusTone::info));
+    }
+
+    void emptyAndLoading()
+    {
+        section(QStringLiteral("Empty state and skeleton"));
+        layout_->addWidget(
+            new AppEmptyState(AppIconRole::apps, QStringLiteral("No apps yet"),
+                              QStringLiteral("Connect an App Store or Google Play account to see your apps here."),
+                              appButton(QStringLiteral("Connect a store"), AppButtonVariant::primary, [] {}),
+                              appButton(QStringLiteral("Learn more"), AppButtonVariant::outline, [] {})));
+        auto* skeleton = new AppSkeleton(QStringLiteral("Loading"), 3);
+        skeleton->setMinimumHeight(skeleton->sizeHint().height());
+        layout_->addWidget(skeleton);
+    }
+
+    void overlays()
+    {
+        section(QStringLiteral("Dialog, sheet and background operations"));
+        auto* dialog = new AppConfirmDialog(QStringLiteral("Delete this draft?"),
+                                            QStringLiteral("The typed prices of this product are lost."),
+                                            QStringLiteral("Delete"), QStringLiteral("Keep"));
+        dialog->setFixedWidth(400);
+        auto* sheet = new AppDetailSheet(QStringLiteral("Price change"), QStringLiteral("2024-05-01 · 12 territories"));
+        sheet->setBody(styledLabel(QStringLiteral("FRA  4.99 → 5.49  +0.50"), theme_.appNumeric()));
+        sheet->setActions({appButton(QStringLiteral("Download"), AppButtonVariant::outline, [] {})});
+        sheet->setFixedSize(400, 220);
+
+        auto state = [](std::string id, std::string name) {
+            ProgressState operation;
+            operation.id = std::move(id);
+            operation.name = std::move(name);
+            operation.isForeground = false;
+            return operation;
+        };
+        ProgressState running = state("gallery_running", "Updating App Store prices");
+        running.totalSteps = 12;
+        running.currentStep = 5;
+        running.currentStepDescription = "France";
+        ProgressState done = state("gallery_done", "Competitor prices");
+        done.isCompleted = true;
+        ProgressState failed = state("gallery_failed", "Google Play sync");
+        failed.isCompleted = true;
+        failed.success = false;
+        failed.completionMessage = "rate_limited";
+        auto* cards = new QWidget;
+        cards->setFixedWidth(360);
+        auto* cardColumn = appColumn(cards, 12);
+        for (const ProgressState& operation : {running, done, failed}) {
+            cardColumn->addWidget(new OperationCard(operation, localization_, progress_));
+        }
+        grid(
+            3, 1, 3,
+            [dialog, sheet, cards](int index) -> QWidget* {
+                return index == 0 ? static_cast<QWidget*>(dialog) : index == 1 ? static_cast<QWidget*>(sheet) : cards;
+            },
+            Qt::AlignLeft | Qt::AlignTop);
+    }
+
     QWidget* content_;
     QVBoxLayout* layout_;
     const AppTheme& theme_;
+    const Localization& localization_;
+    ProgressService& progress_;
 };
 
 }  // namespace
 
-KitGallery::KitGallery(QWidget* parent)
+KitGallery::KitGallery(const Localization& localization, QWidget* parent)
     : QWidget(parent)
+    , localization_(localization)
+    , clock_(std::make_unique<SystemClock>())
+    , sleeper_(std::make_unique<TimerSleeper>())
+    , progress_(std::make_unique<ProgressService>(*clock_, *sleeper_))
     , layout_(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("kitGallery"));
@@ -409,11 +626,13 @@ KitGallery::KitGallery(QWidget* parent)
     rebuild();
 }
 
+KitGallery::~KitGallery() = default;
+
 void KitGallery::rebuild()
 {
     delete content_;
     content_ = new QWidget(this);
-    GalleryBuilder(content_).build();
+    GalleryBuilder(content_, localization_, *progress_).build();
     layout_->addWidget(content_);
 }
 

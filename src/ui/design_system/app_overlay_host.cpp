@@ -1,0 +1,519 @@
+#include "ui/design_system/app_overlay_host.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <algorithm>
+#include <deque>
+
+#include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_elevation.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_layout.h"
+#include "ui/design_system/app_shadow_painter.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/flow_layout.h"
+#include "ui/widgets/app_toast.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr qreal kBarrierOpacity = 0.32;
+constexpr int kDialogMaxWidth = 440;
+constexpr int kDialogMargin = 16;
+constexpr int kSheetMaxWidth = 520;
+constexpr int kSheetMaxHeight = 720;
+
+void paintPanel(QWidget& panel)
+{
+    const AppColorTokens& colors = AppTheme::instance().appColors();
+    QPainter painter(&panel);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(panel.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(colors.border, 1));
+    painter.setBrush(colors.surfaceElevated);
+    painter.drawRoundedRect(box, kRadiusDialog, kRadiusDialog);
+}
+
+// Wants the whole height of its content, so that the sheet can size itself to the body before
+// it caps the height; it scrolls what the cap cuts off.
+class SheetScrollArea : public QScrollArea {
+public:
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return widget() != nullptr ? widget()->sizeHint() : QScrollArea::sizeHint();
+    }
+};
+
+QCoro::Task<bool> awaitChoice(OneShot<bool> result)
+{
+    const bool confirmed = co_await result.wait();
+    co_return confirmed;
+}
+
+struct QueuedAnswers {
+    std::deque<bool> confirms;
+    std::deque<std::optional<QVariant>> sheets;
+    QStringList asked;
+};
+
+QueuedAnswers& queuedAnswers()
+{
+    static QueuedAnswers answers;
+    return answers;
+}
+
+template <typename T>
+std::optional<T> takeAnswer(std::deque<T>& queue, const QString& title)
+{
+    if (queue.empty()) {
+        return std::nullopt;
+    }
+    T answer = std::move(queue.front());
+    queue.pop_front();
+    queuedAnswers().asked << title;
+    return answer;
+}
+
+template <typename T>
+OneShot<T> answered(T value)
+{
+    OneShot<T> result;
+    result.complete(std::move(value));
+    return result;
+}
+
+}  // namespace
+
+AppOverlayHost::AppOverlayHost(QWidget* window)
+    : QObject(window)
+    , window_(window)
+{
+    setObjectName(QStringLiteral("appOverlayHost"));
+    window_->installEventFilter(this);
+}
+
+AppOverlayHost* AppOverlayHost::of(QWidget* context)
+{
+    if (context == nullptr) {
+        return nullptr;
+    }
+    QWidget* window = context->window();
+    if (auto* host = window->findChild<AppOverlayHost*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return host;
+    }
+    return new AppOverlayHost(window);
+}
+
+void AppOverlayHost::add(QWidget* overlay)
+{
+    overlay->setParent(window_);
+    overlays_.emplace_back(overlay);
+    place();
+    overlay->show();
+    overlay->raise();
+    raiseToasts();
+}
+
+std::vector<QWidget*> AppOverlayHost::overlays() const
+{
+    std::vector<QWidget*> shown;
+    for (const QPointer<QWidget>& overlay : overlays_) {
+        if (overlay) {
+            shown.push_back(overlay);
+        }
+    }
+    return shown;
+}
+
+void AppOverlayHost::restack()
+{
+    for (QWidget* overlay : overlays()) {
+        overlay->raise();
+    }
+    raiseToasts();
+}
+
+void AppOverlayHost::place()
+{
+    std::erase_if(overlays_, [](const QPointer<QWidget>& overlay) { return overlay.isNull(); });
+    for (const QPointer<QWidget>& overlay : overlays_) {
+        overlay->setGeometry(window_->rect());
+    }
+}
+
+// Toasts are the notification service's own; they stay readable above any dialog.
+void AppOverlayHost::raiseToasts()
+{
+    for (AppToast* toast : window_->findChildren<AppToast*>(QString(), Qt::FindDirectChildrenOnly)) {
+        toast->raise();
+    }
+}
+
+void AppOverlayAnswers::answerNextConfirm(bool confirmed)
+{
+    queuedAnswers().confirms.push_back(confirmed);
+}
+
+void AppOverlayAnswers::answerNextSheet(std::optional<QVariant> result)
+{
+    queuedAnswers().sheets.push_back(std::move(result));
+}
+
+QStringList AppOverlayAnswers::asked()
+{
+    return queuedAnswers().asked;
+}
+
+void AppOverlayAnswers::reset()
+{
+    queuedAnswers() = {};
+}
+
+bool AppOverlayHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_) {
+        if (event->type() == QEvent::Resize) {
+            place();
+        } else if (event->type() == QEvent::ChildAdded && !overlays_.empty()) {
+            // A toast that arrives while a dialog is open goes above it once it is shown.
+            QMetaObject::invokeMethod(this, &AppOverlayHost::raiseToasts, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+AppModalBarrier::AppModalBarrier(const QString& label, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("appModalBarrier"));
+    setAccessibleName(label);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void AppModalBarrier::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), withAlpha(AppTheme::instance().appColors().foreground, kBarrierOpacity));
+}
+
+void AppModalBarrier::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit resized();
+}
+
+// Tab and Backtab go round the dialog's own controls: the page under the barrier is out of reach.
+bool AppModalBarrier::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> chain;
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isVisibleTo(this) && widget->isEnabled()) {
+            chain << widget;
+        }
+    }
+    if (chain.isEmpty()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    const qsizetype current = chain.indexOf(QApplication::focusWidget());
+    const qsizetype count = chain.size();
+    const qsizetype target = current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void AppModalBarrier::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    // A press on the panel's own empty space reaches here too; only one beside it dismisses.
+    if (panel_ && panel_->geometry().contains(event->position().toPoint())) {
+        return;
+    }
+    emit dismissed();
+}
+
+void AppModalBarrier::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        emit dismissed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message, const QString& confirmLabel,
+                                   const QString& cancelLabel, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("appConfirmDialog"));
+    setAccessibleName(title);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    QLabel* titleLabel = styledLabel(title, AppTextRole{&AppTypography::sectionTitle});
+    titleLabel->setObjectName(QStringLiteral("confirmTitle"));
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
+    QLabel* messageLabel
+        = styledLabel(message, AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)});
+    messageLabel->setObjectName(QStringLiteral("confirmMessage"));
+    messageLabel->setWordWrap(true);
+    column->addWidget(messageLabel);
+    column->addSpacing(16);
+    auto* buttons = new QWidget;
+    auto* flow = new FlowLayout(buttons);
+    flow->setRowAlignment(Qt::AlignRight);
+    cancel_ = appButton(cancelLabel, AppButtonVariant::outline, [this] { emit chosen(false); });
+    cancel_->setObjectName(QStringLiteral("confirmCancel"));
+    confirm_ = appButton(confirmLabel, AppButtonVariant::destructive, [this] { emit chosen(true); });
+    confirm_->setObjectName(QStringLiteral("confirmConfirm"));
+    flow->addWidget(cancel_);
+    flow->addWidget(confirm_);
+    column->addWidget(buttons);
+}
+
+void AppConfirmDialog::paintEvent(QPaintEvent*)
+{
+    paintPanel(*this);
+}
+
+QCoro::Task<bool> showAppConfirmDialog(QWidget* context, const QString& title, const QString& message,
+                                       const QString& confirmLabel, const QString& cancelLabel)
+{
+    if (const std::optional<bool> answer = takeAnswer(queuedAnswers().confirms, title)) {
+        return awaitChoice(answered(*answer));
+    }
+    AppOverlayHost* host = AppOverlayHost::of(context);
+    if (host == nullptr) {
+        return awaitChoice(answered(false));
+    }
+    auto* barrier = new AppModalBarrier(cancelLabel);
+    auto* dialog = new AppConfirmDialog(title, message, confirmLabel, cancelLabel, barrier);
+    barrier->setPanel(dialog);
+    const OneShot<bool> result;
+    auto close = [result, barrier](bool confirmed) {
+        result.complete(confirmed);
+        barrier->hide();
+        barrier->deleteLater();
+    };
+    QObject::connect(dialog, &AppConfirmDialog::chosen, barrier, close);
+    QObject::connect(barrier, &AppModalBarrier::dismissed, barrier, [close] { close(false); });
+    // The window closing takes the dialog with it: that is no confirmation.
+    QObject::connect(barrier, &QObject::destroyed, [result] { result.complete(false); });
+    QObject::connect(barrier, &AppModalBarrier::resized, dialog, [barrier, dialog] {
+        const int width = std::min(kDialogMaxWidth, std::max(0, barrier->width() - 2 * kDialogMargin));
+        const int height = std::min(dialog->heightForWidth(width), barrier->height());
+        dialog->setGeometry((barrier->width() - width) / 2, (barrier->height() - height) / 2, width, height);
+    });
+    host->add(barrier);
+    barrier->setFocus(Qt::OtherFocusReason);
+    return awaitChoice(result);
+}
+
+AppDetailSheet::AppDetailSheet(const QString& title, const QString& description, QWidget* parent)
+    : QWidget(parent)
+    , bodyHolder_(new QWidget)
+    , actionsHolder_(new QWidget)
+    , slide_(new QPropertyAnimation(this, "pos", this))
+{
+    setObjectName(QStringLiteral("appDetailSheet"));
+    setAccessibleName(title);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    QLabel* titleLabel = styledLabel(title, AppTextRole{&AppTypography::sectionTitle});
+    titleLabel->setObjectName(QStringLiteral("sheetTitle"));
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
+    if (!description.isEmpty()) {
+        column->addSpacing(4);
+        QLabel* descriptionLabel = styledLabel(description, AppTextRole{&AppTypography::caption});
+        descriptionLabel->setObjectName(QStringLiteral("sheetDescription"));
+        descriptionLabel->setWordWrap(true);
+        column->addWidget(descriptionLabel);
+    }
+    column->addSpacing(16);
+    auto* scroll = new SheetScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    new QVBoxLayout(bodyHolder_);
+    bodyHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(bodyHolder_);
+    // setWidget() turns the fill on; the body sits on the sheet's own colour.
+    bodyHolder_->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    actionsHolder_->setObjectName(QStringLiteral("sheetActions"));
+    auto* flow = new FlowLayout(actionsHolder_);
+    flow->setRowAlignment(Qt::AlignRight);
+    actionsHolder_->hide();
+    column->addSpacing(16);
+    column->addWidget(actionsHolder_);
+}
+
+void AppDetailSheet::setBody(QWidget* body)
+{
+    if (body != nullptr) {
+        auto* column = static_cast<QVBoxLayout*>(bodyHolder_->layout());
+        column->addWidget(body);
+        column->addStretch(1);  // a short body stays at the top
+    }
+}
+
+void AppDetailSheet::setActions(const std::vector<QWidget*>& actions)
+{
+    for (QWidget* action : actions) {
+        actionsHolder_->layout()->addWidget(action);
+    }
+    actionsHolder_->setVisible(!actions.empty());
+}
+
+AppSheetEdge AppDetailSheet::edge() const
+{
+    const QWidget* host = parentWidget();
+    const int width = host != nullptr ? host->width() : this->width();
+    return windowClassFor(width) == AppWindowClass::compact ? AppSheetEdge::bottom : AppSheetEdge::right;
+}
+
+QRect AppDetailSheet::restingGeometry() const
+{
+    const QWidget* host = parentWidget();
+    const QSize area = host != nullptr ? host->size() : size();
+    if (edge() == AppSheetEdge::right) {
+        const int width = std::min(kSheetMaxWidth, area.width());
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        return {rightToLeft ? 0 : area.width() - width, 0, width, area.height()};
+    }
+    const int wanted = std::max(layout()->totalHeightForWidth(area.width()), sizeHint().height());
+    const int height = std::min({kSheetMaxHeight, area.height(), wanted});
+    return {0, area.height() - height, area.width(), height};
+}
+
+QRect AppDetailSheet::hiddenGeometry() const
+{
+    const QRect resting = restingGeometry();
+    const QWidget* host = parentWidget();
+    const QSize area = host != nullptr ? host->size() : size();
+    if (edge() == AppSheetEdge::bottom) {
+        return resting.translated(0, area.height() - resting.top());
+    }
+    return layoutDirection() == Qt::RightToLeft ? resting.translated(-resting.width(), 0)
+                                                : resting.translated(area.width() - resting.left(), 0);
+}
+
+void AppDetailSheet::settle()
+{
+    if (closing_) {
+        return;
+    }
+    slide_->stop();
+    setGeometry(restingGeometry());
+}
+
+void AppDetailSheet::slideIn()
+{
+    const QRect resting = restingGeometry();
+    if (AccessibilitySettings::reduceMotion()) {
+        setGeometry(resting);
+        return;
+    }
+    setGeometry(hiddenGeometry());
+    slide_->stop();
+    slide_->setDuration(kOpenMs);
+    slide_->setEasingCurve(QEasingCurve::OutCubic);
+    slide_->setStartValue(pos());
+    slide_->setEndValue(resting.topLeft());
+    slide_->start();
+}
+
+void AppDetailSheet::close(const QVariant& result)
+{
+    finish(result);
+}
+
+void AppDetailSheet::dismiss()
+{
+    finish(std::nullopt);
+}
+
+void AppDetailSheet::finish(std::optional<QVariant> result)
+{
+    if (closing_) {
+        return;
+    }
+    closing_ = true;
+    // The caller has its answer at once; the slide out is only for the eye.
+    result_.complete(std::move(result));
+    QWidget* barrier = parentWidget();
+    auto removeBarrier = [barrier = QPointer<QWidget>(barrier)] {
+        if (barrier) {
+            barrier->deleteLater();
+        }
+    };
+    if (AccessibilitySettings::reduceMotion() || !isVisible()) {
+        removeBarrier();
+        return;
+    }
+    slide_->stop();
+    slide_->setDuration(kCloseMs);
+    slide_->setEasingCurve(QEasingCurve::InCubic);
+    slide_->setStartValue(pos());
+    slide_->setEndValue(hiddenGeometry().topLeft());
+    connect(slide_, &QPropertyAnimation::finished, this, removeBarrier);
+    slide_->start();
+}
+
+AppDetailSheet* AppDetailSheet::containing(QWidget* widget)
+{
+    for (QWidget* ancestor = widget; ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        if (auto* sheet = qobject_cast<AppDetailSheet*>(ancestor)) {
+            return sheet;
+        }
+    }
+    return nullptr;
+}
+
+void AppDetailSheet::paintEvent(QPaintEvent*)
+{
+    paintPanel(*this);
+}
+
+QCoro::Task<std::optional<QVariant>> showAppDetailSheet(QWidget* context, const QString& title,
+                                                        const QString& description, const AppSheetBodyBuilder& builder,
+                                                        const std::vector<QWidget*>& actions)
+{
+    if (auto answer = takeAnswer(queuedAnswers().sheets, title)) {
+        return answered(std::move(*answer)).wait();
+    }
+    AppOverlayHost* host = AppOverlayHost::of(context);
+    if (host == nullptr) {
+        return answered(std::optional<QVariant>()).wait();
+    }
+    auto* barrier = new AppModalBarrier(title);
+    auto* sheet = new AppDetailSheet(title, description, barrier);
+    barrier->setPanel(sheet);
+    if (builder) {
+        sheet->setBody(builder(*sheet));
+    }
+    sheet->setActions(actions);
+    const OneShot<std::optional<QVariant>> result = sheet->result();
+    QObject::connect(barrier, &AppModalBarrier::dismissed, sheet, &AppDetailSheet::dismiss);
+    QObject::connect(barrier, &QObject::destroyed, [result] { result.complete(std::nullopt); });
+    QObject::connect(barrier, &AppModalBarrier::resized, sheet, &AppDetailSheet::settle);
+    host->add(barrier);
+    sheet->slideIn();
+    barrier->setFocus(Qt::OtherFocusReason);
+    return result.wait();
+}
+
+}  // namespace ferrolin

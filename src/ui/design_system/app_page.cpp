@@ -1,0 +1,416 @@
+#include "ui/design_system/app_page.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <algorithm>
+
+#include "ui/design_system/app_elevation.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_layout.h"
+#include "ui/design_system/app_shadow_painter.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/flow_layout.h"
+#include "ui/design_system/navigator.h"
+#include "ui/widgets/app_icon_button.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr int kHeaderGap = 24;
+constexpr int kBottomGap = 24;
+constexpr int kBottomGapWithBar = 48;
+
+// One child at the top centre, limited in width; full height when asked.
+class ConstrainedLayout : public QLayout {
+public:
+    ConstrainedLayout(QWidget* parent, int maxWidth, bool fullHeight)
+        : QLayout(parent)
+        , maxWidth_(maxWidth)
+        , fullHeight_(fullHeight)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~ConstrainedLayout() override { delete item_; }
+
+    void addItem(QLayoutItem* item) override
+    {
+        delete item_;
+        item_ = item;
+    }
+    [[nodiscard]] int count() const override { return item_ != nullptr ? 1 : 0; }
+    [[nodiscard]] QLayoutItem* itemAt(int index) const override { return index == 0 ? item_ : nullptr; }
+    QLayoutItem* takeAt(int index) override { return index == 0 ? std::exchange(item_, nullptr) : nullptr; }
+    [[nodiscard]] Qt::Orientations expandingDirections() const override
+    {
+        return fullHeight_ ? Qt::Horizontal | Qt::Vertical : Qt::Horizontal;
+    }
+    [[nodiscard]] bool hasHeightForWidth() const override { return item_ != nullptr && item_->hasHeightForWidth(); }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        return item_ != nullptr ? item_->heightForWidth(std::min(width, maxWidth_)) : 0;
+    }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return item_ != nullptr ? item_->sizeHint().boundedTo(QSize(maxWidth_, QWIDGETSIZE_MAX)) : QSize();
+    }
+    [[nodiscard]] QSize minimumSize() const override
+    {
+        return item_ != nullptr ? item_->minimumSize().boundedTo(QSize(maxWidth_, QWIDGETSIZE_MAX)) : QSize();
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        if (item_ == nullptr) {
+            return;
+        }
+        const int width = std::min({rect.width(), maxWidth_, item_->maximumSize().width()});
+        int height = rect.height();
+        if (!fullHeight_) {
+            height = item_->hasHeightForWidth() ? item_->heightForWidth(width) : item_->sizeHint().height();
+            height = std::min(std::max(height, item_->minimumSize().height()), std::max(rect.height(), height));
+        }
+        item_->setGeometry(QRect(rect.left() + (rect.width() - width) / 2, rect.top(), width, height));
+    }
+
+private:
+    QLayoutItem* item_ = nullptr;
+    int maxWidth_;
+    bool fullHeight_;
+};
+
+// Header and sticky bar change their layout only between compact and the other classes.
+bool compactnessChanged(std::optional<AppWindowClass>& current, AppWindowClass next)
+{
+    const bool changed = !current || (*current == AppWindowClass::compact) != (next == AppWindowClass::compact);
+    current = next;
+    return changed;
+}
+
+QWidget* wrapActions(const std::vector<QWidget*>& actions, QWidget* trailing)
+{
+    if (actions.empty() && trailing == nullptr) {
+        return nullptr;
+    }
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("pageHeaderActions"));
+    auto* flow = new FlowLayout(row);
+    flow->setRowAlignment(Qt::AlignRight);
+    for (QWidget* action : actions) {
+        flow->addWidget(action);
+    }
+    if (trailing != nullptr) {
+        flow->addWidget(trailing);
+    }
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    return row;
+}
+
+}  // namespace
+
+AppPagePadding::AppPagePadding(QWidget* child, bool top, bool bottom, QWidget* parent)
+    : QWidget(parent)
+    , child_(child)
+    , top_(top)
+    , bottom_(bottom)
+{
+    setObjectName(QStringLiteral("appPagePadding"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->addWidget(child);
+    applyMargins(width());
+}
+
+void AppPagePadding::setBottomOverride(std::optional<int> bottom)
+{
+    bottomOverride_ = bottom;
+    applyMargins(width());
+}
+
+void AppPagePadding::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyMargins(event->size().width());
+}
+
+void AppPagePadding::applyMargins(int width)
+{
+    const int padding = pagePadding(windowClassFor(width));
+    const int bottom = bottomOverride_.value_or(bottom_ ? padding : 0);
+    const QMargins margins(padding, top_ ? padding : 0, padding, bottom);
+    if (layout()->contentsMargins() != margins) {
+        layout()->setContentsMargins(margins);
+    }
+}
+
+AppPageConstraints::AppPageConstraints(QWidget* child, bool narrow, bool fullHeight, QWidget* parent)
+    : QWidget(parent)
+    , child_(child)
+    , narrow_(narrow)
+{
+    setObjectName(QStringLiteral("appPageConstraints"));
+    auto* layout = new ConstrainedLayout(this, maxWidth(), fullHeight);
+    layout->addWidget(child);
+}
+
+int AppPageConstraints::maxWidth() const
+{
+    return narrow_ ? kNarrowPageMaxWidth : kPageMaxWidth;
+}
+
+AppPageHeader::AppPageHeader(AppPageHeaderOptions options, const Localization& localization, QWidget* parent)
+    : QWidget(parent)
+    , options_(std::move(options))
+    , back_(new AppIconButton(
+          AppIconRole::back,
+          options_.backTooltip.isEmpty() ? localization.tr(LocalizationKeys::commonBack) : options_.backTooltip,
+          [this] { goBack(); }, this))
+    , backHolder_(new QWidget(this))
+    , titleBlock_(new QWidget(this))
+{
+    setObjectName(QStringLiteral("appPageHeader"));
+    back_->setObjectName(QStringLiteral("pageHeaderBack"));
+    // The button and its 8 px gap come and go together.
+    auto* backRow = new QHBoxLayout(backHolder_);
+    backRow->setContentsMargins(0, 0, 8, 0);
+    backRow->addWidget(back_);
+    auto* block = appColumn(titleBlock_);
+    if (options_.badge != nullptr) {
+        block->addWidget(options_.badge, 0, Qt::AlignLeft);
+        block->addSpacing(4);
+    }
+    QLabel* title = styledLabel(options_.title, AppTextRole{&AppTypography::pageTitle});
+    title->setObjectName(QStringLiteral("pageHeaderTitle"));
+    title->setWordWrap(true);
+    block->addWidget(title);
+    if (!options_.description.isEmpty()) {
+        description_ = styledLabel(options_.description, AppTextRole{&AppTypography::caption}, this);
+        description_->setObjectName(QStringLiteral("pageHeaderDescription"));
+        description_->setWordWrap(true);
+        description_->setMaximumWidth(kNarrowPageMaxWidth);
+        // The cap stays with the text: a capped item would cap the whole title column, and the
+        // row would hand the rest of its width to the back button.
+        descriptionHolder_ = new QWidget(this);
+        auto* capped = new QHBoxLayout(descriptionHolder_);
+        capped->setContentsMargins(0, 0, 0, 0);
+        capped->addWidget(description_, 1);
+        capped->addStretch(0);
+    }
+    actions_ = wrapActions(options_.actions, options_.trailing);
+    if (actions_ != nullptr) {
+        actions_->setParent(this);
+    }
+    updateBackButton();
+    arrange(windowClassFor(width()));
+}
+
+void AppPageHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(windowClassFor(event->size().width()));
+}
+
+bool AppPageHeader::event(QEvent* event)
+{
+    // The route is known once the header sits in a page of a navigator.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        updateBackButton();
+    }
+    return QWidget::event(event);
+}
+
+bool AppPageHeader::isBackButtonShown() const
+{
+    return !backHolder_->isHidden();
+}
+
+void AppPageHeader::updateBackButton()
+{
+    bool shown = static_cast<bool>(options_.onBack);
+    if (!shown && options_.showBackButton) {
+        const Navigator* navigator = Navigator::of(this);
+        shown = navigator != nullptr && navigator->canClose(this);
+    }
+    backHolder_->setVisible(shown);
+}
+
+void AppPageHeader::goBack()
+{
+    if (options_.onBack) {
+        const std::function<void()> onBack = options_.onBack;
+        onBack();
+        return;
+    }
+    if (Navigator* navigator = Navigator::of(this); navigator != nullptr && navigator->canClose(this)) {
+        navigator->pop();
+    }
+}
+
+void AppPageHeader::arrange(AppWindowClass windowClass)
+{
+    if (!compactnessChanged(windowClass_, windowClass)) {
+        return;
+    }
+    const bool compact = windowClass == AppWindowClass::compact;
+    delete layout();
+    auto* column = appColumn(this);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(backHolder_, 0, Qt::AlignTop);
+    auto* titleColumn = new QVBoxLayout;
+    titleColumn->setSpacing(0);
+    titleColumn->addWidget(titleBlock_);
+    const bool inline_ = compact && actions_ != nullptr && options_.compactInlineActions;
+    if (description_ != nullptr && !inline_) {
+        titleColumn->addSpacing(4);
+        titleColumn->addWidget(descriptionHolder_);
+    }
+    row->addLayout(titleColumn, 1);
+    column->addLayout(row);
+    if (actions_ != nullptr) {
+        if (inline_) {
+            row->addSpacing(8);
+            row->addWidget(actions_, 0, Qt::AlignTop);
+        } else if (compact) {
+            column->addSpacing(16);
+            column->addWidget(actions_);
+        } else {
+            row->addSpacing(24);
+            actions_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+            row->addWidget(actions_, 0, Qt::AlignTop);
+        }
+        if (compact && !inline_) {
+            actions_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        }
+    }
+    if (description_ != nullptr && inline_) {
+        column->addSpacing(4);
+        column->addWidget(descriptionHolder_);
+    }
+}
+
+AppStickyActionBar::AppStickyActionBar(AppStickyActionBarOptions options, QWidget* parent)
+    : QWidget(parent)
+    , options_(std::move(options))
+{
+    setObjectName(QStringLiteral("appStickyActionBar"));
+    // Repainted on its own: scrolling the page above does not repaint the bar.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    for (QWidget* widget : options_.secondaryActions) {
+        widget->setParent(this);
+    }
+    if (options_.primaryAction != nullptr) {
+        options_.primaryAction->setParent(this);
+    }
+    if (options_.summary != nullptr) {
+        options_.summary->setParent(this);
+    }
+    arrange(windowClassFor(width()));
+}
+
+void AppStickyActionBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(windowClassFor(event->size().width()));
+}
+
+void AppStickyActionBar::paintEvent(QPaintEvent*)
+{
+    const AppColorTokens& colors = AppTheme::instance().appColors();
+    QPainter painter(this);
+    painter.fillRect(rect(), colors.surfaceElevated);
+    painter.fillRect(QRect(0, 0, width(), 1), colors.border);
+}
+
+void AppStickyActionBar::arrange(AppWindowClass windowClass)
+{
+    if (!compactnessChanged(windowClass_, windowClass)) {
+        return;
+    }
+    const bool compact = windowClass == AppWindowClass::compact;
+    delete layout();
+    std::vector<QWidget*> buttons = options_.secondaryActions;
+    if (options_.primaryAction != nullptr) {
+        buttons.push_back(options_.primaryAction);
+    }
+    if (compact) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 12, 16, 12);
+        column->setSpacing(8);
+        if (options_.summary != nullptr) {
+            column->addWidget(options_.summary, 0, Qt::AlignLeft);
+        }
+        for (QWidget* button : buttons) {
+            column->addWidget(button, 0, options_.fullWidthOnCompact ? Qt::Alignment() : Qt::AlignRight);
+        }
+        return;
+    }
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(0);
+    if (options_.summary != nullptr) {
+        row->addWidget(options_.summary, 1);
+        row->addSpacing(16);
+    }
+    auto* flow = new FlowLayout(nullptr, 8, 8);
+    flow->setRowAlignment(Qt::AlignRight);
+    for (QWidget* button : buttons) {
+        flow->addWidget(button);
+    }
+    row->addLayout(flow, options_.summary != nullptr ? 0 : 1);
+}
+
+AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent)
+    : QWidget(parent)
+    , options_(options)
+{
+    setObjectName(QStringLiteral("appPageScaffold"));
+    auto* root = appColumn(this);
+    const bool hasHeader = options_.header != nullptr;
+
+    QWidget* content = options_.scrollable ? new QWidget : this;
+    auto* column = options_.scrollable ? new QVBoxLayout(content) : new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (hasHeader) {
+        column->addWidget(new AppPagePadding(options_.header, true, false));
+        column->addSpacing(kHeaderGap);
+    }
+    auto* body = new AppPagePadding(new AppPageConstraints(options_.body, options_.narrow, !options_.scrollable),
+                                    !hasHeader, true);
+    body->setObjectName(QStringLiteral("pageBody"));
+    if (options_.scrollable) {
+        // The scrolling page ends with its own gap, wider above a sticky bar.
+        body->setBottomOverride(options_.stickyActionBar != nullptr ? kBottomGapWithBar : kBottomGap);
+        column->addWidget(body);
+        column->addStretch(1);
+        scrollArea_ = new QScrollArea(this);
+        scrollArea_->setObjectName(QStringLiteral("pageScrollArea"));
+        scrollArea_->setFrameShape(QFrame::NoFrame);
+        scrollArea_->setWidgetResizable(true);
+        scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scrollArea_->viewport()->setAutoFillBackground(false);
+        scrollArea_->setWidget(content);
+        content->setAutoFillBackground(false);
+        root->addWidget(scrollArea_, 1);
+    } else {
+        column->addWidget(body, 1);
+        root->addLayout(column, 1);
+    }
+    if (options_.stickyActionBar != nullptr) {
+        root->addWidget(options_.stickyActionBar);
+    }
+}
+
+void AppPageScaffold::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::instance().appColors().background);
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,392 @@
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
+#include "foundation/clock.h"
+#include "services/progress_service.h"
+#include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/background_operations_overlay.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/widgets/app_icon_button.h"
+#include "ui/widgets/app_toast.h"
+#include "ui/widgets/app_toast_host.h"
+
+namespace ferrolin {
+namespace {
+
+void showAt(QWidget& window, int width, int height)
+{
+    window.resize(width, height);
+    window.show();
+    QApplication::processEvents();
+}
+
+class ScopedReducedMotion {
+public:
+    explicit ScopedReducedMotion(bool reduce) { AccessibilitySettings::setReduceMotion(reduce); }
+    ~ScopedReducedMotion() { AccessibilitySettings::setReduceMotion(previous_); }
+
+private:
+    bool previous_ = AccessibilitySettings::reduceMotion();
+};
+
+class BackgroundOperationsTest : public ::testing::Test {
+public:
+    BackgroundOperationsTest() { showAt(window, 1200, 800); }
+
+    // Each start one second after the one before, so that the newest is known.
+    void start(const std::string& id, ProgressStartOptions options)
+    {
+        clock.advanceSeconds(1);
+        progress.startOperation(id, "Operation " + id, std::move(options));
+    }
+
+    [[nodiscard]] std::vector<std::string> shownIds() const
+    {
+        std::vector<std::string> ids;
+        for (const OperationCard* card : overlay.cards()) {
+            ids.push_back(card->operationId());
+        }
+        return ids;
+    }
+
+    [[nodiscard]] OperationCard* onlyCard() const
+    {
+        const QList<OperationCard*> cards = overlay.cards();
+        return cards.size() == 1 ? cards.front() : nullptr;
+    }
+
+    test::ShippedTexts texts;
+    FixedClock clock{DateTime::utc(2024, 5, 1)};
+    ManualSleeper sleeper;
+    ProgressService progress{clock, sleeper};
+    QWidget window;
+    BackgroundOperationsOverlay overlay{&window, progress, texts.localization()};
+};
+
+TEST_F(BackgroundOperationsTest, ShowsTheNewestThreeInTheBottomEndCorner)
+{
+    for (const char* id : {"a", "b", "c", "d"}) {
+        start(id, {.isForeground = false});
+    }
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"d", "c", "b"}));
+    const QRect column = overlay.column()->geometry();
+    EXPECT_EQ(column.width(), 360);
+    EXPECT_EQ(column.right(), 1200 - 16 - 1);
+    EXPECT_EQ(column.bottom(), 800 - 16 - 1);
+    EXPECT_LT(column.height(), 800 / 2);
+
+    progress.removeOperation("c");
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"d", "b", "a"}));
+
+    window.resize(700, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(overlay.column()->geometry().right(), 700 - 16 - 1);
+    EXPECT_EQ(overlay.column()->geometry().bottom(), 500 - 16 - 1);
+}
+
+TEST_F(BackgroundOperationsTest, LeavesRunningForegroundOperationsToTheirScreens)
+{
+    start("editor", {.isForeground = true});
+    EXPECT_TRUE(overlay.cards().isEmpty());
+    EXPECT_EQ(overlay.column(), nullptr);
+
+    progress.completeOperation("editor", true);
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"editor"}));
+    // A finished card closes through the service.
+    ASSERT_NE(onlyCard()->closeButton(), nullptr);
+    onlyCard()->closeButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(overlay.cards().isEmpty());
+}
+
+TEST_F(BackgroundOperationsTest, DetailLineAndBadgeFollowTheState)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BackgroundOperationsTest&)> setUp;
+        QString badge;
+        std::optional<QString> detail;  // none: no detail line
+    };
+    const std::vector<Case> cases{
+        {"succeeded without message",
+         [](BackgroundOperationsTest& t) {
+             t.start("x", {.isForeground = false});
+             t.progress.completeOperation("x", true, "");
+         },
+         QStringLiteral("Prices fetched"), QStringLiteral("Prices fetched")},
+        {"failed without message",
+         [](BackgroundOperationsTest& t) {
+             t.start("x", {.isForeground = false});
+             t.progress.completeOperation("x", false, "   ");
+         },
+         QStringLiteral("Could not fetch the prices"), QStringLiteral("Could not fetch the prices")},
+        {"failed with message",
+         [](BackgroundOperationsTest& t) {
+             t.start("x", {.isForeground = false});
+             t.progress.completeOperation("x", false, "timeout");
+         },
+         QStringLiteral("Could not fetch the prices"), QStringLiteral("timeout")},
+        {"running with blank texts",
+         [](BackgroundOperationsTest& t) {
+             t.start("x", {.description = " ", .isForeground = false});
+             t.progress.updateProgress("x", 0, {.currentStepDescription = "  "});
+         },
+         QStringLiteral("Background"), std::nullopt},
+        {"running with a step text",
+         [](BackgroundOperationsTest& t) {
+             t.start("x", {.description = "All apps", .isForeground = false});
+             t.progress.updateProgress("x", 0, {.currentStepDescription = "Fetching France"});
+         },
+         QStringLiteral("Background"), QStringLiteral("Fetching France")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        progress.removeOperation("x");
+        c.setUp(*this);
+        OperationCard* card = onlyCard();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->badge()->label(), c.badge);
+        if (c.detail) {
+            ASSERT_NE(card->detail(), nullptr);
+            EXPECT_EQ(card->detail()->text(), *c.detail);
+        } else {
+            EXPECT_EQ(card->detail(), nullptr);
+        }
+    }
+}
+
+TEST_F(BackgroundOperationsTest, TheBarIsFilledByStepsWithinItsEnds)
+{
+    struct Case {
+        int total;
+        int step;
+        double fraction;
+    };
+    for (const Case c : {Case{0, 3, 0.0}, Case{4, 1, 0.25}, Case{4, 9, 1.0}, Case{4, -2, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << c.step << " of " << c.total);
+        progress.removeOperation("x");
+        start("x", {.totalSteps = c.total, .isForeground = false});
+        progress.updateProgress("x", c.step);
+        ASSERT_NE(onlyCard(), nullptr);
+        ASSERT_NE(onlyCard()->progressBar(), nullptr);
+        EXPECT_DOUBLE_EQ(onlyCard()->progressBar()->fraction(), c.fraction);
+    }
+}
+
+TEST_F(BackgroundOperationsTest, OnlyTheCardsTakeClicksFromThePage)
+{
+    auto* pageButton = new QPushButton(QStringLiteral("Page"), &window);
+    pageButton->setGeometry(20, 20, 100, 40);
+    pageButton->show();
+    start("a", {.isForeground = false});
+    EXPECT_EQ(window.childAt(40, 40), pageButton);
+    EXPECT_NE(overlay.column()->geometry(), window.rect());
+}
+
+TEST_F(BackgroundOperationsTest, NewCardsStayBelowAnOpenDialog)
+{
+    QCoro::Task<bool> answer = showAppConfirmDialog(&window, QStringLiteral("Apply?"), QStringLiteral("Now."),
+                                                    QStringLiteral("Apply"), QStringLiteral("Cancel"));
+    start("a", {.isForeground = false});
+    const QObjectList& children = window.children();
+    EXPECT_GT(children.indexOf(window.findChild<AppModalBarrier*>()), children.indexOf(overlay.column()));
+    QTest::keyClick(window.findChild<AppModalBarrier*>(), Qt::Key_Escape);
+    EXPECT_FALSE(waitFor(std::move(answer)));
+}
+
+TEST(AppConfirmDialog, YieldsTheChoiceAndFalseWhenDismissed)
+{
+    QWidget window;
+    showAt(window, 800, 600);
+    auto dialogOf = [&window] { return window.findChild<AppConfirmDialog*>(); };
+    auto barrierOf = [&window] { return window.findChild<AppModalBarrier*>(); };
+    struct Case {
+        const char* name;
+        std::function<void(AppConfirmDialog&, AppModalBarrier&)> act;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"confirm",
+         [](AppConfirmDialog& dialog, AppModalBarrier&) { QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton); },
+         true},
+        {"cancel",
+         [](AppConfirmDialog& dialog, AppModalBarrier&) { QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton); },
+         false},
+        {"escape", [](AppConfirmDialog&, AppModalBarrier& barrier) { QTest::keyClick(&barrier, Qt::Key_Escape); },
+         false},
+        {"barrier click",
+         [](AppConfirmDialog&, AppModalBarrier& barrier) {
+             QTest::mouseClick(&barrier, Qt::LeftButton, {}, QPoint(5, 5));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QCoro::Task<bool> answer
+            = showAppConfirmDialog(&window, QStringLiteral("Delete draft?"), QStringLiteral("The draft goes for good."),
+                                   QStringLiteral("Delete"), QStringLiteral("Keep"));
+        AppConfirmDialog* dialog = dialogOf();
+        AppModalBarrier* barrier = barrierOf();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(barrier->geometry(), window.rect());
+        EXPECT_EQ(barrier->accessibleName(), QStringLiteral("Keep"));
+        EXPECT_LT(dialog->cancelButton()->x(), dialog->confirmButton()->x());
+        // A press on the dialog itself is no dismissal.
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        QApplication::processEvents();
+        ASSERT_EQ(dialogOf(), dialog);
+
+        c.act(*dialog, *barrier);
+        EXPECT_EQ(waitFor(std::move(answer)), c.expected);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(dialogOf(), nullptr);
+    }
+}
+
+TEST(AppConfirmDialog, TabStaysWithinTheDialog)
+{
+    QWidget window;
+    auto* pageButton = new QPushButton(QStringLiteral("Page"), &window);
+    showAt(window, 800, 600);
+    QApplication::setActiveWindow(&window);
+    QCoro::Task<bool> answer = showAppConfirmDialog(&window, QStringLiteral("Apply?"), QStringLiteral("Now."),
+                                                    QStringLiteral("Apply"), QStringLiteral("Cancel"));
+    auto* dialog = window.findChild<AppConfirmDialog*>();
+    std::vector<QWidget*> visited;
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(visited,
+              (std::vector<QWidget*>{dialog->cancelButton(), dialog->confirmButton(), dialog->cancelButton(),
+                                     dialog->confirmButton()}));
+    EXPECT_FALSE(pageButton->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(waitFor(std::move(answer)));
+}
+
+TEST(AppOverlayAnswers, AnswerTheNextCallsWithoutShowingThem)
+{
+    QWidget window;
+    showAt(window, 800, 600);
+    AppOverlayAnswers::reset();
+    AppOverlayAnswers::answerNextConfirm(true);
+    AppOverlayAnswers::answerNextSheet(QVariant(7));
+
+    EXPECT_TRUE(waitFor(showAppConfirmDialog(&window, QStringLiteral("Delete?"), QString(), QStringLiteral("Delete"),
+                                             QStringLiteral("Keep"))));
+    EXPECT_EQ(waitFor(showAppDetailSheet(&window, QStringLiteral("Details"), QString(), {})),
+              std::optional<QVariant>(7));
+    EXPECT_EQ(window.findChild<AppModalBarrier*>(), nullptr);
+    EXPECT_EQ(AppOverlayAnswers::asked(), (QStringList{QStringLiteral("Delete?"), QStringLiteral("Details")}));
+    AppOverlayAnswers::reset();
+}
+
+TEST(AppConfirmDialog, KeepsTheWindowsToastsAboveIt)
+{
+    ManualSleeper sleeper;
+    QWidget window;
+    showAt(window, 800, 600);
+    AppToastHost::of(&window, sleeper)->enqueue(ToastKind::success, QStringLiteral("Saved"));
+    QCoro::Task<bool> answer = showAppConfirmDialog(&window, QStringLiteral("Apply?"), QStringLiteral("Now."),
+                                                    QStringLiteral("Apply"), QStringLiteral("Cancel"));
+    QApplication::processEvents();
+    const QObjectList& children = window.children();
+    const auto position = [&children](const QObject* child) { return children.indexOf(const_cast<QObject*>(child)); };
+    EXPECT_GT(position(window.findChild<AppToast*>()), position(window.findChild<AppModalBarrier*>()));
+    QTest::keyClick(window.findChild<AppModalBarrier*>(), Qt::Key_Escape);
+    EXPECT_FALSE(waitFor(std::move(answer)));
+}
+
+TEST(AppDetailSheet, ComesFromTheSideOrTheBottomByWidth)
+{
+    ScopedReducedMotion still(true);
+    struct Case {
+        int width;
+        int height;
+        AppSheetEdge edge;
+    };
+    for (const Case c : {Case{1024, 900, AppSheetEdge::right}, Case{500, 1000, AppSheetEdge::bottom}}) {
+        SCOPED_TRACE(c.width);
+        QWidget window;
+        showAt(window, c.width, c.height);
+        QCoro::Task<std::optional<QVariant>> closed = showAppDetailSheet(
+            &window, QStringLiteral("Change"), QStringLiteral("12 territories"), [](AppDetailSheet&) {
+                auto* body = new QWidget;
+                body->setMinimumHeight(2000);  // taller than any sheet may be
+                return body;
+            });
+        auto* sheet = window.findChild<AppDetailSheet*>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->edge(), c.edge);
+        const QRect rect = sheet->geometry();
+        if (c.edge == AppSheetEdge::right) {
+            EXPECT_EQ(rect.width(), 520);
+            EXPECT_EQ(rect.right(), c.width - 1);
+            EXPECT_EQ(rect.height(), c.height);
+        } else {
+            EXPECT_EQ(rect.height(), 720);
+            EXPECT_EQ(rect.bottom(), c.height - 1);
+            EXPECT_EQ(rect.width(), c.width);
+        }
+        QTest::keyClick(window.findChild<AppModalBarrier*>(), Qt::Key_Escape);
+        EXPECT_EQ(waitFor(std::move(closed)), std::nullopt);
+    }
+}
+
+TEST(AppDetailSheet, YieldsWhatItIsClosedWith)
+{
+    QWidget window;
+    showAt(window, 1024, 768);
+    QCoro::Task<std::optional<QVariant>> closed = showAppDetailSheet(&window, QStringLiteral("Change"), QString(),
+                                                                     [](AppDetailSheet& sheet) {
+                                                                         auto* body
+                                                                             = new QLabel(QStringLiteral("Body"));
+                                                                         Q_UNUSED(sheet);
+                                                                         return body;
+                                                                     },
+                                                                     {new QPushButton(QStringLiteral("Download"))});
+    auto* download = window.findChild<AppDetailSheet*>()->findChild<QPushButton*>();
+    QObject::connect(download, &QPushButton::clicked, download,
+                     [download] { AppDetailSheet::containing(download)->close(QStringLiteral("download")); });
+    download->click();
+    EXPECT_EQ(waitFor(std::move(closed)), std::optional<QVariant>(QStringLiteral("download")));
+}
+
+TEST(AppSkeleton, PulsesBetweenItsOpacitiesOrStandsStillUnderReducedMotion)
+{
+    {
+        ScopedReducedMotion still(true);
+        AppSkeleton skeleton(QStringLiteral("Loading prices"), 4);
+        EXPECT_FALSE(skeleton.isAnimating());
+        EXPECT_DOUBLE_EQ(skeleton.barOpacity(), 0.7);
+    }
+    ScopedReducedMotion moving(false);
+    AppSkeleton skeleton(QStringLiteral("Loading prices"), 4);
+    skeleton.resize(500, 100);
+    EXPECT_TRUE(skeleton.isAnimating());
+    EXPECT_GE(skeleton.barOpacity(), 0.45);
+    EXPECT_LE(skeleton.barOpacity(), 0.70);
+    EXPECT_EQ(skeleton.accessibleName(), QStringLiteral("Loading prices"));
+    EXPECT_EQ(skeleton.barRect(0), QRect(0, 0, 500, 52));
+    EXPECT_EQ(skeleton.barRect(1), QRect(0, 64, 360, 52));
+}
+
+TEST(AppStatusBadge, IsAnnouncedByItsLabelOnly)
+{
+    AppStatusBadge badge(QStringLiteral("Synced"), AppIconRole::success, AppStatusTone::success);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&badge)->text(QAccessible::Name), QStringLiteral("Synced"));
+}
+
+}  // namespace
+}  // namespace ferrolin

@@ -1,0 +1,439 @@
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "fakes/task_test_support.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_responsive_grid.h"
+#include "ui/design_system/app_sections.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/widgets/app_icon_button.h"
+
+namespace ferrolin {
+namespace {
+
+// Lays a top-level widget out at a size and lets posted layout requests run.
+void layOut(QWidget& widget, int width, int height)
+{
+    widget.resize(width, height);
+    widget.show();
+    for (int round = 0; round < 3; ++round) {
+        QApplication::processEvents();
+        if (QLayout* layout = widget.layout()) {
+            layout->activate();
+        }
+    }
+}
+
+QRect geometryIn(const QWidget* widget, const QWidget* ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+QWidget* fixedBlock(int height)
+{
+    auto* block = new QWidget;
+    block->setFixedHeight(height);
+    return block;
+}
+
+TEST(AppResponsiveGrid, ColumnsFollowTheWidthWithinTheLimits)
+{
+    struct Case {
+        int width;
+        int minColumns;
+        int maxColumns;
+        int expected;
+    };
+    for (const Case c : {Case{1000, 2, 6, 5}, Case{300, 2, 6, 2}, Case{2000, 2, 6, 6}, Case{0, 2, 6, 2},
+                         // A maximum below the minimum is the limit both ways.
+                         Case{1000, 4, 3, 3}, Case{100, 4, 3, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " px, " << c.minColumns << "-" << c.maxColumns);
+        EXPECT_EQ(responsiveGridColumns(c.width,
+                                        {.minColumns = c.minColumns, .maxColumns = c.maxColumns, .minTileWidth = 168}),
+                  c.expected);
+    }
+}
+
+TEST(AppResponsiveGrid, PlacesTilesInRowsAndTakesTheHeightOfItsContent)
+{
+    QWidget holder;
+    auto* grid = new AppResponsiveGrid(
+        {.minColumns = 2, .maxColumns = 6, .childAspectRatio = 1.55, .minTileWidth = 168}, &holder);
+    std::vector<QWidget*> tiles;
+    for (int index = 0; index < 7; ++index) {
+        tiles.push_back(new QWidget(&holder));
+        grid->addWidget(tiles.back());
+    }
+    layOut(holder, 1000, grid->heightForWidth(1000));
+
+    const int tileWidth = (1000 - 4 * 16) / 5;
+    const int tileHeight = static_cast<int>(std::lround(tileWidth / 1.55));
+    EXPECT_EQ(tiles[0]->geometry(), QRect(0, 0, tileWidth, tileHeight));
+    EXPECT_EQ(tiles[4]->x(), 4 * (tileWidth + 16));
+    EXPECT_EQ(tiles[5]->geometry().topLeft(), QPoint(0, tileHeight + 16));
+    EXPECT_EQ(grid->heightForWidth(1000), 2 * tileHeight + 16);
+
+    auto* fixed = new AppResponsiveGrid({.minColumns = 2, .maxColumns = 2, .mainAxisExtent = 120});
+    EXPECT_EQ(fixed->tileHeight(500), 120);
+    delete fixed;
+}
+
+TEST(AppSplitView, SplitsOnMediumFromTheGivenWidthOnly)
+{
+    struct Case {
+        int width;
+        bool sideBySide;
+    };
+    for (const Case c : {Case{599, false}, Case{839, false}, Case{840, true}, Case{1100, true}}) {
+        SCOPED_TRACE(c.width);
+        auto* primary = fixedBlock(100);
+        auto* secondary = fixedBlock(60);
+        AppSplitView split(primary, secondary, {.primaryFlex = 2, .secondaryFlex = 1, .mediumSplitMinWidth = 840});
+        layOut(split, c.width, 400);
+
+        EXPECT_EQ(split.isSideBySide(), c.sideBySide);
+        if (c.sideBySide) {
+            EXPECT_EQ(secondary->x() - primary->geometry().right() - 1, 24);
+            EXPECT_EQ(primary->y(), secondary->y());
+            EXPECT_NEAR(primary->width(), 2 * secondary->width(), 2);
+            EXPECT_EQ(secondary->geometry().right(), c.width - 1);
+        } else {
+            EXPECT_EQ(secondary->y() - primary->geometry().bottom() - 1, 16);
+            EXPECT_EQ(primary->width(), c.width);
+            EXPECT_EQ(secondary->width(), c.width);
+        }
+    }
+}
+
+TEST(AppPageScaffold, PadsAndGapsTheBodyByHeaderAndStickyBar)
+{
+    test::ShippedTexts texts;
+    struct Case {
+        const char* name;
+        bool header;
+        bool stickyBar;
+    };
+    for (const Case c : {Case{"plain", false, false}, Case{"header", true, false}, Case{"sticky bar", false, true}}) {
+        SCOPED_TRACE(c.name);
+        QWidget* body = fixedBlock(c.stickyBar ? 2000 : 300);
+        AppPageHeader* header
+            = c.header ? new AppPageHeader({.title = QStringLiteral("Prices")}, texts.localization()) : nullptr;
+        AppStickyActionBar* bar = c.stickyBar
+            ? new AppStickyActionBar({.primaryAction = new QPushButton(QStringLiteral("Apply"))})
+            : nullptr;
+        AppPageScaffold page({.body = body, .header = header, .stickyActionBar = bar, .scrollable = true});
+        layOut(page, 900, 700);
+
+        const QRect bodyRect = geometryIn(body, &page);
+        if (c.header) {
+            const QRect headerRect = geometryIn(header, &page);
+            EXPECT_EQ(headerRect.top(), 24);
+            EXPECT_EQ(bodyRect.top() - headerRect.bottom() - 1, 24);
+        } else {
+            EXPECT_EQ(bodyRect.top(), 24);
+        }
+        EXPECT_EQ(bodyRect.left(), 24);
+        if (c.stickyBar) {
+            QScrollBar* scroll = page.scrollArea()->verticalScrollBar();
+            scroll->setValue(scroll->maximum());
+            QApplication::processEvents();
+            const QRect scrolledBody = geometryIn(body, &page);
+            EXPECT_EQ(bar->y() - scrolledBody.bottom() - 1, 48);
+            EXPECT_EQ(bar->geometry().bottom(), page.height() - 1);
+        }
+    }
+}
+
+TEST(AppPageScaffold, LimitsTheBodyButNotTheHeaderOnWideWindows)
+{
+    test::ShippedTexts texts;
+    for (const bool narrow : {false, true}) {
+        SCOPED_TRACE(narrow ? "narrow" : "normal");
+        QWidget* body = fixedBlock(200);
+        auto* header = new AppPageHeader({.title = QStringLiteral("Dashboard")}, texts.localization());
+        AppPageScaffold page({.body = body, .header = header, .scrollable = true, .narrow = narrow});
+        layOut(page, 1600, 900);
+
+        const QRect bodyRect = geometryIn(body, &page);
+        EXPECT_EQ(bodyRect.width(), narrow ? 720 : 1248);
+        EXPECT_EQ(bodyRect.center().x(), geometryIn(header, &page).center().x());
+        EXPECT_EQ(header->width(), 1600 - 2 * 24);
+    }
+}
+
+TEST(AppPageScaffold, AFixedPageGivesTheBodyTheRestOfTheHeight)
+{
+    auto* body = new QWidget;
+    AppPageScaffold page({.body = body, .scrollable = false});
+    layOut(page, 500, 600);
+
+    EXPECT_EQ(page.scrollArea(), nullptr);
+    EXPECT_EQ(geometryIn(body, &page), QRect(16, 16, 500 - 32, 600 - 32));
+}
+
+TEST(AppPageHeader, ShowsTheBackButtonForAClosableRouteOrAnAction)
+{
+    test::ShippedTexts texts;
+    Navigator navigator;
+    auto* root = new AppPageHeader({.title = QStringLiteral("Home"), .showBackButton = true}, texts.localization());
+    navigator.setRoot(root);
+    layOut(navigator, 800, 400);
+    EXPECT_FALSE(root->isBackButtonShown());
+
+    auto* pushed
+        = new AppPageHeader({.title = QStringLiteral("Details"), .showBackButton = true}, texts.localization());
+    QCoro::Task<QVariant> closed = navigator.push(pushed);
+    QApplication::processEvents();
+    EXPECT_TRUE(pushed->isBackButtonShown());
+    EXPECT_EQ(pushed->backButton()->toolTip(), QStringLiteral("Back"));
+
+    bool backed = false;
+    AppPageHeader withAction({.title = QStringLiteral("Alone"),
+                              .backTooltip = QStringLiteral("Leave"),
+                              .onBack = [&backed] { backed = true; }},
+                             texts.localization());
+    layOut(withAction, 800, 100);
+    EXPECT_TRUE(withAction.isBackButtonShown());
+    withAction.backButton()->click();
+    EXPECT_TRUE(backed);
+    EXPECT_EQ(withAction.backButton()->toolTip(), QStringLiteral("Leave"));
+
+    // The pushed page's back button closes its route, and the push completes.
+    pushed->backButton()->click();
+    const auto result = waitFor(std::move(closed));
+    EXPECT_FALSE(result.isValid());
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
+TEST(AppPageHeader, PutsCompactActionsOnTheirOwnLineUnlessInline)
+{
+    test::ShippedTexts texts;
+    for (const bool inlineActions : {false, true}) {
+        SCOPED_TRACE(inlineActions ? "inline" : "own line");
+        auto* action = new QPushButton(QStringLiteral("Sync"));
+        AppPageHeader header({.title = QStringLiteral("Apps"),
+                              .description = QStringLiteral("Every app of every account"),
+                              .actions = {action},
+                              .compactInlineActions = inlineActions},
+                             texts.localization());
+        layOut(header, 400, header.heightForWidth(400));
+        header.resize(400, header.heightForWidth(400));
+        QApplication::processEvents();
+
+        const QRect title = geometryIn(header.findChild<QLabel*>(QStringLiteral("pageHeaderTitle")), &header);
+        const QRect button = geometryIn(action, &header);
+        EXPECT_EQ(button.right(), 399);
+        if (inlineActions) {
+            EXPECT_LT(button.top(), title.bottom());
+        } else {
+            const QRect description
+                = geometryIn(header.findChild<QLabel*>(QStringLiteral("pageHeaderDescription")), &header);
+            EXPECT_EQ(button.top() >= description.bottom() + 16, true);
+        }
+    }
+}
+
+TEST(AppSurface, ActsAsAButtonOnlyWithAnAction)
+{
+    AppSurface inert(new QLabel(QStringLiteral("Card")), {.variant = AppSurfaceVariant::interactive});
+    layOut(inert, 200, 100);
+    EXPECT_FALSE(inert.isInteractive());
+    EXPECT_EQ(inert.focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&inert)->role(), QAccessible::Grouping);
+    QTest::mouseMove(&inert, QPoint(50, 50));
+    QEnterEvent enter(QPointF(50, 50), QPointF(50, 50), QPointF(50, 50));
+    QApplication::sendEvent(&inert, &enter);
+    EXPECT_FALSE(inert.isHovered());
+    EXPECT_EQ(inert.targetBackground(), AppTheme::instance().appColors().surface);
+
+    int taps = 0;
+    AppSurface active(new QLabel(QStringLiteral("Card")),
+                      {.variant = AppSurfaceVariant::interactive,
+                       .onTap = [&taps] { ++taps; },
+                       .semanticLabel = QStringLiteral("Open the app")});
+    layOut(active, 200, 100);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&active)->role(), QAccessible::Button);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&active)->text(QAccessible::Name), QStringLiteral("Open the app"));
+    QApplication::sendEvent(&active, &enter);
+    EXPECT_EQ(active.targetBackground(), AppTheme::instance().appColors().surfaceSubtle);
+
+    QTest::keyClick(&active, Qt::Key_Return);
+    QTest::keyClick(&active, Qt::Key_Space);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(&active, &repeat);
+    QTest::mouseClick(&active, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(taps, 4);
+
+    // A surface with an action but another variant does nothing with input.
+    AppSurface flat(nullptr, {.variant = AppSurfaceVariant::flat, .onTap = [&taps] { ++taps; }});
+    layOut(flat, 200, 100);
+    QTest::keyClick(&flat, Qt::Key_Return);
+    QTest::mouseClick(&flat, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(taps, 4);
+}
+
+TEST(AppSurface, ShowsTheRingWhenSelectedOrReachedByTheKeyboard)
+{
+    const AppColorTokens& colors = AppTheme::instance().appColors();
+    AppSurface selected(nullptr, {.selected = true});
+    EXPECT_EQ(selected.targetBorder(), colors.ring);
+    EXPECT_EQ(selected.borderWidth(), 1);
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"));
+    auto* surface = new AppSurface(nullptr, {.variant = AppSurfaceVariant::interactive, .onTap = [] {}});
+    layout->addWidget(before);
+    layout->addWidget(surface);
+    layOut(window, 300, 200);
+    QApplication::setActiveWindow(&window);
+    surface->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(surface->isFocusShown());
+    EXPECT_EQ(surface->targetBorder(), colors.border);
+    before->setFocus();
+    surface->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(surface->isFocusShown());
+    EXPECT_EQ(surface->targetBorder(), colors.ring);
+    EXPECT_EQ(surface->borderWidth(), 2);
+}
+
+TEST(SettingsItem, ShowsAChevronOnlyForARowThatOnlyOpensSomething)
+{
+    struct Case {
+        const char* name;
+        bool trailing;
+        bool tappable;
+        bool chevron;
+    };
+    for (const Case c : {Case{"switch and action", true, true, false}, Case{"action only", false, true, true},
+                         Case{"plain", false, false, false}}) {
+        SCOPED_TRACE(c.name);
+        auto* toggle = c.trailing ? new QCheckBox : nullptr;
+        std::function<void()> onTap;
+        if (c.tappable) {
+            onTap = [] {};
+        }
+        SettingsItem item(QStringLiteral("Automation"), QStringLiteral("Runs rules at start"), AppIconRole::settings,
+                          toggle, onTap);
+        EXPECT_EQ(item.hasChevron(), c.chevron);
+        if (toggle != nullptr) {
+            EXPECT_EQ(toggle->parentWidget(), &item);
+        }
+    }
+}
+
+TEST(AppEmptyState, CentresALoneSecondaryButton)
+{
+    auto* secondary = new QPushButton(QStringLiteral("Connect a store"));
+    AppEmptyState empty(AppIconRole::apps, QStringLiteral("No apps yet"), QStringLiteral("Connect a store first."),
+                        nullptr, secondary);
+    layOut(empty, 600, empty.heightForWidth(600) > 0 ? empty.heightForWidth(600) : 400);
+
+    ASSERT_NE(empty.buttonRow(), nullptr);
+    EXPECT_EQ(empty.buttonRow()->findChildren<QPushButton*>().size(), 1);
+    EXPECT_NEAR(geometryIn(secondary, &empty).center().x(), 300, 1);
+}
+
+TEST(AppFilterBar, ReportsEverySearchChangeAndShowsClearOnlyWithItsLabel)
+{
+    QStringList searches;
+    int cleared = 0;
+    AppFilterBar bar({.searchLabel = QStringLiteral("Search apps"),
+                      .summary = QStringLiteral("3 apps"),
+                      .onSearchChanged = [&searches](const QString& text) { searches << text; },
+                      .clearLabel = QStringLiteral("Clear"),
+                      .onClear = [&cleared] { ++cleared; }});
+    layOut(bar, 800, 120);
+    QTest::keyClicks(bar.searchField(), QStringLiteral("ab"));
+    EXPECT_EQ(searches, (QStringList{QStringLiteral("a"), QStringLiteral("ab")}));
+    EXPECT_EQ(bar.searchField()->accessibleName(), QStringLiteral("Search apps"));
+    EXPECT_GE(bar.searchField()->width(), 220);
+    EXPECT_LE(bar.searchField()->width(), 360);
+    ASSERT_NE(bar.clearButton(), nullptr);
+    bar.clearButton()->click();
+    EXPECT_EQ(cleared, 1);
+
+    AppFilterBar withoutLabel({.searchLabel = QStringLiteral("Search"), .summary = {}, .onClear = [] {}});
+    EXPECT_EQ(withoutLabel.clearButton(), nullptr);
+}
+
+TEST(AppMetricTile, IsAnnouncedAsLabelAndValueAndActsOnlyWithAnAction)
+{
+    AppMetricTile still(QStringLiteral("Apps"), QStringLiteral("12"), AppIconRole::apps);
+    EXPECT_EQ(still.accessibleName(), QStringLiteral("Apps, 12"));
+    EXPECT_EQ(still.surface()->variant(), AppSurfaceVariant::flat);
+
+    int taps = 0;
+    AppMetricTile tappable(QStringLiteral("Drafts"), QStringLiteral("3"), AppIconRole::changes, [&taps] { ++taps; });
+    EXPECT_TRUE(tappable.surface()->isInteractive());
+    QTest::keyClick(tappable.surface(), Qt::Key_Return);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(AppKitLabels, TakeTheirColoursFromTheThemeAfterASwitch)
+{
+    test::ShippedTexts texts;
+    AppTheme& theme = AppTheme::instance();
+    const ThemeMode previous = theme.mode();
+    theme.setMode(ThemeMode::light);
+    AppPageHeader header({.title = QStringLiteral("Prices"), .description = QStringLiteral("All territories")},
+                         texts.localization());
+    AppInlineBanner banner(QStringLiteral("Stale"), QStringLiteral("Synced yesterday"), AppStatusTone::warning);
+
+    theme.setMode(ThemeMode::dark);
+    const AppColorTokens& dark = theme.appColors();
+    struct Case {
+        QWidget* owner;
+        const char* label;
+        QColor expected;
+    };
+    for (const Case& c :
+         {Case{&header, "pageHeaderTitle", dark.foreground},
+          Case{&header, "pageHeaderDescription", dark.mutedForeground}, Case{&banner, "bannerTitle", dark.warning},
+          Case{&banner, "bannerMessage", dark.foreground}}) {
+        SCOPED_TRACE(c.label);
+        const auto* label = c.owner->findChild<QLabel*>(QString::fromLatin1(c.label));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), c.expected);
+    }
+    theme.setMode(previous);
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(QPalette());
+}
+
+TEST(Navigator, APushCompletesWithWhatThePageWasPoppedWith)
+{
+    Navigator navigator;
+    navigator.setRoot(new QWidget);
+    navigator.registerRoute(QStringLiteral("/connections"), [] { return new QLabel(QStringLiteral("Connections")); });
+    EXPECT_FALSE(navigator.canPop());
+
+    QCoro::Task<QVariant> opened = navigator.pushNamed(QStringLiteral("/connections"));
+    EXPECT_TRUE(navigator.canPop());
+    EXPECT_EQ(qobject_cast<QLabel*>(navigator.currentPage())->text(), QStringLiteral("Connections"));
+    navigator.pop(QStringLiteral("saved"));
+    EXPECT_EQ(waitFor(std::move(opened)), QVariant(QStringLiteral("saved")));
+
+    // The root never goes, and an unknown route opens nothing.
+    navigator.pop();
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_FALSE(waitFor(navigator.pushNamed(QStringLiteral("/nowhere"))).isValid());
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
+}  // namespace
+}  // namespace ferrolin
