@@ -38,14 +38,19 @@ void AppPreferencesController::endTurn()
     next.resume();
 }
 
-QCoro::Task<> AppPreferencesController::load()
+void AppPreferencesController::publishStored()
 {
-    setState(Preferences::loading());
     try {
         setState(Preferences::data(service_.load()));
     } catch (...) {
         setState(Preferences::error(std::current_exception()));
     }
+}
+
+QCoro::Task<> AppPreferencesController::load()
+{
+    setState(Preferences::loading());
+    publishStored();
     co_return;
 }
 
@@ -55,11 +60,7 @@ QCoro::Task<> AppPreferencesController::reload()
     co_await takeTurn();
     alive.check();
     setState(Preferences::reloading(state()));
-    try {
-        setState(Preferences::data(service_.load()));
-    } catch (...) {
-        setState(Preferences::error(std::current_exception()));
-    }
+    publishStored();
     endTurn();
 }
 
@@ -123,40 +124,34 @@ QCoro::Task<> AppPreferencesController::resetAppearance()
     });
 }
 
-QCoro::Task<> AppPreferencesController::setShowPriceChangePercent(bool value)
+template <typename Field>
+QCoro::Task<> AppPreferencesController::setField(Field AppPreferences::*field, Field value)
 {
-    return updatePreferences([value](const AppPreferences& current) {
+    return updatePreferences([field, value](const AppPreferences& current) {
         AppPreferences next = current;
-        next.showPriceChangePercent = value;
+        next.*field = value;
         return next;
     });
+}
+
+QCoro::Task<> AppPreferencesController::setShowPriceChangePercent(bool value)
+{
+    return setField(&AppPreferences::showPriceChangePercent, value);
 }
 
 QCoro::Task<> AppPreferencesController::setShowCountryFlags(bool value)
 {
-    return updatePreferences([value](const AppPreferences& current) {
-        AppPreferences next = current;
-        next.showCountryFlags = value;
-        return next;
-    });
+    return setField(&AppPreferences::showCountryFlags, value);
 }
 
 QCoro::Task<> AppPreferencesController::setTableDensity(TableDensity density)
 {
-    return updatePreferences([density](const AppPreferences& current) {
-        AppPreferences next = current;
-        next.tableDensity = density;
-        return next;
-    });
+    return setField(&AppPreferences::tableDensity, density);
 }
 
 QCoro::Task<> AppPreferencesController::setThemeMode(ThemeMode mode)
 {
-    return updatePreferences([mode](const AppPreferences& current) {
-        AppPreferences next = current;
-        next.themeMode = mode;
-        return next;
-    });
+    return setField(&AppPreferences::themeMode, mode);
 }
 
 }  // namespace ferrolin

@@ -58,6 +58,10 @@ private:
     void endTurn();
     // One change within its turn.
     void update(const Change& change);
+    // The settings as stored, or the read's error.
+    void publishStored();
+    template <typename Field>
+    [[nodiscard]] QCoro::Task<> setField(Field AppPreferences::*field, Field value);
 
     PreferencesService& service_;
     bool busy_ = false;
