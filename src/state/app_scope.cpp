@@ -8,8 +8,11 @@
 #include "foundation/errors.h"
 #include "logic/app_catalog.h"
 #include "services/apple/apple_client.h"
+#include "services/apple/apple_competitor_store_adapter.h"
+#include "services/apple/competitor_price_service.h"
 #include "services/google/google_play_client.h"
 #include "services/http/qt_http_client.h"
+#include "services/preferences_service.h"
 #include "services/pricing/exchange_rate_repository.h"
 #include "services/remote_config_service.h"
 #include "services/security/secure_token_store.h"
@@ -17,9 +20,14 @@
 #include "services/support/qt_resource_asset_bundle.h"
 #include "services/support/sleeper.h"
 #include "state/app_metadata_notifier.h"
+#include "state/app_preferences_controller.h"
 #include "state/audit_log_controller.h"
+#include "state/competitor_price_fetch_controller.h"
+#include "state/competitor_snapshot_providers.h"
+#include "state/competitor_watch_controller.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
+#include "state/pricing_edit_history_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_cell.h"
 
@@ -212,6 +220,96 @@ const Clock& AppScope::dashboardNowProvider()
 const Clock& AppScope::automationNowProvider()
 {
     return provideClock(automationNow_, overrides_.automationNow);
+}
+
+CompetitorStoreAdapter& AppScope::competitorStoreAdapterProvider()
+{
+    return provide(competitorStoreAdapter_, [this]() -> std::shared_ptr<CompetitorStoreAdapter> {
+        if (overrides_.competitorStoreAdapter) {
+            return overrides_.competitorStoreAdapter;
+        }
+        const Clock& now = competitorNowProvider();
+        return std::make_shared<AppleCompetitorStoreAdapter>(makeHttpClient(), now);
+    });
+}
+
+CompetitorPriceService& AppScope::competitorPriceServiceProvider()
+{
+    return provide(competitorPriceService_, [this] {
+        CompetitorStoreAdapter& adapter
+            = provide(competitorLookupAdapter_, [this]() -> std::shared_ptr<CompetitorStoreAdapter> {
+                  if (overrides_.competitorLookupAdapter) {
+                      return overrides_.competitorLookupAdapter;
+                  }
+                  return std::make_shared<AppleCompetitorStoreAdapter>(makeHttpClient(), clock());
+              });
+        return std::make_shared<CompetitorPriceService>(adapter);
+    });
+}
+
+CompetitorPriceFetchController& AppScope::competitorPriceFetchProvider()
+{
+    return provide(competitorPriceFetch_, [this] {
+        return std::make_shared<CompetitorPriceFetchController>(competitorPriceServiceProvider());
+    });
+}
+
+CompetitorWatchController& AppScope::competitorWatchItemsProvider()
+{
+    return provide(competitorWatchItems_, [this] {
+        Observable* dashboard = &dashboardSnapshotInvalidation();
+        CompetitorWatchController::Sources sources{
+            .database = databaseProvider(),
+            .adapter = competitorStoreAdapterProvider(),
+            .now = competitorNowProvider(),
+            .snapshots = competitorSnapshotsProvider(),
+            .invalidateDashboard = [dashboard] { emit dashboard->changed(); },
+        };
+        return std::make_shared<CompetitorWatchController>(std::move(sources));
+    });
+}
+
+Family<std::string, Computed<std::vector<CompetitorSnapshot>>>& AppScope::competitorSnapshotsProvider()
+{
+    return provide(competitorSnapshots_, [this] {
+        return std::shared_ptr<CompetitorSnapshotsFamily>(makeCompetitorSnapshotsFamily(databaseProvider()));
+    });
+}
+
+Family<std::string, CompetitorSnapshotChanges>& AppScope::competitorSnapshotChangesProvider()
+{
+    return provide(competitorSnapshotChanges_, [this] {
+        return std::shared_ptr<CompetitorSnapshotChangesFamily>(
+            makeCompetitorSnapshotChangesFamily(competitorSnapshotsProvider()));
+    });
+}
+
+Observable& AppScope::dashboardSnapshotInvalidation()
+{
+    return provide(dashboardSnapshotInvalidation_, [] { return std::make_shared<Observable>(); });
+}
+
+Family<std::string, PricingEditHistoryController>& AppScope::pricingEditHistoryProvider()
+{
+    return provide(pricingEditHistory_, [this] {
+        Sleeper* waits = &sleeper();
+        return std::make_shared<Family<std::string, PricingEditHistoryController>>(
+            [waits](const std::string& entityKey) {
+                return std::make_unique<PricingEditHistoryController>(entityKey, *waits);
+            },
+            FamilyDisposal::autoDispose);
+    });
+}
+
+PreferencesService& AppScope::preferencesServiceProvider()
+{
+    return provideGiven(preferencesService_, overrides_.preferencesService, "preferences service");
+}
+
+AppPreferencesController& AppScope::appPreferencesProvider()
+{
+    return provide(appPreferences_,
+                   [this] { return std::make_shared<AppPreferencesController>(preferencesServiceProvider()); });
 }
 
 // ---- Process services ----------------------------------------------------------------------------

@@ -12,12 +12,19 @@ class QNetworkAccessManager;
 namespace ferrolin {
 
 class AppMetadataNotifier;
+class AppPreferencesController;
 struct AppCatalogEntry;
 class AppleCatalogueSource;
 class AppleClient;
 class AssetBundle;
 class AuditLogController;
 class Clock;
+class CompetitorPriceFetchController;
+class CompetitorPriceService;
+struct CompetitorSnapshot;
+class CompetitorSnapshotChanges;
+class CompetitorStoreAdapter;
+class CompetitorWatchController;
 class ConnectionsController;
 class ErrorLogger;
 class ExchangeRateRepository;
@@ -25,6 +32,9 @@ class GoogleClient;
 class HttpClient;
 class LocalAssetRepository;
 class LocalDatabaseApi;
+class Observable;
+class PreferencesService;
+class PricingEditHistoryController;
 class PricingEntitiesController;
 class QuentraService;
 class RemoteConfigService;
@@ -32,6 +42,8 @@ class SecureTokenStore;
 class Sleeper;
 template <typename T>
 class Computed;
+template <typename Key, typename Instance>
+class Family;
 template <typename T>
 class StateCell;
 
@@ -51,19 +63,26 @@ class StateCell;
 //
 // Tests build the scope with Overrides (an in-memory database, fake store clients, fixed clocks,
 // a virtual sleeper). What start-up must give (the database, the credential store, the remote
-// configuration, the error logger, the usage-event service, the App Store catalogue) throws StateError "AppScope has no
-// <name>." when it is needed and missing; the rest has a default.
+// configuration, the error logger, the usage-event service, the App Store catalogue, the
+// preferences service) throws StateError "AppScope has no <name>." when it is needed and
+// missing; the rest has a default.
 class AppScope {
 public:
     struct Overrides {
         std::shared_ptr<LocalDatabaseApi> database;
         std::shared_ptr<SecureTokenStore> secureStore;
         std::shared_ptr<RemoteConfigService> remoteConfigService;
+        std::shared_ptr<PreferencesService> preferencesService;
         // Default: built over the credential store and the asset bundle.
         std::shared_ptr<AppleClient> appleClient;
         std::shared_ptr<GoogleClient> googleClient;
         // The App Store client as the catalogue sync reads it (until AppleClient offers it).
         std::shared_ptr<AppleCatalogueSource> appleCatalogue;
+        // The public App Store readers of the watch list and of the analysis screen's lookups.
+        // Default: each its own AppleCompetitorStoreAdapter over its own HTTP client, with a
+        // 15-second limit per request.
+        std::shared_ptr<CompetitorStoreAdapter> competitorStoreAdapter;
+        std::shared_ptr<CompetitorStoreAdapter> competitorLookupAdapter;
         // Default: the assets compiled into the application.
         std::shared_ptr<const AssetBundle> assets;
         // Makes the HTTP client of one owner (the exchange-rate repository, each store client).
@@ -111,6 +130,20 @@ public:
     [[nodiscard]] const Clock& competitorNowProvider();
     [[nodiscard]] const Clock& dashboardNowProvider();
     [[nodiscard]] const Clock& automationNowProvider();
+    [[nodiscard]] CompetitorStoreAdapter& competitorStoreAdapterProvider();
+    [[nodiscard]] CompetitorPriceService& competitorPriceServiceProvider();
+    [[nodiscard]] CompetitorPriceFetchController& competitorPriceFetchProvider();
+    [[nodiscard]] CompetitorWatchController& competitorWatchItemsProvider();
+    // A watched app's stored prices, by watch id; instances live as long as the scope.
+    [[nodiscard]] Family<std::string, Computed<std::vector<CompetitorSnapshot>>>& competitorSnapshotsProvider();
+    [[nodiscard]] Family<std::string, CompetitorSnapshotChanges>& competitorSnapshotChangesProvider();
+    // Says changed() whenever the dashboard's snapshot is out of date (the competitor watch list
+    // changed); the dashboard's state reads its snapshot again then.
+    [[nodiscard]] Observable& dashboardSnapshotInvalidation();
+    // One undo history per entity key, gone one turn after its editor stops watching it.
+    [[nodiscard]] Family<std::string, PricingEditHistoryController>& pricingEditHistoryProvider();
+    [[nodiscard]] PreferencesService& preferencesServiceProvider();
+    [[nodiscard]] AppPreferencesController& appPreferencesProvider();
 
     // ---- Process services the state passes on --------------------------------------------------
     [[nodiscard]] Sleeper& sleeper();
@@ -152,6 +185,17 @@ private:
     const Clock* competitorNow_ = nullptr;
     const Clock* dashboardNow_ = nullptr;
     const Clock* automationNow_ = nullptr;
+    CompetitorStoreAdapter* competitorStoreAdapter_ = nullptr;
+    CompetitorStoreAdapter* competitorLookupAdapter_ = nullptr;
+    CompetitorPriceService* competitorPriceService_ = nullptr;
+    CompetitorPriceFetchController* competitorPriceFetch_ = nullptr;
+    CompetitorWatchController* competitorWatchItems_ = nullptr;
+    Family<std::string, Computed<std::vector<CompetitorSnapshot>>>* competitorSnapshots_ = nullptr;
+    Family<std::string, CompetitorSnapshotChanges>* competitorSnapshotChanges_ = nullptr;
+    Observable* dashboardSnapshotInvalidation_ = nullptr;
+    Family<std::string, PricingEditHistoryController>* pricingEditHistory_ = nullptr;
+    PreferencesService* preferencesService_ = nullptr;
+    AppPreferencesController* appPreferences_ = nullptr;
     Sleeper* sleeper_ = nullptr;
     ErrorLogger* errorLogger_ = nullptr;
     QuentraService* usageEvents_ = nullptr;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "data/local_assets/local_asset_repository.h"
+#include "fakes/fake_competitor_store_adapter.h"
 #include "fakes/fake_google_client.h"
 #include "fakes/fake_http_client.h"
 #include "fakes/flaky_local_database.h"
@@ -18,13 +19,18 @@
 #include "foundation/clock.h"
 #include "models/app_catalog_entry.h"
 #include "services/apple/apple_client.h"
+#include "services/preferences_service.h"
 #include "services/quentra_usage_service.h"
 #include "services/remote_config_service.h"
 #include "services/support/in_memory_key_value_store.h"
 #include "services/support/sleeper.h"
+#include "state/app_preferences_controller.h"
 #include "state/audit_log_controller.h"
+#include "state/competitor_snapshot_providers.h"
+#include "state/competitor_watch_controller.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
+#include "state/pricing_edit_history_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_cell.h"
 #include "state_test_support.h"
@@ -148,6 +154,8 @@ TEST_F(AppScopeTest, WhatStartUpMustGiveFailsClearlyWhenMissing)
     EXPECT_EQ(test::thrownText([&] { (void)scope.connectionsProvider(); }), "Bad state: AppScope has no database.");
     EXPECT_EQ(test::thrownText([&] { (void)scope.appleClientProvider(); }),
               "Bad state: AppScope has no credential store.");
+    EXPECT_EQ(test::thrownText([&] { (void)scope.appPreferencesProvider(); }),
+              "Bad state: AppScope has no preferences service.");
 }
 
 TEST_F(AppScopeTest, TheCatalogueReadsTheScopesAccountsAndApps)
@@ -220,6 +228,67 @@ TEST_F(AppScopeTest, DestroysControllersBeforeTheDatabase)
     }
 
     EXPECT_EQ(log, (std::vector<std::string>{"audit log", "connections", "database"}));
+}
+
+TEST_F(AppScopeTest, WatchListChangesRefreshTheHistoryAndDiscardTheDashboardSnapshot)
+{
+    AppScope::Overrides given = overrides();
+    auto adapter = std::make_shared<FakeCompetitorStoreAdapter>();
+    given.competitorStoreAdapter = adapter;
+    AppScope scope(given);
+    int dashboardDiscards = 0;
+    watch(scope.dashboardSnapshotInvalidation(), &scope.dashboardSnapshotInvalidation(), [&] { ++dashboardDiscards; });
+    CompetitorWatchController& watchList = scope.competitorWatchItemsProvider();
+    runOneTurn();
+    CompetitorPriceResult found;
+    found.app = {.id = "42", .name = "Journal"};
+    found.overallStatus = "success";
+    waitFor(watchList.addFromResult(found));
+    const CompetitorWatchItem item = watchList.state().dataOrNull()->at(0);
+    auto changes = scope.competitorSnapshotChangesProvider().watch(item.id);
+    Computed<std::vector<CompetitorSnapshot>>& history = *scope.competitorSnapshotsProvider().find(item.id);
+    EXPECT_TRUE(history.value().dataOrNull()->empty());
+
+    CompetitorFetchResult checked;
+    checked.countryResults = {{.countryCode = "DE", .status = CompetitorCountryFetchStatus::notFound}};
+    checked.fetchedAt = DateTime::utc(2025, 3, 1);
+    adapter->answer(checked);
+    waitFor(watchList.refreshNow(item));
+    runOneTurn();
+
+    EXPECT_EQ(history.value().dataOrNull()->size(), 1U);
+    EXPECT_EQ(dashboardDiscards, 2);
+    EXPECT_EQ(&scope.competitorWatchItemsProvider(), &watchList);
+}
+
+TEST_F(AppScopeTest, AnEditHistoryGoesOneTurnAfterItsEditorStopsWatchingIt)
+{
+    AppScope scope(overrides());
+    auto& histories = scope.pricingEditHistoryProvider();
+    {
+        auto history = histories.watch("apple:app:1");
+        EXPECT_EQ(history->entityKey(), "apple:app:1");
+    }
+    EXPECT_NE(histories.find("apple:app:1"), nullptr);
+
+    runOneTurn();
+
+    EXPECT_EQ(histories.find("apple:app:1"), nullptr);
+}
+
+TEST_F(AppScopeTest, ThePreferencesLoadThroughTheGivenService)
+{
+    AppScope::Overrides given = overrides();
+    InMemoryKeyValueStore store;
+    given.preferencesService = std::make_shared<PreferencesService>(store);
+    given.preferencesService->initialize();
+    given.preferencesService->setTableDensity(TableDensity::comfortable);
+    AppScope scope(given);
+
+    AppPreferencesController& preferences = scope.appPreferencesProvider();
+    runOneTurn();
+
+    EXPECT_EQ(preferences.state().requireValue().tableDensity, TableDensity::comfortable);
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <coroutine>
+#include <deque>
+#include <functional>
+
+#include "models/app_preferences.h"
+#include "state/async_state_controller.h"
+
+namespace ferrolin {
+
+class PreferencesService;
+
+// The user's settings as the screens see them. A change shows at once and is taken back when
+// it cannot be stored. Changes run one at a time: each starts from the settings left by the one
+// before, once that one is stored or taken back, so the store and the state never disagree.
+// Changes still waiting for their turn when the controller goes are dropped (it lives as long
+// as the process).
+//
+//     AppPreferencesController& preferences = scope.appPreferencesProvider();
+//     co_await preferences.setThemeMode(ThemeMode::dark);
+class AppPreferencesController : public AsyncStateController<AppPreferences> {
+public:
+    using Change = std::function<AppPreferences(const AppPreferences&)>;
+
+    // The service is not owned and must outlive the controller.
+    explicit AppPreferencesController(PreferencesService& service, QObject* parent = nullptr);
+
+    // Loading, then the stored settings, or the read's error.
+    [[nodiscard]] QCoro::Task<> load() override;
+    // Reads the settings from the store again, after the changes already started; for when the
+    // store was changed behind the controller (local data cleared). The settings stay shown
+    // while they are read.
+    [[nodiscard]] QCoro::Task<> reload();
+
+    // Shows `change` of the current settings and stores it; on a failed store shows the settings
+    // from before again and rethrows. Does nothing while no settings are loaded.
+    [[nodiscard]] QCoro::Task<> updatePreferences(Change change);
+
+    // Base country "US", strategy "ppp", smoothing 1, no nearest rank, platform "apple".
+    [[nodiscard]] QCoro::Task<> resetPricingDefaults();
+    // System theme, price-change percentages and country flags shown, standard density.
+    [[nodiscard]] QCoro::Task<> resetAppearance();
+    [[nodiscard]] QCoro::Task<> setShowPriceChangePercent(bool value);
+    [[nodiscard]] QCoro::Task<> setShowCountryFlags(bool value);
+    [[nodiscard]] QCoro::Task<> setTableDensity(TableDensity density);
+    [[nodiscard]] QCoro::Task<> setThemeMode(ThemeMode mode);
+
+private:
+    // Waits until no other change or reload runs, then holds the turn until endTurn().
+    struct Turn {
+        AppPreferencesController* owner;
+        [[nodiscard]] bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> waiter) { owner->waiting_.push_back(waiter); }
+        void await_resume() const noexcept { }
+    };
+    [[nodiscard]] Turn takeTurn() { return Turn{this}; }
+    void endTurn();
+    // One change within its turn.
+    void update(const Change& change);
+    // The settings as stored, or the read's error.
+    void publishStored();
+    template <typename Field>
+    [[nodiscard]] QCoro::Task<> setField(Field AppPreferences::*field, Field value);
+
+    PreferencesService& service_;
+    bool busy_ = false;
+    std::deque<std::coroutine_handle<>> waiting_;
+};
+
+}  // namespace ferrolin
