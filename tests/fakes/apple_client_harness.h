@@ -10,6 +10,7 @@
 #include "fakes/test_ec_key.h"
 #include "foundation/clock.h"
 #include "foundation/date_time.h"
+#include "models/pricing_entity.h"
 #include "services/apple/app_store_connect_client.h"
 #include "services/support/sleeper.h"
 
@@ -64,4 +65,24 @@ struct AppleClientHarness {
     }
 };
 
+namespace test {
+
+// An Apple product of the connection whose resource id is `resourceId`, the third part of its
+// id ("com.example.app|<type>|<resource id>"); an empty one leaves the product without ids.
+[[nodiscard]] inline PricingEntity appleProduct(EntityType type, const std::string& resourceId,
+                                                const std::string& connectionId)
+{
+    PricingEntity entity;
+    entity.id = "com.example.app|" + std::string(name(type)) + "|" + resourceId;
+    entity.name = "Product";
+    entity.type = type;
+    entity.platform = StorePlatform::apple;
+    if (!resourceId.empty()) {
+        entity.storeResourceId = resourceId;
+    }
+    entity.connectionId = connectionId;
+    return entity;
+}
+
+}  // namespace test
 }  // namespace ferrolin

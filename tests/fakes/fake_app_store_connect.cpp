@@ -140,7 +140,7 @@ std::optional<std::string> FakeAppStoreConnect::today() const
     if (clock_ == nullptr) {
         return std::nullopt;
     }
-    return calendarDateText(clock_->now().addSeconds(3600LL * baseTimezoneOffsetHours("US", clock_->now())));
+    return usPacificToday(clock_->now());
 }
 
 void FakeAppStoreConnect::record(const HttpRequest& request) const

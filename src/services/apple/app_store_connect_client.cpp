@@ -124,6 +124,7 @@ AppStoreConnectClient::AppStoreConnectClient(SecureTokenStore& tokenStore, HttpC
     , transport_(http, sleeper, errorLogger, std::move(apiBaseUrl))
     , ladders_(localAssets)
     , currentPrices_(transport_, resolver_, ladders_, clock)
+    , scheduledChanges_(transport_, resolver_, ladders_, clock)
     , lookupBaseUrl_(std::move(lookupBaseUrl))
     , catalogue_(transport_, http, localAssets, clock, lookupBaseUrl_)
 { }
@@ -228,6 +229,43 @@ QCoro::Task<std::vector<StorePrice>> AppStoreConnectClient::fetchCurrentPrices(P
     alive.check();
     const std::string bundleId = appleBundleId(entity.id);
     co_return co_await currentPrices_.fetchPricesOfKind(std::move(entity), bundleId, token, reference);
+}
+
+QCoro::Task<std::vector<AppleUpcomingPriceChange>>
+AppStoreConnectClient::fetchUpcomingPriceChanges(PricingEntity entity)
+{
+    if (entity.platform != StorePlatform::apple) {
+        co_return std::vector<AppleUpcomingPriceChange>{};
+    }
+    const EntityReference reference = parseEntityReference(entity);
+    if (!reference.hasProductId() && !reference.hasResourceId()) {
+        logInfo(kAppleLogComponent, "fetchUpcomingPriceChanges: missing product/resource id for " + entity.id);
+        co_return std::vector<AppleUpcomingPriceChange>{};
+    }
+    const Liveness::Token alive = liveness_.token();
+    const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
+    alive.check();
+    const std::string bundleId = appleBundleId(entity.id);
+    co_return co_await scheduledChanges_.fetchUpcomingOfKind(std::move(entity), bundleId, token, reference);
+}
+
+QCoro::Task<AppleRevertUpcomingPriceChangesResult>
+AppStoreConnectClient::revertUpcomingPriceChanges(PricingEntity entity, std::set<std::string> territories)
+{
+    if (entity.platform != StorePlatform::apple) {
+        co_return AppleRevertUpcomingPriceChangesResult{};
+    }
+    const EntityReference reference = parseEntityReference(entity);
+    if (!reference.hasProductId() && !reference.hasResourceId()) {
+        logInfo(kAppleLogComponent, "revertUpcomingPriceChanges: missing product/resource id for " + entity.id);
+        co_return AppleRevertUpcomingPriceChangesResult{};
+    }
+    const Liveness::Token alive = liveness_.token();
+    const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
+    alive.check();
+    const std::string bundleId = appleBundleId(entity.id);
+    co_return co_await scheduledChanges_.revertOfKind(std::move(entity), bundleId, token, reference,
+                                                      std::move(territories));
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>

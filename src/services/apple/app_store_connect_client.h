@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "services/apple/apple_plan_availability.h"
 #include "services/apple/apple_price_updater.h"
 #include "services/apple/apple_resource_resolver.h"
+#include "services/apple/apple_scheduled_price_changes.h"
 #include "services/apple/apple_territory_ladders.h"
 #include "services/apple/apple_transport.h"
 #include "services/hosts.h"
@@ -75,6 +77,16 @@ public:
     // Dispatch by kind (AppleCurrentPrices). Empty without a request for another platform and for
     // an entity without product and resource id; only loading and signing the credentials throw.
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
+
+    // Dispatch by kind (AppleScheduledPriceChanges). Empty without a request for another
+    // platform and for an entity without product and resource id; only loading and signing the
+    // credentials throw.
+    [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>>
+    fetchUpcomingPriceChanges(PricingEntity entity) override;
+    // (0, 0) without a request for another platform and for an entity without product and
+    // resource id; otherwise AppleScheduledPriceChanges::revertOfKind.
+    [[nodiscard]] QCoro::Task<AppleRevertUpcomingPriceChangesResult>
+    revertUpcomingPriceChanges(PricingEntity entity, std::set<std::string> territories) override;
 
     // The connection's key id, issuer id and private key. A connection with any value of its own
     // uses only its own values; the legacy global entries serve only a connection that has none
@@ -138,6 +150,7 @@ private:
     ApplePlanAvailability planAvailability_{transport_};
     AppleTerritoryLadders ladders_;
     AppleCurrentPrices currentPrices_;
+    AppleScheduledPriceChanges scheduledChanges_;
     std::string lookupBaseUrl_;
     AppleCatalogueSync catalogue_;
     std::unique_ptr<ApplePriceUpdater> priceUpdater_;  // after transport_, which it uses

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "models/store_price.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_fetch_result.h"
+#include "services/apple/apple_upcoming_price_change.h"
 
 namespace ferrolin {
 
@@ -42,6 +44,18 @@ public:
     // app prices and whenever the store gives none or cannot be read. Throws only when the
     // connection's credentials cannot be loaded or signed.
     [[nodiscard]] virtual QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) = 0;
+
+    // The prices scheduled for a later date, one per territory, codes ascending; empty for other
+    // platforms, app prices and whenever the store gives none or cannot be read. Throws only
+    // when the connection's credentials cannot be loaded or signed.
+    [[nodiscard]] virtual QCoro::Task<std::vector<AppleUpcomingPriceChange>>
+    fetchUpcomingPriceChanges(PricingEntity entity) = 0;
+
+    // Removes the scheduled prices of the territories (alpha-3; all of them when the set holds
+    // no usable code). (0, 0) for other platforms and when nothing is scheduled; app prices
+    // throw; failed deletions and unreadable subscription prices propagate.
+    [[nodiscard]] virtual QCoro::Task<AppleRevertUpcomingPriceChangesResult>
+    revertUpcomingPriceChanges(PricingEntity entity, std::set<std::string> territories) = 0;
 
     // Writes the rows whose price changes, by the entity's kind, and gives each one's outcome.
     [[nodiscard]] virtual QCoro::Task<std::vector<TerritoryWriteOutcome>>

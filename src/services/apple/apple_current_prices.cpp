@@ -8,6 +8,7 @@
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
+#include "services/apple/apple_guarded_read.h"
 #include "services/apple/apple_log.h"
 #include "services/apple/apple_subscription_price_items.h"
 #include "services/apple/apple_territory_ladders.h"
@@ -44,16 +45,9 @@ AppleCurrentPrices::AppleCurrentPrices(AppleTransport& transport, AppleResourceR
 QCoro::Task<std::vector<StorePrice>> AppleCurrentPrices::fetchPricesOfKind(PricingEntity entity, std::string bundleId,
                                                                            std::string token, EntityReference reference)
 {
-    const std::string entityId = entity.id;
-    std::exception_ptr failure;
-    try {
-        co_return co_await fetchOfKind(std::move(entity), std::move(bundleId), std::move(token), std::move(reference));
-    } catch (...) {
-        rethrowIfOwnerDestroyed(std::current_exception());
-        failure = std::current_exception();
-    }
-    logError(kLog, "ASC fetch current prices failed for " + entityId + ": " + errorText(failure));
-    co_return std::vector<StorePrice>{};
+    const std::string prefix = "ASC fetch current prices failed for " + entity.id + ": ";
+    co_return co_await emptyOnFailure(
+        fetchOfKind(std::move(entity), std::move(bundleId), std::move(token), std::move(reference)), prefix);
 }
 
 QCoro::Task<std::vector<StorePrice>> AppleCurrentPrices::fetchOfKind(PricingEntity entity, std::string bundleId,

@@ -26,19 +26,9 @@ const std::string kCredentialsMissing
     = "Exception: Apple credentials not found. Please open Connections and save your API Key ID, Issuer ID, and "
       "Private Key.";
 
-// An entity of the connection whose resource id is `resourceId` (the third part of its id).
 PricingEntity appleEntity(EntityType type, const std::string& resourceId)
 {
-    PricingEntity entity;
-    entity.id = "com.example.app|" + std::string(name(type)) + "|" + resourceId;
-    entity.name = "Product";
-    entity.type = type;
-    entity.platform = StorePlatform::apple;
-    if (!resourceId.empty()) {
-        entity.storeResourceId = resourceId;
-    }
-    entity.connectionId = kConnectionId;
-    return entity;
+    return test::appleProduct(type, resourceId, kConnectionId);
 }
 
 StorePrice price(const std::string& territory, const std::string& currency, double amount)
