@@ -10,6 +10,7 @@
 #include "models/pricing_models.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_log.h"
+#include "services/apple/unsupported_operation_error.h"
 #include "services/security/compact_jws.h"
 #include "services/security/es256_key.h"
 #include "services/security/secure_token_store.h"
@@ -266,6 +267,54 @@ AppStoreConnectClient::revertUpcomingPriceChanges(PricingEntity entity, std::set
     const std::string bundleId = appleBundleId(entity.id);
     co_return co_await scheduledChanges_.revertOfKind(std::move(entity), bundleId, token, reference,
                                                       std::move(territories));
+}
+
+QCoro::Task<std::vector<AppleIntroductoryOffer>> AppStoreConnectClient::fetchIntroductoryOffers(PricingEntity entity)
+{
+    if (entity.platform != StorePlatform::apple || entity.type != EntityType::subscription) {
+        co_return std::vector<AppleIntroductoryOffer>{};
+    }
+    const EntityReference reference = parseEntityReference(entity);
+    if (!reference.hasProductId() && !reference.hasResourceId()) {
+        co_return std::vector<AppleIntroductoryOffer>{};
+    }
+    const Liveness::Token alive = liveness_.token();
+    const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
+    alive.check();
+    const std::optional<std::string> subscriptionId
+        = co_await resolver_.resolveSubscriptionId(entity, token, reference);
+    alive.check();
+    if (!subscriptionId) {
+        co_return std::vector<AppleIntroductoryOffer>{};
+    }
+    co_return co_await introductoryOffers_.fetchIntroductoryOffers(token, *subscriptionId);
+}
+
+QCoro::Task<AppleIntroductoryOfferUpdateResult>
+AppStoreConnectClient::updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, PricingEntity entity,
+                                                ProgressCallback onProgress,
+                                                std::map<std::string, std::string> requestedPricePointIds)
+{
+    if (entity.platform != StorePlatform::apple || entity.type != EntityType::subscription) {
+        throw UnsupportedOperationError(
+            "Introductory offers are only supported for Apple auto-renewable subscriptions.");
+    }
+    if (!priceUpdater_) {
+        throw StateError("This AppleClient was created without price writing.");
+    }
+    const EntityReference reference = parseEntityReference(entity);
+    const Liveness::Token alive = liveness_.token();
+    const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
+    alive.check();
+    const std::optional<std::string> subscriptionId
+        = co_await resolver_.resolveSubscriptionId(entity, token, reference);
+    alive.check();
+    if (!subscriptionId || subscriptionId->empty()) {
+        throw Exception("Missing subscription id for " + entity.id + ".");
+    }
+    priceUpdater_->staticPricePoints().ensureStaticPricePointsLoaded();
+    co_return co_await introductoryOffers_.updateIntroductoryOffers(
+        std::move(configuration), token, *subscriptionId, std::move(onProgress), std::move(requestedPricePointIds));
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>

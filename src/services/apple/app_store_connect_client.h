@@ -18,6 +18,7 @@
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_credentials.h"
 #include "services/apple/apple_current_prices.h"
+#include "services/apple/apple_introductory_offers.h"
 #include "services/apple/apple_plan_availability.h"
 #include "services/apple/apple_price_updater.h"
 #include "services/apple/apple_resource_resolver.h"
@@ -88,6 +89,18 @@ public:
     [[nodiscard]] QCoro::Task<AppleRevertUpcomingPriceChangesResult>
     revertUpcomingPriceChanges(PricingEntity entity, std::set<std::string> territories) override;
 
+    // Empty without a request for any other product and for a reference without ids; the
+    // credential, resolution and read errors propagate.
+    [[nodiscard]] QCoro::Task<std::vector<AppleIntroductoryOffer>>
+    fetchIntroductoryOffers(PricingEntity entity) override;
+    // Throws UnsupportedOperationError for any other product, Exception "Missing subscription id
+    // for <entity id>." when the subscription is not found, StateError on a client made without
+    // price writing; otherwise AppleIntroductoryOffers::updateIntroductoryOffers.
+    [[nodiscard]] QCoro::Task<AppleIntroductoryOfferUpdateResult>
+    updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, PricingEntity entity,
+                             ProgressCallback onProgress,
+                             std::map<std::string, std::string> requestedPricePointIds) override;
+
     // The connection's key id, issuer id and private key. A connection with any value of its own
     // uses only its own values; the legacy global entries serve only a connection that has none
     // (or a blank connection id), so one account's key never signs for another. Throws Exception
@@ -151,6 +164,7 @@ private:
     AppleTerritoryLadders ladders_;
     AppleCurrentPrices currentPrices_;
     AppleScheduledPriceChanges scheduledChanges_;
+    AppleIntroductoryOffers introductoryOffers_{transport_, planAvailability_, clock_};
     std::string lookupBaseUrl_;
     AppleCatalogueSync catalogue_;
     std::unique_ptr<ApplePriceUpdater> priceUpdater_;  // after transport_, which it uses

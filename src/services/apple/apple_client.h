@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/date_time.h"
+#include "models/apple_introductory_offer.h"
 #include "models/apple_subscription_plan_availability.h"
 #include "models/pricing_models_fwd.h"
 #include "models/store_price.h"
@@ -61,6 +63,20 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::vector<TerritoryWriteOutcome>>
     updatePrices(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
                  std::vector<TerritoryPricing> rows, DateTime startDate)
+        = 0;
+
+    // An auto-renewable subscription's introductory offers, one per territory and plan type (the
+    // one in effect, else the next, else the latest), by territory, then plan type. Empty for any
+    // other product and when the subscription is not found.
+    [[nodiscard]] virtual QCoro::Task<std::vector<AppleIntroductoryOffer>> fetchIntroductoryOffers(PricingEntity entity)
+        = 0;
+
+    // Gives the requested territories (alpha-3 to a subscription price point id) and every
+    // territory with an offer of the configured plan the configured offer; see
+    // AppleIntroductoryOffers::updateIntroductoryOffers. Only auto-renewable subscriptions.
+    [[nodiscard]] virtual QCoro::Task<AppleIntroductoryOfferUpdateResult>
+    updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, PricingEntity entity,
+                             ProgressCallback onProgress, std::map<std::string, std::string> requestedPricePointIds)
         = 0;
 
     // The territories each plan type of an auto-renewable subscription is available in.

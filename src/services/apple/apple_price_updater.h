@@ -49,6 +49,9 @@ public:
     updatePrices(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
                  std::vector<TerritoryPricing> rows, DateTime startDate);
 
+    // The built-in subscription price-point table of the writers.
+    [[nodiscard]] AppleStaticPricePoints& staticPricePoints() { return staticPricePoints_; }
+
 private:
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     write(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
