@@ -114,6 +114,21 @@ Es256Key readPrivateKey(std::string_view privateKey)
     }
 }
 
+// The reference of an Apple product that names it; none for another store's product, and none
+// (logged as "<operation>: missing product/resource id for <entity id>") without ids.
+std::optional<EntityReference> readableReference(const PricingEntity& entity, std::string_view operation)
+{
+    if (entity.platform != StorePlatform::apple) {
+        return std::nullopt;
+    }
+    EntityReference reference = parseEntityReference(entity);
+    if (!reference.hasProductId() && !reference.hasResourceId()) {
+        logInfo(kAppleLogComponent, std::string(operation) + ": missing product/resource id for " + entity.id);
+        return std::nullopt;
+    }
+    return reference;
+}
+
 }  // namespace
 
 AppStoreConnectClient::AppStoreConnectClient(SecureTokenStore& tokenStore, HttpClient& http, Sleeper& sleeper,
@@ -214,14 +229,11 @@ QCoro::Task<> AppStoreConnectClient::syncLegacyCredentials(AppleCredentials cred
 
 QCoro::Task<std::vector<StorePrice>> AppStoreConnectClient::fetchCurrentPrices(PricingEntity entity)
 {
-    if (entity.platform != StorePlatform::apple) {
+    const std::optional<EntityReference> found = readableReference(entity, "fetchCurrentPrices");
+    if (!found) {
         co_return std::vector<StorePrice>{};
     }
-    const EntityReference reference = parseEntityReference(entity);
-    if (!reference.hasProductId() && !reference.hasResourceId()) {
-        logInfo(kAppleLogComponent, "fetchCurrentPrices: missing product/resource id for " + entity.id);
-        co_return std::vector<StorePrice>{};
-    }
+    const EntityReference reference = *found;
     logInfo(kAppleLogComponent,
             "fetchCurrentPrices: type=" + std::string(name(entity.type)) + " productId="
                 + reference.productId.value_or("") + " resourceId=" + reference.resourceId.value_or(""));
@@ -235,14 +247,11 @@ QCoro::Task<std::vector<StorePrice>> AppStoreConnectClient::fetchCurrentPrices(P
 QCoro::Task<std::vector<AppleUpcomingPriceChange>>
 AppStoreConnectClient::fetchUpcomingPriceChanges(PricingEntity entity)
 {
-    if (entity.platform != StorePlatform::apple) {
+    const std::optional<EntityReference> found = readableReference(entity, "fetchUpcomingPriceChanges");
+    if (!found) {
         co_return std::vector<AppleUpcomingPriceChange>{};
     }
-    const EntityReference reference = parseEntityReference(entity);
-    if (!reference.hasProductId() && !reference.hasResourceId()) {
-        logInfo(kAppleLogComponent, "fetchUpcomingPriceChanges: missing product/resource id for " + entity.id);
-        co_return std::vector<AppleUpcomingPriceChange>{};
-    }
+    const EntityReference reference = *found;
     const Liveness::Token alive = liveness_.token();
     const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
     alive.check();
@@ -253,14 +262,11 @@ AppStoreConnectClient::fetchUpcomingPriceChanges(PricingEntity entity)
 QCoro::Task<AppleRevertUpcomingPriceChangesResult>
 AppStoreConnectClient::revertUpcomingPriceChanges(PricingEntity entity, std::set<std::string> territories)
 {
-    if (entity.platform != StorePlatform::apple) {
+    const std::optional<EntityReference> found = readableReference(entity, "revertUpcomingPriceChanges");
+    if (!found) {
         co_return AppleRevertUpcomingPriceChangesResult{};
     }
-    const EntityReference reference = parseEntityReference(entity);
-    if (!reference.hasProductId() && !reference.hasResourceId()) {
-        logInfo(kAppleLogComponent, "revertUpcomingPriceChanges: missing product/resource id for " + entity.id);
-        co_return AppleRevertUpcomingPriceChangesResult{};
-    }
+    const EntityReference reference = *found;
     const Liveness::Token alive = liveness_.token();
     const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
     alive.check();
