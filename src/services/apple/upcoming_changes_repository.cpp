@@ -23,8 +23,9 @@ QCoro::Task<std::vector<AppleUpcomingPriceChange>> UpcomingChangesRepository::fe
     if (entity.platform != StorePlatform::apple) {
         co_return std::vector<AppleUpcomingPriceChange>{};
     }
-    // The repository belongs to its caller, which keeps it for the call.
+    const Liveness::Token alive = liveness_.token();
     std::vector<AppleUpcomingPriceChange> changes = co_await appleClient_.fetchUpcomingPriceChanges(entity);
+    alive.check();
     cache(entity, changes);
     co_return changes;
 }

@@ -6,6 +6,7 @@
 
 #include "models/pricing_models_fwd.h"
 #include "services/apple/apple_upcoming_price_change.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -32,6 +33,7 @@ private:
     AppleClient& appleClient_;
     LocalDatabaseApi& database_;
     const Clock& clock_;
+    Liveness liveness_{"UpcomingChangesRepository"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin
