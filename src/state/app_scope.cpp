@@ -7,6 +7,7 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "logic/app_catalog.h"
+#include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_competitor_store_adapter.h"
 #include "services/apple/competitor_price_service.h"
@@ -106,13 +107,13 @@ ExchangeRateRepository& AppScope::exchangeRateRepositoryProvider()
 
 AppleClient& AppScope::appleClientProvider()
 {
-    return provide(appleClient_, [this] {
+    return provide(appleClient_, [this]() -> std::shared_ptr<AppleClient> {
         if (overrides_.appleClient) {
             return overrides_.appleClient;
         }
         SecureTokenStore& tokens = secureStoreProvider();
-        return std::make_shared<AppleClient>(tokens, makeHttpClient(), sleeper(), errorLogger(), clock(), assets(),
-                                             usageEvents());
+        return std::make_shared<AppStoreConnectClient>(tokens, makeHttpClient(), sleeper(), errorLogger(), clock(),
+                                                       assetRepositoryProvider(), assets(), usageEvents());
     });
 }
 
@@ -126,6 +127,38 @@ GoogleClient& AppScope::googleClientProvider()
         LocalAssetRepository& repository = assetRepositoryProvider();
         return std::make_shared<GooglePlayClient>(tokens, repository, makeHttpClient(), errorLogger(), clock(),
                                                   usageEvents());
+    });
+}
+
+namespace {
+
+// The catalogue sync reads the App Store through the scope's client.
+class AppleClientCatalogue final : public AppleCatalogueSource {
+public:
+    explicit AppleClientCatalogue(AppleClient& client)
+        : client_(client)
+    { }
+
+    QCoro::Task<AppleCatalogue> fetchEntities(std::string connectionId) override
+    {
+        // Nothing of this object is touched after the wait, so it needs no liveness check.
+        AppleFetchResult fetched = co_await client_.fetchEntities(std::move(connectionId));
+        co_return AppleCatalogue{.entities = std::move(fetched.entities), .metadata = std::move(fetched.metadata)};
+    }
+
+private:
+    AppleClient& client_;
+};
+
+}  // namespace
+
+AppleCatalogueSource& AppScope::appleCatalogueProvider()
+{
+    return provide(appleCatalogue_, [this]() -> std::shared_ptr<AppleCatalogueSource> {
+        if (overrides_.appleCatalogue) {
+            return overrides_.appleCatalogue;
+        }
+        return std::make_shared<AppleClientCatalogue>(appleClientProvider());
     });
 }
 
@@ -151,7 +184,7 @@ PricingEntitiesController& AppScope::pricingEntitiesProvider()
             .database = databaseProvider(),
             .connections = connectionsProvider(),
             .metadata = appMetadataProvider(),
-            .apple = provideGiven(appleCatalogue_, overrides_.appleCatalogue, "App Store catalogue"),
+            .apple = appleCatalogueProvider(),
             .google = googleClientProvider(),
             .sleeper = sleeper(),
             .now = pricingNowProvider(),

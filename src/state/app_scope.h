@@ -76,7 +76,7 @@ public:
         // Default: built over the credential store and the asset bundle.
         std::shared_ptr<AppleClient> appleClient;
         std::shared_ptr<GoogleClient> googleClient;
-        // The App Store client as the catalogue sync reads it (until AppleClient offers it).
+        // The App Store client as the catalogue sync reads it. Default: the scope's App Store client.
         std::shared_ptr<AppleCatalogueSource> appleCatalogue;
         // The public App Store readers of the watch list and of the analysis screen's lookups.
         // Default: each its own AppleCompetitorStoreAdapter over its own HTTP client, with a
@@ -114,6 +114,7 @@ public:
     [[nodiscard]] LocalAssetRepository& assetRepositoryProvider();
     [[nodiscard]] ExchangeRateRepository& exchangeRateRepositoryProvider();
     [[nodiscard]] AppleClient& appleClientProvider();
+    [[nodiscard]] AppleCatalogueSource& appleCatalogueProvider();
     [[nodiscard]] GoogleClient& googleClientProvider();
     [[nodiscard]] ConnectionsController& connectionsProvider();
     [[nodiscard]] AuditLogController& auditLogProvider();
