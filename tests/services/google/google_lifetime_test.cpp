@@ -1,4 +1,3 @@
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,10 +6,10 @@
 
 #include "fakes/google_client_harness.h"
 #include "fakes/google_play_resources.h"
+#include "fakes/held_request_support.h"
 #include "fakes/static_price_point_asset.h"
 #include "fakes/task_test_support.h"
 #include "models/pricing_models.h"
-#include "services/support/sleeper.h"
 
 // Destroys the Google Play client while the fake server holds its requests, then lets the answers
 // come: the suspended coroutines must end without touching the client (run under
@@ -19,31 +18,12 @@
 namespace ferrolin {
 namespace {
 
-using namespace std::chrono_literals;
+using test::failureOf;
+using test::settle;
 using namespace google_resources;
 
 constexpr const char* kConnection = "conn-g";
 constexpr const char* kConvertPath = "/androidpublisher/v3/applications/com.example.one/pricing:convertRegionPrices";
-
-template <typename T>
-std::string failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitFor(std::move(task));
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
-}
-
-// Lets the event loop run a few turns, so that started requests reach the server.
-void settle()
-{
-    VirtualSleeper turns;
-    for (int turn = 0; turn < 5; ++turn) {
-        waitFor(turns.sleep(0ms));
-    }
-}
 
 TEST(GoogleLifetime, AClientDestroyedWhileItsRequestsAreHeldIsNeverTouched)
 {
