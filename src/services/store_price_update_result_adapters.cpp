@@ -174,6 +174,7 @@ QCoro::Task<StorePriceUpdateResult>
 GoogleStorePriceUpdateResultAdapter::updatePricesWithResult(PricingEntity entity, std::string operationId,
                                                             std::vector<TerritoryPricing> rows)
 {
+    const Liveness::Token alive = liveness_.token();
     const DateTime startedAt = clock_.now();
     std::exception_ptr failure;
     try {
@@ -181,6 +182,7 @@ GoogleStorePriceUpdateResultAdapter::updatePricesWithResult(PricingEntity entity
     } catch (...) {
         failure = std::current_exception();
     }
+    alive.check();
     const DateTime completedAt = clock_.now();
     co_return resultOf(entity, std::move(operationId), rowResults(rows, failure), startedAt, completedAt);
 }

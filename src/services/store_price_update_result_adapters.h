@@ -11,6 +11,7 @@
 #include "models/store_price_update_result.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_price_updater.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -48,7 +49,7 @@ private:
 
 // Runs GoogleClient::updatePrices, whose normal completion means that every row was written or
 // needed no write, and reports every row, from the outcomes of the failure where it has them.
-// Never fails.
+// Never fails, but for an adapter destroyed while the write runs (OwnerDestroyedError).
 class GoogleStorePriceUpdateResultAdapter {
 public:
     // The dependencies are not owned and must outlive the adapter.
@@ -66,6 +67,7 @@ public:
 private:
     GoogleClient& client_;
     const Clock& clock_;
+    Liveness liveness_{"GoogleStorePriceUpdateResultAdapter"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin
