@@ -43,7 +43,8 @@ void ErrorReporting::start(const std::string& configPath)
         parts_->logger.addSecretToRedact(*serviceKey);
     }
     parts_->handler.initialize(dotEnvValue(config, "TELEGRAM_BOT_TOKEN"), dotEnvValue(config, "TELEGRAM_CHAT_ID"));
-    // A failing preferences store escapes the task and reaches the platform hook.
+    // A failing preferences store escapes the task and reaches the platform hook. No owner: the
+    // preferences and the reporting parts belong to the application scope, which outlives the task.
     spawn(nullptr, AppLaunchLogger::logAppLaunch(preferences_, parts_->logger, parts_->clock),
           "logging the first launch");
 }

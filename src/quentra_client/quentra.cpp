@@ -13,20 +13,16 @@ Quentra::Quentra(HttpClient& http, const Clock& clock, std::string apiKey, Json 
     , userId_(std::move(userId))
 { }
 
-Quentra::~Quentra()
-{
-    *alive_ = false;
-}
+Quentra::~Quentra() = default;
 
 QCoro::Task<Json> Quentra::getRemoteConfig()
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     try {
         std::function<RemoteConfigResponseModel(const Json&)> convert = &RemoteConfigResponseModel::fromJson;
         const RemoteConfigResponseModel response
             = co_await network_.request(std::string("/api/client/remote-config"), convert, RequestMethod::get);
-        const std::shared_ptr<bool> living = alive.lock();
-        if (living && *living) {
+        if (alive.alive()) {
             lastRemoteConfig_ = response.config;
         }
         Json config = response.config;

@@ -8,6 +8,7 @@
 
 #include "foundation/json.h"
 #include "quentra_client/quentra_network_client.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -48,7 +49,7 @@ private:
     std::string sessionId_;
     std::string userId_;
     std::optional<Json> lastRemoteConfig_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Liveness liveness_{"Quentra"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

@@ -56,13 +56,9 @@ ChatBotErrorLogger::ChatBotErrorLogger(HttpClient& http, const Clock& clock, Sle
     , platform_(std::move(platform))
     , botApiBaseUrl_(std::move(botApiBaseUrl))
     , ipLookupBaseUrl_(std::move(ipLookupBaseUrl))
-    , alive_(std::make_shared<bool>(true))
 { }
 
-ChatBotErrorLogger::~ChatBotErrorLogger()
-{
-    *alive_ = false;
-}
+ChatBotErrorLogger::~ChatBotErrorLogger() = default;
 
 void ChatBotErrorLogger::initialize(std::optional<std::string> botToken, std::optional<std::string> chatId)
 {
@@ -75,7 +71,7 @@ void ChatBotErrorLogger::initialize(std::optional<std::string> botToken, std::op
     }
     // A timer of an earlier initialize sees the new generation when it wakes and ends.
     ++flushGeneration_;
-    runFlushTimer(flushGeneration_, alive_);
+    runFlushTimer(flushGeneration_);
 }
 
 void ChatBotErrorLogger::addSecretToRedact(std::string secret)
@@ -171,7 +167,7 @@ void ChatBotErrorLogger::report(ChatBotReport report, bool includeLocation)
         return;
     }
     // Runs on its own: a QCoro task whose handle is dropped finishes and frees itself.
-    sendReport(std::move(report), includeLocation, alive_);
+    sendReport(std::move(report), includeLocation);
 }
 
 bool ChatBotErrorLogger::shouldSend(const std::string& error, ErrorCategory category)
@@ -197,14 +193,15 @@ bool ChatBotErrorLogger::shouldSend(const std::string& error, ErrorCategory cate
     return true;
 }
 
-QCoro::Task<> ChatBotErrorLogger::sendReport(ChatBotReport report, bool includeLocation, Alive alive)
+QCoro::Task<> ChatBotErrorLogger::sendReport(ChatBotReport report, bool includeLocation)
 {
+    const Liveness::Token alive = liveness_.token();
     ErrorDetails deviceBlock;
     if (includeLocation && !deviceBlockSent_) {
         // Set before the lookup so that a second report started meanwhile does not gather it too.
         deviceBlockSent_ = true;
         deviceBlock = co_await deviceInfo();
-        if (!*alive) {
+        if (!alive.alive()) {
             co_return;
         }
         for (auto& [key, value] : deviceBlock) {
@@ -218,7 +215,7 @@ QCoro::Task<> ChatBotErrorLogger::sendReport(ChatBotReport report, bool includeL
         co_return;
     }
     const std::optional<HttpResponse> answer = co_await postMessage(std::move(text), true, kReportTimeout);
-    if (!*alive || !answer) {
+    if (!alive.alive() || !answer) {
         co_return;
     }
     lastSend_ = clock_.now();
@@ -324,22 +321,24 @@ void ChatBotErrorLogger::handleRateLimitResponse(const std::string& body)
     }
 }
 
-QCoro::Task<> ChatBotErrorLogger::runFlushTimer(std::uint64_t generation, Alive alive)
+QCoro::Task<> ChatBotErrorLogger::runFlushTimer(std::uint64_t generation)
 {
+    const Liveness::Token alive = liveness_.token();
     while (true) {
         co_await sleeper_.sleep(kFlushInterval);
-        if (!*alive || generation != flushGeneration_) {
+        if (!alive.alive() || generation != flushGeneration_) {
             co_return;
         }
-        co_await flushDuplicateErrors(alive);
-        if (!*alive) {
+        co_await flushDuplicateErrors();
+        if (!alive.alive()) {
             co_return;
         }
     }
 }
 
-QCoro::Task<> ChatBotErrorLogger::flushDuplicateErrors(Alive alive)
+QCoro::Task<> ChatBotErrorLogger::flushDuplicateErrors()
 {
+    const Liveness::Token alive = liveness_.token();
     if (!reportsEnabled()) {
         co_return;
     }
@@ -362,7 +361,7 @@ QCoro::Task<> ChatBotErrorLogger::flushDuplicateErrors(Alive alive)
     });
     for (std::string& summary : summaries) {
         co_await postMessage(std::move(summary), false, kPlainTextTimeout);
-        if (!*alive) {
+        if (!alive.alive()) {
             co_return;
         }
     }

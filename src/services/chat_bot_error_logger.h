@@ -15,6 +15,7 @@
 #include "services/support/chat_bot_report_text.h"
 #include "services/support/error_logger.h"
 #include "services/support/report_platform.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -74,8 +75,6 @@ public:
                                         bool includeLocation) override;
 
 private:
-    using Alive = std::shared_ptr<const bool>;
-
     struct Occurrence {
         std::string signature;
         DateTime firstSeen;
@@ -93,15 +92,15 @@ private:
     [[nodiscard]] bool shouldSend(const std::string& error, ErrorCategory category);
     void report(ChatBotReport report, bool includeLocation);
 
-    QCoro::Task<> sendReport(ChatBotReport report, bool includeLocation, Alive alive);
+    QCoro::Task<> sendReport(ChatBotReport report, bool includeLocation);
     QCoro::Task<ErrorDetails> deviceInfo();
     QCoro::Task<ErrorDetails> ipBasedLocation();
     // The Bot API's answer, or none when the request failed or could not be made.
     QCoro::Task<std::optional<HttpResponse>> postMessage(std::string text, bool markdown,
                                                          std::chrono::milliseconds timeout);
     void handleRateLimitResponse(const std::string& body);
-    QCoro::Task<> runFlushTimer(std::uint64_t generation, Alive alive);
-    QCoro::Task<> flushDuplicateErrors(Alive alive);
+    QCoro::Task<> runFlushTimer(std::uint64_t generation);
+    QCoro::Task<> flushDuplicateErrors();
 
     HttpClient& http_;
     const Clock& clock_;
@@ -119,7 +118,7 @@ private:
     std::optional<DateTime> rateLimitUntil_;
     std::vector<Occurrence> occurrences_;  // in the order they were first seen
     std::uint64_t flushGeneration_ = 0;
-    std::shared_ptr<bool> alive_;
+    Liveness liveness_{"ChatBotErrorLogger"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

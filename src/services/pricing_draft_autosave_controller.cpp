@@ -95,14 +95,14 @@ QCoro::Task<> PricingDraftAutosaveController::dispose()
     if (disposed_) {
         co_return;
     }
-    QPointer self{this};
+    const Liveness::Token alive = liveness_.token();
     std::exception_ptr failure;
     try {
         co_await flush();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self) {
+    if (alive.alive()) {
         disposed_ = true;
         disconnect(lifecycleConnection_);
         cancelTimer();
@@ -131,18 +131,19 @@ void PricingDraftAutosaveController::restartTimer()
 {
     const std::uint64_t timer = ++lastTimer_;
     activeTimer_ = timer;
-    spawn(this, flushWhenDue(QPointer<PricingDraftAutosaveController>(this), &sleeper_, timer),
-          "PricingDraftAutosaveController.schedule");
+    spawn(this, flushWhenDue(timer), "PricingDraftAutosaveController.schedule");
 }
 
-QCoro::Task<> PricingDraftAutosaveController::flushWhenDue(QPointer<PricingDraftAutosaveController> controller,
-                                                           Sleeper* sleeper, std::uint64_t timer)
+QCoro::Task<> PricingDraftAutosaveController::flushWhenDue(std::uint64_t timer)
 {
-    co_await sleeper->sleep(kDebounceDelay);
-    if (!controller || controller->activeTimer_ != timer) {
+    const Liveness::Token alive = liveness_.token();
+    co_await sleeper_.sleep(kDebounceDelay);
+    // A controller that is gone has nothing to flush; ending quietly keeps the spawned task from
+    // reporting it as a failure.
+    if (!alive.alive() || activeTimer_ != timer) {
         co_return;
     }
-    co_await controller->flushReportingFailure();
+    co_await flushReportingFailure();
 }
 
 QCoro::Task<> PricingDraftAutosaveController::flushReportingFailure()

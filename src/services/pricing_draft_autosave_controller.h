@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "models/pricing_edit_snapshot.h"
 #include "models/pricing_models.h"
 #include "services/app_lifecycle.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -74,9 +74,7 @@ private:
     // A flush whose failure is reported instead of thrown.
     QCoro::Task<> flushReportingFailure();
     // Waits out the delay, then flushes if the timer has been neither restarted nor cancelled.
-    // Static so that it only touches the controller after checking it still exists.
-    static QCoro::Task<> flushWhenDue(QPointer<PricingDraftAutosaveController> controller, Sleeper* sleeper,
-                                      std::uint64_t timer);
+    [[nodiscard]] QCoro::Task<> flushWhenDue(std::uint64_t timer);
 
     LocalDatabaseApi& database_;
     const PricingEntity entity_;
@@ -91,6 +89,7 @@ private:
     std::optional<std::string> baseline_;  // content fingerprint of the starting state
     std::optional<DateTime> draftCreatedAt_;
     bool disposed_ = false;
+    Liveness liveness_{"PricingDraftAutosaveController"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

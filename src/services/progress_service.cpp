@@ -85,20 +85,21 @@ void ProgressService::completeOperation(const std::string& id, bool success, std
             .completionMessage = std::move(message),
             .endTime = clock_.now().toLocal(),
             .isForeground = false});
-    spawn(this, removeAfterLifetime(QPointer<ProgressService>(this), &sleeper_, id, life),
-          "ProgressService.completeOperation");
+    spawn(this, removeAfterLifetime(id, life), "ProgressService.completeOperation");
 }
 
-QCoro::Task<> ProgressService::removeAfterLifetime(QPointer<ProgressService> service, Sleeper* sleeper, std::string id,
-                                                   std::uint64_t life)
+QCoro::Task<> ProgressService::removeAfterLifetime(std::string id, std::uint64_t life)
 {
-    co_await sleeper->sleep(kCompletedOperationLifetime);
-    if (!service) {
+    const Liveness::Token alive = liveness_.token();
+    co_await sleeper_.sleep(kCompletedOperationLifetime);
+    // A service that is gone has nothing left to remove; ending quietly keeps the spawned task
+    // from reporting it as a failure.
+    if (!alive.alive()) {
         co_return;
     }
-    const Entry* entry = service->find(id);
+    const Entry* entry = find(id);
     if (entry && entry->life == life) {
-        service->removeOperation(id);
+        removeOperation(id);
     }
 }
 

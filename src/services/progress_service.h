@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "services/progress_state.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -81,14 +81,14 @@ private:
     [[nodiscard]] Entry* find(const std::string& id);
     void change(const std::string& id, const ProgressStateChanges& changes);
     // Waits out the lifetime of a completed operation, then removes it if the id still holds
-    // the same life. Static so that it only touches the service after checking it still exists.
-    static QCoro::Task<> removeAfterLifetime(QPointer<ProgressService> service, Sleeper* sleeper, std::string id,
-                                             std::uint64_t life);
+    // the same life.
+    [[nodiscard]] QCoro::Task<> removeAfterLifetime(std::string id, std::uint64_t life);
 
     const Clock& clock_;
     Sleeper& sleeper_;
     std::vector<Entry> entries_;
     std::uint64_t lastLife_ = 0;
+    Liveness liveness_{"ProgressService"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

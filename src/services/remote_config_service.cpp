@@ -18,12 +18,6 @@ constexpr std::int64_t kCacheLifetimeMicros = 3600LL * 1000000LL;
 constexpr std::chrono::milliseconds kLegacyTimeout{10000};
 constexpr const char* kLegacyPath = "/ppp-config.json";
 
-bool isAlive(const std::weak_ptr<bool>& alive)
-{
-    const std::shared_ptr<bool> living = alive.lock();
-    return living && *living;
-}
-
 }  // namespace
 
 RemoteConfig RemoteConfig::fromJson(const Json& json)
@@ -46,10 +40,7 @@ RemoteConfigService::RemoteConfigService(QuentraUsageService& quentra, HttpClien
     , legacyBaseUrl_(std::move(legacyBaseUrl))
 { }
 
-RemoteConfigService::~RemoteConfigService()
-{
-    *alive_ = false;
-}
+RemoteConfigService::~RemoteConfigService() = default;
 
 QCoro::Task<RemoteConfig> RemoteConfigService::getConfig()
 {
@@ -62,9 +53,9 @@ QCoro::Task<RemoteConfig> RemoteConfigService::getConfig()
         }
     }
 
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     std::optional<RemoteConfig> fromService = co_await fetchFromService();
-    if (!isAlive(alive)) {
+    if (!alive.alive()) {
         co_return fromService.value_or(RemoteConfig{});
     }
     if (fromService) {
@@ -76,11 +67,11 @@ QCoro::Task<RemoteConfig> RemoteConfigService::getConfig()
 
 QCoro::Task<std::optional<RemoteConfig>> RemoteConfigService::fetchFromService()
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     logInfo(kLogName, "Fetching remote config from Quentra");
     try {
         const Json config = co_await quentra_.getRemoteConfig();
-        if (!isAlive(alive)) {
+        if (!alive.alive()) {
             co_return std::nullopt;
         }
         if (config.empty()) {
@@ -101,7 +92,7 @@ QCoro::Task<std::optional<RemoteConfig>> RemoteConfigService::fetchFromService()
 
 QCoro::Task<RemoteConfig> RemoteConfigService::fetchLegacy()
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     const std::string url = legacyBaseUrl_ + kLegacyPath;
     logInfo(kLogName, "Fetching remote config from " + url);
     try {
@@ -119,7 +110,7 @@ QCoro::Task<RemoteConfig> RemoteConfigService::fetchLegacy()
             throw TypeError("Expected a JSON object but found " + std::string(body.type_name()));
         }
         const RemoteConfig fetched = RemoteConfig::fromJson(body);
-        if (isAlive(alive)) {
+        if (alive.alive()) {
             cached_ = Cached{fetched, clock_.now()};
         }
         logInfo(kLogName, "Legacy remote config fetched successfully: " + compactText(fetched.toJson()));

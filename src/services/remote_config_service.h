@@ -8,6 +8,7 @@
 #include "foundation/date_time.h"
 #include "foundation/json_fwd.h"
 #include "services/hosts.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -58,7 +59,7 @@ private:
     const Clock& clock_;
     std::string legacyBaseUrl_;
     std::optional<Cached> cached_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Liveness liveness_{"RemoteConfigService"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

@@ -127,6 +127,7 @@ QCoro::Task<StorePriceUpdateResult> AppleStorePriceUpdateResultAdapter::updatePr
     PricingEntity entity, AppleClient::ProgressCallback onProgress, std::string operationId, bool preserveCurrentPrice,
     std::vector<TerritoryPricing> rows, DateTime startDate)
 {
+    const Liveness::Token alive = liveness_.token();
     const DateTime startedAt = clock_.now();
     std::vector<TerritoryWriteOutcome> outcomes;
     std::exception_ptr failure;
@@ -134,6 +135,11 @@ QCoro::Task<StorePriceUpdateResult> AppleStorePriceUpdateResultAdapter::updatePr
         outcomes = co_await client_.updatePrices(entity, std::move(onProgress), preserveCurrentPrice, rows, startDate);
     } catch (...) {
         failure = std::current_exception();
+    }
+    alive.check();
+    // A client torn down with the application wrote nothing wrong: no row is reported as failed.
+    if (isOwnerDestroyed(failure)) {
+        std::rethrow_exception(failure);
     }
     const DateTime completedAt = clock_.now();
     co_return resultOf(entity, std::move(operationId), rowResults(entity, rows, outcomes, failure), startedAt,
@@ -174,12 +180,17 @@ QCoro::Task<StorePriceUpdateResult>
 GoogleStorePriceUpdateResultAdapter::updatePricesWithResult(PricingEntity entity, std::string operationId,
                                                             std::vector<TerritoryPricing> rows)
 {
+    const Liveness::Token alive = liveness_.token();
     const DateTime startedAt = clock_.now();
     std::exception_ptr failure;
     try {
         co_await client_.updatePrices(entity, rows);
     } catch (...) {
         failure = std::current_exception();
+    }
+    alive.check();
+    if (isOwnerDestroyed(failure)) {
+        std::rethrow_exception(failure);
     }
     const DateTime completedAt = clock_.now();
     co_return resultOf(entity, std::move(operationId), rowResults(rows, failure), startedAt, completedAt);

@@ -11,6 +11,7 @@
 #include "models/store_price_update_result.h"
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_client.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -42,11 +43,12 @@ public:
 private:
     AppleClient& client_;
     const Clock& clock_;
+    Liveness liveness_{"AppleStorePriceUpdateResultAdapter"};  // last, so that it dies first
 };
 
 // Runs GoogleClient::updatePrices, whose normal completion means that every row was written or
 // needed no write, and reports every row, from the outcomes of the failure where it has them.
-// Never fails.
+// Never fails, but for an adapter destroyed while the write runs (OwnerDestroyedError).
 class GoogleStorePriceUpdateResultAdapter {
 public:
     // The dependencies are not owned and must outlive the adapter.
@@ -64,6 +66,7 @@ public:
 private:
     GoogleClient& client_;
     const Clock& clock_;
+    Liveness liveness_{"GoogleStorePriceUpdateResultAdapter"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

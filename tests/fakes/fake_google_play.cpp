@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
+#include <utility>
 
 #include <qcoro/qcorotimer.h>
 
@@ -284,6 +285,14 @@ void FakeGooglePlay::failNextWithTransportError(std::string method, std::string 
                                  .passFirst = passFirst});
 }
 
+void FakeGooglePlay::releaseResponses()
+{
+    holding_ = false;
+    for (const std::coroutine_handle<> waiter : std::exchange(held_, {})) {
+        waiter.resume();
+    }
+}
+
 int FakeGooglePlay::requestCount(std::string_view method, std::string_view path) const
 {
     return countRequests(requests_, method, path);
@@ -295,6 +304,7 @@ QCoro::Task<HttpResponse> FakeGooglePlay::send(HttpRequest request)
     requests_.push_back(parsed);
     const std::size_t index = requests_.size() - 1;
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await HeldResponse{this};
     const bool known = isOn(parsed, endpoints_.tokenUrl) || isOn(parsed, endpoints_.androidPublisherBaseUrl)
         || isOn(parsed, endpoints_.reportingBaseUrl) || isOn(parsed, endpoints_.playStoreWebBaseUrl);
     if (!known) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <coroutine>
 #include <deque>
 #include <map>
 #include <optional>
@@ -49,7 +50,8 @@ class Clock;
 // The public store web host needs no token: GET /store/apps/details?id=<package> answers the page
 // set with setStorePage() (text/html), any other id 404.
 //
-// Answers come back on a later event-loop turn, never synchronously.
+// Answers come back on a later event-loop turn, never synchronously; holdResponses() parks every
+// request until releaseResponses(), so a test can act while requests are in flight.
 class FakeGooglePlay : public HttpClient {
 public:
     // Both scopes the client must ask for.
@@ -92,7 +94,11 @@ public:
     void failNextWithTransportError(std::string method, std::string path, HttpError::Kind kind, std::string message,
                                     int passFirst = 0);
 
+    void holdResponses() { holding_ = true; }
+    void releaseResponses();
+
     // Observation.
+    [[nodiscard]] int heldCount() const { return static_cast<int>(held_.size()); }
     [[nodiscard]] const std::vector<FakeAscRequest>& requests() const { return requests_; }
     [[nodiscard]] int requestCount(std::string_view method, std::string_view path) const;
     [[nodiscard]] int tokenExchangeCount() const { return tokenExchanges_; }
@@ -125,6 +131,13 @@ private:
         std::string clientEmail;
         DateTime expiresAt;
     };
+    // Parks a request while responses are held.
+    struct HeldResponse {
+        FakeGooglePlay* fake;
+        [[nodiscard]] bool await_ready() const noexcept { return !fake->holding_; }
+        void await_suspend(std::coroutine_handle<> waiter) { fake->held_.push_back(waiter); }
+        void await_resume() const noexcept { }
+    };
 
     [[nodiscard]] FakeAscRequest parse(const HttpRequest& request) const;
     [[nodiscard]] std::optional<Scripted> takeScripted(const FakeAscRequest& request);
@@ -154,6 +167,8 @@ private:
     bool convertOmitsRegionVersion_ = false;
     std::deque<Scripted> scripted_;
     std::vector<FakeAscRequest> requests_;
+    std::vector<std::coroutine_handle<>> held_;
+    bool holding_ = false;
     int tokenExchanges_ = 0;
 };
 

@@ -44,7 +44,9 @@ QCoro::Task<> GoogleAuthorizedClient::authorize(bool fresh)
 
 QCoro::Task<HttpResponse> GoogleAuthorizedClient::send(HttpRequest request)
 {
+    const Liveness::Token alive = liveness_.token();
     const std::string token = co_await tokens_->accessToken(account_);
+    alive.check();
     request.headers.emplace_back("Authorization", "Bearer " + token);
     if (!request.body.empty()) {
         request.headers.emplace_back("Content-Type", "application/json; charset=UTF-8");

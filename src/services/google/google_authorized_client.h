@@ -12,6 +12,7 @@
 #include "services/google/google_api_endpoints.h"
 #include "services/google/google_service_account.h"
 #include "services/http/http_client.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -56,6 +57,7 @@ private:
     std::shared_ptr<GoogleTokenCache> tokens_;
     GoogleServiceAccount account_;
     GoogleApiEndpoints endpoints_;
+    Liveness liveness_{"GoogleAuthorizedClient"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

@@ -170,10 +170,10 @@ QCoro::Task<std::vector<StorePrice>> readCurrentPrices(std::shared_ptr<GoogleAut
 
 QCoro::Task<GoogleFetchResult> GooglePlayClient::fetchEntities(std::string connectionId)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     const std::vector<ApplePricePoint> baseLadder = baseLadderOf(assets_.loadAppleTerritories());
     const std::shared_ptr<GoogleAuthorizedClient> client = co_await getPublisherClient(connectionId);
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return GoogleFetchResult{.entities = {}, .errors = {std::string(kClientClosed)}};
     }
     if (!client) {
@@ -183,7 +183,7 @@ QCoro::Task<GoogleFetchResult> GooglePlayClient::fetchEntities(std::string conne
     const std::vector<std::string> packages = co_await catalogPackages(client, connectionId);
     GoogleFetchResult result;
     for (const std::string& packageName : packages) {
-        if (alive.expired()) {
+        if (!alive.alive()) {
             result.errors.emplace_back(kClientClosed);
             co_return result;
         }
@@ -204,7 +204,7 @@ QCoro::Task<GoogleFetchResult> GooglePlayClient::fetchEntities(std::string conne
 QCoro::Task<std::vector<std::string>> GooglePlayClient::catalogPackages(std::shared_ptr<GoogleAuthorizedClient> client,
                                                                         std::string connectionId)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     const std::optional<std::string> manualText = co_await readScopedToken(connectionId, "google_packages", "packages");
     std::vector<std::string> packages;
     const auto add = [&packages](const std::string& name) {
@@ -215,7 +215,7 @@ QCoro::Task<std::vector<std::string>> GooglePlayClient::catalogPackages(std::sha
     for (const std::string& part : split(manualText.value_or(""), ",")) {
         add(trim(part));
     }
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return packages;
     }
     const std::optional<std::string> projectId = co_await getProjectIdFromServiceAccount(connectionId);
@@ -237,7 +237,7 @@ QCoro::Task<GoogleFetchResult> GooglePlayClient::fetchPackageEntities(std::share
                                                                       std::vector<ApplePricePoint> baseLadder,
                                                                       std::string packageName)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     ErrorLogger& errorLogger = errorLogger_;
     GoogleFetchResult result;
     const std::string notFound = "Package not found: " + packageName;
@@ -257,7 +257,7 @@ QCoro::Task<GoogleFetchResult> GooglePlayClient::fetchPackageEntities(std::share
         logSubscriptionTroubleshooting();
         result.errors.push_back(
             read.isNotFound() ? notFound : "Error fetching subscriptions for " + packageName + ": " + read.text);
-        if (alive.expired()) {
+        if (!alive.alive()) {
             co_return result;
         }
         co_await errorLogger.logApiError(read.text, std::nullopt, "Google Play - Fetch Subscriptions Failed",
@@ -282,7 +282,7 @@ QCoro::Task<GoogleFetchResult> GooglePlayClient::fetchPackageEntities(std::share
             && std::find(result.errors.begin(), result.errors.end(), notFound) == result.errors.end()) {
             result.errors.push_back(notFound);
         }
-        if (!alive.expired()) {
+        if (alive.alive()) {
             co_await errorLogger.logApiError(read.text, std::nullopt, "Google Play - Fetch One-Time Products Failed",
                                              "monetization.onetimeproducts.list(" + packageName + ")", read.statusCode,
                                              std::nullopt);
@@ -400,9 +400,9 @@ QCoro::Task<std::vector<StorePrice>> GooglePlayClient::fetchCurrentPrices(Pricin
     std::string packageName = parts[0];
     std::string productId
         = entity.storeProductId && !isBlank(*entity.storeProductId) ? *entity.storeProductId : parts[2];
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     std::shared_ptr<GoogleAuthorizedClient> client = co_await getPublisherClient(entity.connectionId.value_or(""));
-    if (alive.expired()) {
+    if (!alive.alive()) {
         throw StateError(std::string(kClientClosed));
     }
     if (!client) {

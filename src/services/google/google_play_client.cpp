@@ -154,7 +154,7 @@ GooglePlayClient::~GooglePlayClient() = default;
 QCoro::Task<std::optional<std::string>> GooglePlayClient::readScopedToken(std::string connectionId,
                                                                           std::string legacyKey, std::string tokenName)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     const std::string id = trim(connectionId);
     if (!id.empty()) {
         std::optional<std::string> value
@@ -162,7 +162,7 @@ QCoro::Task<std::optional<std::string>> GooglePlayClient::readScopedToken(std::s
         if (value && !isBlank(*value)) {
             co_return value;
         }
-        if (alive.expired()) {
+        if (!alive.alive()) {
             co_return std::nullopt;
         }
     }
@@ -177,7 +177,7 @@ QCoro::Task<std::optional<std::string>> GooglePlayClient::readServiceAccountJson
 
 QCoro::Task<std::shared_ptr<GoogleAuthorizedClient>> GooglePlayClient::getPublisherClient(std::string connectionId)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     std::optional<std::string> keyFileText;
     try {
         keyFileText = co_await readServiceAccountJson(std::move(connectionId));
@@ -185,7 +185,7 @@ QCoro::Task<std::shared_ptr<GoogleAuthorizedClient>> GooglePlayClient::getPublis
         logError(kLog, "ERROR creating auth client: " + errorText(e));
         co_return std::shared_ptr<GoogleAuthorizedClient>();
     }
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return std::shared_ptr<GoogleAuthorizedClient>();
     }
     if (!keyFileText || isBlank(*keyFileText)) {
@@ -290,7 +290,7 @@ GooglePlayClient::discoverPackagesViaReporting(std::shared_ptr<GoogleAuthorizedC
 
 QCoro::Task<bool> GooglePlayClient::testConnection(std::string serviceAccountJson)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     std::string failure;
     std::optional<int> statusCode;
     try {
@@ -302,7 +302,7 @@ QCoro::Task<bool> GooglePlayClient::testConnection(std::string serviceAccountJso
         failure = errorText(e);
     }
     logError(kLog, "ERROR: Google Service Account validation failed: " + failure);
-    if (!alive.expired()) {
+    if (alive.alive()) {
         co_await errorLogger_.logApiError(failure, std::nullopt, "Google Service Account Validation Failed",
                                           "Google Play API", statusCode, std::nullopt);
     }

@@ -15,6 +15,7 @@
 #include "services/google/google_client.h"
 #include "services/google/google_play_products.h"
 #include "services/quentra_event.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -158,8 +159,7 @@ private:
     QuentraService& quentraService_;
     GoogleApiEndpoints endpoints_;
     std::shared_ptr<GoogleTokenCache> tokens_;
-    // Coroutines hold a weak reference and touch no member once it has expired.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Liveness liveness_{"GooglePlayClient"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

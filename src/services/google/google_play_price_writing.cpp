@@ -18,7 +18,6 @@ namespace ferrolin {
 namespace {
 
 constexpr std::string_view kLog = "GoogleClient";
-constexpr std::string_view kClientClosed = "The Google Play client was closed before the write finished";
 
 using RowsByRegion = std::map<std::string, const TerritoryPricing*>;
 
@@ -85,13 +84,14 @@ bool isStaleRegionsVersion(const GoogleApiException& error)
 
 void GooglePlayClient::sendUsageEvent(QuentraEvent event, const PricingEntity& entity, int territoryCount)
 {
+    // No owner: the usage service belongs to the application scope, which outlives every client.
     spawn(nullptr, quentraService_.logEvent(event, StorePlatform::google, entity.type, territoryCount),
           "Google price update event");
 }
 
 QCoro::Task<> GooglePlayClient::updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     std::vector<TerritoryPricing> changed = filterChangedRegionRows(rows);
     const int count = static_cast<int>(changed.size());
     if (changed.empty()) {
@@ -104,19 +104,19 @@ QCoro::Task<> GooglePlayClient::updatePrices(PricingEntity entity, std::vector<T
         co_await writeChangedPrices(entity, std::move(changed));
     } catch (const std::exception& e) {
         logError(kLog, errorText(e));
-        if (!alive.expired()) {
+        if (alive.alive()) {
             sendUsageEvent(QuentraEvent::priceUpdateFailed, entity, count);
         }
         throw;
     }
-    if (!alive.expired()) {
+    if (alive.alive()) {
         sendUsageEvent(QuentraEvent::priceUpdateSucceeded, entity, count);
     }
 }
 
 QCoro::Task<> GooglePlayClient::writeChangedPrices(PricingEntity entity, std::vector<TerritoryPricing> changed)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     const std::vector<std::string> parts = split(entity.id, "|");
     if (parts.size() < 3) {
         logError(kLog,
@@ -125,9 +125,7 @@ QCoro::Task<> GooglePlayClient::writeChangedPrices(PricingEntity entity, std::ve
         throw Exception("Invalid entity ID format: " + entity.id);
     }
     std::shared_ptr<GoogleAuthorizedClient> client = co_await getPublisherClient(entity.connectionId.value_or(""));
-    if (alive.expired()) {
-        throw StateError(std::string(kClientClosed));
-    }
+    alive.check();
     if (!client) {
         throw Exception("Failed to create auth client");
     }
@@ -156,13 +154,11 @@ GooglePlayClient::writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient
                                           std::string productId, std::optional<std::string> basePlanId,
                                           std::vector<TerritoryPricing> changed)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     try {
         const std::string path = "/subscriptions/" + GoogleAuthorizedClient::escapePathParameter(productId);
         Json resource = co_await client->getJson(client->androidPublisherUrl(packageName, path));
-        if (alive.expired()) {
-            throw StateError(std::string(kClientClosed));
-        }
+        alive.check();
         // The strict reader vouches for the shapes; the changes go into the JSON as read, so that
         // members this client does not model reach Google unchanged.
         const GoogleSubscription subscription = googleSubscriptionFromJson(resource);
@@ -250,12 +246,10 @@ GooglePlayClient::writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClie
                                             std::string productId, std::optional<std::string> purchaseOptionId,
                                             std::vector<TerritoryPricing> changed)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     const std::string escapedId = GoogleAuthorizedClient::escapePathParameter(productId);
     Json resource = co_await client->getJson(client->androidPublisherUrl(packageName, "/oneTimeProducts/" + escapedId));
-    if (alive.expired()) {
-        throw StateError(std::string(kClientClosed));
-    }
+    alive.check();
     const GoogleOneTimeProduct product = googleOneTimeProductFromJson(resource);
     if (product.purchaseOptions.empty()) {
         throw Exception("No purchase options found for product " + productId);
@@ -310,7 +304,7 @@ QCoro::Task<> GooglePlayClient::patchResource(std::shared_ptr<GoogleAuthorizedCl
                                               std::string path, UrlQuery mask, Json body,
                                               std::optional<std::string> resourceVersion)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     std::string version = co_await currentRegionsVersion(client, packageName, resourceVersion);
     bool stale = false;
     try {
@@ -322,9 +316,7 @@ QCoro::Task<> GooglePlayClient::patchResource(std::shared_ptr<GoogleAuthorizedCl
         }
         stale = true;
     }
-    if (alive.expired()) {
-        throw StateError(std::string(kClientClosed));
-    }
+    alive.check();
     if (stale) {
         logWarning(kLog, "Regions version " + version + " refused for " + packageName + "; fetching the current one");
         regionsVersions_.erase(packageName);
@@ -356,7 +348,7 @@ QCoro::Task<std::string> GooglePlayClient::currentRegionsVersion(std::shared_ptr
                                                                  std::string packageName,
                                                                  std::optional<std::string> resourceVersion)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     if (resourceVersion && !isBlank(*resourceVersion)) {
         std::string version = trim(*resourceVersion);
         regionsVersions_[packageName] = version;
@@ -373,9 +365,7 @@ QCoro::Task<std::string> GooglePlayClient::currentRegionsVersion(std::shared_ptr
                         .headers = {{"Content-Type", "application/json; charset=UTF-8"}},
                         .body = compactText(requestBody)};
     const HttpResponse response = co_await client->send(std::move(request));
-    if (alive.expired()) {
-        throw StateError(std::string(kClientClosed));
-    }
+    alive.check();
     if (response.status < 200 || response.status >= 300) {
         throw GoogleApiException::fromResponse("Failed to convert region prices for " + packageName, response.status,
                                                response.body);

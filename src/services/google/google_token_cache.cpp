@@ -84,7 +84,7 @@ QCoro::Task<std::string> GoogleTokenCache::freshAccessToken(GoogleServiceAccount
 
 QCoro::Task<std::string> GoogleTokenCache::awaitFlight(std::string cacheKey, Flight flight)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const Liveness::Token alive = liveness_.token();
     std::optional<GoogleAccessToken> token;
     std::exception_ptr failure;
     try {
@@ -92,7 +92,8 @@ QCoro::Task<std::string> GoogleTokenCache::awaitFlight(std::string cacheKey, Fli
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive.expired()) {
+    // The token is good whether or not the cache is still there; only the bookkeeping needs it.
+    if (alive.alive()) {
         const auto running = inFlight_.find(cacheKey);
         if (running != inFlight_.end() && running->second.id == flight.id) {
             inFlight_.erase(running);

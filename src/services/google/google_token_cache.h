@@ -70,7 +70,7 @@ private:
     std::map<std::string, GoogleAccessToken> tokens_;
     std::map<std::string, Flight> inFlight_;
     std::uint64_t nextFlightId_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Liveness liveness_{"GoogleTokenCache"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

@@ -13,9 +13,11 @@ PppComputeService::PppComputeService(LocalAssetRepository& assets, ExchangeRateR
 QCoro::Task<PricingComputation> PppComputeService::compute(std::string strategyKey, PricingEntity entity,
                                                            PricingOptions options, PppComputeExtras extras)
 {
+    const Liveness::Token alive = liveness_.token();
     const LadderSet& ladders = prepared(assets_.loadAppleTerritoriesFor(entity.type));
     const PppIndex& index = assets_.loadIndex(PppComputer::indexForStrategy(strategyKey));
     const ExchangeRates rates = co_await rates_.loadRates(PppComputer::baseCurrency(ladders, options));
+    alive.check();
     co_return computer_.compute(entity, options, ladders, index, rates, extras);
 }
 

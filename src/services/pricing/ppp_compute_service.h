@@ -11,6 +11,7 @@
 #include "logic/ladder_set.h"
 #include "logic/ppp_computer.h"
 #include "services/pricing/exchange_rate_repository.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -36,6 +37,7 @@ private:
     PppComputer computer_;
     // Keyed by the repository's cached list, which never changes or moves once loaded.
     std::map<const std::vector<AppleTerritory>*, std::unique_ptr<LadderSet>> prepared_;
+    Liveness liveness_{"PppComputeService"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

@@ -50,8 +50,10 @@ QCoro::Task<std::optional<std::string>> EncryptedSecureTokenStore::readToken(std
     if (knownAbsent_.contains(key)) {
         co_return std::nullopt;
     }
+    const Liveness::Token alive = liveness_.token();
     const std::uint64_t mutationsAtStart = mutations_;
     const std::optional<std::string> stored = co_await backend_.readString(storageKey(key));
+    alive.check();
     if (!stored) {
         if (mutations_ == mutationsAtStart) {
             knownAbsent_.insert(key);
@@ -66,6 +68,7 @@ QCoro::Task<std::optional<std::string>> EncryptedSecureTokenStore::readToken(std
         value = *stored;
         co_await reencryptOrLog(key, *stored);
     }
+    alive.check();
     if (mutations_ == mutationsAtStart) {
         cache_[key] = value;
         knownAbsent_.erase(key);
@@ -80,12 +83,16 @@ QCoro::Task<> EncryptedSecureTokenStore::saveToken(std::string key, std::string 
     cache_[key] = value;
     knownAbsent_.erase(key);
     ++mutations_;
+    const Liveness::Token alive = liveness_.token();
     const TurnQueue::Turn turn = writes_.take();
     try {
         co_await turn.ready();
+        alive.check();
         std::string record = co_await encrypt(std::move(value));
+        alive.check();
         co_await backend_.writeString(storageKey(key), std::move(record));
     } catch (...) {
+        alive.check();
         rollBack(key, cached, wasAbsent);
         throw;
     }
@@ -98,11 +105,14 @@ QCoro::Task<> EncryptedSecureTokenStore::deleteToken(std::string key)
     cache_.erase(key);
     knownAbsent_.insert(key);
     ++mutations_;
+    const Liveness::Token alive = liveness_.token();
     const TurnQueue::Turn turn = writes_.take();
     try {
         co_await turn.ready();
+        alive.check();
         co_await backend_.remove(storageKey(key));
     } catch (...) {
+        alive.check();
         rollBack(key, cached, wasAbsent);
         throw;
     }
@@ -129,16 +139,23 @@ QCoro::Task<> EncryptedSecureTokenStore::wipeAll()
     const std::set<std::string> knownAbsent = std::exchange(knownAbsent_, {});
     const std::optional<SharedTask<std::string>> key = std::exchange(key_, std::nullopt);
     ++mutations_;
+    const Liveness::Token alive = liveness_.token();
     const TurnQueue::Turn turn = writes_.take();
     try {
         co_await turn.ready();
-        for (const std::string& stored : co_await backend_.getKeys()) {
+        alive.check();
+        const std::set<std::string> storedKeys = co_await backend_.getKeys();
+        alive.check();
+        for (const std::string& stored : storedKeys) {
             if (startsWith(stored, kStoragePrefix)) {
                 co_await backend_.remove(stored);
+                alive.check();
             }
         }
         co_await vault_.removeSeed();
+        alive.check();
     } catch (...) {
+        alive.check();
         cache_ = cache;
         knownAbsent_ = knownAbsent;
         key_ = key;
@@ -160,9 +177,12 @@ QCoro::Task<std::string> EncryptedSecureTokenStore::loadKey()
 {
     // Only the keychain's "no such entry" gives none here; any other answer throws, because a new
     // seed would make every stored value unreadable.
+    const Liveness::Token alive = liveness_.token();
     std::optional<std::string> seed = co_await vault_.readSeed();
+    alive.check();
     if (!seed || seed->empty()) {
         seed = co_await takeLegacySeed();
+        alive.check();
     }
     if (!seed || seed->empty()) {
         seed = base64Encode(random_(kSeedBytes));
@@ -173,19 +193,24 @@ QCoro::Task<std::string> EncryptedSecureTokenStore::loadKey()
 
 QCoro::Task<std::optional<std::string>> EncryptedSecureTokenStore::takeLegacySeed()
 {
+    const Liveness::Token alive = liveness_.token();
     std::optional<std::string> seed = co_await backend_.readString(std::string(kLegacySeedKey));
+    alive.check();
     if (!seed || seed->empty()) {
         co_return std::nullopt;
     }
     // The preference goes only once the keychain holds the seed.
     co_await vault_.writeSeed(*seed);
+    alive.check();
     co_await backend_.remove(std::string(kLegacySeedKey));
     co_return seed;
 }
 
 QCoro::Task<std::string> EncryptedSecureTokenStore::encrypt(std::string plaintext)
 {
+    const Liveness::Token alive = liveness_.token();
     const std::string key = co_await encryptionKey();
+    alive.check();
     const std::string nonce = random_(kAesGcmNonceSize);
     co_return sealSecureRecord(key, nonce, plaintext);
 }
@@ -209,14 +234,19 @@ QCoro::Task<std::string> EncryptedSecureTokenStore::decryptWithinLimit(std::stri
 
 QCoro::Task<bool> EncryptedSecureTokenStore::reencryptLegacyValue(std::string key, std::string plainText)
 {
+    const Liveness::Token alive = liveness_.token();
     const TurnQueue::Turn turn = writes_.take();
     co_await turn.ready();
+    alive.check();
     // A save or delete that ran first has replaced the plain value; only that very text is
     // re-encoded, so the logical value never changes here.
-    if (co_await backend_.readString(storageKey(key)) != plainText) {
+    const std::optional<std::string> stored = co_await backend_.readString(storageKey(key));
+    alive.check();
+    if (stored != plainText) {
         co_return false;
     }
     std::string record = co_await encrypt(std::move(plainText));
+    alive.check();
     co_await backend_.writeString(storageKey(key), std::move(record));
     co_return true;
 }
@@ -231,6 +261,7 @@ QCoro::Task<> EncryptedSecureTokenStore::reencryptOrLog(std::string key, std::st
             failure = "timed out";
         }
     } catch (const std::exception& error) {
+        rethrowIfOwnerDestroyed(std::current_exception());
         failure = errorText(error);
     }
     if (!failure.empty()) {

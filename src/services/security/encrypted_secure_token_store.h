@@ -33,7 +33,8 @@ public:
 // Calls come from the event thread and interleave at their suspension points. The cache is
 // updated when a save or delete starts, so later reads see it at once; backend writes and
 // deletes run one at a time in the order their calls started, so the stored state never ends
-// older than the cache. The store must outlive the tasks it hands out.
+// older than the cache. A task still running when the store is destroyed ends with
+// OwnerDestroyedError without touching it.
 class EncryptedSecureTokenStore : public SecureTokenStore {
 public:
     // Gives that many cryptographically strong random bytes (nonces and new seeds).
@@ -86,6 +87,7 @@ private:
     // Counts saves, deletes and wipes as they start, so that a read that overlapped one does not
     // put its older answer into the cache.
     std::uint64_t mutations_ = 0;
+    Liveness liveness_{"EncryptedSecureTokenStore"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

@@ -31,8 +31,10 @@ QCoro::Task<> SecureTokenStore::saveConnectionToken(std::string_view connectionI
 QCoro::Task<> SecureTokenStore::deleteConnectionTokens(std::string connectionId, std::vector<std::string> valueNames,
                                                        StorePlatform platform)
 {
+    const Liveness::Token alive = liveness_.token();
     for (const std::string& valueName : valueNames) {
         co_await deleteToken(connectionTokenKey(connectionId, valueName, platform));
+        alive.check();
     }
 }
 

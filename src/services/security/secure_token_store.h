@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/pricing_enums.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -42,6 +43,9 @@ public:
     // failure ends the loop and propagates.
     [[nodiscard]] QCoro::Task<> deleteConnectionTokens(std::string connectionId, std::vector<std::string> valueNames,
                                                        StorePlatform platform);
+
+private:
+    Liveness liveness_{"SecureTokenStore"};
 };
 
 }  // namespace ferrolin

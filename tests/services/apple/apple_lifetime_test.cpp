@@ -7,6 +7,7 @@
 
 #include "fakes/apple_price_writing_harness.h"
 #include "fakes/fake_in_app_purchase_prices.h"
+#include "fakes/held_request_support.h"
 #include "fakes/task_test_support.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_transport.h"
@@ -20,26 +21,8 @@ namespace ferrolin {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename T>
-std::string failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitFor(std::move(task));
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
-}
-
-// Lets the event loop run a few turns, so that started requests reach the server.
-void settle()
-{
-    VirtualSleeper turns;
-    for (int turn = 0; turn < 5; ++turn) {
-        waitFor(turns.sleep(0ms));
-    }
-}
+using test::failureOf;
+using test::settle;
 
 TEST(AppleLifetime, ATransportDestroyedWhileItsRequestsAreHeldIsNeverTouched)
 {
