@@ -24,7 +24,8 @@ inline constexpr const char* kAppPriceNotWrittenCode = "app_price_update_unsuppo
 // Runs AppleClient::updatePrices and reports what happened to every row the caller passed, so
 // that the editor and the audit log can trust each row: a written territory succeeded; a
 // territory that failed or was not attempted failed with the sanitised code of its failure; a
-// row whose price did not change needed no write and succeeded. Never fails.
+// row whose price did not change needed no write and succeeded. Never fails, but for a client
+// destroyed while the write runs (OwnerDestroyedError).
 class AppleStorePriceUpdateResultAdapter {
 public:
     // The dependencies are not owned and must outlive the adapter.
