@@ -33,6 +33,9 @@ AppUpdateEnvironment directMacBuild()
 
 class AppUpdateServiceTest : public ::testing::Test {
 protected:
+    // Ends the time-outs still running, so that no waiting coroutine outlives the test.
+    ~AppUpdateServiceTest() override { sleeper.advance(AppUpdateService::kCheckTimeout); }
+
     AppUpdateService& service()
     {
         if (!service_) {
