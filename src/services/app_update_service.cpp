@@ -22,8 +22,8 @@ std::optional<std::string> nonEmpty(std::string text)
     return text.empty() ? std::nullopt : std::optional<std::string>(std::move(text));
 }
 
-// Sparkle-style frameworks verify what they download, but the feed itself decides what is
-// offered: a feed fetched over plain http could be swapped on the way.
+// The updater verifies what it downloads, but the feed decides what is offered: one fetched over
+// plain http could be swapped on the way.
 bool isSecureFeedUrl(const std::string& text)
 {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
@@ -105,18 +105,23 @@ void AppUpdateService::initialize()
     if (configured) {
         configureUpdater();
     } else if (offersInAppUpdates()) {
-        if (!feed.empty() && !secureFeed) {
-            logWarning(kLogName, "MACOS_APPCAST_URL must be an https address; it is ignored.");
-        }
-        if (!secureFeed) {
-            logInfo(kLogName,
-                    "In-app macOS updates are available for this distribution, but MACOS_APPCAST_URL is not "
-                    "configured.");
-        } else {
-            logWarning(kLogName,
-                       "In-app macOS updates stay off: MACOS_UPDATE_PUBLIC_KEY is not configured, so downloaded "
-                       "updates could not be verified.");
-        }
+        logWhyNotConfigured(!feed.empty() && !secureFeed);
+    }
+}
+
+void AppUpdateService::logWhyNotConfigured(bool unsafeFeedGiven) const
+{
+    if (unsafeFeedGiven) {
+        logWarning(kLogName, "MACOS_APPCAST_URL must be an https address; it is ignored.");
+    }
+    if (!feedUrl_) {
+        logInfo(kLogName,
+                "In-app macOS updates are available for this distribution, but MACOS_APPCAST_URL is not "
+                "configured.");
+    } else {
+        logWarning(kLogName,
+                   "In-app macOS updates stay off: MACOS_UPDATE_PUBLIC_KEY is not configured, so downloaded "
+                   "updates could not be verified.");
     }
 }
 

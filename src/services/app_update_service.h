@@ -93,6 +93,7 @@ private:
     // Direct download on macOS with a working updater: the only builds that check at all.
     [[nodiscard]] bool offersInAppUpdates() const;
     void configureUpdater();
+    void logWhyNotConfigured(bool unsafeFeedGiven) const;
     void publish(AppUpdatePhase phase, const AppUpdateSnapshotChanges& changes = {});
     void markUpToDate();
     // Ends the running check, if any, with the result.
