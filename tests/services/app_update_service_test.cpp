@@ -1,5 +1,7 @@
 #include "services/app_update_service.h"
 
+#include <QCoreApplication>
+#include <QVariant>
 #include <chrono>
 #include <memory>
 
@@ -12,6 +14,7 @@
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "services/global_error_handler.h"
+#include "services/support/report_platform.h"
 
 namespace ferrolin {
 namespace {
@@ -357,6 +360,25 @@ TEST_F(AppUpdateServiceTest, ARunningCheckAnswersFalseWhenTheServiceGoes)
     destroyService();
     EXPECT_EQ(updater.listenerCount(), 0u);
     EXPECT_FALSE(waitFor(std::move(check)));
+}
+
+TEST(AppUpdateEnvironment, CurrentReadsTheBuildAndTheRunningApplication)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    const QString previousVersion = QCoreApplication::applicationVersion();
+    const QVariant previousBuild = application->property(kBuildNumberProperty);
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.3.0"));
+    application->setProperty(kBuildNumberProperty, QStringLiteral("41"));
+
+    const AppUpdateEnvironment current = AppUpdateEnvironment::current();
+
+    QCoreApplication::setApplicationVersion(previousVersion);
+    application->setProperty(kBuildNumberProperty, previousBuild);
+    EXPECT_EQ(current.distribution, AppDistributionConfig::current);
+    EXPECT_EQ(current.isMacOS, AppDistributionConfig::isDirectDownloadMacOS) << "the test build is a direct download";
+    EXPECT_EQ(current.feedUrl, "") << "the test build is configured without a feed";
+    EXPECT_EQ(current.version, "2.3.0");
+    EXPECT_EQ(current.buildNumber, "41");
 }
 
 TEST(AppUpdateServiceNoUpdateMessage, RecognisesOnlyTheNoUpdateTexts)
