@@ -46,6 +46,13 @@ FakePricePointLadders::FakePricePointLadders(FakeAppStoreConnect& server, std::s
     , territories_(std::move(territories))
     , pricedPoints_(pricedPointsPerTerritory)
 {
+    server_.route("GET", "/v1/territories", [this](const FakeAscRequest& request) {
+        std::vector<Json> territories;
+        for (const Territory& territory : territories_) {
+            territories.push_back(territoryResource(territory, request));
+        }
+        return server_.collectionPage(request, territories);
+    });
     server_.route("GET", "/v1/subscriptions/{id}/pricePoints", [this](const FakeAscRequest& request) {
         if (request.pathParameters.at("id") != subscriptionId_) {
             return FakeAppStoreConnect::resourceNotFoundResponse("subscriptions");
@@ -66,6 +73,14 @@ double FakePricePointLadders::customerPrice(std::size_t territoryIndex, int tier
     const double usd = 0.29 + 0.10 * (tier - kFreeTier - 1);
     const double factor = 1.0 + 0.37 * static_cast<double>(territoryIndex % 7);
     return std::round(usd * factor * 100.0) / 100.0;
+}
+
+Json FakePricePointLadders::territoryResource(const Territory& territory, const FakeAscRequest& request)
+{
+    Json resource{
+        {"type", "territories"}, {"id", territory.code}, {"attributes", Json{{"currency", territory.currency}}}};
+    keepNamedFields(resource, request);
+    return resource;
 }
 
 Json FakePricePointLadders::pointResource(const std::string& pointType, const std::string& productId,
@@ -123,9 +138,7 @@ HttpResponse FakePricePointLadders::pricePoints(const FakeAscRequest& request, c
             items.push_back(std::move(point));
         }
         if (withTerritory) {
-            Json territory{{"type", "territories"}, {"id", code}, {"attributes", Json{{"currency", found->currency}}}};
-            keepNamedFields(territory, request);
-            included.push_back(std::move(territory));
+            included.push_back(territoryResource(*found, request));
         }
     }
     return server_.collectionPage(request, items, included);

@@ -14,12 +14,12 @@ namespace ferrolin {
 // The price-point ladders of every territory on the fake App Store Connect server, generated
 // rather than stored, so that a test can have any number of territories of any length:
 // GET /v1/subscriptions/{id}/pricePoints and GET /v2/inAppPurchases/{id}/pricePoints for one
-// subscription and one in-app purchase. As Apple answers: filter[territory] takes a comma list
-// (no filter lists every territory), include=territory adds the territories with their currency,
-// fields[...] leave out the members not named, and the list pages by "limit" and "cursor". Every
-// territory starts with the free tier 10000 at 0.0 and rises from tier 10001. Register the
-// discovery resources (apps, groups, products) through FakeAscProducts first: these routes then
-// answer the price points.
+// subscription and one in-app purchase, and GET /v1/territories with their currencies. As Apple
+// answers: filter[territory] takes a comma list (no filter lists every territory),
+// include=territory adds the territories, fields[...] leave out the members not named, and lists
+// page by "limit" and "cursor". Every territory starts with the free tier 10000 at 0.0 and rises
+// from tier 10001. Register the discovery resources (apps, groups, products) through
+// FakeAscProducts first: these routes then answer the price points.
 class FakePricePointLadders {
 public:
     struct Territory {
@@ -44,6 +44,7 @@ public:
 private:
     [[nodiscard]] HttpResponse pricePoints(const FakeAscRequest& request, const std::string& pointType,
                                            const std::string& productId) const;
+    [[nodiscard]] static Json territoryResource(const Territory& territory, const FakeAscRequest& request);
     [[nodiscard]] Json pointResource(const std::string& pointType, const std::string& productId,
                                      std::size_t territoryIndex, int tier) const;
 

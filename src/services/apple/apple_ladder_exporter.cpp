@@ -1,6 +1,7 @@
 #include "services/apple/apple_ladder_exporter.h"
 
 #include <exception>
+#include <map>
 #include <utility>
 
 #include "foundation/json.h"
@@ -15,6 +16,12 @@ namespace {
 constexpr const char* kSubscriptionPointType = "subscriptionPricePoints";
 constexpr const char* kInAppPurchasePointType = "inAppPurchasePricePoints";
 
+// Every territory with its currency, in one page.
+QueryParameters territoryCurrencyQuery()
+{
+    return {{"fields[territories]", "currency"}, {"limit", "200"}};
+}
+
 // The first listed resource with an id.
 std::optional<std::string> firstId(const std::vector<Json>& resources)
 {
@@ -26,12 +33,6 @@ std::optional<std::string> firstId(const std::vector<Json>& resources)
     return std::nullopt;
 }
 
-// One territory's outcome of one product's read.
-struct Outcome {
-    std::optional<AppleTerritory> ladder;
-    std::string problem;
-};
-
 }  // namespace
 
 // The state of one export, shared by its readers between awaits on the event thread.
@@ -40,8 +41,10 @@ struct AppleLadderExporter::Run {
     AppleLadderProducts products;
     std::vector<AppStoreTerritory> territories;
     Progress progress;
-    // Per territory: the subscription and the in-app purchase read.
-    std::vector<std::pair<Outcome, Outcome>> outcomes;
+    // Territory id to the currency App Store Connect names for it.
+    std::map<std::string, std::string> currencies;
+    // Per territory: the outcome of the subscription's and of the in-app purchase's read.
+    std::vector<std::pair<ExportedTerritoryLadder, ExportedTerritoryLadder>> outcomes;
     std::vector<int> readsLeft;
     std::size_t nextRead = 0;
     std::size_t territoriesDone = 0;
@@ -138,10 +141,20 @@ QCoro::Task<ExportedAppleLadders> AppleLadderExporter::exportLadders(std::string
             .products = std::move(products),
             .territories = std::move(territories),
             .progress = std::move(progress),
+            .currencies = {},
             .outcomes = {},
             .readsLeft = {},
             .nextRead = 0,
             .territoriesDone = 0};
+    // One read for the currency of every territory, instead of one included with each territory's points.
+    const std::vector<Json> currencies
+        = co_await transport_.fetchCollection(run.token, "/v1/territories", territoryCurrencyQuery());
+    alive.check();
+    for (const Json& resource : currencies) {
+        if (std::string currency = memberText(memberObject(resource, "attributes"), "currency"); !currency.empty()) {
+            run.currencies.insert_or_assign(memberText(resource, "id"), std::move(currency));
+        }
+    }
     run.outcomes.resize(run.territories.size());
     run.readsLeft.assign(run.territories.size(), 2);
     std::vector<QCoro::Task<>> readers;
@@ -186,24 +199,26 @@ QCoro::Task<> AppleLadderExporter::readInTurn(Run* run)
         const std::size_t index = read / 2;
         const bool subscription = read % 2 == 0;
         const AppStoreTerritory& territory = run->territories[index];
-        Outcome outcome;
+        ExportedTerritoryLadder outcome;
         std::exception_ptr failure;
         try {
             const std::string path = subscription
                 ? "/v1/subscriptions/" + pathSegment(run->products.subscriptionId) + "/pricePoints"
                 : "/v2/inAppPurchases/" + pathSegment(run->products.inAppPurchaseId) + "/pricePoints";
-            const ListedTerritoryLadder listed = co_await readTerritory(
+            ListedTerritoryLadder listed = co_await readTerritory(
                 run->token, path, subscription ? kSubscriptionPointType : kInAppPurchasePointType, territory.code);
             alive.check();
-            ExportedTerritoryLadder exported = exportedTerritoryLadder(territory, listed);
-            outcome = Outcome{.ladder = std::move(exported.ladder), .problem = std::move(exported.problem)};
+            if (const auto currency = run->currencies.find(territory.code); currency != run->currencies.end()) {
+                listed.currency = currency->second;
+            }
+            outcome = exportedTerritoryLadder(territory, listed);
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure) {
             rethrowIfOwnerDestroyed(failure);
             alive.check();
-            outcome = Outcome{.ladder = std::nullopt, .problem = "reads failed: " + errorText(failure)};
+            outcome = ExportedTerritoryLadder{.ladder = std::nullopt, .problem = "reads failed: " + errorText(failure)};
         }
         (subscription ? run->outcomes[index].first : run->outcomes[index].second) = std::move(outcome);
         if (--run->readsLeft[index] == 0 && run->progress) {
@@ -216,10 +231,9 @@ QCoro::Task<ListedTerritoryLadder> AppleLadderExporter::readTerritory(std::strin
                                                                       std::string pointType, std::string territory)
 {
     const Liveness::Token alive = liveness_.token();
+    // Only the price: the territory is the filter's, and each id names it again.
     QueryParameters query{{"filter[territory]", territory},
-                          {"include", "territory"},
-                          {"fields[" + pointType + "]", "customerPrice,territory"},
-                          {"fields[territories]", "currency"},
+                          {"fields[" + pointType + "]", "customerPrice"},
                           {"limit", std::to_string(kPricePointPageLimit)}};
     const AppleCollectionResult result
         = co_await transport_.fetchCollectionWithIncluded(std::move(token), std::move(path), std::move(query));
@@ -228,16 +242,11 @@ QCoro::Task<ListedTerritoryLadder> AppleLadderExporter::readTerritory(std::strin
         throw Exception("the list did not end within " + std::to_string(AppleTransport::kMaxPages) + " pages");
     }
     ListedTerritoryLadder listed;
+    listed.points.reserve(result.data.size());
     for (const Json& point : result.data) {
         listed.points.push_back(
             ListedPricePoint{.id = memberText(point, "id"),
                              .customerPrice = memberNumber(memberObject(point, "attributes"), "customerPrice")});
-    }
-    const IncludedIndex included = AppleTransport::buildIncludedIndex(result.included);
-    if (const Json* resource = includedResource(included, "territories", territory)) {
-        if (std::string currency = memberText(memberObject(*resource, "attributes"), "currency"); !currency.empty()) {
-            listed.currency = std::move(currency);
-        }
     }
     co_return listed;
 }

@@ -69,8 +69,8 @@ public:
                                                                 std::optional<std::string> inAppPurchaseId);
 
     // Both products' price points of every territory, one territory per read (filter[territory],
-    // the largest page), at most kConcurrentReads at a time; each ladder passes
-    // exportedTerritoryLadder(). Throws LadderExportError naming every territory whose reads
+    // the largest page), at most kConcurrentReads at a time, with the territories' currencies
+    // read once before; each ladder passes exportedTerritoryLadder(). Throws LadderExportError naming every territory whose reads
     // failed after their retries or whose answer is odd, once all reads have ended.
     [[nodiscard]] QCoro::Task<ExportedAppleLadders> exportLadders(std::string token, AppleLadderProducts products,
                                                                   std::vector<AppStoreTerritory> territories,
