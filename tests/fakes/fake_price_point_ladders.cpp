@@ -116,6 +116,9 @@ HttpResponse FakePricePointLadders::pricePoints(const FakeAscRequest& request, c
                                                       "The service is temporarily unavailable. Try again later.");
         }
     }
+    if (const auto answered = answers_.find(request.raw.url); answered != answers_.end()) {
+        return answered->second;
+    }
     const std::vector<std::string> include = split(request.queryValue("include").value_or(""), ",");
     const bool withTerritory = std::ranges::find(include, "territory") != include.end();
     std::vector<Json> items;
@@ -141,7 +144,11 @@ HttpResponse FakePricePointLadders::pricePoints(const FakeAscRequest& request, c
             included.push_back(territoryResource(*found, request));
         }
     }
-    return server_.collectionPage(request, items, included);
+    HttpResponse response = server_.collectionPage(request, items, included);
+    if (!tamper_) {
+        answers_.emplace(request.raw.url, response);
+    }
+    return response;
 }
 
 }  // namespace ferrolin

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,7 +34,11 @@ public:
     FakePricePointLadders(FakeAppStoreConnect& server, std::string subscriptionId, std::string inAppPurchaseId,
                           std::vector<Territory> territories, int pricedPointsPerTerritory);
 
-    void setTamper(Tamper tamper) { tamper_ = std::move(tamper); }
+    void setTamper(Tamper tamper)
+    {
+        tamper_ = std::move(tamper);
+        answers_.clear();
+    }
     // Every read of the territory's price points answers 503, as an outage would.
     void failTerritory(std::string code) { failing_.insert(std::move(code)); }
 
@@ -55,6 +60,9 @@ private:
     int pricedPoints_;
     Tamper tamper_;
     std::set<std::string> failing_;
+    // The same URL gets the same answer while nothing is tampered with, so that a benchmark can
+    // build the answers once, outside its timing, and measure the client alone.
+    mutable std::map<std::string, HttpResponse> answers_;
 };
 
 }  // namespace ferrolin
