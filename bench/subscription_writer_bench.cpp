@@ -7,7 +7,6 @@
 //
 // Prints "elapsed_ms", "ideal_ms" and "ratio" = elapsed ÷ ideal (target: at most 1.25).
 
-#include <QCoreApplication>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "data/local_assets/local_asset_repository.h"
+#include "event_loop_bench.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/in_memory_secure_token_store.h"
@@ -55,11 +55,6 @@ std::vector<std::string> appStoreTerritories()
     }
     return codes;
 }
-
-class DiscardingLogSink : public LogSink {
-public:
-    void write(LogLevel, std::string_view, std::string_view) override { }
-};
 
 // The server answers after real waits; the client's own retry waits stay virtual.
 struct BenchRig {
@@ -150,15 +145,5 @@ BENCHMARK(BM_WriteEveryTerritory)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 int main(int argc, char** argv)
 {
-    // The writer and the fake server run on a Qt event loop, as in the application.
-    QCoreApplication app(argc, argv);
-    // A few lines per territory would only measure the terminal.
-    ferrolin::installLogSink(std::make_shared<ferrolin::DiscardingLogSink>());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ferrolin::runEventLoopBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ struct AppleTerritory {
     std::vector<ApplePricePoint> points{};
 
     bool operator==(const AppleTerritory&) const = default;
+};
+
+// One storefront of the App Store territory list asset.
+struct AppStoreTerritory {
+    std::string code{};  // Apple's alpha-3 territory id
+    std::string name{};
+    std::optional<std::string> currency{};  // absent where the list names none
+
+    bool operator==(const AppStoreTerritory&) const = default;
 };
 
 // The value of one territory in one price index asset.

@@ -7,32 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/core_test_support.h"
 #include "foundation/crypto.h"
 #include "foundation/errors.h"
 
 namespace ferrolin {
 namespace {
 
-// A fresh directory that is removed with everything in it when the guard ends.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory()
-        : path_(std::filesystem::temp_directory_path() / ("ferrolin-assets-" + uuidV4()))
-    {
-        std::filesystem::create_directories(path_);
-    }
-    ~TemporaryDirectory()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using test::TemporaryDirectory;
 
 void writeFile(const std::filesystem::path& file, const std::string& bytes)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/crypto.h"
 #include "foundation/enum_table.h"
 #include "foundation/errors.h"
 #include "scoped_time_zone.h"
@@ -50,5 +52,26 @@ std::vector<std::string> idsOf(const std::vector<T>& values)
     }
     return ids;
 }
+
+// A fresh directory that is removed with everything in it when the guard ends.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory()
+        : path_(std::filesystem::temp_directory_path() / ("ferrolin-test-" + uuidV4()))
+    {
+        std::filesystem::create_directories(path_);
+    }
+    ~TemporaryDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 }  // namespace ferrolin::test

@@ -43,4 +43,24 @@ std::vector<AppleTerritory> appleTerritoriesFromAssetText(std::string_view text)
     return territories;
 }
 
+std::string appleTerritoriesToAssetText(const std::vector<AppleTerritory>& territories)
+{
+    const Json json{{"territories", arrayToJson(territories, appleTerritoryToJson)}};
+    return json.dump(1) + "\n";
+}
+
+std::vector<AppStoreTerritory> appStoreTerritoriesFromAssetText(std::string_view text)
+{
+    const Json json = parseObject(text, "territory list");
+    std::vector<AppStoreTerritory> territories;
+    if (isPresent(json, "territories")) {
+        for (const Json& element : requireArray(json, "territories")) {
+            territories.push_back(AppStoreTerritory{.code = requireString(element, "code"),
+                                                    .name = requireString(element, "name"),
+                                                    .currency = optionalString(element, "currency")});
+        }
+    }
+    return territories;
+}
+
 }  // namespace ferrolin

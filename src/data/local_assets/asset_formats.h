@@ -22,4 +22,11 @@ using PppIndex = std::map<std::string, PppIndexEntry>;
 // Territories and points keep the file's order.
 [[nodiscard]] std::vector<AppleTerritory> appleTerritoriesFromAssetText(std::string_view text);
 
+// The ladder asset text as the shipped files are written: one space per level, a final newline.
+[[nodiscard]] std::string appleTerritoriesToAssetText(const std::vector<AppleTerritory>& territories);
+
+// {"territories": [{"code", "name", "currency"}, …]}, the App Store's storefronts; a missing or
+// null currency stays absent. Throws like the readers above.
+[[nodiscard]] std::vector<AppStoreTerritory> appStoreTerritoriesFromAssetText(std::string_view text);
+
 }  // namespace ferrolin

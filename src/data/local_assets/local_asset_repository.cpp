@@ -1,11 +1,14 @@
 #include "data/local_assets/local_asset_repository.h"
 
 #include "foundation/errors.h"
+#include "foundation/log.h"
 
 namespace ferrolin {
 
-LocalAssetRepository::LocalAssetRepository(const AssetBundle& bundle, std::optional<std::filesystem::path> fallbackRoot)
+LocalAssetRepository::LocalAssetRepository(const AssetBundle& bundle, std::optional<std::filesystem::path> fallbackRoot,
+                                           std::optional<std::filesystem::path> ladderFolder)
     : bundle_(bundle)
+    , ladderFolder_(std::move(ladderFolder))
 {
     if (fallbackRoot) {
         files_.emplace(std::move(*fallbackRoot));
@@ -72,8 +75,41 @@ const std::vector<AppleTerritory>& LocalAssetRepository::loadAppleTerritoriesFro
     if (const auto cached = ladders_.find(key); cached != ladders_.end()) {
         return cached->second;
     }
-    std::vector<AppleTerritory> territories = appleTerritoriesFromAssetText(ladderText(key));
-    return ladders_.emplace(key, std::move(territories)).first->second;
+    std::optional<std::vector<AppleTerritory>> territories = exportedLadder(key);
+    if (!territories) {
+        territories = appleTerritoriesFromAssetText(ladderText(key));
+    }
+    return ladders_.emplace(key, std::move(*territories)).first->second;
+}
+
+std::optional<std::vector<AppleTerritory>> LocalAssetRepository::exportedLadder(const std::string& key)
+{
+    if (!ladderFolder_) {
+        return std::nullopt;
+    }
+    const std::string fileName = std::filesystem::path(key).filename().string();
+    const std::filesystem::path file = *ladderFolder_ / fileName;
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        return std::nullopt;
+    }
+    try {
+        std::vector<AppleTerritory> territories
+            = appleTerritoriesFromAssetText(DirectoryAssetBundle(*ladderFolder_).loadString(fileName));
+        if (territories.empty()) {
+            // An export never writes an empty ladder; prices for no storefront at all would be
+            // a worse answer than the shipped ones.
+            throw FormatError("the file holds no territory");
+        }
+        return territories;
+    } catch (const std::exception& e) {
+        if (reportedLadderFiles_.insert(key).second) {
+            logWarning("LocalAssets",
+                       "Ignoring the exported price-point ladder " + file.string() + " (" + errorText(e)
+                           + "); using the built-in ladder");
+        }
+        return std::nullopt;
+    }
 }
 
 std::string LocalAssetRepository::ladderText(const std::string& key) const

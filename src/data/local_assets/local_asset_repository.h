@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,11 @@ public:
     // The bundle is not owned and must outlive the repository. A ladder asset that the bundle
     // lacks is read from the same relative path under `fallbackRoot` when one is named; never
     // from the working directory, where anyone who can start the program could plant a file.
-    explicit LocalAssetRepository(const AssetBundle& bundle, std::optional<std::filesystem::path> fallbackRoot = {});
+    // A file of a ladder asset's name in `ladderFolder` (the user's own export of the store's
+    // ladders) is read before the shipped asset; one that cannot be read, or holds no
+    // territory, is reported once in the log and the shipped asset is used instead.
+    explicit LocalAssetRepository(const AssetBundle& bundle, std::optional<std::filesystem::path> fallbackRoot = {},
+                                  std::optional<std::filesystem::path> ladderFolder = {});
 
     // Each throws the bundle's AssetError for a missing asset, FormatError or TypeError for a
     // malformed one.
@@ -49,9 +54,12 @@ private:
     [[nodiscard]] const PppIndex& loadIndexAsset(const std::string& key);
     [[nodiscard]] const std::vector<AppleTerritory>& loadAppleTerritoriesFromAsset(const std::string& key);
     [[nodiscard]] std::string ladderText(const std::string& key) const;
+    [[nodiscard]] std::optional<std::vector<AppleTerritory>> exportedLadder(const std::string& key);
 
     const AssetBundle& bundle_;
     std::optional<DirectoryAssetBundle> files_;
+    std::optional<std::filesystem::path> ladderFolder_;
+    std::set<std::string> reportedLadderFiles_;
     // Keyed by asset path; a map keeps the returned references valid as entries are added.
     std::map<std::string, PppIndex> indices_;
     std::map<std::string, std::vector<AppleTerritory>> ladders_;

@@ -1,12 +1,14 @@
 #include "data/local_assets/local_asset_repository.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include "../../support/core_test_support.h"
 #include "foundation/asset_bundle.h"
+#include "foundation/log.h"
 
 namespace ferrolin {
 namespace {
@@ -123,6 +125,49 @@ TEST(LocalAssetRepository, LadderFailuresPropagate)
     BrokenBundle broken;
     LocalAssetRepository brokenAssets(broken, kFixtures);
     EXPECT_EQ(test::thrownText([&] { (void)brokenAssets.loadAppleTerritories(); }), "Exception: bundle broken");
+}
+
+// The user's own export of the store's ladders, in the application's data folder.
+void writeExported(const test::TemporaryDirectory& folder, const std::string& text)
+{
+    std::ofstream(folder.path() / "apple_subscription_price_points.json") << text;
+}
+
+const std::string kExportedLadder
+    = R"({"territories":[{"countryCode":"DEU","countryName":"Germany","currencyCode":"EUR",)"
+      R"("points":[{"id":"eyJzIjoiMCIsInQiOiJERVUiLCJwIjoiMTAwMDEifQ","customerPrice":0.29}]}]})";
+
+TEST(LocalAssetRepository, ExportedLadderComesBeforeTheShippedOne)
+{
+    const test::TemporaryDirectory folder;
+    writeExported(folder, kExportedLadder);
+    CountingBundle bundle(kFixtures);
+    LocalAssetRepository assets(bundle, std::nullopt, folder.path());
+    ASSERT_EQ(assets.loadAppleTerritoriesFor(EntityType::subscription).size(), 1u);
+    EXPECT_EQ(assets.loadAppleTerritories().front().countryCode, "DEU");
+    EXPECT_FALSE(bundle.loads.contains("assets/data/apple_subscription_price_points.json"));
+    // Each file stands alone: without an exported non-renewing ladder the shipped one is read.
+    EXPECT_EQ(assets.loadAppleTerritoriesFor(EntityType::nonRenewingSubscription).front().countryCode, "USA");
+}
+
+TEST(LocalAssetRepository, UnusableExportedLadderIsReportedOnceAndTheShippedOneUsed)
+{
+    DirectoryAssetBundle bundle(kFixtures);
+    const std::vector<AppleTerritory> shipped = LocalAssetRepository(bundle).loadAppleTerritories();
+    for (const std::string text : {std::string("{\"territories\":[{\"countryCode\":"), std::string("[]"),
+                                   std::string(R"({"territories":[{"countryCode":"DEU","points":"none"}]})"),
+                                   std::string(R"({"territories":[]})")}) {
+        SCOPED_TRACE(text);
+        const test::TemporaryDirectory folder;
+        writeExported(folder, text);
+        ScopedLogCapture log;
+        LocalAssetRepository assets(bundle, std::nullopt, folder.path());
+        EXPECT_EQ(assets.loadAppleTerritories(), shipped);
+        EXPECT_EQ(assets.loadAppleTerritoriesFor(EntityType::inAppPurchase), shipped);
+        const std::vector<std::string> lines = log.sink().messages("LocalAssets");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find((folder.path() / "apple_subscription_price_points.json").string()), std::string::npos);
+    }
 }
 
 TEST(LocalAssetRepository, LadderWithoutTerritoriesIsEmptyAndKept)

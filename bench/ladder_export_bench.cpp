@@ -1,0 +1,117 @@
+// Price-point ladder export speed: both ladders of all 175 App Store territories, 800 points each,
+// read from the fake App Store Connect server answering every request after a fixed 50 ms. The
+// exporter finds the products with 4 reads one after another (apps, subscription groups,
+// subscriptions, in-app purchases) and reads the territories' currencies, then keeps
+// AppleLadderExporter::kConcurrentReads of the 350 territory reads in flight. So the best possible
+// time is (5 + ⌈350 / 8⌉) × 50 ms.
+//
+// Prints "elapsed_ms", "ideal_ms" and "ratio" = elapsed ÷ ideal (target: at most 1.25).
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "data/local_assets/asset_formats.h"
+#include "event_loop_bench.h"
+#include "fakes/apple_ladder_account.h"
+#include "fakes/recording_error_logger.h"
+#include "fakes/task_test_support.h"
+#include "foundation/asset_bundle.h"
+#include "foundation/clock.h"
+#include "foundation/log.h"
+#include "services/apple/apple_client.h"
+#include "services/apple/apple_ladder_exporter.h"
+#include "services/apple/apple_transport.h"
+#include "services/support/sleeper.h"
+
+namespace ferrolin {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kLatency = 50ms;
+constexpr int kPointsPerTerritory = 800;
+constexpr std::int64_t kSequentialReads = 5;
+
+std::vector<AppStoreTerritory> appStoreTerritories()
+{
+    const DirectoryAssetBundle bundle(FERROLIN_ASSETS_DIR "/..");
+    return appStoreTerritoriesFromAssetText(bundle.loadString("assets/data/apple_territories.json"));
+}
+
+// The server answers after real waits; the client's own retry waits stay virtual.
+struct BenchRig {
+    explicit BenchRig(const std::vector<FakePricePointLadders::Territory>& territories)
+        : account(serverSleeper, territories, kPointsPerTerritory)
+    {
+        account.server.setLatency(kLatency);
+    }
+
+    TimerSleeper serverSleeper;
+    VirtualSleeper clientSleeper;
+    AppleLadderAccount account;
+    RecordingErrorLogger errorLogger;
+    FixedClock clock{DateTime::utc(2026, 3, 1, 12)};
+    AppleTransport transport{account.server, clientSleeper, errorLogger, account.server.baseUrl()};
+    AppleLadderExporter exporter{transport};
+};
+
+QCoro::Task<ExportedAppleLadders> exportAll(AppleLadderExporter& exporter, std::string token,
+                                            std::vector<AppStoreTerritory> territories)
+{
+    const AppleLadderProducts products = co_await exporter.findProducts(token, std::nullopt, std::nullopt);
+    co_return co_await exporter.exportLadders(token, products, std::move(territories));
+}
+
+void BM_ExportEveryTerritory(benchmark::State& state)
+{
+    const std::vector<AppStoreTerritory> territories = appStoreTerritories();
+    std::vector<FakePricePointLadders::Territory> served;
+    for (const AppStoreTerritory& territory : territories) {
+        // Kosovo's currency is missing from the list; App Store Connect answers EUR.
+        served.push_back({territory.code, territory.currency.value_or("EUR")});
+    }
+    const auto reads = static_cast<std::int64_t>(2 * territories.size());
+    const auto window = static_cast<std::int64_t>(AppleLadderExporter::kConcurrentReads);
+    const double idealMs = static_cast<double>((kSequentialReads + (reads + window - 1) / window) * kLatency.count());
+    double elapsedMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchRig rig(served);
+        const std::string token = AppleClient::signToken(rig.clock, AppleLadderAccount::kIssuerId,
+                                                         AppleLadderAccount::kKeyId, rig.account.key.privatePem);
+        // The server builds its answers once, untimed: its own work runs on the client's thread
+        // here, where App Store Connect's runs elsewhere.
+        rig.account.server.setLatency(0ms);
+        (void)waitFor(exportAll(rig.exporter, token, territories), 120s);
+        rig.account.server.setLatency(kLatency);
+        state.ResumeTiming();
+
+        const auto started = std::chrono::steady_clock::now();
+        const ExportedAppleLadders ladders = waitFor(exportAll(rig.exporter, token, territories), 120s);
+        elapsedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+
+        state.PauseTiming();
+        if (ladders.subscription.size() != territories.size() || ladders.nonRenewing.size() != territories.size()) {
+            state.SkipWithError("not every territory was exported");
+        }
+        benchmark::DoNotOptimize(ladders);
+        state.ResumeTiming();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["elapsed_ms"] = elapsedMs / iterations;
+    state.counters["ideal_ms"] = idealMs;
+    state.counters["ratio"] = elapsedMs / iterations / idealMs;
+}
+BENCHMARK(BM_ExportEveryTerritory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace ferrolin
+
+int main(int argc, char** argv)
+{
+    return ferrolin::runEventLoopBenchmarks(argc, argv);
+}
