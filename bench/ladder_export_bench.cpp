@@ -22,7 +22,7 @@
 #include "foundation/asset_bundle.h"
 #include "foundation/clock.h"
 #include "foundation/log.h"
-#include "services/apple/apple_client.h"
+#include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_ladder_exporter.h"
 #include "services/apple/apple_transport.h"
 #include "services/support/sleeper.h"
@@ -81,8 +81,8 @@ void BM_ExportEveryTerritory(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         BenchRig rig(served);
-        const std::string token = AppleClient::signToken(rig.clock, AppleLadderAccount::kIssuerId,
-                                                         AppleLadderAccount::kKeyId, rig.account.key.privatePem);
+        const std::string token = AppStoreConnectClient::signToken(
+            rig.clock, AppleLadderAccount::kIssuerId, AppleLadderAccount::kKeyId, rig.account.key.privatePem);
         // The server builds its answers once, untimed: its own work runs on the client's thread
         // here, where App Store Connect's runs elsewhere.
         rig.account.server.setLatency(0ms);

@@ -15,7 +15,7 @@
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "services/apple/apple_client.h"
+#include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_ladder_exporter.h"
 #include "services/apple/apple_token_source.h"
 #include "services/apple/apple_transport.h"
@@ -151,7 +151,7 @@ QCoro::Task<int> exportLadders(Options options, AppleLadderCommandEnvironment& e
     const Clock& clock = environment.clock;
     // Signs at once, so a key that cannot be read fails before any request.
     auto tokens = std::make_shared<AppleTokenSource>(clock, [&clock, options, privateKey] {
-        return AppleClient::signToken(clock, options.issuerId, options.keyId, privateKey);
+        return AppStoreConnectClient::signToken(clock, options.issuerId, options.keyId, privateKey);
     });
     AppleTransport transport(environment.http, environment.sleeper, environment.errorLogger, environment.apiBaseUrl);
     const AppleTransport::TokenSourceRegistration registration = transport.registerTokenSource(tokens);
