@@ -189,13 +189,15 @@ std::string labelOf(const Json& row, std::string_view fallbackPrefix, std::size_
     return readText(row, kLabelKeys).value_or(std::string(fallbackPrefix) + std::to_string(number));
 }
 
-template <typename Draft>
-ConnectionBulkParseResult<Draft> withWarnings(std::vector<Draft> drafts)
+// Every row read into a draft by `readRow(row, number)`, and the warning about several primaries.
+template <typename Draft, typename ReadRow>
+ConnectionBulkParseResult<Draft> parseRows(std::string_view text, StorePlatform platform, ReadRow readRow)
 {
-    ConnectionBulkParseResult<Draft> result{.drafts = std::move(drafts), .warnings = {}};
+    ConnectionBulkParseResult<Draft> result;
     std::size_t primaries = 0;
-    for (const Draft& draft : result.drafts) {
-        primaries += draft.isPrimary ? 1 : 0;
+    for (const Json& row : readConnectionEntries(text, platform)) {
+        result.drafts.push_back(readRow(row, result.drafts.size() + 1));
+        primaries += result.drafts.back().isPrimary ? 1 : 0;
     }
     if (primaries > 1) {
         result.warnings.emplace_back(
@@ -209,36 +211,28 @@ ConnectionBulkParseResult<Draft> withWarnings(std::vector<Draft> drafts)
 ConnectionBulkParseResult<AppleConnectionImportDraft>
 ConnectionBulkImportService::parseAppleJson(std::string_view text) const
 {
-    std::vector<AppleConnectionImportDraft> drafts;
-    std::size_t number = 0;
-    for (const Json& row : readConnectionEntries(text, StorePlatform::apple)) {
-        ++number;
+    return parseRows<AppleConnectionImportDraft>(text, StorePlatform::apple, [](const Json& row, std::size_t number) {
         AppleConnectionImportDraft draft;
         draft.apiKeyId = required(readText(row, kApiKeyIdKeys), number, "apiKeyId");
         draft.issuerId = required(readText(row, kIssuerIdKeys), number, "issuerId");
         draft.privateKey = required(readText(row, kPrivateKeyKeys), number, "privateKey");
         draft.label = labelOf(row, "Apple Account ", number);
         draft.isPrimary = readPrimary(row);
-        drafts.push_back(std::move(draft));
-    }
-    return withWarnings(std::move(drafts));
+        return draft;
+    });
 }
 
 ConnectionBulkParseResult<GoogleConnectionImportDraft>
 ConnectionBulkImportService::parseGoogleJson(std::string_view text) const
 {
-    std::vector<GoogleConnectionImportDraft> drafts;
-    std::size_t number = 0;
-    for (const Json& row : readConnectionEntries(text, StorePlatform::google)) {
-        ++number;
+    return parseRows<GoogleConnectionImportDraft>(text, StorePlatform::google, [](const Json& row, std::size_t number) {
         GoogleConnectionImportDraft draft;
         draft.serviceAccountJson = required(readKeyFile(row), number, "serviceAccountJson");
         draft.label = labelOf(row, "Google Account ", number);
         draft.packageNames = readPackageNames(row);
         draft.isPrimary = readPrimary(row);
-        drafts.push_back(std::move(draft));
-    }
-    return withWarnings(std::move(drafts));
+        return draft;
+    });
 }
 
 std::string ConnectionBulkImportService::buildTemplate(StorePlatform platform) const

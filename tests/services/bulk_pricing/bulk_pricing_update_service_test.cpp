@@ -469,5 +469,19 @@ TEST_F(BulkPricingUpdateServiceTest, AFailedPriceReadFailsTheProductWithoutAWrit
     EXPECT_EQ(operation().completionMessage, "0 updated, 1 failed.");
 }
 
+// App Store app prices are never written by the store client, which still completes normally.
+TEST_F(BulkPricingUpdateServiceTest, AnAppPriceIsNotCountedAsWritten)
+{
+    const PricingEntity app{.id = "com.app|appPrice|com.app", .name = "App", .platform = StorePlatform::apple};
+    const BulkPricingPreview preview = previewOf({draftFor(app, 2.0)}, {app});
+
+    const BulkPricingRunResult result = apply(preview);
+
+    EXPECT_EQ(result.updatedCount, 0);
+    EXPECT_EQ(result.failedCount, 1);
+    EXPECT_TRUE(recorded_.empty());
+    EXPECT_EQ(operation().completionMessage, "0 updated, 1 failed.");
+}
+
 }  // namespace
 }  // namespace ferrolin
