@@ -279,7 +279,7 @@ Json parseJson(std::string_view text)
     try {
         return Json::parse(text, refuseDeepNesting);
     } catch (const Json::parse_error& error) {
-        throw FormatError(error.what());
+        throw JsonSyntaxError(error.what(), error.byte);
     } catch (const Json::out_of_range& error) {
         // "[json.exception.out_of_range.406] number overflow parsing '1e400'"
         const std::string_view detail = error.what();

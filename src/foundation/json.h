@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/date_time.h"
+#include "foundation/errors.h"
 
 namespace ferrolin {
 
@@ -76,8 +77,23 @@ template <typename T, typename Write>
 // The deepest nesting of arrays and objects that parseJson accepts ("[[1]]" nests 2 deep).
 inline constexpr int kMaxJsonDepth = 512;
 
-// Parses JSON text; throws FormatError with the parser's explanation on bad text, on nesting
-// deeper than kMaxJsonDepth and on numbers beyond the range of a double ("1e400").
+// Text that is not JSON. Its message is the parser's explanation, which quotes the text around
+// the fault; callers reading secrets report position() alone.
+class JsonSyntaxError : public FormatError {
+public:
+    JsonSyntaxError(std::string message, std::size_t position)
+        : FormatError(std::move(message))
+        , position_(position)
+    { }
+    // The byte offset at which reading failed, counted from 1.
+    [[nodiscard]] std::size_t position() const noexcept { return position_; }
+
+private:
+    std::size_t position_;
+};
+
+// Parses JSON text; throws JsonSyntaxError on bad text, FormatError on nesting deeper than
+// kMaxJsonDepth and on numbers beyond the range of a double ("1e400").
 [[nodiscard]] Json parseJson(std::string_view text);
 
 }  // namespace ferrolin

@@ -19,6 +19,9 @@ QCoro::Task<std::optional<AppMetadata>> FakeGoogleClient::fetchMetadataForPackag
 
 QCoro::Task<std::vector<StorePrice>> FakeGoogleClient::fetchCurrentPrices(PricingEntity)
 {
+    if (currentPricesFailure) {
+        std::rethrow_exception(currentPricesFailure);
+    }
     co_return std::vector<StorePrice>(currentPrices);
 }
 

@@ -30,6 +30,8 @@ public:
     GoogleFetchResult fetchResult;
     std::map<std::string, AppMetadata> metadataByPackage;
     std::vector<StorePrice> currentPrices;
+    // Every later price read throws this failure instead (an empty pointer answers again).
+    std::exception_ptr currentPricesFailure;
 
     // Every later price write throws this failure (an empty pointer lets calls complete again).
     void failWith(std::exception_ptr failure) { failure_ = std::move(failure); }

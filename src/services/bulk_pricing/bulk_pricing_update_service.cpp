@@ -1,0 +1,409 @@
+#include "services/bulk_pricing/bulk_pricing_update_service.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "foundation/number_text.h"
+#include "foundation/text.h"
+#include "logic/bulk_pricing_template_service.h"
+#include "logic/changed_price_rows.h"
+#include "logic/ladders.h"
+#include "logic/price_update_rows.h"
+#include "services/apple/apple_client.h"
+#include "services/google/google_client.h"
+#include "services/progress_service.h"
+#include "services/store_price_update_result_adapters.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr const char* kProductNotMatchedKey = "bulk_pricing.errors.product_not_matched";
+constexpr const char* kOperationNameKey = "bulk_pricing.titles.update";
+constexpr const char* kCustomPrefix = "custom:";
+
+// The app id of an entity: its id up to the first "|".
+std::string appIdOf(const PricingEntity& entity)
+{
+    return entity.id.substr(0, entity.id.find('|'));
+}
+
+// The strategy as the computation sees it: built-in index keys and "nearest" keep their own
+// index; anything else, custom strategies included, computes on the purchasing-power index.
+struct Strategy {
+    std::string text;
+    std::string computationKey;
+};
+
+Strategy strategyOf(const BulkPricingTemplateDraft& draft)
+{
+    std::string text = trim(draft.strategy);
+    if (text.empty()) {
+        text = "ppp";
+    }
+    const std::string lower = toLowerAscii(text);
+    const bool known
+        = lower == "ppp" || lower == "bigmac" || lower == "spotify" || lower == "netflix" || lower == "nearest";
+    return Strategy{.text = text, .computationKey = known ? lower : "ppp"};
+}
+
+int weightOf(const BulkPricingPreviewItem& item)
+{
+    return std::max(1, static_cast<int>(item.rows.size()));
+}
+
+}  // namespace
+
+double roundGooglePrice(double price)
+{
+    if (price < 1) {
+        return std::round(price * 100) / 100;
+    }
+    if (price < 10) {
+        return std::round(price * 10) / 10;
+    }
+    return std::max(1.0, std::round(price));
+}
+
+BulkPricingUpdateService::BulkPricingUpdateService(LocalAssetRepository& assets, ExchangeRateRepository& rates,
+                                                   PppComputer computer, AppleClient& apple, GoogleClient& google,
+                                                   ProgressService& progress, const Clock& clock,
+                                                   MessageTranslator translate)
+    : assets_(assets)
+    , rates_(rates)
+    , compute_(assets, rates, std::move(computer))
+    , apple_(apple)
+    , google_(google)
+    , progress_(progress)
+    , clock_(clock)
+    , translate_(std::move(translate))
+{ }
+
+std::optional<PricingEntity> BulkPricingUpdateService::findEntity(const BulkPricingTemplateDraft& draft,
+                                                                  const std::vector<PricingEntity>& entities) const
+{
+    const std::string productId = trim(draft.productId);
+    const std::string appId = trim(draft.appId);
+    const std::string connectionId = trim(draft.connectionId);
+    const std::string basePlanId = trim(draft.basePlanId);
+    const std::string purchaseOptionId = trim(draft.purchaseOptionId);
+    const BulkPricingTemplateService templates;
+    for (const PricingEntity& entity : entities) {
+        if (entity.platform != draft.platform || entity.type != draft.productType) {
+            continue;
+        }
+        if (!connectionId.empty() && entity.connectionId.value_or("") != connectionId) {
+            continue;
+        }
+        if (appIdOf(entity) != appId || templates.resolvedProductId(entity) != productId) {
+            continue;
+        }
+        if (!basePlanId.empty() && entity.basePlanId.value_or("") != basePlanId) {
+            continue;
+        }
+        if (!purchaseOptionId.empty() && entity.purchaseOptionId.value_or("") != purchaseOptionId) {
+            continue;
+        }
+        return entity;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<BulkPricingRowBuild> BulkPricingUpdateService::buildRowsForDraft(std::vector<CustomStrategy> strategies,
+                                                                             BulkPricingTemplateDraft draft,
+                                                                             PricingEntity entity,
+                                                                             std::vector<StorePrice> storePrices,
+                                                                             BulkPricingRules rules)
+{
+    if (!draft.newUsBasePrice || !(*draft.newUsBasePrice > 0)) {
+        throw StateError("US base price must be greater than zero.");
+    }
+    const double typed = *draft.newUsBasePrice;
+
+    const std::vector<AppleTerritory>& territories = assets_.loadAppleTerritoriesFor(entity.type);
+    const auto us = std::find_if(territories.begin(), territories.end(), [](const AppleTerritory& territory) {
+        return toUpperAscii(territory.countryCode) == "USA";
+    });
+    if (us == territories.end()) {
+        throw StateError("US price ladder is not available.");
+    }
+    const std::vector<ApplePricePoint> ladder = sortLadder(us->points);
+    if (ladder.empty()) {
+        throw StateError("US price ladder is empty.");
+    }
+    const std::optional<ApplePricePoint> basePoint = findClosestByPrice(ladder, typed);
+    if (!basePoint) {
+        throw StateError("No matching US price point found.");
+    }
+
+    const Strategy strategy = strategyOf(draft);
+    PppComputeExtras extras;
+    if (startsWith(strategy.text, kCustomPrefix)) {
+        const std::string id = strategy.text.substr(std::string_view(kCustomPrefix).size());
+        const auto custom = std::find_if(strategies.begin(), strategies.end(),
+                                         [&id](const CustomStrategy& candidate) { return candidate.id == id; });
+        if (custom == strategies.end()) {
+            throw StateError("Custom strategy not found for " + draft.productId + ".");
+        }
+        extras.custom = *custom;
+    }
+
+    if (!storePrices.empty()) {
+        std::map<std::string, double> current;
+        for (const auto& [iso3, price] : buildStorePriceByIso3Map(storePrices)) {
+            current[iso3] = price.amount;
+        }
+        entity.historicalPrices = std::move(current);
+    }
+    const PricingOptions options{.baseCountryCode = "US",
+                                 .basePricePointId = basePoint->id,
+                                 .minBasePrice = std::max(0.0, rules.minBasePrice),
+                                 .smoothingExponent = 1.0,
+                                 .useNearestRank = rules.useNearestRank || strategy.computationKey == "nearest",
+                                 .preferredEnding = rules.preferredEnding};
+    const bool google = entity.platform == StorePlatform::google;
+    if (google) {
+        extras.basePriceOverride = typed;
+        extras.useExactTargetPrices = true;
+    }
+
+    const Liveness::Token alive = liveness_.token();
+    PricingComputation computation = co_await compute_.compute(strategy.computationKey, entity, options, extras);
+    alive.check();
+    BulkPricingRowBuild build{.rows = std::move(computation.rows),
+                              .requestedUsBasePrice = typed,
+                              .usedUsBasePrice = google ? typed : basePoint->customerPrice,
+                              .basePricePointId = google ? "google_custom_" + numberText(typed) : basePoint->id};
+    if (google) {
+        build.rows = co_await restateForGoogle(std::move(build.rows), storePrices);
+        alive.check();
+    }
+    co_return build;
+}
+
+QCoro::Task<std::vector<TerritoryPricing>>
+BulkPricingUpdateService::restateForGoogle(std::vector<TerritoryPricing> rows,
+                                           const std::vector<StorePrice>& storePrices)
+{
+    std::vector<TerritoryPricing> restated;
+    if (storePrices.empty()) {
+        for (TerritoryPricing& row : rows) {
+            if (row.newPricePoint) {
+                const double price = roundGooglePrice(row.newPricePoint->customerPrice);
+                row.newPricePoint = ApplePricePoint{"custom_" + numberText(price), price};
+                restated.push_back(std::move(row));
+            }
+        }
+        co_return restated;
+    }
+    const InsertionOrderedMap<std::string, StorePrice> byIso3 = buildStorePriceByIso3Map(storePrices);
+    const Liveness::Token alive = liveness_.token();
+    // Rates of each row currency, read once within this call.
+    std::map<std::string, ExchangeRates> ratesByCurrency;
+    for (TerritoryPricing& row : rows) {
+        const StorePrice* store = byIso3.find(upperTrimmed(row.iso3Code));
+        if (store == nullptr || !row.newPricePoint) {
+            continue;
+        }
+        const std::string storeCurrency = upperTrimmed(store->currencyCode);
+        const std::string rowCurrency = upperTrimmed(row.currencyCode);
+        double price = row.newPricePoint->customerPrice;
+        if (rowCurrency != storeCurrency) {
+            auto rates = ratesByCurrency.find(rowCurrency);
+            if (rates == ratesByCurrency.end()) {
+                ExchangeRates loaded = co_await rates_.loadRates(rowCurrency);
+                alive.check();
+                rates = ratesByCurrency.emplace(rowCurrency, std::move(loaded)).first;
+            }
+            const auto rate = rates->second.find(storeCurrency);
+            if (rate == rates->second.end()) {
+                continue;
+            }
+            price *= rate->second;
+        }
+        price = roundGooglePrice(price);
+        row.oldPricePoint = ApplePricePoint{"store_" + numberText(store->amount), store->amount};
+        row.newPricePoint = ApplePricePoint{"custom_" + numberText(price), price};
+        row.currencyCode = storeCurrency;
+        restated.push_back(std::move(row));
+    }
+    co_return restated;
+}
+
+QCoro::Task<BulkPricingPreview> BulkPricingUpdateService::buildPreview(std::vector<CustomStrategy> strategies,
+                                                                       std::vector<BulkPricingTemplateDraft> drafts,
+                                                                       std::vector<PricingEntity> entities,
+                                                                       PreviewProgress onProgress,
+                                                                       BulkPricingRules rules)
+{
+    std::erase_if(drafts, [](const BulkPricingTemplateDraft& draft) { return !draft.enabled; });
+    const int total = static_cast<int>(drafts.size());
+    const Liveness::Token alive = liveness_.token();
+    BulkPricingPreview preview;
+    for (int index = 0; index < total; ++index) {
+        const BulkPricingTemplateDraft& draft = drafts[static_cast<std::size_t>(index)];
+        if (onProgress) {
+            onProgress(index, total, draft.productId);
+        }
+        BulkPricingPreviewItem item{.draft = draft};
+        item.entity = findEntity(draft, entities);
+        if (!item.entity) {
+            item.status = BulkPricingPreviewStatus::error;
+            item.message = translate_(kProductNotMatchedKey, {});
+            preview.items.push_back(std::move(item));
+            continue;
+        }
+        std::exception_ptr failure;
+        BulkPricingRowBuild build;
+        const std::vector<StorePrice> noStorePrices;
+        try {
+            build = co_await buildRowsForDraft(strategies, draft, *item.entity, noStorePrices, rules);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        alive.check();
+        if (failure) {
+            item.status = BulkPricingPreviewStatus::error;
+            item.message = errorText(failure);
+        } else {
+            item.rows = filterChangedRows(build.rows);
+            item.requestedUsBasePrice = build.requestedUsBasePrice;
+            item.usedUsBasePrice = build.usedUsBasePrice;
+        }
+        preview.items.push_back(std::move(item));
+    }
+    if (onProgress) {
+        onProgress(total, total, "Preview ready");
+    }
+    co_return preview;
+}
+
+QCoro::Task<std::optional<BulkPricingPreviewItem>>
+BulkPricingUpdateService::refreshed(BulkPricingPreviewItem item, const std::vector<CustomStrategy>& strategies,
+                                    BulkPricingRules rules)
+{
+    if (!item.storePrices.empty()) {
+        co_return item;
+    }
+    const Liveness::Token alive = liveness_.token();
+    const PricingEntity& entity = *item.entity;
+    std::vector<StorePrice> current;
+    if (entity.platform == StorePlatform::apple) {
+        current = co_await apple_.fetchCurrentPrices(entity);
+    } else {
+        current = co_await google_.fetchCurrentPrices(entity);
+    }
+    alive.check();
+    const BulkPricingRowBuild build = co_await buildRowsForDraft(strategies, item.draft, entity, current, rules);
+    alive.check();
+    std::vector<TerritoryPricing> rows = filterRowsWithEffectiveChanges(build.rows, current);
+    if (rows.empty()) {
+        co_return std::nullopt;
+    }
+    item.storePrices = std::move(current);
+    item.rows = std::move(rows);
+    item.requestedUsBasePrice = build.requestedUsBasePrice;
+    item.usedUsBasePrice = build.usedUsBasePrice;
+    co_return item;
+}
+
+QCoro::Task<bool> BulkPricingUpdateService::write(const BulkPricingPreviewItem& item, const std::string& operationId,
+                                                  int done, int weight)
+{
+    const PricingEntity& entity = *item.entity;
+    if (entity.platform == StorePlatform::google) {
+        GoogleStorePriceUpdateResultAdapter adapter(google_, clock_);
+        const StorePriceUpdateResult result = co_await adapter.updatePricesWithResult(entity, operationId, item.rows);
+        co_return result.allSucceeded();
+    }
+    const std::string name = item.displayName();
+    ProgressService* progress = &progress_;
+    AppleClient::ProgressCallback onProgress
+        = [progress, operationId, name, done, weight](int completed, int, std::optional<std::string> territory) {
+              const std::string step = territory ? name + " \xE2\x80\xA2 " + *territory : "Updating " + name;
+              progress->updateProgress(operationId, done + std::clamp(completed, 0, weight),
+                                       ProgressStepTexts{.currentStepDescription = step});
+          };
+    const DateTime startDate = item.draft.effectiveDate.value_or(clock_.now().toUtc().addHours(24));
+    AppleStorePriceUpdateResultAdapter adapter(apple_, clock_);
+    const StorePriceUpdateResult result = co_await adapter.updatePricesWithResult(
+        entity, std::move(onProgress), operationId, item.draft.preserveExistingSubscribers, item.rows, startDate);
+    co_return result.allSucceeded();
+}
+
+QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPricingPreview preview,
+                                                                         std::vector<CustomStrategy> strategies,
+                                                                         ItemWritten onItemWritten,
+                                                                         BulkPricingRules rules)
+{
+    const std::string operationId = "bulk_price_update_" + std::to_string(clock_.now().millisecondsSinceEpoch());
+    const std::vector<BulkPricingPreviewItem> ready = preview.readyItems();
+    int totalSteps = 0;
+    for (const BulkPricingPreviewItem& item : ready) {
+        totalSteps += weightOf(item);
+    }
+    progress_.startOperation(operationId, translate_(kOperationNameKey, {}),
+                             ProgressStartOptions{.description = std::to_string(ready.size()) + " products queued",
+                                                  .totalSteps = totalSteps,
+                                                  .isForeground = false,
+                                                  .relatedEntityId = std::nullopt});
+
+    const Liveness::Token alive = liveness_.token();
+    BulkPricingRunResult result;
+    int done = 0;
+    for (const BulkPricingPreviewItem& item : ready) {
+        const int weight = weightOf(item);
+        progress_.updateProgress(operationId, done,
+                                 ProgressStepTexts{.currentStepDescription = "Updating " + item.displayName()});
+        if (item.entity && !item.rows.empty()) {
+            std::optional<BulkPricingPreviewItem> written;
+            bool failed = false;
+            try {
+                written = co_await refreshed(item, strategies, rules);
+                alive.check();
+                if (written) {
+                    failed = !co_await write(*written, operationId, done, weight);
+                    alive.check();
+                }
+            } catch (const OwnerDestroyedError&) {
+                throw;
+            } catch (...) {
+                failed = true;
+            }
+            if (failed) {
+                ++result.failedCount;
+            } else if (written) {
+                ++result.updatedCount;
+                result.updatedItems.push_back(*written);
+                bool recorded = true;
+                try {
+                    if (onItemWritten) {
+                        co_await onItemWritten(*written);
+                    }
+                } catch (...) {
+                    recorded = false;
+                }
+                alive.check();
+                if (!recorded) {
+                    result.unrecordedItems.push_back(*written);
+                }
+            }
+        }
+        done += weight;
+        progress_.updateProgress(operationId, done, ProgressStepTexts{.currentStepDescription = item.displayName()});
+    }
+
+    const bool success = result.failedCount == 0 && result.unrecordedItems.empty();
+    std::string message = result.failedCount == 0
+        ? "Updated " + std::to_string(result.updatedCount) + " products."
+        : std::to_string(result.updatedCount) + " updated, " + std::to_string(result.failedCount) + " failed.";
+    if (!result.unrecordedItems.empty()) {
+        message += " Change history not saved for " + std::to_string(result.unrecordedItems.size()) + " products.";
+    }
+    progress_.completeOperation(operationId, success, message);
+    co_return result;
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "logic/message_translator.h"
+#include "models/custom_strategy.h"
+#include "services/bulk_pricing/bulk_pricing_preview.h"
+#include "services/pricing/ppp_compute_service.h"
+#include "services/support/task_helpers.h"
+
+namespace ferrolin {
+
+class AppleClient;
+class Clock;
+class GoogleClient;
+class ProgressService;
+
+// The rows of one draft and the US base price they were computed from.
+struct BulkPricingRowBuild {
+    std::vector<TerritoryPricing> rows{};
+    double requestedUsBasePrice = 0.0;
+    // The matched ladder point's price for App Store products, the typed price for Google Play.
+    double usedUsBasePrice = 0.0;
+    // The ladder point's id, or "google_custom_" and the typed price.
+    std::string basePricePointId{};
+
+    bool operator==(const BulkPricingRowBuild&) const = default;
+};
+
+// The pricing rules shared by every product of one bulk run.
+struct BulkPricingRules {
+    std::optional<double> preferredEnding{};
+    double minBasePrice = 0.0;
+    bool useNearestRank = false;
+
+    bool operator==(const BulkPricingRules&) const = default;
+};
+
+// Reprices many products from typed US base prices: a preview computed from the catalogue, then
+// an apply that reads each product's current prices again, recomputes and writes product after
+// product. App Store products snap to price points; Google Play products take the exact prices,
+// rounded to store-friendly values in each region's store currency. Holds no state between calls.
+class BulkPricingUpdateService {
+public:
+    using PreviewProgress = std::function<void(int done, int total, const std::string& label)>;
+    // Records one written product (the bulk pricing screen's audit entry).
+    using ItemWritten = std::function<QCoro::Task<>(BulkPricingPreviewItem item)>;
+
+    // The dependencies are not owned and must outlive the service and its tasks. `translate`
+    // gives the texts of the product-not-matched error and the operation's name.
+    BulkPricingUpdateService(LocalAssetRepository& assets, ExchangeRateRepository& rates, PppComputer computer,
+                             AppleClient& apple, GoogleClient& google, ProgressService& progress, const Clock& clock,
+                             MessageTranslator translate);
+
+    // The first catalogue entity of the draft's platform, type, app, product, connection (when
+    // given), base plan and purchase option (when given); ids compare trimmed.
+    [[nodiscard]] std::optional<PricingEntity> findEntity(const BulkPricingTemplateDraft& draft,
+                                                          const std::vector<PricingEntity>& entities) const;
+
+    // Computes the draft's rows from its US base price, against `storePrices` when there are any.
+    // Throws StateError for a missing or non-positive price, an unusable US ladder or a custom
+    // strategy that is not in `strategies`; the computation's and the exchange rates' failures
+    // propagate.
+    [[nodiscard]] QCoro::Task<BulkPricingRowBuild>
+    buildRowsForDraft(std::vector<CustomStrategy> strategies, BulkPricingTemplateDraft draft, PricingEntity entity,
+                      std::vector<StorePrice> storePrices, BulkPricingRules rules);
+
+    // One item per enabled draft, ready with its changed rows or an error; never fails as a whole.
+    [[nodiscard]] QCoro::Task<BulkPricingPreview> buildPreview(std::vector<CustomStrategy> strategies,
+                                                               std::vector<BulkPricingTemplateDraft> drafts,
+                                                               std::vector<PricingEntity> entities,
+                                                               PreviewProgress onProgress, BulkPricingRules rules);
+
+    // Writes the ready items one after another under one background operation of the progress
+    // service and awaits `onItemWritten` after each written product. A product's failure is
+    // counted and the run goes on; a failed `onItemWritten` leaves the product updated and lists
+    // it as unrecorded.
+    [[nodiscard]] QCoro::Task<BulkPricingRunResult> applyPreview(BulkPricingPreview preview,
+                                                                 std::vector<CustomStrategy> strategies,
+                                                                 ItemWritten onItemWritten, BulkPricingRules rules);
+
+private:
+    // The item as it will be written, rows recomputed against fresh store prices; none when no
+    // row changes any more.
+    [[nodiscard]] QCoro::Task<std::optional<BulkPricingPreviewItem>>
+    refreshed(BulkPricingPreviewItem item, const std::vector<CustomStrategy>& strategies, BulkPricingRules rules);
+    // True when every row reached the store.
+    [[nodiscard]] QCoro::Task<bool> write(const BulkPricingPreviewItem& item, const std::string& operationId, int done,
+                                          int weight);
+    [[nodiscard]] QCoro::Task<std::vector<TerritoryPricing>>
+    restateForGoogle(std::vector<TerritoryPricing> rows, const std::vector<StorePrice>& storePrices);
+
+    LocalAssetRepository& assets_;
+    ExchangeRateRepository& rates_;
+    PppComputeService compute_;
+    AppleClient& apple_;
+    GoogleClient& google_;
+    ProgressService& progress_;
+    const Clock& clock_;
+    MessageTranslator translate_;
+    Liveness liveness_{"BulkPricingUpdateService"};  // last, so that it dies first
+};
+
+// A Google Play price rounded to a store-friendly value, halves away from zero: two decimals
+// below 1, one decimal below 10, whole units (at least 1) from 10.
+[[nodiscard]] double roundGooglePrice(double price);
+
+}  // namespace ferrolin
