@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "data/local_assets/local_asset_repository.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/in_memory_secure_token_store.h"
@@ -29,7 +30,7 @@
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "models/pricing_models.h"
-#include "services/apple/apple_client.h"
+#include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_static_price_points.h"
 #include "services/apple/apple_subscription_price_writer.h"
 #include "services/support/sleeper.h"
@@ -77,8 +78,9 @@ struct BenchRig {
     InMemorySecureTokenStore tokenStore;
     FixedClock clock{DateTime::utc(2026, 3, 1, 12)};
     TestEcKey key = TestEcKey::generateP256();
-    AppleClient client{tokenStore, server, clientSleeper, errorLogger, clock};
     MemoryAssetBundle assets;
+    LocalAssetRepository localAssets{assets};
+    AppStoreConnectClient client{tokenStore, server, clientSleeper, errorLogger, clock, localAssets};
     AppleStaticPricePoints staticPricePoints{assets};
     AppleSubscriptionPriceWriter writer{client.transport(), clock, staticPricePoints};
 };

@@ -68,4 +68,9 @@ std::string calendarDateText(const DateTime& date)
     return utcDateOf(date).toIso8601String().substr(0, 10);
 }
 
+std::string usPacificToday(const DateTime& now)
+{
+    return calendarDateText(now.addSeconds(3600LL * baseTimezoneOffsetHours("US", now)));
+}
+
 }  // namespace ferrolin

@@ -39,4 +39,7 @@ namespace ferrolin {
 // "YYYY-MM-DD" of the date's own year, month and day, the form App Store Connect takes dates in.
 [[nodiscard]] std::string calendarDateText(const DateTime& date);
 
+// Today as App Store Connect judges start dates: the US Pacific calendar date of the instant.
+[[nodiscard]] std::string usPacificToday(const DateTime& now);
+
 }  // namespace ferrolin

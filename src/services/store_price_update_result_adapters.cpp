@@ -124,8 +124,8 @@ AppleStorePriceUpdateResultAdapter::AppleStorePriceUpdateResultAdapter(AppleClie
 { }
 
 QCoro::Task<StorePriceUpdateResult> AppleStorePriceUpdateResultAdapter::updatePricesWithResult(
-    PricingEntity entity, ApplePriceUpdater::ProgressCallback onProgress, std::string operationId,
-    bool preserveCurrentPrice, std::vector<TerritoryPricing> rows, DateTime startDate)
+    PricingEntity entity, AppleClient::ProgressCallback onProgress, std::string operationId, bool preserveCurrentPrice,
+    std::vector<TerritoryPricing> rows, DateTime startDate)
 {
     const DateTime startedAt = clock_.now();
     std::vector<TerritoryWriteOutcome> outcomes;

@@ -10,11 +10,10 @@
 #include "models/pricing_models_fwd.h"
 #include "models/store_price_update_result.h"
 #include "models/territory_write_outcome.h"
-#include "services/apple/apple_price_updater.h"
+#include "services/apple/apple_client.h"
 
 namespace ferrolin {
 
-class AppleClient;
 class Clock;
 class GoogleClient;
 
@@ -31,9 +30,8 @@ public:
     AppleStorePriceUpdateResultAdapter(AppleClient& client, const Clock& clock);
 
     [[nodiscard]] QCoro::Task<StorePriceUpdateResult>
-    updatePricesWithResult(PricingEntity entity, ApplePriceUpdater::ProgressCallback onProgress,
-                           std::string operationId, bool preserveCurrentPrice, std::vector<TerritoryPricing> rows,
-                           DateTime startDate);
+    updatePricesWithResult(PricingEntity entity, AppleClient::ProgressCallback onProgress, std::string operationId,
+                           bool preserveCurrentPrice, std::vector<TerritoryPricing> rows, DateTime startDate);
 
     // One result per row, in row order, from the writer's outcomes on normal completion or from
     // the failure (an ApplePriceUpdateException's outcomes where it has one for the territory).

@@ -2,18 +2,21 @@
 
 #include <string>
 
+#include "data/local_assets/local_asset_repository.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/in_memory_secure_token_store.h"
+#include "fakes/memory_asset_bundle.h"
 #include "fakes/recording_error_logger.h"
 #include "fakes/test_ec_key.h"
 #include "foundation/clock.h"
 #include "foundation/date_time.h"
-#include "services/apple/apple_client.h"
+#include "models/pricing_entity.h"
+#include "services/apple/app_store_connect_client.h"
 #include "services/support/sleeper.h"
 
 namespace ferrolin {
 
-// An AppleClient wired to the fake App Store Connect server, in virtual time, with one API key
+// An AppStoreConnectClient wired to the fake App Store Connect server, in virtual time, with one API key
 // that the server knows. Tests of the client's operations build on it.
 struct AppleClientHarness {
     static constexpr const char* kKeyId = "2X9R4HXF34";
@@ -26,10 +29,23 @@ struct AppleClientHarness {
     InMemorySecureTokenStore tokenStore;
     FixedClock clock{DateTime::utc(2026, 3, 1, 12)};
     TestEcKey key = TestEcKey::generateP256();
-    AppleClient client{tokenStore, server, clientSleeper, errorLogger, clock};
+    // The price-point ladders of the client's catalogue and price reads (replace them with put()
+    // before the first read).
+    MemoryAssetBundle ladderAssets;
+    LocalAssetRepository localAssets{ladderAssets};
+    AppStoreConnectClient client{tokenStore, server, clientSleeper, errorLogger, clock, localAssets};
 
     AppleClientHarness()
     {
+        // Listed out of price order, as nothing in the asset promises an order.
+        const std::string ladder
+            = R"({"territories":[)"
+              R"({"countryCode":"GBR","countryName":"United Kingdom","currencyCode":"GBP",)"
+              R"("points":[{"id":"gbr-1","customerPrice":0.99}]},)"
+              R"({"countryCode":"USA","countryName":"United States","currencyCode":"USD",)"
+              R"("points":[{"id":"usa-2","customerPrice":1.99},{"id":"usa-1","customerPrice":0.99}]}]})";
+        ladderAssets.put(LocalAssetRepository::kSubscriptionLadderAsset, ladder);
+        ladderAssets.put(LocalAssetRepository::kNonRenewingLadderAsset, ladder);
         server.addApiKey(kKeyId, kIssuerId, key.publicPem);
         server.setClock(clock);
     }
@@ -49,4 +65,24 @@ struct AppleClientHarness {
     }
 };
 
+namespace test {
+
+// An Apple product of the connection whose resource id is `resourceId`, the third part of its
+// id ("com.example.app|<type>|<resource id>"); an empty one leaves the product without ids.
+[[nodiscard]] inline PricingEntity appleProduct(EntityType type, const std::string& resourceId,
+                                                const std::string& connectionId)
+{
+    PricingEntity entity;
+    entity.id = "com.example.app|" + std::string(name(type)) + "|" + resourceId;
+    entity.name = "Product";
+    entity.type = type;
+    entity.platform = StorePlatform::apple;
+    if (!resourceId.empty()) {
+        entity.storeResourceId = resourceId;
+    }
+    entity.connectionId = connectionId;
+    return entity;
+}
+
+}  // namespace test
 }  // namespace ferrolin

@@ -3,7 +3,7 @@
 #include "fakes/apple_client_harness.h"
 #include "fakes/memory_asset_bundle.h"
 #include "fakes/recording_quentra_service.h"
-#include "services/apple/apple_client.h"
+#include "services/apple/app_store_connect_client.h"
 
 namespace ferrolin {
 
@@ -13,7 +13,8 @@ namespace ferrolin {
 struct ApplePriceWritingHarness : AppleClientHarness {
     MemoryAssetBundle assets;
     RecordingQuentraService quentra;
-    AppleClient writingClient{tokenStore, server, clientSleeper, errorLogger, clock, assets, quentra};
+    AppStoreConnectClient writingClient{tokenStore, server,      clientSleeper, errorLogger,
+                                        clock,      localAssets, assets,        quentra};
 };
 
 }  // namespace ferrolin

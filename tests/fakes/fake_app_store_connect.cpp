@@ -73,6 +73,11 @@ FakeAppStoreConnect::FakeAppStoreConnect(Sleeper& sleeper, std::string baseUrl)
     route("GET", "/v1/apps", [this](const FakeAscRequest& request) { return listApps(request); });
 }
 
+void FakeAppStoreConnect::serveOrigin(std::string baseUrl, Handler handler)
+{
+    origins_[urlOrigin(baseUrl)] = std::move(handler);
+}
+
 void FakeAppStoreConnect::addApiKey(std::string keyId, std::string issuerId, std::string publicKeyPem)
 {
     keys_[std::move(keyId)] = ApiKey{.issuerId = std::move(issuerId), .publicKeyPem = std::move(publicKeyPem)};
@@ -135,13 +140,14 @@ std::optional<std::string> FakeAppStoreConnect::today() const
     if (clock_ == nullptr) {
         return std::nullopt;
     }
-    return calendarDateText(clock_->now().addSeconds(3600LL * baseTimezoneOffsetHours("US", clock_->now())));
+    return usPacificToday(clock_->now());
 }
 
 void FakeAppStoreConnect::record(const HttpRequest& request) const
 {
     const char* file = std::getenv("FERROLIN_FAKE_ASC_RECORD");
-    if (!recording_ || file == nullptr || *file == '\0') {
+    // Only App Store Connect requests: the API description knows no other host.
+    if (!recording_ || file == nullptr || *file == '\0' || urlOrigin(request.url) != urlOrigin(baseUrl_)) {
         return;
     }
     Json line{{"method", request.method}, {"url", request.url}};
@@ -186,7 +192,11 @@ QCoro::Task<HttpResponse> FakeAppStoreConnect::send(HttpRequest request)
         co_return *scripted->response;
     }
     if (parsed.origin != urlOrigin(baseUrl_)) {
-        throw HttpError::connectionFailed(request.url, "connection refused");
+        const auto served = origins_.find(parsed.origin);
+        if (served == origins_.end()) {
+            throw HttpError::connectionFailed(request.url, "connection refused");
+        }
+        co_return served->second(parsed);
     }
     parsed.authorized = isAuthorized(request);
     requests_[index].authorized = parsed.authorized;
@@ -280,6 +290,12 @@ HttpResponse FakeAppStoreConnect::listApps(const FakeAscRequest& request) const
         if (!bundleId || optionalString(attributes, "bundleId") == *bundleId) {
             apps.push_back(app);
         }
+    }
+    if (request.queryValue("sort") == "name") {
+        const auto nameOf = [](const Json& app) {
+            return app.contains("attributes") ? optionalString(app.at("attributes"), "name").value_or("") : "";
+        };
+        std::ranges::stable_sort(apps, [&](const Json& a, const Json& b) { return nameOf(a) < nameOf(b); });
     }
     return collectionPage(request, apps);
 }

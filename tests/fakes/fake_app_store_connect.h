@@ -35,11 +35,13 @@ class Clock;
 // line {"method", "url", "body"}, so that a whole test run can be checked against the API
 // description.
 //
+// Requests to another origin are refused as a closed port unless a scripted answer or
+// serveOrigin() answers them.
 // Routes are method + path pattern ("/v1/apps/{appId}/inAppPurchasesV2"); the most recently
 // added matching route answers, so a test can replace a built-in one. Scripted answers
 // (statuses, transport errors, hangs) for a method and path are consumed in order before the
 // routes and before the token check, like answers of the infrastructure in front of the API.
-// Built in: GET /v1/apps (limit, filter[bundleId], cursor paging) over addApp().
+// Built in: GET /v1/apps (limit, filter[bundleId], sort=name, cursor paging) over addApp().
 //
 // Answers come back on a later event-loop turn, never synchronously. Latency and hangs wait on
 // the injected Sleeper (give the fake a sleeper of its own, so that its waits do not mix with
@@ -61,6 +63,11 @@ public:
 
     // Routes.
     void route(std::string method, std::string pattern, Handler handler);
+    // Answers every request to another origin (scheme, host and port of `baseUrl`) with the
+    // handler: a public service the client reaches through the same HttpClient. Such requests
+    // carry no token, are not held to the API description and are not recorded; they are still
+    // held, delayed and scripted like the others.
+    void serveOrigin(std::string baseUrl, Handler handler);
 
     // Scripted answers for the next requests of the method and path (no query).
     void enqueue(std::string method, std::string path, HttpResponse response);
@@ -152,6 +159,7 @@ private:
     std::map<std::string, ApiKey> keys_;
     std::vector<Json> apps_;
     std::vector<Route> routes_;
+    std::map<std::string, Handler> origins_;
     std::deque<Scripted> scripted_;
     std::vector<FakeAscRequest> requests_;
     std::vector<std::coroutine_handle<>> held_;

@@ -1,5 +1,6 @@
 #include "fakes/fake_asc_products.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -31,6 +32,29 @@ std::vector<Json> referencesOf(const Json& item, const std::string& relationship
     return data.is_array() ? data.get<std::vector<Json>>() : std::vector<Json>{};
 }
 
+// Keeps only the attributes and relationships that the request's fields[<type>] names, as
+// App Store Connect answers sparse field sets; everything without such a key stays.
+void keepRequestedFields(Json& resource, const FakeAscRequest& request)
+{
+    const std::optional<std::string> fields = request.queryValue("fields[" + resource.value("type", "") + "]");
+    if (!fields) {
+        return;
+    }
+    const std::vector<std::string> names = split(*fields, ",");
+    for (const char* member : {"attributes", "relationships"}) {
+        if (!resource.contains(member) || !resource.at(member).is_object()) {
+            continue;
+        }
+        Json kept = Json::object();
+        for (const auto& [name, value] : resource.at(member).items()) {
+            if (std::ranges::find(names, name) != names.end()) {
+                kept[name] = value;
+            }
+        }
+        resource[member] = std::move(kept);
+    }
+}
+
 }  // namespace
 
 FakeAscProducts::FakeAscProducts(FakeAppStoreConnect& server)
@@ -53,6 +77,32 @@ void FakeAscProducts::installRoutes()
             }
         }
         return notFound();
+    });
+    server_.route("GET", "/v1/apps/{appId}/relationships/appPriceSchedule", [this](const FakeAscRequest& request) {
+        const auto found = appPriceSchedules_.find(request.pathParameters.at("appId"));
+        if (found == appPriceSchedules_.end()) {
+            return FakeAppStoreConnect::resourceNotFoundResponse("apps");
+        }
+        return FakeAppStoreConnect::jsonResponse(
+            200,
+            Json{{"data", reference("appPriceSchedules", found->second)}, {"links", Json{{"self", request.raw.url}}}});
+    });
+    server_.route("GET", "/v1/appPriceSchedules/{id}/manualPrices", [this](const FakeAscRequest& request) {
+        const auto found = manualAppPricesBySchedule_.find(request.pathParameters.at("id"));
+        if (found == manualAppPricesBySchedule_.end()) {
+            return FakeAppStoreConnect::resourceNotFoundResponse("appPriceSchedules");
+        }
+        HttpResponse answer = page(request, found->second);
+        Json body = parseJson(answer.body);
+        for (const char* member : {"data", "included"}) {
+            if (body.contains(member)) {
+                for (Json& resource : body.at(member)) {
+                    keepRequestedFields(resource, request);
+                }
+            }
+        }
+        answer.body = compactText(body);
+        return answer;
     });
     server_.route("GET", "/v1/apps/{appId}/subscriptionGroups", [this](const FakeAscRequest& request) {
         return page(request, listed(groupsByApp_, request.pathParameters.at("appId")));
@@ -84,6 +134,35 @@ void FakeAscProducts::installRoutes()
                       }
                       return page(request, territories);
                   });
+}
+
+void FakeAscProducts::addAppPriceSchedule(const std::string& appId, const std::string& scheduleId)
+{
+    appPriceSchedules_[appId] = scheduleId;
+    manualAppPricesBySchedule_[scheduleId];
+}
+
+void FakeAscProducts::addAppManualPrice(const std::string& scheduleId, const std::string& territoryId,
+                                        const std::string& customerPrice, const std::optional<std::string>& startDate,
+                                        const std::optional<std::string>& endDate)
+{
+    std::vector<Json>& prices = manualAppPricesBySchedule_[scheduleId];
+    const std::string suffix = scheduleId + "-" + std::to_string(prices.size() + 1);
+    const std::string pointId = "app-point-" + suffix;
+    addIncludable(Json{
+        {"type", "appPricePoints"},
+        {"id", pointId},
+        {"attributes", Json{{"customerPrice", customerPrice}, {"proceeds", customerPrice}}},
+        {"relationships", Json{{"territory", FakeAppStoreConnect::toOneRelationship("territories", territoryId)}}}});
+    Json attributes{{"manual", true}};
+    attributes["startDate"] = startDate ? Json(*startDate) : Json();
+    attributes["endDate"] = endDate ? Json(*endDate) : Json();
+    prices.push_back(Json{{"type", "appPrices"},
+                          {"id", "app-price-" + suffix},
+                          {"attributes", attributes},
+                          {"relationships",
+                           Json{{"appPricePoint", FakeAppStoreConnect::toOneRelationship("appPricePoints", pointId)},
+                                {"territory", FakeAppStoreConnect::toOneRelationship("territories", territoryId)}}}});
 }
 
 void FakeAscProducts::addInAppPurchase(const std::string& appId, Json purchase)

@@ -41,6 +41,15 @@ public:
                              std::vector<std::string> availableTerritories = {});
     // A resource that answers include when one of their items refers to it.
     void addIncludable(Json resource);
+    // An app's price schedule: /v1/apps/{appId}/relationships/appPriceSchedule answers its id (an
+    // app without one 404) and /v1/appPriceSchedules/{id}/manualPrices its manual prices, with
+    // their price points included when asked for and the sparse fields honoured.
+    void addAppPriceSchedule(const std::string& appId, const std::string& scheduleId);
+    // A manual price of the schedule at a price point of its own priced `customerPrice` (as
+    // App Store Connect writes it, a text); dates "YYYY-MM-DD" or absent.
+    void addAppManualPrice(const std::string& scheduleId, const std::string& territoryId,
+                           const std::string& customerPrice, const std::optional<std::string>& startDate,
+                           const std::optional<std::string>& endDate);
 
     // Resource builders.
     [[nodiscard]] static Json territory(const std::string& id, const std::optional<std::string>& currency);
@@ -78,6 +87,8 @@ private:
     std::map<std::string, std::vector<Json>> availabilitiesBySubscription_;
     std::map<std::string, std::vector<std::string>> territoriesByAvailability_;
     std::map<std::string, Json> includables_;
+    std::map<std::string, std::string> appPriceSchedules_;  // app id to schedule id
+    std::map<std::string, std::vector<Json>> manualAppPricesBySchedule_;
 };
 
 }  // namespace ferrolin

@@ -37,6 +37,61 @@ FakeSubscriptionPrices::FakeSubscriptionPrices(FakeAppStoreConnect& server, std:
                   [this](const FakeAscRequest& request) { return deletePrice(request); });
     server_.route("POST", "/v1/subscriptionPrices",
                   [this](const FakeAscRequest& request) { return createPrice(request); });
+    server_.route("GET", "/v1/subscriptions/{id}/introductoryOffers", [this](const FakeAscRequest& request) {
+        if (request.pathParameters.at("id") != subscriptionId_) {
+            return FakeAppStoreConnect::resourceNotFoundResponse("subscriptions");
+        }
+        return server_.collectionPage(request, offers_, offerIncluded_);
+    });
+    server_.route("DELETE", "/v1/subscriptionIntroductoryOffers/{id}",
+                  [this](const FakeAscRequest& request) { return deleteOffer(request); });
+    server_.route("POST", "/v1/subscriptionIntroductoryOffers",
+                  [this](const FakeAscRequest& request) { return createOffer(request); });
+}
+
+void FakeSubscriptionPrices::addIntroductoryOffer(const std::string& id, const std::string& territory,
+                                                  const std::string& pricePointId, double customerPrice,
+                                                  Json attributes)
+{
+    offers_.push_back(Json{{"type", "subscriptionIntroductoryOffers"},
+                           {"id", id},
+                           {"attributes", std::move(attributes)},
+                           {"relationships",
+                            Json{{"subscriptionPricePoint", relationship("subscriptionPricePoints", pricePointId)},
+                                 {"territory", relationship("territories", territory)}}}});
+    offerIncluded_.push_back(Json{{"type", "subscriptionPricePoints"},
+                                  {"id", pricePointId},
+                                  {"attributes", Json{{"customerPrice", numberText(customerPrice)}}}});
+    offerIncluded_.push_back(
+        Json{{"type", "territories"}, {"id", territory}, {"attributes", Json{{"currency", "EUR"}}}});
+}
+
+HttpResponse FakeSubscriptionPrices::deleteOffer(const FakeAscRequest& request)
+{
+    const std::string id = request.pathParameters.at("id");
+    writes_.push_back(Write{.method = "DELETE", .target = id, .body = Json(), .inFlight = server_.inFlight()});
+    const auto found = std::ranges::find_if(offers_, [&](const Json& offer) { return offer.at("id") == id; });
+    if (found == offers_.end()) {
+        return FakeAppStoreConnect::resourceNotFoundResponse("subscriptionIntroductoryOffers");
+    }
+    offers_.erase(found);
+    return HttpResponse{.status = 204, .headers = {}, .body = {}};
+}
+
+HttpResponse FakeSubscriptionPrices::createOffer(const FakeAscRequest& request)
+{
+    Json body = request.jsonBody();
+    const Json& relationships = body["data"]["relationships"];
+    const std::string territory = relationships["territory"]["data"]["id"].get<std::string>();
+    writes_.push_back(Write{.method = "POST", .target = territory, .body = body, .inFlight = server_.inFlight()});
+    const Json created{{"type", "subscriptionIntroductoryOffers"},
+                       {"id", "offer-created-" + std::to_string(writes_.size())},
+                       {"attributes", body["data"]["attributes"]},
+                       {"relationships",
+                        Json{{"subscriptionPricePoint", relationships["subscriptionPricePoint"]},
+                             {"territory", relationships["territory"]}}}};
+    offers_.push_back(created);
+    return FakeAppStoreConnect::jsonResponse(201, Json{{"data", created}});
 }
 
 void FakeSubscriptionPrices::addPrice(const std::string& id, const std::string& territory, const std::string& planType,

@@ -15,6 +15,7 @@ QCoro::Task<std::optional<std::string>> InMemorySecureTokenStore::readToken(std:
 
 QCoro::Task<> InMemorySecureTokenStore::saveToken(std::string key, std::string value)
 {
+    savedKeys_.push_back(key);
     values_[std::move(key)] = std::move(value);
     co_return;
 }

@@ -21,11 +21,14 @@ public:
     void put(const std::string& key, const std::string& value) { values_[key] = value; }
     [[nodiscard]] const std::map<std::string, std::string>& values() const { return values_; }
     [[nodiscard]] const std::vector<std::string>& readKeys() const { return readKeys_; }
+    // The keys of every saveToken, in the order written.
+    [[nodiscard]] const std::vector<std::string>& savedKeys() const { return savedKeys_; }
     [[nodiscard]] const std::vector<std::string>& deletedKeys() const { return deletedKeys_; }
 
 private:
     std::map<std::string, std::string> values_;
     std::vector<std::string> readKeys_;
+    std::vector<std::string> savedKeys_;
     std::vector<std::string> deletedKeys_;
 };
 

@@ -19,15 +19,17 @@ AppleApiException::AppleApiException(std::string message, std::string uri, std::
 
 bool AppleApiException::isReconnectRecoverable() const
 {
-    if (statusCode_ == 401) {
-        return true;
-    }
+    return statusCode_ == 401 || namesMissingAgreementOrAuthorization(body_);
+}
+
+bool namesMissingAgreementOrAuthorization(std::string_view text)
+{
     static constexpr std::array<std::string_view, 3> kMarkers{
         "FORBIDDEN.REQUIRED_AGREEMENTS_MISSING_OR_EXPIRED",
         "A REQUIRED AGREEMENT IS MISSING OR HAS EXPIRED",
         "NOT_AUTHORIZED",
     };
-    const std::string upper = toUpperAscii(body_);
+    const std::string upper = toUpperAscii(text);
     for (const std::string_view marker : kMarkers) {
         if (contains(upper, marker)) {
             return true;

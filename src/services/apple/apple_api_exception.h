@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "foundation/errors.h"
 #include "services/http/http_client.h"
@@ -33,5 +34,9 @@ private:
     std::string body_;
     HttpHeaders headers_;
 };
+
+// Whether a text (any letter case) says that an agreement is missing or expired or that the key
+// is not authorised.
+[[nodiscard]] bool namesMissingAgreementOrAuthorization(std::string_view text);
 
 }  // namespace ferrolin

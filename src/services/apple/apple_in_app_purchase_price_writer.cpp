@@ -42,12 +42,6 @@ QueryParameters manualPriceQuery()
     return {{"include", "inAppPurchasePricePoint,territory"}, {"limit", "200"}};
 }
 
-// Today as App Store Connect judges start dates: the US Pacific calendar date.
-std::string pacificToday(const DateTime& now)
-{
-    return calendarDateText(now.addSeconds(3600LL * baseTimezoneOffsetHours("US", now)));
-}
-
 std::string pageCapMessage(const std::string& what)
 {
     return what + " run past the transport's cap of " + std::to_string(AppleTransport::kMaxPages)
@@ -336,7 +330,7 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
                                             std::string baseTerritory, std::vector<IapScheduledPrice> existing,
                                             PricedRows priced)
 {
-    const std::string today = pacificToday(clock_.now());
+    const std::string today = usPacificToday(clock_.now());
     const std::string base3
         = baseTerritory.size() == 2 ? iso3ForIso2(baseTerritory).value_or(baseTerritory) : baseTerritory;
     std::vector<IapScheduledPrice> changes;

@@ -5,15 +5,15 @@
 
 #include "logic/changed_price_rows.h"
 #include "models/pricing_models.h"
-#include "services/apple/apple_client.h"
+#include "services/apple/app_store_connect_client.h"
 #include "services/quentra_service.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
-ApplePriceUpdater::ApplePriceUpdater(AppleClient& client, const AssetBundle& assets, QuentraService& quentraService,
-                                     Sleeper& sleeper, const Clock& clock)
+ApplePriceUpdater::ApplePriceUpdater(AppStoreConnectClient& client, const AssetBundle& assets,
+                                     QuentraService& quentraService, Sleeper& sleeper, const Clock& clock)
     : client_(client)
     , quentraService_(quentraService)
     , sleeper_(sleeper)

@@ -17,7 +17,7 @@
 
 namespace ferrolin {
 
-class AppleClient;
+class AppStoreConnectClient;
 class AssetBundle;
 class Clock;
 class QuentraService;
@@ -37,8 +37,8 @@ public:
     // The dependencies are not owned and must outlive the updater; the client's credentials,
     // token and transport serve every write. `assets` holds the built-in subscription price
     // points, read on the first subscription write.
-    ApplePriceUpdater(AppleClient& client, const AssetBundle& assets, QuentraService& quentraService, Sleeper& sleeper,
-                      const Clock& clock);
+    ApplePriceUpdater(AppStoreConnectClient& client, const AssetBundle& assets, QuentraService& quentraService,
+                      Sleeper& sleeper, const Clock& clock);
 
     // Events: only priceUpdateSkipped (no changed row, count 0; an app price, count of changed
     // rows), else priceUpdateStarted followed by priceUpdateSucceeded or priceUpdateFailed, all
@@ -49,13 +49,16 @@ public:
     updatePrices(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
                  std::vector<TerritoryPricing> rows, DateTime startDate);
 
+    // The built-in subscription price-point table of the writers.
+    [[nodiscard]] AppleStaticPricePoints& staticPricePoints() { return staticPricePoints_; }
+
 private:
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     write(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
           std::vector<TerritoryPricing> rows, DateTime startDate);
     void sendEvent(QuentraEvent event, const PricingEntity& entity, std::size_t territoryCount);
 
-    AppleClient& client_;
+    AppStoreConnectClient& client_;
     QuentraService& quentraService_;
     Sleeper& sleeper_;
     AppleStaticPricePoints staticPricePoints_;

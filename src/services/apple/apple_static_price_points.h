@@ -8,7 +8,7 @@
 
 namespace ferrolin {
 
-// The built-in subscription price-point table of one AppleClient: loaded on first use from the
+// The built-in subscription price-point table of one AppStoreConnectClient: loaded on first use from the
 // subscription ladder asset and kept for the client's life. A failed load is logged and leaves
 // the table empty for good, so every later lookup finds nothing instead of re-reading a broken
 // asset on each write.

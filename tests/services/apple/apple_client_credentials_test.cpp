@@ -48,14 +48,14 @@ TEST(AppleClientCredentials, PastedKeyFormsBecomeTheSamePemAndSign)
     const std::vector<Case> cases{
         {"as written", pem},
         {"bare base64 body", body},
-        {"bare body in lines with CR LF", replaceAll(AppleClient::wrapBase64(body), "\n", "\r\n")},
+        {"bare body in lines with CR LF", replaceAll(AppStoreConnectClient::wrapBase64(body), "\n", "\r\n")},
         {"PEM lines with CR LF", replaceAll(pem, "\n", "\r\n")},
         {"PEM lines with lone CR", replaceAll(pem, "\n", "\r")},
         {"PEM with blanks around and inside", "  \n" + replaceAll(pem, "\n", " \n\t") + "\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AppleClient::normalizePem(c.pasted), pem);
+        EXPECT_EQ(AppStoreConnectClient::normalizePem(c.pasted), pem);
         EXPECT_TRUE(
             waitFor(h.client.testConnection(AppleClientHarness::kKeyId, AppleClientHarness::kIssuerId, c.pasted)));
         EXPECT_TRUE(h.server.requests().back().authorized);
@@ -86,9 +86,9 @@ TEST(AppleClientCredentials, UnreadableKeysFailWithTheInvalidKeyMessage)
     AppleClientHarness h;
     const TestEcKey p384 = TestEcKey::generate("P-384");
     const std::string unterminated = "-----BEGIN PRIVATE KEY-----\n" + h.key.privateKeyBody();
-    EXPECT_EQ(AppleClient::normalizePem(unterminated),
+    EXPECT_EQ(AppStoreConnectClient::normalizePem(unterminated),
               "-----BEGIN PRIVATE KEY-----\n"
-                  + AppleClient::wrapBase64("-----BEGINPRIVATEKEY-----" + h.key.privateKeyBody())
+                  + AppStoreConnectClient::wrapBase64("-----BEGINPRIVATEKEY-----" + h.key.privateKeyBody())
                   + "-----END PRIVATE KEY-----\n");
     struct Case {
         std::string name;
@@ -199,15 +199,15 @@ TEST(AppleClientCredentials, ConnectionTestPassesOtherFailuresOn)
 
 TEST(AppleClientCredentials, NormalizePemKeepsOtherLabelsAndWrapsAt64)
 {
-    EXPECT_EQ(
-        AppleClient::normalizePem("-----BEGIN EC PRIVATE KEY-----\r\nAB CD\r\nEF\r\n-----END EC PRIVATE KEY-----"),
-        "-----BEGIN EC PRIVATE KEY-----\nABCDEF\n-----END EC PRIVATE KEY-----\n");
-    EXPECT_EQ(AppleClient::wrapBase64(""), "");
-    EXPECT_EQ(AppleClient::wrapBase64(std::string(64, 'a')), std::string(64, 'a') + "\n");
-    EXPECT_EQ(AppleClient::wrapBase64(std::string(65, 'a')), std::string(64, 'a') + "\na\n");
+    EXPECT_EQ(AppStoreConnectClient::normalizePem(
+                  "-----BEGIN EC PRIVATE KEY-----\r\nAB CD\r\nEF\r\n-----END EC PRIVATE KEY-----"),
+              "-----BEGIN EC PRIVATE KEY-----\nABCDEF\n-----END EC PRIVATE KEY-----\n");
+    EXPECT_EQ(AppStoreConnectClient::wrapBase64(""), "");
+    EXPECT_EQ(AppStoreConnectClient::wrapBase64(std::string(64, 'a')), std::string(64, 'a') + "\n");
+    EXPECT_EQ(AppStoreConnectClient::wrapBase64(std::string(65, 'a')), std::string(64, 'a') + "\na\n");
 }
 
-TEST(AppleClientCredentials, LoadCredentialsFallsBackToLegacyKeysValueByValue)
+TEST(AppleClientCredentials, LegacyKeysServeOnlyAConnectionWithoutValuesOfItsOwn)
 {
     const auto connectionKey = [](const std::string& name) {
         return SecureTokenStore::connectionTokenKey("conn-1", name, StorePlatform::apple);
@@ -223,6 +223,9 @@ TEST(AppleClientCredentials, LoadCredentialsFallsBackToLegacyKeysValueByValue)
     std::map<std::string, std::string> mixed = legacy;
     mixed[connectionKey("key_id")] = " OWNKEY ";
     mixed[connectionKey("issuer_id")] = "   ";
+    std::map<std::string, std::string> blankOwn = legacy;
+    blankOwn[connectionKey("key_id")] = " ";
+    blankOwn[connectionKey("private_key")] = "";
     std::map<std::string, std::string> own{{connectionKey("key_id"), "OWNKEY"},
                                            {connectionKey("issuer_id"), "own-issuer"},
                                            {connectionKey("private_key"), "own-pem"}};
@@ -232,8 +235,9 @@ TEST(AppleClientCredentials, LoadCredentialsFallsBackToLegacyKeysValueByValue)
         {"the connection's own values", "conn-1", own, AppleCredentials{"OWNKEY", "own-issuer", "own-pem"}},
         {"legacy values when the connection has none", "conn-1", legacy,
          AppleCredentials{"LEGACYKEY", "legacy-issuer", "legacy-pem"}},
-        {"value by value, blanks falling back", " conn-1 ", mixed,
-         AppleCredentials{"OWNKEY", "legacy-issuer", "legacy-pem"}},
+        {"one value of its own: never mixed with another account's key", " conn-1 ", mixed, std::nullopt},
+        {"blank values of its own count as none", " conn-1 ", blankOwn,
+         AppleCredentials{"LEGACYKEY", "legacy-issuer", "legacy-pem"}},
         {"an empty connection id reads the legacy keys alone", "  ", own, std::nullopt},
         {"a missing value", "conn-1", incomplete, std::nullopt},
     };

@@ -85,8 +85,8 @@ TEST(AppleLifetime, APriceWriterDestroyedWhileItsPostIsHeldIsNeverTouched)
                           .startDate = std::nullopt,
                           .endDate = std::nullopt});
     h.storeConnectionCredentials("conn-1");
-    auto client = std::make_unique<AppleClient>(h.tokenStore, h.server, h.clientSleeper, h.errorLogger, h.clock,
-                                                h.assets, h.quentra);
+    auto client = std::make_unique<AppStoreConnectClient>(h.tokenStore, h.server, h.clientSleeper, h.errorLogger,
+                                                          h.clock, h.localAssets, h.assets, h.quentra);
     PricingEntity purchase;
     purchase.id = "com.example.app|inAppPurchase|" + purchaseId;
     purchase.type = EntityType::inAppPurchase;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/local_assets/local_asset_repository.h"
 #include "fakes/apple_price_writing_harness.h"
 #include "fakes/fake_in_app_purchase_prices.h"
 #include "fakes/fake_subscription_prices.h"
@@ -261,8 +262,9 @@ struct LongWrite {
     InMemorySecureTokenStore tokenStore;
     TestEcKey key = TestEcKey::generateP256();
     MemoryAssetBundle assets;
+    LocalAssetRepository localAssets{assets};
     RecordingQuentraService quentra;
-    AppleClient client{tokenStore, http, clientSleeper, errorLogger, clock, assets, quentra};
+    AppStoreConnectClient client{tokenStore, http, clientSleeper, errorLogger, clock, localAssets, assets, quentra};
     FakeSubscriptionPrices subscription{server, kProductId};
 
     LongWrite()

@@ -1,0 +1,376 @@
+#include "services/apple/apple_introductory_offers.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <utility>
+
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
+#include "foundation/text.h"
+#include "logic/apple_price_point_ids.h"
+#include "logic/subscription_plan_type.h"
+#include "logic/us_pacific_calendar.h"
+#include "services/apple/apple_log.h"
+#include "services/apple/apple_plan_availability.h"
+#include "services/apple/apple_price_update_exception.h"
+#include "services/apple/apple_subscription_price_items.h"
+#include "services/apple/apple_transport.h"
+#include "services/apple/json_api_members.h"
+#include "services/http/url_path.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::string_view kLog = kAppleLogComponent;
+
+QueryParameters offersQuery()
+{
+    return {{"limit", "200"},
+            {"include", "subscriptionPricePoint,territory"},
+            {"fields[subscriptionIntroductoryOffers]",
+             "startDate,endDate,duration,offerMode,numberOfPeriods,targetSubscriptionPlanType,territory,"
+             "subscriptionPricePoint"},
+            {"fields[subscriptionPricePoints]", "customerPrice,territory"},
+            {"fields[territories]", "currency"}};
+}
+
+std::optional<DateTime> offerDate(const Json& attributes, std::string_view key)
+{
+    const std::string text = memberText(attributes, key);
+    const std::optional<DateTime> parsed = text.empty() ? std::nullopt : DateTime::parse(text);
+    return parsed ? std::optional<DateTime>(parsed->toUtc()) : std::nullopt;
+}
+
+std::string upperOr(const Json& attributes, std::string_view key, std::string fallback)
+{
+    const std::string text = toUpperAscii(memberText(attributes, key));
+    return text.empty() ? fallback : text;
+}
+
+// 3 in effect, 2 still to come, 1 ended.
+int score(const AppleIntroductoryOffer& offer, const DateTime& now)
+{
+    if (offer.startDate && offer.startDate->isAfter(now)) {
+        return 2;
+    }
+    return !offer.endDate || offer.endDate->isAfter(now) ? 3 : 1;
+}
+
+// Local midnight of the date's own calendar day.
+DateTime calendarDay(const DateTime& date)
+{
+    return DateTime::local(date.year(), date.month(), date.day());
+}
+
+struct Replacement {
+    std::vector<std::string> deleteIds;
+    std::string iso3;
+    std::string pricePointId;
+};
+
+}  // namespace
+
+AppleIntroductoryOffers::AppleIntroductoryOffers(AppleTransport& transport, ApplePlanAvailability& planAvailability,
+                                                 const Clock& clock)
+    : transport_(transport)
+    , planAvailability_(planAvailability)
+    , clock_(clock)
+    , deleter_(transport)
+{ }
+
+QCoro::Task<AppleCollectionResult>
+AppleIntroductoryOffers::fetchIntroductoryOffersCollection(std::string token, std::string subscriptionId)
+{
+    co_return co_await transport_.fetchCollectionWithIncluded(
+        token, "/v1/subscriptions/" + pathSegment(subscriptionId) + "/introductoryOffers", offersQuery());
+}
+
+QCoro::Task<std::vector<AppleIntroductoryOffer>>
+AppleIntroductoryOffers::fetchIntroductoryOffers(std::string token, std::string subscriptionId)
+{
+    const Liveness::Token alive = liveness_.token();
+    const AppleCollectionResult collection = co_await fetchIntroductoryOffersCollection(token, subscriptionId);
+    alive.check();
+    co_return collapseIntroductoryOffersByTerritoryAndPlan(parseIntroductoryOffers(collection), clock_.now().toUtc());
+}
+
+std::vector<AppleIntroductoryOffer>
+AppleIntroductoryOffers::parseIntroductoryOffers(const AppleCollectionResult& offers)
+{
+    const IncludedIndex index = AppleTransport::buildIncludedIndex(offers.included);
+    std::vector<AppleIntroductoryOffer> parsed;
+    for (const Json& item : offers.data) {
+        const std::string id = memberText(item, "id");
+        const std::optional<std::string> territory = extractTerritoryIso3FromItem(item, index);
+        const Json& relationships = memberObject(item, "relationships");
+        const std::string pointId = relatedId(memberObject(relationships, "subscriptionPricePoint"));
+        if (id.empty() || !territory || territory->empty() || pointId.empty()) {
+            continue;
+        }
+        const Json* point = includedResource(index, "subscriptionPricePoints", pointId);
+        if (point == nullptr) {
+            point = includedResource(index, "subscriptionPricePoint", pointId);
+        }
+        const std::optional<double> price
+            = point == nullptr ? std::nullopt : memberNumber(memberObject(*point, "attributes"), "customerPrice");
+        const Json& attributes = memberObject(item, "attributes");
+        const std::optional<double> periods = memberNumber(attributes, "numberOfPeriods");
+        if (!price || !periods) {
+            continue;
+        }
+        const std::string territoryId = relatedId(memberObject(relationships, "territory"));
+        const Json* territoryResource
+            = territoryId.empty() ? nullptr : includedResource(index, "territories", territoryId);
+        const std::string currency = territoryResource == nullptr
+            ? ""
+            : toUpperAscii(memberText(memberObject(*territoryResource, "attributes"), "currency"));
+        parsed.push_back(AppleIntroductoryOffer{
+            .id = id,
+            .territory = toUpperAscii(*territory),
+            .currency = currency.empty() ? "USD" : currency,
+            .customerPrice = *price,
+            .offerMode = upperOr(attributes, "offerMode", "FREE_TRIAL"),
+            .duration = upperOr(attributes, "duration", "ONE_WEEK"),
+            .numberOfPeriods = static_cast<int>(*periods),
+            .pricePointId = pointId,
+            .targetSubscriptionPlanType
+            = normalizedSubscriptionPlanType(memberText(attributes, "targetSubscriptionPlanType")),
+            .startDate = offerDate(attributes, "startDate"),
+            .endDate = offerDate(attributes, "endDate"),
+        });
+    }
+    return parsed;
+}
+
+std::optional<AppleIntroductoryOffer>
+AppleIntroductoryOffers::preferredIntroductoryOffer(const std::vector<AppleIntroductoryOffer>& offers,
+                                                    const DateTime& now)
+{
+    const AppleIntroductoryOffer* held = nullptr;
+    for (const AppleIntroductoryOffer& offer : offers) {
+        if (held == nullptr || score(offer, now) > score(*held, now)) {
+            held = &offer;
+        } else if (score(offer, now) == score(*held, now) && offer.startDate
+                   && (!held->startDate || offer.startDate->isAfter(*held->startDate))) {
+            held = &offer;
+        }
+    }
+    return held == nullptr ? std::nullopt : std::optional<AppleIntroductoryOffer>(*held);
+}
+
+std::vector<AppleIntroductoryOffer>
+AppleIntroductoryOffers::collapseIntroductoryOffersByTerritoryAndPlan(const std::vector<AppleIntroductoryOffer>& offers,
+                                                                      const DateTime& now)
+{
+    // Keyed "territory|plan", so the map's order is the listing order.
+    std::map<std::string, std::vector<AppleIntroductoryOffer>> groups;
+    for (const AppleIntroductoryOffer& offer : offers) {
+        groups[offer.territory + "|" + offer.targetSubscriptionPlanType].push_back(offer);
+    }
+    std::vector<AppleIntroductoryOffer> collapsed;
+    for (const auto& [key, group] : groups) {
+        if (std::optional<AppleIntroductoryOffer> preferred = preferredIntroductoryOffer(group, now)) {
+            collapsed.push_back(std::move(*preferred));
+        }
+    }
+    return collapsed;
+}
+
+AppleIntroductoryOfferConfiguration AppleIntroductoryOffers::normalizeIntroductoryOfferConfiguration(
+    const AppleIntroductoryOfferConfiguration& configuration, const DateTime& now)
+{
+    const DateTime today = calendarDay(now.toLocal());
+    AppleIntroductoryOfferConfiguration normalized = configuration;
+    normalized.startDate
+        = configuration.startDate ? std::optional<DateTime>(calendarDay(*configuration.startDate)) : std::nullopt;
+    normalized.endDate
+        = configuration.endDate ? std::optional<DateTime>(calendarDay(*configuration.endDate)) : std::nullopt;
+    if (normalized.startDate && normalized.startDate->isBefore(today)) {
+        normalized.startDate.reset();
+    }
+    if (normalized.endDate
+        && (normalized.endDate->isBefore(today)
+            || (normalized.startDate && !normalized.endDate->isAfter(*normalized.startDate)))) {
+        normalized.endDate.reset();
+    }
+    normalized.targetSubscriptionPlanType
+        = normalizedSubscriptionPlanType(Json(configuration.targetSubscriptionPlanType));
+    return normalized;
+}
+
+Json AppleIntroductoryOffers::buildIntroductoryOfferCreateBody(const AppleIntroductoryOfferConfiguration& configuration,
+                                                               const std::string& pricePointId,
+                                                               const std::string& subscriptionId,
+                                                               const std::string& territory)
+{
+    Json attributes = Json::object();
+    attributes["duration"] = configuration.duration;
+    attributes["offerMode"] = configuration.offerMode;
+    attributes["numberOfPeriods"] = configuration.numberOfPeriods;
+    attributes["targetSubscriptionPlanType"] = configuration.targetSubscriptionPlanType;
+    if (const std::optional<std::string> start = formatApiDate(configuration.startDate)) {
+        attributes["startDate"] = *start;
+    }
+    if (const std::optional<std::string> end = formatApiDate(configuration.endDate)) {
+        attributes["endDate"] = *end;
+    }
+    const auto toOne = [](const char* type, const std::string& id) {
+        Json data = Json::object();
+        data["type"] = type;
+        data["id"] = id;
+        Json relationship = Json::object();
+        relationship["data"] = std::move(data);
+        return relationship;
+    };
+    Json relationships = Json::object();
+    relationships["subscription"] = toOne("subscriptions", subscriptionId);
+    relationships["subscriptionPricePoint"] = toOne("subscriptionPricePoints", pricePointId);
+    relationships["territory"] = toOne("territories", territory);
+    Json data = Json::object();
+    data["type"] = "subscriptionIntroductoryOffers";
+    data["attributes"] = std::move(attributes);
+    data["relationships"] = std::move(relationships);
+    Json body = Json::object();
+    body["data"] = std::move(data);
+    return body;
+}
+
+std::optional<std::string> AppleIntroductoryOffers::formatApiDate(const std::optional<DateTime>& date)
+{
+    return date ? std::optional<std::string>(calendarDateText(*date)) : std::nullopt;
+}
+
+QCoro::Task<AppleIntroductoryOfferUpdateResult>
+AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, std::string token,
+                                                  std::string subscriptionId, ProgressCallback onProgress,
+                                                  std::map<std::string, std::string> requestedPricePointIds)
+{
+    const Liveness::Token alive = liveness_.token();
+    // Territory code to price point id, in the caller's order of codes.
+    std::vector<std::pair<std::string, std::string>> requested;
+    for (const auto& [code, pointId] : requestedPricePointIds) {
+        const std::string iso3 = toUpperAscii(trim(code));
+        const std::string id = trim(pointId);
+        if (!iso3.empty() && !id.empty()) {
+            requested.emplace_back(iso3, id);
+        }
+    }
+    const AppleIntroductoryOfferConfiguration normalized
+        = normalizeIntroductoryOfferConfiguration(configuration, clock_.now());
+    const std::string plan = normalized.targetSubscriptionPlanType;
+
+    const SubscriptionPlanAvailabilitySnapshot snapshot
+        = co_await planAvailability_.fetchSubscriptionPlanAvailabilitySnapshot(plan == "UPFRONT", token,
+                                                                               subscriptionId);
+    alive.check();
+    if (const std::optional<std::set<std::string>> territories = snapshot.territoriesFor(plan)) {
+        std::vector<std::string> missing;
+        for (const auto& [iso3, pointId] : requested) {
+            if (!territories->contains(iso3)) {
+                missing.push_back(iso3);
+            }
+        }
+        if (!missing.empty()) {
+            throw StateError(plan + " is not available in: " + join(missing, ", ") + ". No offers were changed.");
+        }
+    } else if (snapshot.hasPlans() || plan == "MONTHLY") {
+        throw StateError("The " + plan
+                         + " subscription plan is not enabled for this subscription. No offers were changed.");
+    }
+
+    const AppleCollectionResult collection = co_await fetchIntroductoryOffersCollection(token, subscriptionId);
+    alive.check();
+    std::map<std::string, std::vector<AppleIntroductoryOffer>> offersByTerritory;
+    for (AppleIntroductoryOffer& offer : parseIntroductoryOffers(collection)) {
+        if (offer.targetSubscriptionPlanType == plan) {
+            offersByTerritory[offer.territory].push_back(std::move(offer));
+        }
+    }
+    std::set<std::string> territories;
+    for (const auto& [iso3, pointId] : requested) {
+        territories.insert(iso3);
+    }
+    for (const auto& [iso3, offers] : offersByTerritory) {
+        territories.insert(iso3);
+    }
+    const DateTime now = clock_.now().toUtc();
+    std::vector<Replacement> replacements;
+    for (const std::string& territory : territories) {
+        const std::vector<AppleIntroductoryOffer>& offers = offersByTerritory[territory];
+        const std::optional<AppleIntroductoryOffer> preferred = preferredIntroductoryOffer(offers, now);
+        const auto asked = std::ranges::find_if(requested, [&](const auto& entry) { return entry.first == territory; });
+        std::optional<std::string> target;
+        if (asked != requested.end()) {
+            const std::optional<std::string> tier = decodePriceTierFromId(asked->second);
+            if (tier && !tier->empty()) {
+                target = encodeSubscriptionPricePointId(territory, *tier, subscriptionId);
+            }
+        } else if (preferred) {
+            target = preferred->pricePointId;
+        }
+        if (!target) {
+            continue;
+        }
+        if (!preferred || offers.size() > 1 || !configuration.matchesOffer(*preferred)
+            || preferred->pricePointId != *target) {
+            std::vector<std::string> ids;
+            for (const AppleIntroductoryOffer& offer : offers) {
+                ids.push_back(offer.id);
+            }
+            replacements.push_back(
+                Replacement{.deleteIds = std::move(ids), .iso3 = territory, .pricePointId = *target});
+        }
+    }
+    if (replacements.empty()) {
+        co_return AppleIntroductoryOfferUpdateResult{.updatedCount = 0};
+    }
+
+    const int total = static_cast<int>(replacements.size());
+    if (onProgress) {
+        onProgress(0, total, std::nullopt);
+    }
+    int attempts = 0;
+    int succeeded = 0;
+    std::vector<std::string> failed;
+    for (const Replacement& replacement : replacements) {
+        std::exception_ptr error;
+        try {
+            if (!replacement.deleteIds.empty()) {
+                co_await deleter_.deletePriceResources(replacement.deleteIds, token, "Subscription introductory offer",
+                                                       kOffersPath);
+            }
+            Json body = buildIntroductoryOfferCreateBody(normalized, replacement.pricePointId, subscriptionId,
+                                                         replacement.iso3);
+            co_await transport_.postJson(std::move(body), token, kOffersPath);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        alive.check();
+        rethrowIfOwnerDestroyed(error);
+        ++attempts;
+        if (error) {
+            failed.push_back(replacement.iso3);
+            logWarning(kLog, "Failed to update introductory offer for " + replacement.iso3 + ": " + errorText(error));
+        } else {
+            ++succeeded;
+        }
+        if (onProgress) {
+            onProgress(attempts, total, replacement.iso3);
+        }
+    }
+    if (failed.empty()) {
+        co_return AppleIntroductoryOfferUpdateResult{.updatedCount = succeeded};
+    }
+    const std::string list = join(failed, ", ");
+    if (succeeded == 0) {
+        throw ApplePriceUpdateException("Introductory offer update failed for " + std::to_string(failed.size())
+                                        + " territories. Failed territories: " + list + ".");
+    }
+    throw ApplePriceUpdateException("Introductory offer update partially failed: " + std::to_string(succeeded)
+                                    + " succeeded, " + std::to_string(failed.size())
+                                    + " failed. Failed territories: " + list + ".");
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/date_time.h"
+#include "foundation/json.h"
+#include "models/apple_introductory_offer.h"
+#include "services/apple/apple_collection_pager.h"
+#include "services/apple/apple_price_resource_deleter.h"
+#include "services/support/task_helpers.h"
+
+namespace ferrolin {
+
+class ApplePlanAvailability;
+class AppleTransport;
+class Clock;
+
+// The introductory offers of an auto-renewable subscription, read and replaced territory by
+// territory with a token the caller signed.
+class AppleIntroductoryOffers {
+public:
+    static constexpr const char* kOffersPath = "/v1/subscriptionIntroductoryOffers";
+    // Territories written so far, their total and the territory just written.
+    using ProgressCallback = std::function<void(int completed, int total, std::optional<std::string> currentTerritory)>;
+
+    // The dependencies are not owned and must outlive the reader.
+    AppleIntroductoryOffers(AppleTransport& transport, ApplePlanAvailability& planAvailability, const Clock& clock);
+
+    // One offer per territory and plan type (the preferred one), by territory, then plan type.
+    [[nodiscard]] QCoro::Task<std::vector<AppleIntroductoryOffer>> fetchIntroductoryOffers(std::string token,
+                                                                                           std::string subscriptionId);
+
+    // Gives every requested territory (alpha-3 to a subscription price point id) and every
+    // territory that has an offer of the configured plan the configured offer, at the requested
+    // price tier or the offer's own price point; territories that already have it stay as they
+    // are. Checks first that the plan sells in every requested territory (a StateError naming
+    // what is missing, nothing changed). Territories are replaced one at a time, deletion before
+    // creation; failures are collected into one ApplePriceUpdateException at the end.
+    [[nodiscard]] QCoro::Task<AppleIntroductoryOfferUpdateResult>
+    updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, std::string token,
+                             std::string subscriptionId, ProgressCallback onProgress,
+                             std::map<std::string, std::string> requestedPricePointIds);
+
+    // Every page of the subscription's offers with their price points and territories.
+    [[nodiscard]] QCoro::Task<AppleCollectionResult> fetchIntroductoryOffersCollection(std::string token,
+                                                                                       std::string subscriptionId);
+    // The readable offers of a collection, in its order.
+    [[nodiscard]] static std::vector<AppleIntroductoryOffer>
+    parseIntroductoryOffers(const AppleCollectionResult& offers);
+    // Active beats upcoming beats ended; among equals the later start.
+    [[nodiscard]] static std::optional<AppleIntroductoryOffer>
+    preferredIntroductoryOffer(const std::vector<AppleIntroductoryOffer>& offers, const DateTime& now);
+    [[nodiscard]] static std::vector<AppleIntroductoryOffer>
+    collapseIntroductoryOffersByTerritoryAndPlan(const std::vector<AppleIntroductoryOffer>& offers,
+                                                 const DateTime& now);
+    // Dates as local calendar days; a start before today and an end before today or not after
+    // the start are dropped; the plan type "MONTHLY" or "UPFRONT".
+    [[nodiscard]] static AppleIntroductoryOfferConfiguration
+    normalizeIntroductoryOfferConfiguration(const AppleIntroductoryOfferConfiguration& configuration,
+                                            const DateTime& now);
+    [[nodiscard]] static Json buildIntroductoryOfferCreateBody(const AppleIntroductoryOfferConfiguration& configuration,
+                                                               const std::string& pricePointId,
+                                                               const std::string& subscriptionId,
+                                                               const std::string& territory);
+    // "YYYY-MM-DD" of the date's own calendar day; none for no date.
+    [[nodiscard]] static std::optional<std::string> formatApiDate(const std::optional<DateTime>& date);
+
+private:
+    AppleTransport& transport_;
+    ApplePlanAvailability& planAvailability_;
+    const Clock& clock_;
+    ApplePriceResourceDeleter deleter_;
+    Liveness liveness_{"AppleIntroductoryOffers"};  // last, so that it dies first
+};
+
+}  // namespace ferrolin

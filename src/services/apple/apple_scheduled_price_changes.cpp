@@ -1,0 +1,362 @@
+#include "services/apple/apple_scheduled_price_changes.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
+#include "foundation/text.h"
+#include "logic/us_pacific_calendar.h"
+#include "services/apple/apple_guarded_read.h"
+#include "services/apple/apple_log.h"
+#include "services/apple/apple_subscription_price_items.h"
+#include "services/apple/apple_territory_ladders.h"
+#include "services/apple/apple_transport.h"
+#include "services/apple/unsupported_operation_error.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr std::string_view kLog = kAppleLogComponent;
+
+std::string labelOf(EntityType type)
+{
+    return type == EntityType::nonRenewingSubscription ? "Non-renewing subscription" : "In-app purchase";
+}
+
+// A non-renewing subscription is found by its product id alone when it has one.
+EntityReference lookupReference(const PricingEntity& entity, EntityReference reference)
+{
+    if (entity.type == EntityType::nonRenewingSubscription && reference.hasProductId()) {
+        return EntityReference{.productId = reference.productId, .resourceId = std::nullopt};
+    }
+    return reference;
+}
+
+std::set<std::string> normalizedTerritories(const std::set<std::string>& territories)
+{
+    std::set<std::string> codes;
+    for (const std::string& territory : territories) {
+        const std::string code = toUpperAscii(trim(territory));
+        if (!code.empty()) {
+            codes.insert(code);
+        }
+    }
+    return codes;
+}
+
+// A start date as App Store Connect sends it: a bare date is local midnight.
+std::optional<DateTime> startInstant(const std::string& text)
+{
+    const std::optional<DateTime> parsed = text.empty() ? std::nullopt : DateTime::parse(text);
+    return parsed ? std::optional<DateTime>(parsed->toUtc()) : std::nullopt;
+}
+
+std::string stampOf(const DateTime& now)
+{
+    return std::to_string(now.microsecondsSinceEpoch());
+}
+
+}  // namespace
+
+AppleScheduledPriceChanges::AppleScheduledPriceChanges(AppleTransport& transport, AppleResourceResolver& resolver,
+                                                       AppleTerritoryLadders& ladders, const Clock& clock)
+    : transport_(transport)
+    , resolver_(resolver)
+    , ladders_(ladders)
+    , clock_(clock)
+    , schedules_(transport, clock)
+    , subscriptionPrices_(transport, clock)
+    , scheduleWriter_(transport, clock)
+    , deleter_(transport)
+{ }
+
+QCoro::Task<std::vector<AppleUpcomingPriceChange>>
+AppleScheduledPriceChanges::fetchUpcomingOfKind(PricingEntity entity, std::string bundleId, std::string token,
+                                                EntityReference reference)
+{
+    const std::string prefix = "ASC fetch upcoming price change failed for " + entity.id + ": ";
+    co_return co_await emptyOnFailure(
+        fetchOfKind(std::move(entity), std::move(bundleId), std::move(token), std::move(reference)), prefix);
+}
+
+QCoro::Task<std::vector<AppleUpcomingPriceChange>> AppleScheduledPriceChanges::fetchOfKind(PricingEntity entity,
+                                                                                           std::string bundleId,
+                                                                                           std::string token,
+                                                                                           EntityReference reference)
+{
+    switch (entity.type) {
+    case EntityType::inAppPurchase:
+    case EntityType::nonRenewingSubscription: {
+        const std::string label = labelOf(entity.type);
+        co_return co_await fetchInAppPurchaseChanges(std::move(entity), bundleId, token, reference, label);
+    }
+    case EntityType::subscription:
+        co_return co_await fetchSubscriptionChanges(bundleId, token, reference);
+    case EntityType::appPrice:
+        break;
+    }
+    co_return std::vector<AppleUpcomingPriceChange>{};
+}
+
+QCoro::Task<std::string> AppleScheduledPriceChanges::resolvePurchaseId(PricingEntity entity, std::string bundleId,
+                                                                       std::string token, EntityReference reference)
+{
+    const EntityReference lookup = lookupReference(entity, reference);
+    const std::optional<ResolvedResource> resolved
+        = co_await resolver_.resolveInAppPurchaseResource(bundleId, token, lookup);
+    if (!resolved) {
+        co_return std::string();
+    }
+    const std::string id = memberText(resolved->data, "id");
+    co_return id.empty() ? trim(lookup.resourceId.value_or("")) : id;
+}
+
+QCoro::Task<std::string> AppleScheduledPriceChanges::resolveSubscriptionId(std::string bundleId, std::string token,
+                                                                           EntityReference reference)
+{
+    const std::optional<ResolvedResource> resolved
+        = co_await resolver_.resolveSubscriptionResource(bundleId, token, reference);
+    co_return resolved ? memberText(resolved->data, "id") : std::string();
+}
+
+QCoro::Task<std::vector<AppleUpcomingPriceChange>>
+AppleScheduledPriceChanges::fetchInAppPurchaseChanges(PricingEntity entity, std::string bundleId, std::string token,
+                                                      EntityReference reference, std::string label)
+{
+    const Liveness::Token alive = liveness_.token();
+    const std::string purchaseId = co_await resolvePurchaseId(entity, bundleId, token, reference);
+    alive.check();
+    if (purchaseId.empty()) {
+        co_return std::vector<AppleUpcomingPriceChange>{};
+    }
+    const std::shared_ptr<const TerritoryLadderMap> ladders = co_await ladders_.loadTerritoryLadders(entity.type);
+    alive.check();
+    const std::optional<std::string> scheduleId = co_await schedules_.fetchScheduleId(purchaseId, token);
+    alive.check();
+    if (!scheduleId) {
+        co_return std::vector<AppleUpcomingPriceChange>{};
+    }
+    const DateTime now = clock_.now().toUtc();
+    std::map<std::string, std::vector<PriceCandidate>> byTerritory;
+    for (const std::string relationship : {"automaticPrices", "manualPrices"}) {
+        std::optional<AppleCollectionResult> list;
+        try {
+            list = co_await schedules_.fetchSchedulePricesList(token, relationship, *scheduleId);
+        } catch (...) {
+            rethrowIfOwnerDestroyed(std::current_exception());
+            logWarning(kLog,
+                       label + ": " + relationship + " fetch failed for " + purchaseId + ": "
+                           + errorText(std::current_exception()));
+        }
+        alive.check();
+        if (!list) {
+            continue;
+        }
+        const IncludedIndex index = AppleTransport::buildIncludedIndex(list->included);
+        for (const Json& entry : list->data) {
+            if (std::optional<PriceCandidate> candidate
+                = AppleIapPriceSchedules::candidateFromScheduleEntry(entry, index, *ladders, now)) {
+                byTerritory[toUpperAscii(candidate->price.territoryCode)].push_back(std::move(*candidate));
+            }
+        }
+    }
+    PriceCandidateMap current;
+    PriceCandidateMap scheduled;
+    for (const auto& [territory, candidates] : byTerritory) {
+        for (const PriceCandidate& candidate : candidates) {
+            // Only a price still to start is a scheduled change; one that has ended is history.
+            const bool future = candidate.startDate && candidate.startDate->isAfter(now);
+            PriceCandidateMap* bucket = candidate.isCurrent ? &current : future ? &scheduled : nullptr;
+            if (bucket == nullptr) {
+                continue;
+            }
+            const auto held = bucket->find(territory);
+            if (held == bucket->end() || AppleIapPriceSchedules::isCandidatePreferred(candidate, held->second)) {
+                (*bucket)[territory] = candidate;
+            }
+        }
+    }
+    co_return buildUpcomingChangesFromCandidates(current, scheduled);
+}
+
+QCoro::Task<std::vector<AppleUpcomingPriceChange>>
+AppleScheduledPriceChanges::fetchSubscriptionChanges(std::string bundleId, std::string token, EntityReference reference)
+{
+    const Liveness::Token alive = liveness_.token();
+    const std::string subscriptionId = co_await resolveSubscriptionId(bundleId, token, reference);
+    alive.check();
+    if (subscriptionId.empty()) {
+        co_return std::vector<AppleUpcomingPriceChange>{};
+    }
+    const AppleCollectionResult prices
+        = co_await subscriptionPrices_.fetchSubscriptionPricesCollection(token, subscriptionId);
+    alive.check();
+    if (prices.data.empty()) {
+        co_return std::vector<AppleUpcomingPriceChange>{};
+    }
+    const SubscriptionPlanPriceBuckets buckets
+        = subscriptionPlanPriceBuckets(prices.included, prices.data, clock_.now().toUtc());
+    const auto upfront = [](const std::map<std::string, PriceCandidateMap>& byPlan) {
+        const auto found = byPlan.find("UPFRONT");
+        return found == byPlan.end() ? PriceCandidateMap{} : found->second;
+    };
+    co_return buildUpcomingChangesFromCandidates(upfront(buckets.current), upfront(buckets.upcoming));
+}
+
+QCoro::Task<AppleRevertUpcomingPriceChangesResult>
+AppleScheduledPriceChanges::revertOfKind(PricingEntity entity, std::string bundleId, std::string token,
+                                         EntityReference reference, std::set<std::string> territories)
+{
+    switch (entity.type) {
+    case EntityType::subscription:
+        co_return co_await revertSubscription(bundleId, token, reference, territories);
+    case EntityType::appPrice:
+        throw UnsupportedOperationError("Reverting upcoming app price changes is not supported yet.");
+    case EntityType::inAppPurchase:
+    case EntityType::nonRenewingSubscription: {
+        const std::string label = labelOf(entity.type);
+        co_return co_await revertInAppPurchase(std::move(entity), bundleId, token, reference, label, territories);
+    }
+    }
+    co_return AppleRevertUpcomingPriceChangesResult{};
+}
+
+QCoro::Task<AppleRevertUpcomingPriceChangesResult>
+AppleScheduledPriceChanges::revertInAppPurchase(PricingEntity entity, std::string bundleId, std::string token,
+                                                EntityReference reference, std::string label,
+                                                std::set<std::string> territories)
+{
+    const Liveness::Token alive = liveness_.token();
+    const std::string purchaseId = co_await resolvePurchaseId(entity, bundleId, token, reference);
+    alive.check();
+    if (purchaseId.empty()) {
+        co_return AppleRevertUpcomingPriceChangesResult{};
+    }
+    const std::optional<IapPriceScheduleInfo> schedule
+        = co_await scheduleWriter_.fetchPriceScheduleInfo(purchaseId, token);
+    alive.check();
+    if (!schedule) {
+        co_return AppleRevertUpcomingPriceChangesResult{};
+    }
+    // The schedule is written whole or not at all: a partial read would drop prices.
+    const std::vector<IapScheduledPrice> manual
+        = co_await scheduleWriter_.fetchManualPrices(schedule->scheduleId, token);
+    alive.check();
+    const DateTime now = clock_.now().toUtc();
+    const std::set<std::string> codes = normalizedTerritories(territories);
+    std::vector<IapScheduledPrice> kept;
+    std::vector<IapScheduledPrice> removed;
+    for (const IapScheduledPrice& price : manual) {
+        const std::optional<DateTime> start = startInstant(price.startDate.value_or(""));
+        const bool future = start && start->isAfter(now);
+        const bool chosen = codes.empty() || codes.contains(toUpperAscii(price.territory));
+        (future && chosen ? removed : kept).push_back(price);
+    }
+    if (removed.empty()) {
+        co_return AppleRevertUpcomingPriceChangesResult{};
+    }
+    // The price that gave way to a removed one runs on, so the timeline keeps no gap.
+    for (IapScheduledPrice& price : kept) {
+        const bool endedByRemoved = price.endDate && std::ranges::any_of(removed, [&](const IapScheduledPrice& gone) {
+                                        return gone.territory == price.territory && gone.startDate == price.endDate;
+                                    });
+        const bool followed = std::ranges::any_of(kept, [&](const IapScheduledPrice& other) {
+            return other.territory == price.territory && price.endDate && other.startDate == price.endDate;
+        });
+        if (endedByRemoved && !followed) {
+            price.endDate.reset();
+        }
+    }
+    if (!schedule->baseTerritoryId) {
+        throw Exception(label + ": the price schedule of " + purchaseId
+                        + " names no base territory; its scheduled prices were not reverted");
+    }
+    const std::vector<IapScheduledPrice> remaining
+        = AppleInAppPurchasePriceWriter::mergeSchedule(kept, {}, usPacificToday(now));
+    Json body = AppleInAppPurchasePriceWriter::buildScheduleBody(purchaseId, *schedule->baseTerritoryId, remaining,
+                                                                 stampOf(now));
+    co_await transport_.postJson(std::move(body), token, AppleInAppPurchasePriceWriter::kSchedulesPath);
+    alive.check();
+    logInfo(kLog, label + ": reverted " + std::to_string(removed.size()) + " scheduled prices of " + purchaseId);
+    co_return AppleRevertUpcomingPriceChangesResult{.deletedCount = static_cast<int>(removed.size()),
+                                                    .skippedCount = 0};
+}
+
+QCoro::Task<AppleRevertUpcomingPriceChangesResult>
+AppleScheduledPriceChanges::revertSubscription(std::string bundleId, std::string token, EntityReference reference,
+                                               std::set<std::string> territories)
+{
+    const Liveness::Token alive = liveness_.token();
+    const std::string subscriptionId = co_await resolveSubscriptionId(bundleId, token, reference);
+    alive.check();
+    if (subscriptionId.empty()) {
+        co_return AppleRevertUpcomingPriceChangesResult{};
+    }
+    const AppleCollectionResult prices
+        = co_await subscriptionPrices_.fetchSubscriptionPricesCollection(token, subscriptionId);
+    alive.check();
+    const std::vector<std::string> ids = findFutureItemIds(AppleTransport::buildIncludedIndex(prices.included),
+                                                           prices.data, clock_.now().toUtc(), territories);
+    const DeletePriceResourcesResult deleted
+        = co_await deleter_.deletePriceResources(ids, token, "Subscription", "/v1/subscriptionPrices", true);
+    co_return AppleRevertUpcomingPriceChangesResult{.deletedCount = deleted.deletedCount,
+                                                    .skippedCount = static_cast<int>(deleted.skippedIds.size())};
+}
+
+std::vector<std::string> AppleScheduledPriceChanges::findFutureItemIds(const IncludedIndex& index,
+                                                                       const std::vector<Json>& items,
+                                                                       const DateTime& now,
+                                                                       const std::set<std::string>& territories)
+{
+    const std::set<std::string> codes = normalizedTerritories(territories);
+    std::vector<std::string> ids;
+    for (const Json& item : items) {
+        const std::string id = memberText(item, "id");
+        const Json* start = firstPresent(memberObject(item, "attributes"), {"startDate", "effectiveDate"});
+        if (id.empty() || start == nullptr) {
+            continue;
+        }
+        const std::optional<DateTime> instant = startInstant(trim(textOrNumber(*start).value_or("")));
+        if (!instant || !instant->isAfter(now)) {
+            continue;
+        }
+        if (!codes.empty()) {
+            const std::optional<std::string> territory = extractTerritoryIso3FromItem(item, index);
+            if (!territory || !codes.contains(toUpperAscii(*territory))) {
+                continue;
+            }
+        }
+        if (std::ranges::find(ids, id) == ids.end()) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+std::vector<AppleUpcomingPriceChange>
+AppleScheduledPriceChanges::buildUpcomingChangesFromCandidates(const PriceCandidateMap& current,
+                                                               const PriceCandidateMap& scheduled)
+{
+    std::vector<AppleUpcomingPriceChange> changes;
+    for (const auto& [territory, candidate] : scheduled) {
+        if (!candidate.startDate) {
+            continue;
+        }
+        const auto now = current.find(territory);
+        changes.push_back(AppleUpcomingPriceChange{
+            .territoryCode = territory,
+            .currencyCode = toUpperAscii(candidate.price.currencyCode),
+            .currentPrice = now == current.end() ? std::nullopt : std::optional<double>(now->second.price.amount),
+            .newPrice = candidate.price.amount,
+            .effectiveDate = candidate.startDate->toUtc(),
+        });
+    }
+    return changes;
+}
+
+}  // namespace ferrolin

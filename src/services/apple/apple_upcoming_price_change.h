@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "foundation/date_time.h"
+
+namespace ferrolin {
+
+// One price of one territory that App Store Connect holds for a later date.
+struct AppleUpcomingPriceChange {
+    std::string territoryCode{};  // upper-case alpha-3, as App Store Connect names the territory
+    std::string currencyCode{};
+    std::optional<double> currentPrice{};  // none when no price is in effect now
+    double newPrice = 0.0;
+    DateTime effectiveDate{};  // UTC
+
+    bool operator==(const AppleUpcomingPriceChange&) const = default;
+};
+
+// What a revert of scheduled prices did.
+struct AppleRevertUpcomingPriceChangesResult {
+    int deletedCount = 0;
+    // Scheduled subscription prices App Store Connect refused to delete as no longer removable.
+    int skippedCount = 0;
+
+    bool operator==(const AppleRevertUpcomingPriceChangesResult&) const = default;
+};
+
+}  // namespace ferrolin

@@ -1,0 +1,224 @@
+#include "services/apple/apple_introductory_offers.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fakes/apple_price_writing_harness.h"
+#include "fakes/fake_subscription_prices.h"
+#include "fakes/task_test_support.h"
+#include "foundation/errors.h"
+#include "logic/apple_price_point_ids.h"
+#include "services/apple/apple_price_update_exception.h"
+#include "support/scoped_time_zone.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr const char* kSubscriptionId = "6450000001";
+constexpr const char* kConnectionId = "conn-1";
+
+Json offerAttributes(const std::string& planType, std::optional<std::string> start, std::optional<std::string> end,
+                     const std::string& duration = "ONE_WEEK")
+{
+    Json attributes{{"duration", duration},
+                    {"offerMode", "FREE_TRIAL"},
+                    {"numberOfPeriods", 1},
+                    {"targetSubscriptionPlanType", planType}};
+    attributes["startDate"] = start ? Json(*start) : Json();
+    attributes["endDate"] = end ? Json(*end) : Json();
+    return attributes;
+}
+
+std::string point(const std::string& territory, const std::string& tier)
+{
+    return encodeSubscriptionPricePointId(territory, tier, kSubscriptionId);
+}
+
+AppleIntroductoryOfferConfiguration freeWeek(const std::string& planType)
+{
+    return AppleIntroductoryOfferConfiguration{.offerMode = "FREE_TRIAL",
+                                               .duration = "ONE_WEEK",
+                                               .numberOfPeriods = 1,
+                                               .targetSubscriptionPlanType = planType,
+                                               .startDate = std::nullopt,
+                                               .endDate = std::nullopt};
+}
+
+struct OffersFixture {
+    test::ScopedTimeZone zone{"UTC"};
+    ApplePriceWritingHarness h;  // now is 2026-03-01 12:00 UTC
+    FakeSubscriptionPrices store{h.server, kSubscriptionId};
+    PricingEntity entity = test::appleProduct(EntityType::subscription, kSubscriptionId, kConnectionId);
+    std::vector<std::tuple<int, int, std::optional<std::string>>> progress;
+
+    OffersFixture() { h.storeConnectionCredentials(kConnectionId); }
+
+    AppleIntroductoryOfferUpdateResult update(const AppleIntroductoryOfferConfiguration& configuration,
+                                              std::map<std::string, std::string> requested)
+    {
+        return waitFor(h.writingClient.updateIntroductoryOffers(
+            configuration, entity,
+            [this](int completed, int total, std::optional<std::string> territory) {
+                progress.emplace_back(completed, total, territory);
+            },
+            std::move(requested)));
+    }
+};
+
+TEST(AppleIntroductoryOffers, EachTerritoryAndPlanShowsItsPreferredOffer)
+{
+    OffersFixture f;
+    f.store.addIntroductoryOffer("usa-upcoming", "USA", "p1", 0.0, offerAttributes("UPFRONT", "2026-04-01", {}));
+    f.store.addIntroductoryOffer("usa-active", "USA", "p2", 0.0, offerAttributes("UPFRONT", "2026-01-01", {}));
+    f.store.addIntroductoryOffer("deu-ended", "DEU", "p3", 0.0, offerAttributes("UPFRONT", "2025-01-01", "2025-02-01"));
+    f.store.addIntroductoryOffer("deu-upcoming", "DEU", "p4", 0.0, offerAttributes("UPFRONT", "2026-05-01", {}));
+    f.store.addIntroductoryOffer("fra-ended-later", "FRA", "p5", 0.0,
+                                 offerAttributes("UPFRONT", "2025-03-01", "2025-04-01"));
+    f.store.addIntroductoryOffer("fra-ended-earlier", "FRA", "p6", 0.0,
+                                 offerAttributes("UPFRONT", "2025-01-01", "2025-02-01"));
+    f.store.addIntroductoryOffer("gbr-upfront", "GBR", "p7", 0.0, offerAttributes("UPFRONT", {}, {}));
+    f.store.addIntroductoryOffer("gbr-monthly", "GBR", "p8", 0.0, offerAttributes("MONTHLY", {}, {}));
+
+    std::vector<std::string> ids;
+    for (const AppleIntroductoryOffer& offer : waitFor(f.h.client.fetchIntroductoryOffers(f.entity))) {
+        ids.push_back(offer.id);
+    }
+
+    EXPECT_EQ(
+        ids, (std::vector<std::string>{"deu-upcoming", "fra-ended-later", "gbr-monthly", "gbr-upfront", "usa-active"}));
+}
+
+TEST(AppleIntroductoryOffers, TheCreateBodySendsOnlyDatesStillAhead)
+{
+    test::ScopedTimeZone zone{"UTC"};
+    const DateTime now = DateTime::utc(2026, 3, 1, 12);
+    struct Case {
+        std::string name;
+        std::optional<DateTime> start;
+        std::optional<DateTime> end;
+        std::string dates;
+    };
+    const std::vector<Case> cases{
+        {"start yesterday, end tomorrow", DateTime::utc(2026, 2, 28), DateTime::utc(2026, 3, 2),
+         R"(,"endDate":"2026-03-02")"},
+        {"end on the start day", DateTime::utc(2026, 3, 5, 9), DateTime::utc(2026, 3, 5, 18),
+         R"(,"startDate":"2026-03-05")"},
+        {"start today", DateTime::utc(2026, 3, 1), std::nullopt, R"(,"startDate":"2026-03-01")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppleIntroductoryOfferConfiguration configuration = freeWeek(" monthly ");
+        configuration.startDate = c.start;
+        configuration.endDate = c.end;
+        const Json body = AppleIntroductoryOffers::buildIntroductoryOfferCreateBody(
+            AppleIntroductoryOffers::normalizeIntroductoryOfferConfiguration(configuration, now), "pp", "sub", "USA");
+        EXPECT_EQ(compactText(body),
+                  R"({"data":{"type":"subscriptionIntroductoryOffers","attributes":{"duration":"ONE_WEEK",)"
+                  R"("offerMode":"FREE_TRIAL","numberOfPeriods":1,"targetSubscriptionPlanType":"MONTHLY")"
+                      + c.dates
+                      + R"(},"relationships":{"subscription":{"data":{"type":"subscriptions","id":"sub"}},)"
+                        R"("subscriptionPricePoint":{"data":{"type":"subscriptionPricePoints","id":"pp"}},)"
+                        R"("territory":{"data":{"type":"territories","id":"USA"}}}}})");
+    }
+}
+
+TEST(AppleIntroductoryOffers, NothingChangesWhenThePlanDoesNotSellWhereAsked)
+{
+    struct Case {
+        std::string name;
+        std::string planType;
+        std::map<std::string, std::string> requested;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"a plan the subscription lacks",
+         "MONTHLY",
+         {{"USA", point("USA", "10001")}},
+         "The MONTHLY subscription plan is not enabled for this subscription. No offers were changed."},
+        {"a territory outside the plan",
+         "UPFRONT",
+         {{"usa", point("USA", "10001")}, {" fra ", point("FRA", "10001")}},
+         "UPFRONT is not available in: FRA. No offers were changed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OffersFixture f;
+        f.store.addPlanAvailability("UPFRONT", {"USA", "DEU"});
+        try {
+            (void)f.update(freeWeek(c.planType), c.requested);
+            ADD_FAILURE() << "expected the availability failure";
+        } catch (const StateError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_TRUE(f.store.writes().empty());
+        EXPECT_TRUE(f.progress.empty());
+    }
+}
+
+TEST(AppleIntroductoryOffers, OffersThatAlreadyMatchAreLeftAlone)
+{
+    OffersFixture f;
+    f.store.addPlanAvailability("UPFRONT", {"USA", "DEU"});
+    f.store.addIntroductoryOffer("usa", "USA", point("USA", "10001"), 0.0, offerAttributes("UPFRONT", {}, {}));
+    f.store.addIntroductoryOffer("deu", "DEU", point("DEU", "10002"), 0.0, offerAttributes("UPFRONT", {}, {}));
+
+    EXPECT_EQ(f.update(freeWeek("UPFRONT"), {{"USA", point("USA", "10001")}}).updatedCount, 0);
+    EXPECT_TRUE(f.store.writes().empty());
+    EXPECT_TRUE(f.progress.empty());
+}
+
+TEST(AppleIntroductoryOffers, OneFailedTerritoryLeavesTheOthersReplaced)
+{
+    OffersFixture f;
+    f.store.addPlanAvailability("UPFRONT", {"USA", "DEU", "FRA"});
+    // Not requested, but of the plan and a week long: rewritten at its own price point.
+    f.store.addIntroductoryOffer("fra", "FRA", point("FRA", "10003"), 0.0,
+                                 offerAttributes("UPFRONT", {}, {}, "TWO_WEEKS"));
+    f.h.server.enqueue("POST", AppleIntroductoryOffers::kOffersPath,
+                       FakeAppStoreConnect::errorResponse(409, "ENTITY_ERROR", "The request entity is invalid.",
+                                                          "An offer for this territory is not allowed."));
+
+    try {
+        (void)f.update(freeWeek("UPFRONT"), {{"USA", point("USA", "10001")}, {"DEU", point("DEU", "10002")}});
+        ADD_FAILURE() << "expected the partial failure";
+    } catch (const ApplePriceUpdateException& e) {
+        EXPECT_EQ(errorText(e),
+                  "Introductory offer update partially failed: 2 succeeded, 1 failed. Failed "
+                  "territories: DEU.");
+    }
+    EXPECT_EQ(f.progress,
+              (std::vector<std::tuple<int, int, std::optional<std::string>>>{
+                  {0, 3, std::nullopt}, {1, 3, "DEU"}, {2, 3, "FRA"}, {3, 3, "USA"}}));
+    std::vector<std::string> offers;
+    for (const Json& offer : f.store.introductoryOffers()) {
+        offers.push_back(offer["relationships"]["territory"]["data"]["id"].get<std::string>() + " "
+                         + offer["relationships"]["subscriptionPricePoint"]["data"]["id"].get<std::string>() + " "
+                         + offer["attributes"]["duration"].get<std::string>());
+    }
+    EXPECT_EQ(offers,
+              (std::vector<std::string>{"FRA " + point("FRA", "10003") + " ONE_WEEK",
+                                        "USA " + point("USA", "10001") + " ONE_WEEK"}));
+}
+
+TEST(AppleIntroductoryOffers, OnlyAutoRenewableSubscriptionsHaveOffers)
+{
+    OffersFixture f;
+    const PricingEntity purchase = test::appleProduct(EntityType::inAppPurchase, "6460000001", kConnectionId);
+
+    EXPECT_TRUE(waitFor(f.h.client.fetchIntroductoryOffers(purchase)).empty());
+    try {
+        (void)waitFor(f.h.writingClient.updateIntroductoryOffers(freeWeek("UPFRONT"), purchase, nullptr, {}));
+        ADD_FAILURE() << "expected the unsupported-operation error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "Introductory offers are only supported for Apple auto-renewable subscriptions.");
+    }
+    EXPECT_TRUE(f.h.server.requests().empty());
+}
+
+}  // namespace
+}  // namespace ferrolin
