@@ -7,7 +7,7 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "logic/app_catalog.h"
-#include "services/apple/apple_client.h"
+#include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_competitor_store_adapter.h"
 #include "services/apple/competitor_price_service.h"
 #include "services/google/google_play_client.h"
@@ -106,13 +106,14 @@ ExchangeRateRepository& AppScope::exchangeRateRepositoryProvider()
 
 AppleClient& AppScope::appleClientProvider()
 {
-    return provide(appleClient_, [this] {
+    return provide(appleClient_, [this]() -> std::shared_ptr<AppleClient> {
         if (overrides_.appleClient) {
             return overrides_.appleClient;
         }
         SecureTokenStore& tokens = secureStoreProvider();
-        return std::make_shared<AppleClient>(tokens, makeHttpClient(), sleeper(), errorLogger(), clock(), assets(),
-                                             usageEvents());
+        LocalAssetRepository& repository = assetRepositoryProvider();
+        return std::make_shared<AppStoreConnectClient>(tokens, makeHttpClient(), sleeper(), errorLogger(), clock(),
+                                                       repository, assets(), usageEvents());
     });
 }
 
