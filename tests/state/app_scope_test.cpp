@@ -18,7 +18,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "models/app_catalog_entry.h"
-#include "services/apple/apple_client.h"
+#include "services/apple/app_store_connect_client.h"
 #include "services/preferences_service.h"
 #include "services/quentra_usage_service.h"
 #include "services/remote_config_service.h"
@@ -120,7 +120,9 @@ TEST_F(AppScopeTest, ProvidersAreCreatedOnceWhenFirstRead)
     EXPECT_EQ(&scope.connectionsProvider(), &scope.connectionsProvider());
     EXPECT_EQ(httpClientsMade, 2);
     // The client reads the scope's credential store.
-    EXPECT_THROW(waitFor(apple.loadCredentials("c1")), Exception);
+    auto* client = dynamic_cast<AppStoreConnectClient*>(&apple);
+    ASSERT_NE(client, nullptr);
+    EXPECT_THROW(waitFor(client->loadCredentials("c1")), Exception);
     EXPECT_FALSE(tokens->readKeys().empty());
 }
 
