@@ -57,6 +57,18 @@ CustomStrategy strategy(std::string id, std::map<std::string, double> factors)
     return made;
 }
 
+std::optional<ApplePricePoint> usaPrice(const std::optional<PricingComputation>& computation)
+{
+    if (computation) {
+        for (const TerritoryPricing& row : computation->rows) {
+            if (row.iso3Code == "USA") {
+                return row.newPricePoint;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<double> gbrFactor(const std::optional<PricingComputation>& computation)
 {
     if (computation) {
@@ -156,6 +168,20 @@ TEST_F(PricingComputationTest, EachInputChangeComputesOnceAndChangesInOneTurnTog
     }
     // The exchange rates of the base currency were asked for once and kept.
     EXPECT_EQ(rateRequests, 1);
+}
+
+TEST_F(PricingComputationTest, AComputationStartedLaterWinsOverOneStillRunning)
+{
+    open();
+    auto computation = scope_->pricingComputationProvider().watch({});
+    // The first computation now waits for its exchange rates; the user picks another base price.
+    runOneTurn();
+    ASSERT_TRUE(computation->value().isLoading());
+    scope_->pricingOptionsProvider().updateBasePricePoint("usa-2_99");
+
+    // The first result, ending while the second runs, is never shown.
+    EXPECT_EQ(usaPrice(settled(computation)), (ApplePricePoint{"usa-2_99", 2.99}));
+    EXPECT_EQ(clock->reads, 2);
 }
 
 TEST_F(PricingComputationTest, ACustomKeyUsesOnlyALoadedStrategyWithItsId)
