@@ -20,6 +20,8 @@ public:
 
     // Takes the store into use; calling it again keeps the same store.
     void initialize();
+    // Whether initialize() has run, so reads and writes work.
+    [[nodiscard]] bool isInitialized() const { return store_ != nullptr; }
 
     [[nodiscard]] ThemeMode themeMode() const;
     [[nodiscard]] std::string defaultBaseCountry() const;

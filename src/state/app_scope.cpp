@@ -15,6 +15,7 @@
 #include "services/http/qt_http_client.h"
 #include "services/preferences_service.h"
 #include "services/pricing/exchange_rate_repository.h"
+#include "services/pricing/ppp_compute_service.h"
 #include "services/remote_config_service.h"
 #include "services/security/secure_token_store.h"
 #include "services/support/error_logger.h"
@@ -28,9 +29,13 @@
 #include "state/competitor_watch_controller.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
+#include "state/custom_strategies_controller.h"
 #include "state/pricing_edit_history_controller.h"
 #include "state/pricing_entities_controller.h"
+#include "state/pricing_options_notifier.h"
+#include "state/pricing_providers.h"
 #include "state/state_cell.h"
+#include "state/strategy_coverage_provider.h"
 
 namespace ferrolin {
 
@@ -343,6 +348,119 @@ AppPreferencesController& AppScope::appPreferencesProvider()
 {
     return provide(appPreferences_,
                    [this] { return std::make_shared<AppPreferencesController>(preferencesServiceProvider()); });
+}
+
+const PreferencesService* AppScope::initialisedPreferences()
+{
+    if (!overrides_.preferencesService) {
+        return nullptr;
+    }
+    const PreferencesService& preferences = preferencesServiceProvider();
+    return preferences.isInitialized() ? &preferences : nullptr;
+}
+
+// ---- Pricing ---------------------------------------------------------------------------------
+
+StateCell<std::optional<PricingEntity>>& AppScope::selectedEntityProvider()
+{
+    return provide(selectedEntity_, [] { return std::make_shared<StateCell<std::optional<PricingEntity>>>(); });
+}
+
+PricingOptionsNotifier& AppScope::pricingOptionsProvider()
+{
+    return provide(pricingOptions_,
+                   [this] { return std::make_shared<PricingOptionsNotifier>(initialisedPreferences()); });
+}
+
+PppComputeService& AppScope::pppComputerProvider()
+{
+    return provide(pppComputer_, [this] {
+        const Clock* now = &clock();
+        MessageTranslator translate
+            = overrides_.messageTranslator ? overrides_.messageTranslator : MessageTranslator(&untranslatedMessage);
+        PppComputer computer([now] { return now->now().toLocal(); }, std::move(translate));
+        return std::make_shared<PppComputeService>(assetRepositoryProvider(), exchangeRateRepositoryProvider(),
+                                                   std::move(computer));
+    });
+}
+
+StateCell<int>& AppScope::computeTriggerProvider()
+{
+    return provide(computeTrigger_, [] { return std::make_shared<StateCell<int>>(0); });
+}
+
+Family<std::monostate, Computed<std::optional<PricingComputation>>>& AppScope::pricingComputationProvider()
+{
+    return provide(pricingComputation_, [this] {
+        PricingComputationInputs inputs{
+            .entity = selectedEntityProvider(),
+            .options = pricingOptionsProvider(),
+            .strategyKey = selectedStrategyKeyProvider(),
+            .customStrategies = customStrategiesProvider(),
+            .trigger = computeTriggerProvider(),
+            .engine = pppComputerProvider(),
+        };
+        return std::shared_ptr<PricingComputationFamily>(makePricingComputationFamily(inputs));
+    });
+}
+
+Family<PricingEntity, Computed<std::vector<StorePrice>>>& AppScope::productStorePricesProvider()
+{
+    return provide(productStorePrices_, [this] {
+        AppleClient& apple = appleClientProvider();
+        GoogleClient& google = googleClientProvider();
+        return std::shared_ptr<ProductStoreDataFamily<StorePrice>>(makeProductStorePricesFamily(apple, google));
+    });
+}
+
+Family<PricingEntity, Computed<std::vector<AppleSubscriptionPlanAvailability>>>&
+AppScope::productApplePlanAvailabilitiesProvider()
+{
+    return provide(productPlanAvailabilities_, [this] {
+        return std::shared_ptr<ProductStoreDataFamily<AppleSubscriptionPlanAvailability>>(
+            makeProductApplePlanAvailabilitiesFamily(appleClientProvider()));
+    });
+}
+
+Family<PricingEntity, Computed<std::vector<AppleIntroductoryOffer>>>& AppScope::productAppleIntroductoryOffersProvider()
+{
+    return provide(productIntroductoryOffers_, [this] {
+        return std::shared_ptr<ProductStoreDataFamily<AppleIntroductoryOffer>>(
+            makeProductAppleIntroductoryOffersFamily(appleClientProvider()));
+    });
+}
+
+Family<PricingEntity, Computed<std::vector<AppleUpcomingPriceChange>>>& AppScope::productAppleUpcomingChangesProvider()
+{
+    return provide(productUpcomingChanges_, [this] {
+        AppleClient& apple = appleClientProvider();
+        LocalDatabaseApi& database = databaseProvider();
+        return std::shared_ptr<ProductStoreDataFamily<AppleUpcomingPriceChange>>(
+            makeProductAppleUpcomingChangesFamily(apple, database, clock()));
+    });
+}
+
+// ---- Strategies ------------------------------------------------------------------------------
+
+CustomStrategiesController& AppScope::customStrategiesProvider()
+{
+    return provide(customStrategies_,
+                   [this] { return std::make_shared<CustomStrategiesController>(databaseProvider()); });
+}
+
+StateCell<std::string>& AppScope::selectedStrategyKeyProvider()
+{
+    return provide(selectedStrategyKey_, [this] {
+        const PreferencesService* preferences = initialisedPreferences();
+        return std::make_shared<StateCell<std::string>>(preferences ? preferences->defaultStrategy() : "ppp");
+    });
+}
+
+Family<EntityType, Computed<StrategyCoverageSnapshot>>& AppScope::strategyCoverageProvider()
+{
+    return provide(strategyCoverage_, [this] {
+        return std::shared_ptr<StrategyCoverageFamily>(makeStrategyCoverageFamily(assetRepositoryProvider()));
+    });
 }
 
 // ---- Process services ----------------------------------------------------------------------------

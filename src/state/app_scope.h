@@ -2,9 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "logic/message_translator.h"
 #include "models/pricing_enums.h"
 
 class QNetworkAccessManager;
@@ -16,6 +19,9 @@ class AppPreferencesController;
 struct AppCatalogEntry;
 class AppleCatalogueSource;
 class AppleClient;
+struct AppleIntroductoryOffer;
+struct AppleSubscriptionPlanAvailability;
+struct AppleUpcomingPriceChange;
 class AssetBundle;
 class AuditLogController;
 class Clock;
@@ -26,6 +32,7 @@ class CompetitorSnapshotChanges;
 class CompetitorStoreAdapter;
 class CompetitorWatchController;
 class ConnectionsController;
+class CustomStrategiesController;
 class ErrorLogger;
 class ExchangeRateRepository;
 class GoogleClient;
@@ -33,13 +40,19 @@ class HttpClient;
 class LocalAssetRepository;
 class LocalDatabaseApi;
 class Observable;
+class PppComputeService;
 class PreferencesService;
+struct PricingComputation;
 class PricingEditHistoryController;
 class PricingEntitiesController;
+struct PricingEntity;
+class PricingOptionsNotifier;
 class QuentraService;
 class RemoteConfigService;
 class SecureTokenStore;
 class Sleeper;
+struct StorePrice;
+struct StrategyCoverageSnapshot;
 template <typename T>
 class Computed;
 template <typename Key, typename Instance>
@@ -100,6 +113,8 @@ public:
         std::shared_ptr<const Clock> competitorNow;
         std::shared_ptr<const Clock> dashboardNow;
         std::shared_ptr<const Clock> automationNow;
+        // The texts of the computation's row messages. Default: the message keys themselves.
+        MessageTranslator messageTranslator;
     };
 
     explicit AppScope(Overrides overrides = {});
@@ -146,6 +161,33 @@ public:
     [[nodiscard]] PreferencesService& preferencesServiceProvider();
     [[nodiscard]] AppPreferencesController& appPreferencesProvider();
 
+    // ---- Pricing ----------------------------------------------------------------------------
+    // The product open in the editor; none at first, and nothing clears it when the editor closes.
+    [[nodiscard]] StateCell<std::optional<PricingEntity>>& selectedEntityProvider();
+    [[nodiscard]] PricingOptionsNotifier& pricingOptionsProvider();
+    // The computation with its data (ladders, indices, exchange rates); row times in local time.
+    [[nodiscard]] PppComputeService& pppComputerProvider();
+    // The editor adds 1 to compute again with unchanged inputs.
+    [[nodiscard]] StateCell<int>& computeTriggerProvider();
+    // The open product's computation; one instance (key {}), gone one turn after its last watcher.
+    [[nodiscard]] Family<std::monostate, Computed<std::optional<PricingComputation>>>& pricingComputationProvider();
+    // A product's live store data, one instance per equal entity, gone one turn after its last
+    // watcher; Computed::invalidate() reads again.
+    [[nodiscard]] Family<PricingEntity, Computed<std::vector<StorePrice>>>& productStorePricesProvider();
+    [[nodiscard]] Family<PricingEntity, Computed<std::vector<AppleSubscriptionPlanAvailability>>>&
+    productApplePlanAvailabilitiesProvider();
+    [[nodiscard]] Family<PricingEntity, Computed<std::vector<AppleIntroductoryOffer>>>&
+    productAppleIntroductoryOffersProvider();
+    [[nodiscard]] Family<PricingEntity, Computed<std::vector<AppleUpcomingPriceChange>>>&
+    productAppleUpcomingChangesProvider();
+
+    // ---- Strategies -------------------------------------------------------------------------
+    [[nodiscard]] CustomStrategiesController& customStrategiesProvider();
+    // The editor's strategy key: the preferences' default strategy, else "ppp".
+    [[nodiscard]] StateCell<std::string>& selectedStrategyKeyProvider();
+    // Each entity type's coverage, computed on its first watch and kept.
+    [[nodiscard]] Family<EntityType, Computed<StrategyCoverageSnapshot>>& strategyCoverageProvider();
+
     // ---- Process services the state passes on --------------------------------------------------
     [[nodiscard]] Sleeper& sleeper();
     [[nodiscard]] ErrorLogger& errorLogger();
@@ -162,6 +204,8 @@ private:
     template <typename T>
     T& provideGiven(T*& slot, const std::shared_ptr<T>& given, const char* name);
     const Clock& provideClock(const Clock*& slot, const std::shared_ptr<const Clock>& given);
+    // The preferences service when start-up gave one and initialised it, else null.
+    [[nodiscard]] const PreferencesService* initialisedPreferences();
 
     Overrides overrides_;
     // Everything the scope keeps, in order of creation; released from the back.
@@ -197,6 +241,19 @@ private:
     Family<std::string, PricingEditHistoryController>* pricingEditHistory_ = nullptr;
     PreferencesService* preferencesService_ = nullptr;
     AppPreferencesController* appPreferences_ = nullptr;
+    StateCell<std::optional<PricingEntity>>* selectedEntity_ = nullptr;
+    PricingOptionsNotifier* pricingOptions_ = nullptr;
+    PppComputeService* pppComputer_ = nullptr;
+    StateCell<int>* computeTrigger_ = nullptr;
+    Family<std::monostate, Computed<std::optional<PricingComputation>>>* pricingComputation_ = nullptr;
+    Family<PricingEntity, Computed<std::vector<StorePrice>>>* productStorePrices_ = nullptr;
+    Family<PricingEntity, Computed<std::vector<AppleSubscriptionPlanAvailability>>>* productPlanAvailabilities_
+        = nullptr;
+    Family<PricingEntity, Computed<std::vector<AppleIntroductoryOffer>>>* productIntroductoryOffers_ = nullptr;
+    Family<PricingEntity, Computed<std::vector<AppleUpcomingPriceChange>>>* productUpcomingChanges_ = nullptr;
+    CustomStrategiesController* customStrategies_ = nullptr;
+    StateCell<std::string>* selectedStrategyKey_ = nullptr;
+    Family<EntityType, Computed<StrategyCoverageSnapshot>>* strategyCoverage_ = nullptr;
     Sleeper* sleeper_ = nullptr;
     ErrorLogger* errorLogger_ = nullptr;
     QuentraService* usageEvents_ = nullptr;

@@ -5,30 +5,59 @@
 
 namespace ferrolin {
 
+void FakeAppleClient::record(const std::string& operation, const PricingEntity& entity)
+{
+    ++calls_[operation];
+    entities_.push_back(entity);
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+}
+
+int FakeAppleClient::calls(const std::string& operation) const
+{
+    const auto found = calls_.find(operation);
+    return found == calls_.end() ? 0 : found->second;
+}
+
 QCoro::Task<bool> FakeAppleClient::testConnection(std::string, std::string, std::string)
 {
-    throw StateError("FakeAppleClient does not test connections");
+    throw StateError("FakeAppleClient does not test connections.");
     co_return false;
 }
 
 QCoro::Task<AppleFetchResult> FakeAppleClient::fetchEntities(std::string)
 {
-    throw StateError("FakeAppleClient has no catalogue");
+    throw StateError("FakeAppleClient has no catalogue.");
     co_return AppleFetchResult{};
 }
 
 QCoro::Task<std::vector<StorePrice>> FakeAppleClient::fetchCurrentPrices(PricingEntity entity)
 {
-    const auto found = currentPrices.find(entity.id);
-    co_return found == currentPrices.end() ? std::vector<StorePrice>{} : found->second;
+    record("fetchCurrentPrices", entity);
+    const auto found = currentPricesById.find(entity.id);
+    co_return found != currentPricesById.end() ? found->second : std::vector<StorePrice>(currentPrices);
+}
+
+QCoro::Task<std::vector<AppleUpcomingPriceChange>> FakeAppleClient::fetchUpcomingPriceChanges(PricingEntity entity)
+{
+    record("fetchUpcomingPriceChanges", entity);
+    co_return std::vector<AppleUpcomingPriceChange>(upcomingChanges);
+}
+
+QCoro::Task<AppleRevertUpcomingPriceChangesResult> FakeAppleClient::revertUpcomingPriceChanges(PricingEntity,
+                                                                                               std::set<std::string>)
+{
+    throw StateError("FakeAppleClient does not revert.");
+    co_return AppleRevertUpcomingPriceChangesResult{};
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>
 FakeAppleClient::updatePrices(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
                               std::vector<TerritoryPricing> rows, DateTime startDate)
 {
-    calls_.push_back(
-        Call{.entity = entity, .preserveCurrentPrice = preserveCurrentPrice, .rows = rows, .startDate = startDate});
+    writes_.push_back(
+        Write{.entity = entity, .preserveCurrentPrice = preserveCurrentPrice, .rows = rows, .startDate = startDate});
     if (failingWrites.contains(entity.id)) {
         throw Exception("write refused");
     }
@@ -46,11 +75,25 @@ FakeAppleClient::updatePrices(PricingEntity entity, ProgressCallback onProgress,
     co_return outcomes;
 }
 
-QCoro::Task<std::vector<AppleSubscriptionPlanAvailability>>
-FakeAppleClient::fetchSubscriptionPlanAvailabilities(PricingEntity)
+QCoro::Task<std::vector<AppleIntroductoryOffer>> FakeAppleClient::fetchIntroductoryOffers(PricingEntity entity)
 {
-    throw StateError("FakeAppleClient has no plan availability");
-    co_return std::vector<AppleSubscriptionPlanAvailability>{};
+    record("fetchIntroductoryOffers", entity);
+    co_return std::vector<AppleIntroductoryOffer>(introductoryOffers);
+}
+
+QCoro::Task<AppleIntroductoryOfferUpdateResult>
+FakeAppleClient::updateIntroductoryOffers(AppleIntroductoryOfferConfiguration, PricingEntity, ProgressCallback,
+                                          std::map<std::string, std::string>)
+{
+    throw StateError("FakeAppleClient does not write offers.");
+    co_return AppleIntroductoryOfferUpdateResult{};
+}
+
+QCoro::Task<std::vector<AppleSubscriptionPlanAvailability>>
+FakeAppleClient::fetchSubscriptionPlanAvailabilities(PricingEntity entity)
+{
+    record("fetchSubscriptionPlanAvailabilities", entity);
+    co_return std::vector<AppleSubscriptionPlanAvailability>(planAvailabilities);
 }
 
 }  // namespace ferrolin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <map>
 #include <set>
 #include <string>
@@ -9,39 +10,66 @@
 
 namespace ferrolin {
 
-// An AppleClient that answers price reads with the prices a test set per entity id and records
-// every price write: a write reports each row's territory through the progress callback and
-// succeeds, or throws for the entity ids a test marked failing. Other operations are not used by
-// the code under test and fail.
+// An AppleClient for the code above the App Store client: the reads answer with the values a
+// test set (or throw the failure it set), and every read is counted by operation name
+// ("fetchCurrentPrices", "fetchUpcomingPriceChanges", "fetchIntroductoryOffers",
+// "fetchSubscriptionPlanAvailabilities"). A price write is recorded, reports each row's territory
+// through the progress callback and succeeds, or throws for the entity ids a test marked failing.
+// The catalogue, reverts and offer writes are not for these tests and fail.
 class FakeAppleClient : public AppleClient {
 public:
-    struct Call {
+    struct Write {
         PricingEntity entity;
         bool preserveCurrentPrice = false;
         std::vector<TerritoryPricing> rows;
         DateTime startDate;
-        bool operator==(const Call&) const = default;
+        bool operator==(const Write&) const = default;
     };
 
     [[nodiscard]] QCoro::Task<bool> testConnection(std::string keyId, std::string issuerId,
                                                    std::string privateKey) override;
     [[nodiscard]] QCoro::Task<AppleFetchResult> fetchEntities(std::string connectionId) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
+    [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>>
+    fetchUpcomingPriceChanges(PricingEntity entity) override;
+    [[nodiscard]] QCoro::Task<AppleRevertUpcomingPriceChangesResult>
+    revertUpcomingPriceChanges(PricingEntity entity, std::set<std::string> territories) override;
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     updatePrices(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,
                  std::vector<TerritoryPricing> rows, DateTime startDate) override;
+    [[nodiscard]] QCoro::Task<std::vector<AppleIntroductoryOffer>>
+    fetchIntroductoryOffers(PricingEntity entity) override;
+    [[nodiscard]] QCoro::Task<AppleIntroductoryOfferUpdateResult>
+    updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, PricingEntity entity,
+                             ProgressCallback onProgress,
+                             std::map<std::string, std::string> requestedPricePointIds) override;
     [[nodiscard]] QCoro::Task<std::vector<AppleSubscriptionPlanAvailability>>
     fetchSubscriptionPlanAvailabilities(PricingEntity entity) override;
 
-    // Current prices by entity id (none for others).
-    std::map<std::string, std::vector<StorePrice>> currentPrices;
+    std::vector<StorePrice> currentPrices;
+    // The current prices of these entity ids, in place of `currentPrices`.
+    std::map<std::string, std::vector<StorePrice>> currentPricesById;
     // Writes of these entity ids throw Exception("write refused").
     std::set<std::string> failingWrites;
+    std::vector<AppleUpcomingPriceChange> upcomingChanges;
+    std::vector<AppleIntroductoryOffer> introductoryOffers;
+    std::vector<AppleSubscriptionPlanAvailability> planAvailabilities;
 
-    [[nodiscard]] const std::vector<Call>& calls() const { return calls_; }
+    // Every later read throws this failure (an empty pointer lets reads answer again).
+    void failWith(std::exception_ptr failure) { failure_ = std::move(failure); }
+
+    [[nodiscard]] int calls(const std::string& operation) const;
+    // The entities the reads were asked about, in order.
+    [[nodiscard]] const std::vector<PricingEntity>& entities() const { return entities_; }
+    [[nodiscard]] const std::vector<Write>& writes() const { return writes_; }
 
 private:
-    std::vector<Call> calls_;
+    void record(const std::string& operation, const PricingEntity& entity);
+
+    std::map<std::string, int> calls_;
+    std::vector<PricingEntity> entities_;
+    std::exception_ptr failure_;
+    std::vector<Write> writes_;
 };
 
 }  // namespace ferrolin

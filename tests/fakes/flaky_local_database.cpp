@@ -165,14 +165,17 @@ int FlakyLocalDatabase::deleteExpiredPricingDrafts(const DateTime& cutoff)
 }
 std::vector<CustomStrategy> FlakyLocalDatabase::loadCustomStrategies()
 {
+    throwWhileScripted(customStrategyReadFailuresLeft_);
     return store_.loadCustomStrategies();
 }
 void FlakyLocalDatabase::upsertCustomStrategy(const CustomStrategy& strategy)
 {
+    throwWhileScripted(customStrategyWriteFailuresLeft_);
     store_.upsertCustomStrategy(strategy);
 }
 void FlakyLocalDatabase::deleteCustomStrategy(const std::string& id)
 {
+    throwWhileScripted(customStrategyWriteFailuresLeft_);
     store_.deleteCustomStrategy(id);
 }
 void FlakyLocalDatabase::upsertAutomationRule(const AutomationRule& rule)

@@ -38,6 +38,10 @@ public:
     void failSyncStatusWrite(int n) { syncStatusFailure_ = syncStatusWrites_ + n; }
     // The next `count` loadAuditLogs calls throw SQLite::Exception("database is locked").
     void failNextAuditLogReads(int count) { auditReadFailuresLeft_ = count; }
+    // The next `count` custom-strategy writes or deletes, or loads, throw
+    // SQLite::Exception("database is locked") without touching the store.
+    void failNextCustomStrategyWrites(int count) { customStrategyWriteFailuresLeft_ = count; }
+    void failNextCustomStrategyReads(int count) { customStrategyReadFailuresLeft_ = count; }
 
     void clearAll() override;
     [[nodiscard]] std::vector<AppConnection> loadConnections() override;
@@ -97,6 +101,8 @@ private:
     int metadataReadFailuresLeft_ = 0;
     int syncStatusWrites_ = 0;
     int syncStatusFailure_ = 0;
+    int customStrategyWriteFailuresLeft_ = 0;
+    int customStrategyReadFailuresLeft_ = 0;
 };
 
 }  // namespace ferrolin

@@ -373,7 +373,7 @@ TEST_F(BulkPricingUpdateServiceTest, ApplyWritesProductAfterProductAndCountsFail
     const BulkPricingPreview preview
         = previewOf({dated, draftFor(appleInAppPurchase(), 2.0), draftFor(googleSubscription(), 2.0)}, catalogue);
     apple_.failingWrites.insert(appleInAppPurchase().id);
-    apple_.currentPrices[appleSubscription().id] = {{"USA", "USD", 1.0}, {"FRA", "EUR", 1.8}};
+    apple_.currentPricesById[appleSubscription().id] = {{"USA", "USD", 1.0}, {"FRA", "EUR", 1.8}};
     google_.currentPrices = {{"US", "USD", 1.0}, {"DE", "EUR", 0.5}};
     std::vector<std::pair<int, std::string>> steps;
     QObject::connect(&progress_, &ProgressService::changed, [&] {
@@ -389,14 +389,14 @@ TEST_F(BulkPricingUpdateServiceTest, ApplyWritesProductAfterProductAndCountsFail
     EXPECT_EQ(recorded_, (std::vector<std::string>{appleSubscription().id, googleSubscription().id}));
     ASSERT_EQ(result.updatedItems.size(), 2u);
     // Written against the fresh prices: France now needs no change.
-    EXPECT_EQ(result.updatedItems[0].storePrices, apple_.currentPrices[appleSubscription().id]);
+    EXPECT_EQ(result.updatedItems[0].storePrices, apple_.currentPricesById[appleSubscription().id]);
     EXPECT_EQ(codesOf(result.updatedItems[0].rows), (std::vector<std::string>{"DEU", "GBR", "USA"}));
     EXPECT_EQ(codesOf(result.updatedItems[1].rows), (std::vector<std::string>{"DEU", "USA"}));
 
-    ASSERT_EQ(apple_.calls().size(), 2u);
-    EXPECT_EQ(apple_.calls()[0].startDate, DateTime::utc(2026, 4, 1));
-    EXPECT_TRUE(apple_.calls()[0].preserveCurrentPrice);
-    EXPECT_EQ(apple_.calls()[1].startDate, DateTime::utc(2026, 3, 2, 12));
+    ASSERT_EQ(apple_.writes().size(), 2u);
+    EXPECT_EQ(apple_.writes()[0].startDate, DateTime::utc(2026, 4, 1));
+    EXPECT_TRUE(apple_.writes()[0].preserveCurrentPrice);
+    EXPECT_EQ(apple_.writes()[1].startDate, DateTime::utc(2026, 3, 2, 12));
     ASSERT_EQ(google_.calls().size(), 1u);
     EXPECT_EQ(google_.calls()[0].rows, result.updatedItems[1].rows);
 
@@ -423,13 +423,13 @@ TEST_F(BulkPricingUpdateServiceTest, ApplyWritesProductAfterProductAndCountsFail
 TEST_F(BulkPricingUpdateServiceTest, ApplySkipsProductsTheStoreAlreadyPricesSo)
 {
     const BulkPricingPreview preview = previewOf({draftFor(appleInAppPurchase(), 2.0)}, {appleInAppPurchase()});
-    apple_.currentPrices[appleInAppPurchase().id]
+    apple_.currentPricesById[appleInAppPurchase().id]
         = {{"USA", "USD", 2.0}, {"FRA", "EUR", 1.8}, {"DEU", "EUR", 0.5}, {"GBR", "GBP", 0.8}};
 
     const BulkPricingRunResult result = apply(preview);
 
     EXPECT_EQ(result, BulkPricingRunResult{});
-    EXPECT_TRUE(apple_.calls().empty());
+    EXPECT_TRUE(apple_.writes().empty());
     EXPECT_TRUE(recorded_.empty());
     const ProgressState done = operation();
     EXPECT_EQ(done.currentStep, 4);
