@@ -65,6 +65,9 @@ FerrolinApp::~FerrolinApp() = default;
 HomeShell* FerrolinApp::homeShell() const
 {
     QWidget* current = navigator_->currentPage();
+    if (auto* shell = qobject_cast<HomeShell*>(current)) {
+        return shell;
+    }
     return current != nullptr ? current->findChild<HomeShell*>() : nullptr;
 }
 

@@ -90,8 +90,13 @@ PricingEditorShortcutScope::PricingEditorShortcutScope(std::function<void()> onU
         });
         shortcuts_.append({shortcut, intent});
     }
-    connect(qApp, &QApplication::focusChanged, this, [this] { updateEnabled(); });
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this] { updateEnabled(); });
     updateEnabled();
+}
+
+PricingEditorShortcutScope::~PricingEditorShortcutScope()
+{
+    disconnect(focusConnection_);
 }
 
 bool PricingEditorShortcutScope::isEnabled(EditorIntent intent) const

@@ -33,6 +33,7 @@ class PricingEditorShortcutScope : public QWidget {
 public:
     PricingEditorShortcutScope(std::function<void()> onUndo, std::function<void()> onRedo, QWidget* child,
                                QWidget* parent = nullptr);
+    ~PricingEditorShortcutScope() override;
 
     [[nodiscard]] bool isEnabled(EditorIntent intent) const;
 
@@ -45,6 +46,8 @@ private:
     std::function<void()> onUndo_;
     std::function<void()> onRedo_;
     QList<QPair<QShortcut*, EditorIntent>> shortcuts_;
+    // Focus moves while the widget base is destroyed, after the members are gone.
+    QMetaObject::Connection focusConnection_;
 };
 
 // Whether `widget` is, or lies inside, a field that takes typed text.
