@@ -92,6 +92,49 @@ private:
     AppIconRole icon_;
 };
 
+// A 1 px line in the border colour of the active theme.
+class BorderLine : public QWidget {
+public:
+    BorderLine(Qt::Orientation orientation, QWidget* parent)
+        : QWidget(parent)
+    {
+        if (orientation == Qt::Horizontal) {
+            setFixedHeight(1);
+        } else {
+            setFixedWidth(1);
+        }
+        connect(&AppTheme::instance(), &AppTheme::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), tokens().border); }
+};
+
+// The sidebar's upper-case caption: 10 px, weight 600, spaced 0.8, in the subtle foreground.
+class SidebarCaption : public QLabel {
+public:
+    SidebarCaption(const QString& text, QWidget* parent)
+        : QLabel(text.toUpper(), parent)
+    {
+        QFont font = AppTheme::instance().appCaption().font;
+        font.setPixelSize(10);
+        font.setWeight(QFont::DemiBold);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+        setFont(font);
+        setIndent(12);
+        connect(&AppTheme::instance(), &AppTheme::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(tokens().mutedForeground);
+        painter.drawText(rect().adjusted(indent(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
 }  // namespace
 
 ShellNavigationForm shellNavigationFormFor(int width)
@@ -294,14 +337,8 @@ WorkspaceSidebar::WorkspaceSidebar(const Localization& localization, HomeShellCo
     column->addWidget(new WorkspaceBrand(localization, wide, wide ? actions.toggleTheme : nullptr, this));
     column->addSpacing(24);
     if (wide) {
-        auto* caption = new QLabel(localization.tr(LocalizationKeys::featureUxDashboardTitle).toUpper(), this);
+        auto* caption = new SidebarCaption(localization.tr(LocalizationKeys::featureUxDashboardTitle), this);
         caption->setObjectName(QStringLiteral("workspace-caption"));
-        QFont font = AppTheme::instance().appCaption().font;
-        font.setPixelSize(10);
-        font.setWeight(QFont::DemiBold);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-        caption->setFont(font);
-        caption->setStyleSheet(QStringLiteral("color: %1; padding-left: 12px;").arg(tokens().mutedForeground.name()));
         column->addWidget(caption);
         column->addSpacing(8);
     }
@@ -330,11 +367,7 @@ WorkspaceSidebar::WorkspaceSidebar(const Localization& localization, HomeShellCo
         column->addWidget(strategies);
     }
     column->addStretch(1);
-    auto* divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setObjectName(QStringLiteral("workspace-divider"));
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(tokens().border.name()));
-    column->addWidget(divider);
+    column->addWidget(new BorderLine(Qt::Horizontal, this));
     column->addSpacing(12);
     footer_ = new WorkspaceFooter(
         localization.tr(LocalizationKeys::settings), wide,
@@ -487,10 +520,7 @@ QWidget* HomeShell::buildNavigation(ShellNavigationForm form)
     row->setSpacing(0);
     row->addWidget(new WorkspaceSidebar(dependencies_.localization, controller_, actions_,
                                         form == ShellNavigationForm::sidebar, container));
-    auto* divider = new QWidget(container);
-    divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(tokens().border.name()));
-    row->addWidget(divider);
+    row->addWidget(new BorderLine(Qt::Vertical, container));
     row->addWidget(tabs_, 1);
     return container;
 }

@@ -196,6 +196,12 @@ TEST_F(HomeShellTest, ScreenshotsAtThreeWidthsInBothThemes)
             ASSERT_TRUE(navigator_->grab().save(file));
         }
     }
+    // A shell built light and switched to dark while shown.
+    AppTheme::instance().setMode(ThemeMode::light);
+    build(1300);
+    AppTheme::instance().setMode(ThemeMode::dark);
+    QTest::qWait(0);
+    ASSERT_TRUE(navigator_->grab().save(directory.filePath(QStringLiteral("home_shell_1300_switched_dark.png"))));
 }
 
 }  // namespace
