@@ -42,16 +42,21 @@ namespace {
 
 constexpr std::string_view kLog = "Main";
 
+// The text of the task's escaping error, none when it completes.
+QCoro::Task<std::optional<std::string>> failureOf(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        co_return errorText(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> recordAppOpenedReportingErrors(StartupSteps steps)
 {
-    std::exception_ptr failure;
-    try {
-        co_await steps.recordAppOpened();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await steps.reportRootError(errorText(failure));
+    if (std::optional<std::string> failure = co_await failureOf(steps.recordAppOpened())) {
+        co_await steps.reportRootError(std::move(*failure));
     }
 }
 
@@ -71,14 +76,9 @@ QCoro::Task<> runStartup(StartupSteps steps)
         logInfo(kLog, "Quentra initialization completed");
 
         logInfo(kLog, "Fetching remote config at app startup...");
-        std::exception_ptr configFailure;
-        try {
-            co_await steps.loadRemoteConfig();
-        } catch (...) {
-            configFailure = std::current_exception();
-        }
+        const std::optional<std::string> configFailure = co_await failureOf(steps.loadRemoteConfig());
         if (configFailure) {
-            logInfo(kLog, "Failed to load remote config: " + errorText(configFailure));
+            logInfo(kLog, "Failed to load remote config: " + *configFailure);
         } else {
             logInfo(kLog, "Remote config loaded successfully");
         }

@@ -549,32 +549,26 @@ void HomeShell::toggleTheme()
 
 void HomeShell::openPricePreview()
 {
-    if (Navigator* navigator = Navigator::of(this)) {
-        const Localization& localization = dependencies_.localization;
-        QWidget* page = dependencies_.pricePreviewPage
-            ? dependencies_.pricePreviewPage()
-            : placeholderPage(localization, localization.tr(LocalizationKeys::featureUxNavigationPreview),
-                              AppIconRole::preview);
-        spawn(
-            this,
-            [](QCoro::Task<QVariant> pushed) -> QCoro::Task<> { co_await std::move(pushed); }(navigator->push(page)),
-            "showing the price preview");
-    }
+    pushPage(dependencies_.pricePreviewPage, LocalizationKeys::featureUxNavigationPreview, AppIconRole::preview);
 }
 
 void HomeShell::openPriceStrategies()
 {
-    if (Navigator* navigator = Navigator::of(this)) {
-        const Localization& localization = dependencies_.localization;
-        QWidget* page = dependencies_.priceStrategiesPage
-            ? dependencies_.priceStrategiesPage()
-            : placeholderPage(localization, localization.tr(LocalizationKeys::priceStrategies),
-                              AppIconRole::strategies);
-        spawn(
-            this,
-            [](QCoro::Task<QVariant> pushed) -> QCoro::Task<> { co_await std::move(pushed); }(navigator->push(page)),
-            "showing the price strategies");
+    pushPage(dependencies_.priceStrategiesPage, LocalizationKeys::priceStrategies, AppIconRole::strategies);
+}
+
+void HomeShell::pushPage(const std::function<QWidget*()>& build, LocalizationKeys title, AppIconRole icon)
+{
+    Navigator* navigator = Navigator::of(this);
+    if (navigator == nullptr) {
+        return;
     }
+    const Localization& localization = dependencies_.localization;
+    QWidget* page = build ? build() : placeholderPage(localization, localization.tr(title), icon);
+    // The shell waits for nothing the page returns.
+    spawn(
+        this, [](QCoro::Task<QVariant> pushed) -> QCoro::Task<> { co_await std::move(pushed); }(navigator->push(page)),
+        "showing a page above the shell");
 }
 
 }  // namespace ferrolin

@@ -6,6 +6,7 @@
 
 #include "ui/design_system/app_icon.h"
 #include "ui/home_shell/home_navigation.h"
+#include "utils/localization_keys.h"
 
 class QStackedWidget;
 
@@ -179,6 +180,8 @@ protected:
 
 private:
     QWidget* buildNavigation(ShellNavigationForm form);
+    // Pushes the built page, or the placeholder with that title and icon, above the shell.
+    void pushPage(const std::function<QWidget*()>& build, LocalizationKeys title, AppIconRole icon);
 
     HomeShellDependencies dependencies_;
     HomeShellController controller_;

@@ -21,17 +21,6 @@
 namespace ferrolin {
 namespace {
 
-class FixedAppearance : public SystemAppearance {
-public:
-    explicit FixedAppearance(AppBrightness brightness)
-        : brightness_(brightness)
-    { }
-    AppBrightness brightness() const override { return brightness_; }
-
-private:
-    AppBrightness brightness_;
-};
-
 // The shell as the root of a page stack, over in-memory preferences.
 class HomeShellTest : public ::testing::Test {
 protected:
@@ -151,7 +140,7 @@ TEST_F(HomeShellTest, PushedPagesLieAboveTheShellAndReturnToTheSameTab)
 
 TEST_F(HomeShellTest, FromTheSystemThemeTheToggleStoresTheOppositeOfWhatIsShown)
 {
-    AppTheme::instance().setSystemAppearance(std::make_unique<FixedAppearance>(AppBrightness::dark));
+    AppTheme::instance().setSystemAppearance(fixedSystemAppearance(AppBrightness::dark));
     AppTheme::instance().setMode(ThemeMode::system);
     waitFor(preferences_.load());
     build(1300);
