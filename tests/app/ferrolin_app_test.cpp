@@ -1,5 +1,6 @@
 #include "app/ferrolin_app.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -137,6 +138,9 @@ TEST_F(RootViewTest, FinishingOnboardingStoresTheFlagAndShowsHome)
     ASSERT_EQ(app.firstScreen(), FerrolinApp::FirstScreen::onboarding);
     auto* start = app.navigator().currentPage()->findChild<QPushButton*>("onboarding-get-started");
     ASSERT_NE(start, nullptr);
+    const QDir directory(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
+    ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(app.grab().save(directory.filePath(QStringLiteral("root_view_onboarding.png"))));
     start->click();
     settle();
     EXPECT_EQ(flags_.getBool(kHasCompletedOnboardingKey), true);
