@@ -39,7 +39,8 @@ ErrorReporting::~ErrorReporting() = default;
 void ErrorReporting::start(const std::string& configPath)
 {
     initialize(configPath);
-    // A failing preferences store escapes the task and reaches the platform hook.
+    // A failing preferences store escapes the task and reaches the platform hook. No owner: the
+    // preferences and the reporting parts belong to the application scope, which outlives the task.
     spawn(nullptr, logAppLaunch(), "logging the first launch");
 }
 
