@@ -38,15 +38,34 @@ ErrorReporting::~ErrorReporting() = default;
 
 void ErrorReporting::start(const std::string& configPath)
 {
+    initialize(configPath);
+    // A failing preferences store escapes the task and reaches the platform hook. No owner: the
+    // preferences and the reporting parts belong to the application scope, which outlives the task.
+    spawn(nullptr, logAppLaunch(), "logging the first launch");
+}
+
+void ErrorReporting::initialize(const std::string& configPath)
+{
     const DotEnv config = readDotEnvFile(configPath).value_or(DotEnv{});
     if (const std::optional<std::string> serviceKey = dotEnvValue(config, "QUENTRA_API_KEY")) {
         parts_->logger.addSecretToRedact(*serviceKey);
     }
     parts_->handler.initialize(dotEnvValue(config, "TELEGRAM_BOT_TOKEN"), dotEnvValue(config, "TELEGRAM_CHAT_ID"));
-    // A failing preferences store escapes the task and reaches the platform hook. No owner: the
-    // preferences and the reporting parts belong to the application scope, which outlives the task.
-    spawn(nullptr, AppLaunchLogger::logAppLaunch(preferences_, parts_->logger, parts_->clock),
-          "logging the first launch");
+}
+
+QCoro::Task<> ErrorReporting::logAppLaunch()
+{
+    return AppLaunchLogger::logAppLaunch(preferences_, parts_->logger, parts_->clock);
+}
+
+ErrorLogger& ErrorReporting::logger()
+{
+    return parts_->logger;
+}
+
+GlobalErrorHandler& ErrorReporting::handler()
+{
+    return parts_->handler;
 }
 
 }  // namespace ferrolin

@@ -3,8 +3,12 @@
 #include <memory>
 #include <string>
 
+#include <qcoro/qcorotask.h>
+
 namespace ferrolin {
 
+class ErrorLogger;
+class GlobalErrorHandler;
 class KeyValueStore;
 
 // The name of the file, in the user's application configuration directory, that holds the
@@ -29,6 +33,13 @@ public:
     // Reads the reporting file, installs the hooks and starts the first-launch report. Without
     // the file or one of its two values, reports stay off and nothing leaves the machine.
     void start(const std::string& configPath);
+
+    // The two halves of start(), for a start-up that awaits each step.
+    void initialize(const std::string& configPath);
+    [[nodiscard]] QCoro::Task<> logAppLaunch();
+
+    [[nodiscard]] ErrorLogger& logger();
+    [[nodiscard]] GlobalErrorHandler& handler();
 
 private:
     struct Parts;

@@ -192,6 +192,7 @@ namespace ferrolin {
     X(updatingPrices, "updating_prices") \
     X(useSuggested, "use_suggested") \
     X(appDarvessa, "app.darvessa") \
+    X(appStartFailed, "app.start_failed") \
     X(appDetailAllProducts, "app_detail.all_products") \
     X(appDetailCopyProductId, "app_detail.copy_product_id") \
     X(appDetailNoFilterMatches, "app_detail.no_filter_matches") \
@@ -625,7 +626,8 @@ namespace ferrolin {
     X(strategiesNoStrategyYet, "strategies.no_strategy_yet") \
     X(strategiesPlatformLabel, "strategies.platform_label") \
     X(strategiesStrategyListDescription, "strategies.strategy_list_description") \
-    X(strategiesStrategyNameExample, "strategies.strategy_name_example")
+    X(strategiesStrategyNameExample, "strategies.strategy_name_example") \
+    X(workspaceScreenPending, "workspace.screen_pending")
 // clang-format on
 
 enum class LocalizationKeys {

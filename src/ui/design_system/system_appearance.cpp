@@ -42,4 +42,9 @@ std::unique_ptr<SystemAppearance> createSystemAppearance()
     return std::make_unique<FixedAppearance>(platformPaletteBrightness());
 }
 
+std::unique_ptr<SystemAppearance> fixedSystemAppearance(AppBrightness brightness)
+{
+    return std::make_unique<FixedAppearance>(brightness);
+}
+
 }  // namespace ferrolin

@@ -19,4 +19,7 @@ public:
 // a dark window colour means a dark appearance.
 [[nodiscard]] std::unique_ptr<SystemAppearance> createSystemAppearance();
 
+// An appearance that always answers `brightness`.
+[[nodiscard]] std::unique_ptr<SystemAppearance> fixedSystemAppearance(AppBrightness brightness);
+
 }  // namespace ferrolin

@@ -1,0 +1,270 @@
+#include "app/ferrolin_app.h"
+
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScroller>
+#include <QVBoxLayout>
+
+#include "app/onboarding_flag.h"
+#include "foundation/errors.h"
+#include "services/app_lifecycle.h"
+#include "services/preferences_service.h"
+#include "services/support/task_helpers.h"
+#include "state/app_preferences_controller.h"
+#include "state/app_scope.h"
+#include "state/watch.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/background_operations_overlay.h"
+#include "ui/design_system/navigator.h"
+#include "ui/home_shell/home_shell.h"
+#include "ui/widgets/app_toast_host.h"
+#include "ui/widgets/dismiss_keyboard_on_tap_outside.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+const QString kHomeRoute = QStringLiteral("/home");
+const QString kOnboardingRoute = QStringLiteral("/onboarding");
+const QString kConnectionsRoute = QStringLiteral("/connections");
+
+}  // namespace
+
+FerrolinApp::FerrolinApp(FerrolinAppDependencies dependencies, QWidget* parent)
+    : QWidget(parent)
+    , dependencies_(std::move(dependencies))
+    , titleBar_(dependencies_.titleBarSend)
+    , onboardingFlag_(std::make_unique<OnboardingFlagController>(dependencies_.preferencesStore))
+    , navigator_(new Navigator)
+{
+    setObjectName(QStringLiteral("ferrolin-app"));
+    appColumn(this)->addWidget(navigator_);
+    navigator_->registerRoute(kHomeRoute, [this] { return buildHome(); });
+    navigator_->registerRoute(kOnboardingRoute, [this] { return buildOnboarding(); });
+    navigator_->registerRoute(kConnectionsRoute, [this] { return buildConnections(); });
+    connect(navigator_, &Navigator::routesChanged, this, [this] { scheduleTitleBarUpdate(); });
+
+    AppPreferencesController& preferences = dependencies_.scope.appPreferencesProvider();
+    watch(preferences, this, [this] { applyPreferences(); });
+    applyPreferences();
+    watch(*onboardingFlag_, this, [this] { showFirstScreen(); });
+    showFirstScreen();
+    connect(&dependencies_.lifecycle, &AppLifecycle::stateChanged, this, &FerrolinApp::didChangeLifecycleState);
+    connect(&AppTheme::instance(), &AppTheme::themeChanged, this, [this] { scheduleTitleBarUpdate(); });
+}
+
+FerrolinApp::~FerrolinApp() = default;
+
+HomeShell* FerrolinApp::homeShell() const
+{
+    QWidget* current = navigator_->currentPage();
+    if (auto* shell = qobject_cast<HomeShell*>(current)) {
+        return shell;
+    }
+    return current != nullptr ? current->findChild<HomeShell*>() : nullptr;
+}
+
+void FerrolinApp::showFirstScreen()
+{
+    if (onboardingDone_) {
+        return;
+    }
+    const AsyncValue<bool>& flag = onboardingFlag_->state();
+    FirstScreen next = FirstScreen::loading;
+    if (flag.hasData()) {
+        next = *flag.dataOrNull() ? FirstScreen::home : FirstScreen::onboarding;
+    } else if (flag.hasError()) {
+        next = FirstScreen::onboarding;
+    }
+    if (next == firstScreen_ && navigator_->depth() > 0) {
+        return;
+    }
+    firstScreen_ = next;
+    switch (next) {
+    case FirstScreen::loading:
+        navigator_->setRoot(buildLoading());
+        break;
+    case FirstScreen::home:
+        navigator_->setRoot(buildHome());
+        break;
+    case FirstScreen::onboarding:
+        navigator_->setRoot(buildOnboarding());
+        break;
+    }
+}
+
+void FerrolinApp::applyPreferences()
+{
+    const AsyncValue<AppPreferences>& state = dependencies_.scope.appPreferencesProvider().state();
+    ThemeMode mode = ThemeMode::system;
+    if (const AppPreferences* loaded = state.dataOrNull()) {
+        mode = loaded->themeMode;
+    } else {
+        try {
+            mode = dependencies_.scope.preferencesServiceProvider().themeMode();
+        } catch (const std::exception&) {
+            // Not initialised (or unreadable): the system's appearance until the settings load.
+        }
+    }
+    AppTheme::instance().setMode(mode);
+    if (const AppPreferences* loaded = state.dataOrNull(); loaded != nullptr && loaded->localeCode) {
+        applyLocale(*loaded->localeCode);
+    }
+}
+
+void FerrolinApp::applyLocale(const std::string& code)
+{
+    const QStringList parts = QString::fromStdString(code).split(QLatin1Char('-'));
+    // A language without a country is not one of the offered locales.
+    if (parts.size() < 2) {
+        return;
+    }
+    const QString locale = parts[0] + QLatin1Char('-') + parts[1];
+    QPointer<FerrolinApp> self(this);
+    afterFrame(this, [self, locale] {
+        if (!self || !Localization::supportedLocales().contains(locale)
+            || self->dependencies_.localization.locale() == locale) {
+            return;
+        }
+        self->dependencies_.localization.setLocale(locale);
+    });
+}
+
+void FerrolinApp::didChangeLifecycleState(AppLifecycleState state)
+{
+    if (state == AppLifecycleState::resumed) {
+        scheduleAutomation();
+    }
+}
+
+void FerrolinApp::scheduleAutomation()
+{
+    if (!dependencies_.runAutomation) {
+        return;
+    }
+    afterFrame(this, [run = dependencies_.runAutomation] { run(); });
+}
+
+void FerrolinApp::scheduleTitleBarUpdate()
+{
+    afterFrame(this, [this] { titleBar_.update(AppTheme::instance().brightness()); });
+}
+
+void FerrolinApp::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shownOnce_) {
+        return;
+    }
+    shownOnce_ = true;
+    window()->setWindowTitle(dependencies_.localization.tr(LocalizationKeys::appDarvessa));
+    // The window-wide layers above every page: dialogs and sheets, toasts, running operations.
+    AppOverlayHost::of(this);
+    AppToastHost::of(window(), dependencies_.sleeper);
+    new BackgroundOperationsOverlay(window(), dependencies_.progress, dependencies_.localization);
+    scheduleTitleBarUpdate();
+    scheduleAutomation();
+}
+
+void FerrolinApp::completeOnboarding()
+{
+    QPointer<FerrolinApp> self(this);
+    spawn(
+        this,
+        [](QPointer<FerrolinApp> app) -> QCoro::Task<> {
+            co_await app->onboardingFlag_->complete();
+            if (!app) {
+                co_return;
+            }
+            app->onboardingDone_ = true;
+            app->firstScreen_ = FirstScreen::home;
+            app->replaceRoute(kHomeRoute);
+        }(self),
+        "completing onboarding");
+}
+
+void FerrolinApp::replaceRoute(const QString& name)
+{
+    if (navigator_->depth() <= 1) {
+        if (name == kHomeRoute) {
+            navigator_->setRoot(buildHome());
+        } else if (name == kOnboardingRoute) {
+            navigator_->setRoot(buildOnboarding());
+        }
+        return;
+    }
+    navigator_->pop();
+    spawn(
+        this,
+        [](QCoro::Task<QVariant> pushed) -> QCoro::Task<> { co_await std::move(pushed); }(navigator_->pushNamed(name)),
+        "replacing a route");
+}
+
+QWidget* FerrolinApp::wrapPage(QWidget* page)
+{
+    new DismissKeyboardOnTapOutside(page);
+    // Every list of the page can also be dragged with the mouse.
+    afterFrame(page, [page] {
+        for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>()) {
+            QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+        }
+    });
+    return page;
+}
+
+QWidget* FerrolinApp::buildHome()
+{
+    return wrapPage(new HomeShell({.localization = dependencies_.localization,
+                                   .navigation = homeNavigation_,
+                                   .preferences = &dependencies_.scope.appPreferencesProvider()}));
+}
+
+QWidget* FerrolinApp::buildOnboarding()
+{
+    const Localization& localization = dependencies_.localization;
+    auto* start = appButton(localization.tr(LocalizationKeys::onboardingGetStarted), AppButtonVariant::primary,
+                            [this] { completeOnboarding(); });
+    start->setObjectName(QStringLiteral("onboarding-get-started"));
+    auto* body = new AppEmptyState(AppIconRole::apps, localization.tr(LocalizationKeys::appDarvessa),
+                                   localization.tr(LocalizationKeys::workspaceScreenPending), start);
+    auto* page = new AppPageScaffold(
+        {.body = body,
+         .header = new AppPageHeader({.title = localization.tr(LocalizationKeys::appDarvessa)}, localization),
+         .narrow = true});
+    page->setObjectName(QStringLiteral("onboarding-page"));
+    return wrapPage(page);
+}
+
+QWidget* FerrolinApp::buildConnections()
+{
+    const Localization& localization = dependencies_.localization;
+    QWidget* page = placeholderPage(localization, localization.tr(LocalizationKeys::connections), AppIconRole::apps);
+    page->setObjectName(QStringLiteral("connections-page"));
+    return wrapPage(page);
+}
+
+QWidget* FerrolinApp::buildLoading()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("loading-page"));
+    auto* column = appColumn(page);
+    auto* busy = new QProgressBar(page);
+    busy->setObjectName(QStringLiteral("loading-indicator"));
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedWidth(160);
+    busy->setAccessibleName(dependencies_.localization.tr(LocalizationKeys::loadingApp));
+    column->addStretch(1);
+    column->addWidget(busy, 0, Qt::AlignCenter);
+    column->addStretch(1);
+    return page;
+}
+
+}  // namespace ferrolin

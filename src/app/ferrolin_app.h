@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/title_bar_brightness.h"
+#include "ui/home_shell/home_navigation.h"
+
+namespace ferrolin {
+
+class AppLifecycle;
+class AppScope;
+class HomeShell;
+class KeyValueStore;
+class Localization;
+class Navigator;
+class OnboardingFlagController;
+class ProgressService;
+class Sleeper;
+enum class AppLifecycleState;
+
+// What the root view is built from; everything must outlive it.
+struct FerrolinAppDependencies {
+    AppScope& scope;
+    Localization& localization;
+    // Where the onboarding flag is kept (the preferences store).
+    KeyValueStore& preferencesStore;
+    AppLifecycle& lifecycle;
+    ProgressService& progress;
+    Sleeper& sleeper;
+    // Runs the due automation rules; started after the first frame and after every return to
+    // the foreground.
+    std::function<void()> runAutomation{};
+    // Sends on the host program's title-bar channel; without it nothing is sent.
+    TitleBarBrightnessSender::Send titleBarSend{};
+};
+
+// The application's root view: the page stack with its named routes ("/home", "/onboarding",
+// "/connections"), the first screen from the onboarding flag, the theme and locale from the
+// stored preferences, the title bar's brightness, and the automation runs.
+class FerrolinApp : public QWidget {
+    Q_OBJECT
+public:
+    enum class FirstScreen { loading, home, onboarding };
+
+    explicit FerrolinApp(FerrolinAppDependencies dependencies, QWidget* parent = nullptr);
+    ~FerrolinApp() override;
+
+    [[nodiscard]] Navigator& navigator() const { return *navigator_; }
+    [[nodiscard]] FirstScreen firstScreen() const { return firstScreen_; }
+    [[nodiscard]] OnboardingFlagController& onboardingFlag() const { return *onboardingFlag_; }
+    [[nodiscard]] HomeNavigationState& homeNavigation() { return homeNavigation_; }
+    [[nodiscard]] HomeNavigationController& homeNavigationController() { return homeNavigationController_; }
+    [[nodiscard]] const TitleBarBrightnessSender& titleBar() const { return titleBar_; }
+    // The shell on the root route, when that is where the user is.
+    [[nodiscard]] HomeShell* homeShell() const;
+
+    // What onboarding does when the user finishes: stores the flag and puts "/home" in place of
+    // the onboarding route.
+    void completeOnboarding();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showFirstScreen();
+    void applyPreferences();
+    void applyLocale(const std::string& code);
+    void didChangeLifecycleState(AppLifecycleState state);
+    void scheduleAutomation();
+    void scheduleTitleBarUpdate();
+    void replaceRoute(const QString& name);
+    // Focus dismissal and mouse drag-scrolling for one routed page.
+    QWidget* wrapPage(QWidget* page);
+    [[nodiscard]] QWidget* buildHome();
+    [[nodiscard]] QWidget* buildOnboarding();
+    [[nodiscard]] QWidget* buildConnections();
+    [[nodiscard]] QWidget* buildLoading();
+
+    FerrolinAppDependencies dependencies_;
+    HomeNavigationState homeNavigation_;
+    HomeNavigationController homeNavigationController_{homeNavigation_};
+    TitleBarBrightnessSender titleBar_;
+    std::unique_ptr<OnboardingFlagController> onboardingFlag_;
+    Navigator* navigator_;
+    FirstScreen firstScreen_ = FirstScreen::loading;
+    bool shownOnce_ = false;
+    // Set once onboarding hands over to the shell, so a flag reload does not rebuild it.
+    bool onboardingDone_ = false;
+};
+
+}  // namespace ferrolin

@@ -1,0 +1,221 @@
+#include "app/startup.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QStandardPaths>
+#include <exception>
+
+#include "app/app_host.h"
+#include "app/app_lifecycle_feed.h"
+#include "app/error_reporting.h"
+#include "app/ferrolin_app.h"
+#include "data/local_db/local_database.h"
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
+#include "models/automation_rule.h"
+#include "services/app_lifecycle.h"
+#include "services/automation_app_open_scheduler.h"
+#include "services/global_error_handler.h"
+#include "services/http/qt_http_client.h"
+#include "services/preferences_service.h"
+#include "services/progress_service.h"
+#include "services/quentra_usage_service.h"
+#include "services/remote_config_service.h"
+#include "services/security/encrypted_secure_token_store.h"
+#include "services/security/qt_keychain_seed_vault.h"
+#include "services/support/dot_env.h"
+#include "services/support/qt_resource_asset_bundle.h"
+#include "services/support/settings_key_value_store.h"
+#include "services/support/shared_preferences_secure_store_backend.h"
+#include "services/support/sleeper.h"
+#include "services/support/task_helpers.h"
+#include "state/app_scope.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr std::string_view kLog = "Main";
+
+// The text of the task's escaping error, none when it completes.
+QCoro::Task<std::optional<std::string>> failureOf(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        co_return errorText(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> recordAppOpenedReportingErrors(StartupSteps steps)
+{
+    if (std::optional<std::string> failure = co_await failureOf(steps.recordAppOpened())) {
+        co_await steps.reportRootError(std::move(*failure));
+    }
+}
+
+}  // namespace
+
+QCoro::Task<> runStartup(StartupSteps steps)
+{
+    std::exception_ptr failure;
+    try {
+        steps.initializeErrorReporting();
+        co_await steps.logAppLaunch();
+        steps.initializePlatform();
+
+        logInfo(kLog, "Initializing Quentra...");
+        steps.initializeUsageEvents();
+        spawn(nullptr, recordAppOpenedReportingErrors(steps), "recording the app-open event");
+        logInfo(kLog, "Quentra initialization completed");
+
+        logInfo(kLog, "Fetching remote config at app startup...");
+        const std::optional<std::string> configFailure = co_await failureOf(steps.loadRemoteConfig());
+        if (configFailure) {
+            logInfo(kLog, "Failed to load remote config: " + *configFailure);
+        } else {
+            logInfo(kLog, "Remote config loaded successfully");
+        }
+
+        steps.startUpdates();
+        steps.startLocalization();
+        steps.showInterface();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await steps.reportRootError(errorText(failure));
+        if (steps.showStartFailure) {
+            steps.showStartFailure();
+        }
+    }
+}
+
+// ---- The production application -------------------------------------------------------------------
+
+struct Application::Parts {
+    SettingsKeyValueStore preferences{"Ferrolin", "Ferrolin"};
+    ErrorReporting errorReporting{preferences};
+    QNetworkAccessManager network;
+    QtHttpClient http{&network};
+    SystemClock clock;
+    TimerSleeper sleeper;
+    PreferencesService preferencesService{preferences};
+    QuentraUsageService quentra{http, preferences, clock, quentraApiKey(), systemQuentraUsageContext};
+    RemoteConfigService remoteConfig{quentra, http, clock};
+    QtResourceAssetBundle assets;
+    std::unique_ptr<QSettings> localizationSettings;
+    std::unique_ptr<Localization> localization;
+    AppLifecycle lifecycle;
+    ProgressService progress{clock, sleeper};
+    SharedPreferencesSecureStoreBackend secureBackend{preferences};
+    QtKeychainSeedVault seedVault;
+    std::unique_ptr<AppScope> scope;
+    std::unique_ptr<AutomationAppOpenScheduler> automation;
+
+    static std::optional<std::string> quentraApiKey()
+    {
+        const DotEnv config = readDotEnvFile(reportingConfigPath()).value_or(DotEnv{});
+        return dotEnvValue(config, "QUENTRA_API_KEY");
+    }
+
+    Localization& ensureLocalization()
+    {
+        if (!localization) {
+            localizationSettings
+                = std::make_unique<QSettings>(QStringLiteral("Ferrolin"), QStringLiteral("Localization"));
+            localization = std::make_unique<Localization>(assets, *localizationSettings);
+        }
+        return *localization;
+    }
+
+    // The scope over the services start-up made; objects the scope does not own are lent to it.
+    template <typename T>
+    static std::shared_ptr<T> lend(T& object)
+    {
+        return std::shared_ptr<T>(std::shared_ptr<void>(), &object);
+    }
+
+    void buildScope()
+    {
+        const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(dataDir);
+        AppScope::Overrides services;
+        services.database = std::make_shared<LocalDatabase>((dataDir + QStringLiteral("/ferrolin.db")).toStdString());
+        services.secureStore = std::make_shared<EncryptedSecureTokenStore>(secureBackend, seedVault, sleeper);
+        services.remoteConfigService = lend(remoteConfig);
+        services.preferencesService = lend(preferencesService);
+        services.errorLogger = lend(errorReporting.logger());
+        services.usageEvents = lend<QuentraService>(quentra);
+        scope = std::make_unique<AppScope>(std::move(services));
+    }
+};
+
+Application::Application(AppHost& host)
+    : parts_(std::make_unique<Parts>())
+    , host_(host)
+{ }
+
+Application::~Application() = default;
+
+void Application::start()
+{
+    Parts& parts = *parts_;
+    StartupSteps steps{
+        .initializeErrorReporting = [&parts] { parts.errorReporting.initialize(reportingConfigPath()); },
+        .logAppLaunch = [&parts] { return parts.errorReporting.logAppLaunch(); },
+        .initializePlatform = [&parts] { parts.preferencesService.initialize(); },
+        .initializeUsageEvents = [&parts] { parts.quentra.initialize(); },
+        .recordAppOpened = [&parts] { return parts.quentra.logEvent(QuentraEvent::appOpened, {}, {}, {}); },
+        .loadRemoteConfig = [&parts]() -> QCoro::Task<> { co_await parts.remoteConfig.getConfig(); },
+        .startUpdates = [this] { host_.startUpdater(); },
+        .startLocalization = [&parts] { parts.ensureLocalization(); },
+        .showInterface =
+            [this, &parts] {
+                parts.buildScope();
+                if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+                    feedAppLifecycle(*application, parts.lifecycle);
+                }
+                // Rules come with the automation pipeline's state; until then a run finds none due.
+                parts.automation = std::make_unique<AutomationAppOpenScheduler>(
+                    [] { return std::vector<AutomationRule>{}; }, [](AutomationRule) -> QCoro::Task<> { co_return; },
+                    [&parts] { return false; }, parts.lifecycle, parts.sleeper, parts.clock);
+                AutomationAppOpenScheduler* automation = parts.automation.get();
+                host_.showRootView(new FerrolinApp(
+                    {.scope = *parts.scope,
+                     .localization = *parts.localization,
+                     .preferencesStore = parts.preferences,
+                     .lifecycle = parts.lifecycle,
+                     .progress = parts.progress,
+                     .sleeper = parts.sleeper,
+                     .runAutomation
+                     = [automation] { spawn(automation, automation->runDueRules(), "running automation"); },
+                     .titleBarSend =
+                         [this](const QString& method, const QString& argument) {
+                             return host_.invokeMethod(QString::fromLatin1(kTitleBarAppearanceChannel), method,
+                                                       argument);
+                         }}));
+            },
+        .reportRootError = [&parts](std::string error) -> QCoro::Task<> {
+            co_await parts.errorReporting.handler().logError(std::move(error), std::nullopt,
+                                                             std::string(kRootZoneErrorContext));
+        },
+        .showStartFailure =
+            [this, &parts] {
+                auto* line = new QLabel(parts.ensureLocalization().tr(LocalizationKeys::appStartFailed));
+                line->setObjectName(QStringLiteral("start-failure"));
+                line->setAlignment(Qt::AlignCenter);
+                line->setWordWrap(true);
+                host_.showRootView(line);
+            },
+    };
+    spawn(nullptr, runStartup(std::move(steps)), std::string(kRootZoneErrorContext));
+}
+
+}  // namespace ferrolin

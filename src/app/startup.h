@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <qcoro/qcorotask.h>
+
+namespace ferrolin {
+
+class AppHost;
+
+// The context of a report about an error that ended start-up or escaped work it started.
+inline constexpr std::string_view kRootZoneErrorContext = "Root Zone Error";
+
+// The steps of start-up, each one call, in the order they run. Only the usage-event and the
+// remote-configuration steps write "Main" lines.
+struct StartupSteps {
+    // Reads the reporting keys from the configuration file and installs the error hooks; no file
+    // means no keys, and reports stay off.
+    std::function<void()> initializeErrorReporting;
+    std::function<QCoro::Task<>()> logAppLaunch;
+    // The preferences store.
+    std::function<void()> initializePlatform;
+    std::function<void()> initializeUsageEvents;
+    // Sent without waiting.
+    std::function<QCoro::Task<>()> recordAppOpened;
+    // The only step whose failure start-up passes over.
+    std::function<QCoro::Task<>()> loadRemoteConfig;
+    // Started without waiting.
+    std::function<void()> startUpdates;
+    std::function<void()> startLocalization;
+    std::function<void()> showInterface;
+    // Where an error that ends start-up, or escapes the work it started, goes.
+    std::function<QCoro::Task<>(std::string error)> reportRootError;
+    // What the window shows when start-up ended before the interface.
+    std::function<void()> showStartFailure;
+};
+
+// Runs the steps once, in order. An error in any step but the remote configuration ends the
+// sequence: it is reported once and the interface is not started.
+[[nodiscard]] QCoro::Task<> runStartup(StartupSteps steps);
+
+// The running application with its real services. Lives as long as the process.
+class Application {
+public:
+    // The host must outlive the application.
+    explicit Application(AppHost& host);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Starts the sequence on the event loop.
+    void start();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    AppHost& host_;
+};
+
+}  // namespace ferrolin

@@ -1,0 +1,205 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <functional>
+
+#include "ui/design_system/app_icon.h"
+#include "ui/home_shell/home_navigation.h"
+#include "utils/localization_keys.h"
+
+class QStackedWidget;
+
+namespace ferrolin {
+
+class AppPreferencesController;
+class AppResponsiveBuilder;
+class Localization;
+
+// How the shell shows its navigation at a width: a bar below the tabs on compact widths, a 76 px
+// icon rail up to 1279 px, a 248 px labelled sidebar from 1280 px.
+enum class ShellNavigationForm { bottomBar, rail, sidebar };
+[[nodiscard]] ShellNavigationForm shellNavigationFormFor(int width);
+inline constexpr int kRailWidth = 76;
+inline constexpr int kSidebarWidth = 248;
+
+// Layout and selection of the shell, apart from its widgets: the form for the shell's width and
+// which entry shows as selected. The settings footer is selected exactly when the settings tab
+// is; the preview and strategies entries never are.
+class HomeShellController : public QObject {
+    Q_OBJECT
+public:
+    // The state is not owned and must outlive the controller.
+    explicit HomeShellController(HomeNavigationState& navigation, QObject* parent = nullptr);
+
+    void setWidth(int width);
+    [[nodiscard]] ShellNavigationForm form() const { return form_; }
+
+    [[nodiscard]] int currentIndex() const { return indexOf(navigation_.homeTab.get()); }
+    void select(int index);
+    // For the four tab items of the sidebar and the five of the bottom bar.
+    [[nodiscard]] bool isTabItemSelected(int index) const { return index == currentIndex(); }
+    [[nodiscard]] bool isFooterSelected() const { return navigation_.homeTab.get() == HomeTab::settings; }
+
+signals:
+    void formChanged(ferrolin::ShellNavigationForm form);
+    void selectionChanged(int index);
+
+private:
+    HomeNavigationState& navigation_;
+    ShellNavigationForm form_ = ShellNavigationForm::bottomBar;
+};
+
+// What the navigation views may do; built by the shell.
+struct HomeShellActions {
+    std::function<void(int)> select;
+    std::function<void()> toggleTheme;
+    std::function<void()> openPricePreview;
+    std::function<void()> openPriceStrategies;  // the strategies entry shows only with it
+};
+
+// One entry of the sidebar: a 42 px ghost button with an icon and, when labelled, its label.
+class WorkspaceNavigationItem : public QAbstractButton {
+    Q_OBJECT
+public:
+    WorkspaceNavigationItem(const QString& label, AppIconRole icon, bool wide, std::function<void()> onTap,
+                            QWidget* parent = nullptr);
+
+    void setSelected(bool selected);
+    [[nodiscard]] bool isSelected() const { return selected_; }
+    [[nodiscard]] QString label() const { return label_; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Items 12 px, the footer 8 px.
+    int horizontalInset_ = 12;
+
+private:
+    QString label_;
+    AppIconRole icon_;
+    bool wide_;
+    bool selected_ = false;
+};
+
+// The settings entry at the sidebar's foot.
+class WorkspaceFooter : public WorkspaceNavigationItem {
+    Q_OBJECT
+public:
+    WorkspaceFooter(const QString& label, bool wide, std::function<void()> onTap, QWidget* parent = nullptr);
+};
+
+// The application's mark: our icon cropped into a rounded frame with a soft primary glow.
+class WorkspaceBrandMark : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkspaceBrandMark(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The brand row: the mark, and when labelled the title and the theme toggle.
+class WorkspaceBrand : public QWidget {
+    Q_OBJECT
+public:
+    WorkspaceBrand(const Localization& localization, bool wide, std::function<void()> toggleTheme,
+                   QWidget* parent = nullptr);
+};
+
+// The rail or labelled sidebar.
+class WorkspaceSidebar : public QWidget {
+    Q_OBJECT
+public:
+    WorkspaceSidebar(const Localization& localization, HomeShellController& controller, const HomeShellActions& actions,
+                     bool wide, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool isWide() const { return wide_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showSelection();
+
+    HomeShellController& controller_;
+    bool wide_;
+    QList<WorkspaceNavigationItem*> tabItems_;
+    WorkspaceFooter* footer_ = nullptr;
+};
+
+// The compact form's bar of the five tabs.
+class WorkspaceBottomBar : public QWidget {
+    Q_OBJECT
+public:
+    WorkspaceBottomBar(const Localization& localization, HomeShellController& controller,
+                       const HomeShellActions& actions, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showSelection();
+
+    HomeShellController& controller_;
+    QList<QAbstractButton*> items_;
+};
+
+// What the shell needs to build its tabs and act.
+struct HomeShellDependencies {
+    const Localization& localization;
+    HomeNavigationState& navigation;
+    // The theme toggle stores through it; without it the toggle only changes what is shown.
+    AppPreferencesController* preferences = nullptr;
+    // Builds the page of a tab; the shell's placeholders when absent.
+    std::function<QWidget*(HomeTab)> tabPage{};
+    // The pages the sidebar pushes; placeholders when absent.
+    std::function<QWidget*()> pricePreviewPage{};
+    std::function<QWidget*()> priceStrategiesPage{};
+};
+
+// The workspace after onboarding: the five tab pages built once and kept alive side by side,
+// and the navigation in the form the width asks for.
+class HomeShell : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeShell(HomeShellDependencies dependencies, QWidget* parent = nullptr);
+
+    [[nodiscard]] HomeShellController& controller() { return controller_; }
+    [[nodiscard]] QStackedWidget* tabStack() const { return tabs_; }
+    [[nodiscard]] QWidget* tabPage(HomeTab tab) const;
+
+    void select(int index);
+    // Stores the explicit opposite of the brightness on screen, so system mode always flips.
+    void toggleTheme();
+    void openPricePreview();
+    void openPriceStrategies();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildNavigation(ShellNavigationForm form);
+    // Pushes the built page, or the placeholder with that title and icon, above the shell.
+    void pushPage(const std::function<QWidget*()>& build, LocalizationKeys title, AppIconRole icon);
+
+    HomeShellDependencies dependencies_;
+    HomeShellController controller_;
+    HomeShellActions actions_;
+    QStackedWidget* tabs_;
+    AppResponsiveBuilder* frame_;
+};
+
+// The Workflows tab: a fixed page frame around the bulk pricing view.
+class WorkflowScreen : public QWidget {
+    Q_OBJECT
+public:
+    // `body` is the bulk pricing view; a placeholder until that view exists.
+    explicit WorkflowScreen(const Localization& localization, QWidget* body = nullptr, QWidget* parent = nullptr);
+};
+
+// A page of a screen that is not built yet: the kit's frame, its title and an empty state.
+[[nodiscard]] QWidget* placeholderPage(const Localization& localization, const QString& title, AppIconRole icon,
+                                       QWidget* parent = nullptr);
+
+}  // namespace ferrolin

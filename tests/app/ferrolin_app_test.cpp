@@ -1,0 +1,212 @@
+#include "app/ferrolin_app.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/onboarding_flag.h"
+#include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "services/app_lifecycle.h"
+#include "services/preferences_service.h"
+#include "services/progress_service.h"
+#include "services/support/in_memory_key_value_store.h"
+#include "services/support/qt_resource_asset_bundle.h"
+#include "state/app_preferences_controller.h"
+#include "state/app_scope.h"
+#include "state/state_test_support.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/navigator.h"
+#include "ui/home_shell/home_shell.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+namespace {
+
+// A store whose flag cannot be read.
+class UnreadableStore : public InMemoryKeyValueStore {
+public:
+    std::optional<bool> getBool(const std::string&) const override { throw StateError("store unreadable"); }
+};
+
+// The root view over in-memory preferences, counting automation runs and title-bar messages.
+class RootViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppTheme::instance().setMode(ThemeMode::light);
+        settings_ = std::make_unique<QSettings>(directory_.filePath("settings.ini"), QSettings::IniFormat);
+        localization_ = std::make_unique<Localization>(assets_, *settings_);
+    }
+
+    void TearDown() override
+    {
+        app_.reset();
+        AppTheme::instance().setMode(ThemeMode::light);
+    }
+
+    FerrolinApp& build(KeyValueStore* flagStore = nullptr)
+    {
+        preferencesService_.initialize();
+        AppScope::Overrides overrides;
+        overrides.preferencesService
+            = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
+        scope_ = std::make_unique<AppScope>(std::move(overrides));
+        app_ = std::make_unique<FerrolinApp>(
+            FerrolinAppDependencies{.scope = *scope_,
+                                    .localization = *localization_,
+                                    .preferencesStore = flagStore != nullptr ? *flagStore : flags_,
+                                    .lifecycle = lifecycle_,
+                                    .progress = progress_,
+                                    .sleeper = sleeper_,
+                                    .runAutomation = [this] { ++automationRuns_; },
+                                    .titleBarSend =
+                                        [this](const QString&, const QString& argument) {
+                                            titleBar_.push_back(argument);
+                                            return HostAnswer::notImplemented;
+                                        }});
+        app_->resize(900, 700);
+        return *app_;
+    }
+
+    void settle()
+    {
+        for (int turn = 0; turn < 4; ++turn) {
+            test::runOneTurn();
+        }
+    }
+
+    QTemporaryDir directory_;
+    QtResourceAssetBundle assets_;
+    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<Localization> localization_;
+    InMemoryKeyValueStore preferences_;
+    PreferencesService preferencesService_{preferences_};
+    InMemoryKeyValueStore flags_;
+    AppLifecycle lifecycle_;
+    FixedClock clock_{DateTime::utc(2026)};
+    ManualSleeper sleeper_;
+    ProgressService progress_{clock_, sleeper_};
+    std::unique_ptr<AppScope> scope_;
+    std::unique_ptr<FerrolinApp> app_;
+    int automationRuns_ = 0;
+    std::vector<QString> titleBar_;
+};
+
+TEST_F(RootViewTest, TheFirstScreenFollowsTheOnboardingFlag)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> stored;
+        bool unreadable;
+        FerrolinApp::FirstScreen expected;
+    };
+    const std::vector<Case> cases{
+        {"absent", std::nullopt, false, FerrolinApp::FirstScreen::onboarding},
+        {"false", false, false, FerrolinApp::FirstScreen::onboarding},
+        {"true", true, false, FerrolinApp::FirstScreen::home},
+        {"error", std::nullopt, true, FerrolinApp::FirstScreen::onboarding},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        app_.reset();
+        flags_.clear();
+        UnreadableStore unreadable;
+        if (entry.stored) {
+            flags_.setBool(kHasCompletedOnboardingKey, *entry.stored);
+        }
+        FerrolinApp& app = build(entry.unreadable ? &unreadable : nullptr);
+        EXPECT_EQ(app.firstScreen(), FerrolinApp::FirstScreen::loading);
+        EXPECT_NE(app.navigator().currentPage()->findChild<QWidget*>("loading-indicator"), nullptr);
+        settle();
+        EXPECT_EQ(app.firstScreen(), entry.expected);
+        EXPECT_EQ(app.homeShell() != nullptr, entry.expected == FerrolinApp::FirstScreen::home);
+        app_.reset();
+    }
+}
+
+TEST_F(RootViewTest, FinishingOnboardingStoresTheFlagAndShowsHome)
+{
+    FerrolinApp& app = build();
+    settle();
+    ASSERT_EQ(app.firstScreen(), FerrolinApp::FirstScreen::onboarding);
+    auto* start = app.navigator().currentPage()->findChild<QPushButton*>("onboarding-get-started");
+    ASSERT_NE(start, nullptr);
+    const QDir directory(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
+    ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(app.grab().save(directory.filePath(QStringLiteral("root_view_onboarding.png"))));
+    start->click();
+    settle();
+    EXPECT_EQ(flags_.getBool(kHasCompletedOnboardingKey), true);
+    ASSERT_NE(app.homeShell(), nullptr);
+    EXPECT_EQ(app.navigator().depth(), 1);
+}
+
+TEST_F(RootViewTest, AutomationRunsAfterTheFirstFrameAndOnEachReturnToTheForeground)
+{
+    FerrolinApp& app = build();
+    app.show();
+    settle();
+    EXPECT_EQ(automationRuns_, 1);
+
+    for (AppLifecycleState away : {AppLifecycleState::inactive, AppLifecycleState::hidden, AppLifecycleState::paused}) {
+        lifecycle_.setState(away);
+        settle();
+    }
+    EXPECT_EQ(automationRuns_, 1);
+    lifecycle_.setState(AppLifecycleState::resumed);
+    settle();
+    EXPECT_EQ(automationRuns_, 2);
+    lifecycle_.setState(AppLifecycleState::inactive);
+    lifecycle_.setState(AppLifecycleState::resumed);
+    settle();
+    EXPECT_EQ(automationRuns_, 3);
+}
+
+TEST_F(RootViewTest, TheStoredLocaleReachesTheTextsAfterTheNextFrame)
+{
+    struct Case {
+        const char* stored;
+        const char* expected;
+    };
+    const std::vector<Case> cases{{"pt-BR", "pt-BR"}, {"pt", "en-US"}, {"xx-YY", "en-US"}, {"en-US", "en-US"}};
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.stored);
+        app_.reset();
+        localization_->setLocale("en-US");
+        preferences_.setString("language", entry.stored);
+        int changes = 0;
+        QObject::connect(localization_.get(), &Localization::localeChanged, [&changes] { ++changes; });
+        build();
+        settle();
+        EXPECT_EQ(localization_->locale(), entry.expected);
+        EXPECT_EQ(changes, QString(entry.expected) == "en-US" ? 0 : 1);
+        localization_->disconnect();
+        app_.reset();
+    }
+    localization_->setLocale("en-US");
+}
+
+TEST_F(RootViewTest, TheTitleBarFollowsTheStoredTheme)
+{
+    FerrolinApp& app = build();
+    app.show();
+    settle();
+    EXPECT_EQ(titleBar_, std::vector<QString>{"light"});
+
+    waitFor(scope_->appPreferencesProvider().setThemeMode(ThemeMode::dark));
+    settle();
+    waitFor(scope_->appPreferencesProvider().setThemeMode(ThemeMode::dark));
+    settle();
+    EXPECT_EQ(titleBar_, (std::vector<QString>{"light", "dark"}));
+    EXPECT_EQ(app.window()->windowTitle(), localization_->tr(LocalizationKeys::appDarvessa));
+}
+
+}  // namespace
+}  // namespace ferrolin

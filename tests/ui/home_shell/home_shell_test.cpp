@@ -1,0 +1,197 @@
+#include "ui/home_shell/home_shell.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "fakes/task_test_support.h"
+#include "services/preferences_service.h"
+#include "services/support/in_memory_key_value_store.h"
+#include "state/app_preferences_controller.h"
+#include "state/state_test_support.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/system_appearance.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/widgets/app_icon_button.h"
+
+namespace ferrolin {
+namespace {
+
+// The shell as the root of a page stack, over in-memory preferences.
+class HomeShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        preferencesService_.initialize();
+        AppTheme::instance().setMode(ThemeMode::light);
+    }
+    void TearDown() override
+    {
+        navigator_.reset();
+        AppTheme::instance().setSystemAppearance(createSystemAppearance());
+        AppTheme::instance().setMode(ThemeMode::light);
+    }
+
+    HomeShell& build(int width)
+    {
+        navigator_ = std::make_unique<Navigator>();
+        shell_ = new HomeShell(
+            {.localization = texts_.localization(), .navigation = navigation_, .preferences = &preferences_});
+        navigator_->setRoot(shell_);
+        navigator_->resize(width, 760);
+        navigator_->show();
+        test::runOneTurn();
+        return *shell_;
+    }
+
+    template <typename T = QWidget>
+    T* find(const char* name) const
+    {
+        return shell_->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    test::ShippedTexts texts_;
+    HomeNavigationState navigation_;
+    InMemoryKeyValueStore store_;
+    PreferencesService preferencesService_{store_};
+    AppPreferencesController preferences_{preferencesService_};
+    std::unique_ptr<Navigator> navigator_;
+    HomeShell* shell_ = nullptr;
+};
+
+TEST_F(HomeShellTest, TheNavigationTakesTheFormOfTheWidth)
+{
+    struct Case {
+        int width;
+        ShellNavigationForm form;
+        int sidebarWidth;  // 0: no sidebar
+        bool titleAndToggle;
+    };
+    const std::vector<Case> cases{
+        {599, ShellNavigationForm::bottomBar, 0, false},
+        {600, ShellNavigationForm::rail, kRailWidth, false},
+        {1279, ShellNavigationForm::rail, kRailWidth, false},
+        {1280, ShellNavigationForm::sidebar, kSidebarWidth, true},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.width);
+        HomeShell& shell = build(entry.width);
+        EXPECT_EQ(shell.controller().form(), entry.form);
+        auto* sidebar = find<WorkspaceSidebar>("workspace-sidebar");
+        auto* bar = find("workspace-bottom-bar");
+        EXPECT_EQ(bar != nullptr && bar->isVisible(), entry.form == ShellNavigationForm::bottomBar);
+        if (entry.sidebarWidth == 0) {
+            EXPECT_TRUE(sidebar == nullptr || !sidebar->isVisible());
+        } else {
+            ASSERT_NE(sidebar, nullptr);
+            EXPECT_EQ(sidebar->width(), entry.sidebarWidth);
+            EXPECT_EQ(find("workspace-title") != nullptr, entry.titleAndToggle);
+            EXPECT_EQ(find("workspace-theme-toggle") != nullptr, entry.titleAndToggle);
+            auto* caption = find<QLabel>("workspace-caption");
+            EXPECT_EQ(caption != nullptr, entry.titleAndToggle);
+            if (caption != nullptr) {
+                EXPECT_EQ(caption->text(), caption->text().toUpper());
+            }
+            EXPECT_NE(find("workspace-settings-footer"), nullptr);
+        }
+        EXPECT_EQ(shell.tabStack()->count(), 5);
+    }
+}
+
+TEST_F(HomeShellTest, TheFooterAloneIsSelectedOnSettingsAndTheExtraEntriesNeverAre)
+{
+    build(1300);
+    find<QAbstractButton>("workspace-settings-footer")->click();
+    EXPECT_EQ(navigation_.homeTab.get(), HomeTab::settings);
+    EXPECT_TRUE(find<WorkspaceFooter>("workspace-settings-footer")->isSelected());
+    for (int index = 0; index < 4; ++index) {
+        EXPECT_FALSE(
+            find<WorkspaceNavigationItem>(QStringLiteral("workspace-tab-%1").arg(index).toLatin1())->isSelected());
+    }
+    find<QAbstractButton>("workspace-tab-1")->click();
+    EXPECT_EQ(navigation_.homeTab.get(), HomeTab::apps);
+    EXPECT_TRUE(find<WorkspaceNavigationItem>("workspace-tab-1")->isSelected());
+    EXPECT_FALSE(find<WorkspaceFooter>("workspace-settings-footer")->isSelected());
+    EXPECT_FALSE(find<WorkspaceNavigationItem>("workspace-price-preview")->isSelected());
+    EXPECT_FALSE(find<WorkspaceNavigationItem>("workspace-price-strategies")->isSelected());
+}
+
+TEST_F(HomeShellTest, PushedPagesLieAboveTheShellAndReturnToTheSameTab)
+{
+    HomeShell& shell = build(900);
+    shell.select(indexOf(HomeTab::changes));
+    QWidget* changesPage = shell.tabPage(HomeTab::changes);
+    for (const char* entry : {"workspace-price-preview", "workspace-price-strategies"}) {
+        SCOPED_TRACE(entry);
+        find<QAbstractButton>(entry)->click();
+        test::runOneTurn();
+        EXPECT_EQ(navigator_->depth(), 2);
+        EXPECT_FALSE(find<WorkspaceNavigationItem>(entry)->isSelected());
+        navigator_->pop();
+        test::runOneTurn();
+        EXPECT_EQ(navigator_->currentPage(), &shell);
+        EXPECT_EQ(shell.tabStack()->currentWidget(), changesPage);
+    }
+}
+
+TEST_F(HomeShellTest, FromTheSystemThemeTheToggleStoresTheOppositeOfWhatIsShown)
+{
+    AppTheme::instance().setSystemAppearance(fixedSystemAppearance(AppBrightness::dark));
+    AppTheme::instance().setMode(ThemeMode::system);
+    waitFor(preferences_.load());
+    build(1300);
+    ASSERT_EQ(AppTheme::instance().brightness(), AppBrightness::dark);
+
+    find<QAbstractButton>("workspace-theme-toggle")->click();
+    test::runOneTurn();
+    EXPECT_EQ(preferences_.state().requireValue().themeMode, ThemeMode::light);
+    AppTheme::instance().setMode(ThemeMode::light);
+    test::runOneTurn();
+    find<QAbstractButton>("workspace-theme-toggle")->click();
+    test::runOneTurn();
+    EXPECT_EQ(preferences_.state().requireValue().themeMode, ThemeMode::dark);
+}
+
+TEST_F(HomeShellTest, ANavigationIntentShowsItsTab)
+{
+    HomeShell& shell = build(900);
+    HomeNavigationController controller(navigation_);
+    controller.handle(OpenChanges{"a1"});
+    EXPECT_EQ(shell.tabStack()->currentWidget(), shell.tabPage(HomeTab::changes));
+    EXPECT_EQ(navigation_.selectedAuditId.get(), "a1");
+    controller.handle(OpenApps{});
+    EXPECT_EQ(navigation_.selectedAuditId.get(), "a1");
+    controller.handle(OpenChanges{});
+    EXPECT_EQ(navigation_.selectedAuditId.get(), std::nullopt);
+    controller.handle(OpenSettings{true});
+    EXPECT_EQ(shell.tabStack()->currentWidget(), shell.tabPage(HomeTab::settings));
+}
+
+TEST_F(HomeShellTest, ScreenshotsAtThreeWidthsInBothThemes)
+{
+    const QDir directory(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
+    ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        AppTheme::instance().setMode(mode);
+        for (int width : {500, 900, 1300}) {
+            build(width);
+            QTest::qWait(0);
+            const QString file = directory.filePath(
+                QStringLiteral("home_shell_%1_%2.png").arg(width).arg(mode == ThemeMode::dark ? "dark" : "light"));
+            ASSERT_TRUE(navigator_->grab().save(file));
+        }
+    }
+    // A shell built light and switched to dark while shown.
+    AppTheme::instance().setMode(ThemeMode::light);
+    build(1300);
+    AppTheme::instance().setMode(ThemeMode::dark);
+    QTest::qWait(0);
+    ASSERT_TRUE(navigator_->grab().save(directory.filePath(QStringLiteral("home_shell_1300_switched_dark.png"))));
+}
+
+}  // namespace
+}  // namespace ferrolin
