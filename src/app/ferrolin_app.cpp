@@ -166,8 +166,9 @@ void FerrolinApp::showEvent(QShowEvent* event)
     shownOnce_ = true;
     window()->setWindowTitle(dependencies_.localization.tr(LocalizationKeys::appDarvessa));
     // The window-wide layers above every page: dialogs and sheets, toasts, running operations.
-    AppOverlayHost::of(this);
-    AppToastHost::of(window(), dependencies_.sleeper);
+    // Created on first use and owned by the window; only their creation matters here.
+    static_cast<void>(AppOverlayHost::of(this));
+    static_cast<void>(AppToastHost::of(window(), dependencies_.sleeper));
     new BackgroundOperationsOverlay(window(), dependencies_.progress, dependencies_.localization);
     scheduleTitleBarUpdate();
     scheduleAutomation();

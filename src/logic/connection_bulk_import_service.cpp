@@ -197,7 +197,7 @@ ConnectionBulkParseResult<Draft> parseRows(std::string_view text, StorePlatform 
     std::size_t primaries = 0;
     for (const Json& row : readConnectionEntries(text, platform)) {
         result.drafts.push_back(readRow(row, result.drafts.size() + 1));
-        primaries += result.drafts.back().isPrimary ? 1 : 0;
+        primaries += result.drafts.back().isPrimary ? 1U : 0U;
     }
     if (primaries > 1) {
         result.warnings.emplace_back(

@@ -114,7 +114,7 @@ const ApplePricePoint* SortedLadder::cheapestAtLeast(double minimum) const
         return nullptr;
     }
     const auto found = std::lower_bound(prices_.begin(), prices_.end(), minimum);
-    return found != prices_.end() ? &points_[found - prices_.begin()] : &points_.back();
+    return found != prices_.end() ? &points_[static_cast<std::size_t>(found - prices_.begin())] : &points_.back();
 }
 
 const ApplePricePoint* SortedLadder::findById(std::string_view id) const
@@ -131,9 +131,9 @@ const ApplePricePoint* SortedLadder::findById(std::string_view id) const
 
 int SortedLadder::indexOf(const ApplePricePoint& point) const
 {
-    auto position = std::lower_bound(prices_.begin(), prices_.end(), point.customerPrice) - prices_.begin();
-    for (; position < static_cast<std::ptrdiff_t>(prices_.size()) && prices_[position] == point.customerPrice;
-         ++position) {
+    auto position = static_cast<std::size_t>(std::lower_bound(prices_.begin(), prices_.end(), point.customerPrice)
+                                             - prices_.begin());
+    for (; position < prices_.size() && prices_[position] == point.customerPrice; ++position) {
         if (points_[position].id == point.id) {
             return static_cast<int>(position);
         }

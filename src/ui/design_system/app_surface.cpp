@@ -19,7 +19,7 @@ constexpr int kFadeMs = 180;
 
 QColor mix(const QColor& from, const QColor& to, qreal t)
 {
-    auto channel = [t](qreal a, qreal b) { return a + (b - a) * t; };
+    auto channel = [t](float a, float b) { return static_cast<float>(a + (b - a) * t); };
     return QColor::fromRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
                             channel(from.blueF(), to.blueF()), channel(from.alphaF(), to.alphaF()));
 }

@@ -267,7 +267,7 @@ void WorkspaceBrandMark::paintEvent(QPaintEvent*)
     // A soft glow below the frame: the primary colour at 24 %, 4 px down, 12 px blur.
     for (int step = 6; step >= 1; --step) {
         QColor glow = primary;
-        glow.setAlphaF(0.24 / 6.0);
+        glow.setAlphaF(0.24F / 6.0F);
         painter.setPen(Qt::NoPen);
         painter.setBrush(glow);
         painter.drawRoundedRect(
@@ -282,7 +282,7 @@ void WorkspaceBrandMark::paintEvent(QPaintEvent*)
     renderer.render(&painter, inner);
     painter.restore();
     QColor border = primary;
-    border.setAlphaF(0.32);
+    border.setAlphaF(0.32F);
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);

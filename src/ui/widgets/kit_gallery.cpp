@@ -320,7 +320,8 @@ private:
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         applyAppCalendarStyle(*date->calendarWidget());
         const std::vector<QWidget*> fields{empty, filled, invalid, disabled, spin, combo, date};
-        grid(static_cast<int>(fields.size()), 1, 3, [fields](int index) { return fields[index]; });
+        grid(static_cast<int>(fields.size()), 1, 3,
+             [fields](int index) { return fields[static_cast<std::size_t>(index)]; });
 
         auto* calendar = new QCalendarWidget;
         calendar->setSelectedDate(QDate(2024, 5, 14));
@@ -352,7 +353,7 @@ private:
         };
         const std::vector<QWidget*> selects{select(1.99), select(QVariant()), select(4.49)};
         grid(
-            3, 1, 3, [selects](int index) { return selects[index]; }, Qt::AlignLeft);
+            3, 1, 3, [selects](int index) { return selects[static_cast<std::size_t>(index)]; }, Qt::AlignLeft);
 
         auto panel = [&options](const QString& search) {
             auto* model = new SearchablePriceFilterModel;
@@ -368,7 +369,8 @@ private:
         };
         const std::vector<QWidget*> panels{panel(QStringLiteral(".99")), panel(QStringLiteral("42"))};
         grid(
-            2, 1, 3, [panels](int index) { return panels[index]; }, Qt::AlignLeft | Qt::AlignTop);
+            2, 1, 3, [panels](int index) { return panels[static_cast<std::size_t>(index)]; },
+            Qt::AlignLeft | Qt::AlignTop);
     }
 
     void icons()

@@ -154,9 +154,9 @@ TEST(LocalAssetRepository, UnusableExportedLadderIsReportedOnceAndTheShippedOneU
 {
     DirectoryAssetBundle bundle(kFixtures);
     const std::vector<AppleTerritory> shipped = LocalAssetRepository(bundle).loadAppleTerritories();
-    for (const std::string text : {std::string("{\"territories\":[{\"countryCode\":"), std::string("[]"),
-                                   std::string(R"({"territories":[{"countryCode":"DEU","points":"none"}]})"),
-                                   std::string(R"({"territories":[]})")}) {
+    for (const std::string& text : {std::string("{\"territories\":[{\"countryCode\":"), std::string("[]"),
+                                    std::string(R"({"territories":[{"countryCode":"DEU","points":"none"}]})"),
+                                    std::string(R"({"territories":[]})")}) {
         SCOPED_TRACE(text);
         const test::TemporaryDirectory folder;
         writeExported(folder, text);
