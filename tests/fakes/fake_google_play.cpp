@@ -664,6 +664,15 @@ HttpResponse FakeGooglePlay::apiDisabled(std::string_view projectNumber)
                     "accessNotConfigured");
 }
 
+HttpResponse FakeGooglePlay::quotaExceeded(std::string_view projectNumber)
+{
+    return apiError(429,
+                    "Quota exceeded for quota metric 'Queries' and limit 'Queries per minute' of service "
+                    "'androidpublisher.googleapis.com' for consumer 'project_number:"
+                        + std::string(projectNumber) + "'.",
+                    "rateLimitExceeded");
+}
+
 Json FakeGooglePlay::money(std::string currencyCode, long long units, int nanos)
 {
     Json value{{"currencyCode", std::move(currencyCode)}};

@@ -121,6 +121,8 @@ public:
     [[nodiscard]] static HttpResponse permissionDenied();
     // The answer of an API that is not enabled in the project (the console URL names the host).
     [[nodiscard]] static HttpResponse apiDisabled(std::string_view projectNumber);
+    // 429 RESOURCE_EXHAUSTED with the per-minute quota text of the project.
+    [[nodiscard]] static HttpResponse quotaExceeded(std::string_view projectNumber);
     [[nodiscard]] static HttpResponse oauthError(std::string error, std::string description);
     // Money as Google writes it: units as text and nanos, each left out when 0.
     [[nodiscard]] static Json money(std::string currencyCode, long long units, int nanos = 0);
