@@ -3,8 +3,6 @@
 #include <QString>
 #include <QUrl>
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <set>
 
 #include <qcoro/qcorotimer.h>
@@ -145,20 +143,10 @@ std::optional<std::string> FakeAppStoreConnect::today() const
 
 void FakeAppStoreConnect::record(const HttpRequest& request) const
 {
-    const char* file = std::getenv("FERROLIN_FAKE_ASC_RECORD");
     // Only App Store Connect requests: the API description knows no other host.
-    if (!recording_ || file == nullptr || *file == '\0' || urlOrigin(request.url) != urlOrigin(baseUrl_)) {
-        return;
+    if (recording_ && urlOrigin(request.url) == urlOrigin(baseUrl_)) {
+        recordFakeRequest("FERROLIN_FAKE_ASC_RECORD", request);
     }
-    Json line{{"method", request.method}, {"url", request.url}};
-    if (!request.body.empty()) {
-        try {
-            line["body"] = parseJson(request.body);
-        } catch (const std::exception&) {
-            line["body"] = request.body;
-        }
-    }
-    std::ofstream(file, std::ios::app) << compactText(line) << "\n";
 }
 
 QCoro::Task<HttpResponse> FakeAppStoreConnect::send(HttpRequest request)

@@ -1,28 +1,15 @@
 #include "fakes/fake_asc_api_description.h"
 
-#include <QFile>
 #include <map>
 #include <regex>
 #include <set>
-#include <stdexcept>
 
+#include "fakes/fake_api_schema.h"
 #include "fakes/fake_app_store_connect.h"
 #include "foundation/text.h"
 
 namespace ferrolin {
 namespace {
-
-std::vector<std::string> segmentsOf(const std::string& path)
-{
-    std::vector<std::string> segments = split(path, "/");
-    std::erase_if(segments, [](const std::string& segment) { return segment.empty(); });
-    return segments;
-}
-
-bool isParameter(const std::string& segment)
-{
-    return startsWith(segment, "{");
-}
 
 HttpResponse parameterError(const std::string& code, const std::string& title, const std::string& detail,
                             const std::string& parameter)
@@ -45,13 +32,7 @@ bool isWholeNumber(const std::string& text)
 
 const FakeAscApiDescription& FakeAscApiDescription::instance()
 {
-    static const FakeAscApiDescription description = [] {
-        QFile file(QStringLiteral(FERROLIN_ASC_API_DESCRIPTION));
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error("cannot read " FERROLIN_ASC_API_DESCRIPTION);
-        }
-        return FakeAscApiDescription(parseJson(file.readAll().toStdString()));
-    }();
+    static const FakeAscApiDescription description(loadApiDescription(FERROLIN_ASC_API_DESCRIPTION));
     return description;
 }
 
@@ -62,28 +43,7 @@ FakeAscApiDescription::FakeAscApiDescription(Json description)
 
 std::optional<std::string> FakeAscApiDescription::templateOf(const std::string& path) const
 {
-    const std::vector<std::string> segments = segmentsOf(path);
-    std::optional<std::string> best;
-    int bestLiterals = -1;
-    for (const auto& [candidate, methods] : operations_.items()) {
-        const std::vector<std::string> parts = segmentsOf(candidate);
-        if (parts.size() != segments.size()) {
-            continue;
-        }
-        int literals = 0;
-        bool matches = true;
-        for (std::size_t i = 0; i < parts.size() && matches; ++i) {
-            if (!isParameter(parts[i])) {
-                matches = parts[i] == segments[i];
-                ++literals;
-            }
-        }
-        if (matches && literals > bestLiterals) {
-            best = candidate;
-            bestLiterals = literals;
-        }
-    }
-    return best;
+    return matchPathTemplate(operations_, path);
 }
 
 std::optional<HttpResponse> FakeAscApiDescription::refusal(const FakeAscRequest& request) const
@@ -236,75 +196,10 @@ std::vector<std::string> FakeAscApiDescription::schemaProblems(const Json& value
     return problems;
 }
 
-void FakeAscApiDescription::check(const Json& value, const Json& schemaOrReference, const std::string& path,
+void FakeAscApiDescription::check(const Json& value, const Json& schema, const std::string& path,
                                   std::vector<std::string>& out) const
 {
-    const Json* schema = &schemaOrReference;
-    while (schema->contains("$ref")) {
-        schema = &schemas_.at(schema->at("$ref").get<std::string>());
-    }
-    const std::string where = path.empty() ? "/" : path;
-    for (const char* alternatives : {"oneOf", "anyOf"}) {
-        if (!schema->contains(alternatives)) {
-            continue;
-        }
-        std::vector<std::string> best;
-        for (const Json& alternative : schema->at(alternatives)) {
-            std::vector<std::string> problems;
-            check(value, alternative, path, problems);
-            if (problems.empty()) {
-                return;
-            }
-            if (best.empty() || problems.size() < best.size()) {
-                best = std::move(problems);
-            }
-        }
-        out.insert(out.end(), best.begin(), best.end());
-        return;
-    }
-    if (value.is_null()) {
-        if (!schema->value("nullable", false)) {
-            out.push_back(where + ": null not allowed");
-        }
-        return;
-    }
-    const std::string type = schema->value("type", "");
-    const bool typeMatches = type.empty() || (type == "object" && value.is_object())
-        || (type == "array" && value.is_array()) || (type == "string" && value.is_string())
-        || (type == "boolean" && value.is_boolean()) || (type == "integer" && value.is_number_integer())
-        || (type == "number" && value.is_number());
-    if (!typeMatches) {
-        out.push_back(where + ": expected " + type + ", got " + value.type_name());
-        return;
-    }
-    if (schema->contains("enum") && std::ranges::find(schema->at("enum"), value) == schema->at("enum").end()) {
-        out.push_back(where + ": " + compactText(value) + " is not an allowed value");
-    }
-    static const std::regex kDate(R"(\d{4}-\d{2}-\d{2})");
-    if (type == "string" && schema->value("format", "") == "date"
-        && !std::regex_match(value.get_ref<const std::string&>(), kDate)) {
-        out.push_back(where + ": " + value.get<std::string>() + " is not a date (YYYY-MM-DD)");
-    }
-    if (value.is_object()) {
-        const Json properties = schema->value("properties", Json::object());
-        for (const Json& required : schema->value("required", Json::array())) {
-            if (!value.contains(required.get<std::string>())) {
-                out.push_back(path + "/" + required.get<std::string>() + ": required member missing");
-            }
-        }
-        for (const auto& [key, member] : value.items()) {
-            if (properties.contains(key)) {
-                check(member, properties.at(key), path + "/" + key, out);
-            } else if (!properties.empty() && !schema->value("additionalProperties", false)) {
-                out.push_back(path + "/" + key + ": member not in the schema");
-            }
-        }
-    }
-    if (value.is_array() && schema->contains("items")) {
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            check(value.at(i), schema->at("items"), path + "/" + std::to_string(i), out);
-        }
-    }
+    collectSchemaProblems(schemas_, value, schema, path, out);
 }
 
 }  // namespace ferrolin

@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #include "foundation/json.h"
 
@@ -52,6 +54,23 @@ int countRequests(const std::vector<FakeAscRequest>& requests, std::string_view 
     return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const FakeAscRequest& request) {
         return request.raw.method == method && request.path == path;
     }));
+}
+
+void recordFakeRequest(const char* environmentVariable, const HttpRequest& request)
+{
+    const char* file = std::getenv(environmentVariable);
+    if (file == nullptr || *file == '\0') {
+        return;
+    }
+    Json line{{"method", request.method}, {"url", request.url}};
+    if (!request.body.empty()) {
+        try {
+            line["body"] = parseJson(request.body);
+        } catch (const std::exception&) {
+            line["body"] = request.body;
+        }
+    }
+    std::ofstream(file, std::ios::app) << compactText(line) << "\n";
 }
 
 }  // namespace ferrolin

@@ -34,5 +34,9 @@ struct FakeAscRequest {
 // How many of the requests had the method and the path.
 [[nodiscard]] int countRequests(const std::vector<FakeAscRequest>& requests, std::string_view method,
                                 std::string_view path);
+// When the environment variable names a file, appends the request to it as one JSON line
+// {"method", "url", "body"}, so a whole test run can be checked against the store's own API
+// description. A JSON body is written decoded, any other body as the text sent.
+void recordFakeRequest(const char* environmentVariable, const HttpRequest& request);
 
 }  // namespace ferrolin

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "fakes/fake_google_api_description.h"
 #include "fakes/test_rsa_key.h"
 #include "foundation/base64.h"
 #include "foundation/clock.h"
@@ -82,8 +83,10 @@ HttpResponse notFound()
 }
 
 // One page of a list method: pageSize (0 or absent: 50, above 1000: 1000) and an opaque pageToken
-// that only a request with the same pageSize may use.
-HttpResponse listPage(const FakeAscRequest& request, const std::vector<Json>& items, std::string_view itemsKey)
+// that only a request with the same pageSize may use. A served limit answers shorter pages than
+// asked, as Google may.
+HttpResponse listPage(const FakeAscRequest& request, const std::vector<Json>& items, std::string_view itemsKey,
+                      long long servedLimit)
 {
     const std::string pageSizeText = request.queryValue("pageSize").value_or("0");
     const std::optional<long long> requested = parseInteger(pageSizeText);
@@ -100,7 +103,8 @@ HttpResponse listPage(const FakeAscRequest& request, const std::vector<Json>& it
         }
         offset = std::min(token.at("offset").get<std::size_t>(), items.size());
     }
-    const std::size_t end = std::min(offset + static_cast<std::size_t>(pageSize), items.size());
+    const long long served = servedLimit > 0 ? std::min(pageSize, servedLimit) : pageSize;
+    const std::size_t end = std::min(offset + static_cast<std::size_t>(served), items.size());
     Json body = Json::object();
     if (end > offset) {
         body[std::string(itemsKey)] = Json(std::vector<Json>(items.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -301,6 +305,10 @@ int FakeGooglePlay::requestCount(std::string_view method, std::string_view path)
 QCoro::Task<HttpResponse> FakeGooglePlay::send(HttpRequest request)
 {
     FakeAscRequest parsed = parse(request);
+    // The public store pages are web pages, outside Google's API description.
+    if (recording_ && !isOn(parsed, endpoints_.playStoreWebBaseUrl)) {
+        recordFakeRequest("FERROLIN_FAKE_GOOGLE_RECORD", request);
+    }
     requests_.push_back(parsed);
     const std::size_t index = requests_.size() - 1;
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -382,6 +390,9 @@ HttpResponse FakeGooglePlay::answer(const FakeAscRequest& request)
 {
     const bool onReporting = isOn(request, endpoints_.reportingBaseUrl);
     const bool onPublisher = isOn(request, endpoints_.androidPublisherBaseUrl);
+    if (std::optional<HttpResponse> refused = FakeGoogleApiDescription::instance().refusal(request)) {
+        return *refused;
+    }
     if (onReporting && request.raw.method == "GET" && request.path == kAppsSearchPath) {
         return searchApps(request);
     }
@@ -471,7 +482,7 @@ bool FakeGooglePlay::isAuthorized(const FakeAscRequest& request) const
 
 HttpResponse FakeGooglePlay::searchApps(const FakeAscRequest& request) const
 {
-    return listPage(request, apps_, "apps");
+    return listPage(request, apps_, "apps", servedPageLimit_);
 }
 
 HttpResponse FakeGooglePlay::androidPublisher(const FakeAscRequest& request)
@@ -506,7 +517,7 @@ HttpResponse FakeGooglePlay::androidPublisher(const FakeAscRequest& request)
     if (productId != request.pathParameters.end()) {
         return resourceById(items, productId->second);
     }
-    return listPage(request, items, collection);
+    return listPage(request, items, collection, servedPageLimit_);
 }
 
 void FakeGooglePlay::setRegionsVersions(std::string latest, std::string oldestAccepted)
@@ -651,6 +662,15 @@ HttpResponse FakeGooglePlay::apiDisabled(std::string_view projectNumber)
                         + " then retry. If you enabled this API recently, wait a few minutes for the action to "
                           "propagate to our systems and retry.",
                     "accessNotConfigured");
+}
+
+HttpResponse FakeGooglePlay::quotaExceeded(std::string_view projectNumber)
+{
+    return apiError(429,
+                    "Quota exceeded for quota metric 'Queries' and limit 'Queries per minute' of service "
+                    "'androidpublisher.googleapis.com' for consumer 'project_number:"
+                        + std::string(projectNumber) + "'.",
+                    "rateLimitExceeded");
 }
 
 Json FakeGooglePlay::money(std::string currencyCode, long long units, int nanos)

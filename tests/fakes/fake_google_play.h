@@ -50,6 +50,9 @@ class Clock;
 // The public store web host needs no token: GET /store/apps/details?id=<package> answers the page
 // set with setStorePage() (text/html), any other id 404.
 //
+// With FERROLIN_FAKE_GOOGLE_RECORD naming a file, every request to the token endpoint and the two
+// APIs (the token exchange with its form body as sent) is appended to it as a JSON line.
+//
 // Answers come back on a later event-loop turn, never synchronously; holdResponses() parks every
 // request until releaseResponses(), so a test can act while requests are in flight.
 class FakeGooglePlay : public HttpClient {
@@ -79,6 +82,9 @@ public:
     // The regions versions Google knows (the latest) and still takes for writes (the oldest; an
     // empty text takes every known version). Defaults: "2022/02" and "".
     void setRegionsVersions(std::string latest, std::string oldestAccepted);
+    // Lists answer at most this many items a page, fewer than a larger pageSize asks for (Google
+    // "may return fewer"), still with a "nextPageToken" while items remain; 0 serves pageSize.
+    void setServedPageLimit(int limit) { servedPageLimit_ = limit; }
     // Leaves "regionVersion" out of convertRegionPrices answers.
     void setConvertOmitsRegionVersion(bool omit) { convertOmitsRegionVersion_ = omit; }
     // The stored resource, as the last write left it; null when there is none.
@@ -93,6 +99,9 @@ public:
     void failNext(std::string method, std::string path, HttpResponse response, int passFirst = 0);
     void failNextWithTransportError(std::string method, std::string path, HttpError::Kind kind, std::string message,
                                     int passFirst = 0);
+
+    // Leaves the requests that follow out of the record: for tests that send Google what it refuses.
+    void stopRecording() { recording_ = false; }
 
     void holdResponses() { holding_ = true; }
     void releaseResponses();
@@ -112,6 +121,8 @@ public:
     [[nodiscard]] static HttpResponse permissionDenied();
     // The answer of an API that is not enabled in the project (the console URL names the host).
     [[nodiscard]] static HttpResponse apiDisabled(std::string_view projectNumber);
+    // 429 RESOURCE_EXHAUSTED with the per-minute quota text of the project.
+    [[nodiscard]] static HttpResponse quotaExceeded(std::string_view projectNumber);
     [[nodiscard]] static HttpResponse oauthError(std::string error, std::string description);
     // Money as Google writes it: units as text and nanos, each left out when 0.
     [[nodiscard]] static Json money(std::string currencyCode, long long units, int nanos = 0);
@@ -165,10 +176,12 @@ private:
     std::string latestRegionsVersion_ = "2022/02";
     std::string oldestAcceptedRegionsVersion_;
     bool convertOmitsRegionVersion_ = false;
+    long long servedPageLimit_ = 0;
     std::deque<Scripted> scripted_;
     std::vector<FakeAscRequest> requests_;
     std::vector<std::coroutine_handle<>> held_;
     bool holding_ = false;
+    bool recording_ = true;
     int tokenExchanges_ = 0;
 };
 

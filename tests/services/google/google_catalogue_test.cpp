@@ -204,6 +204,25 @@ TEST(GoogleCatalogue, BothListsAreReadPageByPage)
     }
 }
 
+// Google may answer fewer items than pageSize asks; only an absent nextPageToken ends the list.
+TEST(GoogleCatalogue, ShortPagesAreFollowedToTheLastToken)
+{
+    CatalogueFixture f;
+    f.setManualPackages(kPackage);
+    f.h.server.setServedPageLimit(50);
+    for (int number = 0; number < 120; ++number) {
+        f.h.server.addSubscription(kPackage, subscription(kPackage, "p" + std::to_string(number), std::nullopt));
+    }
+
+    const GoogleFetchResult result = f.fetch();
+
+    EXPECT_EQ(result.errors, std::vector<std::string>{});
+    ASSERT_EQ(result.entities.size(), 120u);
+    EXPECT_EQ(result.entities.front().id, "com.example.one|subscription|p0");
+    EXPECT_EQ(result.entities.back().id, "com.example.one|subscription|p119");
+    EXPECT_EQ(f.h.server.requestCount("GET", "/androidpublisher/v3/applications/com.example.one/subscriptions"), 3);
+}
+
 TEST(GoogleCatalogue, FailedListsBecomeErrorTexts)
 {
     const std::string subscriptionsPath = "/androidpublisher/v3/applications/com.example.one/subscriptions";

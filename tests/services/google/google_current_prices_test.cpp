@@ -132,6 +132,9 @@ TEST(GoogleCurrentPrices, ReadFailuresReachTheCaller)
              f.h.server.failNext("GET", productPath, FakeGooglePlay::apiError(500, "Internal error.", "backendError"));
          },
          coins, "Google Play API request failed (HTTP 500): Internal error.", "store_sync_failed"},
+        {"429",
+         [&](PricesFixture& f) { f.h.server.failNext("GET", productPath, FakeGooglePlay::quotaExceeded("123456")); },
+         coins, "", "rate_limited"},
         {"API disabled",
          [&](PricesFixture& f) { f.h.server.failNext("GET", productPath, FakeGooglePlay::apiDisabled("123456")); },
          coins, "", "google_play_api_disabled"},

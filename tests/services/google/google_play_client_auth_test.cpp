@@ -15,6 +15,7 @@
 #include "services/google/google_api_exception.h"
 #include "services/google/google_authorized_client.h"
 #include "services/google/google_token_cache.h"
+#include "services/security/rs256_key.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
@@ -146,6 +147,103 @@ TEST(GooglePlayClientAuth, ARefusedExchangeGivesNoClient)
               (std::vector<std::string>{"Service account email: " + std::string(GoogleClientHarness::kClientEmail),
                                         "ERROR creating auth client: Google OAuth token exchange failed (HTTP 400): "
                                         "invalid_grant: Invalid JWT Signature."}));
+}
+
+// An assertion signed with the given key over the claims, posted as the client posts it.
+HttpRequest tokenRequest(const Json& claims, const std::string& privatePem = GoogleClientHarness::key().privatePem,
+                         const std::string& grantType = "urn:ietf:params:oauth:grant-type:jwt-bearer")
+{
+    const auto part = [](const Json& json) { return base64Encode(compactText(json), Base64Alphabet::urlSafe, false); };
+    const std::string input = part(Json{{"alg", "RS256"}, {"typ", "JWT"}}) + "." + part(claims);
+    const std::string signature = Rs256Key::fromPem(privatePem).sign(input);
+    const std::string assertion = input + "." + base64Encode(signature, Base64Alphabet::urlSafe, false);
+    QUrlQuery form;
+    form.addQueryItem("grant_type", QString::fromStdString(grantType));
+    form.addQueryItem("assertion", QString::fromStdString(assertion));
+    return HttpRequest{.method = "POST",
+                       .url = GoogleClientHarness::testEndpoints().tokenUrl,
+                       .headers = {{"Content-Type", "application/x-www-form-urlencoded"}},
+                       .body = form.toString(QUrl::FullyEncoded).toStdString()};
+}
+
+// The claims the client signs, issued at `now` and good for `lifetime` seconds.
+Json claimsAt(std::int64_t now, std::int64_t lifetime)
+{
+    return Json{
+        {"iss", GoogleClientHarness::kClientEmail},
+        {"scope",
+         std::string(FakeGooglePlay::kAndroidPublisherScope) + " " + std::string(FakeGooglePlay::kReportingScope)},
+        {"aud", GoogleClientHarness::testEndpoints().tokenUrl},
+        {"iat", now},
+        {"exp", now + lifetime}};
+}
+
+TEST(FakeGooglePlayTokens, RefusesAssertionsGoogleRefuses)
+{
+    GoogleClientHarness h;
+    const std::int64_t now = h.clock.now().microsecondsSinceEpoch() / 1'000'000;
+    const Json good = claimsAt(now, 3600);
+    const auto with = [&](const char* key, Json value) {
+        Json claims = good;
+        claims[key] = std::move(value);
+        return claims;
+    };
+    Json expired = with("iat", now - 7200);
+    expired["exp"] = now - 3600;
+    static const TestRsaKey otherKey = TestRsaKey::generate();
+    h.server.stopRecording();
+    const std::string badTimeframe = "Invalid JWT: Token must be a short-lived token (60 minutes) and in a reasonable "
+                                     "timeframe. Check your iat and exp values in the JWT claim.";
+    const struct {
+        std::string name;
+        HttpRequest request;
+        std::string error;
+        std::string description;
+    } cases[] = {
+        {"two hours between iat and exp", tokenRequest(with("exp", now + 7200)), "invalid_grant", badTimeframe},
+        {"expired", tokenRequest(expired), "invalid_grant", badTimeframe},
+        {"times as text", tokenRequest(with("exp", std::to_string(now + 3600))), "invalid_grant", badTimeframe},
+        {"another audience", tokenRequest(with("aud", "https://www.googleapis.com/oauth2/v4/token")), "invalid_grant",
+         "Invalid JWT: Failed audience check."},
+        {"another key", tokenRequest(good, otherKey.privatePem), "invalid_grant", "Invalid JWT Signature."},
+        {"unknown account", tokenRequest(with("iss", "someone@other.iam.gserviceaccount.com")), "invalid_grant",
+         "Invalid grant: account not found"},
+        {"one scope", tokenRequest(with("scope", std::string(FakeGooglePlay::kAndroidPublisherScope))), "invalid_scope",
+         "Invalid OAuth scope or ID token audience provided."},
+        {"another grant", tokenRequest(good, GoogleClientHarness::key().privatePem, "client_credentials"),
+         "unsupported_grant_type", "Invalid grant_type: client_credentials"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpResponse response = waitFor(h.server.send(c.request));
+        EXPECT_EQ(response.status, 400);
+        EXPECT_EQ(parseJson(response.body), (Json{{"error", c.error}, {"error_description", c.description}}));
+    }
+    EXPECT_EQ(h.server.tokenExchangeCount(), 0);
+
+    const HttpResponse issued = waitFor(h.server.send(tokenRequest(good)));
+    EXPECT_EQ(issued.status, 200);
+    const Json token = parseJson(issued.body);
+    EXPECT_EQ(token.at("token_type"), "Bearer");
+    EXPECT_EQ(token.at("expires_in"), 3599);
+    EXPECT_TRUE(token.at("access_token").is_string());
+}
+
+// A refusal of the assertion's lifetime reaches the user as the exchange's failure, with Google's words.
+TEST(GooglePlayClientAuth, ALifetimeRefusalIsAClearConnectionFailure)
+{
+    GoogleClientHarness h;
+    const Json twoHours = claimsAt(h.clock.now().microsecondsSinceEpoch() / 1'000'000, 7200);
+    h.server.stopRecording();
+    h.server.failNext("POST", "/token", waitFor(h.server.send(tokenRequest(twoHours))));
+    ScopedLogCapture log;
+
+    EXPECT_FALSE(waitFor(h.client.testConnection(GoogleClientHarness::keyFileText())));
+
+    EXPECT_EQ(log.sink().messages("GoogleClient").back(),
+              "ERROR: Google Service Account validation failed: Google OAuth token exchange failed (HTTP 400): "
+              "invalid_grant: Invalid JWT: Token must be a short-lived token (60 minutes) and in a reasonable "
+              "timeframe. Check your iat and exp values in the JWT claim.");
 }
 
 TEST(GooglePlayClientAuth, UnusableKeyFilesGiveNoClientAndSendNothing)

@@ -348,11 +348,14 @@ TEST(FakeGooglePlayWrites, RefusesPatchesGoogleRefuses)
 {
     WriteFixture f;
     waitFor(f.h.client.getPublisherClient(kConnection));  // registers a token
+    f.h.server.stopRecording();
     const Json body = f.h.server.subscription(kPackage, "premium");
     Json wrongCurrency = body;
     wrongCurrency["basePlans"][0]["regionalConfigs"][1]["price"] = FakeGooglePlay::money("USD", 5);
     Json numericUnits = body;
     numericUnits["basePlans"][0]["regionalConfigs"][0]["price"]["units"] = 5;
+    Json unknownMember = body;
+    unknownMember["basePlans"][0]["regionalConfigs"][0]["priceMicros"] = "4990000";
     const std::string base = GoogleClientHarness::testEndpoints().androidPublisherBaseUrl + kSubscriptionPath;
     const struct {
         std::string name;
@@ -367,6 +370,17 @@ TEST(FakeGooglePlayWrites, RefusesPatchesGoogleRefuses)
         {"currency of another region", base + "?updateMask=basePlans&regionsVersion.version=2022%2F02", wrongCurrency,
          400},
         {"units as a number", base + "?updateMask=basePlans&regionsVersion.version=2022%2F02", numericUnits, 400},
+        {"member Google does not know", base + "?updateMask=basePlans&regionsVersion.version=2022%2F02", unknownMember,
+         400},
+        {"unknown query parameter", base + "?updateMask=basePlans&regionsVersion.version=2022%2F02&force=true", body,
+         400},
+        {"latency tolerance Google does not know",
+         base + "?updateMask=basePlans&regionsVersion.version=2022%2F02&latencyTolerance=RELAXED", body, 400},
+        {"good with Google's optional parameters",
+         base
+             + "?updateMask=basePlans&regionsVersion.version=2022%2F02&latencyTolerance="
+               "PRODUCT_UPDATE_LATENCY_TOLERANCE_LATENCY_TOLERANT&prettyPrint=false",
+         body, 200},
         {"upper-case one-time path",
          GoogleClientHarness::testEndpoints().androidPublisherBaseUrl + std::string(kPublisher)
              + "/oneTimeProducts/coins?updateMask=purchaseOptions&regionsVersion.version=2022%2F02",
