@@ -106,8 +106,9 @@ LocalAssetRepository& AppScope::assetRepositoryProvider()
 
 ExchangeRateRepository& AppScope::exchangeRateRepositoryProvider()
 {
-    return provide(exchangeRateRepository_,
-                   [this] { return std::make_shared<ExchangeRateRepository>(makeHttpClient()); });
+    return provide(exchangeRateRepository_, [this] {
+        return std::make_shared<ExchangeRateRepository>(makeHttpClient(), overrides_.hosts.exchangeRateApiBaseUrl);
+    });
 }
 
 AppleClient& AppScope::appleClientProvider()
@@ -118,7 +119,8 @@ AppleClient& AppScope::appleClientProvider()
         }
         SecureTokenStore& tokens = secureStoreProvider();
         return std::make_shared<AppStoreConnectClient>(tokens, makeHttpClient(), sleeper(), errorLogger(), clock(),
-                                                       assetRepositoryProvider(), assets(), usageEvents());
+                                                       assetRepositoryProvider(), assets(), usageEvents(),
+                                                       overrides_.hosts.appStoreConnectApiBaseUrl);
     });
 }
 
@@ -131,7 +133,7 @@ GoogleClient& AppScope::googleClientProvider()
         SecureTokenStore& tokens = secureStoreProvider();
         LocalAssetRepository& repository = assetRepositoryProvider();
         return std::make_shared<GooglePlayClient>(tokens, repository, makeHttpClient(), errorLogger(), clock(),
-                                                  usageEvents());
+                                                  usageEvents(), overrides_.hosts.google);
     });
 }
 
