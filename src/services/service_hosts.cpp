@@ -68,6 +68,9 @@ ServiceHosts serviceHostsFromEnvironment(const EnvironmentLookup& lookup)
     if (auto apple = loopbackValue(lookup, kAppStoreApiBaseVariable, false)) {
         hosts.appStoreConnectApiBaseUrl = *apple;
     }
+    if (auto store = loopbackValue(lookup, kAppStoreLookupBaseVariable, false)) {
+        hosts.appStoreLookupBaseUrl = *store;
+    }
     if (auto google = loopbackValue(lookup, kGoogleApiBaseVariable, false)) {
         hosts.google.androidPublisherBaseUrl = *google;
         hosts.google.reportingBaseUrl = *google;

@@ -14,6 +14,7 @@ namespace ferrolin {
 // unless a developer or a test points the application at a local store simulator.
 struct ServiceHosts {
     std::string appStoreConnectApiBaseUrl = std::string(kAppStoreConnectApiBaseUrl);
+    std::string appStoreLookupBaseUrl = std::string(kAppStoreLookupBaseUrl);
     GoogleApiEndpoints google{};
     std::string exchangeRateApiBaseUrl = std::string(kExchangeRateApiBaseUrl);
 
@@ -22,6 +23,7 @@ struct ServiceHosts {
 
 // The variables that move the hosts, each read only when set and not empty:
 //   FERROLIN_APPSTORE_API_BASE  App Store Connect API
+//   FERROLIN_APPSTORE_LOOKUP_BASE  Apple's public store lookup (app icons)
 //   FERROLIN_GOOGLE_API_BASE    Android Publisher and Play Developer Reporting APIs
 //   FERROLIN_GOOGLE_PLAY_WEB_BASE  the public Google Play web pages
 //   FERROLIN_GOOGLE_TOKEN_URI   Google's OAuth token endpoint (a whole URL)
@@ -30,6 +32,7 @@ struct ServiceHosts {
 // taken: a variable that could send keys and tokens to another machine throws ArgumentError
 // naming the variable, before anything is sent.
 inline constexpr std::string_view kAppStoreApiBaseVariable = "FERROLIN_APPSTORE_API_BASE";
+inline constexpr std::string_view kAppStoreLookupBaseVariable = "FERROLIN_APPSTORE_LOOKUP_BASE";
 inline constexpr std::string_view kGoogleApiBaseVariable = "FERROLIN_GOOGLE_API_BASE";
 inline constexpr std::string_view kGooglePlayWebBaseVariable = "FERROLIN_GOOGLE_PLAY_WEB_BASE";
 inline constexpr std::string_view kGoogleTokenUriVariable = "FERROLIN_GOOGLE_TOKEN_URI";

@@ -118,9 +118,9 @@ AppleClient& AppScope::appleClientProvider()
             return overrides_.appleClient;
         }
         SecureTokenStore& tokens = secureStoreProvider();
-        return std::make_shared<AppStoreConnectClient>(tokens, makeHttpClient(), sleeper(), errorLogger(), clock(),
-                                                       assetRepositoryProvider(), assets(), usageEvents(),
-                                                       overrides_.hosts.appStoreConnectApiBaseUrl);
+        return std::make_shared<AppStoreConnectClient>(
+            tokens, makeHttpClient(), sleeper(), errorLogger(), clock(), assetRepositoryProvider(), assets(),
+            usageEvents(), overrides_.hosts.appStoreConnectApiBaseUrl, overrides_.hosts.appStoreLookupBaseUrl);
     });
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ferrolin_app.h"
+#include "app/onboarding_flag.h"
 #include "data/local_db/local_database.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
@@ -19,6 +20,7 @@
 #include "foundation/json.h"
 #include "models/pricing_models.h"
 #include "services/app_lifecycle.h"
+#include "services/apple/apple_client.h"
 #include "services/google/google_client.h"
 #include "services/preferences_service.h"
 #include "services/progress_service.h"
@@ -71,6 +73,8 @@ protected:
 
     void buildApplication()
     {
+        // Past onboarding, so the home shell is what the screenshots show.
+        flags_.setBool(kHasCompletedOnboardingKey, true);
         preferencesService_.initialize();
         settings_ = std::make_unique<QSettings>(data_.filePath("settings.ini"), QSettings::IniFormat);
         localization_ = std::make_unique<Localization>(assets_, *settings_);
@@ -173,6 +177,51 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheSeededCatalogueAndReadsI
     EXPECT_EQ(byRegion["JP"], (StorePrice{.territoryCode = "JP", .currencyCode = "JPY", .amount = 800.0}));
     EXPECT_EQ(byRegion.size(), 16U);
     screenshot("04-prices-read");
+}
+
+TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheSeededCatalogueAndReadsItsPrices)
+{
+    buildApplication();
+    QFile keyFile(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_FILE")));
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    const AppConnection account{.id = "3f1c1f7e-0000-4000-8000-000000000002",
+                                .platform = StorePlatform::apple,
+                                .label = "Simulator",
+                                .createdAt = clock_.now(),
+                                .connected = true,
+                                .accountIdentifier = environment_.at("SIMULATOR_APPLE_KEY_ID"),
+                                .isPrimary = true};
+    const std::vector<std::pair<std::string, std::string>> credentials = {
+        {"key_id", environment_.at("SIMULATOR_APPLE_KEY_ID")},
+        {"issuer_id", environment_.at("SIMULATOR_APPLE_ISSUER_ID")},
+        {"private_key", keyFile.readAll().toStdString()},
+    };
+    for (const auto& [name, value] : credentials) {
+        waitFor(secureStore_->saveConnectionToken(account.id, name, StorePlatform::apple, value));
+    }
+    waitFor(scope_->connectionsProvider().upsert(account));
+    screenshot("apple-01-account-saved");
+
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
+    ASSERT_TRUE(status.success) << (status.issues.empty() ? "" : status.issues.front().error.message);
+    const std::vector<PricingEntity>* entities = scope_->pricingEntitiesProvider().state().dataOrNull();
+    ASSERT_NE(entities, nullptr);
+    screenshot("apple-02-catalogue-synced");
+    const auto monthly = std::find_if(entities->begin(), entities->end(), [](const PricingEntity& entity) {
+        return entity.storeProductId == "com.example.trailnote.pro.monthly";
+    });
+    ASSERT_NE(monthly, entities->end());
+
+    const std::vector<StorePrice> prices
+        = waitFor(scope_->appleClientProvider().fetchCurrentPrices(*monthly), std::chrono::seconds(30));
+    std::map<std::string, StorePrice> byTerritory;
+    for (const StorePrice& price : prices) {
+        byTerritory[price.territoryCode] = price;
+    }
+    EXPECT_EQ(byTerritory["USA"].amount, 4.99);
+    EXPECT_EQ(byTerritory["JPN"].amount, 800.0);
+    screenshot("apple-03-prices-read");
 }
 
 }  // namespace

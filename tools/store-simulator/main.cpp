@@ -302,6 +302,7 @@ void seedGoogle(FakeGooglePlay& google, const Json& seed)
         const std::string name = package.at("packageName").get<std::string>();
         google.addApp(name, package.at("displayName").get<std::string>());
         google.addPackage(name);
+        google.setStorePage(name, FakeGooglePlay::storePageHtml(package.at("displayName").get<std::string>(), ""));
         for (const Json& subscription : package.value("subscriptions", Json::array())) {
             google.addSubscription(name, subscription);
         }
@@ -464,6 +465,12 @@ int main(int argc, char** argv)
         addFailure(failure, apple, google);
     }
 
+    // Apple's public store lookup, which the application asks for app icons: no icons here.
+    LoopbackServer lookupServer([](httplib::Server& server) {
+        server.Get("/lookup", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"({"resultCount":0,"results":[]})", "text/javascript; charset=utf-8");
+        });
+    });
     const Json rates = seed.at("rates").at("USD");
     LoopbackServer ratesServer([&rates](httplib::Server& server) {
         server.Get(R"(/v6/latest/([A-Za-z]+))", [&rates](const httplib::Request& request, httplib::Response& response) {
@@ -493,6 +500,7 @@ int main(int argc, char** argv)
                   .dump(2));
 
     std::cout << "FERROLIN_APPSTORE_API_BASE=" << appleBridge.baseUrl() << "\n"
+              << "FERROLIN_APPSTORE_LOOKUP_BASE=" << lookupServer.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_API_BASE=" << googleBridge.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_PLAY_WEB_BASE=" << playWebBridge.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_TOKEN_URI=" << endpoints.tokenUrl << "\n"
@@ -514,6 +522,7 @@ int main(int argc, char** argv)
     watch.start(100);
     const int status = QCoreApplication::exec();
     ratesServer.stop();
+    lookupServer.stop();
     appleBridge.stop();
     googleBridge.stop();
     playWebBridge.stop();
