@@ -39,10 +39,11 @@ namespace {
 
 class StoreSimulatorEndToEndTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Starts the simulator on free ports and points the environment at it; `extra` are its options.
+    void startSimulator(const QStringList& extra = {})
     {
         simulator_.setProgram(QStringLiteral(FERROLIN_STORE_SIMULATOR));
-        simulator_.setArguments({"--seed", FERROLIN_SIMULATOR_SEED, "--keys-dir", keys_.path()});
+        simulator_.setArguments(QStringList{"--seed", FERROLIN_SIMULATOR_SEED, "--keys-dir", keys_.path()} + extra);
         simulator_.start();
         ASSERT_TRUE(simulator_.waitForStarted());
         QByteArray output;
@@ -71,8 +72,12 @@ protected:
         simulator_.waitForFinished(5000);
     }
 
-    void buildApplication()
+    void buildApplication(const QStringList& simulatorOptions = {})
     {
+        startSimulator(simulatorOptions);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
         // Past onboarding, so the home shell is what the screenshots show.
         flags_.setBool(kHasCompletedOnboardingKey, true);
         preferencesService_.initialize();
@@ -98,6 +103,28 @@ protected:
             .titleBarSend = [](const QString&, const QString&) { return HostAnswer::notImplemented; }});
         app_->resize(1000, 720);
         app_->show();
+    }
+
+    void saveAppleAccount()
+    {
+        QFile keyFile(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_FILE")));
+        ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+        const AppConnection account{.id = "3f1c1f7e-0000-4000-8000-000000000002",
+                                    .platform = StorePlatform::apple,
+                                    .label = "Simulator",
+                                    .createdAt = clock_.now(),
+                                    .connected = true,
+                                    .accountIdentifier = environment_.at("SIMULATOR_APPLE_KEY_ID"),
+                                    .isPrimary = true};
+        const std::vector<std::pair<std::string, std::string>> credentials = {
+            {"key_id", environment_.at("SIMULATOR_APPLE_KEY_ID")},
+            {"issuer_id", environment_.at("SIMULATOR_APPLE_ISSUER_ID")},
+            {"private_key", keyFile.readAll().toStdString()},
+        };
+        for (const auto& [name, value] : credentials) {
+            waitFor(secureStore_->saveConnectionToken(account.id, name, StorePlatform::apple, value));
+        }
+        waitFor(scope_->connectionsProvider().upsert(account));
     }
 
     void screenshot(const QString& step)
@@ -131,7 +158,7 @@ protected:
 
 TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheSeededCatalogueAndReadsItsPrices)
 {
-    buildApplication();
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
     screenshot("01-started");
 
     // The connection form comes later; the account is saved as the form will save it.
@@ -181,25 +208,8 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheSeededCatalogueAndReadsI
 
 TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheSeededCatalogueAndReadsItsPrices)
 {
-    buildApplication();
-    QFile keyFile(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_FILE")));
-    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
-    const AppConnection account{.id = "3f1c1f7e-0000-4000-8000-000000000002",
-                                .platform = StorePlatform::apple,
-                                .label = "Simulator",
-                                .createdAt = clock_.now(),
-                                .connected = true,
-                                .accountIdentifier = environment_.at("SIMULATOR_APPLE_KEY_ID"),
-                                .isPrimary = true};
-    const std::vector<std::pair<std::string, std::string>> credentials = {
-        {"key_id", environment_.at("SIMULATOR_APPLE_KEY_ID")},
-        {"issuer_id", environment_.at("SIMULATOR_APPLE_ISSUER_ID")},
-        {"private_key", keyFile.readAll().toStdString()},
-    };
-    for (const auto& [name, value] : credentials) {
-        waitFor(secureStore_->saveConnectionToken(account.id, name, StorePlatform::apple, value));
-    }
-    waitFor(scope_->connectionsProvider().upsert(account));
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
     screenshot("apple-01-account-saved");
 
     const RefreshStatus status
@@ -222,6 +232,24 @@ TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheSeededCatalogueAndRead
     EXPECT_EQ(byTerritory["USA"].amount, 4.99);
     EXPECT_EQ(byTerritory["JPN"].amount, 800.0);
     screenshot("apple-03-prices-read");
+}
+
+TEST_F(StoreSimulatorEndToEndTest, AppStoreFailureReachesTheAccountAsASanitisedError)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication({"--fail", "GET:/v1/apps=500x20"}));
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(90));
+    screenshot("apple-failure");
+    EXPECT_FALSE(status.success);
+    ASSERT_EQ(status.issues.size(), 1U);
+    const std::string& message = status.issues.front().error.message;
+    EXPECT_FALSE(message.empty());
+    // The store's own document stays out of what the user reads.
+    EXPECT_EQ(message.find("UNEXPECTED_ERROR"), std::string::npos) << message;
+    EXPECT_EQ(message.find('{'), std::string::npos) << message;
+    EXPECT_EQ(message.find("127.0.0.1"), std::string::npos) << message;
 }
 
 }  // namespace
