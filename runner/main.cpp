@@ -1,15 +1,27 @@
 #include <QApplication>
+#include <iostream>
 
 #include "app/ferrolin_application.h"
 #include "app/startup.h"
+#include "foundation/errors.h"
 #include "runner/application_setup.h"
 #include "runner/binary_messenger.h"
 #include "runner/main_window.h"
 #include "runner/runner_app_host.h"
+#include "services/service_hosts.h"
 #include "services/support/report_platform.h"
 
 int main(int argc, char** argv)
 {
+    // A store address from the environment is checked before anything starts, so a mistyped one
+    // never sends keys anywhere.
+    ferrolin::ServiceHosts hosts;
+    try {
+        hosts = ferrolin::serviceHostsFromEnvironment();
+    } catch (const ferrolin::ArgumentError& error) {
+        std::cerr << "Ferrolin cannot start: " << error.message() << std::endl;
+        return 1;
+    }
     ferrolin::FerrolinApplication app(argc, argv);
     ferrolin::setUpApplication();
     app.setProperty(ferrolin::kBuildNumberProperty, QStringLiteral(FERROLIN_BUILD_NUMBER));
@@ -17,7 +29,7 @@ int main(int argc, char** argv)
     ferrolin::BinaryMessenger messenger;
     ferrolin::MainWindow window(messenger);
     ferrolin::RunnerAppHost host(window, messenger);
-    ferrolin::Application application(host);
+    ferrolin::Application application(host, std::move(hosts));
     window.show();
     application.start();
     return QApplication::exec();

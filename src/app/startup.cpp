@@ -116,6 +116,7 @@ struct Application::Parts {
     ProgressService progress{clock, sleeper};
     SharedPreferencesSecureStoreBackend secureBackend{preferences};
     QtKeychainSeedVault seedVault;
+    ServiceHosts hosts;
     std::unique_ptr<AppScope> scope;
     std::unique_ptr<AutomationAppOpenScheduler> automation;
 
@@ -153,14 +154,17 @@ struct Application::Parts {
         services.preferencesService = lend(preferencesService);
         services.errorLogger = lend(errorReporting.logger());
         services.usageEvents = lend<QuentraService>(quentra);
+        services.hosts = hosts;
         scope = std::make_unique<AppScope>(std::move(services));
     }
 };
 
-Application::Application(AppHost& host)
+Application::Application(AppHost& host, ServiceHosts hosts)
     : parts_(std::make_unique<Parts>())
     , host_(host)
-{ }
+{
+    parts_->hosts = std::move(hosts);
+}
 
 Application::~Application() = default;
 

@@ -7,6 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "services/service_hosts.h"
+
 namespace ferrolin {
 
 class AppHost;
@@ -45,8 +47,9 @@ struct StartupSteps {
 // The running application with its real services. Lives as long as the process.
 class Application {
 public:
-    // The host must outlive the application.
-    explicit Application(AppHost& host);
+    // The host must outlive the application. The store clients and the exchange-rate service
+    // talk to `hosts` (see serviceHostsFromEnvironment).
+    explicit Application(AppHost& host, ServiceHosts hosts = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

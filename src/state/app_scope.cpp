@@ -106,8 +106,9 @@ LocalAssetRepository& AppScope::assetRepositoryProvider()
 
 ExchangeRateRepository& AppScope::exchangeRateRepositoryProvider()
 {
-    return provide(exchangeRateRepository_,
-                   [this] { return std::make_shared<ExchangeRateRepository>(makeHttpClient()); });
+    return provide(exchangeRateRepository_, [this] {
+        return std::make_shared<ExchangeRateRepository>(makeHttpClient(), overrides_.hosts.exchangeRateApiBaseUrl);
+    });
 }
 
 AppleClient& AppScope::appleClientProvider()
@@ -117,8 +118,9 @@ AppleClient& AppScope::appleClientProvider()
             return overrides_.appleClient;
         }
         SecureTokenStore& tokens = secureStoreProvider();
-        return std::make_shared<AppStoreConnectClient>(tokens, makeHttpClient(), sleeper(), errorLogger(), clock(),
-                                                       assetRepositoryProvider(), assets(), usageEvents());
+        return std::make_shared<AppStoreConnectClient>(
+            tokens, makeHttpClient(), sleeper(), errorLogger(), clock(), assetRepositoryProvider(), assets(),
+            usageEvents(), overrides_.hosts.appStoreConnectApiBaseUrl, overrides_.hosts.appStoreLookupBaseUrl);
     });
 }
 
@@ -131,7 +133,7 @@ GoogleClient& AppScope::googleClientProvider()
         SecureTokenStore& tokens = secureStoreProvider();
         LocalAssetRepository& repository = assetRepositoryProvider();
         return std::make_shared<GooglePlayClient>(tokens, repository, makeHttpClient(), errorLogger(), clock(),
-                                                  usageEvents());
+                                                  usageEvents(), overrides_.hosts.google);
     });
 }
 

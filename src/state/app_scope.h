@@ -9,6 +9,7 @@
 
 #include "logic/message_translator.h"
 #include "models/pricing_enums.h"
+#include "services/service_hosts.h"
 
 class QNetworkAccessManager;
 
@@ -98,6 +99,8 @@ public:
         std::shared_ptr<CompetitorStoreAdapter> competitorLookupAdapter;
         // Default: the assets compiled into the application.
         std::shared_ptr<const AssetBundle> assets;
+        // The hosts the default store clients and exchange-rate repository talk to.
+        ServiceHosts hosts;
         // Makes the HTTP client of one owner (the exchange-rate repository, each store client).
         // Default: Qt's network stack.
         std::function<std::unique_ptr<HttpClient>()> httpClientFactory;

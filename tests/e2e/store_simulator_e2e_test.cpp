@@ -1,0 +1,256 @@
+// The whole application against the store simulator over real HTTP on loopback: the root view
+// offscreen, the Google Play account saved through the connections controller, the catalogue
+// sync through the scope's providers and one product's prices read through its store client.
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/ferrolin_app.h"
+#include "app/onboarding_flag.h"
+#include "data/local_db/local_database.h"
+#include "fakes/in_memory_secure_token_store.h"
+#include "fakes/manual_sleeper.h"
+#include "fakes/recording_error_logger.h"
+#include "fakes/recording_quentra_service.h"
+#include "fakes/task_test_support.h"
+#include "foundation/clock.h"
+#include "foundation/json.h"
+#include "models/pricing_models.h"
+#include "services/app_lifecycle.h"
+#include "services/apple/apple_client.h"
+#include "services/google/google_client.h"
+#include "services/preferences_service.h"
+#include "services/progress_service.h"
+#include "services/service_hosts.h"
+#include "services/support/in_memory_key_value_store.h"
+#include "services/support/qt_resource_asset_bundle.h"
+#include "state/app_scope.h"
+#include "state/connections_controller.h"
+#include "state/pricing_entities_controller.h"
+#include "state/state_test_support.h"
+#include "ui/design_system/app_theme.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+namespace {
+
+class StoreSimulatorEndToEndTest : public ::testing::Test {
+protected:
+    // Starts the simulator on free ports and points the environment at it; `extra` are its options.
+    void startSimulator(const QStringList& extra = {})
+    {
+        simulator_.setProgram(QStringLiteral(FERROLIN_STORE_SIMULATOR));
+        simulator_.setArguments(QStringList{"--seed", FERROLIN_SIMULATOR_SEED, "--keys-dir", keys_.path()} + extra);
+        simulator_.start();
+        ASSERT_TRUE(simulator_.waitForStarted());
+        QByteArray output;
+        while (!output.contains("READY\n") && simulator_.waitForReadyRead(20000)) {
+            output += simulator_.readAllStandardOutput();
+        }
+        ASSERT_TRUE(output.contains("READY\n")) << simulator_.readAllStandardError().toStdString();
+        for (const QByteArray& line : output.split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0) {
+                environment_[line.left(equals).toStdString()] = line.mid(equals + 1).toStdString();
+                if (line.startsWith("FERROLIN_")) {
+                    qputenv(line.left(equals).constData(), line.mid(equals + 1));
+                }
+            }
+        }
+        screenshots_ = qEnvironmentVariable("FERROLIN_SCREENSHOT_DIR", QStringLiteral(FERROLIN_SCREENSHOT_DIR));
+        QDir().mkpath(screenshots_);
+    }
+
+    void TearDown() override
+    {
+        app_.reset();
+        scope_.reset();
+        simulator_.terminate();
+        simulator_.waitForFinished(5000);
+    }
+
+    void buildApplication(const QStringList& simulatorOptions = {})
+    {
+        startSimulator(simulatorOptions);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+        // Past onboarding, so the home shell is what the screenshots show.
+        flags_.setBool(kHasCompletedOnboardingKey, true);
+        preferencesService_.initialize();
+        settings_ = std::make_unique<QSettings>(data_.filePath("settings.ini"), QSettings::IniFormat);
+        localization_ = std::make_unique<Localization>(assets_, *settings_);
+        AppScope::Overrides overrides;
+        overrides.hosts = serviceHostsFromEnvironment();
+        overrides.database = std::make_shared<LocalDatabase>(data_.filePath("ferrolin.db").toStdString());
+        overrides.secureStore = secureStore_;
+        overrides.errorLogger = errors_;
+        overrides.usageEvents = std::make_shared<RecordingQuentraService>();
+        overrides.preferencesService
+            = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
+        scope_ = std::make_unique<AppScope>(std::move(overrides));
+        app_ = std::make_unique<FerrolinApp>(FerrolinAppDependencies{
+            .scope = *scope_,
+            .localization = *localization_,
+            .preferencesStore = flags_,
+            .lifecycle = lifecycle_,
+            .progress = progress_,
+            .sleeper = sleeper_,
+            .runAutomation = [] {},
+            .titleBarSend = [](const QString&, const QString&) { return HostAnswer::notImplemented; }});
+        app_->resize(1000, 720);
+        app_->show();
+    }
+
+    void saveAppleAccount()
+    {
+        QFile keyFile(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_FILE")));
+        ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+        const AppConnection account{.id = "3f1c1f7e-0000-4000-8000-000000000002",
+                                    .platform = StorePlatform::apple,
+                                    .label = "Simulator",
+                                    .createdAt = clock_.now(),
+                                    .connected = true,
+                                    .accountIdentifier = environment_.at("SIMULATOR_APPLE_KEY_ID"),
+                                    .isPrimary = true};
+        const std::vector<std::pair<std::string, std::string>> credentials = {
+            {"key_id", environment_.at("SIMULATOR_APPLE_KEY_ID")},
+            {"issuer_id", environment_.at("SIMULATOR_APPLE_ISSUER_ID")},
+            {"private_key", keyFile.readAll().toStdString()},
+        };
+        for (const auto& [name, value] : credentials) {
+            waitFor(secureStore_->saveConnectionToken(account.id, name, StorePlatform::apple, value));
+        }
+        waitFor(scope_->connectionsProvider().upsert(account));
+    }
+
+    void screenshot(const QString& step)
+    {
+        for (int turn = 0; turn < 4; ++turn) {
+            test::runOneTurn();
+        }
+        EXPECT_TRUE(app_->grab().save(screenshots_ + "/e2e-" + step + ".png"));
+    }
+
+    QProcess simulator_;
+    QTemporaryDir keys_;
+    QTemporaryDir data_;
+    QString screenshots_;
+    std::map<std::string, std::string> environment_;
+    QtResourceAssetBundle assets_;
+    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<Localization> localization_;
+    InMemoryKeyValueStore preferences_;
+    PreferencesService preferencesService_{preferences_};
+    InMemoryKeyValueStore flags_;
+    AppLifecycle lifecycle_;
+    SystemClock clock_;
+    ManualSleeper sleeper_;
+    ProgressService progress_{clock_, sleeper_};
+    std::shared_ptr<InMemorySecureTokenStore> secureStore_ = std::make_shared<InMemorySecureTokenStore>();
+    std::shared_ptr<RecordingErrorLogger> errors_ = std::make_shared<RecordingErrorLogger>();
+    std::unique_ptr<AppScope> scope_;
+    std::unique_ptr<FerrolinApp> app_;
+};
+
+TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheSeededCatalogueAndReadsItsPrices)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    screenshot("01-started");
+
+    // The connection form comes later; the account is saved as the form will save it.
+    QFile keyFile(QString::fromStdString(environment_.at("SIMULATOR_GOOGLE_KEY_FILE")));
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    const std::string serviceAccount = keyFile.readAll().toStdString();
+    const AppConnection account{.id = "3f1c1f7e-0000-4000-8000-000000000001",
+                                .platform = StorePlatform::google,
+                                .label = "Simulator",
+                                .createdAt = clock_.now(),
+                                .connected = true,
+                                .accountIdentifier = parseJson(serviceAccount).at("client_email").get<std::string>(),
+                                .isPrimary = true};
+    waitFor(
+        secureStore_->saveConnectionToken(account.id, "service_account_json", StorePlatform::google, serviceAccount));
+    waitFor(scope_->connectionsProvider().upsert(account));
+    screenshot("02-account-saved");
+
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60));
+    ASSERT_TRUE(status.success) << (status.issues.empty() ? "" : status.issues.front().account);
+    const std::vector<PricingEntity>* entities = scope_->pricingEntitiesProvider().state().dataOrNull();
+    ASSERT_NE(entities, nullptr);
+    screenshot("03-catalogue-synced");
+
+    // Both base plans of the subscription and the one-time product.
+    const auto monthly = std::find_if(entities->begin(), entities->end(),
+                                      [](const PricingEntity& entity) { return entity.basePlanId == "monthly"; });
+    ASSERT_NE(monthly, entities->end());
+    EXPECT_TRUE(std::any_of(entities->begin(), entities->end(),
+                            [](const PricingEntity& entity) { return entity.basePlanId == "yearly"; }));
+    EXPECT_TRUE(std::any_of(entities->begin(), entities->end(),
+                            [](const PricingEntity& entity) { return entity.storeProductId == "offline_maps"; }));
+
+    const std::vector<StorePrice> prices
+        = waitFor(scope_->googleClientProvider().fetchCurrentPrices(*monthly), std::chrono::seconds(30));
+    std::map<std::string, StorePrice> byRegion;
+    for (const StorePrice& price : prices) {
+        byRegion[price.territoryCode] = price;
+    }
+    // As the seed has them.
+    EXPECT_EQ(byRegion["US"], (StorePrice{.territoryCode = "US", .currencyCode = "USD", .amount = 4.99}));
+    EXPECT_EQ(byRegion["JP"], (StorePrice{.territoryCode = "JP", .currencyCode = "JPY", .amount = 800.0}));
+    EXPECT_EQ(byRegion.size(), 16U);
+    screenshot("04-prices-read");
+}
+
+TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheSeededCatalogueAndReadsItsPrices)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    screenshot("apple-01-account-saved");
+
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
+    ASSERT_TRUE(status.success) << (status.issues.empty() ? "" : status.issues.front().error.message);
+    const std::vector<PricingEntity>* entities = scope_->pricingEntitiesProvider().state().dataOrNull();
+    ASSERT_NE(entities, nullptr);
+    screenshot("apple-02-catalogue-synced");
+    const auto monthly = std::find_if(entities->begin(), entities->end(), [](const PricingEntity& entity) {
+        return entity.storeProductId == "com.example.trailnote.pro.monthly";
+    });
+    ASSERT_NE(monthly, entities->end());
+
+    const std::vector<StorePrice> prices
+        = waitFor(scope_->appleClientProvider().fetchCurrentPrices(*monthly), std::chrono::seconds(30));
+    std::map<std::string, StorePrice> byTerritory;
+    for (const StorePrice& price : prices) {
+        byTerritory[price.territoryCode] = price;
+    }
+    EXPECT_EQ(byTerritory["USA"].amount, 4.99);
+    EXPECT_EQ(byTerritory["JPN"].amount, 800.0);
+    screenshot("apple-03-prices-read");
+}
+
+TEST_F(StoreSimulatorEndToEndTest, AppStoreFailureReachesTheAccountAsASanitisedError)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication({"--fail", "GET:/v1/apps=500x20"}));
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(90));
+    screenshot("apple-failure");
+    EXPECT_FALSE(status.success);
+    ASSERT_EQ(status.issues.size(), 1U);
+    const std::string& message = status.issues.front().error.message;
+    EXPECT_FALSE(message.empty());
+    // The store's own document stays out of what the user reads.
+    EXPECT_EQ(message.find("UNEXPECTED_ERROR"), std::string::npos) << message;
+    EXPECT_EQ(message.find('{'), std::string::npos) << message;
+    EXPECT_EQ(message.find("127.0.0.1"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace ferrolin

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Writes seed.json, the store simulator's catalogue, from the shipped territory list.
+
+Run from the repository root: tools/store-simulator/generate_seed.py > tools/store-simulator/seed.json
+Prices follow the exchange rates below, rounded the way the stores round them (x.99 for small
+units, whole hundreds or thousands for large ones), so every territory has a plausible price.
+"""
+import json
+import math
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+
+# US dollars to each currency of the territory list, mid-December rates.
+USD_RATES = {
+    "USD": 1.0, "AED": 3.6725, "AUD": 1.51, "BGN": 1.67, "BRL": 5.41, "CAD": 1.38, "CHF": 0.80,
+    "CLP": 925.0, "CNY": 7.05, "COP": 3790.0, "CZK": 20.7, "DKK": 6.37, "EGP": 47.5, "EUR": 0.853,
+    "GBP": 0.748, "HKD": 7.78, "HUF": 327.0, "IDR": 16650.0, "ILS": 3.22, "INR": 90.4, "JPY": 155.0,
+    "KRW": 1470.0, "KZT": 515.0, "MXN": 18.0, "MYR": 4.09, "NGN": 1450.0, "NOK": 10.1, "NZD": 1.73,
+    "PEN": 3.37, "PHP": 58.9, "PKR": 281.0, "PLN": 3.6, "QAR": 3.64, "RON": 4.34, "RUB": 79.0,
+    "SAR": 3.75, "SEK": 9.3, "SGD": 1.29, "THB": 31.6, "TRY": 42.6, "TWD": 31.4, "TZS": 2450.0,
+    "VND": 26300.0, "ZAR": 16.9,
+}
+
+# Google Play regions of the sample package: region code and currency.
+GOOGLE_REGIONS = [
+    ("US", "USD"), ("GB", "GBP"), ("DE", "EUR"), ("FR", "EUR"), ("JP", "JPY"), ("IN", "INR"),
+    ("BR", "BRL"), ("CA", "CAD"), ("AU", "AUD"), ("MX", "MXN"), ("TR", "TRY"), ("KR", "KRW"),
+    ("ID", "IDR"), ("PL", "PLN"), ("ZA", "ZAR"), ("CH", "CHF"),
+]
+
+
+def store_price(usd, currency):
+    value = usd * USD_RATES[currency]
+    if value < 200:
+        return round(math.ceil(value) - 0.01, 2) if value >= 1 else 0.99
+    step = 100 if value < 20000 else 1000
+    return float(math.ceil(value / step) * step)
+
+
+def money(currency, value):
+    units = int(math.floor(value))
+    nanos = int(round((value - units) * 1e9))
+    out = {"currencyCode": currency}
+    if units:
+        out["units"] = str(units)
+    if nanos:
+        out["nanos"] = nanos
+    return out
+
+
+def apple_prices(territories, usd):
+    return {t["code"]: store_price(usd, t.get("currency", "USD")) for t in territories}
+
+
+def subscription(sid, product_id, name, period, usd, territories, scheduled_usd=None):
+    item = {"id": sid, "productId": product_id, "name": name, "period": period,
+            "prices": apple_prices(territories, usd)}
+    if scheduled_usd is not None:
+        item["scheduledPrices"] = {
+            code: {"price": price, "startDate": "2027-02-01"}
+            for code, price in apple_prices(territories, scheduled_usd).items()}
+    return item
+
+
+def google_base_plan(plan_id, period, usd):
+    return {"basePlanId": plan_id, "state": "ACTIVE",
+            "autoRenewingBasePlanType": {"billingPeriodDuration": period, "legacyCompatible": True},
+            "regionalConfigs": [{"regionCode": code, "newSubscriberAvailability": True,
+                                 "price": money(currency, store_price(usd, currency))}
+                                for code, currency in GOOGLE_REGIONS]}
+
+
+def main():
+    territories = json.loads((ROOT / "assets/data/apple_territories.json").read_text())["territories"]
+    seed = {
+        "apple": {
+            "territories": [{"code": t["code"], "currency": t.get("currency")} for t in territories],
+            "apps": [
+                {"id": "1500000001", "name": "Trailnote", "bundleId": "com.example.trailnote", "sku": "TRAILNOTE",
+                 "inAppPurchases": [
+                     {"id": "6400000001", "productId": "com.example.trailnote.maps", "name": "Offline Maps",
+                      "type": "NON_CONSUMABLE"},
+                     {"id": "6400000002", "productId": "com.example.trailnote.season", "name": "Season Pass",
+                      "type": "NON_RENEWING_SUBSCRIPTION"}],
+                 "subscriptionGroups": [
+                     {"id": "21000001", "referenceName": "Trailnote Pro",
+                      "subscriptions": [
+                          subscription("6500000001", "com.example.trailnote.pro.monthly", "Pro Monthly", "ONE_MONTH",
+                                       4.99, territories, scheduled_usd=5.99),
+                          subscription("6500000002", "com.example.trailnote.pro.yearly", "Pro Yearly", "ONE_YEAR",
+                                       39.99, territories)]}]},
+                {"id": "1500000002", "name": "Kettlebell Coach", "bundleId": "com.example.kettlebell", "sku": "KBCOACH",
+                 "inAppPurchases": [
+                     {"id": "6400000003", "productId": "com.example.kettlebell.tokens", "name": "100 Coach Tokens",
+                      "type": "CONSUMABLE"}],
+                 "subscriptionGroups": [
+                     {"id": "21000002", "referenceName": "Coach Plus",
+                      "subscriptions": [
+                          subscription("6500000003", "com.example.kettlebell.plus", "Coach Plus", "ONE_MONTH",
+                                       9.99, territories)]}]},
+            ],
+        },
+        "google": {
+            "packages": [
+                {"packageName": "com.example.trailnote", "displayName": "Trailnote",
+                 "subscriptions": [
+                     {"packageName": "com.example.trailnote", "productId": "pro",
+                      "listings": [{"languageCode": "en-US", "title": "Trailnote Pro"}],
+                      "basePlans": [google_base_plan("monthly", "P1M", 4.99),
+                                    google_base_plan("yearly", "P1Y", 39.99)]}],
+                 "oneTimeProducts": [
+                     {"packageName": "com.example.trailnote", "productId": "offline_maps",
+                      "listings": [{"languageCode": "en-US", "title": "Offline Maps"}],
+                      "purchaseOptions": [
+                          {"purchaseOptionId": "buy", "state": "ACTIVE", "buyOption": {"legacyCompatible": True},
+                           "regionalPricingAndAvailabilityConfigs": [
+                               {"regionCode": code, "availability": "AVAILABLE",
+                                "price": money(currency, store_price(2.99, currency))}
+                               for code, currency in GOOGLE_REGIONS]}]}]}],
+        },
+        "rates": {"USD": USD_RATES},
+    }
+    json.dump(seed, sys.stdout, indent=1, sort_keys=True)
+    sys.stdout.write("\n")
+
+
+if __name__ == "__main__":
+    main()

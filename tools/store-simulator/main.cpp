@@ -1,0 +1,530 @@
+// The store simulator: App Store Connect, Google Play (token endpoint, Developer and Reporting
+// APIs) and the exchange-rate service on 127.0.0.1, over the in-process fakes of the test suite,
+// seeded from a catalogue file. Prices written to it are kept, so a write shows on the next read.
+//
+//   ferrolin-store-simulator --seed seed.json --keys-dir DIR [--latency-ms N]
+//       [--fail METHOD:PATH=STATUS[xCOUNT]]... [--record FILE]
+//
+// It writes a throw-away App Store key and Google service-account file into DIR, prints the
+// environment that points the application at it, and serves until it is interrupted.
+#include <QCoreApplication>
+#include <QTimer>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fakes/fake_app_store_connect.h"
+#include "fakes/fake_asc_products.h"
+#include "fakes/fake_google_play.h"
+#include "fakes/loopback_server.h"
+#include "fakes/test_ec_key.h"
+#include "fakes/test_rsa_key.h"
+#include "foundation/clock.h"
+#include "foundation/json.h"
+#include "services/http/http_error.h"
+#include "services/support/sleeper.h"
+#include "services/support/task_helpers.h"
+
+namespace ferrolin {
+namespace {
+
+struct Options {
+    std::string seedPath;
+    std::string keysDir;
+    std::string recordPath;
+    int latencyMs = 0;
+    std::vector<std::string> failures;
+    bool checkOnly = false;
+};
+
+[[noreturn]] void usage(const std::string& problem)
+{
+    std::cerr << "ferrolin-store-simulator: " << problem << "\n"
+              << "usage: ferrolin-store-simulator --seed FILE --keys-dir DIR [--latency-ms N]"
+                 " [--fail METHOD:PATH=STATUS[xCOUNT]]... [--record FILE]\n"
+                 "       ferrolin-store-simulator --seed FILE --check\n";
+    std::exit(2);
+}
+
+Options parseOptions(const QStringList& arguments)
+{
+    Options options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString name = arguments[i];
+        if (name == "--check") {
+            options.checkOnly = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            usage("missing value of " + name.toStdString());
+        }
+        const std::string value = arguments[++i].toStdString();
+        if (name == "--seed") {
+            options.seedPath = value;
+        } else if (name == "--keys-dir") {
+            options.keysDir = value;
+        } else if (name == "--record") {
+            options.recordPath = value;
+        } else if (name == "--latency-ms") {
+            options.latencyMs = std::stoi(value);
+        } else if (name == "--fail") {
+            options.failures.push_back(value);
+        } else {
+            usage("unknown option " + name.toStdString());
+        }
+    }
+    if (options.seedPath.empty() || (options.keysDir.empty() && !options.checkOnly)) {
+        usage("--seed and --keys-dir are required");
+    }
+    return options;
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+// Serves one in-process fake over HTTP. The fakes run on the Qt event loop; the HTTP server's
+// threads hand each request to it and wait for the answer.
+class HttpBridge {
+public:
+    HttpBridge(HttpClient& fake, QObject& loop, int latencyMs)
+        : fake_(fake)
+        , loop_(loop)
+        , latencyMs_(latencyMs)
+    {
+        auto handler
+            = [this](const httplib::Request& request, httplib::Response& response) { serve(request, response); };
+        httplib::Server& server = server_.server();
+        server.Get(".*", handler);
+        server.Post(".*", handler);
+        server.Patch(".*", handler);
+        server.Put(".*", handler);
+        server.Delete(".*", handler);
+        server_.start();
+    }
+
+    [[nodiscard]] std::string baseUrl() const { return server_.baseUrl(); }
+    void stop() { server_.stop(); }
+
+private:
+    static QCoro::Task<> forward(HttpClient& fake, HttpRequest request,
+                                 std::shared_ptr<std::promise<HttpResponse>> answer)
+    {
+        try {
+            answer->set_value(co_await fake.send(std::move(request)));
+        } catch (const HttpError& error) {
+            answer->set_value(HttpResponse{.status = 502, .headers = {}, .body = error.what()});
+        } catch (const std::exception& error) {
+            answer->set_value(HttpResponse{.status = 500, .headers = {}, .body = error.what()});
+        }
+    }
+
+    void serve(const httplib::Request& request, httplib::Response& response)
+    {
+        if (latencyMs_ > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs_));
+        }
+        HttpRequest forwarded;
+        forwarded.method = request.method;
+        forwarded.url = server_.baseUrl() + request.target;
+        forwarded.body = request.body;
+        for (const auto& [name, value] : request.headers) {
+            // cpp-httplib adds the peer's address as headers of its own.
+            if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
+                forwarded.headers.emplace_back(name, value);
+            }
+        }
+        // Shared, so that the answer can still be set while this thread already returns.
+        auto answer = std::make_shared<std::promise<HttpResponse>>();
+        std::future<HttpResponse> answered = answer->get_future();
+        QMetaObject::invokeMethod(
+            &loop_,
+            [this, &forwarded, answer] { spawn(&loop_, forward(fake_, std::move(forwarded), answer), "simulating"); },
+            Qt::QueuedConnection);
+        const HttpResponse result = answered.get();
+        response.status = result.status;
+        std::string contentType = "application/json";
+        for (const auto& [name, value] : result.headers) {
+            if (QString::fromStdString(name).compare("content-type", Qt::CaseInsensitive) == 0) {
+                contentType = value;
+            } else if (QString::fromStdString(name).compare("content-length", Qt::CaseInsensitive) != 0) {
+                response.set_header(name, value);
+            }
+        }
+        response.set_content(result.body, contentType);
+    }
+
+    HttpClient& fake_;
+    QObject& loop_;
+    int latencyMs_;
+    LoopbackServer server_{};
+};
+
+std::string priceText(double price)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", price);
+    return text;
+}
+
+// The App Store side of the seed: apps, in-app purchases, subscription groups and subscriptions
+// with their price points and current and scheduled prices, and the writes of subscription prices.
+class AppleCatalogue {
+public:
+    AppleCatalogue(FakeAppStoreConnect& server, const Json& seed)
+        : server_(server)
+        , products_(server)
+    {
+        for (const Json& territory : seed.at("territories")) {
+            const Json& currency = territory.at("currency");
+            products_.addIncludable(FakeAscProducts::territory(
+                territory.at("code").get<std::string>(),
+                currency.is_string() ? std::optional(currency.get<std::string>()) : std::nullopt));
+        }
+        for (const Json& app : seed.at("apps")) {
+            const std::string appId = app.at("id");
+            server_.addApp(Json{{"type", "apps"},
+                                {"id", appId},
+                                {"attributes",
+                                 {{"name", app.at("name")},
+                                  {"bundleId", app.at("bundleId")},
+                                  {"sku", app.at("sku")},
+                                  {"primaryLocale", "en-US"}}}});
+            for (const Json& purchase : app.value("inAppPurchases", Json::array())) {
+                Json resource = FakeAscProducts::inAppPurchase(purchase.at("id").get<std::string>(),
+                                                               purchase.at("productId").get<std::string>());
+                resource["attributes"]["name"] = purchase.at("name");
+                resource["attributes"]["inAppPurchaseType"] = purchase.at("type");
+                resource["attributes"]["state"] = "APPROVED";
+                products_.addInAppPurchase(appId, resource);
+            }
+            for (const Json& group : app.value("subscriptionGroups", Json::array())) {
+                const std::string groupId = group.at("id");
+                products_.addSubscriptionGroup(appId,
+                                               Json{{"type", "subscriptionGroups"},
+                                                    {"id", groupId},
+                                                    {"attributes", {{"referenceName", group.at("referenceName")}}}});
+                for (const Json& subscription : group.at("subscriptions")) {
+                    addSubscription(groupId, subscription);
+                }
+            }
+        }
+        server_.route("POST", "/v1/subscriptionPrices",
+                      [this](const FakeAscRequest& request) { return createSubscriptionPrice(request); });
+    }
+
+private:
+    void addSubscription(const std::string& groupId, const Json& seed)
+    {
+        const std::string id = seed.at("id");
+        Json resource = FakeAscProducts::subscription(id, seed.at("productId").get<std::string>());
+        resource["attributes"]["name"] = seed.at("name");
+        resource["attributes"]["subscriptionPeriod"] = seed.at("period");
+        resource["attributes"]["state"] = "APPROVED";
+        products_.addSubscription(groupId, resource);
+        std::vector<std::string> territories;
+        for (const auto& [territory, price] : seed.at("prices").items()) {
+            territories.push_back(territory);
+            addPrice(id, territory, price.get<double>(), std::nullopt);
+        }
+        const Json scheduledPrices = seed.value("scheduledPrices", Json::object());
+        for (const auto& [territory, scheduled] : scheduledPrices.items()) {
+            addPrice(id, territory, scheduled.at("price").get<double>(), scheduled.at("startDate").get<std::string>());
+        }
+        products_.addPlanAvailability(id,
+                                      FakeAscProducts::planAvailability(id + "-plan", "AUTO_RENEWABLE", territories));
+    }
+
+    // A price at a price point of its own, which the point list then offers.
+    void addPrice(const std::string& subscriptionId, const std::string& territory, double price,
+                  const std::optional<std::string>& startDate)
+    {
+        const std::string pointId = subscriptionId + "-" + territory + "-" + priceText(price);
+        if (points_.emplace(pointId, subscriptionId).second) {
+            Json point = FakeAscProducts::subscriptionPricePoint(pointId, territory, priceText(price));
+            products_.addSubscriptionPricePoint(subscriptionId, point);
+            products_.addIncludable(point);
+        }
+        const std::string priceId = subscriptionId + "-price-" + std::to_string(++priceCount_);
+        products_.addSubscriptionPrice(subscriptionId,
+                                       FakeAscProducts::subscriptionPrice(priceId, territory, pointId, startDate, {}));
+    }
+
+    HttpResponse createSubscriptionPrice(const FakeAscRequest& request)
+    {
+        const Json body = request.jsonBody();
+        const Json& data = body.at("data");
+        const Json& relationships = data.at("relationships");
+        const std::string subscriptionId = relationships.at("subscription").at("data").at("id");
+        const std::string pointId = relationships.at("subscriptionPricePoint").at("data").at("id");
+        const auto point = points_.find(pointId);
+        if (point == points_.end() || point->second != subscriptionId) {
+            return FakeAppStoreConnect::errorResponse(
+                409, "ENTITY_ERROR.RELATIONSHIP.INVALID",
+                "The provided entity includes a relationship with an invalid value",
+                "'" + pointId + "' is not a valid price point id",
+                Json{{"pointer", "/data/relationships/subscriptionPricePoint"}});
+        }
+        const Json& attributes = data.value("attributes", Json::object());
+        std::optional<std::string> startDate;
+        if (attributes.contains("startDate") && attributes.at("startDate").is_string()) {
+            startDate = attributes.at("startDate").get<std::string>();
+        }
+        const std::string territory = relationships.at("territory").at("data").at("id");
+        const std::string priceId = subscriptionId + "-price-" + std::to_string(++priceCount_);
+        Json price = FakeAscProducts::subscriptionPrice(priceId, territory, pointId, startDate, {});
+        products_.addSubscriptionPrice(subscriptionId, price);
+        return FakeAppStoreConnect::jsonResponse(201, Json{{"data", price}});
+    }
+
+    FakeAppStoreConnect& server_;
+    FakeAscProducts products_;
+    std::map<std::string, std::string> points_;  // price point id to its subscription
+    int priceCount_ = 0;
+};
+
+void seedGoogle(FakeGooglePlay& google, const Json& seed)
+{
+    for (const Json& package : seed.at("packages")) {
+        const std::string name = package.at("packageName").get<std::string>();
+        google.addApp(name, package.at("displayName").get<std::string>());
+        google.addPackage(name);
+        google.setStorePage(name, FakeGooglePlay::storePageHtml(package.at("displayName").get<std::string>(), ""));
+        for (const Json& subscription : package.value("subscriptions", Json::array())) {
+            google.addSubscription(name, subscription);
+        }
+        for (const Json& product : package.value("oneTimeProducts", Json::array())) {
+            google.addOneTimeProduct(name, product);
+        }
+    }
+}
+
+// "METHOD:PATH=STATUS" or "METHOD:PATH=STATUSxCOUNT": the next COUNT requests (default 1) of the
+// method and path answer the status, on whichever service owns the path.
+void addFailure(const std::string& spec, FakeAppStoreConnect& apple, FakeGooglePlay& google)
+{
+    const auto colon = spec.find(':');
+    const auto equals = spec.rfind('=');
+    if (colon == std::string::npos || equals == std::string::npos || equals < colon) {
+        usage("bad --fail " + spec);
+    }
+    const std::string method = spec.substr(0, colon);
+    const std::string path = spec.substr(colon + 1, equals - colon - 1);
+    const std::string answer = spec.substr(equals + 1);
+    const auto times = answer.find('x');
+    const int status = std::stoi(answer.substr(0, times));
+    const int count = times == std::string::npos ? 1 : std::stoi(answer.substr(times + 1));
+    const bool isApple = path.starts_with("/v1/") || path.starts_with("/v2/") || path.starts_with("/v3/");
+    for (int i = 0; i < count; ++i) {
+        if (isApple) {
+            apple.enqueue(method, path,
+                          FakeAppStoreConnect::errorResponse(status, "UNEXPECTED_ERROR",
+                                                             "An unexpected error occurred.",
+                                                             "An unexpected error occurred on the server side."));
+        } else {
+            google.failNext(method, path,
+                            FakeGooglePlay::apiError(status, "Internal error encountered.", "backendError"));
+        }
+    }
+}
+
+// Rates of any listed base, crossed through the US dollar table of the seed.
+Json ratesAnswer(const Json& usdRates, const std::string& base)
+{
+    if (!usdRates.contains(base)) {
+        return Json{{"result", "error"}, {"error-type", "unsupported-code"}};
+    }
+    const double baseRate = usdRates.at(base).get<double>();
+    Json rates = Json::object();
+    for (const auto& [currency, rate] : usdRates.items()) {
+        rates[currency] = rate.get<double>() / baseRate;
+    }
+    return Json{{"result", "success"},
+                {"base_code", base},
+                {"time_last_update_unix", 1765670401},
+                {"time_next_update_unix", 1765756801},
+                {"rates", rates}};
+}
+
+// What makes the seed unfit for a realistic run: a territory without a price of a subscription,
+// a Google product without a regional price, a currency without a rate.
+std::vector<std::string> seedProblems(const Json& seed)
+{
+    std::vector<std::string> problems;
+    const Json& apple = seed.at("apple");
+    const Json& rates = seed.at("rates").at("USD");
+    for (const Json& territory : apple.at("territories")) {
+        if (territory.at("currency").is_string() && !rates.contains(territory.at("currency"))) {
+            problems.push_back("no rate for " + territory.at("currency").get<std::string>());
+        }
+    }
+    for (const Json& app : apple.at("apps")) {
+        for (const Json& group : app.value("subscriptionGroups", Json::array())) {
+            for (const Json& subscription : group.at("subscriptions")) {
+                for (const Json& territory : apple.at("territories")) {
+                    if (!subscription.at("prices").contains(territory.at("code"))) {
+                        problems.push_back(subscription.at("productId").get<std::string>() + " has no price in "
+                                           + territory.at("code").get<std::string>());
+                    }
+                }
+            }
+        }
+    }
+    for (const Json& package : seed.at("google").at("packages")) {
+        for (const Json& subscription : package.value("subscriptions", Json::array())) {
+            for (const Json& plan : subscription.at("basePlans")) {
+                if (plan.value("regionalConfigs", Json::array()).empty()) {
+                    problems.push_back(subscription.at("productId").get<std::string>() + "/"
+                                       + plan.at("basePlanId").get<std::string>() + " has no regional prices");
+                }
+            }
+        }
+        for (const Json& product : package.value("oneTimeProducts", Json::array())) {
+            for (const Json& option : product.at("purchaseOptions")) {
+                if (option.value("regionalPricingAndAvailabilityConfigs", Json::array()).empty()) {
+                    problems.push_back(product.at("productId").get<std::string>() + " has no regional prices");
+                }
+            }
+        }
+    }
+    return problems;
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+}  // namespace
+}  // namespace ferrolin
+
+int main(int argc, char** argv)
+{
+    using namespace ferrolin;
+    QCoreApplication application(argc, argv);
+    const Options options = parseOptions(QCoreApplication::arguments());
+    if (!options.recordPath.empty()) {
+        qputenv("FERROLIN_FAKE_ASC_RECORD", QByteArray::fromStdString(options.recordPath));
+    }
+    std::ifstream seedFile(options.seedPath);
+    if (!seedFile) {
+        usage("cannot read " + options.seedPath);
+    }
+    const Json seed = parseJson(std::string(std::istreambuf_iterator<char>(seedFile), {}));
+    const std::vector<std::string> problems = seedProblems(seed);
+    for (const std::string& problem : problems) {
+        std::cerr << "seed: " << problem << "\n";
+    }
+    if (options.checkOnly || !problems.empty()) {
+        return problems.empty() ? 0 : 1;
+    }
+
+    SystemClock clock;
+    TimerSleeper sleeper;
+    QObject loop;
+
+    // Each service learns its own address only once its port is known, so the servers start
+    // first and the fakes answer through a forwarding client set up after.
+    struct Forward : HttpClient {
+        HttpClient* target = nullptr;
+        QCoro::Task<HttpResponse> send(HttpRequest request) override
+        {
+            co_return co_await target->send(std::move(request));
+        }
+    };
+    Forward appleForward;
+    Forward googleForward;
+    HttpBridge appleBridge(appleForward, loop, options.latencyMs);
+    HttpBridge googleBridge(googleForward, loop, options.latencyMs);
+    // The public store pages have a host of their own at Google, and the fake tells them apart by it.
+    HttpBridge playWebBridge(googleForward, loop, options.latencyMs);
+
+    FakeAppStoreConnect apple(sleeper, appleBridge.baseUrl());
+    apple.setClock(clock);
+    appleForward.target = &apple;
+    GoogleApiEndpoints endpoints{.tokenUrl = googleBridge.baseUrl() + "/token",
+                                 .androidPublisherBaseUrl = googleBridge.baseUrl(),
+                                 .reportingBaseUrl = googleBridge.baseUrl(),
+                                 .playStoreWebBaseUrl = playWebBridge.baseUrl()};
+    FakeGooglePlay google(clock, endpoints);
+    googleForward.target = &google;
+
+    AppleCatalogue catalogue(apple, seed.at("apple"));
+    seedGoogle(google, seed.at("google"));
+    for (const std::string& failure : options.failures) {
+        addFailure(failure, apple, google);
+    }
+
+    // Apple's public store lookup, which the application asks for app icons: no icons here.
+    LoopbackServer lookupServer([](httplib::Server& server) {
+        server.Get("/lookup", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"({"resultCount":0,"results":[]})", "text/javascript; charset=utf-8");
+        });
+    });
+    const Json rates = seed.at("rates").at("USD");
+    LoopbackServer ratesServer([&rates](httplib::Server& server) {
+        server.Get(R"(/v6/latest/([A-Za-z]+))", [&rates](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(ratesAnswer(rates, request.matches[1].str()).dump(), "application/json");
+        });
+    });
+
+    // The throw-away credentials the application signs with.
+    const TestEcKey appleKey = TestEcKey::generateP256();
+    const std::string keyId = "SIMKEY0001";
+    const std::string issuerId = "57246542-96fe-1a63-e053-0824d011072a";
+    apple.addApiKey(keyId, issuerId, appleKey.publicPem);
+    const TestRsaKey googleKey = TestRsaKey::generate();
+    const std::string clientEmail = "ferrolin-simulator@simulator-project.iam.gserviceaccount.com";
+    google.addServiceAccount(clientEmail, googleKey.publicPem);
+    const std::string applePath = options.keysDir + "/AuthKey_" + keyId + ".p8";
+    const std::string googlePath = options.keysDir + "/service-account.json";
+    writeFile(applePath, appleKey.privatePem);
+    writeFile(googlePath,
+              Json{{"type", "service_account"},
+                   {"project_id", "simulator-project"},
+                   {"private_key_id", "0123456789abcdef"},
+                   {"private_key", googleKey.privatePem},
+                   {"client_email", clientEmail},
+                   {"client_id", "100000000000000000001"},
+                   {"token_uri", endpoints.tokenUrl}}
+                  .dump(2));
+
+    std::cout << "FERROLIN_APPSTORE_API_BASE=" << appleBridge.baseUrl() << "\n"
+              << "FERROLIN_APPSTORE_LOOKUP_BASE=" << lookupServer.baseUrl() << "\n"
+              << "FERROLIN_GOOGLE_API_BASE=" << googleBridge.baseUrl() << "\n"
+              << "FERROLIN_GOOGLE_PLAY_WEB_BASE=" << playWebBridge.baseUrl() << "\n"
+              << "FERROLIN_GOOGLE_TOKEN_URI=" << endpoints.tokenUrl << "\n"
+              << "FERROLIN_RATES_API_BASE=" << ratesServer.baseUrl() << "\n"
+              << "SIMULATOR_APPLE_KEY_ID=" << keyId << "\n"
+              << "SIMULATOR_APPLE_ISSUER_ID=" << issuerId << "\n"
+              << "SIMULATOR_APPLE_KEY_FILE=" << applePath << "\n"
+              << "SIMULATOR_GOOGLE_KEY_FILE=" << googlePath << "\n"
+              << "READY" << std::endl;
+
+    std::signal(SIGINT, [](int) { interrupted = 1; });
+    std::signal(SIGTERM, [](int) { interrupted = 1; });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &application, [] {
+        if (interrupted != 0) {
+            QCoreApplication::quit();
+        }
+    });
+    watch.start(100);
+    const int status = QCoreApplication::exec();
+    ratesServer.stop();
+    lookupServer.stop();
+    appleBridge.stop();
+    googleBridge.stop();
+    playWebBridge.stop();
+    return status;
+}
