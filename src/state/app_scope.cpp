@@ -36,6 +36,7 @@
 #include "state/connections_controller.h"
 #include "state/custom_strategies_controller.h"
 #include "state/dashboard_state.h"
+#include "state/home_navigation.h"
 #include "state/pricing_edit_history_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_options_notifier.h"
@@ -561,6 +562,29 @@ const TimeZoneDatabase& AppScope::timeZonesProvider()
     return provide(timeZones_, [this]() -> std::shared_ptr<const TimeZoneDatabase> {
         return overrides_.timeZones ? overrides_.timeZones : std::make_shared<QtTimeZoneDatabase>();
     });
+}
+
+// ---- Home navigation -------------------------------------------------------------------------
+
+HomeNavigationState& AppScope::homeNavigationState()
+{
+    return provide(homeNavigation_, [] { return std::make_shared<HomeNavigationState>(); });
+}
+
+StateCell<HomeTab>& AppScope::homeTabProvider()
+{
+    return homeNavigationState().homeTab;
+}
+
+StateCell<std::optional<std::string>>& AppScope::selectedAuditIdProvider()
+{
+    return homeNavigationState().selectedAuditId;
+}
+
+HomeNavigationController& AppScope::homeNavigationProvider()
+{
+    return provide(homeNavigationController_,
+                   [this] { return std::make_shared<HomeNavigationController>(homeNavigationState()); });
 }
 
 // ---- Process services ----------------------------------------------------------------------------

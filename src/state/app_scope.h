@@ -40,6 +40,9 @@ struct DashboardSnapshot;
 class ErrorLogger;
 class ExchangeRateRepository;
 class GoogleClient;
+class HomeNavigationController;
+enum class HomeTab;
+struct HomeNavigationState;
 class HttpClient;
 class LocalAssetRepository;
 class LocalDatabaseApi;
@@ -192,6 +195,14 @@ public:
     [[nodiscard]] AppLifecycle& lifecycleProvider();
     [[nodiscard]] const TimeZoneDatabase& timeZonesProvider();
 
+    // ---- Home navigation --------------------------------------------------------------------
+    // The shell's tab and the audit entry the Changes tab singles out; home and none at first.
+    [[nodiscard]] HomeNavigationState& homeNavigationState();
+    [[nodiscard]] StateCell<HomeTab>& homeTabProvider();
+    [[nodiscard]] StateCell<std::optional<std::string>>& selectedAuditIdProvider();
+    // The one way other screens switch tabs.
+    [[nodiscard]] HomeNavigationController& homeNavigationProvider();
+
     // ---- Pricing ----------------------------------------------------------------------------
     // The product open in the editor; none at first, and nothing clears it when the editor closes.
     [[nodiscard]] StateCell<std::optional<PricingEntity>>& selectedEntityProvider();
@@ -280,6 +291,8 @@ private:
     AutomationSchedulerController* automationScheduler_ = nullptr;
     PendingChangeSetsController* pendingChangeSets_ = nullptr;
     const TimeZoneDatabase* timeZones_ = nullptr;
+    HomeNavigationState* homeNavigation_ = nullptr;
+    HomeNavigationController* homeNavigationController_ = nullptr;
     AppPreferencesController* appPreferences_ = nullptr;
     StateCell<std::optional<PricingEntity>>* selectedEntity_ = nullptr;
     PricingOptionsNotifier* pricingOptions_ = nullptr;
