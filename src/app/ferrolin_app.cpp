@@ -40,6 +40,8 @@ const QString kConnectionsRoute = QStringLiteral("/connections");
 FerrolinApp::FerrolinApp(FerrolinAppDependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , dependencies_(std::move(dependencies))
+    , homeNavigation_(dependencies_.scope.homeNavigationState())
+    , homeNavigationController_(dependencies_.scope.homeNavigationProvider())
     , titleBar_(dependencies_.titleBarSend)
     , onboardingFlag_(std::make_unique<OnboardingFlagController>(dependencies_.preferencesStore))
     , navigator_(new Navigator)

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/title_bar_brightness.h"
-#include "ui/home_shell/home_navigation.h"
+#include "state/home_navigation.h"
 
 namespace ferrolin {
 
@@ -80,8 +80,9 @@ private:
     [[nodiscard]] QWidget* buildLoading();
 
     FerrolinAppDependencies dependencies_;
-    HomeNavigationState homeNavigation_;
-    HomeNavigationController homeNavigationController_{homeNavigation_};
+    // The scope's, so that any screen switches tabs through the same controller.
+    HomeNavigationState& homeNavigation_;
+    HomeNavigationController& homeNavigationController_;
     TitleBarBrightnessSender titleBar_;
     std::unique_ptr<OnboardingFlagController> onboardingFlag_;
     Navigator* navigator_;

@@ -16,9 +16,7 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
-#include "models/automation_rule.h"
 #include "services/app_lifecycle.h"
-#include "services/automation_app_open_scheduler.h"
 #include "services/global_error_handler.h"
 #include "services/http/qt_http_client.h"
 #include "services/preferences_service.h"
@@ -29,11 +27,13 @@
 #include "services/security/qt_keychain_seed_vault.h"
 #include "services/support/dot_env.h"
 #include "services/support/qt_resource_asset_bundle.h"
+#include "services/support/qt_time_zone_database.h"
 #include "services/support/settings_key_value_store.h"
 #include "services/support/shared_preferences_secure_store_backend.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"
 #include "state/app_scope.h"
+#include "state/automation_state.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -118,7 +118,6 @@ struct Application::Parts {
     QtKeychainSeedVault seedVault;
     ServiceHosts hosts;
     std::unique_ptr<AppScope> scope;
-    std::unique_ptr<AutomationAppOpenScheduler> automation;
 
     static std::optional<std::string> quentraApiKey()
     {
@@ -148,13 +147,19 @@ struct Application::Parts {
         const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(dataDir);
         AppScope::Overrides services;
-        services.database = std::make_shared<LocalDatabase>((dataDir + QStringLiteral("/ferrolin.db")).toStdString());
+        // One zone database for the store's rule validation and automation's schedule.
+        auto timeZones = std::make_shared<QtTimeZoneDatabase>();
+        services.database
+            = std::make_shared<LocalDatabase>((dataDir + QStringLiteral("/ferrolin.db")).toStdString(), timeZones);
+        services.timeZones = timeZones;
         services.secureStore = std::make_shared<EncryptedSecureTokenStore>(secureBackend, seedVault, sleeper);
         services.remoteConfigService = lend(remoteConfig);
         services.preferencesService = lend(preferencesService);
         services.errorLogger = lend(errorReporting.logger());
         services.usageEvents = lend<QuentraService>(quentra);
         services.hosts = hosts;
+        services.progressService = lend(progress);
+        services.lifecycle = lend(lifecycle);
         scope = std::make_unique<AppScope>(std::move(services));
     }
 };
@@ -186,25 +191,20 @@ void Application::start()
                 if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
                     feedAppLifecycle(*application, parts.lifecycle);
                 }
-                // Rules come with the automation pipeline's state; until then a run finds none due.
-                parts.automation = std::make_unique<AutomationAppOpenScheduler>(
-                    [] { return std::vector<AutomationRule>{}; }, [](AutomationRule) -> QCoro::Task<> { co_return; },
-                    [&parts] { return false; }, parts.lifecycle, parts.sleeper, parts.clock);
-                AutomationAppOpenScheduler* automation = parts.automation.get();
-                host_.showRootView(new FerrolinApp(
-                    {.scope = *parts.scope,
-                     .localization = *parts.localization,
-                     .preferencesStore = parts.preferences,
-                     .lifecycle = parts.lifecycle,
-                     .progress = parts.progress,
-                     .sleeper = parts.sleeper,
-                     .runAutomation
-                     = [automation] { spawn(automation, automation->runDueRules(), "running automation"); },
-                     .titleBarSend =
-                         [this](const QString& method, const QString& argument) {
-                             return host_.invokeMethod(QString::fromLatin1(kTitleBarAppearanceChannel), method,
-                                                       argument);
-                         }}));
+                AutomationSchedulerController* automation = &parts.scope->automationSchedulerProvider();
+                host_.showRootView(new FerrolinApp({.scope = *parts.scope,
+                                                    .localization = *parts.localization,
+                                                    .preferencesStore = parts.preferences,
+                                                    .lifecycle = parts.lifecycle,
+                                                    .progress = parts.progress,
+                                                    .sleeper = parts.sleeper,
+                                                    .runAutomation = [automation] { automation->run(); },
+                                                    .titleBarSend =
+                                                        [this](const QString& method, const QString& argument) {
+                                                            return host_.invokeMethod(
+                                                                QString::fromLatin1(kTitleBarAppearanceChannel), method,
+                                                                argument);
+                                                        }}));
             },
         .reportRootError = [&parts](std::string error) -> QCoro::Task<> {
             co_await parts.errorReporting.handler().logError(std::move(error), std::nullopt,

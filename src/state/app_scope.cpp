@@ -7,6 +7,8 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "logic/app_catalog.h"
+#include "models/dashboard_snapshot.h"
+#include "services/app_lifecycle.h"
 #include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_competitor_store_adapter.h"
@@ -16,20 +18,25 @@
 #include "services/preferences_service.h"
 #include "services/pricing/exchange_rate_repository.h"
 #include "services/pricing/ppp_compute_service.h"
+#include "services/progress_service.h"
 #include "services/remote_config_service.h"
 #include "services/security/secure_token_store.h"
 #include "services/support/error_logger.h"
 #include "services/support/qt_resource_asset_bundle.h"
+#include "services/support/qt_time_zone_database.h"
 #include "services/support/sleeper.h"
 #include "state/app_metadata_notifier.h"
 #include "state/app_preferences_controller.h"
 #include "state/audit_log_controller.h"
+#include "state/automation_state.h"
 #include "state/competitor_price_fetch_controller.h"
 #include "state/competitor_snapshot_providers.h"
 #include "state/competitor_watch_controller.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
 #include "state/custom_strategies_controller.h"
+#include "state/dashboard_state.h"
+#include "state/home_navigation.h"
 #include "state/pricing_edit_history_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_options_notifier.h"
@@ -463,6 +470,123 @@ Family<EntityType, Computed<StrategyCoverageSnapshot>>& AppScope::strategyCovera
     return provide(strategyCoverage_, [this] {
         return std::shared_ptr<StrategyCoverageFamily>(makeStrategyCoverageFamily(assetRepositoryProvider()));
     });
+}
+
+// ---- Dashboard -------------------------------------------------------------------------------
+
+ProgressService& AppScope::progressServiceProvider()
+{
+    return provide(progressService_, [this]() -> std::shared_ptr<ProgressService> {
+        if (overrides_.progressService) {
+            return overrides_.progressService;
+        }
+        return std::make_shared<ProgressService>(clock(), sleeper());
+    });
+}
+
+PricingDraftsController& AppScope::pricingDraftsProvider()
+{
+    return provide(pricingDrafts_, [this] {
+        return std::make_shared<PricingDraftsController>(databaseProvider(), dashboardNowProvider());
+    });
+}
+
+ConnectionSyncStatusesController& AppScope::connectionSyncStatusesProvider()
+{
+    return provide(connectionSyncStatuses_, [this] {
+        return std::make_shared<ConnectionSyncStatusesController>(databaseProvider(), pricingEntitiesProvider());
+    });
+}
+
+Computed<DashboardSnapshot>& AppScope::dashboardSnapshotProvider()
+{
+    return provide(dashboardSnapshot_, [this] {
+        ProgressServiceBridge& progress = provide(
+            progressBridge_, [this] { return std::make_shared<ProgressServiceBridge>(progressServiceProvider()); });
+        DashboardSnapshotSources sources{
+            .database = databaseProvider(),
+            .now = dashboardNowProvider(),
+            .connections = connectionsProvider(),
+            .catalogue = pricingEntitiesProvider(),
+            .syncStatuses = connectionSyncStatusesProvider(),
+            .drafts = pricingDraftsProvider(),
+            .metadata = appMetadataProvider(),
+            .progress = progress,
+            .invalidation = dashboardSnapshotInvalidation(),
+        };
+        return std::shared_ptr<Computed<DashboardSnapshot>>(makeDashboardSnapshot(sources));
+    });
+}
+
+// ---- Automation ------------------------------------------------------------------------------
+
+AutomationSchedulerController& AppScope::automationSchedulerProvider()
+{
+    return provide(automationScheduler_, [this] {
+        AutomationSchedulerController::Sources sources{
+            .database = databaseProvider(),
+            .now = automationNowProvider(),
+            .catalogue = pricingEntitiesProvider(),
+            .progress = progressServiceProvider(),
+            .computer = pppComputerProvider(),
+            .storePrices = productStorePricesProvider(),
+            .timeZones = timeZonesProvider(),
+            .lifecycle = lifecycleProvider(),
+            .sleeper = sleeper(),
+            // Only a list somebody already reads is read again.
+            .invalidatePendingChangeSets =
+                [this] {
+                    if (pendingChangeSets_ != nullptr) {
+                        pendingChangeSets_->invalidate();
+                    }
+                },
+        };
+        return std::make_shared<AutomationSchedulerController>(std::move(sources));
+    });
+}
+
+PendingChangeSetsController& AppScope::pendingChangeSetsProvider()
+{
+    return provide(pendingChangeSets_, [this] {
+        return std::make_shared<PendingChangeSetsController>(databaseProvider(), automationNowProvider());
+    });
+}
+
+AppLifecycle& AppScope::lifecycleProvider()
+{
+    return provide(lifecycle_, [this]() -> std::shared_ptr<AppLifecycle> {
+        return overrides_.lifecycle ? overrides_.lifecycle : std::make_shared<AppLifecycle>();
+    });
+}
+
+const TimeZoneDatabase& AppScope::timeZonesProvider()
+{
+    return provide(timeZones_, [this]() -> std::shared_ptr<const TimeZoneDatabase> {
+        return overrides_.timeZones ? overrides_.timeZones : std::make_shared<QtTimeZoneDatabase>();
+    });
+}
+
+// ---- Home navigation -------------------------------------------------------------------------
+
+HomeNavigationState& AppScope::homeNavigationState()
+{
+    return provide(homeNavigation_, [] { return std::make_shared<HomeNavigationState>(); });
+}
+
+StateCell<HomeTab>& AppScope::homeTabProvider()
+{
+    return homeNavigationState().homeTab;
+}
+
+StateCell<std::optional<std::string>>& AppScope::selectedAuditIdProvider()
+{
+    return homeNavigationState().selectedAuditId;
+}
+
+HomeNavigationController& AppScope::homeNavigationProvider()
+{
+    return provide(homeNavigationController_,
+                   [this] { return std::make_shared<HomeNavigationController>(homeNavigationState()); });
 }
 
 // ---- Process services ----------------------------------------------------------------------------

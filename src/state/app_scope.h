@@ -15,6 +15,7 @@ class QNetworkAccessManager;
 
 namespace ferrolin {
 
+class AppLifecycle;
 class AppMetadataNotifier;
 class AppPreferencesController;
 struct AppCatalogEntry;
@@ -25,6 +26,7 @@ struct AppleSubscriptionPlanAvailability;
 struct AppleUpcomingPriceChange;
 class AssetBundle;
 class AuditLogController;
+class AutomationSchedulerController;
 class Clock;
 class CompetitorPriceFetchController;
 class CompetitorPriceService;
@@ -32,25 +34,35 @@ struct CompetitorSnapshot;
 class CompetitorSnapshotChanges;
 class CompetitorStoreAdapter;
 class CompetitorWatchController;
+class ConnectionSyncStatusesController;
 class ConnectionsController;
 class CustomStrategiesController;
+struct DashboardSnapshot;
 class ErrorLogger;
 class ExchangeRateRepository;
 class GoogleClient;
+class HomeNavigationController;
+enum class HomeTab;
+struct HomeNavigationState;
 class HttpClient;
 class LocalAssetRepository;
 class LocalDatabaseApi;
 class Observable;
 class PppComputeService;
+class PendingChangeSetsController;
 class PreferencesService;
 struct PricingComputation;
+class PricingDraftsController;
 class PricingEditHistoryController;
 class PricingEntitiesController;
 struct PricingEntity;
 class PricingOptionsNotifier;
+class ProgressService;
+class ProgressServiceBridge;
 class QuentraService;
 class RemoteConfigService;
 class SecureTokenStore;
+class TimeZoneDatabase;
 class Sleeper;
 struct StorePrice;
 struct StrategyCoverageSnapshot;
@@ -116,6 +128,13 @@ public:
         std::shared_ptr<const Clock> competitorNow;
         std::shared_ptr<const Clock> dashboardNow;
         std::shared_ptr<const Clock> automationNow;
+        // The process's registry of long operations. Default: one of the scope's own.
+        std::shared_ptr<ProgressService> progressService;
+        // The application's foreground state, which pauses automation. Default: one of the
+        // scope's own, resumed.
+        std::shared_ptr<AppLifecycle> lifecycle;
+        // Default: the system's time-zone database.
+        std::shared_ptr<const TimeZoneDatabase> timeZones;
         // The texts of the computation's row messages. Default: the message keys themselves.
         MessageTranslator messageTranslator;
     };
@@ -163,6 +182,29 @@ public:
     [[nodiscard]] Family<std::string, PricingEditHistoryController>& pricingEditHistoryProvider();
     [[nodiscard]] PreferencesService& preferencesServiceProvider();
     [[nodiscard]] AppPreferencesController& appPreferencesProvider();
+
+    // ---- Dashboard ----------------------------------------------------------------------------
+    [[nodiscard]] ProgressService& progressServiceProvider();
+    [[nodiscard]] PricingDraftsController& pricingDraftsProvider();
+    [[nodiscard]] ConnectionSyncStatusesController& connectionSyncStatusesProvider();
+    // What the dashboard shows; invalidate() builds it again (the previous value stays meanwhile).
+    [[nodiscard]] Computed<DashboardSnapshot>& dashboardSnapshotProvider();
+
+    // ---- Automation ---------------------------------------------------------------------------
+    // Runs the due rules; lives as long as the scope.
+    [[nodiscard]] AutomationSchedulerController& automationSchedulerProvider();
+    // The stored pending change sets; every load expires the overdue ones first.
+    [[nodiscard]] PendingChangeSetsController& pendingChangeSetsProvider();
+    [[nodiscard]] AppLifecycle& lifecycleProvider();
+    [[nodiscard]] const TimeZoneDatabase& timeZonesProvider();
+
+    // ---- Home navigation --------------------------------------------------------------------
+    // The shell's tab and the audit entry the Changes tab singles out; home and none at first.
+    [[nodiscard]] HomeNavigationState& homeNavigationState();
+    [[nodiscard]] StateCell<HomeTab>& homeTabProvider();
+    [[nodiscard]] StateCell<std::optional<std::string>>& selectedAuditIdProvider();
+    // The one way other screens switch tabs.
+    [[nodiscard]] HomeNavigationController& homeNavigationProvider();
 
     // ---- Pricing ----------------------------------------------------------------------------
     // The product open in the editor; none at first, and nothing clears it when the editor closes.
@@ -243,6 +285,17 @@ private:
     Observable* dashboardSnapshotInvalidation_ = nullptr;
     Family<std::string, PricingEditHistoryController>* pricingEditHistory_ = nullptr;
     PreferencesService* preferencesService_ = nullptr;
+    ProgressService* progressService_ = nullptr;
+    ProgressServiceBridge* progressBridge_ = nullptr;
+    AppLifecycle* lifecycle_ = nullptr;
+    PricingDraftsController* pricingDrafts_ = nullptr;
+    ConnectionSyncStatusesController* connectionSyncStatuses_ = nullptr;
+    Computed<DashboardSnapshot>* dashboardSnapshot_ = nullptr;
+    AutomationSchedulerController* automationScheduler_ = nullptr;
+    PendingChangeSetsController* pendingChangeSets_ = nullptr;
+    const TimeZoneDatabase* timeZones_ = nullptr;
+    HomeNavigationState* homeNavigation_ = nullptr;
+    HomeNavigationController* homeNavigationController_ = nullptr;
     AppPreferencesController* appPreferences_ = nullptr;
     StateCell<std::optional<PricingEntity>>* selectedEntity_ = nullptr;
     PricingOptionsNotifier* pricingOptions_ = nullptr;

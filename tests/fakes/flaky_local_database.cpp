@@ -9,7 +9,9 @@
 
 namespace ferrolin {
 
-FlakyLocalDatabase::FlakyLocalDatabase() = default;
+FlakyLocalDatabase::FlakyLocalDatabase(std::shared_ptr<const TimeZoneDatabase> timeZones)
+    : store_(":memory:", std::move(timeZones))
+{ }
 
 void FlakyLocalDatabase::throwWhileScripted(int& failuresLeft)
 {

@@ -11,7 +11,8 @@ namespace ferrolin {
 // reads can be made to fail, as a locked or full database would, and are counted.
 class FlakyLocalDatabase : public LocalDatabaseApi {
 public:
-    FlakyLocalDatabase();
+    // `timeZones` lets the store validate automation rules.
+    explicit FlakyLocalDatabase(std::shared_ptr<const TimeZoneDatabase> timeZones = nullptr);
 
     // The next `count` draft writes or deletes throw SQLite::Exception("database is locked")
     // without touching the store.
@@ -89,7 +90,7 @@ private:
     // Counts `rows` connection rows; throws when the scripted failing row is among them.
     void countConnectionRows(int rows);
 
-    LocalDatabase store_{":memory:"};
+    LocalDatabase store_;
     int failuresLeft_ = 0;
     int draftUpserts_ = 0;
     int connectionRowsWritten_ = 0;

@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "state/home_navigation.h"
 #include "ui/design_system/app_icon.h"
-#include "ui/home_shell/home_navigation.h"
 #include "utils/localization_keys.h"
 
 class QStackedWidget;

@@ -1,4 +1,4 @@
-#include "ui/home_shell/home_navigation.h"
+#include "state/home_navigation.h"
 
 namespace ferrolin {
 
