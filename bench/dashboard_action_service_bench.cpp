@@ -69,8 +69,9 @@ void addCatalogue(DashboardSourceData& source)
         source.apps.push_back(app);
     }
     for (int number = 0; number < kDrafts; ++number) {
-        const std::string key = number % 3 == 0 ? "apple::gone::com.removed|subscription|" + std::to_string(number)
-                                                : pricingEntityKey(source.entities[number * 13 % kEntities]);
+        const std::string key = number % 3 == 0
+            ? "apple::gone::com.removed|subscription|" + std::to_string(number)
+            : pricingEntityKey(source.entities[static_cast<std::size_t>(number * 13 % kEntities)]);
         PricingDraft draft;
         draft.id = "draft::" + key;
         draft.entityKey = key;
@@ -79,7 +80,7 @@ void addCatalogue(DashboardSourceData& source)
     }
     for (int number = 0; number < 40; ++number) {
         UpcomingChangeSummary summary;
-        summary.entityKey = pricingEntityKey(source.entities[number * 101 % kEntities]);
+        summary.entityKey = pricingEntityKey(source.entities[static_cast<std::size_t>(number * 101 % kEntities)]);
         summary.changeCount = 1 + number % 5;
         summary.nearestEffectiveAt = kNow.addDays(number % 10);
         summary.fetchedAt = kNow.addHours(-(number % 30));

@@ -175,7 +175,8 @@ void BM_ComputeThousandProducts(benchmark::State& state)
     }
     for (auto _ : state) {
         for (int number = 0; number < kProductsInARow; ++number) {
-            PricingComputation computation = fixture.compute(entities[number], options[number]);
+            PricingComputation computation = fixture.compute(entities[static_cast<std::size_t>(number)],
+                                                             options[static_cast<std::size_t>(number)]);
             benchmark::DoNotOptimize(computation);
         }
     }

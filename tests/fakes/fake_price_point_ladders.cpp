@@ -47,11 +47,11 @@ FakePricePointLadders::FakePricePointLadders(FakeAppStoreConnect& server, std::s
     , pricedPoints_(pricedPointsPerTerritory)
 {
     server_.route("GET", "/v1/territories", [this](const FakeAscRequest& request) {
-        std::vector<Json> territories;
+        std::vector<Json> resources;
         for (const Territory& territory : territories_) {
-            territories.push_back(territoryResource(territory, request));
+            resources.push_back(territoryResource(territory, request));
         }
-        return server_.collectionPage(request, territories);
+        return server_.collectionPage(request, resources);
     });
     server_.route("GET", "/v1/subscriptions/{id}/pricePoints", [this](const FakeAscRequest& request) {
         if (request.pathParameters.at("id") != subscriptionId_) {

@@ -73,7 +73,13 @@ class AutomationStateTest : public test::PricingScopeTest {
 protected:
     AutomationStateTest()
     {
-        database->upsertConnection(AppConnection{.id = "acc1", .platform = StorePlatform::apple, .label = "Acme"});
+        database->upsertConnection(AppConnection{.id = "acc1",
+                                                 .platform = StorePlatform::apple,
+                                                 .label = "Acme",
+                                                 .createdAt = DateTime::utc(2025, 1, 1),
+                                                 .connected = true,
+                                                 .accountIdentifier = std::nullopt,
+                                                 .isPrimary = false});
         apple->currentPrices = {StorePrice{.territoryCode = "DEU", .currencyCode = "EUR", .amount = 0.5},
                                 StorePrice{.territoryCode = "fr", .currencyCode = "EUR", .amount = 0.5}};
     }
@@ -234,7 +240,13 @@ TEST_F(AutomationStateTest, OutcomesOfOneRule)
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.name);
         database = std::make_shared<AutomationDatabase>();
-        database->upsertConnection(AppConnection{.id = "acc1", .platform = StorePlatform::apple, .label = "Acme"});
+        database->upsertConnection(AppConnection{.id = "acc1",
+                                                 .platform = StorePlatform::apple,
+                                                 .label = "Acme",
+                                                 .createdAt = DateTime::utc(2025, 1, 1),
+                                                 .connected = true,
+                                                 .accountIdentifier = std::nullopt,
+                                                 .isPrimary = false});
         if (c.name == "no current price blocks") {
             apple->currentPrices.clear();
         }

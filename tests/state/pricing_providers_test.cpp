@@ -341,8 +341,8 @@ TEST_F(ProductStoreDataTest, ScheduledChangesAreReadAndSummarisedForAppleProduct
                                                        .newPrice = 2.49,
                                                        .effectiveDate = DateTime::utc(2025, 7, 1)}};
 
-    auto google = scope_.productAppleUpcomingChangesProvider().watch(googleSubscription());
-    EXPECT_TRUE(waitFor(google->future()).empty());
+    auto forGoogle = scope_.productAppleUpcomingChangesProvider().watch(googleSubscription());
+    EXPECT_TRUE(waitFor(forGoogle->future()).empty());
     EXPECT_EQ(apple->calls("fetchUpcomingPriceChanges"), 0);
 
     auto iap = scope_.productAppleUpcomingChangesProvider().watch(kIap);

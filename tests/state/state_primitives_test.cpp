@@ -223,9 +223,9 @@ TEST(ComputedTest, FutureWaitsForTheSettledValueAndFailsWhenTheComputedGoes)
 // ---- Family ----------------------------------------------------------------------------------------
 
 struct Instance {
-    explicit Instance(std::vector<std::string>* log, std::string key)
-        : log(log)
-        , key(std::move(key))
+    explicit Instance(std::vector<std::string>* sink, std::string name)
+        : log(sink)
+        , key(std::move(name))
     {
         log->push_back("create " + this->key);
     }

@@ -128,8 +128,8 @@ TEST_F(AppleCompetitorStoreAdapterTest, PagesOnlyTakeTheIdentityFromOneMoreLooku
     EXPECT_EQ(result.app->name, "Sketch Pad");
     // Pages of one batch may finish in either order; the identity lookup comes last.
     ASSERT_EQ(progress_.size(), 3u);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(progress_[i].completed, i + 1);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(progress_[i].completed, static_cast<int>(i) + 1);
         EXPECT_EQ(progress_[i].total, 3);
         EXPECT_TRUE(progress_[i].isIapPrice);
     }

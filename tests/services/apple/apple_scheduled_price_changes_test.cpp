@@ -195,14 +195,22 @@ TEST(AppleScheduledPriceChanges, InAppPurchaseRevertsWriteTheScheduleAgainWithou
     store.addPricePoint("FRA", "10001", 1.09);
     store.addPricePoint("FRA", "10002", 2.09);
     using Stored = FakeInAppPurchasePrices::StoredPrice;
-    const Stored usaNow{
-        .territory = "USA", .pricePointId = store.pricePointId("USA", "10001"), .endDate = "2026-05-01"};
-    const Stored usaLater{
-        .territory = "USA", .pricePointId = store.pricePointId("USA", "10002"), .startDate = "2026-05-01"};
-    const Stored fraNow{
-        .territory = "FRA", .pricePointId = store.pricePointId("FRA", "10001"), .endDate = "2026-06-01"};
-    const Stored fraLater{
-        .territory = "FRA", .pricePointId = store.pricePointId("FRA", "10002"), .startDate = "2026-06-01"};
+    const Stored usaNow{.territory = "USA",
+                        .pricePointId = store.pricePointId("USA", "10001"),
+                        .startDate = {},
+                        .endDate = "2026-05-01"};
+    const Stored usaLater{.territory = "USA",
+                          .pricePointId = store.pricePointId("USA", "10002"),
+                          .startDate = "2026-05-01",
+                          .endDate = {}};
+    const Stored fraNow{.territory = "FRA",
+                        .pricePointId = store.pricePointId("FRA", "10001"),
+                        .startDate = {},
+                        .endDate = "2026-06-01"};
+    const Stored fraLater{.territory = "FRA",
+                          .pricePointId = store.pricePointId("FRA", "10002"),
+                          .startDate = "2026-06-01",
+                          .endDate = {}};
     for (const Stored& price : {usaNow, usaLater, fraNow, fraLater}) {
         store.addManualPrice(price);
     }

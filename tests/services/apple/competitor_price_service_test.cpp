@@ -89,9 +89,9 @@ TEST_F(CompetitorPriceServiceTest, PricesRowsStatusesAndWarningsOfOneRun)
 
     ASSERT_EQ(progress_.size(), 8u);
     EXPECT_EQ(progress_.front(), (ProgressCall{0, 6, {Code::fetchingPrices, {}}}));
-    for (int i = 1; i <= 6; ++i) {
+    for (std::size_t i = 1; i <= 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(progress_[i].completed, i);
+        EXPECT_EQ(progress_[i].completed, static_cast<int>(i));
         EXPECT_EQ(progress_[i].status.code, i <= 3 ? Code::fetchingPrices : Code::fetchingIapMarkets);
         EXPECT_EQ(progress_[i].status.args.size(), 1u);
     }

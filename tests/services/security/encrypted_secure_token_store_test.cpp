@@ -32,7 +32,7 @@ public:
     {
         std::string bytes;
         for (std::size_t i = 0; i < count; ++i) {
-            bytes += static_cast<char>(count == 12 ? 0x10 + i : next_);
+            bytes += static_cast<char>(count == 12 ? 0x10U + i : static_cast<std::size_t>(next_));
         }
         ++next_;
         return bytes;

@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, KeyValueStoreTest,
                                            std::function<std::unique_ptr<StoreUnderTest>()>([] {
                                                return std::make_unique<SettingsUnderTest>();
                                            })),
-                         [](const ::testing::TestParamInfo<KeyValueStoreTest::ParamType>& info) {
-                             return info.index == 0 ? std::string("InMemory") : std::string("Settings");
+                         [](const ::testing::TestParamInfo<KeyValueStoreTest::ParamType>& param) {
+                             return param.index == 0 ? std::string("InMemory") : std::string("Settings");
                          });
 
 TEST(SettingsKeyValueStore, KindsSurviveAReloadFromATextFile)
