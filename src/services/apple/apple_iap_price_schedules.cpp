@@ -124,7 +124,9 @@ QCoro::Task<std::vector<StorePrice>>
 AppleIapPriceSchedules::fetchScheduleStorePrices(std::string purchaseId, std::string token, std::string label,
                                                  std::shared_ptr<const TerritoryLadderMap> ladders)
 {
+    const Liveness::Token alive = liveness_.token();
     const std::optional<std::string> scheduleId = co_await fetchScheduleId(purchaseId, token);
+    alive.check();
     if (!scheduleId || scheduleId->empty()) {
         logInfo(kLogComponent, label + ": price schedule id not found for " + purchaseId);
         co_return std::vector<StorePrice>{};
@@ -137,6 +139,7 @@ AppleIapPriceSchedules::fetchScheduleStorePrices(std::string purchaseId, std::st
     for (const std::string relationship : {"automaticPrices", "manualPrices"}) {
         const std::optional<AppleCollectionResult> result
             = co_await fetchListLogged(purchaseId, token, label, relationship, *scheduleId);
+        alive.check();
         if (!result || result->data.empty()) {
             continue;
         }
@@ -201,12 +204,14 @@ QCoro::Task<std::optional<std::string>> AppleIapPriceSchedules::fetchScheduleId(
 QCoro::Task<std::optional<AppleCollectionResult>>
 AppleIapPriceSchedules::fetchSchedulePricesList(std::string token, std::string relationship, std::string scheduleId)
 {
+    const Liveness::Token alive = liveness_.token();
     const std::string path = "/v1/inAppPurchasePriceSchedules/" + pathSegment(scheduleId) + "/" + relationship;
     for (const QueryParameters& query : scheduleQueryVariants()) {
         try {
             co_return co_await transport_.fetchCollectionWithIncluded(token, path, query, okOrNotFound());
         } catch (...) {
             rethrowIfOwnerDestroyed(std::current_exception());
+            alive.check();
             const std::string error = errorText(std::current_exception());
             if (!contains(error, "HTTP 400")) {
                 throw;

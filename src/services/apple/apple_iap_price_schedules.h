@@ -15,6 +15,7 @@
 #include "models/store_price.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -70,6 +71,7 @@ private:
 
     AppleTransport& transport_;
     const Clock& clock_;
+    Liveness liveness_{"AppleIapPriceSchedules"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

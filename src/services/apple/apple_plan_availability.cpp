@@ -36,6 +36,7 @@ QCoro::Task<SubscriptionPlanAvailabilitySnapshot>
 ApplePlanAvailability::fetchSubscriptionPlanAvailabilitySnapshot(bool tolerant, std::string token,
                                                                  std::string subscriptionId)
 {
+    const Liveness::Token alive = liveness_.token();
     std::exception_ptr failure;
     try {
         co_return co_await loadSnapshot(token, subscriptionId);
@@ -43,6 +44,7 @@ ApplePlanAvailability::fetchSubscriptionPlanAvailabilitySnapshot(bool tolerant, 
         rethrowIfOwnerDestroyed(std::current_exception());
         failure = std::current_exception();
     }
+    alive.check();
     logWarning(kLog, "Failed to load subscription plan availability for " + subscriptionId + ": " + errorText(failure));
     if (!tolerant) {
         std::rethrow_exception(failure);
@@ -53,8 +55,10 @@ ApplePlanAvailability::fetchSubscriptionPlanAvailabilitySnapshot(bool tolerant, 
 QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::loadSnapshot(std::string token,
                                                                                       std::string subscriptionId)
 {
+    const Liveness::Token alive = liveness_.token();
     const AppleCollectionResult availabilities = co_await transport_.fetchCollectionWithIncluded(
         token, "/v1/subscriptions/" + pathSegment(subscriptionId) + "/planAvailabilities", planAvailabilityQuery());
+    alive.check();
     std::map<std::string, std::set<std::string>> territoriesById;
     // One request after another: a subscription has few plan records.
     for (const Json& item : availabilities.data) {
@@ -66,6 +70,7 @@ QCoro::Task<SubscriptionPlanAvailabilitySnapshot> ApplePlanAvailability::loadSna
         if (territories.empty()) {
             const AppleCollectionResult listed = co_await transport_.fetchCollectionWithIncluded(
                 token, "/v1/subscriptionPlanAvailabilities/" + pathSegment(id) + "/availableTerritories", pageOf200());
+            alive.check();
             for (const Json& territory : listed.data) {
                 const std::string code = planTerritoryCode(trimmedText(territory, "id"));
                 if (!code.empty()) {

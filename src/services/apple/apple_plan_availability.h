@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "logic/subscription_plan_availability_snapshot.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -28,6 +29,7 @@ private:
                                                                                  std::string subscriptionId);
 
     AppleTransport& transport_;
+    Liveness liveness_{"ApplePlanAvailability"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

@@ -59,15 +59,18 @@ QCoro::Task<std::optional<std::string>> AppleResourceResolver::resolveAppIdByBun
 QCoro::Task<std::optional<ResolvedResource>>
 AppleResourceResolver::resolveInAppPurchaseResource(std::string bundleId, std::string token, EntityReference reference)
 {
+    const Liveness::Token alive = liveness_.token();
     if (reference.hasResourceId()) {
         std::optional<ResolvedResource> byId;
         std::exception_ptr failure;
         try {
             byId = co_await fetchInAppPurchase(token, *reference.resourceId);
+            alive.check();
         } catch (...) {
             rethrowIfOwnerDestroyed(std::current_exception());
             failure = std::current_exception();
         }
+        alive.check();
         if (failure) {
             logWarning(kLog, "Failed to fetch IAP by resource ID: " + errorText(failure));
         }
@@ -80,6 +83,7 @@ AppleResourceResolver::resolveInAppPurchaseResource(std::string bundleId, std::s
         try {
             std::optional<ResolvedResource> byProductId
                 = co_await findInAppPurchaseByProductId(bundleId, token, *reference.productId);
+            alive.check();
             if (byProductId) {
                 co_return byProductId;
             }
@@ -97,17 +101,21 @@ AppleResourceResolver::resolveInAppPurchaseResource(std::string bundleId, std::s
 QCoro::Task<std::optional<ResolvedResource>>
 AppleResourceResolver::findInAppPurchaseByProductId(std::string bundleId, std::string token, std::string productId)
 {
+    const Liveness::Token alive = liveness_.token();
     const std::optional<std::string> appId = co_await resolveAppIdByBundleId(bundleId, token);
+    alive.check();
     if (!appId) {
         co_return std::nullopt;
     }
     const std::vector<Json> purchases = co_await transport_.fetchCollection(
         token, "/v1/apps/" + pathSegment(*appId) + "/inAppPurchasesV2", pageOf200());
+    alive.check();
     for (const Json& purchase : purchases) {
         if (!matchesProductId(purchase, productId)) {
             continue;
         }
         std::optional<ResolvedResource> resolved = co_await fetchInAppPurchase(token, resourceId(purchase));
+        alive.check();
         if (resolved) {
             co_return resolved;
         }
@@ -134,9 +142,11 @@ QCoro::Task<std::optional<ResolvedResource>> AppleResourceResolver::fetchInAppPu
 QCoro::Task<std::optional<ResolvedResource>>
 AppleResourceResolver::resolveSubscriptionResource(std::string bundleId, std::string token, EntityReference reference)
 {
+    const Liveness::Token alive = liveness_.token();
     if (reference.hasProductId()) {
         std::optional<ResolvedResource> byProductId
             = co_await resolveSubscriptionResourceByProductIdViaGroups(bundleId, token, *reference.productId);
+        alive.check();
         if (byProductId) {
             co_return byProductId;
         }
@@ -144,6 +154,7 @@ AppleResourceResolver::resolveSubscriptionResource(std::string bundleId, std::st
     if (reference.hasResourceId()) {
         const Json answer
             = co_await transport_.getJson(token, "/v1/subscriptions/" + pathSegment(*reference.resourceId));
+        alive.check();
         const Json* data = presentValue(answer, "data");
         if (data != nullptr && data->is_object()) {
             co_return ResolvedResource{.data = *data, .included = {}};
@@ -156,15 +167,18 @@ QCoro::Task<std::optional<ResolvedResource>>
 AppleResourceResolver::resolveSubscriptionResourceByProductIdViaGroups(std::string bundleId, std::string token,
                                                                        std::string productId)
 {
+    const Liveness::Token alive = liveness_.token();
     if (bundleId.empty()) {
         co_return std::nullopt;
     }
     const std::optional<std::string> appId = co_await resolveAppIdByBundleId(bundleId, token);
+    alive.check();
     if (!appId) {
         co_return std::nullopt;
     }
     const std::vector<Json> groups = co_await transport_.fetchCollection(
         token, "/v1/apps/" + pathSegment(*appId) + "/subscriptionGroups", pageOf200());
+    alive.check();
     // One group after the other: the first match ends the search without reading later groups.
     for (const Json& group : groups) {
         const std::string groupId = resourceId(group);
@@ -173,6 +187,7 @@ AppleResourceResolver::resolveSubscriptionResourceByProductIdViaGroups(std::stri
         }
         const std::vector<Json> subscriptions = co_await transport_.fetchCollection(
             token, "/v1/subscriptionGroups/" + pathSegment(groupId) + "/subscriptions", pageOf200());
+        alive.check();
         for (const Json& subscription : subscriptions) {
             if (matchesProductId(subscription, productId)) {
                 co_return ResolvedResource{.data = subscription, .included = {}};

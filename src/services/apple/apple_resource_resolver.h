@@ -9,6 +9,7 @@
 #include "foundation/json.h"
 #include "logic/apple_entity_reference.h"
 #include "models/pricing_models_fwd.h"
+#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -66,6 +67,7 @@ private:
     findInAppPurchaseByProductId(std::string bundleId, std::string token, std::string productId);
 
     AppleTransport& transport_;
+    Liveness liveness_{"AppleResourceResolver"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin

@@ -35,7 +35,9 @@ AppleSubscriptionPrices::AppleSubscriptionPrices(AppleTransport& transport, cons
 QCoro::Task<std::vector<StorePrice>> AppleSubscriptionPrices::fetchSubscriptionPricesDirect(std::string token,
                                                                                             std::string subscriptionId)
 {
+    const Liveness::Token alive = liveness_.token();
     const AppleCollectionResult result = co_await fetchSubscriptionPricesCollection(token, subscriptionId);
+    alive.check();
     if (result.data.empty()) {
         co_return std::vector<StorePrice>{};
     }
@@ -45,8 +47,10 @@ QCoro::Task<std::vector<StorePrice>> AppleSubscriptionPrices::fetchSubscriptionP
 QCoro::Task<AppleCollectionResult>
 AppleSubscriptionPrices::fetchSubscriptionPricesCollection(std::string token, std::string subscriptionId)
 {
+    const Liveness::Token alive = liveness_.token();
     AppleCollectionResult prices = co_await transport_.fetchCollectionWithIncluded(
         token, "/v1/subscriptions/" + pathSegment(subscriptionId) + "/prices", subscriptionPriceQuery());
+    alive.check();
     logInfo(kLog,
             "subresource /subscriptions/{id}/prices items=" + std::to_string(prices.data.size())
                 + " for subscriptionId=" + subscriptionId);

@@ -35,6 +35,7 @@ public:
 private:
     AppleTransport& transport_;
     const Clock& clock_;
+    Liveness liveness_{"AppleSubscriptionPrices"};  // last, so that it dies first
 };
 
 }  // namespace ferrolin
