@@ -156,8 +156,7 @@ public:
     QCoro::Task<AppleCatalogue> fetchEntities(std::string connectionId) override
     {
         // Nothing of this object is touched after the wait, so it needs no liveness check.
-        AppleFetchResult fetched = co_await client_.fetchEntities(std::move(connectionId));
-        co_return AppleCatalogue{.entities = std::move(fetched.entities), .metadata = std::move(fetched.metadata)};
+        co_return co_await client_.fetchEntities(std::move(connectionId));
     }
 
 private:

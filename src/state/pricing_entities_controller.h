@@ -10,6 +10,7 @@
 #include "models/app_connection.h"
 #include "models/connection_sync_status.h"
 #include "models/pricing_entity.h"
+#include "services/apple/apple_fetch_result.h"
 #include "services/support/safe_error.h"
 #include "services/support/task_helpers.h"
 #include "services/support/turn_queue.h"
@@ -39,10 +40,8 @@ struct RefreshStatus {
 
 // The App Store catalogue of one account: its priced products, and its apps by bundle id (the
 // bundle id as app id, platform apple).
-struct AppleCatalogue {
-    std::vector<PricingEntity> entities;
-    std::map<std::string, AppMetadata> metadata;
-};
+// The App Store client's own catalogue answer, so the client's result passes through unchanged.
+using AppleCatalogue = AppleFetchResult;
 
 // What the catalogue sync needs of the App Store client.
 class AppleCatalogueSource {
