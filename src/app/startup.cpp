@@ -16,6 +16,7 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
+#include "services/app_data_folder.h"
 #include "services/app_lifecycle.h"
 #include "services/global_error_handler.h"
 #include "services/http/qt_http_client.h"
@@ -158,6 +159,8 @@ struct Application::Parts {
         services.errorLogger = lend(errorReporting.logger());
         services.usageEvents = lend<QuentraService>(quentra);
         services.hosts = hosts;
+        // Where ferrolin-ladders writes the user's export of the store's ladders.
+        services.ladderFolder = applicationDataFolder();
         services.progressService = lend(progress);
         services.lifecycle = lend(lifecycle);
         scope = std::make_unique<AppScope>(std::move(services));

@@ -108,7 +108,9 @@ SecureTokenStore& AppScope::secureStoreProvider()
 
 LocalAssetRepository& AppScope::assetRepositoryProvider()
 {
-    return provide(assetRepository_, [this] { return std::make_shared<LocalAssetRepository>(assets()); });
+    return provide(assetRepository_, [this] {
+        return std::make_shared<LocalAssetRepository>(assets(), std::nullopt, overrides_.ladderFolder);
+    });
 }
 
 ExchangeRateRepository& AppScope::exchangeRateRepositoryProvider()

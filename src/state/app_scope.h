@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,6 +112,10 @@ public:
         std::shared_ptr<CompetitorStoreAdapter> competitorLookupAdapter;
         // Default: the assets compiled into the application.
         std::shared_ptr<const AssetBundle> assets;
+        // The folder of the user's own exported price-point ladders, each read before the shipped
+        // one of its name. Default: none, so only the shipped ladders are read; start-up names the
+        // application's data folder.
+        std::optional<std::filesystem::path> ladderFolder;
         // The hosts the default store clients and exchange-rate repository talk to.
         ServiceHosts hosts;
         // Makes the HTTP client of one owner (the exchange-rate repository, each store client).

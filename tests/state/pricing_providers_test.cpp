@@ -1,7 +1,10 @@
 #include "state/pricing_providers.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "foundation/errors.h"
 #include "logic/strategy_selection_key.h"
 #include "pricing_scope_fixture.h"
+#include "services/pricing/ppp_compute_service.h"
 #include "state/custom_strategies_controller.h"
 #include "state/pricing_options_notifier.h"
 #include "state_test_support.h"
@@ -405,6 +409,54 @@ TEST_F(ProductStoreDataTest, AFailedReadStaysTheInstancesErrorUntilRefreshed)
     prices->invalidate();
     EXPECT_TRUE(waitFor(prices->future()).empty());
     EXPECT_EQ(apple->calls("fetchCurrentPrices"), 2);
+}
+
+// The user's own export of the store's ladders, as ferrolin-ladders writes it: two territories.
+constexpr const char* kExportedLadder
+    = R"({"territories":[)"
+      R"({"countryCode":"USA","countryName":"United States","currencyCode":"USD","points":[)"
+      R"({"id":"usa-0_99","customerPrice":0.99},{"id":"usa-1_99","customerPrice":1.99}]},)"
+      R"({"countryCode":"DEU","countryName":"Germany","currencyCode":"EUR","points":[)"
+      R"({"id":"deu-0_99","customerPrice":0.99},{"id":"deu-1_99","customerPrice":1.99}]}]})";
+
+class LadderFolderTest : public test::PricingScopeTest { };
+
+TEST_F(LadderFolderTest, TheComputationUsesTheExportedLaddersOfTheScopesFolderOnly)
+{
+    const test::TemporaryDirectory exported;
+    std::ofstream(exported.path() / "apple_subscription_price_points.json") << kExportedLadder;
+    const test::TemporaryDirectory empty;
+    const std::set<std::string> shipped{"USA", "CAN", "ECU", "SLV", "FRA", "GBR", "JPN", "DEU", "CHE", "TWN", "ZZZ"};
+    struct Case {
+        const char* name;
+        std::optional<std::filesystem::path> folder;
+        std::set<std::string> territories;
+    };
+    const std::vector<Case> cases{
+        {"no folder", std::nullopt, shipped},
+        {"a folder without an export", empty.path(), shipped},
+        {"a folder with an export", exported.path(), {"USA", "DEU"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppScope::Overrides given = overrides();
+        given.ladderFolder = c.folder;
+        // With an export the shipped ladder must not even be read.
+        assets->missing.clear();
+        if (c.folder == exported.path()) {
+            assets->missing.insert(LocalAssetRepository::kSubscriptionLadderAsset);
+        }
+        AppScope scope(given);
+
+        const PricingComputation computation
+            = waitFor(scope.pppComputerProvider().compute("ppp", kIap, PricingOptions{}));
+
+        std::set<std::string> territories;
+        for (const TerritoryPricing& row : computation.rows) {
+            territories.insert(row.iso3Code);
+        }
+        EXPECT_EQ(territories, c.territories);
+    }
 }
 
 }  // namespace
