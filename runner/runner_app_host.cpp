@@ -2,6 +2,7 @@
 
 #include "runner/main_window.h"
 #include "runner/method_channel.h"
+#include "runner/platform_software_updater.h"
 
 namespace ferrolin {
 
@@ -22,6 +23,11 @@ HostAnswer RunnerAppHost::invokeMethod(const QString& channel, const QString& me
         break;
     }
     return HostAnswer::notImplemented;
+}
+
+std::unique_ptr<SoftwareUpdater> RunnerAppHost::createSoftwareUpdater()
+{
+    return createPlatformSoftwareUpdater();
 }
 
 void RunnerAppHost::showRootView(QWidget* view)

@@ -14,6 +14,8 @@ public:
     RunnerAppHost(MainWindow& window, BinaryMessenger& messenger);
 
     HostAnswer invokeMethod(const QString& channel, const QString& method, const QString& argument) override;
+    // The platform's update framework (see createPlatformSoftwareUpdater).
+    [[nodiscard]] std::unique_ptr<SoftwareUpdater> createSoftwareUpdater() override;
     void showRootView(QWidget* view) override;
 
 private:

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+
+#include "services/software_updater.h"
 
 class QWidget;
 
@@ -19,8 +22,12 @@ public:
     // answer; a channel without a handler answers notImplemented. Faults of the transport
     // itself throw.
     virtual HostAnswer invokeMethod(const QString& channel, const QString& method, const QString& argument) = 0;
-    // Starts the in-app updater; a program without one does nothing.
-    virtual void startUpdater() { }
+    // The program's in-app updater, asked for once at start-up; a program without one gives an
+    // updater that reports itself unavailable and never contacts anything.
+    [[nodiscard]] virtual std::unique_ptr<SoftwareUpdater> createSoftwareUpdater()
+    {
+        return std::make_unique<UnavailableSoftwareUpdater>();
+    }
     // Puts the application's view into the main window, which takes it over.
     virtual void showRootView(QWidget* view) = 0;
 };

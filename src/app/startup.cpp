@@ -10,6 +10,7 @@
 
 #include "app/app_host.h"
 #include "app/app_lifecycle_feed.h"
+#include "app/app_updates.h"
 #include "app/error_reporting.h"
 #include "app/ferrolin_app.h"
 #include "data/local_db/local_database.h"
@@ -18,6 +19,7 @@
 #include "foundation/log.h"
 #include "services/app_data_folder.h"
 #include "services/app_lifecycle.h"
+#include "services/app_update_service.h"
 #include "services/global_error_handler.h"
 #include "services/http/qt_http_client.h"
 #include "services/preferences_service.h"
@@ -118,6 +120,7 @@ struct Application::Parts {
     SharedPreferencesSecureStoreBackend secureBackend{preferences};
     QtKeychainSeedVault seedVault;
     ServiceHosts hosts;
+    std::shared_ptr<AppUpdateService> updates;
     std::unique_ptr<AppScope> scope;
 
     static std::optional<std::string> quentraApiKey()
@@ -156,6 +159,7 @@ struct Application::Parts {
         services.secureStore = std::make_shared<EncryptedSecureTokenStore>(secureBackend, seedVault, sleeper);
         services.remoteConfigService = lend(remoteConfig);
         services.preferencesService = lend(preferencesService);
+        services.appUpdateService = updates;
         services.errorLogger = lend(errorReporting.logger());
         services.usageEvents = lend<QuentraService>(quentra);
         services.hosts = hosts;
@@ -186,7 +190,11 @@ void Application::start()
         .initializeUsageEvents = [&parts] { parts.quentra.initialize(); },
         .recordAppOpened = [&parts] { return parts.quentra.logEvent(QuentraEvent::appOpened, {}, {}, {}); },
         .loadRemoteConfig = [&parts]() -> QCoro::Task<> { co_await parts.remoteConfig.getConfig(); },
-        .startUpdates = [this] { host_.startUpdater(); },
+        .startUpdates =
+            [this, &parts] {
+                parts.updates = startAppUpdates(host_, parts.errorReporting.handler(), parts.clock, parts.sleeper,
+                                                AppUpdateEnvironment::current());
+            },
         .startLocalization = [&parts] { parts.ensureLocalization(); },
         .showInterface =
             [this, &parts] {

@@ -9,6 +9,7 @@
 #include "logic/app_catalog.h"
 #include "models/dashboard_snapshot.h"
 #include "services/app_lifecycle.h"
+#include "services/app_update_service.h"
 #include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_competitor_store_adapter.h"
@@ -358,6 +359,11 @@ AppPreferencesController& AppScope::appPreferencesProvider()
 {
     return provide(appPreferences_,
                    [this] { return std::make_shared<AppPreferencesController>(preferencesServiceProvider()); });
+}
+
+AppUpdateService& AppScope::appUpdateServiceProvider()
+{
+    return provideGiven(appUpdateService_, overrides_.appUpdateService, "in-app update service");
 }
 
 const PreferencesService* AppScope::initialisedPreferences()

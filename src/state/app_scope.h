@@ -19,6 +19,7 @@ namespace ferrolin {
 class AppLifecycle;
 class AppMetadataNotifier;
 class AppPreferencesController;
+class AppUpdateService;
 struct AppCatalogEntry;
 class AppleCatalogueSource;
 class AppleClient;
@@ -91,8 +92,8 @@ class StateCell;
 // Tests build the scope with Overrides (an in-memory database, fake store clients, fixed clocks,
 // a virtual sleeper). What start-up must give (the database, the credential store, the remote
 // configuration, the error logger, the usage-event service, the App Store catalogue, the
-// preferences service) throws StateError "AppScope has no <name>." when it is needed and
-// missing; the rest has a default.
+// preferences service, the in-app update service) throws StateError "AppScope has no <name>."
+// when it is needed and missing; the rest has a default.
 class AppScope {
 public:
     struct Overrides {
@@ -100,6 +101,8 @@ public:
         std::shared_ptr<SecureTokenStore> secureStore;
         std::shared_ptr<RemoteConfigService> remoteConfigService;
         std::shared_ptr<PreferencesService> preferencesService;
+        // The process's in-app update service, which start-up builds over the host's updater.
+        std::shared_ptr<AppUpdateService> appUpdateService;
         // Default: built over the credential store and the asset bundle.
         std::shared_ptr<AppleClient> appleClient;
         std::shared_ptr<GoogleClient> googleClient;
@@ -187,6 +190,8 @@ public:
     [[nodiscard]] Family<std::string, PricingEditHistoryController>& pricingEditHistoryProvider();
     [[nodiscard]] PreferencesService& preferencesServiceProvider();
     [[nodiscard]] AppPreferencesController& appPreferencesProvider();
+    // The state of the in-app updates and the user's checks, for the settings screen.
+    [[nodiscard]] AppUpdateService& appUpdateServiceProvider();
 
     // ---- Dashboard ----------------------------------------------------------------------------
     [[nodiscard]] ProgressService& progressServiceProvider();
@@ -302,6 +307,7 @@ private:
     HomeNavigationState* homeNavigation_ = nullptr;
     HomeNavigationController* homeNavigationController_ = nullptr;
     AppPreferencesController* appPreferences_ = nullptr;
+    AppUpdateService* appUpdateService_ = nullptr;
     StateCell<std::optional<PricingEntity>>* selectedEntity_ = nullptr;
     PricingOptionsNotifier* pricingOptions_ = nullptr;
     PppComputeService* pppComputer_ = nullptr;

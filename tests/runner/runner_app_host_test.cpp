@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_updates.h"
 #include "app/title_bar_brightness.h"
+#include "fakes/recording_error_logger.h"
+#include "fakes/task_test_support.h"
+#include "foundation/clock.h"
+#include "foundation/log.h"
 #include "runner/binary_messenger.h"
 #include "runner/main_window.h"
 #include "runner/method_channel.h"
+#include "services/global_error_handler.h"
+#include "services/software_updater.h"
+#include "services/support/sleeper.h"
 
 namespace ferrolin {
 namespace {
@@ -63,6 +71,32 @@ TEST(RunnerAppHost, PutsTheRootViewIntoTheWindow)
     host.showRootView(view);
     EXPECT_EQ(window.centralWidget(), view);
 }
+
+#if !defined(__APPLE__)
+// README: the Linux program never checks for updates.
+TEST(RunnerAppHost, ThisProgramsUpdatesStayOff)
+{
+    BinaryMessenger messenger;
+    MainWindow window(messenger);
+    RunnerAppHost host(window, messenger);
+    RecordingErrorLogger logger;
+    GlobalErrorHandler handler(logger);
+    FixedClock clock(DateTime::utc(2026, 12, 14));
+    VirtualSleeper sleeper;
+    ScopedLogCapture logs;
+
+    const std::shared_ptr<AppUpdateService> service
+        = startAppUpdates(host, handler, clock, sleeper, AppUpdateEnvironment::current());
+
+    EXPECT_FALSE(service->snapshot().isSupported);
+    EXPECT_EQ(service->snapshot().phase, AppUpdatePhase::unavailable);
+    EXPECT_FALSE(waitFor(service->checkForUpdates()));
+    EXPECT_FALSE(service->snapshot().errorMessage);
+    EXPECT_TRUE(sleeper.waits().empty());
+    EXPECT_TRUE(logger.errors().empty());
+    EXPECT_TRUE(logs.sink().messages("AppUpdateService").empty());
+}
+#endif
 
 }  // namespace
 }  // namespace ferrolin

@@ -159,6 +159,8 @@ TEST_F(AppScopeTest, WhatStartUpMustGiveFailsClearlyWhenMissing)
               "Bad state: AppScope has no credential store.");
     EXPECT_EQ(test::thrownText([&] { (void)scope.appPreferencesProvider(); }),
               "Bad state: AppScope has no preferences service.");
+    EXPECT_EQ(test::thrownText([&] { (void)scope.appUpdateServiceProvider(); }),
+              "Bad state: AppScope has no in-app update service.");
 }
 
 TEST_F(AppScopeTest, TheCatalogueReadsTheScopesAccountsAndApps)
