@@ -1,6 +1,7 @@
 // The whole application against the store simulator over real HTTP on loopback: the root view
 // offscreen, the Google Play account saved through the connections controller, the catalogue
-// sync through the scope's providers and one product's prices read through its store client.
+// sync through the scope's providers, one product's prices read through its store client, and
+// one price written through the application's own writer and read back.
 #include <QDir>
 #include <QProcess>
 #include <QSettings>
@@ -25,6 +26,7 @@
 #include "services/preferences_service.h"
 #include "services/progress_service.h"
 #include "services/service_hosts.h"
+#include "services/store_price_update_result_adapters.h"
 #include "services/support/in_memory_key_value_store.h"
 #include "services/support/qt_resource_asset_bundle.h"
 #include "state/app_scope.h"
@@ -127,6 +129,18 @@ protected:
         waitFor(scope_->connectionsProvider().upsert(account));
     }
 
+    // One changed row, as the editor hands it to the writers.
+    static TerritoryPricing changedRow(const std::string& region, const std::string& territory,
+                                       const std::string& currency, double oldPrice, double newPrice)
+    {
+        return TerritoryPricing{.countryCode = region,
+                                .iso3Code = territory,
+                                .currencyCode = currency,
+                                .oldPricePoint = ApplePricePoint{.id = {}, .customerPrice = oldPrice},
+                                .newPricePoint = ApplePricePoint{.id = {}, .customerPrice = newPrice},
+                                .status = PricingStatus::updated};
+    }
+
     void screenshot(const QString& step)
     {
         for (int turn = 0; turn < 4; ++turn) {
@@ -156,7 +170,7 @@ protected:
     std::unique_ptr<FerrolinApp> app_;
 };
 
-TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheSeededCatalogueAndReadsItsPrices)
+TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheCatalogueReadsAndWritesABasePlanPrice)
 {
     ASSERT_NO_FATAL_FAILURE(buildApplication());
     screenshot("01-started");
@@ -204,9 +218,24 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheSeededCatalogueAndReadsI
     EXPECT_EQ(byRegion["JP"], (StorePrice{.territoryCode = "JP", .currencyCode = "JPY", .amount = 800.0}));
     EXPECT_EQ(byRegion.size(), 16U);
     screenshot("04-prices-read");
+
+    // Google applies a base plan's new regional price to new purchases at once.
+    GoogleStorePriceUpdateResultAdapter writer(scope_->googleClientProvider(), clock_);
+    const StorePriceUpdateResult written = waitFor(
+        writer.updatePricesWithResult(*monthly, "e2e-google-write", {changedRow("US", "USA", "USD", 4.99, 5.49)}),
+        std::chrono::seconds(30));
+    EXPECT_TRUE(written.allSucceeded()) << written.rowResults.front().errorCode.value_or("");
+    std::map<std::string, StorePrice> readBack;
+    for (const StorePrice& price :
+         waitFor(scope_->googleClientProvider().fetchCurrentPrices(*monthly), std::chrono::seconds(30))) {
+        readBack[price.territoryCode] = price;
+    }
+    EXPECT_EQ(readBack["US"], (StorePrice{.territoryCode = "US", .currencyCode = "USD", .amount = 5.49}));
+    EXPECT_EQ(readBack["JP"], byRegion["JP"]);
+    screenshot("05-price-written");
 }
 
-TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheSeededCatalogueAndReadsItsPrices)
+TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheCatalogueReadsAndWritesASubscriptionPrice)
 {
     ASSERT_NO_FATAL_FAILURE(buildApplication());
     ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
@@ -232,6 +261,32 @@ TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheSeededCatalogueAndRead
     EXPECT_EQ(byTerritory["USA"].amount, 4.99);
     EXPECT_EQ(byTerritory["JPN"].amount, 800.0);
     screenshot("apple-03-prices-read");
+
+    // App Store Connect takes a subscription price from a later day only: the write replaces the
+    // seeded scheduled price and shows among the scheduled changes, the current price unchanged.
+    AppleStorePriceUpdateResultAdapter writer(scope_->appleClientProvider(), clock_);
+    const StorePriceUpdateResult written
+        = waitFor(writer.updatePricesWithResult(*monthly, {}, "e2e-apple-write", false,
+                                                {changedRow("US", "USA", "USD", 4.99, 6.99)}, clock_.now()),
+                  std::chrono::seconds(30));
+    EXPECT_TRUE(written.allSucceeded()) << written.rowResults.front().errorCode.value_or("");
+    const std::vector<AppleUpcomingPriceChange> upcoming
+        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(*monthly), std::chrono::seconds(30));
+    const auto usa = std::ranges::find(upcoming, std::string("USA"), &AppleUpcomingPriceChange::territoryCode);
+    ASSERT_NE(usa, upcoming.end());
+    EXPECT_EQ(usa->newPrice, 6.99);
+    EXPECT_EQ(usa->currentPrice, 4.99);
+    EXPECT_GT(usa->effectiveDate, clock_.now());
+    // Elsewhere the seeded scheduled price stays.
+    const auto japan = std::ranges::find(upcoming, std::string("JPN"), &AppleUpcomingPriceChange::territoryCode);
+    ASSERT_NE(japan, upcoming.end());
+    EXPECT_EQ(japan->newPrice, 1000.0);
+    const std::vector<StorePrice> current
+        = waitFor(scope_->appleClientProvider().fetchCurrentPrices(*monthly), std::chrono::seconds(30));
+    const auto usaNow = std::ranges::find(current, std::string("USA"), &StorePrice::territoryCode);
+    ASSERT_NE(usaNow, current.end());
+    EXPECT_EQ(usaNow->amount, 4.99);
+    screenshot("apple-04-price-written");
 }
 
 TEST_F(StoreSimulatorEndToEndTest, AppStoreFailureReachesTheAccountAsASanitisedError)

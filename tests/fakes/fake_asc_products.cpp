@@ -186,6 +186,21 @@ void FakeAscProducts::addSubscriptionPrice(const std::string& subscriptionId, Js
     pricesBySubscription_[subscriptionId].push_back(std::move(price));
 }
 
+const std::vector<Json>& FakeAscProducts::subscriptionPrices(const std::string& subscriptionId) const
+{
+    return listed(pricesBySubscription_, subscriptionId);
+}
+
+bool FakeAscProducts::removeSubscriptionPrice(const std::string& priceId)
+{
+    for (auto& [subscriptionId, prices] : pricesBySubscription_) {
+        if (std::erase_if(prices, [&](const Json& price) { return price.at("id") == priceId; }) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void FakeAscProducts::addSubscriptionPricePoint(const std::string& subscriptionId, Json point)
 {
     pricePointsBySubscription_[subscriptionId].push_back(std::move(point));

@@ -34,6 +34,10 @@ public:
     // Also makes the subscription known to /v1/subscriptions/{id} and its sub-resources.
     void addSubscription(const std::string& groupId, Json subscription);
     void addSubscriptionPrice(const std::string& subscriptionId, Json price);
+    // The subscription's prices as listed now; empty for an unknown subscription.
+    [[nodiscard]] const std::vector<Json>& subscriptionPrices(const std::string& subscriptionId) const;
+    // Takes a price off its subscription's list; false when no list holds it.
+    bool removeSubscriptionPrice(const std::string& priceId);
     void addSubscriptionPricePoint(const std::string& subscriptionId, Json point);
     // An availability whose relationship lists no territories answers its territories from
     // `availableTerritories` (ids) on the availableTerritories path.

@@ -2,9 +2,13 @@
 """Writes seed.json, the store simulator's catalogue, from the shipped territory list.
 
 Run from the repository root: tools/store-simulator/generate_seed.py > tools/store-simulator/seed.json
-Prices follow the exchange rates below, rounded the way the stores round them (x.99 for small
-units, whole hundreds or thousands for large ones), so every territory has a plausible price.
+Every App Store territory has the price points of the shipped US subscription ladder, one per tier:
+in a US dollar territory the tier's own price, elsewhere the tier's price at the exchange rates
+below, rounded the way the stores round them (x.99 for small units, whole hundreds or thousands
+for large ones). The simulator derives each territory's points the same way (storePrice in
+main.cpp), and its --check refuses a seeded price that is not one of its territory's points.
 """
+import base64
 import json
 import math
 import sys
@@ -32,9 +36,13 @@ GOOGLE_REGIONS = [
 
 
 def store_price(usd, currency):
+    if currency == "USD":
+        return usd
     value = usd * USD_RATES[currency]
+    if value < 1:
+        return round(math.ceil(value * 10) / 10 - 0.01, 2)
     if value < 200:
-        return round(math.ceil(value) - 0.01, 2) if value >= 1 else 0.99
+        return round(math.ceil(value) - 0.01, 2)
     step = 100 if value < 20000 else 1000
     return float(math.ceil(value / step) * step)
 
@@ -72,10 +80,22 @@ def google_base_plan(plan_id, period, usd):
                                 for code, currency in GOOGLE_REGIONS]}
 
 
+def ladder_tiers():
+    """The tiers of the shipped US subscription ladder and their US dollar prices."""
+    ladder = json.loads((ROOT / "assets/data/apple_subscription_price_points.json").read_text())
+    points = next(t for t in ladder["territories"] if t["countryCode"] == "USA")["points"]
+    tiers = {}
+    for point in points:
+        encoded = point["id"] + "=" * (-len(point["id"]) % 4)
+        tiers[json.loads(base64.b64decode(encoded))["p"]] = point["customerPrice"]
+    return tiers
+
+
 def main():
     territories = json.loads((ROOT / "assets/data/apple_territories.json").read_text())["territories"]
     seed = {
         "apple": {
+            "pricePointTiers": ladder_tiers(),
             "territories": [{"code": t["code"], "currency": t.get("currency")} for t in territories],
             "apps": [
                 {"id": "1500000001", "name": "Trailnote", "bundleId": "com.example.trailnote", "sku": "TRAILNOTE",

@@ -9,6 +9,8 @@
 // environment that points the application at it, and serves until it is interrupted.
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +31,7 @@
 #include "fakes/test_rsa_key.h"
 #include "foundation/clock.h"
 #include "foundation/json.h"
+#include "logic/apple_price_point_ids.h"
 #include "services/http/http_error.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"
@@ -180,13 +183,87 @@ std::string priceText(double price)
     return text;
 }
 
+// A tier's price in a territory's currency, rounded as the stores round prices; generate_seed.py
+// prices the seed the same way, so that every seeded price is one of its territory's points.
+double storePrice(double usd, const std::string& currency, double rate)
+{
+    if (currency == "USD") {
+        return usd;
+    }
+    const double value = usd * rate;
+    if (value < 1) {
+        return std::round((std::ceil(value * 10) / 10 - 0.01) * 100) / 100;
+    }
+    if (value < 200) {
+        return std::round((std::ceil(value) - 0.01) * 100) / 100;
+    }
+    const double step = value < 20000 ? 100 : 1000;
+    return std::ceil(value / step) * step;
+}
+
+// The price points of every App Store territory: the seed's tiers, each priced in the territory's
+// currency. Apple has a point of every tier in every territory, for every product.
+class PricePointLadders {
+public:
+    PricePointLadders(const Json& appleSeed, const Json& usdRates)
+    {
+        for (const auto& [tier, usd] : appleSeed.at("pricePointTiers").items()) {
+            tiers_.emplace_back(tier, usd.get<double>());
+        }
+        for (const Json& territory : appleSeed.at("territories")) {
+            const Json& currency = territory.at("currency");
+            const std::string code = currency.is_string() ? currency.get<std::string>() : "USD";
+            currencies_[territory.at("code").get<std::string>()] = code;
+            if (usdRates.contains(code)) {
+                rates_[code] = usdRates.at(code).get<double>();
+            }
+        }
+    }
+
+    [[nodiscard]] bool empty() const { return tiers_.empty(); }
+
+    // The price of the tier in the territory; none for a territory, currency or tier not known.
+    [[nodiscard]] std::optional<double> priceOf(const std::string& territory, const std::string& tier) const
+    {
+        const auto currency = currencies_.find(territory);
+        if (currency == currencies_.end() || !rates_.contains(currency->second)) {
+            return std::nullopt;
+        }
+        const auto found = std::ranges::find(tiers_, tier, &Tier::first);
+        if (found == tiers_.end()) {
+            return std::nullopt;
+        }
+        return storePrice(found->second, currency->second, rates_.at(currency->second));
+    }
+
+    // The territory's first tier at the price; none when no point of the territory has it.
+    [[nodiscard]] std::optional<std::string> tierAt(const std::string& territory, double price) const
+    {
+        for (const auto& [tier, usd] : tiers_) {
+            const std::optional<double> local = priceOf(territory, tier);
+            if (local && std::abs(*local - price) < 1e-6) {
+                return tier;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    using Tier = std::pair<std::string, double>;
+    std::vector<Tier> tiers_;                        // tier and its US dollar price, ascending
+    std::map<std::string, std::string> currencies_;  // territory to currency
+    std::map<std::string, double> rates_;            // currency to units per US dollar
+};
+
 // The App Store side of the seed: apps, in-app purchases, subscription groups and subscriptions
-// with their price points and current and scheduled prices, and the writes of subscription prices.
+// with their current and scheduled prices, and the subscription price writes (POST and DELETE
+// /v1/subscriptionPrices), kept so that the next read shows them.
 class AppleCatalogue {
 public:
-    AppleCatalogue(FakeAppStoreConnect& server, const Json& seed)
+    AppleCatalogue(FakeAppStoreConnect& server, const Json& seed, const PricePointLadders& ladders)
         : server_(server)
         , products_(server)
+        , ladders_(ladders)
     {
         for (const Json& territory : seed.at("territories")) {
             const Json& currency = territory.at("currency");
@@ -224,6 +301,8 @@ public:
         }
         server_.route("POST", "/v1/subscriptionPrices",
                       [this](const FakeAscRequest& request) { return createSubscriptionPrice(request); });
+        server_.route("DELETE", "/v1/subscriptionPrices/{id}",
+                      [this](const FakeAscRequest& request) { return deleteSubscriptionPrice(request); });
     }
 
 private:
@@ -235,34 +314,55 @@ private:
         resource["attributes"]["subscriptionPeriod"] = seed.at("period");
         resource["attributes"]["state"] = "APPROVED";
         products_.addSubscription(groupId, resource);
+        subscriptionIds_.insert(id);
         std::vector<std::string> territories;
         for (const auto& [territory, price] : seed.at("prices").items()) {
             territories.push_back(territory);
-            addPrice(id, territory, price.get<double>(), std::nullopt);
+            addSeededPrice(id, territory, price.get<double>(), std::nullopt);
         }
         const Json scheduledPrices = seed.value("scheduledPrices", Json::object());
         for (const auto& [territory, scheduled] : scheduledPrices.items()) {
-            addPrice(id, territory, scheduled.at("price").get<double>(), scheduled.at("startDate").get<std::string>());
+            addSeededPrice(id, territory, scheduled.at("price").get<double>(),
+                           scheduled.at("startDate").get<std::string>());
         }
-        products_.addPlanAvailability(id,
-                                      FakeAscProducts::planAvailability(id + "-plan", "AUTO_RENEWABLE", territories));
+        products_.addPlanAvailability(id, FakeAscProducts::planAvailability(id + "-upfront", "UPFRONT", territories));
     }
 
-    // A price at a price point of its own, which the point list then offers.
-    void addPrice(const std::string& subscriptionId, const std::string& territory, double price,
-                  const std::optional<std::string>& startDate)
+    void addSeededPrice(const std::string& subscriptionId, const std::string& territory, double price,
+                        const std::optional<std::string>& startDate)
     {
-        const std::string pointId = subscriptionId + "-" + territory + "-" + priceText(price);
-        if (points_.emplace(pointId, subscriptionId).second) {
+        // The seed check has made sure that every seeded price is a point of its territory.
+        const std::optional<std::string> tier = ladders_.tierAt(territory, price);
+        if (!tier) {
+            return;
+        }
+        const std::string pointId = pricePoint(subscriptionId, territory, *tier, price);
+        products_.addSubscriptionPrice(
+            subscriptionId,
+            FakeAscProducts::subscriptionPrice(nextPriceId(subscriptionId), territory, pointId, startDate, {}));
+    }
+
+    // The point's id in the store's form; the point is listed and includable from its first use.
+    std::string pricePoint(const std::string& subscriptionId, const std::string& territory, const std::string& tier,
+                           double price)
+    {
+        const std::string pointId = encodeSubscriptionPricePointId(territory, tier, subscriptionId);
+        if (listedPoints_.insert(pointId).second) {
             Json point = FakeAscProducts::subscriptionPricePoint(pointId, territory, priceText(price));
+            point["attributes"]["proceeds"] = priceText(price * 0.85);
             products_.addSubscriptionPricePoint(subscriptionId, point);
             products_.addIncludable(point);
         }
-        const std::string priceId = subscriptionId + "-price-" + std::to_string(++priceCount_);
-        products_.addSubscriptionPrice(subscriptionId,
-                                       FakeAscProducts::subscriptionPrice(priceId, territory, pointId, startDate, {}));
+        return pointId;
     }
 
+    std::string nextPriceId(const std::string& subscriptionId)
+    {
+        return subscriptionId + "-price-" + std::to_string(++priceCount_);
+    }
+
+    // One price of one territory and plan type from its start date, the territory the point's.
+    // A price of the same territory, plan type and start takes the place of the one before.
     HttpResponse createSubscriptionPrice(const FakeAscRequest& request)
     {
         const Json body = request.jsonBody();
@@ -270,29 +370,80 @@ private:
         const Json& relationships = data.at("relationships");
         const std::string subscriptionId = relationships.at("subscription").at("data").at("id");
         const std::string pointId = relationships.at("subscriptionPricePoint").at("data").at("id");
-        const auto point = points_.find(pointId);
-        if (point == points_.end() || point->second != subscriptionId) {
+        if (!subscriptionIds_.contains(subscriptionId)) {
             return FakeAppStoreConnect::errorResponse(
-                409, "ENTITY_ERROR.RELATIONSHIP.INVALID",
-                "The provided entity includes a relationship with an invalid value",
-                "'" + pointId + "' is not a valid price point id",
+                409, "ENTITY_ERROR.NOT_FOUND", "There is a problem with the request entity",
+                "The resource 'subscriptions' with id '" + subscriptionId + "' was not found.",
+                Json{{"pointer", "/data/relationships/subscription"}});
+        }
+        const std::optional<DecodedIapPricePointId> point = decodeIapPricePointIdentifier(pointId);
+        const std::optional<double> price = point && point->resourceId == subscriptionId
+            ? ladders_.priceOf(point->territoryCode, point->tier)
+            : std::nullopt;
+        if (!price) {
+            return FakeAppStoreConnect::errorResponse(
+                409, "ENTITY_ERROR.NOT_FOUND", "There is a problem with the request entity",
+                "The resource 'subscriptionPricePoints' with id '" + pointId + "' was not found.",
                 Json{{"pointer", "/data/relationships/subscriptionPricePoint"}});
         }
-        const Json& attributes = data.value("attributes", Json::object());
+        const Json attributes = data.value("attributes", Json::object());
         std::optional<std::string> startDate;
         if (attributes.contains("startDate") && attributes.at("startDate").is_string()) {
             startDate = attributes.at("startDate").get<std::string>();
         }
-        const std::string territory = relationships.at("territory").at("data").at("id");
-        const std::string priceId = subscriptionId + "-price-" + std::to_string(++priceCount_);
-        Json price = FakeAscProducts::subscriptionPrice(priceId, territory, pointId, startDate, {});
-        products_.addSubscriptionPrice(subscriptionId, price);
-        return FakeAppStoreConnect::jsonResponse(201, Json{{"data", price}});
+        const std::string planType = attributes.value("planType", "UPFRONT");
+        for (const Json& existing : std::vector<Json>(products_.subscriptionPrices(subscriptionId))) {
+            const Json& existingAttributes = existing.at("attributes");
+            const std::optional<std::string> existingStart = existingAttributes.contains("startDate")
+                ? std::optional(existingAttributes.at("startDate").get<std::string>())
+                : std::nullopt;
+            if (territoryOf(existing) == point->territoryCode && existingStart == startDate
+                && existingAttributes.value("planType", "UPFRONT") == planType) {
+                products_.removeSubscriptionPrice(existing.at("id"));
+            }
+        }
+        pricePoint(subscriptionId, point->territoryCode, point->tier, *price);
+        Json created = FakeAscProducts::subscriptionPrice(nextPriceId(subscriptionId), point->territoryCode, pointId,
+                                                          startDate, planType);
+        created["attributes"]["preserved"] = attributes.value("preserveCurrentPrice", false);
+        products_.addSubscriptionPrice(subscriptionId, created);
+        return FakeAppStoreConnect::jsonResponse(201, Json{{"data", created}});
+    }
+
+    // Only prices that start after today can go; a price in effect stays.
+    HttpResponse deleteSubscriptionPrice(const FakeAscRequest& request)
+    {
+        const std::string id = request.pathParameters.at("id");
+        for (const std::string& subscriptionId : subscriptionIds_) {
+            for (const Json& price : products_.subscriptionPrices(subscriptionId)) {
+                if (price.at("id") != id) {
+                    continue;
+                }
+                const Json& attributes = price.at("attributes");
+                const std::string start
+                    = attributes.contains("startDate") ? attributes.at("startDate").get<std::string>() : "";
+                if (start.empty() || start <= server_.today().value_or("")) {
+                    return FakeAppStoreConnect::errorResponse(409, "ENTITY_ERROR",
+                                                              "There is a problem with the request entity",
+                                                              "Only future price changes can be deleted.");
+                }
+                products_.removeSubscriptionPrice(id);
+                return HttpResponse{.status = 204, .headers = {}, .body = {}};
+            }
+        }
+        return FakeAppStoreConnect::resourceNotFoundResponse("subscriptionPrices");
+    }
+
+    static std::string territoryOf(const Json& price)
+    {
+        return price.at("relationships").at("territory").at("data").at("id").get<std::string>();
     }
 
     FakeAppStoreConnect& server_;
     FakeAscProducts products_;
-    std::map<std::string, std::string> points_;  // price point id to its subscription
+    const PricePointLadders& ladders_;
+    std::set<std::string> subscriptionIds_;
+    std::set<std::string> listedPoints_;
     int priceCount_ = 0;
 };
 
@@ -359,27 +510,54 @@ Json ratesAnswer(const Json& usdRates, const std::string& base)
                 {"rates", rates}};
 }
 
-// What makes the seed unfit for a realistic run: a territory without a price of a subscription,
-// a Google product without a regional price, a currency without a rate.
+// The problems of one App Store product's seeded prices: a territory without a current price, a
+// price that is not one of its territory's points.
+void checkApplePrices(const Json& product, const Json& territories, const PricePointLadders& ladders,
+                      std::vector<std::string>& problems)
+{
+    const std::string name = product.at("productId");
+    const Json& prices = product.at("prices");
+    for (const Json& territory : territories) {
+        if (!prices.contains(territory.at("code"))) {
+            problems.push_back(name + " has no price in " + territory.at("code").get<std::string>());
+        }
+    }
+    const auto checkPoint = [&](const std::string& territory, double price) {
+        if (!ladders.tierAt(territory, price)) {
+            problems.push_back(name + ": " + priceText(price) + " is not a price point of " + territory);
+        }
+    };
+    for (const auto& [territory, price] : prices.items()) {
+        checkPoint(territory, price.get<double>());
+    }
+    const Json scheduledPrices = product.value("scheduledPrices", Json::object());
+    for (const auto& [territory, scheduled] : scheduledPrices.items()) {
+        checkPoint(territory, scheduled.at("price").get<double>());
+    }
+}
+
+// What makes the seed unfit for a realistic run: a territory without price points, a product
+// without a price in a territory or with a price that is no point there, a Google product
+// without a regional price, a currency without a rate.
 std::vector<std::string> seedProblems(const Json& seed)
 {
     std::vector<std::string> problems;
     const Json& apple = seed.at("apple");
     const Json& rates = seed.at("rates").at("USD");
+    const PricePointLadders ladders(apple, rates);
+    if (ladders.empty()) {
+        problems.push_back("no price point tiers");
+    }
     for (const Json& territory : apple.at("territories")) {
-        if (territory.at("currency").is_string() && !rates.contains(territory.at("currency"))) {
-            problems.push_back("no rate for " + territory.at("currency").get<std::string>());
+        const std::string code = territory.at("code");
+        if (!ladders.empty() && !ladders.priceOf(code, apple.at("pricePointTiers").begin().key())) {
+            problems.push_back(code + " has no price points (no rate for its currency)");
         }
     }
     for (const Json& app : apple.at("apps")) {
         for (const Json& group : app.value("subscriptionGroups", Json::array())) {
             for (const Json& subscription : group.at("subscriptions")) {
-                for (const Json& territory : apple.at("territories")) {
-                    if (!subscription.at("prices").contains(territory.at("code"))) {
-                        problems.push_back(subscription.at("productId").get<std::string>() + " has no price in "
-                                           + territory.at("code").get<std::string>());
-                    }
-                }
+                checkApplePrices(subscription, apple.at("territories"), ladders, problems);
             }
         }
     }
@@ -459,7 +637,8 @@ int main(int argc, char** argv)
     FakeGooglePlay google(clock, endpoints);
     googleForward.target = &google;
 
-    AppleCatalogue catalogue(apple, seed.at("apple"));
+    const PricePointLadders ladders(seed.at("apple"), seed.at("rates").at("USD"));
+    AppleCatalogue catalogue(apple, seed.at("apple"), ladders);
     seedGoogle(google, seed.at("google"));
     for (const std::string& failure : options.failures) {
         addFailure(failure, apple, google);
