@@ -260,6 +260,25 @@ TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheCatalogueReadsAndWrite
     }
     EXPECT_EQ(byTerritory["USA"].amount, 4.99);
     EXPECT_EQ(byTerritory["JPN"].amount, 800.0);
+
+    // A non-renewing subscription's schedule: its current price and the seeded change.
+    const auto season = std::find_if(entities->begin(), entities->end(), [](const PricingEntity& entity) {
+        return entity.storeProductId == "com.example.trailnote.season";
+    });
+    ASSERT_NE(season, entities->end());
+    const std::vector<StorePrice> seasonPrices
+        = waitFor(scope_->appleClientProvider().fetchCurrentPrices(*season), std::chrono::seconds(30));
+    const auto seasonUsa = std::ranges::find(seasonPrices, std::string("USA"), &StorePrice::territoryCode);
+    ASSERT_NE(seasonUsa, seasonPrices.end());
+    EXPECT_EQ(seasonUsa->amount, 14.99);
+    EXPECT_EQ(seasonPrices.size(), 175U);
+    const std::vector<AppleUpcomingPriceChange> seasonChanges
+        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(*season), std::chrono::seconds(30));
+    const auto seasonChange
+        = std::ranges::find(seasonChanges, std::string("USA"), &AppleUpcomingPriceChange::territoryCode);
+    ASSERT_NE(seasonChange, seasonChanges.end());
+    EXPECT_EQ(seasonChange->newPrice, 12.99);
+    EXPECT_EQ(seasonChange->effectiveDate, DateTime::utc(2027, 2, 1));
     screenshot("apple-03-prices-read");
 
     // App Store Connect takes a subscription price from a later day only: the write replaces the

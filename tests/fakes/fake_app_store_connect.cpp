@@ -88,8 +88,15 @@ void FakeAppStoreConnect::addApp(Json app)
 
 void FakeAppStoreConnect::route(std::string method, std::string pattern, Handler handler)
 {
-    routes_.push_back(
-        Route{.method = std::move(method), .segments = pathSegments(pattern), .handler = std::move(handler)});
+    route(std::move(method), std::move(pattern), std::move(handler), nullptr);
+}
+
+void FakeAppStoreConnect::route(std::string method, std::string pattern, Handler handler, Owner owns)
+{
+    routes_.push_back(Route{.method = std::move(method),
+                            .segments = pathSegments(pattern),
+                            .handler = std::move(handler),
+                            .owns = std::move(owns)});
 }
 
 void FakeAppStoreConnect::enqueue(std::string method, std::string path, HttpResponse response)
@@ -247,6 +254,8 @@ HttpResponse FakeAppStoreConnect::dispatch(FakeAscRequest& request) const
         return *refused;
     }
     const std::vector<std::string> segments = pathSegments(request.path);
+    const Route* refused = nullptr;
+    std::map<std::string, std::string> refusedParameters;
     for (auto route = routes_.rbegin(); route != routes_.rend(); ++route) {
         if (route->method != request.raw.method || route->segments.size() != segments.size()) {
             continue;
@@ -261,10 +270,22 @@ HttpResponse FakeAppStoreConnect::dispatch(FakeAscRequest& request) const
                 matches = expected == segments[i];
             }
         }
-        if (matches) {
-            request.pathParameters = std::move(parameters);
-            return route->handler(request);
+        if (!matches) {
+            continue;
         }
+        request.pathParameters = parameters;
+        if (route->owns && !route->owns(request)) {
+            if (refused == nullptr) {
+                refused = &*route;
+                refusedParameters = std::move(parameters);
+            }
+            continue;
+        }
+        return route->handler(request);
+    }
+    if (refused != nullptr) {
+        request.pathParameters = std::move(refusedParameters);
+        return refused->handler(request);
     }
     return notFoundResponse("The path provided does not match a defined resource type.");
 }

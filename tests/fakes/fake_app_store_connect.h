@@ -63,6 +63,11 @@ public:
 
     // Routes.
     void route(std::string method, std::string pattern, Handler handler);
+    // A route of one of several objects serving the same paths (one product each): a request its
+    // `owns` refuses goes on to the routes added before it, and comes back to the newest such
+    // route only when none of those answers.
+    using Owner = std::function<bool(const FakeAscRequest&)>;
+    void route(std::string method, std::string pattern, Handler handler, Owner owns);
     // Answers every request to another origin (scheme, host and port of `baseUrl`) with the
     // handler: a public service the client reaches through the same HttpClient. Such requests
     // carry no token, are not held to the API description and are not recorded; they are still
@@ -127,6 +132,7 @@ private:
         std::string method;
         std::vector<std::string> segments;
         Handler handler;
+        Owner owns;  // none: the route answers every request that matches
     };
     struct Scripted {
         std::string method;

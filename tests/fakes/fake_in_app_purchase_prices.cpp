@@ -53,31 +53,51 @@ FakeInAppPurchasePrices::FakeInAppPurchasePrices(FakeAppStoreConnect& server, st
     , purchaseId_(std::move(purchaseId))
     , inAppPurchaseType_(std::move(inAppPurchaseType))
 {
-    server_.route("GET", "/v2/inAppPurchases/{id}", [this](const FakeAscRequest& request) {
-        if (request.pathParameters.at("id") != purchaseId_) {
-            return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchases");
-        }
-        const Json purchase{
-            {"type", "inAppPurchases"},
-            {"id", purchaseId_},
-            {"attributes",
-             Json{{"name", "Gems"}, {"productId", "com.example.gems"}, {"inAppPurchaseType", inAppPurchaseType_}}}};
-        return FakeAppStoreConnect::jsonResponse(200, Json{{"data", purchase}, {"included", Json::array()}});
-    });
-    server_.route("GET", "/v2/inAppPurchases/{id}/pricePoints",
-                  [this](const FakeAscRequest& request) { return pricePoints(request); });
-    server_.route("GET", "/v2/inAppPurchases/{id}/iapPriceSchedule", [this](const FakeAscRequest&) {
-        if (!hasSchedule_) {
-            return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchasePriceSchedules");
-        }
-        return FakeAppStoreConnect::jsonResponse(
-            200, Json{{"data", Json{{"type", "inAppPurchasePriceSchedules"}, {"id", scheduleId()}}}});
-    });
-    server_.route("GET", std::string(kSchedulesPath) + "/{id}",
-                  [this](const FakeAscRequest& request) { return schedule(request); });
-    server_.route("GET", std::string(kSchedulesPath) + "/{id}/{relationship}",
-                  [this](const FakeAscRequest& request) { return scheduleList(request); });
-    server_.route("POST", kSchedulesPath, [this](const FakeAscRequest& request) { return createSchedule(request); });
+    // Several purchases can share one server: each answers the requests about its own ids.
+    const auto ownsPurchase
+        = [this](const FakeAscRequest& request) { return request.pathParameters.at("id") == purchaseId_; };
+    const auto ownsSchedule
+        = [this](const FakeAscRequest& request) { return request.pathParameters.at("id") == scheduleId(); };
+    server_.route(
+        "GET", "/v2/inAppPurchases/{id}",
+        [this](const FakeAscRequest& request) {
+            if (request.pathParameters.at("id") != purchaseId_) {
+                return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchases");
+            }
+            const Json purchase{
+                {"type", "inAppPurchases"},
+                {"id", purchaseId_},
+                {"attributes",
+                 Json{{"name", "Gems"}, {"productId", "com.example.gems"}, {"inAppPurchaseType", inAppPurchaseType_}}}};
+            return FakeAppStoreConnect::jsonResponse(200, Json{{"data", purchase}, {"included", Json::array()}});
+        },
+        ownsPurchase);
+    server_.route(
+        "GET", "/v2/inAppPurchases/{id}/pricePoints",
+        [this](const FakeAscRequest& request) { return pricePoints(request); }, ownsPurchase);
+    server_.route(
+        "GET", "/v2/inAppPurchases/{id}/iapPriceSchedule",
+        [this](const FakeAscRequest&) {
+            if (!hasSchedule_) {
+                return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchasePriceSchedules");
+            }
+            return FakeAppStoreConnect::jsonResponse(
+                200, Json{{"data", Json{{"type", "inAppPurchasePriceSchedules"}, {"id", scheduleId()}}}});
+        },
+        ownsPurchase);
+    server_.route(
+        "GET", std::string(kSchedulesPath) + "/{id}",
+        [this](const FakeAscRequest& request) { return schedule(request); }, ownsSchedule);
+    server_.route(
+        "GET", std::string(kSchedulesPath) + "/{id}/{relationship}",
+        [this](const FakeAscRequest& request) { return scheduleList(request); }, ownsSchedule);
+    server_.route(
+        "POST", kSchedulesPath, [this](const FakeAscRequest& request) { return createSchedule(request); },
+        [this](const FakeAscRequest& request) {
+            const Json body = Json::parse(request.raw.body, nullptr, false);
+            const Json::json_pointer purchase("/data/relationships/inAppPurchase/data/id");
+            return body.is_object() && body.contains(purchase) && body.at(purchase) == purchaseId_;
+        });
 }
 
 std::string FakeInAppPurchasePrices::pricePointId(const std::string& territory, const std::string& tier) const
@@ -112,6 +132,11 @@ void FakeInAppPurchasePrices::addSchedulePrice(const std::string& relationshipNa
 void FakeInAppPurchasePrices::addManualPrice(StoredPrice price)
 {
     manual_.push_back(std::move(price));
+}
+
+void FakeInAppPurchasePrices::addAutomaticPrice(StoredPrice price)
+{
+    automatic_.push_back(std::move(price));
 }
 
 std::vector<Json> FakeInAppPurchasePrices::postedBodies() const

@@ -14,7 +14,8 @@ namespace ferrolin {
 // (GET /v2/inAppPurchases/{id}), its price points (filter[territory] takes a comma list), its
 // price schedule (found through the v2 relationship, with its base territory and its automatic
 // and manual prices, the price points and territories included when asked for) and
-// POST /v1/inAppPurchasePriceSchedules.
+// POST /v1/inAppPurchasePriceSchedules. Several purchases can share one server, each answering
+// the requests about its own ids.
 //
 // The POST holds to App Store Connect's rules: the price points must be this purchase's, the
 // base territory needs a manual price whose intervals cover the whole timeline from today (US
@@ -55,8 +56,14 @@ public:
     void addPricePoint(const std::string& territory, const std::string& tier, double customerPrice);
     // An entry of "automaticPrices" or "manualPrices" at a price point of its own.
     void addSchedulePrice(const std::string& relationship, const SchedulePrice& price);
-    // A manual price at a listed price point.
+    // A manual or automatic price at a listed price point.
     void addManualPrice(StoredPrice price);
+    void addAutomaticPrice(StoredPrice price);
+    // The currency answered with the territory.
+    void setCurrency(const std::string& territory, std::string currency)
+    {
+        currencies_[territory] = std::move(currency);
+    }
 
     [[nodiscard]] std::string scheduleId() const { return "schedule-" + purchaseId_; }
     [[nodiscard]] std::string pricePointId(const std::string& territory, const std::string& tier) const;

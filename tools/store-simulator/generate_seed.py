@@ -62,14 +62,25 @@ def apple_prices(territories, usd):
     return {t["code"]: store_price(usd, t.get("currency", "USD")) for t in territories}
 
 
-def subscription(sid, product_id, name, period, usd, territories, scheduled_usd=None):
-    item = {"id": sid, "productId": product_id, "name": name, "period": period,
-            "prices": apple_prices(territories, usd)}
+# The day the seeded price changes take effect.
+SCHEDULED_START = "2027-02-01"
+
+
+def priced(item, territories, usd, scheduled_usd):
+    """The product with its current price in every territory and, when given, a change on SCHEDULED_START."""
+    item["prices"] = apple_prices(territories, usd)
     if scheduled_usd is not None:
-        item["scheduledPrices"] = {
-            code: {"price": price, "startDate": "2027-02-01"}
-            for code, price in apple_prices(territories, scheduled_usd).items()}
+        item["scheduledPrices"] = {"startDate": SCHEDULED_START, "prices": apple_prices(territories, scheduled_usd)}
     return item
+
+
+def subscription(sid, product_id, name, period, usd, territories, scheduled_usd=None):
+    return priced({"id": sid, "productId": product_id, "name": name, "period": period},
+                  territories, usd, scheduled_usd)
+
+
+def in_app_purchase(iid, product_id, name, kind, usd, territories, scheduled_usd=None):
+    return priced({"id": iid, "productId": product_id, "name": name, "type": kind}, territories, usd, scheduled_usd)
 
 
 def google_base_plan(plan_id, period, usd):
@@ -100,10 +111,10 @@ def main():
             "apps": [
                 {"id": "1500000001", "name": "Trailnote", "bundleId": "com.example.trailnote", "sku": "TRAILNOTE",
                  "inAppPurchases": [
-                     {"id": "6400000001", "productId": "com.example.trailnote.maps", "name": "Offline Maps",
-                      "type": "NON_CONSUMABLE"},
-                     {"id": "6400000002", "productId": "com.example.trailnote.season", "name": "Season Pass",
-                      "type": "NON_RENEWING_SUBSCRIPTION"}],
+                     in_app_purchase("6400000001", "com.example.trailnote.maps", "Offline Maps", "NON_CONSUMABLE",
+                                     2.99, territories),
+                     in_app_purchase("6400000002", "com.example.trailnote.season", "Season Pass",
+                                     "NON_RENEWING_SUBSCRIPTION", 14.99, territories, scheduled_usd=12.99)],
                  "subscriptionGroups": [
                      {"id": "21000001", "referenceName": "Trailnote Pro",
                       "subscriptions": [
@@ -113,8 +124,8 @@ def main():
                                        39.99, territories)]}]},
                 {"id": "1500000002", "name": "Kettlebell Coach", "bundleId": "com.example.kettlebell", "sku": "KBCOACH",
                  "inAppPurchases": [
-                     {"id": "6400000003", "productId": "com.example.kettlebell.tokens", "name": "100 Coach Tokens",
-                      "type": "CONSUMABLE"}],
+                     in_app_purchase("6400000003", "com.example.kettlebell.tokens", "100 Coach Tokens", "CONSUMABLE",
+                                     0.99, territories, scheduled_usd=1.29)],
                  "subscriptionGroups": [
                      {"id": "21000002", "referenceName": "Coach Plus",
                       "subscriptions": [

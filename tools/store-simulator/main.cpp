@@ -26,6 +26,7 @@
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/fake_asc_products.h"
 #include "fakes/fake_google_play.h"
+#include "fakes/fake_in_app_purchase_prices.h"
 #include "fakes/loopback_server.h"
 #include "fakes/test_ec_key.h"
 #include "fakes/test_rsa_key.h"
@@ -255,13 +256,14 @@ private:
     std::map<std::string, double> rates_;            // currency to units per US dollar
 };
 
-// The App Store side of the seed: apps, in-app purchases, subscription groups and subscriptions
-// with their current and scheduled prices, and the subscription price writes (POST and DELETE
+// The App Store side of the seed: apps, in-app purchases (with non-renewing subscriptions),
+// subscription groups and subscriptions with their current and scheduled prices, and the subscription price writes (POST and DELETE
 // /v1/subscriptionPrices), kept so that the next read shows them.
 class AppleCatalogue {
 public:
     AppleCatalogue(FakeAppStoreConnect& server, const Json& seed, const PricePointLadders& ladders)
         : server_(server)
+        , purchasePrices_(purchasePrices(server, seed, ladders))
         , products_(server)
         , ladders_(ladders)
     {
@@ -306,6 +308,62 @@ public:
     }
 
 private:
+    // The price schedule of every in-app purchase and non-renewing subscription: the base
+    // territory's prices as manual prices, every other territory's as automatic ones, each
+    // current price ending where the scheduled one starts. Made before the catalogue's routes,
+    // so that the catalogue answers the purchases themselves.
+    static std::vector<std::unique_ptr<FakeInAppPurchasePrices>>
+    purchasePrices(FakeAppStoreConnect& server, const Json& seed, const PricePointLadders& ladders)
+    {
+        std::vector<std::unique_ptr<FakeInAppPurchasePrices>> schedules;
+        for (const Json& app : seed.at("apps")) {
+            for (const Json& purchase : app.value("inAppPurchases", Json::array())) {
+                auto schedule = std::make_unique<FakeInAppPurchasePrices>(server, purchase.at("id").get<std::string>(),
+                                                                          purchase.at("type").get<std::string>());
+                for (const Json& territory : seed.at("territories")) {
+                    if (territory.at("currency").is_string()) {
+                        schedule->setCurrency(territory.at("code"), territory.at("currency"));
+                    }
+                }
+                const Json scheduled = purchase.value("scheduledPrices", Json::object());
+                const Json scheduledPrices = scheduled.value("prices", Json::object());
+                const std::optional<std::string> start = scheduled.contains("startDate")
+                    ? std::optional(scheduled.at("startDate").get<std::string>())
+                    : std::nullopt;
+                std::set<std::string> listed;
+                const auto add = [&](const std::string& territory, double price, std::optional<std::string> from,
+                                     std::optional<std::string> until) {
+                    const std::optional<std::string> tier = ladders.tierAt(territory, price);
+                    if (!tier) {
+                        return;
+                    }
+                    if (listed.insert(territory + "/" + *tier).second) {
+                        schedule->addPricePoint(territory, *tier, price);
+                    }
+                    FakeInAppPurchasePrices::StoredPrice stored{.territory = territory,
+                                                                .pricePointId
+                                                                = schedule->pricePointId(territory, *tier),
+                                                                .startDate = std::move(from),
+                                                                .endDate = std::move(until)};
+                    if (territory == kBaseTerritory) {
+                        schedule->addManualPrice(std::move(stored));
+                    } else {
+                        schedule->addAutomaticPrice(std::move(stored));
+                    }
+                };
+                for (const auto& [territory, price] : purchase.at("prices").items()) {
+                    const bool changes = scheduledPrices.contains(territory);
+                    add(territory, price.get<double>(), std::nullopt, changes ? start : std::nullopt);
+                    if (changes) {
+                        add(territory, scheduledPrices.at(territory).get<double>(), start, std::nullopt);
+                    }
+                }
+                schedules.push_back(std::move(schedule));
+            }
+        }
+        return schedules;
+    }
+
     void addSubscription(const std::string& groupId, const Json& seed)
     {
         const std::string id = seed.at("id");
@@ -320,10 +378,10 @@ private:
             territories.push_back(territory);
             addSeededPrice(id, territory, price.get<double>(), std::nullopt);
         }
-        const Json scheduledPrices = seed.value("scheduledPrices", Json::object());
-        for (const auto& [territory, scheduled] : scheduledPrices.items()) {
-            addSeededPrice(id, territory, scheduled.at("price").get<double>(),
-                           scheduled.at("startDate").get<std::string>());
+        const Json scheduled = seed.value("scheduledPrices", Json::object());
+        const Json scheduledPrices = scheduled.value("prices", Json::object());
+        for (const auto& [territory, price] : scheduledPrices.items()) {
+            addSeededPrice(id, territory, price.get<double>(), scheduled.at("startDate").get<std::string>());
         }
         products_.addPlanAvailability(id, FakeAscProducts::planAvailability(id + "-upfront", "UPFRONT", territories));
     }
@@ -439,7 +497,10 @@ private:
         return price.at("relationships").at("territory").at("data").at("id").get<std::string>();
     }
 
+    static constexpr const char* kBaseTerritory = "USA";
+
     FakeAppStoreConnect& server_;
+    std::vector<std::unique_ptr<FakeInAppPurchasePrices>> purchasePrices_;
     FakeAscProducts products_;
     const PricePointLadders& ladders_;
     std::set<std::string> subscriptionIds_;
@@ -530,9 +591,10 @@ void checkApplePrices(const Json& product, const Json& territories, const PriceP
     for (const auto& [territory, price] : prices.items()) {
         checkPoint(territory, price.get<double>());
     }
-    const Json scheduledPrices = product.value("scheduledPrices", Json::object());
-    for (const auto& [territory, scheduled] : scheduledPrices.items()) {
-        checkPoint(territory, scheduled.at("price").get<double>());
+    const Json scheduled = product.value("scheduledPrices", Json::object());
+    const Json scheduledPrices = scheduled.value("prices", Json::object());
+    for (const auto& [territory, price] : scheduledPrices.items()) {
+        checkPoint(territory, price.get<double>());
     }
 }
 
@@ -555,6 +617,9 @@ std::vector<std::string> seedProblems(const Json& seed)
         }
     }
     for (const Json& app : apple.at("apps")) {
+        for (const Json& purchase : app.value("inAppPurchases", Json::array())) {
+            checkApplePrices(purchase, apple.at("territories"), ladders, problems);
+        }
         for (const Json& group : app.value("subscriptionGroups", Json::array())) {
             for (const Json& subscription : group.at("subscriptions")) {
                 checkApplePrices(subscription, apple.at("territories"), ladders, problems);
