@@ -103,6 +103,12 @@ QCoro::Task<> runStartup(StartupSteps steps)
 // ---- The production application -------------------------------------------------------------------
 
 struct Application::Parts {
+    explicit Parts(ServiceHosts given)
+        : hosts(std::move(given))
+    { }
+
+    // First, so that the services below are built with it.
+    ServiceHosts hosts;
     SettingsKeyValueStore preferences{"Ferrolin", "Ferrolin"};
     ErrorReporting errorReporting{preferences};
     QNetworkAccessManager network;
@@ -110,8 +116,9 @@ struct Application::Parts {
     SystemClock clock;
     TimerSleeper sleeper;
     PreferencesService preferencesService{preferences};
-    QuentraUsageService quentra{http, preferences, clock, quentraApiKey(), systemQuentraUsageContext};
-    RemoteConfigService remoteConfig{quentra, http, clock};
+    QuentraUsageService quentra{
+        http, preferences, clock, quentraApiKey(), systemQuentraUsageContext, hosts.quentraApiBaseUrl};
+    RemoteConfigService remoteConfig{quentra, http, clock, hosts.remoteConfigBaseUrl};
     QtResourceAssetBundle assets;
     std::unique_ptr<QSettings> localizationSettings;
     std::unique_ptr<Localization> localization;
@@ -119,7 +126,6 @@ struct Application::Parts {
     ProgressService progress{clock, sleeper};
     SharedPreferencesSecureStoreBackend secureBackend{preferences};
     QtKeychainSeedVault seedVault;
-    ServiceHosts hosts;
     std::shared_ptr<AppUpdateService> updates;
     std::unique_ptr<AppScope> scope;
 
@@ -172,11 +178,9 @@ struct Application::Parts {
 };
 
 Application::Application(AppHost& host, ServiceHosts hosts)
-    : parts_(std::make_unique<Parts>())
+    : parts_(std::make_unique<Parts>(std::move(hosts)))
     , host_(host)
-{
-    parts_->hosts = std::move(hosts);
-}
+{ }
 
 Application::~Application() = default;
 

@@ -47,8 +47,8 @@ struct StartupSteps {
 // The running application with its real services. Lives as long as the process.
 class Application {
 public:
-    // The host must outlive the application. The store clients and the exchange-rate service
-    // talk to `hosts` (see serviceHostsFromEnvironment).
+    // The host must outlive the application. The store clients, the exchange-rate service, the
+    // usage events and the remote configuration talk to `hosts` (see serviceHostsFromEnvironment).
     explicit Application(AppHost& host, ServiceHosts hosts = {});
     ~Application();
     Application(const Application&) = delete;

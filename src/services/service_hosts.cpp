@@ -84,6 +84,12 @@ ServiceHosts serviceHostsFromEnvironment(const EnvironmentLookup& lookup)
     if (auto rates = loopbackValue(lookup, kRatesApiBaseVariable, false)) {
         hosts.exchangeRateApiBaseUrl = *rates;
     }
+    if (auto quentra = loopbackValue(lookup, kQuentraApiBaseVariable, false)) {
+        hosts.quentraApiBaseUrl = *quentra;
+    }
+    if (auto remoteConfig = loopbackValue(lookup, kRemoteConfigBaseVariable, false)) {
+        hosts.remoteConfigBaseUrl = *remoteConfig;
+    }
     return hosts;
 }
 

@@ -10,13 +10,18 @@
 
 namespace ferrolin {
 
-// Where the store clients and the exchange-rate repository send their requests. The real hosts
+// Where the store clients, the exchange-rate repository and the remote configuration send their
+// requests. The real hosts
 // unless a developer or a test points the application at a local store simulator.
 struct ServiceHosts {
     std::string appStoreConnectApiBaseUrl = std::string(kAppStoreConnectApiBaseUrl);
     std::string appStoreLookupBaseUrl = std::string(kAppStoreLookupBaseUrl);
     GoogleApiEndpoints google{};
     std::string exchangeRateApiBaseUrl = std::string(kExchangeRateApiBaseUrl);
+    // The maker's service (usage events, remote configuration) and the host of the remote
+    // configuration document.
+    std::string quentraApiBaseUrl = std::string(kQuentraApiBaseUrl);
+    std::string remoteConfigBaseUrl = std::string(kQuentraWebBaseUrl);
 
     bool operator==(const ServiceHosts&) const = default;
 };
@@ -28,6 +33,8 @@ struct ServiceHosts {
 //   FERROLIN_GOOGLE_PLAY_WEB_BASE  the public Google Play web pages
 //   FERROLIN_GOOGLE_TOKEN_URI   Google's OAuth token endpoint (a whole URL)
 //   FERROLIN_RATES_API_BASE     the exchange-rate service
+//   FERROLIN_QUENTRA_API_BASE   the maker's service (usage events, remote configuration)
+//   FERROLIN_REMOTE_CONFIG_BASE the host of the remote configuration document
 // Only plain http to a loopback address (127.0.0.1, ::1, localhost) with an explicit port is
 // taken: a variable that could send keys and tokens to another machine throws ArgumentError
 // naming the variable, before anything is sent.
@@ -37,6 +44,8 @@ inline constexpr std::string_view kGoogleApiBaseVariable = "FERROLIN_GOOGLE_API_
 inline constexpr std::string_view kGooglePlayWebBaseVariable = "FERROLIN_GOOGLE_PLAY_WEB_BASE";
 inline constexpr std::string_view kGoogleTokenUriVariable = "FERROLIN_GOOGLE_TOKEN_URI";
 inline constexpr std::string_view kRatesApiBaseVariable = "FERROLIN_RATES_API_BASE";
+inline constexpr std::string_view kQuentraApiBaseVariable = "FERROLIN_QUENTRA_API_BASE";
+inline constexpr std::string_view kRemoteConfigBaseVariable = "FERROLIN_REMOTE_CONFIG_BASE";
 
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
 

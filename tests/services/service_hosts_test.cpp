@@ -27,6 +27,8 @@ TEST(ServiceHostsTest, UnsetOrEmptyVariablesKeepTheRealHosts)
     EXPECT_EQ(hosts.appStoreConnectApiBaseUrl, "https://api.appstoreconnect.apple.com");
     EXPECT_EQ(hosts.google.tokenUrl, "https://oauth2.googleapis.com/token");
     EXPECT_EQ(hosts.exchangeRateApiBaseUrl, "https://open.er-api.com");
+    EXPECT_EQ(hosts.quentraApiBaseUrl, "https://api.quentra.ferrolin.app");
+    EXPECT_EQ(hosts.remoteConfigBaseUrl, "https://ferrolin.app");
 }
 
 TEST(ServiceHostsTest, LoopbackAddressesMoveEveryClient)
@@ -38,6 +40,8 @@ TEST(ServiceHostsTest, LoopbackAddressesMoveEveryClient)
         {"FERROLIN_GOOGLE_PLAY_WEB_BASE", "http://127.0.0.1:4201"},
         {"FERROLIN_GOOGLE_TOKEN_URI", "http://[::1]:4200/token"},
         {"FERROLIN_RATES_API_BASE", "http://127.0.0.1:4300"},
+        {"FERROLIN_QUENTRA_API_BASE", "http://127.0.0.1:4400"},
+        {"FERROLIN_REMOTE_CONFIG_BASE", "http://localhost:4401/"},
     }));
     EXPECT_EQ(hosts.appStoreConnectApiBaseUrl, "http://127.0.0.1:4100");
     EXPECT_EQ(hosts.appStoreLookupBaseUrl, "http://127.0.0.1:4101");
@@ -46,6 +50,8 @@ TEST(ServiceHostsTest, LoopbackAddressesMoveEveryClient)
     EXPECT_EQ(hosts.google.playStoreWebBaseUrl, "http://127.0.0.1:4201");
     EXPECT_EQ(hosts.google.tokenUrl, "http://[::1]:4200/token");
     EXPECT_EQ(hosts.exchangeRateApiBaseUrl, "http://127.0.0.1:4300");
+    EXPECT_EQ(hosts.quentraApiBaseUrl, "http://127.0.0.1:4400");
+    EXPECT_EQ(hosts.remoteConfigBaseUrl, "http://localhost:4401");
 }
 
 TEST(ServiceHostsTest, AnyAddressOffThisMachineIsRefusedByName)
@@ -63,6 +69,9 @@ TEST(ServiceHostsTest, AnyAddressOffThisMachineIsRefusedByName)
         {"FERROLIN_GOOGLE_TOKEN_URI", "https://oauth2.googleapis.com/token"},
         {"FERROLIN_GOOGLE_TOKEN_URI", "http://localhost:4200/token?next=https://example.com"},
         {"FERROLIN_RATES_API_BASE", "ftp://127.0.0.1:21"},
+        {"FERROLIN_QUENTRA_API_BASE", "https://api.quentra.ferrolin.app"},
+        {"FERROLIN_REMOTE_CONFIG_BASE", "https://ferrolin.app"},
+        {"FERROLIN_REMOTE_CONFIG_BASE", "http://192.168.1.2:8080"},
     };
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(name + "=" + value);

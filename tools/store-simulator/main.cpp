@@ -1,6 +1,7 @@
 // The store simulator: App Store Connect, Google Play (token endpoint, Developer and Reporting
-// APIs) and the exchange-rate service on 127.0.0.1, over the in-process fakes of the test suite,
-// seeded from a catalogue file. Prices written to it are kept, so a write shows on the next read.
+// APIs), the exchange-rate service and the maker's remote configuration on 127.0.0.1, over the
+// in-process fakes of the test suite, seeded from a catalogue file. Prices written to it are
+// kept, so a write shows on the next read.
 //
 //   ferrolin-store-simulator --seed seed.json --keys-dir DIR [--latency-ms N]
 //       [--fail METHOD:PATH=STATUS[xCOUNT]]... [--record FILE]
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -722,6 +724,23 @@ int main(int argc, char** argv)
         });
     });
 
+    // The maker's own service and web host, which the application asks for its remote
+    // configuration at start-up and sends usage events to: every switch at its default.
+    std::atomic<int> loggedEvents = 0;
+    LoopbackServer makerServer([&loggedEvents](httplib::Server& server) {
+        server.Get("/ppp-config.json", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"({"isGooglePlayOpen":true})", "application/json");
+        });
+        server.Get("/api/client/remote-config", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"({"config":{"isGooglePlayOpen":true}})", "application/json");
+        });
+        server.Post("/api/client/logs", [&loggedEvents](const httplib::Request&, httplib::Response& response) {
+            response.status = 201;
+            response.set_content(Json{{"id", "simulated-log-" + std::to_string(++loggedEvents)}}.dump(),
+                                 "application/json");
+        });
+    });
+
     // The throw-away credentials the application signs with.
     const TestEcKey appleKey = TestEcKey::generateP256();
     const std::string keyId = "SIMKEY0001";
@@ -749,6 +768,8 @@ int main(int argc, char** argv)
               << "FERROLIN_GOOGLE_PLAY_WEB_BASE=" << playWebBridge.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_TOKEN_URI=" << endpoints.tokenUrl << "\n"
               << "FERROLIN_RATES_API_BASE=" << ratesServer.baseUrl() << "\n"
+              << "FERROLIN_QUENTRA_API_BASE=" << makerServer.baseUrl() << "\n"
+              << "FERROLIN_REMOTE_CONFIG_BASE=" << makerServer.baseUrl() << "\n"
               << "SIMULATOR_APPLE_KEY_ID=" << keyId << "\n"
               << "SIMULATOR_APPLE_ISSUER_ID=" << issuerId << "\n"
               << "SIMULATOR_APPLE_KEY_FILE=" << applePath << "\n"
@@ -765,6 +786,7 @@ int main(int argc, char** argv)
     });
     watch.start(100);
     const int status = QCoreApplication::exec();
+    makerServer.stop();
     ratesServer.stop();
     lookupServer.stop();
     appleBridge.stop();
