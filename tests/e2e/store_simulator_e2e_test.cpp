@@ -45,7 +45,12 @@ protected:
     void startSimulator(const QStringList& extra = {})
     {
         simulator_.setProgram(QStringLiteral(FERROLIN_STORE_SIMULATOR));
-        simulator_.setArguments(QStringList{"--seed", FERROLIN_SIMULATOR_SEED, "--keys-dir", keys_.path()} + extra);
+        QStringList arguments{"--seed", FERROLIN_SIMULATOR_SEED, "--keys-dir", keys_.path()};
+        // scripts/check-simulator-requests checks what the application sends against the stores' API descriptions.
+        if (const QString record = qEnvironmentVariable("FERROLIN_SIMULATOR_RECORD"); !record.isEmpty()) {
+            arguments << "--record" << record;
+        }
+        simulator_.setArguments(arguments + extra);
         simulator_.start();
         ASSERT_TRUE(simulator_.waitForStarted());
         QByteArray output;

@@ -7,7 +7,9 @@
 //       [--fail METHOD:PATH=STATUS[xCOUNT]]... [--record FILE]
 //
 // It writes a throw-away App Store key and Google service-account file into DIR, prints the
-// environment that points the application at it, and serves until it is interrupted.
+// environment that points the application at it, and serves until it is interrupted. --record
+// appends every App Store Connect and Google Play request to FILE as one JSON line {"method",
+// "url", "body"}, the form the store API reference's request validators read.
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
@@ -659,7 +661,9 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const Options options = parseOptions(QCoreApplication::arguments());
     if (!options.recordPath.empty()) {
+        // Both fakes append to the one file, from the one event-loop thread.
         qputenv("FERROLIN_FAKE_ASC_RECORD", QByteArray::fromStdString(options.recordPath));
+        qputenv("FERROLIN_FAKE_GOOGLE_RECORD", QByteArray::fromStdString(options.recordPath));
     }
     std::ifstream seedFile(options.seedPath);
     if (!seedFile) {
