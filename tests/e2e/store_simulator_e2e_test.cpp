@@ -46,7 +46,8 @@ protected:
     {
         simulator_.setProgram(QStringLiteral(FERROLIN_STORE_SIMULATOR));
         QStringList arguments{"--seed", FERROLIN_SIMULATOR_SEED, "--keys-dir", keys_.path()};
-        // scripts/check-simulator-requests checks what the application sends against the stores' API descriptions.
+        // For scripts/check-simulator-requests, which checks what the application sends against
+        // the stores' own API descriptions.
         if (const QString record = qEnvironmentVariable("FERROLIN_SIMULATOR_RECORD"); !record.isEmpty()) {
             arguments << "--record" << record;
         }

@@ -230,23 +230,23 @@ public:
     // The price of the tier in the territory; none for a territory, currency or tier not known.
     [[nodiscard]] std::optional<double> priceOf(const std::string& territory, const std::string& tier) const
     {
-        const auto currency = currencies_.find(territory);
-        if (currency == currencies_.end() || !rates_.contains(currency->second)) {
-            return std::nullopt;
-        }
+        const std::optional<std::pair<std::string, double>> local = currencyAndRate(territory);
         const auto found = std::ranges::find(tiers_, tier, &Tier::first);
-        if (found == tiers_.end()) {
+        if (!local || found == tiers_.end()) {
             return std::nullopt;
         }
-        return storePrice(found->second, currency->second, rates_.at(currency->second));
+        return storePrice(found->second, local->first, local->second);
     }
 
     // The territory's first tier at the price; none when no point of the territory has it.
     [[nodiscard]] std::optional<std::string> tierAt(const std::string& territory, double price) const
     {
+        const std::optional<std::pair<std::string, double>> local = currencyAndRate(territory);
+        if (!local) {
+            return std::nullopt;
+        }
         for (const auto& [tier, usd] : tiers_) {
-            const std::optional<double> local = priceOf(territory, tier);
-            if (local && std::abs(*local - price) < 1e-6) {
+            if (std::abs(storePrice(usd, local->first, local->second) - price) < 1e-6) {
                 return tier;
             }
         }
@@ -255,14 +255,25 @@ public:
 
 private:
     using Tier = std::pair<std::string, double>;
+
+    [[nodiscard]] std::optional<std::pair<std::string, double>> currencyAndRate(const std::string& territory) const
+    {
+        const auto currency = currencies_.find(territory);
+        if (currency == currencies_.end() || !rates_.contains(currency->second)) {
+            return std::nullopt;
+        }
+        return std::pair(currency->second, rates_.at(currency->second));
+    }
+
     std::vector<Tier> tiers_;                        // tier and its US dollar price, ascending
     std::map<std::string, std::string> currencies_;  // territory to currency
     std::map<std::string, double> rates_;            // currency to units per US dollar
 };
 
 // The App Store side of the seed: apps, in-app purchases (with non-renewing subscriptions),
-// subscription groups and subscriptions with their current and scheduled prices, and the subscription price writes (POST and DELETE
-// /v1/subscriptionPrices), kept so that the next read shows them.
+// subscription groups and subscriptions with their current and scheduled prices, and the
+// subscription price writes (POST and DELETE /v1/subscriptionPrices), kept so that the next read
+// shows them.
 class AppleCatalogue {
 public:
     AppleCatalogue(FakeAppStoreConnect& server, const Json& seed, const PricePointLadders& ladders)
