@@ -296,8 +296,8 @@ Json parseJson(std::string_view text)
 {
     // Copying, comparing and writing a value recurse once per level, so a deeply nested text
     // from outside would overflow the stack long after it parsed. The parser's callback that
-    // refuses such nesting costs a call and a copy per value, so it reads only texts whose
-    // brackets nest too deep; it then also decides which fault of a bad text is reported.
+    // refuses such nesting costs a call per value and a slower parser, so it reads only texts
+    // whose brackets nest too deep; it then also decides which fault of a bad text is reported.
     const Json::parser_callback_t refuseDeepNesting = [](int depth, Json::parse_event_t event, Json&) {
         if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
             && depth >= kMaxJsonDepth) {

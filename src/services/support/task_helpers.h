@@ -77,9 +77,10 @@ requires(!std::is_void_v<T>) [[nodiscard]] QCoro::Task<std::vector<T>> whenAll(s
 
 // A copyable handle on one running task whose outcome any number of awaiters can read: each
 // get() gives a fresh task that completes with a copy of the shared result or rethrows the
-// shared failure; the one reader left when no handle remains gets the result itself, uncopied. A failed task stays failed. Used for in-flight request sharing and cached
-// loads. The outcome is kept while a handle or an awaiter exists; if every handle is dropped
-// first, the task still runs to its end and its outcome is discarded.
+// shared failure; the one reader left when no handle remains gets the result itself, uncopied.
+// A failed task stays failed. Used for in-flight request sharing and cached loads. The outcome
+// is kept while a handle or an awaiter exists; if every handle is dropped first, the task still
+// runs to its end and its outcome is discarded.
 template <typename T>
 class SharedTask {
 public:
