@@ -1,5 +1,6 @@
 #include "foundation/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,32 @@
 
 namespace ferrolin {
 namespace {
+
+// The deepest nesting of brackets outside strings. For a text that parses it is the nesting of
+// its arrays and objects; a bad text fails to parse before any bracket past its fault counts.
+int bracketDepth(std::string_view text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
 
 [[noreturn]] void throwMissing(std::string_view key)
 {
@@ -268,7 +295,9 @@ Json timeToJson(const std::optional<DateTime>& time)
 Json parseJson(std::string_view text)
 {
     // Copying, comparing and writing a value recurse once per level, so a deeply nested text
-    // from outside would overflow the stack long after it parsed.
+    // from outside would overflow the stack long after it parsed. The parser's callback that
+    // refuses such nesting costs a call per value and a slower parser, so it reads only texts
+    // whose brackets nest too deep; it then also decides which fault of a bad text is reported.
     const Json::parser_callback_t refuseDeepNesting = [](int depth, Json::parse_event_t event, Json&) {
         if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
             && depth >= kMaxJsonDepth) {
@@ -277,7 +306,10 @@ Json parseJson(std::string_view text)
         return true;
     };
     try {
-        return Json::parse(text, refuseDeepNesting);
+        if (bracketDepth(text) > kMaxJsonDepth) {
+            return Json::parse(text, refuseDeepNesting);
+        }
+        return Json::parse(text);
     } catch (const Json::parse_error& error) {
         throw JsonSyntaxError(error.what(), error.byte);
     } catch (const Json::out_of_range& error) {

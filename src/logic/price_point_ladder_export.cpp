@@ -55,6 +55,7 @@ ExportedTerritoryLadder exportedTerritoryLadder(const AppStoreTerritory& territo
     }
     AppleTerritory ladder{
         .countryCode = territory.code, .countryName = territory.name, .currencyCode = currency, .points = {}};
+    ladder.points.reserve(prices.size());
     for (const auto& [tier, price] : prices) {
         if (!ladder.points.empty() && price <= ladder.points.back().customerPrice) {
             return problem("prices do not rise at tier " + std::to_string(tier));

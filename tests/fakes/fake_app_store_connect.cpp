@@ -79,6 +79,8 @@ void FakeAppStoreConnect::serveOrigin(std::string baseUrl, Handler handler)
 void FakeAppStoreConnect::addApiKey(std::string keyId, std::string issuerId, std::string publicKeyPem)
 {
     keys_[std::move(keyId)] = ApiKey{.issuerId = std::move(issuerId), .publicKeyPem = std::move(publicKeyPem)};
+    // A replaced key may refuse a token that its predecessor accepted.
+    verifiedTokens_.clear();
 }
 
 void FakeAppStoreConnect::addApp(Json app)
@@ -223,7 +225,14 @@ bool FakeAppStoreConnect::isAuthorized(const HttpRequest& request) const
     if (!startsWith(authorization, "Bearer ")) {
         return false;
     }
-    const std::vector<std::string> parts = split(authorization.substr(7), ".");
+    std::string token = authorization.substr(7);
+    // A token's verdict depends only on its text and the keys, and an operation sends the same
+    // token with each of its requests: checking its signature once keeps the server's work out
+    // of the client's timings (App Store Connect does it on its own machines).
+    if (verifiedTokens_.contains(token)) {
+        return true;
+    }
+    const std::vector<std::string> parts = split(token, ".");
     if (parts.size() != 3) {
         return false;
     }
@@ -241,8 +250,12 @@ bool FakeAppStoreConnect::isAuthorized(const HttpRequest& request) const
             return false;
         }
         const std::int64_t lifetime = requireInt(*claims, "exp") - requireInt(*claims, "iat");
-        return lifetime > 0 && lifetime <= kMaxTokenLifetimeSeconds
-            && verifyEs256(key->second.publicKeyPem, parts[0] + "." + parts[1], *signature);
+        if (lifetime <= 0 || lifetime > kMaxTokenLifetimeSeconds
+            || !verifyEs256(key->second.publicKeyPem, parts[0] + "." + parts[1], *signature)) {
+            return false;
+        }
+        verifiedTokens_.insert(std::move(token));
+        return true;
     } catch (const std::exception&) {
         return false;
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,6 +164,8 @@ private:
     const Clock* clock_ = nullptr;
     std::string baseUrl_;
     std::map<std::string, ApiKey> keys_;
+    // Bearer tokens that passed every check with the current keys.
+    mutable std::set<std::string> verifiedTokens_;
     std::vector<Json> apps_;
     std::vector<Route> routes_;
     std::map<std::string, Handler> origins_;

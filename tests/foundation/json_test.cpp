@@ -174,6 +174,7 @@ TEST(JsonParse, HostileTextIsAFormatError)
         {"objects one deeper", nestedObjects(513), tooDeep},
         {"deep inside a document", R"({"included": [)" + nestedArrays(600) + "]}", tooDeep},
         {"150 kB of arrays", nestedArrays(75000), tooDeep},
+        {"brackets inside texts", R"(["\"[", ")" + std::string(600, '[') + R"("])", ""},
         {"huge number", R"({"rate": 1e400})", "FormatException: Invalid JSON text: number overflow parsing '1e400'"},
         {"huge negative number", "[-1e400]", "FormatException: Invalid JSON text: number overflow parsing '-1e400'"},
     };

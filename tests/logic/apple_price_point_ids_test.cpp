@@ -30,6 +30,15 @@ TEST(ApplePricePointIds, EncodesStandardBase64WithoutPaddingAndDecodesBack)
     EXPECT_EQ(encodeIapPricePointId("usa", "10042", "123"), id);
 }
 
+TEST(ApplePricePointIds, TextsThatJsonEscapesAreEncodedAsJsonWritesThem)
+{
+    std::string expected = idOf(R"({"s":"a\"b\\c\u0001é","t":"USA","p":"10042"})");
+    std::erase(expected, '=');
+    const std::string id = encodeIapPricePointId("usa", "10042", "a\"b\\c\x01é");
+    EXPECT_EQ(id, expected);
+    EXPECT_EQ(decodeIapPricePointIdentifier(id)->resourceId, "a\"b\\c\x01é");
+}
+
 TEST(ApplePricePointIds, UrlSafeAlphabetDecodesLikeTheStandardOne)
 {
     const std::string json = R"({"s":"???","t":"gbr","p":"10010"})";
@@ -122,6 +131,13 @@ TEST(ApplePricePointIds, IapIdsNeedThreeNonBlankTexts)
         {R"({"s":"9","t":"FRA","p":" "})", std::nullopt},
         {R"({"s":"9","t":"FRA"})", std::nullopt},
         {R"({"s":9,"t":"FRA","p":"10005"})", std::nullopt},
+        // Other forms than the compact one read alike.
+        {R"({ "p": "10005", "t": "FRA", "s": "9" })",
+         DecodedIapPricePointId{.resourceId = "9", .territoryCode = "FRA", .tier = "10005"}},
+        {R"({"s":"9","t":"F\u0052A","p":"10005","x":1})",
+         DecodedIapPricePointId{.resourceId = "9", .territoryCode = "FRA", .tier = "10005"}},
+        {R"({"s":"9","t":"FRA","p":"10005"}x)", std::nullopt},
+        {R"({"s":"9","t":"FRA","p":"10005)", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

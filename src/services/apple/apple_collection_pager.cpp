@@ -86,6 +86,7 @@ QCoro::Task<AppleCollectionResult> AppleCollectionPager::collectPages(std::strin
         // The page is this loop's own copy, so its items move instead of being copied again.
         Json page = co_await transport_.getJsonFromUri(allowedStatusCodes, path, token, uri);
         if (const Json* pageData = presentValue(page, "data"); pageData != nullptr && pageData->is_array()) {
+            data.reserve(data.size() + pageData->size());
             for (Json& element : page.at("data")) {
                 if (element.is_object()) {
                     data.push_back(std::move(element));

@@ -165,9 +165,11 @@ QCoro::Task<ExportedAppleLadders> AppleLadderExporter::exportLadders(std::string
     alive.check();
 
     ExportedAppleLadders ladders;
+    ladders.subscription.reserve(run.territories.size());
+    ladders.nonRenewing.reserve(run.territories.size());
     std::vector<std::string> problems;
     for (std::size_t i = 0; i < run.territories.size(); ++i) {
-        const auto& [subscription, inAppPurchase] = run.outcomes[i];
+        auto& [subscription, inAppPurchase] = run.outcomes[i];
         std::vector<std::string> reasons;
         if (!subscription.ladder) {
             reasons.push_back("subscription price points: " + subscription.problem);
@@ -179,8 +181,8 @@ QCoro::Task<ExportedAppleLadders> AppleLadderExporter::exportLadders(std::string
             problems.push_back(run.territories[i].code + " (" + join(reasons, "; ") + ")");
             continue;
         }
-        ladders.subscription.push_back(*subscription.ladder);
-        ladders.nonRenewing.push_back(*inAppPurchase.ladder);
+        ladders.subscription.push_back(std::move(*subscription.ladder));
+        ladders.nonRenewing.push_back(std::move(*inAppPurchase.ladder));
     }
     if (!problems.empty()) {
         throw LadderExportError(std::to_string(problems.size()) + " of " + std::to_string(run.territories.size())

@@ -77,9 +77,10 @@ requires(!std::is_void_v<T>) [[nodiscard]] QCoro::Task<std::vector<T>> whenAll(s
 
 // A copyable handle on one running task whose outcome any number of awaiters can read: each
 // get() gives a fresh task that completes with a copy of the shared result or rethrows the
-// shared failure. A failed task stays failed. Used for in-flight request sharing and cached
-// loads. The outcome is kept while a handle or an awaiter exists; if every handle is dropped
-// first, the task still runs to its end and its outcome is discarded.
+// shared failure; the one reader left when no handle remains gets the result itself, uncopied.
+// A failed task stays failed. Used for in-flight request sharing and cached loads. The outcome
+// is kept while a handle or an awaiter exists; if every handle is dropped first, the task still
+// runs to its end and its outcome is discarded.
 template <typename T>
 class SharedTask {
 public:
@@ -115,15 +116,18 @@ private:
     static QCoro::Task<> drive(std::weak_ptr<State> weakState, QCoro::Task<T> task)
     {
         detail::Settled<T> settled = co_await detail::settle(std::move(task));
-        const std::shared_ptr<State> state = weakState.lock();
+        std::shared_ptr<State> state = weakState.lock();
         if (!state) {
             co_return;
         }
         state->value = std::move(settled.value);
         state->failure = settled.failure;
         state->done = true;
-        // Waiters may add new waiters while they run, so resume a detached list.
+        // Waiters may add new waiters while they run, so resume a detached list. The waiters
+        // hold the state themselves: without this reference the last of them can tell that it
+        // is the last reader.
         const std::vector<std::coroutine_handle<>> waiters = std::exchange(state->waiters, {});
+        state.reset();
         for (const std::coroutine_handle<> waiter : waiters) {
             waiter.resume();
         }
@@ -136,8 +140,12 @@ private:
             std::rethrow_exception(state->failure);
         }
         if constexpr (!std::is_void_v<T>) {
-            // A copy: QCoro 0.8's return_value(U&&) moves from an lvalue, which would empty the
-            // shared value for every later awaiter.
+            // With no handle and no other awaiter left, nobody can read the value after this
+            // one, so it moves. Otherwise a copy: QCoro 0.8's return_value(U&&) moves from an
+            // lvalue, which would empty the shared value for every later awaiter.
+            if (state.use_count() == 1) {
+                co_return std::move(*state->value);
+            }
             co_return T(*state->value);
         }
     }

@@ -258,6 +258,57 @@ TEST(InFlight, ATableDestroyedWhileItsTaskRunsIsNotTouched)
     EXPECT_EQ(waitFor(std::move(running)), "late");
 }
 
+// A value that counts the copies made of it, all copies together.
+struct Counted {
+    explicit Counted(std::string value)
+        : text(std::move(value))
+    { }
+    Counted(const Counted& other)
+        : text(other.text)
+        , copies(other.copies)
+    {
+        ++*copies;
+    }
+    Counted& operator=(const Counted& other)
+    {
+        text = other.text;
+        copies = other.copies;
+        ++*copies;
+        return *this;
+    }
+    Counted(Counted&&) noexcept = default;
+    Counted& operator=(Counted&&) noexcept = default;
+    ~Counted() = default;
+
+    std::string text;
+    std::shared_ptr<int> copies = std::make_shared<int>(0);
+};
+
+QCoro::Task<Counted> countedAfterATurn(Steps& steps, std::string text)
+{
+    co_await steps.pass(1);
+    co_return Counted(std::move(text));
+}
+
+TEST(InFlight, ALoneReaderGetsTheResultUncopiedWhileSharedReadersEachGetIt)
+{
+    Steps steps;
+    InFlight<std::string, Counted> inFlight;
+    const Counted alone = waitFor(inFlight.share("USD", [&] { return countedAfterATurn(steps, "usd"); }));
+    EXPECT_EQ(alone.text, "usd");
+    EXPECT_EQ(*alone.copies, 0);
+
+    QCoro::Task<Counted> first = inFlight.share("EUR", [&] { return countedAfterATurn(steps, "eur"); });
+    QCoro::Task<Counted> joined = inFlight.share("EUR", [&] { return countedAfterATurn(steps, "never"); });
+    EXPECT_EQ(waitFor(std::move(first)).text, "eur");
+    EXPECT_EQ(waitFor(std::move(joined)).text, "eur");
+
+    // A handle kept for later reads keeps the value for each of them.
+    const SharedTask<Counted> kept(countedAfterATurn(steps, "kept"));
+    EXPECT_EQ(waitFor(kept.get()).text, "kept");
+    EXPECT_EQ(waitFor(kept.get()).text, "kept");
+}
+
 // A service whose coroutine checks its liveness after its wait.
 class Service {
 public:
