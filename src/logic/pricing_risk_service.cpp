@@ -63,7 +63,7 @@ std::vector<std::uint16_t> utf16Units(std::string_view text)
             : (lead >> 3) == 0x1E              ? 4
                                                : 0;
         bool valid = length > 0 && i + length <= text.size();
-        std::uint32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+        std::uint32_t codePoint = length == 1 ? lead : lead & (0x7Fu >> length);
         for (std::size_t k = 1; valid && k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
             valid = (next & 0xC0) == 0x80;
