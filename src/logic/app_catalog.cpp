@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/local_db/storage_key.h"
 #include "foundation/text.h"
 #include "logic/google_play_app_name.h"
 
@@ -10,13 +11,6 @@ namespace ferrolin {
 namespace {
 
 constexpr const char* kDefaultAccountLabel = "Default account";
-
-// The trimmed connection id, "::" and the app id; the app id alone without a connection id.
-std::string scopedKey(const std::optional<std::string>& connectionId, const std::string& appId)
-{
-    const std::string connection = connectionId ? trim(*connectionId) : std::string();
-    return connection.empty() ? appId : connection + "::" + appId;
-}
 
 std::string productAppId(const PricingEntity& product)
 {
@@ -57,7 +51,7 @@ public:
     void add(const PricingEntity& product)
     {
         const std::string appId = productAppId(product);
-        const std::string key = scopedKey(product.connectionId, appId);
+        const std::string key = encodeStorageKey(product.connectionId, appId);
         auto [position, created] = indexByKey_.try_emplace(key, groups_.size());
         if (created) {
             groups_.push_back(Group{key, {}});
@@ -153,8 +147,8 @@ AppCatalogEntry makeEntry(const std::map<std::string, std::string>& labels, AppM
 std::vector<PricingEntity> findProducts(ProductGroups& groups, const AppMetadata& metadata)
 {
     for (const std::string& key :
-         {scopedKey(metadata.connectionId, metadata.appId), scopedKey(metadata.connectionId, metadata.bundleId),
-          metadata.appId, metadata.bundleId}) {
+         {encodeStorageKey(metadata.connectionId, metadata.appId),
+          encodeStorageKey(metadata.connectionId, metadata.bundleId), metadata.appId, metadata.bundleId}) {
         if (std::optional<std::vector<PricingEntity>> found = groups.removeProductsForKey(key)) {
             return std::move(*found);
         }
