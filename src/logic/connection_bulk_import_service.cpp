@@ -19,7 +19,6 @@ constexpr std::string_view kApiKeyIdKeys[]{"apiKeyId", "api_key_id", "keyId", "k
 constexpr std::string_view kIssuerIdKeys[]{"issuerId", "issuer_id"};
 constexpr std::string_view kPrivateKeyKeys[]{"privateKey", "private_key"};
 constexpr std::string_view kServiceAccountKeys[]{"serviceAccountJson", "service_account_json", "jsonKey", "json_key"};
-constexpr std::string_view kPackageNameKeys[]{"packageNames", "package_names", "packages"};
 constexpr std::string_view kPrimaryKeys[]{"isPrimary", "is_primary"};
 
 constexpr const char* kPlaceholderPem
@@ -73,12 +72,7 @@ std::optional<std::string> readKeyFile(const Json& row)
 // Only the first key present counts, so an explicit empty list is not overridden by an alias.
 std::vector<std::string> readPackageNames(const Json& row)
 {
-    const Json* value = nullptr;
-    for (const std::string_view key : kPackageNameKeys) {
-        if ((value = presentValue(row, key)) != nullptr) {
-            break;
-        }
-    }
+    const Json* value = firstPresent(row, {"packageNames", "package_names", "packages"});
     if (value == nullptr) {
         return {};
     }
