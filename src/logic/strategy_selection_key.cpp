@@ -1,7 +1,6 @@
 #include "logic/strategy_selection_key.h"
 
-#include <algorithm>
-#include <array>
+#include "data/local_assets/price_index_kind.h"
 
 namespace ferrolin {
 
@@ -27,8 +26,7 @@ std::optional<std::string> StrategySelectionKey::customIdOf(std::string_view key
 
 bool StrategySelectionKey::isBuiltInIndex(std::string_view key)
 {
-    static constexpr std::array<std::string_view, 4> kIndexKeys{"ppp", "bigmac", "spotify", "netflix"};
-    return std::ranges::find(kIndexKeys, key) != kIndexKeys.end();
+    return enumFromNameOrNone(kPriceIndexKindNames, key).has_value();
 }
 
 }  // namespace ferrolin
