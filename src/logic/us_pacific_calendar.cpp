@@ -70,7 +70,7 @@ std::string calendarDateText(const DateTime& date)
 
 std::string usPacificToday(const DateTime& now)
 {
-    return calendarDateText(now.addSeconds(3600LL * baseTimezoneOffsetHours("US", now)));
+    return calendarDateText(shiftedDate(now, baseTimezoneOffsetHours("US", now)));
 }
 
 }  // namespace ferrolin
