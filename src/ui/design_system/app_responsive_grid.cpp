@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/design_system/app_layout.h"
+
 namespace ferrolin {
 
 int responsiveGridColumns(int width, const AppGridOptions& options)
 {
     const int maxColumns = std::max(1, options.maxColumns);
     const int minColumns = std::clamp(options.minColumns, 1, maxColumns);
-    const int fitting = (std::max(0, width) + kGridGap) / (std::max(1, options.minTileWidth) + kGridGap);
+    const int fitting = (std::max(0, width) + kGridSpacing) / (std::max(1, options.minTileWidth) + kGridSpacing);
     return std::clamp(fitting, minColumns, maxColumns);
 }
 
@@ -39,7 +41,7 @@ int AppResponsiveGrid::tileHeight(int tileWidth) const
 QSize AppResponsiveGrid::sizeHint() const
 {
     const int columns = std::max(1, options_.minColumns);
-    const int width = columns * options_.minTileWidth + (columns - 1) * kGridGap;
+    const int width = columns * options_.minTileWidth + (columns - 1) * kGridSpacing;
     return {width, heightForWidth(width)};
 }
 
@@ -52,7 +54,7 @@ int AppResponsiveGrid::arrange(const QRect& rect, bool apply) const
 {
     const int available = std::max(0, rect.width());
     const int columns = columnsFor(available);
-    const int tileWidth = std::max(0, (available - (columns - 1) * kGridGap) / columns);
+    const int tileWidth = std::max(0, (available - (columns - 1) * kGridSpacing) / columns);
     const int height = tileHeight(tileWidth);
     const bool rightToLeft = parentWidget() != nullptr && parentWidget()->layoutDirection() == Qt::RightToLeft;
     int index = 0;
@@ -63,14 +65,14 @@ int AppResponsiveGrid::arrange(const QRect& rect, bool apply) const
         const int row = index / columns;
         const int column = index % columns;
         if (apply) {
-            const int offset = column * (tileWidth + kGridGap);
+            const int offset = column * (tileWidth + kGridSpacing);
             const int left = rightToLeft ? rect.right() + 1 - offset - tileWidth : rect.left() + offset;
-            item->setGeometry(QRect(left, rect.top() + row * (height + kGridGap), tileWidth, height));
+            item->setGeometry(QRect(left, rect.top() + row * (height + kGridSpacing), tileWidth, height));
         }
         ++index;
     }
     const int rows = (index + columns - 1) / columns;
-    return rows == 0 ? 0 : rows * height + (rows - 1) * kGridGap;
+    return rows == 0 ? 0 : rows * height + (rows - 1) * kGridSpacing;
 }
 
 AppSplitView::AppSplitView(QWidget* primary, QWidget* secondary, AppSplitOptions options, QWidget* parent)

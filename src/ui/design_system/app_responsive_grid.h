@@ -18,8 +18,6 @@ struct AppGridOptions {
     int minTileWidth = 168;
 };
 
-inline constexpr int kGridGap = 16;
-
 // How many columns fit in `width`: as many tiles of the minimum width as fit with the gaps,
 // kept between the minimum and the maximum. A maximum below the minimum wins.
 [[nodiscard]] int responsiveGridColumns(int width, const AppGridOptions& options);
