@@ -1,6 +1,5 @@
 #include "ui/design_system/app_feedback.h"
 
-#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

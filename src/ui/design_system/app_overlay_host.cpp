@@ -14,10 +14,8 @@
 #include <deque>
 
 #include "ui/design_system/accessibility_settings.h"
-#include "ui/design_system/app_elevation.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
-#include "ui/design_system/app_shadow_painter.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/flow_layout.h"
 #include "ui/widgets/app_toast.h"

@@ -8,11 +8,9 @@
 #include <QScrollArea>
 #include <algorithm>
 
-#include "ui/design_system/app_elevation.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
-#include "ui/design_system/app_shadow_painter.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/flow_layout.h"
 #include "ui/design_system/navigator.h"

@@ -9,7 +9,6 @@
 #include "services/progress_service.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
-#include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"

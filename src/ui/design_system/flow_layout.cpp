@@ -1,6 +1,5 @@
 #include "ui/design_system/flow_layout.h"
 
-#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
