@@ -50,12 +50,6 @@ public:
     }
 };
 
-QCoro::Task<bool> awaitChoice(OneShot<bool> result)
-{
-    const bool confirmed = co_await result.wait();
-    co_return confirmed;
-}
-
 struct QueuedAnswers {
     std::deque<bool> confirms;
     std::deque<std::optional<QVariant>> sheets;
@@ -288,11 +282,11 @@ QCoro::Task<bool> showAppConfirmDialog(QWidget* context, const QString& title, c
                                        const QString& confirmLabel, const QString& cancelLabel)
 {
     if (const std::optional<bool> answer = takeAnswer(queuedAnswers().confirms, title)) {
-        return awaitChoice(answered(*answer));
+        return answered(*answer).wait();
     }
     AppOverlayHost* host = AppOverlayHost::of(context);
     if (host == nullptr) {
-        return awaitChoice(answered(false));
+        return answered(false).wait();
     }
     auto* barrier = new AppModalBarrier(cancelLabel);
     auto* dialog = new AppConfirmDialog(title, message, confirmLabel, cancelLabel, barrier);
@@ -314,7 +308,7 @@ QCoro::Task<bool> showAppConfirmDialog(QWidget* context, const QString& title, c
     });
     host->add(barrier);
     barrier->setFocus(Qt::OtherFocusReason);
-    return awaitChoice(result);
+    return result.wait();
 }
 
 AppDetailSheet::AppDetailSheet(const QString& title, const QString& description, QWidget* parent)
