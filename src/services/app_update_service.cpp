@@ -66,9 +66,7 @@ AppUpdateService::~AppUpdateService()
         updater_.removeListener(*this);
     }
     // The waiting check answers false at once and touches nothing of this object afterwards.
-    if (pendingCheck_) {
-        std::exchange(pendingCheck_, std::nullopt)->complete(false);
-    }
+    completeCheck(false);
 }
 
 bool AppUpdateService::offersInAppUpdates() const
@@ -178,9 +176,7 @@ QCoro::Task<bool> AppUpdateService::checkForUpdates()
 void AppUpdateService::finishTimedOutCheck()
 {
     // An event that arrives later still updates the snapshot, but this check's answer is given.
-    if (pendingCheck_) {
-        std::exchange(pendingCheck_, std::nullopt)->complete(false);
-    }
+    completeCheck(false);
     publish(AppUpdatePhase::error, {.errorMessage = std::string(kTimeoutMessage)});
 }
 
