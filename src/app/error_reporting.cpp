@@ -10,7 +10,6 @@
 #include "services/http/qt_http_client.h"
 #include "services/support/dot_env.h"
 #include "services/support/sleeper.h"
-#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
@@ -35,14 +34,6 @@ ErrorReporting::ErrorReporting(KeyValueStore& preferences)
 { }
 
 ErrorReporting::~ErrorReporting() = default;
-
-void ErrorReporting::start(const std::string& configPath)
-{
-    initialize(configPath);
-    // A failing preferences store escapes the task and reaches the platform hook. No owner: the
-    // preferences and the reporting parts belong to the application scope, which outlives the task.
-    spawn(nullptr, logAppLaunch(), "logging the first launch");
-}
 
 void ErrorReporting::initialize(const std::string& configPath)
 {

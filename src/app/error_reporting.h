@@ -30,12 +30,10 @@ public:
     ErrorReporting(const ErrorReporting&) = delete;
     ErrorReporting& operator=(const ErrorReporting&) = delete;
 
-    // Reads the reporting file, installs the hooks and starts the first-launch report. Without
-    // the file or one of its two values, reports stay off and nothing leaves the machine.
-    void start(const std::string& configPath);
-
-    // The two halves of start(), for a start-up that awaits each step.
+    // Reads the reporting file and installs the hooks. Without the file or one of its two
+    // values, reports stay off and nothing leaves the machine.
     void initialize(const std::string& configPath);
+    // The first-launch report.
     [[nodiscard]] QCoro::Task<> logAppLaunch();
 
     [[nodiscard]] ErrorLogger& logger();
