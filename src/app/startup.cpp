@@ -110,11 +110,11 @@ struct Application::Parts {
     // First, so that the services below are built with it.
     ServiceHosts hosts;
     SettingsKeyValueStore preferences{"Ferrolin", "Ferrolin"};
-    ErrorReporting errorReporting{preferences};
     QNetworkAccessManager network;
     QtHttpClient http{&network};
     SystemClock clock;
     TimerSleeper sleeper;
+    ErrorReporting errorReporting{preferences, http, clock, sleeper};
     PreferencesService preferencesService{preferences};
     QuentraUsageService quentra{
         http, preferences, clock, quentraApiKey(), systemQuentraUsageContext, hosts.quentraApiBaseUrl};
