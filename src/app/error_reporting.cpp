@@ -1,25 +1,20 @@
 #include "app/error_reporting.h"
 
-#include <QNetworkAccessManager>
 #include <QStandardPaths>
 
-#include "foundation/clock.h"
 #include "services/app_launch_logger.h"
 #include "services/chat_bot_error_logger.h"
 #include "services/global_error_handler.h"
-#include "services/http/qt_http_client.h"
 #include "services/support/dot_env.h"
-#include "services/support/sleeper.h"
-#include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
 struct ErrorReporting::Parts {
-    QNetworkAccessManager network;
-    QtHttpClient http{&network};
-    SystemClock clock;
-    TimerSleeper sleeper;
-    ChatBotErrorLogger logger{http, clock, sleeper};
+    Parts(HttpClient& http, const Clock& clock, Sleeper& sleeper)
+        : logger(http, clock, sleeper)
+    { }
+
+    ChatBotErrorLogger logger;
     GlobalErrorHandler handler{logger};
 };
 
@@ -29,20 +24,13 @@ std::string reportingConfigPath()
         .toStdString();
 }
 
-ErrorReporting::ErrorReporting(KeyValueStore& preferences)
-    : parts_(std::make_unique<Parts>())
+ErrorReporting::ErrorReporting(KeyValueStore& preferences, HttpClient& http, const Clock& clock, Sleeper& sleeper)
+    : parts_(std::make_unique<Parts>(http, clock, sleeper))
     , preferences_(preferences)
+    , clock_(clock)
 { }
 
 ErrorReporting::~ErrorReporting() = default;
-
-void ErrorReporting::start(const std::string& configPath)
-{
-    initialize(configPath);
-    // A failing preferences store escapes the task and reaches the platform hook. No owner: the
-    // preferences and the reporting parts belong to the application scope, which outlives the task.
-    spawn(nullptr, logAppLaunch(), "logging the first launch");
-}
 
 void ErrorReporting::initialize(const std::string& configPath)
 {
@@ -55,7 +43,7 @@ void ErrorReporting::initialize(const std::string& configPath)
 
 QCoro::Task<> ErrorReporting::logAppLaunch()
 {
-    return AppLaunchLogger::logAppLaunch(preferences_, parts_->logger, parts_->clock);
+    return AppLaunchLogger::logAppLaunch(preferences_, parts_->logger, clock_);
 }
 
 ErrorLogger& ErrorReporting::logger()

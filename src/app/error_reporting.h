@@ -7,9 +7,12 @@
 
 namespace ferrolin {
 
+class Clock;
 class ErrorLogger;
 class GlobalErrorHandler;
+class HttpClient;
 class KeyValueStore;
+class Sleeper;
 
 // The name of the file, in the user's application configuration directory, that holds the
 // reporting settings TELEGRAM_BOT_TOKEN and TELEGRAM_CHAT_ID (and QUENTRA_API_KEY) in ".env"
@@ -24,18 +27,16 @@ inline constexpr const char* kReportingConfigFileName = ".env";
 // process's event loop.
 class ErrorReporting {
 public:
-    // The preferences store is not owned and must outlive this object.
-    explicit ErrorReporting(KeyValueStore& preferences);
+    // None of the references is owned; each must outlive this object.
+    ErrorReporting(KeyValueStore& preferences, HttpClient& http, const Clock& clock, Sleeper& sleeper);
     ~ErrorReporting();
     ErrorReporting(const ErrorReporting&) = delete;
     ErrorReporting& operator=(const ErrorReporting&) = delete;
 
-    // Reads the reporting file, installs the hooks and starts the first-launch report. Without
-    // the file or one of its two values, reports stay off and nothing leaves the machine.
-    void start(const std::string& configPath);
-
-    // The two halves of start(), for a start-up that awaits each step.
+    // Reads the reporting file and installs the hooks. Without the file or one of its two
+    // values, reports stay off and nothing leaves the machine.
     void initialize(const std::string& configPath);
+    // The first-launch report.
     [[nodiscard]] QCoro::Task<> logAppLaunch();
 
     [[nodiscard]] ErrorLogger& logger();
@@ -45,6 +46,7 @@ private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     KeyValueStore& preferences_;
+    const Clock& clock_;
 };
 
 }  // namespace ferrolin

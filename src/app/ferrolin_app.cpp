@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScroller>
@@ -41,7 +42,6 @@ FerrolinApp::FerrolinApp(FerrolinAppDependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , dependencies_(std::move(dependencies))
     , homeNavigation_(dependencies_.scope.homeNavigationState())
-    , homeNavigationController_(dependencies_.scope.homeNavigationProvider())
     , titleBar_(dependencies_.titleBarSend)
     , onboardingFlag_(std::make_unique<OnboardingFlagController>(dependencies_.preferencesStore))
     , navigator_(new Navigator)

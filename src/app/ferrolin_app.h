@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -50,10 +49,6 @@ public:
 
     [[nodiscard]] Navigator& navigator() const { return *navigator_; }
     [[nodiscard]] FirstScreen firstScreen() const { return firstScreen_; }
-    [[nodiscard]] OnboardingFlagController& onboardingFlag() const { return *onboardingFlag_; }
-    [[nodiscard]] HomeNavigationState& homeNavigation() { return homeNavigation_; }
-    [[nodiscard]] HomeNavigationController& homeNavigationController() { return homeNavigationController_; }
-    [[nodiscard]] const TitleBarBrightnessSender& titleBar() const { return titleBar_; }
     // The shell on the root route, when that is where the user is.
     [[nodiscard]] HomeShell* homeShell() const;
 
@@ -80,9 +75,8 @@ private:
     [[nodiscard]] QWidget* buildLoading();
 
     FerrolinAppDependencies dependencies_;
-    // The scope's, so that any screen switches tabs through the same controller.
+    // The scope's, so that any screen switches tabs through the same state.
     HomeNavigationState& homeNavigation_;
-    HomeNavigationController& homeNavigationController_;
     TitleBarBrightnessSender titleBar_;
     std::unique_ptr<OnboardingFlagController> onboardingFlag_;
     Navigator* navigator_;

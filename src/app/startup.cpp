@@ -109,12 +109,12 @@ struct Application::Parts {
 
     // First, so that the services below are built with it.
     ServiceHosts hosts;
-    SettingsKeyValueStore preferences{"Ferrolin", "Ferrolin"};
-    ErrorReporting errorReporting{preferences};
+    SettingsKeyValueStore preferences{kOrganizationName, kApplicationName};
     QNetworkAccessManager network;
     QtHttpClient http{&network};
     SystemClock clock;
     TimerSleeper sleeper;
+    ErrorReporting errorReporting{preferences, http, clock, sleeper};
     PreferencesService preferencesService{preferences};
     QuentraUsageService quentra{
         http, preferences, clock, quentraApiKey(), systemQuentraUsageContext, hosts.quentraApiBaseUrl};
@@ -139,7 +139,7 @@ struct Application::Parts {
     {
         if (!localization) {
             localizationSettings
-                = std::make_unique<QSettings>(QStringLiteral("Ferrolin"), QStringLiteral("Localization"));
+                = std::make_unique<QSettings>(QString::fromUtf8(kOrganizationName), QStringLiteral("Localization"));
             localization = std::make_unique<Localization>(assets, *localizationSettings);
         }
         return *localization;

@@ -66,9 +66,7 @@ AppUpdateService::~AppUpdateService()
         updater_.removeListener(*this);
     }
     // The waiting check answers false at once and touches nothing of this object afterwards.
-    if (pendingCheck_) {
-        std::exchange(pendingCheck_, std::nullopt)->complete(false);
-    }
+    completeCheck(false);
 }
 
 bool AppUpdateService::offersInAppUpdates() const
@@ -83,7 +81,6 @@ void AppUpdateService::initialize()
     }
     const std::string feed = trim(environment_.feedUrl);
     const bool secureFeed = isSecureFeedUrl(feed);
-    feedUrl_ = secureFeed ? std::optional<std::string>(feed) : std::nullopt;
     const bool supported = environment_.distribution == AppDistribution::direct && updater_.isAvailable();
     if (!secureFeed) {
         notConfiguredMessage_ = std::string(kFeedNotConfiguredMessage);
@@ -97,7 +94,7 @@ void AppUpdateService::initialize()
         .isConfigured = configured,
         .currentVersion = environment_.version,
         .currentBuildNumber = environment_.buildNumber,
-        .feedUrl = feedUrl_,
+        .feedUrl = secureFeed ? std::optional<std::string>(feed) : std::nullopt,
     };
     initialized_ = true;
     emit snapshotChanged();
@@ -114,7 +111,7 @@ void AppUpdateService::logWhyNotConfigured(bool unsafeFeedGiven) const
     if (unsafeFeedGiven) {
         logWarning(kLogName, "MACOS_APPCAST_URL must be an https address; it is ignored.");
     }
-    if (!feedUrl_) {
+    if (!snapshot_.feedUrl) {
         logInfo(kLogName,
                 "In-app macOS updates are available for this distribution, but MACOS_APPCAST_URL is not "
                 "configured.");
@@ -132,7 +129,7 @@ void AppUpdateService::configureUpdater()
         registered_ = true;
     }
     try {
-        updater_.setFeedUrl(*feedUrl_);
+        updater_.setFeedUrl(*snapshot_.feedUrl);
         updater_.setScheduledCheckInterval(std::chrono::seconds(0));
     } catch (const std::exception& error) {
         publish(AppUpdatePhase::error, {.errorMessage = errorText(error)});
@@ -178,9 +175,7 @@ QCoro::Task<bool> AppUpdateService::checkForUpdates()
 void AppUpdateService::finishTimedOutCheck()
 {
     // An event that arrives later still updates the snapshot, but this check's answer is given.
-    if (pendingCheck_) {
-        std::exchange(pendingCheck_, std::nullopt)->complete(false);
-    }
+    completeCheck(false);
     publish(AppUpdatePhase::error, {.errorMessage = std::string(kTimeoutMessage)});
 }
 

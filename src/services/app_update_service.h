@@ -110,7 +110,6 @@ private:
     Sleeper& sleeper_;
     AppUpdateEnvironment environment_;
     AppUpdateSnapshot snapshot_;
-    std::optional<std::string> feedUrl_;
     // Why a supported build is not configured; none when it is configured.
     std::optional<std::string> notConfiguredMessage_;
     bool initialized_ = false;

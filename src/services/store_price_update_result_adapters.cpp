@@ -138,9 +138,7 @@ QCoro::Task<StorePriceUpdateResult> AppleStorePriceUpdateResultAdapter::updatePr
     }
     alive.check();
     // A client torn down with the application wrote nothing wrong: no row is reported as failed.
-    if (isOwnerDestroyed(failure)) {
-        std::rethrow_exception(failure);
-    }
+    rethrowIfOwnerDestroyed(failure);
     const DateTime completedAt = clock_.now();
     co_return resultOf(entity, std::move(operationId), rowResults(entity, rows, outcomes, failure), startedAt,
                        completedAt);
@@ -189,9 +187,7 @@ GoogleStorePriceUpdateResultAdapter::updatePricesWithResult(PricingEntity entity
         failure = std::current_exception();
     }
     alive.check();
-    if (isOwnerDestroyed(failure)) {
-        std::rethrow_exception(failure);
-    }
+    rethrowIfOwnerDestroyed(failure);
     const DateTime completedAt = clock_.now();
     co_return resultOf(entity, std::move(operationId), rowResults(rows, failure), startedAt, completedAt);
 }

@@ -12,6 +12,7 @@
 #include "logic/changed_price_rows.h"
 #include "logic/ladders.h"
 #include "logic/price_update_rows.h"
+#include "logic/strategy_selection_key.h"
 #include "services/apple/apple_client.h"
 #include "services/google/google_client.h"
 #include "services/progress_service.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char* kProductNotMatchedKey = "bulk_pricing.errors.product_not_matched";
 constexpr const char* kOperationNameKey = "bulk_pricing.titles.update";
-constexpr const char* kCustomPrefix = "custom:";
 
 // The app id of an entity: its id up to the first "|".
 std::string appIdOf(const PricingEntity& entity)
@@ -44,8 +44,7 @@ Strategy strategyOf(const BulkPricingTemplateDraft& draft)
         text = "ppp";
     }
     const std::string lower = toLowerAscii(text);
-    const bool known
-        = lower == "ppp" || lower == "bigmac" || lower == "spotify" || lower == "netflix" || lower == "nearest";
+    const bool known = StrategySelectionKey::isBuiltInIndex(lower) || lower == "nearest";
     return Strategy{.text = text, .computationKey = known ? lower : "ppp"};
 }
 
@@ -140,10 +139,9 @@ QCoro::Task<BulkPricingRowBuild> BulkPricingUpdateService::buildRowsForDraft(std
 
     const Strategy strategy = strategyOf(draft);
     PppComputeExtras extras;
-    if (startsWith(strategy.text, kCustomPrefix)) {
-        const std::string id = strategy.text.substr(std::string_view(kCustomPrefix).size());
+    if (const std::optional<std::string> id = StrategySelectionKey::customIdOf(strategy.text)) {
         const auto custom = std::find_if(strategies.begin(), strategies.end(),
-                                         [&id](const CustomStrategy& candidate) { return candidate.id == id; });
+                                         [&id](const CustomStrategy& candidate) { return candidate.id == *id; });
         if (custom == strategies.end()) {
             throw StateError("Custom strategy not found for " + draft.productId + ".");
         }
