@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/fake_app_icon_lookup.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/fake_asc_products.h"
 #include "fakes/fake_google_play.h"
@@ -708,10 +709,14 @@ int main(int argc, char** argv)
     HttpBridge googleBridge(googleForward, loop, options.latencyMs);
     // The public store pages have a host of their own at Google, and the fake tells them apart by it.
     HttpBridge playWebBridge(googleForward, loop, options.latencyMs);
+    // Apple's public store lookup, which the application asks for app icons; answered at once.
+    HttpBridge lookupBridge(appleForward, loop, 0);
 
     FakeAppStoreConnect apple(sleeper, appleBridge.baseUrl());
     apple.setClock(clock);
     appleForward.target = &apple;
+    // It knows no app, so it answers every lookup without icons.
+    const FakeAppIconLookup lookup(apple, lookupBridge.baseUrl());
     GoogleApiEndpoints endpoints{.tokenUrl = googleBridge.baseUrl() + "/token",
                                  .androidPublisherBaseUrl = googleBridge.baseUrl(),
                                  .reportingBaseUrl = googleBridge.baseUrl(),
@@ -726,12 +731,6 @@ int main(int argc, char** argv)
         addFailure(failure, apple, google);
     }
 
-    // Apple's public store lookup, which the application asks for app icons: no icons here.
-    LoopbackServer lookupServer([](httplib::Server& server) {
-        server.Get("/lookup", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"resultCount":0,"results":[]})", "text/javascript; charset=utf-8");
-        });
-    });
     const Json rates = seed.at("rates").at("USD");
     LoopbackServer ratesServer([&rates](httplib::Server& server) {
         server.Get(R"(/v6/latest/([A-Za-z]+))", [&rates](const httplib::Request& request, httplib::Response& response) {
@@ -778,7 +777,7 @@ int main(int argc, char** argv)
                   .dump(2));
 
     std::cout << "FERROLIN_APPSTORE_API_BASE=" << appleBridge.baseUrl() << "\n"
-              << "FERROLIN_APPSTORE_LOOKUP_BASE=" << lookupServer.baseUrl() << "\n"
+              << "FERROLIN_APPSTORE_LOOKUP_BASE=" << lookupBridge.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_API_BASE=" << googleBridge.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_PLAY_WEB_BASE=" << playWebBridge.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_TOKEN_URI=" << endpoints.tokenUrl << "\n"
@@ -803,9 +802,9 @@ int main(int argc, char** argv)
     const int status = QCoreApplication::exec();
     makerServer.stop();
     ratesServer.stop();
-    lookupServer.stop();
     appleBridge.stop();
     googleBridge.stop();
     playWebBridge.stop();
+    lookupBridge.stop();
     return status;
 }
