@@ -617,12 +617,10 @@ void checkApplePrices(const Json& product, const Json& territories, const PriceP
 // What makes the seed unfit for a realistic run: a territory without price points, a product
 // without a price in a territory or with a price that is no point there, a Google product
 // without a regional price, a currency without a rate.
-std::vector<std::string> seedProblems(const Json& seed)
+std::vector<std::string> seedProblems(const Json& seed, const PricePointLadders& ladders)
 {
     std::vector<std::string> problems;
     const Json& apple = seed.at("apple");
-    const Json& rates = seed.at("rates").at("USD");
-    const PricePointLadders ladders(apple, rates);
     if (ladders.empty()) {
         problems.push_back("no price point tiers");
     }
@@ -682,7 +680,8 @@ int main(int argc, char** argv)
         usage("cannot read " + options.seedPath);
     }
     const Json seed = parseJson(std::string(std::istreambuf_iterator<char>(seedFile), {}));
-    const std::vector<std::string> problems = seedProblems(seed);
+    const PricePointLadders ladders(seed.at("apple"), seed.at("rates").at("USD"));
+    const std::vector<std::string> problems = seedProblems(seed, ladders);
     for (const std::string& problem : problems) {
         std::cerr << "seed: " << problem << "\n";
     }
@@ -724,7 +723,6 @@ int main(int argc, char** argv)
     FakeGooglePlay google(clock, endpoints);
     googleForward.target = &google;
 
-    const PricePointLadders ladders(seed.at("apple"), seed.at("rates").at("USD"));
     AppleCatalogue catalogue(apple, seed.at("apple"), ladders);
     seedGoogle(google, seed.at("google"));
     for (const std::string& failure : options.failures) {
