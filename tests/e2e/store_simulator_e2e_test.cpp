@@ -33,7 +33,6 @@
 #include "state/connections_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_test_support.h"
-#include "ui/design_system/app_theme.h"
 #include "utils/localization.h"
 
 namespace ferrolin {

@@ -432,6 +432,27 @@ void FakeAppStoreConnect::keepIncludedRelationshipData(Json& resource, const Fak
     }
 }
 
+void FakeAppStoreConnect::keepRequestedFields(Json& resource, const FakeAscRequest& request)
+{
+    const std::optional<std::string> fields = request.queryValue("fields[" + resource.value("type", "") + "]");
+    if (!fields) {
+        return;
+    }
+    const std::vector<std::string> names = split(*fields, ",");
+    for (const char* member : {"attributes", "relationships"}) {
+        if (!resource.contains(member) || !resource.at(member).is_object()) {
+            continue;
+        }
+        Json kept = Json::object();
+        for (const auto& [name, value] : resource.at(member).items()) {
+            if (std::ranges::find(names, name) != names.end()) {
+                kept[name] = value;
+            }
+        }
+        resource[member] = std::move(kept);
+    }
+}
+
 Json FakeAppStoreConnect::resourceReference(const std::string& type, const std::string& id)
 {
     return Json{{"type", type}, {"id", id}};

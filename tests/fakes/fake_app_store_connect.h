@@ -121,6 +121,10 @@ public:
     // Leaves a resource's relationship "data" only for the relationships the request includes, as
     // Apple answers; collectionPage does this for every item.
     static void keepIncludedRelationshipData(Json& resource, const FakeAscRequest& request);
+    // Keeps only the attributes and relationships that the request's fields[<type>] names, as
+    // Apple answers sparse field sets; a resource whose type the request names no fields for
+    // stays whole.
+    static void keepRequestedFields(Json& resource, const FakeAscRequest& request);
     // Resource builders: {"type", "id"}, and a to-one relationship {"data": {"type", "id"}}.
     [[nodiscard]] static Json resourceReference(const std::string& type, const std::string& id);
     [[nodiscard]] static Json toOneRelationship(const std::string& type, const std::string& id);

@@ -192,14 +192,8 @@ std::optional<HttpResponse> FakeAscApiDescription::bodyRefusal(const FakeAscRequ
 std::vector<std::string> FakeAscApiDescription::schemaProblems(const Json& value, const std::string& schemaName) const
 {
     std::vector<std::string> problems;
-    check(value, Json{{"$ref", schemaName}}, "", problems);
+    collectSchemaProblems(schemas_, value, Json{{"$ref", schemaName}}, "", problems);
     return problems;
-}
-
-void FakeAscApiDescription::check(const Json& value, const Json& schema, const std::string& path,
-                                  std::vector<std::string>& out) const
-{
-    collectSchemaProblems(schemas_, value, schema, path, out);
 }
 
 }  // namespace ferrolin

@@ -35,7 +35,6 @@ public:
 private:
     explicit FakeAscApiDescription(Json description);
 
-    void check(const Json& value, const Json& schema, const std::string& path, std::vector<std::string>& out) const;
     [[nodiscard]] std::optional<HttpResponse> queryRefusal(const FakeAscRequest& request, const Json& operation) const;
     [[nodiscard]] std::optional<HttpResponse> bodyRefusal(const FakeAscRequest& request, const Json& operation) const;
 

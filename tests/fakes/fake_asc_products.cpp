@@ -1,6 +1,5 @@
 #include "fakes/fake_asc_products.h"
 
-#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -30,29 +29,6 @@ std::vector<Json> referencesOf(const Json& item, const std::string& relationship
         return {data};
     }
     return data.is_array() ? data.get<std::vector<Json>>() : std::vector<Json>{};
-}
-
-// Keeps only the attributes and relationships that the request's fields[<type>] names, as
-// App Store Connect answers sparse field sets; everything without such a key stays.
-void keepRequestedFields(Json& resource, const FakeAscRequest& request)
-{
-    const std::optional<std::string> fields = request.queryValue("fields[" + resource.value("type", "") + "]");
-    if (!fields) {
-        return;
-    }
-    const std::vector<std::string> names = split(*fields, ",");
-    for (const char* member : {"attributes", "relationships"}) {
-        if (!resource.contains(member) || !resource.at(member).is_object()) {
-            continue;
-        }
-        Json kept = Json::object();
-        for (const auto& [name, value] : resource.at(member).items()) {
-            if (std::ranges::find(names, name) != names.end()) {
-                kept[name] = value;
-            }
-        }
-        resource[member] = std::move(kept);
-    }
 }
 
 }  // namespace
@@ -97,7 +73,7 @@ void FakeAscProducts::installRoutes()
         for (const char* member : {"data", "included"}) {
             if (body.contains(member)) {
                 for (Json& resource : body.at(member)) {
-                    keepRequestedFields(resource, request);
+                    FakeAppStoreConnect::keepRequestedFields(resource, request);
                 }
             }
         }

@@ -12,29 +12,6 @@ namespace {
 
 constexpr int kFreeTier = 10000;
 
-// Leaves out the attributes and relationships that a fields[<type>] parameter does not name.
-void keepNamedFields(Json& resource, const FakeAscRequest& request)
-{
-    const std::optional<std::string> fields
-        = request.queryValue("fields[" + resource.at("type").get<std::string>() + "]");
-    if (!fields) {
-        return;
-    }
-    const std::vector<std::string> named = split(*fields, ",");
-    for (const char* part : {"attributes", "relationships"}) {
-        if (!resource.contains(part)) {
-            continue;
-        }
-        Json kept = Json::object();
-        for (const auto& [name, value] : resource.at(part).items()) {
-            if (std::ranges::find(named, name) != named.end()) {
-                kept[name] = value;
-            }
-        }
-        resource[part] = std::move(kept);
-    }
-}
-
 }  // namespace
 
 FakePricePointLadders::FakePricePointLadders(FakeAppStoreConnect& server, std::string subscriptionId,
@@ -79,7 +56,7 @@ Json FakePricePointLadders::territoryResource(const Territory& territory, const 
 {
     Json resource{
         {"type", "territories"}, {"id", territory.code}, {"attributes", Json{{"currency", territory.currency}}}};
-    keepNamedFields(resource, request);
+    FakeAppStoreConnect::keepRequestedFields(resource, request);
     return resource;
 }
 
@@ -137,7 +114,7 @@ HttpResponse FakePricePointLadders::pricePoints(const FakeAscRequest& request, c
             tamper_(code, points);
         }
         for (Json& point : points) {
-            keepNamedFields(point, request);
+            FakeAppStoreConnect::keepRequestedFields(point, request);
             items.push_back(std::move(point));
         }
         if (withTerritory) {

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/fake_app_icon_lookup.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/fake_asc_products.h"
 #include "fakes/fake_google_play.h"
@@ -616,12 +617,10 @@ void checkApplePrices(const Json& product, const Json& territories, const PriceP
 // What makes the seed unfit for a realistic run: a territory without price points, a product
 // without a price in a territory or with a price that is no point there, a Google product
 // without a regional price, a currency without a rate.
-std::vector<std::string> seedProblems(const Json& seed)
+std::vector<std::string> seedProblems(const Json& seed, const PricePointLadders& ladders)
 {
     std::vector<std::string> problems;
     const Json& apple = seed.at("apple");
-    const Json& rates = seed.at("rates").at("USD");
-    const PricePointLadders ladders(apple, rates);
     if (ladders.empty()) {
         problems.push_back("no price point tiers");
     }
@@ -681,7 +680,8 @@ int main(int argc, char** argv)
         usage("cannot read " + options.seedPath);
     }
     const Json seed = parseJson(std::string(std::istreambuf_iterator<char>(seedFile), {}));
-    const std::vector<std::string> problems = seedProblems(seed);
+    const PricePointLadders ladders(seed.at("apple"), seed.at("rates").at("USD"));
+    const std::vector<std::string> problems = seedProblems(seed, ladders);
     for (const std::string& problem : problems) {
         std::cerr << "seed: " << problem << "\n";
     }
@@ -708,10 +708,14 @@ int main(int argc, char** argv)
     HttpBridge googleBridge(googleForward, loop, options.latencyMs);
     // The public store pages have a host of their own at Google, and the fake tells them apart by it.
     HttpBridge playWebBridge(googleForward, loop, options.latencyMs);
+    // Apple's public store lookup, which the application asks for app icons; answered at once.
+    HttpBridge lookupBridge(appleForward, loop, 0);
 
     FakeAppStoreConnect apple(sleeper, appleBridge.baseUrl());
     apple.setClock(clock);
     appleForward.target = &apple;
+    // It knows no app, so it answers every lookup without icons.
+    const FakeAppIconLookup lookup(apple, lookupBridge.baseUrl());
     GoogleApiEndpoints endpoints{.tokenUrl = googleBridge.baseUrl() + "/token",
                                  .androidPublisherBaseUrl = googleBridge.baseUrl(),
                                  .reportingBaseUrl = googleBridge.baseUrl(),
@@ -719,19 +723,12 @@ int main(int argc, char** argv)
     FakeGooglePlay google(clock, endpoints);
     googleForward.target = &google;
 
-    const PricePointLadders ladders(seed.at("apple"), seed.at("rates").at("USD"));
     AppleCatalogue catalogue(apple, seed.at("apple"), ladders);
     seedGoogle(google, seed.at("google"));
     for (const std::string& failure : options.failures) {
         addFailure(failure, apple, google);
     }
 
-    // Apple's public store lookup, which the application asks for app icons: no icons here.
-    LoopbackServer lookupServer([](httplib::Server& server) {
-        server.Get("/lookup", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"resultCount":0,"results":[]})", "text/javascript; charset=utf-8");
-        });
-    });
     const Json rates = seed.at("rates").at("USD");
     LoopbackServer ratesServer([&rates](httplib::Server& server) {
         server.Get(R"(/v6/latest/([A-Za-z]+))", [&rates](const httplib::Request& request, httplib::Response& response) {
@@ -778,7 +775,7 @@ int main(int argc, char** argv)
                   .dump(2));
 
     std::cout << "FERROLIN_APPSTORE_API_BASE=" << appleBridge.baseUrl() << "\n"
-              << "FERROLIN_APPSTORE_LOOKUP_BASE=" << lookupServer.baseUrl() << "\n"
+              << "FERROLIN_APPSTORE_LOOKUP_BASE=" << lookupBridge.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_API_BASE=" << googleBridge.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_PLAY_WEB_BASE=" << playWebBridge.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_TOKEN_URI=" << endpoints.tokenUrl << "\n"
@@ -803,9 +800,9 @@ int main(int argc, char** argv)
     const int status = QCoreApplication::exec();
     makerServer.stop();
     ratesServer.stop();
-    lookupServer.stop();
     appleBridge.stop();
     googleBridge.stop();
     playWebBridge.stop();
+    lookupBridge.stop();
     return status;
 }
