@@ -114,6 +114,12 @@ Es256Key readPrivateKey(std::string_view privateKey)
     }
 }
 
+// The credential values in the order of kCredentialNames and kLegacyCredentialKeys.
+std::array<std::string, 3> credentialValues(const AppleCredentials& credentials)
+{
+    return {credentials.keyId, credentials.issuerId, credentials.privateKey};
+}
+
 // The reference of an Apple product that names it; none for another store's product, and none
 // (logged as "<operation>: missing product/resource id for <entity id>") without ids.
 std::optional<EntityReference> readableReference(const PricingEntity& entity, std::string_view operation)
@@ -208,23 +214,22 @@ QCoro::Task<> AppStoreConnectClient::reconnectUsingStoredCredentials(std::string
     const Liveness::Token alive = liveness_.token();
     const AppleCredentials credentials = co_await loadCredentials(id);
     alive.check();
-    co_await tokenStore_.saveConnectionToken(id, "key_id", StorePlatform::apple, credentials.keyId);
-    alive.check();
-    co_await tokenStore_.saveConnectionToken(id, "issuer_id", StorePlatform::apple, credentials.issuerId);
-    alive.check();
-    co_await tokenStore_.saveConnectionToken(id, "private_key", StorePlatform::apple, credentials.privateKey);
-    alive.check();
+    const std::array<std::string, 3> values = credentialValues(credentials);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        co_await tokenStore_.saveConnectionToken(id, kCredentialNames.at(i), StorePlatform::apple, values.at(i));
+        alive.check();
+    }
     co_await syncLegacyCredentials(credentials);
 }
 
 QCoro::Task<> AppStoreConnectClient::syncLegacyCredentials(AppleCredentials credentials)
 {
     const Liveness::Token alive = liveness_.token();
-    co_await tokenStore_.saveToken("apple_key_id", credentials.keyId);
-    alive.check();
-    co_await tokenStore_.saveToken("apple_issuer_id", credentials.issuerId);
-    alive.check();
-    co_await tokenStore_.saveToken("apple_private_key", credentials.privateKey);
+    const std::array<std::string, 3> values = credentialValues(credentials);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        co_await tokenStore_.saveToken(kLegacyCredentialKeys.at(i), values.at(i));
+        alive.check();
+    }
 }
 
 QCoro::Task<std::vector<StorePrice>> AppStoreConnectClient::fetchCurrentPrices(PricingEntity entity)

@@ -13,6 +13,7 @@
 #include "logic/ladders.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/pricing_entity.h"
+#include "services/apple/apple_guarded_read.h"
 #include "services/apple/apple_log.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
@@ -83,11 +84,6 @@ std::vector<Json> dataItems(const Json& answer)
     return data == nullptr ? std::vector<Json>{} : data->get<std::vector<Json>>();
 }
 
-std::string errorOf(const std::exception_ptr& error)
-{
-    return errorText(error);
-}
-
 }  // namespace
 
 AppleCatalogueSync::AppleCatalogueSync(AppleTransport& transport, HttpClient& http, LocalAssetRepository& assets,
@@ -126,7 +122,9 @@ QCoro::Task<AppleFetchResult> AppleCatalogueSync::fetchCatalogue(std::string tok
     std::vector<QCoro::Task<AppMetadata>> metadataTasks;
     for (const App& app : apps) {
         metadataTasks.push_back(fetchMetadata(app));
-        productTasks.push_back(fetchProductsLogged(app, ladder, token));
+        productTasks.push_back(emptyOnFailure(fetchProductsForApp(app, ladder, token),
+                                              "ASC fetch products failed for " + app.bundleId + ": ",
+                                              LogLevel::warning));
     }
     AppleFetchResult result;
     for (std::vector<PricingEntity>& products : co_await whenAll(std::move(productTasks))) {
@@ -246,33 +244,31 @@ std::optional<std::string> AppleCatalogueSync::parseAppleDate(const Json& value)
 
 QCoro::Task<std::optional<std::string>> AppleCatalogueSync::fetchAppIconUrl(std::string bundleId)
 {
+    const std::string prefix = "Failed to fetch app icon for " + bundleId + ": ";
+    co_return co_await emptyOnFailure(lookUpAppIconUrl(std::move(bundleId)), prefix, LogLevel::warning);
+}
+
+QCoro::Task<std::optional<std::string>> AppleCatalogueSync::lookUpAppIconUrl(std::string bundleId)
+{
     const Liveness::Token alive = liveness_.token();
-    std::exception_ptr failure;
-    try {
-        HttpRequest request{.method = "GET",
-                            .url = lookupBaseUrl_ + "/lookup?bundleId=" + pathSegment(bundleId) + "&limit=1",
-                            .headers = {},
-                            .body = {},
-                            .timeout = kIconLookupTimeout};
-        const HttpResponse response = co_await http_.send(std::move(request));
-        alive.check();
-        if (response.status != 200) {
-            co_return std::nullopt;
-        }
-        const Json body = parseJson(response.body);
-        const Json* results = presentValue(body, "results");
-        if (results == nullptr || !results->is_array() || results->empty() || !results->front().is_object()) {
-            co_return std::nullopt;
-        }
-        const Json* artwork = firstPresent(results->front(), {"artworkUrl512", "artworkUrl100"});
-        co_return artwork != nullptr && artwork->is_string() ? std::optional<std::string>(artwork->get<std::string>())
-                                                             : std::nullopt;
-    } catch (...) {
-        rethrowIfOwnerDestroyed(std::current_exception());
-        failure = std::current_exception();
+    HttpRequest request{.method = "GET",
+                        .url = lookupBaseUrl_ + "/lookup?bundleId=" + pathSegment(bundleId) + "&limit=1",
+                        .headers = {},
+                        .body = {},
+                        .timeout = kIconLookupTimeout};
+    const HttpResponse response = co_await http_.send(std::move(request));
+    alive.check();
+    if (response.status != 200) {
+        co_return std::nullopt;
     }
-    logWarning(kLog, "Failed to fetch app icon for " + bundleId + ": " + errorOf(failure));
-    co_return std::nullopt;
+    const Json body = parseJson(response.body);
+    const Json* results = presentValue(body, "results");
+    if (results == nullptr || !results->is_array() || results->empty() || !results->front().is_object()) {
+        co_return std::nullopt;
+    }
+    const Json* artwork = firstPresent(results->front(), {"artworkUrl512", "artworkUrl100"});
+    co_return artwork != nullptr && artwork->is_string() ? std::optional<std::string>(artwork->get<std::string>())
+                                                         : std::nullopt;
 }
 
 QCoro::Task<AppMetadata> AppleCatalogueSync::fetchMetadata(App app)
@@ -287,28 +283,17 @@ QCoro::Task<AppMetadata> AppleCatalogueSync::fetchMetadata(App app)
                           .connectionLabel = std::nullopt};
 }
 
-QCoro::Task<std::vector<PricingEntity>> AppleCatalogueSync::fetchProductsLogged(App app, AppleTerritory baseLadder,
-                                                                                std::string token)
-{
-    const std::string bundleId = app.bundleId;
-    std::exception_ptr failure;
-    try {
-        co_return co_await fetchProductsForApp(std::move(app), std::move(baseLadder), std::move(token));
-    } catch (...) {
-        rethrowIfOwnerDestroyed(std::current_exception());
-        failure = std::current_exception();
-    }
-    logWarning(kLog, "ASC fetch products failed for " + bundleId + ": " + errorOf(failure));
-    co_return std::vector<PricingEntity>{};
-}
-
 QCoro::Task<std::vector<PricingEntity>> AppleCatalogueSync::fetchProductsForApp(App app, AppleTerritory baseLadder,
                                                                                 std::string token)
 {
     const Liveness::Token alive = liveness_.token();
-    std::vector<PricingEntity> products = co_await fetchSubscriptions(app.id, baseLadder, app.bundleId, token);
+    std::vector<PricingEntity> products
+        = co_await emptyOnFailure(fetchSubscriptions(app.id, baseLadder, app.bundleId, token),
+                                  "ASC subscription group fetch failed for " + app.bundleId + ": ", LogLevel::warning);
     alive.check();
-    std::vector<PricingEntity> purchases = co_await fetchInAppPurchases(app.id, baseLadder, app.bundleId, token);
+    std::vector<PricingEntity> purchases
+        = co_await emptyOnFailure(fetchInAppPurchases(app.id, baseLadder, app.bundleId, token),
+                                  "ASC fetch in-app purchases failed for " + app.bundleId + ": ", LogLevel::warning);
     alive.check();
     std::vector<PricingEntity> appPrice = co_await fetchAppPriceEntities(app, baseLadder, token);
     alive.check();
@@ -323,77 +308,61 @@ QCoro::Task<std::vector<PricingEntity>> AppleCatalogueSync::fetchSubscriptions(s
                                                                                std::string bundleId, std::string token)
 {
     const Liveness::Token alive = liveness_.token();
-    std::exception_ptr failure;
-    try {
-        const std::vector<Json> groups = co_await transport_.fetchCollection(
-            token, "/v1/apps/" + pathSegment(appId) + "/subscriptionGroups", pageOf200());
-        alive.check();
-        std::vector<QCoro::Task<std::vector<Json>>> lists;
-        for (const Json& group : groups) {
-            const std::string groupId = memberText(group, "id");
-            if (!groupId.empty()) {
-                lists.push_back(transport_.fetchCollection(
-                    token, "/v1/subscriptionGroups/" + pathSegment(groupId) + "/subscriptions", pageOf200()));
-            }
+    const std::vector<Json> groups = co_await transport_.fetchCollection(
+        token, "/v1/apps/" + pathSegment(appId) + "/subscriptionGroups", pageOf200());
+    alive.check();
+    std::vector<QCoro::Task<std::vector<Json>>> lists;
+    for (const Json& group : groups) {
+        const std::string groupId = memberText(group, "id");
+        if (!groupId.empty()) {
+            lists.push_back(transport_.fetchCollection(
+                token, "/v1/subscriptionGroups/" + pathSegment(groupId) + "/subscriptions", pageOf200()));
         }
-        const std::vector<std::vector<Json>> subscriptionsByGroup = co_await whenAll(std::move(lists));
-        alive.check();
-        std::vector<PricingEntity> entities;
-        std::set<std::string> ids;
-        for (const std::vector<Json>& subscriptions : subscriptionsByGroup) {
-            for (const Json& subscription : subscriptions) {
-                std::optional<PricingEntity> entity = mapSubscriptionEntity(baseLadder, bundleId, subscription);
-                if (entity && ids.insert(entity->id).second) {
-                    entities.push_back(std::move(*entity));
-                }
-            }
-        }
-        co_return entities;
-    } catch (...) {
-        rethrowIfOwnerDestroyed(std::current_exception());
-        failure = std::current_exception();
     }
-    logWarning(kLog, "ASC subscription group fetch failed for " + bundleId + ": " + errorOf(failure));
-    co_return std::vector<PricingEntity>{};
+    const std::vector<std::vector<Json>> subscriptionsByGroup = co_await whenAll(std::move(lists));
+    alive.check();
+    std::vector<PricingEntity> entities;
+    std::set<std::string> ids;
+    for (const std::vector<Json>& subscriptions : subscriptionsByGroup) {
+        for (const Json& subscription : subscriptions) {
+            std::optional<PricingEntity> entity = mapSubscriptionEntity(baseLadder, bundleId, subscription);
+            if (entity && ids.insert(entity->id).second) {
+                entities.push_back(std::move(*entity));
+            }
+        }
+    }
+    co_return entities;
 }
 
 QCoro::Task<std::vector<PricingEntity>> AppleCatalogueSync::fetchInAppPurchases(std::string appId,
                                                                                 AppleTerritory baseLadder,
                                                                                 std::string bundleId, std::string token)
 {
-    std::exception_ptr failure;
-    try {
-        const std::vector<Json> purchases = co_await transport_.fetchCollection(
-            token, "/v1/apps/" + pathSegment(appId) + "/inAppPurchasesV2", pageOf200());
-        std::vector<PricingEntity> entities;
-        std::set<std::string> keys;
-        for (const Json& purchase : purchases) {
-            const Json& attributes = memberObject(purchase, "attributes");
-            const std::optional<EntityType> type = mapInAppPurchaseType(memberText(attributes, "inAppPurchaseType"));
-            const std::string productId = memberText(attributes, "productId");
-            const std::string resourceId = memberText(purchase, "id");
-            const std::string key = firstNonEmpty({productId, resourceId});
-            if (!type || key.empty() || !keys.insert(key).second) {
-                continue;
-            }
-            const std::string kind
-                = *type == EntityType::nonRenewingSubscription ? "nonRenewingSubscription" : "inAppPurchase";
-            // App Store Connect names an in-app purchase by its "name"; "referenceName" is the
-            // attribute of the older resource.
-            PricingEntity entity = productEntity(
-                bundleId + "|" + kind + "|" + key,
-                firstNonEmpty({memberText(attributes, "referenceName"), memberText(attributes, "name"), key}), *type,
-                baseLadder);
-            setStoreIds(entity, productId, key, resourceId);
-            entities.push_back(std::move(entity));
+    const std::vector<Json> purchases = co_await transport_.fetchCollection(
+        token, "/v1/apps/" + pathSegment(appId) + "/inAppPurchasesV2", pageOf200());
+    std::vector<PricingEntity> entities;
+    std::set<std::string> keys;
+    for (const Json& purchase : purchases) {
+        const Json& attributes = memberObject(purchase, "attributes");
+        const std::optional<EntityType> type = mapInAppPurchaseType(memberText(attributes, "inAppPurchaseType"));
+        const std::string productId = memberText(attributes, "productId");
+        const std::string resourceId = memberText(purchase, "id");
+        const std::string key = firstNonEmpty({productId, resourceId});
+        if (!type || key.empty() || !keys.insert(key).second) {
+            continue;
         }
-        co_return entities;
-    } catch (...) {
-        rethrowIfOwnerDestroyed(std::current_exception());
-        failure = std::current_exception();
+        const std::string kind
+            = *type == EntityType::nonRenewingSubscription ? "nonRenewingSubscription" : "inAppPurchase";
+        // App Store Connect names an in-app purchase by its "name"; "referenceName" is the
+        // attribute of the older resource.
+        PricingEntity entity = productEntity(
+            bundleId + "|" + kind + "|" + key,
+            firstNonEmpty({memberText(attributes, "referenceName"), memberText(attributes, "name"), key}), *type,
+            baseLadder);
+        setStoreIds(entity, productId, key, resourceId);
+        entities.push_back(std::move(entity));
     }
-    logWarning(kLog, "ASC fetch in-app purchases failed for " + bundleId + ": " + errorOf(failure));
-    co_return std::vector<PricingEntity>{};
+    co_return entities;
 }
 
 QCoro::Task<std::vector<PricingEntity>> AppleCatalogueSync::fetchAppPriceEntities(App app, AppleTerritory baseLadder,
@@ -423,8 +392,8 @@ QCoro::Task<std::vector<PricingEntity>> AppleCatalogueSync::fetchAppPriceEntitie
         rethrowIfOwnerDestroyed(std::current_exception());
         failure = std::current_exception();
     }
-    if (!contains(errorOf(failure), "HTTP 404")) {
-        logWarning(kLog, "ASC fetch app price schedules failed for " + app.bundleId + ": " + errorOf(failure));
+    if (const std::string error = errorText(failure); !contains(error, "HTTP 404")) {
+        logWarning(kLog, "ASC fetch app price schedules failed for " + app.bundleId + ": " + error);
     }
     co_return std::vector<PricingEntity>{};
 }

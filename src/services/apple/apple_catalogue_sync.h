@@ -73,8 +73,6 @@ private:
         std::string name;
     };
 
-    [[nodiscard]] QCoro::Task<std::vector<PricingEntity>> fetchProductsLogged(App app, AppleTerritory baseLadder,
-                                                                              std::string token);
     [[nodiscard]] QCoro::Task<std::vector<PricingEntity>> fetchProductsForApp(App app, AppleTerritory baseLadder,
                                                                               std::string token);
     [[nodiscard]] QCoro::Task<std::vector<PricingEntity>>
@@ -84,6 +82,7 @@ private:
     [[nodiscard]] QCoro::Task<std::vector<PricingEntity>> fetchAppPriceEntities(App app, AppleTerritory baseLadder,
                                                                                 std::string token);
     [[nodiscard]] QCoro::Task<AppMetadata> fetchMetadata(App app);
+    [[nodiscard]] QCoro::Task<std::optional<std::string>> lookUpAppIconUrl(std::string bundleId);
 
     AppleTransport& transport_;
     HttpClient& http_;

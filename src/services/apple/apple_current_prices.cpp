@@ -70,13 +70,7 @@ QCoro::Task<std::vector<StorePrice>> AppleCurrentPrices::fetchOfKind(PricingEnti
         if (!resolved) {
             co_return std::vector<StorePrice>{};
         }
-        std::vector<StorePrice> prices
-            = co_await fetchNonRenewingSubscriptionPrices(entity, token, reference, *resolved);
-        alive.check();
-        if (!prices.empty()) {
-            co_return prices;
-        }
-        co_return co_await fetchInAppPurchaseLikePrices(bundleId, entity, token, reference, std::move(resolved));
+        co_return co_await fetchNonRenewingSubscriptionPrices(entity, token, reference, *resolved);
     }
     case EntityType::subscription:
         co_return co_await fetchSubscriptionPrices(bundleId, token, reference);
@@ -86,34 +80,25 @@ QCoro::Task<std::vector<StorePrice>> AppleCurrentPrices::fetchOfKind(PricingEnti
 
 QCoro::Task<std::vector<StorePrice>>
 AppleCurrentPrices::fetchInAppPurchaseLikePrices(std::optional<std::string> bundleId, PricingEntity entity,
-                                                 std::string token, EntityReference reference,
-                                                 std::optional<ResolvedResource> preResolved)
+                                                 std::string token, EntityReference reference)
 {
     const Liveness::Token alive = liveness_.token();
-    std::optional<ResolvedResource> resolved = std::move(preResolved);
-    if (!resolved) {
-        resolved = co_await resolver_.resolveInAppPurchaseResource(bundleId.value_or(""), token, reference);
-        alive.check();
-    }
+    const std::optional<ResolvedResource> resolved
+        = co_await resolver_.resolveInAppPurchaseResource(bundleId.value_or(""), token, reference);
+    alive.check();
     if (!resolved) {
         co_return std::vector<StorePrice>{};
     }
     const std::string purchaseId = purchaseIdOf(*resolved, reference);
-    // Loaded once, by the first source that needs them.
-    std::shared_ptr<const TerritoryLadderMap> ladders;
-    if (entity.type != EntityType::nonRenewingSubscription && !purchaseId.empty()) {
-        ladders = co_await ladders_.loadTerritoryLadders(entity.type);
-        alive.check();
+    const std::shared_ptr<const TerritoryLadderMap> ladders = co_await ladders_.loadTerritoryLadders(entity.type);
+    alive.check();
+    if (!purchaseId.empty()) {
         std::vector<StorePrice> scheduled
             = co_await schedules_.fetchScheduleStorePrices(purchaseId, token, "In-app purchase", ladders);
         alive.check();
         if (!scheduled.empty()) {
             co_return scheduled;
         }
-    }
-    if (!ladders) {
-        ladders = co_await ladders_.loadTerritoryLadders(entity.type);
-        alive.check();
     }
     co_return extractPricesFromResource(resolved->data, resolved->included, *ladders, clock_.now());
 }
@@ -129,8 +114,9 @@ QCoro::Task<std::vector<StorePrice>> AppleCurrentPrices::fetchNonRenewingSubscri
     alive.check();
     const std::string purchaseId = purchaseIdOf(resolved, reference);
     if (purchaseId.empty()) {
+        // Without an id there is no schedule to read, but the answer may still include prices.
         logInfo(kLog, "Non-renewing subscription: missing IAP id for " + entity.id);
-        co_return std::vector<StorePrice>{};
+        co_return extractPricesFromResource(resolved.data, resolved.included, *ladders, clock_.now());
     }
     const std::string type = memberText(memberObject(resolved.data, "attributes"), "inAppPurchaseType");
     const std::string upperType = toUpperAscii(type);

@@ -37,14 +37,15 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchPricesOfKind(PricingEntity entity, std::string bundleId,
                                                                          std::string token, EntityReference reference);
 
-    // The in-app purchase chain: the purchase (found again unless `preResolved`), its schedule,
-    // then the prices its answer includes. Failures propagate.
-    [[nodiscard]] QCoro::Task<std::vector<StorePrice>>
-    fetchInAppPurchaseLikePrices(std::optional<std::string> bundleId, PricingEntity entity, std::string token,
-                                 EntityReference reference, std::optional<ResolvedResource> preResolved = std::nullopt);
+    // The in-app purchase chain: the purchase, its schedule, then the prices its answer includes.
+    // Failures propagate.
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchInAppPurchaseLikePrices(std::optional<std::string> bundleId,
+                                                                                    PricingEntity entity,
+                                                                                    std::string token,
+                                                                                    EntityReference reference);
 
-    // The non-renewing chain over a resolved purchase: its schedule, then the prices its answer
-    // includes. Failures propagate.
+    // The non-renewing chain over a resolved purchase: its schedule (when it has an id), then the
+    // prices its answer includes. Failures propagate.
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchNonRenewingSubscriptionPrices(PricingEntity entity,
                                                                                           std::string token,
                                                                                           EntityReference reference,

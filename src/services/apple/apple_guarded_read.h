@@ -15,7 +15,8 @@ namespace ferrolin {
 // The outcome of a read whose failures must not reach the screens: any failure (but the owner's
 // end) is logged under "AppleClient" as "<failurePrefix><error>" and gives an empty value.
 template <typename T>
-[[nodiscard]] QCoro::Task<T> emptyOnFailure(QCoro::Task<T> read, std::string failurePrefix)
+[[nodiscard]] QCoro::Task<T> emptyOnFailure(QCoro::Task<T> read, std::string failurePrefix,
+                                            LogLevel level = LogLevel::error)
 {
     std::exception_ptr failure;
     try {
@@ -24,7 +25,7 @@ template <typename T>
         rethrowIfOwnerDestroyed(std::current_exception());
         failure = std::current_exception();
     }
-    logError(kAppleLogComponent, failurePrefix + errorText(failure));
+    logLine(level, kAppleLogComponent, failurePrefix + errorText(failure));
     co_return T{};
 }
 

@@ -216,18 +216,10 @@ Json AppleIntroductoryOffers::buildIntroductoryOfferCreateBody(const AppleIntrod
     if (const std::optional<std::string> end = formatApiDate(configuration.endDate)) {
         attributes["endDate"] = *end;
     }
-    const auto toOne = [](const char* type, const std::string& id) {
-        Json data = Json::object();
-        data["type"] = type;
-        data["id"] = id;
-        Json relationship = Json::object();
-        relationship["data"] = std::move(data);
-        return relationship;
-    };
     Json relationships = Json::object();
-    relationships["subscription"] = toOne("subscriptions", subscriptionId);
-    relationships["subscriptionPricePoint"] = toOne("subscriptionPricePoints", pricePointId);
-    relationships["territory"] = toOne("territories", territory);
+    relationships["subscription"] = toOneRelationship("subscriptions", subscriptionId);
+    relationships["subscriptionPricePoint"] = toOneRelationship("subscriptionPricePoints", pricePointId);
+    relationships["territory"] = toOneRelationship("territories", territory);
     Json data = Json::object();
     data["type"] = "subscriptionIntroductoryOffers";
     data["attributes"] = std::move(attributes);

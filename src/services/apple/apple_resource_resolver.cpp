@@ -65,7 +65,6 @@ AppleResourceResolver::resolveInAppPurchaseResource(std::string bundleId, std::s
         std::exception_ptr failure;
         try {
             byId = co_await fetchInAppPurchase(token, *reference.resourceId);
-            alive.check();
         } catch (...) {
             rethrowIfOwnerDestroyed(std::current_exception());
             failure = std::current_exception();

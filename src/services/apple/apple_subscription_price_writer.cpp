@@ -543,13 +543,10 @@ Json AppleSubscriptionPriceWriter::buildSubscriptionPriceCreateBody(
     if (preserveCurrentPrice) {
         attributes["preserveCurrentPrice"] = true;
     }
-    const auto reference = [](const char* type, const std::string& id) {
-        return Json{{"data", Json{{"type", type}, {"id", id}}}};
-    };
     Json relationships = Json::object();
-    relationships["subscription"] = reference("subscriptions", subscriptionId);
-    relationships["subscriptionPricePoint"] = reference("subscriptionPricePoints", pricePointId);
-    relationships["territory"] = reference("territories", territory);
+    relationships["subscription"] = toOneRelationship("subscriptions", subscriptionId);
+    relationships["subscriptionPricePoint"] = toOneRelationship("subscriptionPricePoints", pricePointId);
+    relationships["territory"] = toOneRelationship("territories", territory);
     Json data = Json::object();
     data["type"] = "subscriptionPrices";
     data["attributes"] = std::move(attributes);

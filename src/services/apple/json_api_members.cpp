@@ -34,6 +34,11 @@ std::string relatedId(const Json& relationship)
     return memberText(memberObject(relationship, "data"), "id");
 }
 
+Json toOneRelationship(std::string_view type, const std::string& id)
+{
+    return Json{{"data", Json{{"type", std::string(type)}, {"id", id}}}};
+}
+
 const Json& objectOrEmpty(const Json& parent, std::string_view key)
 {
     const Json* value = optionalObject(parent, key);

@@ -31,6 +31,8 @@ using IncludedIndex = std::map<std::string, Json>;
 
 // Lenient: the trimmed "id" of a relationship's "data" object; empty when there is none.
 [[nodiscard]] std::string relatedId(const Json& relationship);
+// A to-one relationship of a request body, the form relatedId reads: {"data": {"type", "id"}}.
+[[nodiscard]] Json toOneRelationship(std::string_view type, const std::string& id);
 
 // Strict: the object under the key; an empty object when it is absent.
 [[nodiscard]] const Json& objectOrEmpty(const Json& parent, std::string_view key);
