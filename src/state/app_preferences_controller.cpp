@@ -38,19 +38,10 @@ void AppPreferencesController::endTurn()
     next.resume();
 }
 
-void AppPreferencesController::publishStored()
-{
-    try {
-        setState(Preferences::data(service_.load()));
-    } catch (...) {
-        setState(Preferences::error(std::current_exception()));
-    }
-}
-
 QCoro::Task<> AppPreferencesController::load()
 {
     setState(Preferences::loading());
-    publishStored();
+    publishRead([this] { return service_.load(); });
     co_return;
 }
 
@@ -60,7 +51,7 @@ QCoro::Task<> AppPreferencesController::reload()
     co_await takeTurn();
     alive.check();
     setState(Preferences::reloading(state()));
-    publishStored();
+    publishRead([this] { return service_.load(); });
     endTurn();
 }
 

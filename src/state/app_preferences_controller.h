@@ -58,8 +58,6 @@ private:
     void endTurn();
     // One change within its turn.
     void update(const Change& change);
-    // The settings as stored, or the read's error.
-    void publishStored();
     template <typename Field>
     [[nodiscard]] QCoro::Task<> setField(Field AppPreferences::*field, Field value);
 

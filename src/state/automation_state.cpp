@@ -99,12 +99,10 @@ PendingChangeSetsController::PendingChangeSetsController(LocalDatabaseApi& datab
 
 QCoro::Task<> PendingChangeSetsController::load()
 {
-    try {
+    publishRead([this] {
         expireOverdue();
-        setState(AsyncValue<std::vector<PendingChangeSet>>::data(database_.loadPendingChangeSets()));
-    } catch (...) {
-        setState(AsyncValue<std::vector<PendingChangeSet>>::error(std::current_exception()));
-    }
+        return database_.loadPendingChangeSets();
+    });
     co_return;
 }
 
