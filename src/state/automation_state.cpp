@@ -8,14 +8,13 @@
 #include "data/local_db/local_database_api.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
-#include "foundation/text.h"
 #include "logic/automation_rule_evaluator.h"
 #include "logic/automation_time_service.h"
+#include "logic/price_update_rows.h"
 #include "logic/pricing_change_set_builder.h"
 #include "models/automation_evaluation_result.h"
 #include "models/automation_rule.h"
 #include "models/automation_run.h"
-#include "models/iso_mappings.h"
 #include "models/pricing_models.h"
 #include "models/pricing_models_json.h"
 #include "models/store_price.h"
@@ -54,11 +53,7 @@ bool inRuleScope(const AutomationRule& rule, const PricingEntity& entity)
 std::map<std::string, double> pricesByIso3(const std::vector<StorePrice>& prices)
 {
     std::map<std::string, double> result;
-    for (const StorePrice& price : prices) {
-        std::string code = toUpperAscii(trim(price.territoryCode));
-        if (code.size() == 2) {
-            code = iso3ForIso2(code).value_or(code);
-        }
+    for (const auto& [code, price] : buildStorePriceByIso3Map(prices)) {
         result[code] = price.amount;
     }
     return result;
