@@ -15,6 +15,7 @@
 #include "models/automation_evaluation_result.h"
 #include "models/automation_rule.h"
 #include "models/automation_run.h"
+#include "models/pricing_entity_key.h"
 #include "models/pricing_models.h"
 #include "models/pricing_models_json.h"
 #include "models/store_price.h"
@@ -57,11 +58,6 @@ std::map<std::string, double> pricesByIso3(const std::vector<StorePrice>& prices
         result[code] = price.amount;
     }
     return result;
-}
-
-std::string entityKeyOf(const PricingEntity& entity)
-{
-    return std::string(name(entity.platform)) + "::" + entity.connectionId.value_or("none") + "::" + entity.id;
 }
 
 std::set<std::string> asSet(const std::vector<std::string>& values)
@@ -201,7 +197,7 @@ struct AutomationSchedulerController::Impl {
         request.connectionId = entity.connectionId;
         request.currentPrices = pricesByIso3(prices);
         request.entityId = entity.id;
-        request.entityKey = entityKeyOf(entity);
+        request.entityKey = pricingEntityKey(entity);
         request.entityType = entity.type;
         request.id = "change-set::" + run.id;
         request.now = current;
