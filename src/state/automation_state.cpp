@@ -323,10 +323,7 @@ AutomationSchedulerController::AutomationSchedulerController(Sources sources)
         impl->sources.now);
 }
 
-AutomationSchedulerController::~AutomationSchedulerController()
-{
-    runner_.reset();
-}
+AutomationSchedulerController::~AutomationSchedulerController() = default;
 
 void AutomationSchedulerController::run()
 {
