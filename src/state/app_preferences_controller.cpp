@@ -1,7 +1,5 @@
 #include "state/app_preferences_controller.h"
 
-#include <exception>
-
 #include "services/preferences_service.h"
 
 namespace ferrolin {
@@ -17,70 +15,30 @@ AppPreferencesController::AppPreferencesController(PreferencesService& service, 
     , service_(service)
 { }
 
-bool AppPreferencesController::Turn::await_ready() const noexcept
-{
-    if (owner->busy_) {
-        return false;
-    }
-    owner->busy_ = true;
-    return true;
-}
-
-void AppPreferencesController::endTurn()
-{
-    if (waiting_.empty()) {
-        busy_ = false;
-        return;
-    }
-    // The turn passes straight to the next waiter.
-    const std::coroutine_handle<> next = waiting_.front();
-    waiting_.pop_front();
-    next.resume();
-}
-
-void AppPreferencesController::publishStored()
-{
-    try {
-        setState(Preferences::data(service_.load()));
-    } catch (...) {
-        setState(Preferences::error(std::current_exception()));
-    }
-}
-
 QCoro::Task<> AppPreferencesController::load()
 {
     setState(Preferences::loading());
-    publishStored();
+    publishRead([this] { return service_.load(); });
     co_return;
 }
 
 QCoro::Task<> AppPreferencesController::reload()
 {
     const Liveness::Token alive = liveness().token();
-    co_await takeTurn();
+    const TurnQueue::Turn turn = turns_.take();
+    co_await turn.ready();
     alive.check();
     setState(Preferences::reloading(state()));
-    publishStored();
-    endTurn();
+    publishRead([this] { return service_.load(); });
 }
 
 QCoro::Task<> AppPreferencesController::updatePreferences(Change change)
 {
     const Liveness::Token alive = liveness().token();
-    co_await takeTurn();
+    const TurnQueue::Turn turn = turns_.take();
+    co_await turn.ready();
     alive.check();
-    std::exception_ptr failure;
-    try {
-        update(change);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (alive.alive()) {
-        endTurn();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    update(change);
 }
 
 void AppPreferencesController::update(const Change& change)

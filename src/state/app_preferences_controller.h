@@ -1,10 +1,9 @@
 #pragma once
 
-#include <coroutine>
-#include <deque>
 #include <functional>
 
 #include "models/app_preferences.h"
+#include "services/support/turn_queue.h"
 #include "state/async_state_controller.h"
 
 namespace ferrolin {
@@ -47,25 +46,14 @@ public:
     [[nodiscard]] QCoro::Task<> setThemeMode(ThemeMode mode);
 
 private:
-    // Waits until no other change or reload runs, then holds the turn until endTurn().
-    struct Turn {
-        AppPreferencesController* owner;
-        [[nodiscard]] bool await_ready() const noexcept;
-        void await_suspend(std::coroutine_handle<> waiter) { owner->waiting_.push_back(waiter); }
-        void await_resume() const noexcept { }
-    };
-    [[nodiscard]] Turn takeTurn() { return Turn{this}; }
-    void endTurn();
     // One change within its turn.
     void update(const Change& change);
-    // The settings as stored, or the read's error.
-    void publishStored();
     template <typename Field>
     [[nodiscard]] QCoro::Task<> setField(Field AppPreferences::*field, Field value);
 
     PreferencesService& service_;
-    bool busy_ = false;
-    std::deque<std::coroutine_handle<>> waiting_;
+    // Changes and reloads run one at a time, in the order they were asked for.
+    TurnQueue turns_;
 };
 
 }  // namespace ferrolin

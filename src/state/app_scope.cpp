@@ -89,10 +89,16 @@ T& AppScope::provideGiven(T*& slot, const std::shared_ptr<T>& given, const char*
     });
 }
 
-const Clock& AppScope::provideClock(const Clock*& slot, const std::shared_ptr<const Clock>& given)
+template <typename T, typename MakeDefault>
+T& AppScope::provideOr(T*& slot, const std::shared_ptr<T>& given, MakeDefault&& makeDefault)
 {
     return provide(slot,
-                   [&]() -> std::shared_ptr<const Clock> { return given ? given : std::make_shared<SystemClock>(); });
+                   [&]() -> std::shared_ptr<T> { return given ? given : std::forward<MakeDefault>(makeDefault)(); });
+}
+
+const Clock& AppScope::provideClock(const Clock*& slot, const std::shared_ptr<const Clock>& given)
+{
+    return provideOr(slot, given, [] { return std::make_shared<SystemClock>(); });
 }
 
 // ---- Providers -------------------------------------------------------------------------------
@@ -123,10 +129,7 @@ ExchangeRateRepository& AppScope::exchangeRateRepositoryProvider()
 
 AppleClient& AppScope::appleClientProvider()
 {
-    return provide(appleClient_, [this]() -> std::shared_ptr<AppleClient> {
-        if (overrides_.appleClient) {
-            return overrides_.appleClient;
-        }
+    return provideOr(appleClient_, overrides_.appleClient, [this] {
         SecureTokenStore& tokens = secureStoreProvider();
         return std::make_shared<AppStoreConnectClient>(
             tokens, makeHttpClient(), sleeper(), errorLogger(), clock(), assetRepositoryProvider(), assets(),
@@ -136,10 +139,7 @@ AppleClient& AppScope::appleClientProvider()
 
 GoogleClient& AppScope::googleClientProvider()
 {
-    return provide(googleClient_, [this]() -> std::shared_ptr<GoogleClient> {
-        if (overrides_.googleClient) {
-            return overrides_.googleClient;
-        }
+    return provideOr(googleClient_, overrides_.googleClient, [this] {
         SecureTokenStore& tokens = secureStoreProvider();
         LocalAssetRepository& repository = assetRepositoryProvider();
         return std::make_shared<GooglePlayClient>(tokens, repository, makeHttpClient(), errorLogger(), clock(),
@@ -170,12 +170,8 @@ private:
 
 AppleCatalogueSource& AppScope::appleCatalogueProvider()
 {
-    return provide(appleCatalogue_, [this]() -> std::shared_ptr<AppleCatalogueSource> {
-        if (overrides_.appleCatalogue) {
-            return overrides_.appleCatalogue;
-        }
-        return std::make_shared<AppleClientCatalogue>(appleClientProvider());
-    });
+    return provideOr(appleCatalogue_, overrides_.appleCatalogue,
+                     [this] { return std::make_shared<AppleClientCatalogue>(appleClientProvider()); });
 }
 
 ConnectionsController& AppScope::connectionsProvider()
@@ -273,10 +269,7 @@ const Clock& AppScope::automationNowProvider()
 
 CompetitorStoreAdapter& AppScope::competitorStoreAdapterProvider()
 {
-    return provide(competitorStoreAdapter_, [this]() -> std::shared_ptr<CompetitorStoreAdapter> {
-        if (overrides_.competitorStoreAdapter) {
-            return overrides_.competitorStoreAdapter;
-        }
+    return provideOr(competitorStoreAdapter_, overrides_.competitorStoreAdapter, [this] {
         const Clock& now = competitorNowProvider();
         return std::make_shared<AppleCompetitorStoreAdapter>(makeHttpClient(), now);
     });
@@ -286,12 +279,8 @@ CompetitorPriceService& AppScope::competitorPriceServiceProvider()
 {
     return provide(competitorPriceService_, [this] {
         CompetitorStoreAdapter& adapter
-            = provide(competitorLookupAdapter_, [this]() -> std::shared_ptr<CompetitorStoreAdapter> {
-                  if (overrides_.competitorLookupAdapter) {
-                      return overrides_.competitorLookupAdapter;
-                  }
-                  return std::make_shared<AppleCompetitorStoreAdapter>(makeHttpClient(), clock());
-              });
+            = provideOr(competitorLookupAdapter_, overrides_.competitorLookupAdapter,
+                        [this] { return std::make_shared<AppleCompetitorStoreAdapter>(makeHttpClient(), clock()); });
         return std::make_shared<CompetitorPriceService>(adapter);
     });
 }
@@ -483,12 +472,8 @@ Family<EntityType, Computed<StrategyCoverageSnapshot>>& AppScope::strategyCovera
 
 ProgressService& AppScope::progressServiceProvider()
 {
-    return provide(progressService_, [this]() -> std::shared_ptr<ProgressService> {
-        if (overrides_.progressService) {
-            return overrides_.progressService;
-        }
-        return std::make_shared<ProgressService>(clock(), sleeper());
-    });
+    return provideOr(progressService_, overrides_.progressService,
+                     [this] { return std::make_shared<ProgressService>(clock(), sleeper()); });
 }
 
 PricingDraftsController& AppScope::pricingDraftsProvider()
@@ -561,16 +546,12 @@ PendingChangeSetsController& AppScope::pendingChangeSetsProvider()
 
 AppLifecycle& AppScope::lifecycleProvider()
 {
-    return provide(lifecycle_, [this]() -> std::shared_ptr<AppLifecycle> {
-        return overrides_.lifecycle ? overrides_.lifecycle : std::make_shared<AppLifecycle>();
-    });
+    return provideOr(lifecycle_, overrides_.lifecycle, [] { return std::make_shared<AppLifecycle>(); });
 }
 
 const TimeZoneDatabase& AppScope::timeZonesProvider()
 {
-    return provide(timeZones_, [this]() -> std::shared_ptr<const TimeZoneDatabase> {
-        return overrides_.timeZones ? overrides_.timeZones : std::make_shared<QtTimeZoneDatabase>();
-    });
+    return provideOr(timeZones_, overrides_.timeZones, [] { return std::make_shared<QtTimeZoneDatabase>(); });
 }
 
 // ---- Home navigation -------------------------------------------------------------------------
@@ -600,9 +581,7 @@ HomeNavigationController& AppScope::homeNavigationProvider()
 
 Sleeper& AppScope::sleeper()
 {
-    return provide(sleeper_, [this]() -> std::shared_ptr<Sleeper> {
-        return overrides_.sleeper ? overrides_.sleeper : std::make_shared<TimerSleeper>();
-    });
+    return provideOr(sleeper_, overrides_.sleeper, [] { return std::make_shared<TimerSleeper>(); });
 }
 
 ErrorLogger& AppScope::errorLogger()
@@ -622,9 +601,7 @@ const Clock& AppScope::clock()
 
 const AssetBundle& AppScope::assets()
 {
-    return provide(assets_, [this]() -> std::shared_ptr<const AssetBundle> {
-        return overrides_.assets ? overrides_.assets : std::make_shared<QtResourceAssetBundle>();
-    });
+    return provideOr(assets_, overrides_.assets, [] { return std::make_shared<QtResourceAssetBundle>(); });
 }
 
 HttpClient& AppScope::makeHttpClient()

@@ -256,8 +256,12 @@ private:
     // Creates the slot's object on first use with `make()` (a shared_ptr of it) and keeps it.
     template <typename T, typename Make>
     T& provide(T*& slot, Make&& make);
+    // `given` when start-up or a test gave one; else throws StateError "AppScope has no <name>.".
     template <typename T>
     T& provideGiven(T*& slot, const std::shared_ptr<T>& given, const char* name);
+    // `given` when start-up or a test gave one; else what `makeDefault()` builds.
+    template <typename T, typename MakeDefault>
+    T& provideOr(T*& slot, const std::shared_ptr<T>& given, MakeDefault&& makeDefault);
     const Clock& provideClock(const Clock*& slot, const std::shared_ptr<const Clock>& given);
     // The preferences service when start-up gave one and initialised it, else null.
     [[nodiscard]] const PreferencesService* initialisedPreferences();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -16,9 +17,9 @@ namespace ferrolin {
 // It is loading at creation and runs its first load() one event-loop turn later, so a reader
 // that looks right after creating it sees loading, then data or error.
 //
-// A subclass implements load(), which reads its source and publishes through setState(), and
-// its own operations (write to the store first, then load() again; never patch the value in
-// memory). setState() always says changed(), even for an equal value: after an operation the
+// A subclass implements load(), which reads its source and publishes through setState() (or
+// publishRead(), for a read that gives the value or throws), and its own operations (write to
+// the store first, then load() again; never patch the value in memory). setState() always says changed(), even for an equal value: after an operation the
 // list is republished so that watchers rebuild and can show flags kept beside it.
 //
 //     class NotesController : public AsyncStateController<std::vector<Note>> {
@@ -27,8 +28,7 @@ namespace ferrolin {
 //         QCoro::Task<> load() override
 //         {
 //             setState(AsyncValue<std::vector<Note>>::loading());
-//             try { setState(AsyncValue<std::vector<Note>>::data(db_.loadNotes())); }
-//             catch (...) { setState(AsyncValue<std::vector<Note>>::error(std::current_exception())); }
+//             publishRead([this] { return db_.loadNotes(); });
 //             co_return;
 //         }
 //     };
@@ -59,6 +59,17 @@ protected:
     {
         state_ = std::move(state);
         emit changed();
+    }
+
+    // Publishes what `read` returns as data, or what it throws as the error state.
+    template <typename Read>
+    void publishRead(Read&& read)
+    {
+        try {
+            setState(AsyncValue<T>::data(std::forward<Read>(read)()));
+        } catch (...) {
+            setState(AsyncValue<T>::error(std::current_exception()));
+        }
     }
 
     [[nodiscard]] const Liveness& liveness() const { return liveness_; }

@@ -28,11 +28,7 @@ std::vector<AuditLogEntry> AuditLogController::readPage(int offset)
 QCoro::Task<> AuditLogController::load()
 {
     setState(AuditLogValue::loading());
-    try {
-        setState(AuditLogValue::data(readPage(0)));
-    } catch (...) {
-        setState(AuditLogValue::error(std::current_exception()));
-    }
+    publishRead([this] { return readPage(0); });
     co_return;
 }
 

@@ -8,14 +8,14 @@
 #include "data/local_db/local_database_api.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
-#include "foundation/text.h"
 #include "logic/automation_rule_evaluator.h"
 #include "logic/automation_time_service.h"
+#include "logic/price_update_rows.h"
 #include "logic/pricing_change_set_builder.h"
 #include "models/automation_evaluation_result.h"
 #include "models/automation_rule.h"
 #include "models/automation_run.h"
-#include "models/iso_mappings.h"
+#include "models/pricing_entity_key.h"
 #include "models/pricing_models.h"
 #include "models/pricing_models_json.h"
 #include "models/store_price.h"
@@ -54,19 +54,10 @@ bool inRuleScope(const AutomationRule& rule, const PricingEntity& entity)
 std::map<std::string, double> pricesByIso3(const std::vector<StorePrice>& prices)
 {
     std::map<std::string, double> result;
-    for (const StorePrice& price : prices) {
-        std::string code = toUpperAscii(trim(price.territoryCode));
-        if (code.size() == 2) {
-            code = iso3ForIso2(code).value_or(code);
-        }
+    for (const auto& [code, price] : buildStorePriceByIso3Map(prices)) {
         result[code] = price.amount;
     }
     return result;
-}
-
-std::string entityKeyOf(const PricingEntity& entity)
-{
-    return std::string(name(entity.platform)) + "::" + entity.connectionId.value_or("none") + "::" + entity.id;
 }
 
 std::set<std::string> asSet(const std::vector<std::string>& values)
@@ -99,12 +90,10 @@ PendingChangeSetsController::PendingChangeSetsController(LocalDatabaseApi& datab
 
 QCoro::Task<> PendingChangeSetsController::load()
 {
-    try {
+    publishRead([this] {
         expireOverdue();
-        setState(AsyncValue<std::vector<PendingChangeSet>>::data(database_.loadPendingChangeSets()));
-    } catch (...) {
-        setState(AsyncValue<std::vector<PendingChangeSet>>::error(std::current_exception()));
-    }
+        return database_.loadPendingChangeSets();
+    });
     co_return;
 }
 
@@ -208,7 +197,7 @@ struct AutomationSchedulerController::Impl {
         request.connectionId = entity.connectionId;
         request.currentPrices = pricesByIso3(prices);
         request.entityId = entity.id;
-        request.entityKey = entityKeyOf(entity);
+        request.entityKey = pricingEntityKey(entity);
         request.entityType = entity.type;
         request.id = "change-set::" + run.id;
         request.now = current;
@@ -334,10 +323,7 @@ AutomationSchedulerController::AutomationSchedulerController(Sources sources)
         impl->sources.now);
 }
 
-AutomationSchedulerController::~AutomationSchedulerController()
-{
-    runner_.reset();
-}
+AutomationSchedulerController::~AutomationSchedulerController() = default;
 
 void AutomationSchedulerController::run()
 {

@@ -79,7 +79,6 @@ public:
 
     // Starts a run of the due rules without waiting for it.
     void run();
-    [[nodiscard]] AutomationAppOpenScheduler& runner() { return *runner_; }
 
     // Takes one due rule through the pipeline: one run record per rule and due time, one
     // entity, a change set, the rule's verdict, then the rule's next due time. Public so the

@@ -95,11 +95,7 @@ CompetitorWatchController::CompetitorWatchController(Sources sources, QObject* p
 
 QCoro::Task<> CompetitorWatchController::load()
 {
-    try {
-        setState(WatchList::data(sources_.database.loadCompetitorWatchItems()));
-    } catch (...) {
-        setState(WatchList::error(std::current_exception()));
-    }
+    publishRead([this] { return sources_.database.loadCompetitorWatchItems(); });
     co_return;
 }
 

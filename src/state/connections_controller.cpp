@@ -36,11 +36,7 @@ ConnectionsController::ConnectionsController(LocalDatabaseApi& database, QObject
 QCoro::Task<> ConnectionsController::load()
 {
     setState(ConnectionsValue::loading());
-    try {
-        setState(ConnectionsValue::data(database_.loadConnections()));
-    } catch (...) {
-        setState(ConnectionsValue::error(std::current_exception()));
-    }
+    publishRead([this] { return database_.loadConnections(); });
     co_return;
 }
 

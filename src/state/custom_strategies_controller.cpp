@@ -18,11 +18,7 @@ CustomStrategiesController::CustomStrategiesController(LocalDatabaseApi& databas
 QCoro::Task<> CustomStrategiesController::load()
 {
     setState(StrategiesValue::loading());
-    try {
-        setState(StrategiesValue::data(database_.loadCustomStrategies()));
-    } catch (...) {
-        setState(StrategiesValue::error(std::current_exception()));
-    }
+    publishRead([this] { return database_.loadCustomStrategies(); });
     co_return;
 }
 

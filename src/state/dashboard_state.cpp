@@ -62,15 +62,13 @@ PricingDraftsController::PricingDraftsController(LocalDatabaseApi& database, con
 
 QCoro::Task<> PricingDraftsController::load()
 {
-    try {
+    publishRead([this] {
         if (cleanExpiredOnNextLoad_) {
             cleanExpiredOnNextLoad_ = false;
             database_.deleteExpiredPricingDrafts(now_.now().addSeconds(-kDraftLifetimeSeconds));
         }
-        setState(AsyncValue<std::vector<PricingDraft>>::data(database_.loadPricingDrafts()));
-    } catch (...) {
-        setState(AsyncValue<std::vector<PricingDraft>>::error(std::current_exception()));
-    }
+        return database_.loadPricingDrafts();
+    });
     co_return;
 }
 
@@ -90,11 +88,7 @@ ConnectionSyncStatusesController::ConnectionSyncStatusesController(LocalDatabase
 
 QCoro::Task<> ConnectionSyncStatusesController::load()
 {
-    try {
-        setState(AsyncValue<std::vector<ConnectionSyncStatus>>::data(database_.loadConnectionSyncStatuses()));
-    } catch (...) {
-        setState(AsyncValue<std::vector<ConnectionSyncStatus>>::error(std::current_exception()));
-    }
+    publishRead([this] { return database_.loadConnectionSyncStatuses(); });
     co_return;
 }
 

@@ -60,7 +60,6 @@ public:
     // The service is not owned and must outlive the bridge.
     explicit ProgressServiceBridge(ProgressService& service);
 
-    [[nodiscard]] ProgressService& service() const { return service_; }
     [[nodiscard]] int activeOperationCount() const;
 
 private:

@@ -120,10 +120,6 @@ public:
     // The key's instance, created on first use; the handle keeps it watched.
     [[nodiscard]] Handle watch(const Key& key) { return Handle(state_, entryFor(key)); }
 
-    // The key's instance without watching it; created when there is none (an autoDispose one
-    // then goes one turn later unless someone watches it).
-    [[nodiscard]] Instance& read(const Key& key) { return *watch(key); }
-
     // The key's instance when one exists; never creates one.
     [[nodiscard]] Instance* find(const Key& key) const
     {

@@ -4,6 +4,8 @@
 
 namespace ferrolin {
 
+namespace {
+
 PricingOptions initialPricingOptions(const PreferencesService* preferences)
 {
     PricingOptions options;
@@ -14,6 +16,8 @@ PricingOptions initialPricingOptions(const PreferencesService* preferences)
     }
     return options;
 }
+
+}  // namespace
 
 PricingOptionsNotifier::PricingOptionsNotifier(const PreferencesService* preferences, QObject* parent)
     : StateCell<PricingOptions>(initialPricingOptions(preferences), parent)

@@ -32,8 +32,4 @@ public:
     void replace(const PricingOptions& options);
 };
 
-// The initial options: the defaults, or the preferences' base country, smoothing exponent and
-// nearest-rank choice when `preferences` is given and initialised.
-[[nodiscard]] PricingOptions initialPricingOptions(const PreferencesService* preferences);
-
 }  // namespace ferrolin

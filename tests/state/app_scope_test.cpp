@@ -54,6 +54,18 @@ private:
     std::vector<std::string>* log_;
 };
 
+// The connected Google Play account "g1".
+void addPlayAccount(AppScope& scope)
+{
+    scope.databaseProvider().upsertConnection({.id = "g1",
+                                               .platform = StorePlatform::google,
+                                               .label = "Play",
+                                               .createdAt = DateTime::utc(2025, 1, 1),
+                                               .connected = true,
+                                               .accountIdentifier = std::nullopt,
+                                               .isPrimary = false});
+}
+
 class NoAppleCatalogue : public AppleCatalogueSource {
 public:
     [[nodiscard]] QCoro::Task<AppleCatalogue> fetchEntities(std::string) override { co_return AppleCatalogue{}; }
@@ -169,13 +181,7 @@ TEST_F(AppScopeTest, TheCatalogueReadsTheScopesAccountsAndApps)
     given.googleClient = std::make_shared<FakeGoogleClient>();
     given.appleCatalogue = std::make_shared<NoAppleCatalogue>();
     AppScope scope(given);
-    scope.databaseProvider().upsertConnection({.id = "g1",
-                                               .platform = StorePlatform::google,
-                                               .label = "Play",
-                                               .createdAt = DateTime::utc(2025, 1, 1),
-                                               .connected = true,
-                                               .accountIdentifier = std::nullopt,
-                                               .isPrimary = false});
+    addPlayAccount(scope);
     PricingEntitiesController& catalogue = scope.pricingEntitiesProvider();
     runOneTurn();
 
@@ -196,13 +202,7 @@ TEST_F(AppScopeTest, TheAppCatalogueFollowsTheCatalogueAndTheSelectedStore)
     given.googleClient = google;
     given.appleCatalogue = std::make_shared<NoAppleCatalogue>();
     AppScope scope(given);
-    scope.databaseProvider().upsertConnection({.id = "g1",
-                                               .platform = StorePlatform::google,
-                                               .label = "Play",
-                                               .createdAt = DateTime::utc(2025, 1, 1),
-                                               .connected = true,
-                                               .accountIdentifier = std::nullopt,
-                                               .isPrimary = false});
+    addPlayAccount(scope);
     Computed<std::vector<AppCatalogEntry>>& apps = scope.appCatalogProvider();
     EXPECT_TRUE(apps.value().isLoading());
     runOneTurn();

@@ -73,6 +73,14 @@ class AutomationStateTest : public test::PricingScopeTest {
 protected:
     AutomationStateTest()
     {
+        addAccount();
+        apple->currentPrices = {StorePrice{.territoryCode = "DEU", .currencyCode = "EUR", .amount = 0.5},
+                                StorePrice{.territoryCode = "fr", .currencyCode = "EUR", .amount = 0.5}};
+    }
+
+    // The connected App Store account "acc1" that the products belong to.
+    void addAccount()
+    {
         database->upsertConnection(AppConnection{.id = "acc1",
                                                  .platform = StorePlatform::apple,
                                                  .label = "Acme",
@@ -80,8 +88,6 @@ protected:
                                                  .connected = true,
                                                  .accountIdentifier = std::nullopt,
                                                  .isPrimary = false});
-        apple->currentPrices = {StorePrice{.territoryCode = "DEU", .currencyCode = "EUR", .amount = 0.5},
-                                StorePrice{.territoryCode = "fr", .currencyCode = "EUR", .amount = 0.5}};
     }
 
     AppScope& makeScope(const std::vector<PricingEntity>& catalogue = {product("com.example|iap|1", "acc1")})
@@ -240,13 +246,7 @@ TEST_F(AutomationStateTest, OutcomesOfOneRule)
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.name);
         database = std::make_shared<AutomationDatabase>();
-        database->upsertConnection(AppConnection{.id = "acc1",
-                                                 .platform = StorePlatform::apple,
-                                                 .label = "Acme",
-                                                 .createdAt = DateTime::utc(2025, 1, 1),
-                                                 .connected = true,
-                                                 .accountIdentifier = std::nullopt,
-                                                 .isPrimary = false});
+        addAccount();
         if (c.name == "no current price blocks") {
             apple->currentPrices.clear();
         }
