@@ -286,7 +286,7 @@ std::string PppComputer::resolveBaseTerritoryCode(std::string_view baseCountryCo
     if (baseCountryCode.size() == 3) {
         return code;
     }
-    return iso3ForIso2(code).value_or(code);
+    return iso3OrSame(code);
 }
 
 std::string PppComputer::baseCurrency(const LadderSet& ladders, const PricingOptions& options)

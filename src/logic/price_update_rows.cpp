@@ -22,13 +22,7 @@ bool samePrice(double left, double right)
 
 std::string storePriceKey(const std::string& territoryCode)
 {
-    std::string key = upperTrimmed(territoryCode);
-    if (key.size() == 2) {
-        if (auto iso3 = iso3ForIso2(key)) {
-            return *iso3;
-        }
-    }
-    return key;
+    return iso3OrSame(upperTrimmed(territoryCode));
 }
 
 std::optional<double> currentPrice(const TerritoryPricing& row, const StorePrice* storePrice)

@@ -40,11 +40,7 @@ SubscriptionPlanAvailabilitySnapshot::territoriesForPricing(std::string_view pla
 
 std::string planTerritoryCode(std::string_view code)
 {
-    const std::string upper = upperTrimmed(code);
-    if (upper.size() == 2) {
-        return iso3ForIso2(upper).value_or(upper);
-    }
-    return upper;
+    return iso3OrSame(upperTrimmed(code));
 }
 
 std::set<std::string> territoryIdsFromRelationship(const Json& item)

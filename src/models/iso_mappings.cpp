@@ -97,4 +97,9 @@ std::optional<std::string> iso2ForIso3(std::string_view iso3)
     return lookup(iso3ToIso2(), iso3);
 }
 
+std::string iso3OrSame(std::string_view code)
+{
+    return iso3ForIso2(code).value_or(std::string(code));
+}
+
 }  // namespace ferrolin

@@ -31,4 +31,7 @@ extern const std::array<IsoCodePair, 250> iso2ToIso3;
 [[nodiscard]] std::optional<std::string> iso3ForIso2(std::string_view iso2);
 [[nodiscard]] std::optional<std::string> iso2ForIso3(std::string_view iso3);
 
+// A territory key in alpha-3 form: a known alpha-2 code is mapped, anything else is kept as given.
+[[nodiscard]] std::string iso3OrSame(std::string_view code);
+
 }  // namespace ferrolin

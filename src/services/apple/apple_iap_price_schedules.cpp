@@ -105,7 +105,7 @@ std::optional<TerritoryCodes> territoryCodes(const std::string& country, const s
         return TerritoryCodes{.iso3 = country, .iso2 = iso2ForIso3(country)};
     }
     if (territoryId.size() == 2) {
-        return TerritoryCodes{.iso3 = iso3ForIso2(territoryId).value_or(territoryId), .iso2 = territoryId};
+        return TerritoryCodes{.iso3 = iso3OrSame(territoryId), .iso2 = territoryId};
     }
     if (territoryId.size() == 3) {
         return TerritoryCodes{.iso3 = territoryId, .iso2 = iso2ForIso3(territoryId)};

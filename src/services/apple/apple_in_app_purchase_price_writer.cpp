@@ -119,7 +119,7 @@ std::pair<std::string, std::optional<std::string>> catalogKeys(const std::string
         return {territory, iso2ForIso3(territory)};
     }
     if (territory.size() == 2) {
-        return {iso3ForIso2(territory).value_or(territory), territory};
+        return {iso3OrSame(territory), territory};
     }
     return {toUpperAscii(relatedId(memberObject(memberObject(item, "relationships"), "territory"))), std::nullopt};
 }
@@ -331,15 +331,13 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
                                             PricedRows priced)
 {
     const std::string today = usPacificToday(clock_.now());
-    const std::string base3
-        = baseTerritory.size() == 2 ? iso3ForIso2(baseTerritory).value_or(baseTerritory) : baseTerritory;
+    const std::string base3 = iso3OrSame(baseTerritory);
     std::vector<IapScheduledPrice> changes;
     for (const IapManualPriceDraft& draft : priced.drafts) {
-        changes.push_back(
-            IapScheduledPrice{.territory = toUpperAscii(iso3ForIso2(draft.territory).value_or(draft.territory)),
-                              .pricePointId = draft.pricePointId,
-                              .startDate = draft.startDate,
-                              .endDate = std::nullopt});
+        changes.push_back(IapScheduledPrice{.territory = toUpperAscii(iso3OrSame(draft.territory)),
+                                            .pricePointId = draft.pricePointId,
+                                            .startDate = draft.startDate,
+                                            .endDate = std::nullopt});
     }
     const std::vector<IapScheduledPrice> schedule = mergeSchedule(existing, changes, today);
     const bool baseCoveredFromNow = std::ranges::any_of(
@@ -581,11 +579,10 @@ QCoro::Task<std::vector<IapScheduledPrice>> AppleInAppPurchasePriceWriter::fetch
             const std::string text = memberText(attributes, key);
             return text.empty() ? std::nullopt : std::optional<std::string>(text.substr(0, 10));
         };
-        prices.push_back(IapScheduledPrice{
-            .territory = territory.size() == 2 ? iso3ForIso2(territory).value_or(territory) : territory,
-            .pricePointId = pointId,
-            .startDate = date("startDate"),
-            .endDate = date("endDate")});
+        prices.push_back(IapScheduledPrice{.territory = iso3OrSame(territory),
+                                           .pricePointId = pointId,
+                                           .startDate = date("startDate"),
+                                           .endDate = date("endDate")});
     }
     co_return prices;
 }

@@ -55,11 +55,6 @@ std::optional<DateTime> startDateOf(const Json& attributes)
     return parsed ? std::optional<DateTime>(parsed->toUtc()) : std::nullopt;
 }
 
-std::string iso3OrSame(const std::string& code)
-{
-    return iso3ForIso2(code).value_or(code);
-}
-
 std::string keyList(const Json& object)
 {
     std::vector<std::string> keys;
@@ -196,7 +191,7 @@ std::optional<std::string> extractTerritoryIso3FromItem(const Json& item, const 
     if (const Json* territory = includedResource(index, "territories", territoryId)) {
         const std::string country = toUpperAscii(trimmedText(objectOrEmpty(*territory, "attributes"), "countryCode"));
         if (!country.empty()) {
-            return country.size() == 2 ? iso3OrSame(country) : country;
+            return iso3OrSame(country);
         }
     }
     const std::string upper = toUpperAscii(territoryId);
