@@ -6,6 +6,7 @@
 
 #include "fakes/fake_http_client.h"
 #include "fakes/fake_quentra_server.h"
+#include "fakes/held_request_support.h"
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "foundation/json.h"
@@ -19,16 +20,6 @@ namespace {
 constexpr const char* kApi = "https://quentra.test";
 constexpr const char* kWeb = "https://web.quentra.test";
 constexpr const char* kKey = "qk_live_secret";
-
-std::string failureText(QCoro::Task<RemoteConfigResponseModel> task)
-{
-    try {
-        waitFor(std::move(task));
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no failure";
-}
 
 struct ClientFixture : ::testing::Test {
     FakeHttpClient http;
@@ -87,7 +78,7 @@ TEST_F(ClientFixture, RequestTurnsEveryFailureIntoItsText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange(*this);
-        EXPECT_EQ(failureText(fetchConfig()), c.expected);
+        EXPECT_EQ(test::failureOf(fetchConfig()), c.expected);
     }
     for (const HttpRequest& request : http.requests()) {
         EXPECT_EQ(request.header("Content-Type"), "application/json");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/held_request_support.h"
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
@@ -56,17 +57,6 @@ private:
     std::vector<std::string> finished_;
 };
 
-template <typename T>
-std::string failureText(QCoro::Task<T> task)
-{
-    try {
-        waitFor(std::move(task));
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no failure";
-}
-
 TEST(WhenAll, RunsTogetherAndGivesResultsInInputOrder)
 {
     Steps steps;
@@ -89,7 +79,7 @@ TEST(WhenAll, WaitsForAllThenRethrowsTheFirstFailureInInputOrder)
     tasks.push_back(steps.failure("third", 1));
     tasks.push_back(steps.value("4", 4));
 
-    EXPECT_EQ(failureText(whenAll(std::move(tasks))), "Exception: second");
+    EXPECT_EQ(test::failureOf(whenAll(std::move(tasks))), "Exception: second");
     EXPECT_EQ(steps.finished(), (std::vector<std::string>{"third", "1", "second", "4"}));
 }
 
@@ -101,7 +91,7 @@ TEST(WhenAll, VoidTasksWaitForAllAndRethrowTheFirstFailure)
     tasks.push_back(steps.action("b", 3, true));
     tasks.push_back(steps.action("c", 1, true));
 
-    EXPECT_EQ(failureText(whenAll(std::move(tasks))), "Bad state: b");
+    EXPECT_EQ(test::failureOf(whenAll(std::move(tasks))), "Bad state: b");
     EXPECT_EQ(steps.finished(), (std::vector<std::string>{"c", "a", "b"}));
 
     std::vector<QCoro::Task<>> fine;
@@ -161,8 +151,8 @@ TEST(SharedTask, VoidTasksShareCompletionAndFailure)
     waitFor(done.get());
     EXPECT_NO_THROW(waitFor(done.get()));
     EXPECT_TRUE(done.isDone());
-    EXPECT_EQ(failureText(failed.get()), "Bad state: lost");
-    EXPECT_EQ(failureText(failed.get()), "Bad state: lost");
+    EXPECT_EQ(test::failureOf(failed.get()), "Bad state: lost");
+    EXPECT_EQ(test::failureOf(failed.get()), "Bad state: lost");
 }
 
 TEST(SharedTask, ATaskThatFinishedAtOnceIsDoneAtOnce)
@@ -242,8 +232,8 @@ TEST(InFlight, AFailureIsSharedAndThenForgotten)
     QCoro::Task<std::string> first = inFlight.share("USD", [&] { return steps.failure("down", 1); });
     QCoro::Task<std::string> joined = inFlight.share("USD", [&] { return steps.value("never", 1); });
 
-    EXPECT_EQ(failureText(std::move(first)), "Exception: down");
-    EXPECT_EQ(failureText(std::move(joined)), "Exception: down");
+    EXPECT_EQ(test::failureOf(std::move(first)), "Exception: down");
+    EXPECT_EQ(test::failureOf(std::move(joined)), "Exception: down");
     EXPECT_EQ(inFlight.size(), 0u);
     EXPECT_EQ(waitFor(inFlight.share("USD", [&] { return steps.value("up", 1); })), "up");
 }
@@ -339,7 +329,7 @@ TEST(Liveness, ACoroutineResumingAfterItsOwnerDiedThrowsWithoutTouchingIt)
     QCoro::Task<std::string> running = service->work();
     service.reset();
 
-    EXPECT_EQ(failureText(std::move(running)), "Service was destroyed while its work was running.");
+    EXPECT_EQ(test::failureOf(std::move(running)), "Service was destroyed while its work was running.");
 }
 
 }  // namespace
