@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "data/local_assets/asset_formats.h"
 #include "data/local_assets/local_asset_repository.h"
 #include "event_loop_bench.h"
 #include "fakes/fake_app_store_connect.h"
@@ -27,7 +28,6 @@
 #include "fakes/test_ec_key.h"
 #include "foundation/asset_bundle.h"
 #include "foundation/clock.h"
-#include "foundation/json.h"
 #include "foundation/log.h"
 #include "models/pricing_models.h"
 #include "services/apple/app_store_connect_client.h"
@@ -48,10 +48,10 @@ constexpr const char* kSubscriptionId = "6450000001";
 std::vector<std::string> appStoreTerritories()
 {
     const DirectoryAssetBundle bundle(FERROLIN_ASSETS_DIR "/..");
-    const Json list = parseJson(bundle.loadString("assets/data/apple_territories.json"));
     std::vector<std::string> codes;
-    for (const Json& entry : list.at("territories")) {
-        codes.push_back(entry.at("code").get<std::string>());
+    for (const AppStoreTerritory& territory :
+         appStoreTerritoriesFromAssetText(bundle.loadString("assets/data/apple_territories.json"))) {
+        codes.push_back(territory.code);
     }
     return codes;
 }
