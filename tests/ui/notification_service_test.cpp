@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/manual_sleeper.h"
-#include "ui/widgets/app_toast.h"
+#include "ui/design_system/app_toast.h"
 
 namespace ferrolin {
 namespace {

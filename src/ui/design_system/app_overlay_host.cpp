@@ -17,8 +17,8 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/app_toast.h"
 #include "ui/design_system/flow_layout.h"
-#include "ui/widgets/app_toast.h"
 
 namespace ferrolin {
 namespace {

@@ -9,12 +9,12 @@
 #include <algorithm>
 
 #include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/flow_layout.h"
 #include "ui/design_system/navigator.h"
-#include "ui/widgets/app_icon_button.h"
 #include "utils/localization.h"
 
 namespace ferrolin {

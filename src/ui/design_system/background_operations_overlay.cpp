@@ -8,11 +8,11 @@
 
 #include "services/progress_service.h"
 #include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
-#include "ui/widgets/app_icon_button.h"
 #include "utils/localization.h"
 
 namespace ferrolin {

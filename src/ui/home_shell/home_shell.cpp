@@ -11,12 +11,12 @@
 #include "services/support/task_helpers.h"
 #include "state/app_preferences_controller.h"
 #include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/navigator.h"
-#include "ui/widgets/app_icon_button.h"
 #include "ui/widgets/app_responsive_builder.h"
 #include "utils/localization.h"
 

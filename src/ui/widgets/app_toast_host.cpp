@@ -6,7 +6,7 @@
 
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"
-#include "ui/widgets/app_toast.h"
+#include "ui/design_system/app_toast.h"
 
 namespace ferrolin {
 namespace {

@@ -12,11 +12,11 @@
 #include "services/progress_service.h"
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_toast.h"
 #include "ui/design_system/background_operations_overlay.h"
 #include "ui/design_system/ui_kit_fixture.h"
-#include "ui/widgets/app_icon_button.h"
-#include "ui/widgets/app_toast.h"
 #include "ui/widgets/app_toast_host.h"
 
 namespace ferrolin {

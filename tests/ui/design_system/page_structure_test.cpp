@@ -13,6 +13,7 @@
 
 #include "fakes/task_test_support.h"
 #include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_responsive_grid.h"
 #include "ui/design_system/app_sections.h"
@@ -20,7 +21,6 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/ui_kit_fixture.h"
-#include "ui/widgets/app_icon_button.h"
 
 namespace ferrolin {
 namespace {

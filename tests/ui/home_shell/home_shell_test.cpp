@@ -12,11 +12,11 @@
 #include "services/support/in_memory_key_value_store.h"
 #include "state/app_preferences_controller.h"
 #include "state/state_test_support.h"
+#include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/system_appearance.h"
 #include "ui/design_system/ui_kit_fixture.h"
-#include "ui/widgets/app_icon_button.h"
 
 namespace ferrolin {
 namespace {

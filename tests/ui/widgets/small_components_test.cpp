@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/design_system/app_color_tokens.h"
-#include "ui/widgets/app_icon_button.h"
+#include "ui/design_system/app_icon_button.h"
 #include "ui/widgets/app_responsive_builder.h"
 #include "ui/widgets/dismiss_keyboard_on_tap_outside.h"
 #include "ui/widgets/platform_logo.h"

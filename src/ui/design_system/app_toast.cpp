@@ -1,4 +1,4 @@
-#include "ui/widgets/app_toast.h"
+#include "ui/design_system/app_toast.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/widgets/app_icon_button.h"
+#include "ui/design_system/app_icon_button.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
