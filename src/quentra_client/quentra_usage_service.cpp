@@ -1,4 +1,4 @@
-#include "services/quentra_usage_service.h"
+#include "quentra_client/quentra_usage_service.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -36,7 +36,9 @@ struct QuentraUsageContext {
 // Usage events and the service's remote configuration, through the one service client of the
 // process. Without an API key there is no client: nothing is sent, no user id is made, and the
 // remote configuration is empty.
-class QuentraUsageService : public QuentraService {
+class QuentraUsageService
+    : public QuentraService
+    , public QuentraRemoteConfigSource {
 public:
     // The HTTP client, preferences store and clock are not owned and must outlive this object.
     // `apiKey` is the QUENTRA_API_KEY read from the configuration file at run time, if any;
@@ -64,10 +66,10 @@ public:
                                                 std::optional<int> affectedTerritoryCount);
 
     // The service's configuration object; empty without a client or on a failed fetch.
-    [[nodiscard]] QCoro::Task<Json> getRemoteConfig();
+    [[nodiscard]] QCoro::Task<Json> getRemoteConfig() override;
 
     // "isGooglePlayOpen" of the last fetched configuration when it is a boolean.
-    [[nodiscard]] std::optional<bool> isGooglePlayOpenRemoteConfig() const;
+    [[nodiscard]] std::optional<bool> isGooglePlayOpenRemoteConfig() const override;
 
     [[nodiscard]] bool hasClient() const { return client_ != nullptr; }
 

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "foundation/json_fwd.h"
 #include "models/pricing_enums.h"
 #include "services/quentra_event.h"
 
@@ -19,6 +20,18 @@ public:
                                                  std::optional<EntityType> entityType,
                                                  std::optional<int> affectedTerritoryCount)
         = 0;
+};
+
+// The maker's service's own switches, as the usage-event client fetches them. The services layer
+// owns this seam so that it never reaches up into the service client that implements it.
+class QuentraRemoteConfigSource {
+public:
+    virtual ~QuentraRemoteConfigSource() = default;
+
+    // The service's configuration object; empty without a client or on a failed fetch.
+    [[nodiscard]] virtual QCoro::Task<Json> getRemoteConfig() = 0;
+    // "isGooglePlayOpen" of the last fetched configuration when it is a boolean.
+    [[nodiscard]] virtual std::optional<bool> isGooglePlayOpenRemoteConfig() const = 0;
 };
 
 }  // namespace ferrolin

@@ -7,7 +7,7 @@
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "services/http/http_client.h"
-#include "services/quentra_usage_service.h"
+#include "services/quentra_service.h"
 
 namespace ferrolin {
 
@@ -32,7 +32,7 @@ Json RemoteConfig::toJson() const
     return json;
 }
 
-RemoteConfigService::RemoteConfigService(QuentraUsageService& quentra, HttpClient& http, const Clock& clock,
+RemoteConfigService::RemoteConfigService(QuentraRemoteConfigSource& quentra, HttpClient& http, const Clock& clock,
                                          std::string legacyBaseUrl)
     : quentra_(quentra)
     , http_(http)

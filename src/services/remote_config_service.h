@@ -14,7 +14,7 @@ namespace ferrolin {
 
 class Clock;
 class HttpClient;
-class QuentraUsageService;
+class QuentraRemoteConfigSource;
 
 // Switches the maker can turn remotely.
 struct RemoteConfig {
@@ -32,7 +32,7 @@ struct RemoteConfig {
 class RemoteConfigService {
 public:
     // None of the references is owned; each must outlive this object.
-    RemoteConfigService(QuentraUsageService& quentra, HttpClient& http, const Clock& clock,
+    RemoteConfigService(QuentraRemoteConfigSource& quentra, HttpClient& http, const Clock& clock,
                         std::string legacyBaseUrl = std::string(kQuentraWebBaseUrl));
     ~RemoteConfigService();
     RemoteConfigService(const RemoteConfigService&) = delete;
@@ -54,7 +54,7 @@ private:
     [[nodiscard]] QCoro::Task<std::optional<RemoteConfig>> fetchFromService();
     [[nodiscard]] QCoro::Task<RemoteConfig> fetchLegacy();
 
-    QuentraUsageService& quentra_;
+    QuentraRemoteConfigSource& quentra_;
     HttpClient& http_;
     const Clock& clock_;
     std::string legacyBaseUrl_;

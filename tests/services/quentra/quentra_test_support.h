@@ -8,7 +8,7 @@
 #include "fakes/fake_http_client.h"
 #include "fakes/fake_quentra_server.h"
 #include "foundation/clock.h"
-#include "services/quentra_usage_service.h"
+#include "quentra_client/quentra_usage_service.h"
 
 namespace ferrolin {
 
