@@ -1,6 +1,17 @@
 #include "ui/pricing_editor/searchable_price_filter_model.h"
 
+#include <optional>
+#include <utility>
+
+#include "ui/design_system/async_list_model.h"
+
 namespace ferrolin {
+namespace {
+
+// The column the search reads: the option's normalised search text.
+constexpr int kSearchColumn = 1;
+
+}  // namespace
 
 QString normalizeSearch(const QString& text)
 {
@@ -16,15 +27,26 @@ QString normalizeSearch(const QString& text)
 }
 
 SearchablePriceFilterModel::SearchablePriceFilterModel(QObject* parent)
-    : QAbstractListModel(parent)
-{ }
+    : QSortFilterProxyModel(parent)
+    , options_(new AsyncListModel<SearchablePriceOption>(
+          {{.titleKey = std::nullopt, .text = [](const SearchablePriceOption& option) { return option.label; }},
+           {.titleKey = std::nullopt,
+            .text = [](const SearchablePriceOption& option) { return normalizeSearch(option.searchText); }}},
+          nullptr, this))
+{
+    options_->setState(AsyncValue<std::vector<SearchablePriceOption>>::data({}));
+    setSourceModel(options_);
+    setFilterKeyColumn(kSearchColumn);
+}
 
 void SearchablePriceFilterModel::setOptions(std::vector<SearchablePriceOption> options)
 {
-    beginResetModel();
-    options_ = std::move(options);
-    refilter();
-    endResetModel();
+    options_->setState(AsyncValue<std::vector<SearchablePriceOption>>::data(std::move(options)));
+}
+
+const std::vector<SearchablePriceOption>& SearchablePriceFilterModel::options() const
+{
+    return *options_->state().dataOrNull();
 }
 
 void SearchablePriceFilterModel::setSearchText(const QString& text)
@@ -32,48 +54,21 @@ void SearchablePriceFilterModel::setSearchText(const QString& text)
     if (text == searchText_) {
         return;
     }
-    beginResetModel();
     searchText_ = text;
-    refilter();
-    endResetModel();
+    setFilterFixedString(normalizeSearch(text));
 }
 
 const SearchablePriceOption& SearchablePriceFilterModel::shownOption(int row) const
 {
-    return options_.at(shown_.at(static_cast<size_t>(row)));
-}
-
-int SearchablePriceFilterModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+    return options_->item(mapToSource(index(row, 0)).row());
 }
 
 QVariant SearchablePriceFilterModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
-        return {};
+    if (role == ValueRole) {
+        return checkIndex(index, CheckIndexOption::IndexIsValid) ? shownOption(index.row()).value : QVariant();
     }
-    const SearchablePriceOption& option = shownOption(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return option.label;
-    case ValueRole:
-        return option.value;
-    default:
-        return {};
-    }
-}
-
-void SearchablePriceFilterModel::refilter()
-{
-    shown_.clear();
-    const QString needle = normalizeSearch(searchText_);
-    for (size_t index = 0; index < options_.size(); ++index) {
-        if (needle.isEmpty() || normalizeSearch(options_[index].searchText).contains(needle)) {
-            shown_.push_back(index);
-        }
-    }
+    return QSortFilterProxyModel::data(index, role);
 }
 
 }  // namespace ferrolin
