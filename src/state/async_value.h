@@ -2,10 +2,11 @@
 
 #include <exception>
 #include <optional>
-#include <string>
 #include <utility>
 
 #include "foundation/errors.h"
+#include "services/support/safe_error.h"
+#include "services/support/safe_error_service.h"
 
 namespace ferrolin {
 
@@ -53,9 +54,14 @@ public:
         return *value_;
     }
 
+    // The raw failure, for logs and for callers that rethrow it; never for a widget.
     [[nodiscard]] std::exception_ptr error() const { return error_; }
-    // The text form of the error (errorText), empty unless in error.
-    [[nodiscard]] std::string errorMessage() const { return error_ ? errorText(error_) : std::string(); }
+    // The failure in the form fit to show (SafeErrorService::sanitize); empty unless in error.
+    // Screens put its code into a localized text; the raw error text may hold a store's answer.
+    [[nodiscard]] std::optional<SafeError> safeError() const
+    {
+        return hasError() ? std::optional(SafeErrorService::sanitize(error_)) : std::nullopt;
+    }
 
     // Errors compare by identity: the same failure published twice is equal.
     bool operator==(const AsyncValue&) const = default;

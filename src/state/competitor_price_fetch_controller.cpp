@@ -22,40 +22,6 @@ std::vector<std::string> everyMarket()
 
 }  // namespace
 
-CompetitorFetchState CompetitorFetchState::copyWith(Changes changes) const
-{
-    CompetitorFetchState next = *this;
-    if (changes.clearError) {
-        next.errorCode.reset();
-        next.errorArgs.clear();
-    }
-    if (changes.isLoading) {
-        next.isLoading = *changes.isLoading;
-    }
-    if (changes.progress) {
-        next.progress = *changes.progress;
-    }
-    if (changes.total) {
-        next.total = *changes.total;
-    }
-    if (changes.statusCode) {
-        next.statusCode = changes.statusCode;
-    }
-    if (changes.statusArgs) {
-        next.statusArgs = std::move(*changes.statusArgs);
-    }
-    if (changes.result) {
-        next.result = std::move(changes.result);
-    }
-    if (changes.errorCode) {
-        next.errorCode = changes.errorCode;
-    }
-    if (changes.errorArgs) {
-        next.errorArgs = std::move(*changes.errorArgs);
-    }
-    return next;
-}
-
 CompetitorPriceFetchController::CompetitorPriceFetchController(CompetitorPriceService& service, QObject* parent)
     : Observable(parent)
     , service_(service)
@@ -75,7 +41,10 @@ QCoro::Task<> CompetitorPriceFetchController::fetchPrices(std::string query, boo
 {
     const std::uint64_t lookup = ++lookup_;
     if (!includeAppPrice && !includeIapPrices) {
-        setState(state_.copyWith({.isLoading = false, .errorCode = CompetitorErrorCode::noDataTypes}));
+        CompetitorFetchState refused = state_;
+        refused.isLoading = false;
+        refused.errorCode = CompetitorErrorCode::noDataTypes;
+        setState(std::move(refused));
         co_return;
     }
     CompetitorFetchState starting;
@@ -88,10 +57,21 @@ QCoro::Task<> CompetitorPriceFetchController::fetchPrices(std::string query, boo
     CompetitorProgressCallback onProgress
         = [this, current](int completed, int total, const CompetitorProgressStatus& status) {
               if (current()) {
-                  setState(state_.copyWith(
-                      {.progress = completed, .total = total, .statusCode = status.code, .statusArgs = status.args}));
+                  CompetitorFetchState progressed = state_;
+                  progressed.progress = completed;
+                  progressed.total = total;
+                  progressed.statusCode = status.code;
+                  progressed.statusArgs = status.args;
+                  setState(std::move(progressed));
               }
           };
+    // An outcome keeps the progress the lookup reached.
+    const auto finished = [this](CompetitorProgressCode code) {
+        CompetitorFetchState next = state_;
+        next.isLoading = false;
+        next.statusCode = code;
+        return next;
+    };
     CompetitorFetchState outcome;
     try {
         CompetitorPriceResult result = co_await service_.fetchAppStorePrices(
@@ -99,25 +79,22 @@ QCoro::Task<> CompetitorPriceFetchController::fetchPrices(std::string query, boo
         if (!current()) {
             co_return;
         }
-        outcome = state_.copyWith({.isLoading = false,
-                                   .statusCode = CompetitorProgressCode::completed,
-                                   .statusArgs = std::map<std::string, std::string>{},
-                                   .result = std::move(result)});
+        outcome = finished(CompetitorProgressCode::completed);
+        outcome.statusArgs.clear();
+        outcome.result = std::move(result);
     } catch (const CompetitorPriceException& error) {
         if (!current()) {
             co_return;
         }
-        outcome = state_.copyWith({.isLoading = false,
-                                   .statusCode = CompetitorProgressCode::failed,
-                                   .errorCode = CompetitorErrorCode::appNotFound,
-                                   .errorArgs = error.details()});
+        outcome = finished(CompetitorProgressCode::failed);
+        outcome.errorCode = CompetitorErrorCode::appNotFound;
+        outcome.errorArgs = error.details();
     } catch (...) {
         if (!current()) {
             co_return;
         }
-        outcome = state_.copyWith({.isLoading = false,
-                                   .statusCode = CompetitorProgressCode::failed,
-                                   .errorCode = CompetitorErrorCode::unexpected});
+        outcome = finished(CompetitorProgressCode::failed);
+        outcome.errorCode = CompetitorErrorCode::unexpected;
     }
     setState(std::move(outcome));
 }

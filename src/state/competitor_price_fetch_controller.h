@@ -29,21 +29,6 @@ struct CompetitorFetchState {
     std::optional<CompetitorErrorCode> errorCode{};
     std::map<std::string, std::string> errorArgs{};
 
-    // The fields copyWith replaces; one left empty keeps its value. clearError empties
-    // errorCode and errorArgs (before any given error is applied).
-    struct Changes {
-        std::optional<bool> isLoading{};
-        std::optional<int> progress{};
-        std::optional<int> total{};
-        std::optional<CompetitorProgressCode> statusCode{};
-        std::optional<std::map<std::string, std::string>> statusArgs{};
-        std::optional<CompetitorPriceResult> result{};
-        std::optional<CompetitorErrorCode> errorCode{};
-        std::optional<std::map<std::string, std::string>> errorArgs{};
-        bool clearError = false;
-    };
-    [[nodiscard]] CompetitorFetchState copyWith(Changes changes) const;
-
     bool operator==(const CompetitorFetchState&) const = default;
 };
 

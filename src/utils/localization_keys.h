@@ -87,6 +87,7 @@ namespace ferrolin {
     X(languageChanged, "language_changed") \
     X(legal, "legal") \
     X(loadFrom, "load_from") \
+    X(loading, "loading") \
     X(loadingApp, "loading_app") \
     X(localDataCleared, "local_data_cleared") \
     X(manageStoreConnections, "manage_store_connections") \

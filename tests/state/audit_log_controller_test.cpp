@@ -126,7 +126,7 @@ TEST_F(AuditLogControllerTest, AFailedPageReadBecomesTheErrorStateAndEndsTheBusy
 
     waitFor(controller.loadMore());
 
-    EXPECT_EQ(controller.state().errorMessage(), "database is locked");
+    EXPECT_EQ(errorText(controller.state().error()), "database is locked");
     EXPECT_FALSE(controller.isLoadingMore());
     // Without data there is nothing to append to; load() starts again.
     waitFor(controller.loadMore());

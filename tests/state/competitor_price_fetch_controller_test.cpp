@@ -150,23 +150,5 @@ TEST_F(CompetitorPriceFetchControllerTest, AFailureEndsTheLookupWithItsErrorCode
     }
 }
 
-TEST(CompetitorFetchStateTest, CopyWithKeepsWhatIsNotGivenAndClearsTheErrorWhenAsked)
-{
-    CompetitorFetchState failed;
-    failed.progress = 3;
-    failed.errorCode = CompetitorErrorCode::appNotFound;
-    failed.errorArgs = {{"market", "US"}};
-
-    const CompetitorFetchState kept = failed.copyWith({.isLoading = true});
-    EXPECT_EQ(kept.progress, 3);
-    EXPECT_EQ(kept.errorCode, CompetitorErrorCode::appNotFound);
-    EXPECT_TRUE(kept.isLoading);
-
-    const CompetitorFetchState cleared = failed.copyWith({.clearError = true});
-    EXPECT_FALSE(cleared.errorCode.has_value());
-    EXPECT_TRUE(cleared.errorArgs.empty());
-    EXPECT_EQ(cleared.progress, 3);
-}
-
 }  // namespace
 }  // namespace ferrolin

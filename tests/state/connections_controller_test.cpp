@@ -236,7 +236,7 @@ TEST_F(ConnectionsControllerTest, AnOperationAfterAFailedLoadStartsFromAFreshRea
     database.upsertConnection(connection({.id = "p", .isPrimary = true}));
     database.failNextConnectionLoads(1);
     runOneTurn();
-    ASSERT_EQ(controller.state().errorMessage(), "database is locked");
+    ASSERT_EQ(errorText(controller.state().error()), "database is locked");
 
     // Against an empty list "a" would become primary beside "p".
     waitFor(controller.upsert(connection({.id = "a"})));

@@ -54,6 +54,23 @@ private:
     std::vector<std::coroutine_handle<>> waiting_;
 };
 
+// ---- AsyncValue ----------------------------------------------------------------------------------
+
+TEST(AsyncValueTest, SafeErrorIsTheSanitisedFailureAndEmptyOtherwise)
+{
+    // The raw text carries a store's answer with a bearer token; only the code may reach a screen.
+    const AsyncValue<int> failed = AsyncValue<int>::error(
+        std::make_exception_ptr(StateError("HTTP 401 Unauthorized: Bearer eyJhbGciOiJFUzI1NiJ9.secret")));
+    ASSERT_TRUE(failed.safeError().has_value());
+    EXPECT_EQ(failed.safeError()->code, "authorization_failed");
+    EXPECT_EQ(failed.safeError()->message.find("eyJ"), std::string::npos);
+
+    for (const AsyncValue<int>& value :
+         {AsyncValue<int>::loading(), AsyncValue<int>::loading(3), AsyncValue<int>::data(3)}) {
+        EXPECT_EQ(value.safeError(), std::nullopt);
+    }
+}
+
 // ---- StateCell -----------------------------------------------------------------------------------
 
 TEST(StateCellTest, NotifiesOnlyWhenTheValueChanges)
@@ -119,7 +136,7 @@ TEST(AsyncStateControllerTest, RepublishingAnEqualValueNotifiesAndInvalidateRelo
     controller.failure = std::make_exception_ptr(StateError("disk gone"));
     controller.invalidate();
     EXPECT_EQ(controller.loads, 2);
-    EXPECT_EQ(controller.state().errorMessage(), "Bad state: disk gone");
+    EXPECT_EQ(errorText(controller.state().error()), "Bad state: disk gone");
 }
 
 // ---- Computed --------------------------------------------------------------------------------------
@@ -166,7 +183,7 @@ TEST(ComputedTest, SyncComputeMayBeLoadingOrFailLikeItsSource)
 
     source.set(AsyncValue<int>::data(-1));
     runOneTurn();
-    EXPECT_EQ(doubled->value().errorMessage(), "Invalid argument(s): negative");
+    EXPECT_EQ(errorText(doubled->value().error()), "Invalid argument(s): negative");
 }
 
 TEST(ComputedTest, ASlowRecomputeEndingAfterANewerOneIsDropped)

@@ -83,7 +83,7 @@ TEST_F(CustomStrategiesControllerTest, AFailedLoadIsTheErrorStateAndNeverThrows)
 
     waitFor(controller_.load());
 
-    EXPECT_EQ(controller_.state().errorMessage(), "database is locked");
+    EXPECT_EQ(errorText(controller_.state().error()), "database is locked");
     waitFor(controller_.load());
     EXPECT_EQ(ids(), (std::vector<std::string>{"s1"}));
 }

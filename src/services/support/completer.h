@@ -1,34 +1,43 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <coroutine>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
 namespace ferrolin {
 
-// A result that arrives from outside a coroutine (an event handler): one awaiter waits on
-// result() until someone calls complete(). Copies share the one result. Complete it before the
-// last copy goes, or its awaiter never resumes.
+// A result that arrives once from outside a coroutine (a click, a closing page, a platform
+// callback) and that any number of coroutines await. Copies share the one result; the first
+// complete() wins. Awaiters resume from the event loop, never inside the call that completed
+// it, so that the handler can finish (and its widgets go away) first. Complete it before the
+// last copy goes, or its awaiters never resume.
 template <typename T>
 class Completer {
 public:
-    // Gives the value once it is there; at most one awaiter at a time.
+    // Gives the value once it is there; a later awaiter gets it at once.
     [[nodiscard]] QCoro::Task<T> result() const { return awaitValue(state_); }
 
-    // Resumes the awaiter at once, inside this call. Only the first value counts: later calls
-    // change nothing and answer false.
-    bool complete(T value)
+    // Only the first value counts: later calls change nothing and answer false.
+    bool complete(T value) const
     {
         if (state_->value) {
             return false;
         }
         state_->value.emplace(std::move(value));
-        if (state_->waiter) {
-            std::exchange(state_->waiter, {}).resume();
-        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [state = state_] {
+                for (const std::coroutine_handle<> waiter : std::exchange(state->waiters, {})) {
+                    waiter.resume();
+                }
+            },
+            Qt::QueuedConnection);
         return true;
     }
 
@@ -37,12 +46,14 @@ public:
 private:
     struct State {
         std::optional<T> value;
-        std::coroutine_handle<> waiter;
+        std::vector<std::coroutine_handle<>> waiters;
     };
+    // An awaiter that comes while earlier ones still wait for their turn waits behind them, so
+    // awaiters resume in the order they came.
     struct Arrival {
         State* state;
-        [[nodiscard]] bool await_ready() const noexcept { return state->value.has_value(); }
-        void await_suspend(std::coroutine_handle<> waiter) { state->waiter = waiter; }
+        [[nodiscard]] bool await_ready() const noexcept { return state->value.has_value() && state->waiters.empty(); }
+        void await_suspend(std::coroutine_handle<> waiter) { state->waiters.push_back(waiter); }
         void await_resume() const noexcept { }
     };
 

@@ -75,9 +75,9 @@ std::optional<T> takeAnswer(std::deque<T>& queue, const QString& title)
 }
 
 template <typename T>
-OneShot<T> answered(T value)
+Completer<T> answered(T value)
 {
-    OneShot<T> result;
+    Completer<T> result;
     result.complete(std::move(value));
     return result;
 }
@@ -282,16 +282,16 @@ QCoro::Task<bool> showAppConfirmDialog(QWidget* context, const QString& title, c
                                        const QString& confirmLabel, const QString& cancelLabel)
 {
     if (const std::optional<bool> answer = takeAnswer(queuedAnswers().confirms, title)) {
-        return answered(*answer).wait();
+        return answered(*answer).result();
     }
     AppOverlayHost* host = AppOverlayHost::of(context);
     if (host == nullptr) {
-        return answered(false).wait();
+        return answered(false).result();
     }
     auto* barrier = new AppModalBarrier(cancelLabel);
     auto* dialog = new AppConfirmDialog(title, message, confirmLabel, cancelLabel, barrier);
     barrier->setPanel(dialog);
-    const OneShot<bool> result;
+    const Completer<bool> result;
     auto close = [result, barrier](bool confirmed) {
         result.complete(confirmed);
         barrier->hide();
@@ -308,7 +308,7 @@ QCoro::Task<bool> showAppConfirmDialog(QWidget* context, const QString& title, c
     });
     host->add(barrier);
     barrier->setFocus(Qt::OtherFocusReason);
-    return result.wait();
+    return result.result();
 }
 
 AppDetailSheet::AppDetailSheet(const QString& title, const QString& description, QWidget* parent)
@@ -485,11 +485,11 @@ QCoro::Task<std::optional<QVariant>> showAppDetailSheet(QWidget* context, const 
                                                         const std::vector<QWidget*>& actions)
 {
     if (auto answer = takeAnswer(queuedAnswers().sheets, title)) {
-        return answered(std::move(*answer)).wait();
+        return answered(std::move(*answer)).result();
     }
     AppOverlayHost* host = AppOverlayHost::of(context);
     if (host == nullptr) {
-        return answered(std::optional<QVariant>()).wait();
+        return answered(std::optional<QVariant>()).result();
     }
     auto* barrier = new AppModalBarrier(title);
     auto* sheet = new AppDetailSheet(title, description, barrier);
@@ -498,14 +498,14 @@ QCoro::Task<std::optional<QVariant>> showAppDetailSheet(QWidget* context, const 
         sheet->setBody(builder(*sheet));
     }
     sheet->setActions(actions);
-    const OneShot<std::optional<QVariant>> result = sheet->result();
+    const Completer<std::optional<QVariant>> result = sheet->result();
     QObject::connect(barrier, &AppModalBarrier::dismissed, sheet, &AppDetailSheet::dismiss);
     QObject::connect(barrier, &QObject::destroyed, [result] { result.complete(std::nullopt); });
     QObject::connect(barrier, &AppModalBarrier::resized, sheet, &AppDetailSheet::settle);
     host->add(barrier);
     sheet->slideIn();
     barrier->setFocus(Qt::OtherFocusReason);
-    return result.wait();
+    return result.result();
 }
 
 }  // namespace ferrolin

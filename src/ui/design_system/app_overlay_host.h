@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "ui/design_system/one_shot.h"
+#include "services/support/completer.h"
 
 class QPropertyAnimation;
 
@@ -128,7 +128,7 @@ public:
     // The sheet that holds `widget`, for the body's and actions' own buttons.
     [[nodiscard]] static AppDetailSheet* containing(QWidget* widget);
 
-    [[nodiscard]] OneShot<std::optional<QVariant>> result() const { return result_; }
+    [[nodiscard]] Completer<std::optional<QVariant>> result() const { return result_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -141,7 +141,7 @@ private:
     QWidget* actionsHolder_;
     QPropertyAnimation* slide_;
     bool closing_ = false;
-    OneShot<std::optional<QVariant>> result_;
+    Completer<std::optional<QVariant>> result_;
 };
 
 // The seam through which tests of screens answer the next dialogs and sheets: an answered call

@@ -49,21 +49,21 @@ bool Navigator::hasRoute(const QString& name) const
 QCoro::Task<QVariant> Navigator::push(QWidget* page)
 {
     Route route{page, {}};
-    const OneShot<QVariant> result = route.result;
+    const Completer<QVariant> result = route.result;
     routes_.push_back(std::move(route));
     stack_->addWidget(page);
     stack_->setCurrentWidget(page);
     emit routesChanged();
-    return result.wait();
+    return result.result();
 }
 
 QCoro::Task<QVariant> Navigator::pushNamed(const QString& name)
 {
     const auto builder = builders_.constFind(name);
     if (builder == builders_.constEnd()) {
-        OneShot<QVariant> none;
+        Completer<QVariant> none;
         none.complete(QVariant());
-        return none.wait();
+        return none.result();
     }
     return push((*builder)());
 }

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "ui/design_system/one_shot.h"
+#include "services/support/completer.h"
 
 class QStackedLayout;
 
@@ -53,7 +53,7 @@ signals:
 private:
     struct Route {
         QPointer<QWidget> page;
-        OneShot<QVariant> result;
+        Completer<QVariant> result;
     };
 
     [[nodiscard]] int indexOfPageHolding(const QWidget* widget) const;

@@ -1,4 +1,4 @@
-#include "ui/widgets/searchable_price_select.h"
+#include "ui/pricing_editor/searchable_price_select.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
@@ -25,7 +25,7 @@ QStringList shownLabels(const SearchablePriceFilterModel& model)
 {
     QStringList labels;
     for (int row = 0; row < model.rowCount(); ++row) {
-        labels.append(model.index(row).data().toString());
+        labels.append(model.index(row, 0).data().toString());
     }
     return labels;
 }
@@ -78,7 +78,7 @@ TEST(SearchablePriceSelect, ChoosingReportsTheValueAndClearingReportsNothing)
 
     select.panel()->searchField()->setText(QStringLiteral("19"));
     ASSERT_EQ(select.model()->rowCount(), 1);
-    emit select.panel()->list()->clicked(select.model()->index(0));
+    emit select.panel()->list()->clicked(select.model()->index(0, 0));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toDouble(), 19.99);
     EXPECT_EQ(select.displayText(), QStringLiteral("$19.99"));

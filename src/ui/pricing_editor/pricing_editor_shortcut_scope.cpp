@@ -1,4 +1,4 @@
-#include "ui/widgets/pricing_editor_shortcut_scope.h"
+#include "ui/pricing_editor/pricing_editor_shortcut_scope.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

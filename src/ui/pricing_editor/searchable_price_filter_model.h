@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include <QSortFilterProxyModel>
 #include <QString>
 #include <QVariant>
 #include <vector>
 
 namespace ferrolin {
+
+template <typename T>
+class AsyncListModel;
 
 // One choice of a price select: the value it stands for, the text shown, and the text a search
 // matches against.
@@ -22,29 +25,27 @@ struct SearchablePriceOption {
 [[nodiscard]] QString normalizeSearch(const QString& text);
 
 // The options that the current search shows, in their own order: all of them while the
-// normalised search is empty, else those whose normalised search text contains it.
-class SearchablePriceFilterModel : public QAbstractListModel {
+// normalised search is empty, else those whose normalised search text contains it. A proxy over
+// the options: the label is the shown column, the normalised search text a second one that the
+// filter reads.
+class SearchablePriceFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
-    static constexpr int ValueRole = Qt::UserRole + 1;
+    static constexpr int ValueRole = Qt::UserRole + 2;
 
     explicit SearchablePriceFilterModel(QObject* parent = nullptr);
 
     void setOptions(std::vector<SearchablePriceOption> options);
-    [[nodiscard]] const std::vector<SearchablePriceOption>& options() const { return options_; }
+    [[nodiscard]] const std::vector<SearchablePriceOption>& options() const;
     void setSearchText(const QString& text);
     [[nodiscard]] QString searchText() const { return searchText_; }
 
     [[nodiscard]] const SearchablePriceOption& shownOption(int row) const;
 
-    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    void refilter();
-
-    std::vector<SearchablePriceOption> options_;
-    std::vector<size_t> shown_;
+    AsyncListModel<SearchablePriceOption>* options_;
     QString searchText_;
 };
 

@@ -1,4 +1,4 @@
-#include "ui/widgets/kit_gallery.h"
+#include "ui/kit_gallery/kit_gallery.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,52 +23,17 @@
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/background_operations_overlay.h"
+#include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 
 namespace ferrolin {
 namespace {
 
-// Lays the gallery out at a width until its height stops changing (responsive parts build
-// themselves on their first resize), under a bound of rounds rather than a clock.
-void settle(QWidget& gallery, int width)
-{
-    int height = -1;
-    for (int round = 0; round < 20 && height != gallery.height(); ++round) {
-        height = gallery.height();
-        QApplication::processEvents();
-        gallery.resize(width, std::max(gallery.heightForWidth(width), gallery.sizeHint().height()));
-        QApplication::processEvents();
-    }
-}
-
-struct ThemeCase {
-    ThemeMode mode;
-    const char* name;
-};
-constexpr ThemeCase kThemes[] = {{ThemeMode::light, "light"}, {ThemeMode::dark, "dark"}};
-
-// Sets the mode and applies its sheet and palette, even when the theme already has that
-// brightness (an earlier test may have taken the sheet off the application).
-void applyMode(ThemeMode mode)
-{
-    AppTheme& theme = AppTheme::instance();
-    theme.setMode(mode == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark);
-    theme.setMode(mode);
-}
-
-// Puts the process's theme back as the test found it.
-class ScopedTheme {
-public:
-    ~ScopedTheme()
-    {
-        AppTheme::instance().setMode(previous_);
-        qApp->setStyleSheet(QString());
-        QApplication::setPalette(QPalette());
-    }
-
-private:
-    ThemeMode previous_ = AppTheme::instance().mode();
-};
+using test::applyThemeMode;
+using test::kScreenshotThemes;
+using test::ScopedTheme;
+using test::settleAtWidth;
+using test::ThemeCase;
 
 TEST(KitGallery, RendersBothThemesAtCompactAndWideWidths)
 {
@@ -77,13 +42,13 @@ TEST(KitGallery, RendersBothThemesAtCompactAndWideWidths)
     const QDir directory(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
     ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
     AppTheme& theme = AppTheme::instance();
-    for (const ThemeCase c : kThemes) {
-        applyMode(c.mode);
+    for (const ThemeCase c : kScreenshotThemes) {
+        applyThemeMode(c.mode);
         for (int width : {500, 1300}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
             KitGallery gallery(texts.localization());
             gallery.show();
-            settle(gallery, width);
+            settleAtWidth(gallery, width);
             if (QWidget* focused = QApplication::focusWidget()) {
                 focused->clearFocus();  // a calm picture: no focus ring on whatever came first
             }
@@ -109,8 +74,8 @@ TEST(KitGallery, RendersAPageWithItsOverlays)
     AccessibilitySettings::setReduceMotion(true);  // the sheet at rest, the skeleton still
     const QDir directory(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
     ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
-    for (const ThemeCase c : kThemes) {
-        applyMode(c.mode);
+    for (const ThemeCase c : kScreenshotThemes) {
+        applyThemeMode(c.mode);
         for (int width : {500, 1300}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
             FixedClock clock(DateTime::utc(2024, 5, 1));
