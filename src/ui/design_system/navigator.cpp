@@ -36,16 +36,6 @@ void Navigator::setRoot(QWidget* page)
     emit routesChanged();
 }
 
-void Navigator::registerRoute(const QString& name, RouteBuilder builder)
-{
-    builders_.insert(name, std::move(builder));
-}
-
-bool Navigator::hasRoute(const QString& name) const
-{
-    return builders_.contains(name);
-}
-
 QCoro::Task<QVariant> Navigator::push(QWidget* page)
 {
     Route route{page, {}};
@@ -55,17 +45,6 @@ QCoro::Task<QVariant> Navigator::push(QWidget* page)
     stack_->setCurrentWidget(page);
     emit routesChanged();
     return result.wait();
-}
-
-QCoro::Task<QVariant> Navigator::pushNamed(const QString& name)
-{
-    const auto builder = builders_.constFind(name);
-    if (builder == builders_.constEnd()) {
-        OneShot<QVariant> none;
-        none.complete(QVariant());
-        return none.wait();
-    }
-    return push((*builder)());
 }
 
 void Navigator::pop(const QVariant& result)

@@ -7,21 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include "app/routes.h"
+#include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "services/preferences_service.h"
 #include "services/support/in_memory_key_value_store.h"
 #include "state/app_preferences_controller.h"
+#include "state/app_scope.h"
 #include "state/state_test_support.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/system_appearance.h"
 #include "ui/design_system/ui_kit_fixture.h"
+#include "ui/notification_service.h"
 #include "ui/widgets/app_icon_button.h"
 
 namespace ferrolin {
 namespace {
 
-// The shell as the root of a page stack, over in-memory preferences.
+// The shell as the root of a page stack, over a scope with in-memory preferences.
 class HomeShellTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,13 +43,24 @@ protected:
     HomeShell& build(int width)
     {
         navigator_ = std::make_unique<Navigator>();
-        shell_ = new HomeShell(
-            {.localization = texts_.localization(), .navigation = navigation_, .preferences = &preferences_});
+        context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
+                                                                 .localization = texts_.localization(),
+                                                                 .notifications = notifications_,
+                                                                 .navigator = *navigator_,
+                                                                 .routes = Routes::application()});
+        shell_ = new HomeShell(*context_);
         navigator_->setRoot(shell_);
         navigator_->resize(width, 760);
         navigator_->show();
         test::runOneTurn();
         return *shell_;
+    }
+
+    static std::unique_ptr<AppScope> scopeOver(PreferencesService& preferences)
+    {
+        AppScope::Overrides overrides;
+        overrides.preferencesService = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferences);
+        return std::make_unique<AppScope>(std::move(overrides));
     }
 
     template <typename T = QWidget>
@@ -55,12 +70,16 @@ protected:
     }
 
     test::ShippedTexts texts_;
-    HomeNavigationState navigation_;
     InMemoryKeyValueStore store_;
     PreferencesService preferencesService_{store_};
-    AppPreferencesController preferences_{preferencesService_};
+    std::unique_ptr<AppScope> scope_ = scopeOver(preferencesService_);
+    ManualSleeper sleeper_;
+    NotificationService notifications_{sleeper_};
     std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<ScreenContext> context_;
     HomeShell* shell_ = nullptr;
+    HomeNavigationState& navigation_ = scope_->homeNavigationState();
+    AppPreferencesController& preferences_ = scope_->appPreferencesProvider();
 };
 
 TEST_F(HomeShellTest, TheNavigationTakesTheFormOfTheWidth)
