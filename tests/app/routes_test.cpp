@@ -12,9 +12,11 @@
 #include "state/app_scope.h"
 #include "state/home_navigation.h"
 #include "state/state_test_support.h"
+#include "ui/design_system/app_page.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
+#include "ui/widgets/app_icon_button.h"
 
 namespace ferrolin {
 namespace {
@@ -65,6 +67,25 @@ TEST_F(RoutesTest, EveryRouteAndEveryTabOfTheApplicationBuilds)
         SCOPED_TRACE(indexOf(tab));
         std::unique_ptr<QWidget> page(table.buildTab(tab, context));
         EXPECT_NE(page, nullptr);
+    }
+    test::runOneTurn();
+}
+
+TEST_F(RoutesTest, EveryPushedRouteShowsTheBackButton)
+{
+    const Routes& table = Routes::application();
+    const ScreenContext context = contextWith(table);
+    navigator_.show();
+    for (const QString& name : {kConnectionsRoute, kPricePreviewRoute, kPriceStrategiesRoute}) {
+        SCOPED_TRACE(name.toStdString());
+        QCoro::Task<QVariant> opened = pushRoute(context, name);
+        ASSERT_EQ(navigator_.depth(), 2);
+        auto* header = navigator_.currentPage()->findChild<AppPageHeader*>();
+        ASSERT_NE(header, nullptr);
+        EXPECT_TRUE(header->isBackButtonShown());
+        header->backButton()->click();
+        EXPECT_EQ(navigator_.depth(), 1);
+        EXPECT_FALSE(waitFor(std::move(opened)).isValid());
     }
     test::runOneTurn();
 }

@@ -17,6 +17,9 @@ namespace ferrolin {
 // push completes with what the page was popped with. Pages find their navigator as their
 // nearest ancestor, so a header knows whether its page can be closed. Pages come from the route
 // table (src/app/routes.cpp); the navigator only stacks them.
+//
+// A pushed page also closes the ways the platform goes back: Escape, Alt+Left, the platform's
+// Back keys and the mouse's back button, each when nothing inside the page takes it first.
 class Navigator : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +46,10 @@ public:
 signals:
     void routesChanged();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     struct Route {
         QPointer<QWidget> page;
@@ -50,6 +57,8 @@ private:
     };
 
     [[nodiscard]] int indexOfPageHolding(const QWidget* widget) const;
+    // The keys reach the page on top, so that its own controls may take them first.
+    void focusCurrentPage();
 
     QStackedLayout* stack_;
     std::vector<Route> routes_;

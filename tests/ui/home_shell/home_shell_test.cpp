@@ -15,6 +15,7 @@
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/state_test_support.h"
+#include "ui/design_system/app_page.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/system_appearance.h"
@@ -157,6 +158,58 @@ TEST_F(HomeShellTest, PushedPagesLieAboveTheShellAndReturnToTheSameTab)
     }
 }
 
+// Price preview and price strategies used to open as dead ends: no back control, and none of
+// the platform's ways back did anything.
+TEST_F(HomeShellTest, FaultPushedPagesHaveTheBackButtonAndTheWaysBack)
+{
+    enum class WayBack { headerButton, escape, altLeft, mouseBackButton };
+    struct Case {
+        const char* entry;
+        WayBack way;
+    };
+    const std::vector<Case> cases{
+        {"workspace-price-preview", WayBack::headerButton},
+        {"workspace-price-preview", WayBack::escape},
+        {"workspace-price-strategies", WayBack::altLeft},
+        {"workspace-price-strategies", WayBack::mouseBackButton},
+    };
+    HomeShell& shell = build(1300);
+    navigator_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator_.get()));
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(std::string(entry.entry) + " " + std::to_string(static_cast<int>(entry.way)));
+        find<QAbstractButton>(entry.entry)->click();
+        test::runOneTurn();
+        ASSERT_EQ(navigator_->depth(), 2);
+        QWidget* page = navigator_->currentPage();
+        auto* header = page->findChild<AppPageHeader*>();
+        ASSERT_NE(header, nullptr);
+        EXPECT_TRUE(header->isBackButtonShown());
+        auto* title = page->findChild<QLabel*>(QStringLiteral("pageHeaderTitle"));
+        ASSERT_NE(title, nullptr);
+        switch (entry.way) {
+        case WayBack::headerButton:
+            header->backButton()->click();
+            break;
+        case WayBack::escape:
+            QTest::keyClick(title, Qt::Key_Escape);
+            break;
+        case WayBack::altLeft:
+            QTest::keyClick(title, Qt::Key_Left, Qt::AltModifier);
+            break;
+        case WayBack::mouseBackButton:
+            QTest::mouseClick(title, Qt::BackButton);
+            break;
+        }
+        test::runOneTurn();
+        EXPECT_EQ(navigator_->depth(), 1);
+        EXPECT_EQ(navigator_->currentPage(), &shell);
+    }
+    // On the shell itself there is nothing to go back to.
+    QTest::keyClick(shell.tabPage(HomeTab::home), Qt::Key_Escape);
+    EXPECT_EQ(navigator_->currentPage(), &shell);
+}
+
 TEST_F(HomeShellTest, FromTheSystemThemeTheToggleStoresTheOppositeOfWhatIsShown)
 {
     AppTheme::instance().setSystemAppearance(fixedSystemAppearance(AppBrightness::dark));
@@ -201,6 +254,19 @@ TEST_F(HomeShellTest, ScreenshotsAtThreeWidthsInBothThemes)
             QTest::qWait(0);
             const QString file = directory.filePath(
                 QStringLiteral("home_shell_%1_%2.png").arg(width).arg(mode == ThemeMode::dark ? "dark" : "light"));
+            ASSERT_TRUE(navigator_->grab().save(file));
+        }
+    }
+    // A page pushed above the shell, with its way back.
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        AppTheme::instance().setMode(mode);
+        for (int width : {500, 1300}) {
+            build(width);
+            shell_->openPricePreview();
+            QTest::qWait(0);
+            const QString file = directory.filePath(QStringLiteral("home_shell_price_preview_%1_%2.png")
+                                                        .arg(width)
+                                                        .arg(mode == ThemeMode::dark ? "dark" : "light"));
             ASSERT_TRUE(navigator_->grab().save(file));
         }
     }
