@@ -1,5 +1,6 @@
 #include "state/app_scope.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "state/competitor_watch_controller.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
+#include "state/home_navigation.h"
 #include "state/pricing_edit_history_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_cell.h"
@@ -162,17 +164,34 @@ TEST_F(AppScopeTest, ShouldShowGooglePlaySettlesAtTrue)
     EXPECT_EQ(shouldShow.value(), AsyncValue<bool>::data(true));
 }
 
-TEST_F(AppScopeTest, WhatStartUpMustGiveFailsClearlyWhenMissing)
+TEST_F(AppScopeTest, WhatStartUpMustGiveFailsClearlyWhenMissingNamingTheArea)
 {
     AppScope scope;
-
-    EXPECT_EQ(test::thrownText([&] { (void)scope.connectionsProvider(); }), "Bad state: AppScope has no database.");
-    EXPECT_EQ(test::thrownText([&] { (void)scope.appleClientProvider(); }),
-              "Bad state: AppScope has no credential store.");
-    EXPECT_EQ(test::thrownText([&] { (void)scope.appPreferencesProvider(); }),
-              "Bad state: AppScope has no preferences service.");
-    EXPECT_EQ(test::thrownText([&] { (void)scope.appUpdateServiceProvider(); }),
-              "Bad state: AppScope has no in-app update service.");
+    struct Case {
+        std::function<void()> read;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        // An area that needs the database refuses its first provider, even one that would not
+        // read the database itself.
+        {[&] { (void)scope.connectionsProvider(); }, "Bad state: AppScope's catalogue area has no database."},
+        {[&] { (void)scope.appMetadataProvider(); }, "Bad state: AppScope's catalogue area has no database."},
+        {[&] { (void)scope.selectedEntityProvider(); }, "Bad state: AppScope's pricing area has no database."},
+        {[&] { (void)scope.competitorNowProvider(); }, "Bad state: AppScope's competitors area has no database."},
+        {[&] { (void)scope.auditLogProvider(); }, "Bad state: AppScope's history area has no database."},
+        {[&] { (void)scope.automationSchedulerProvider(); }, "Bad state: AppScope's automation area has no database."},
+        {[&] { (void)scope.appUpdateServiceProvider(); },
+         "Bad state: AppScope's settings area has no preferences service."},
+        // What only some providers need fails when they are first read.
+        {[&] { (void)scope.appleClientProvider(); }, "Bad state: AppScope's platform area has no credential store."},
+        {[&] { (void)scope.databaseProvider(); }, "Bad state: AppScope's platform area has no database."},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.expected);
+        EXPECT_EQ(test::thrownText(entry.read), entry.expected);
+    }
+    // The platform area needs nothing given up front.
+    EXPECT_EQ(scope.homeNavigationState().homeTab.get(), HomeTab::home);
 }
 
 TEST_F(AppScopeTest, TheCatalogueReadsTheScopesAccountsAndApps)

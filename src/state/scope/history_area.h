@@ -1,0 +1,36 @@
+#pragma once
+
+#include "state/scope/scope_area.h"
+
+namespace ferrolin {
+
+class AuditLogController;
+struct DashboardSnapshot;
+class Observable;
+class ProgressServiceBridge;
+template <typename T>
+class Computed;
+
+// What happened and what needs attention: the change history and the dashboard built over every
+// other area. Needs the database.
+class HistoryArea : protected ScopeArea {
+public:
+    HistoryArea(AppScope& scope, ScopeStore& store);
+
+    [[nodiscard]] AuditLogController& auditLogProvider();
+    [[nodiscard]] const Clock& dashboardNowProvider();
+    // What the dashboard shows; invalidate() builds it again (the previous value stays meanwhile).
+    [[nodiscard]] Computed<DashboardSnapshot>& dashboardSnapshotProvider();
+    // Says changed() whenever the dashboard's snapshot is out of date (the competitor watch list
+    // changed); the dashboard's state reads its snapshot again then.
+    [[nodiscard]] Observable& dashboardSnapshotInvalidation();
+
+private:
+    AuditLogController* auditLog_ = nullptr;
+    const Clock* dashboardNow_ = nullptr;
+    ProgressServiceBridge* progressBridge_ = nullptr;
+    Computed<DashboardSnapshot>* dashboardSnapshot_ = nullptr;
+    Observable* dashboardSnapshotInvalidation_ = nullptr;
+};
+
+}  // namespace ferrolin
