@@ -19,6 +19,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "models/app_catalog_entry.h"
+#include "models/dashboard_snapshot.h"
 #include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_client.h"
 #include "services/preferences_service.h"
@@ -260,14 +261,25 @@ TEST_F(AppScopeTest, WatchListChangesRefreshTheHistoryAndDiscardTheDashboardSnap
     auto adapter = std::make_shared<FakeCompetitorStoreAdapter>();
     given.competitorStoreAdapter = adapter;
     AppScope scope(given);
-    int dashboardDiscards = 0;
-    watch(scope.dashboardSnapshotInvalidation(), &scope.dashboardSnapshotInvalidation(), [&] { ++dashboardDiscards; });
+    Computed<DashboardSnapshot>& dashboard = scope.dashboardSnapshotProvider();
+    bool dashboardRebuilt = false;
+    watch(dashboard, &dashboard, [&] { dashboardRebuilt = true; });
     CompetitorWatchController& watchList = scope.competitorWatchItemsProvider();
-    runOneTurn();
+    const auto settle = [] {
+        for (int turn = 0; turn < 4; ++turn) {
+            runOneTurn();
+        }
+    };
+    settle();
+    ASSERT_TRUE(dashboard.value().hasData());
+    dashboardRebuilt = false;
     CompetitorPriceResult found;
     found.app = {.id = "42", .name = "Journal"};
     found.overallStatus = "success";
     waitFor(watchList.addFromResult(found));
+    settle();
+    EXPECT_TRUE(dashboardRebuilt);
+    dashboardRebuilt = false;
     const CompetitorWatchItem item = watchList.state().dataOrNull()->at(0);
     auto changes = scope.competitorSnapshotChangesProvider().watch(item.id);
     Computed<std::vector<CompetitorSnapshot>>& history = *scope.competitorSnapshotsProvider().find(item.id);
@@ -278,10 +290,10 @@ TEST_F(AppScopeTest, WatchListChangesRefreshTheHistoryAndDiscardTheDashboardSnap
     checked.fetchedAt = DateTime::utc(2025, 3, 1);
     adapter->answer(checked);
     waitFor(watchList.refreshNow(item));
-    runOneTurn();
+    settle();
 
     EXPECT_EQ(history.value().dataOrNull()->size(), 1U);
-    EXPECT_EQ(dashboardDiscards, 2);
+    EXPECT_TRUE(dashboardRebuilt);
     EXPECT_EQ(&scope.competitorWatchItemsProvider(), &watchList);
 }
 

@@ -30,13 +30,6 @@ AutomationSchedulerController& AutomationArea::automationSchedulerProvider()
             .timeZones = all.timeZonesProvider(),
             .lifecycle = all.lifecycleProvider(),
             .sleeper = all.sleeper(),
-            // Only a list somebody already reads is read again.
-            .invalidatePendingChangeSets =
-                [this] {
-                    if (pendingChangeSets_ != nullptr) {
-                        pendingChangeSets_->invalidate();
-                    }
-                },
         };
         return std::make_shared<AutomationSchedulerController>(std::move(sources));
     });

@@ -7,7 +7,6 @@
 #include "state/competitor_snapshot_providers.h"
 #include "state/competitor_watch_controller.h"
 #include "state/computed.h"
-#include "state/observable.h"
 
 namespace ferrolin {
 
@@ -50,13 +49,11 @@ CompetitorPriceFetchController& CompetitorsArea::competitorPriceFetchProvider()
 CompetitorWatchController& CompetitorsArea::competitorWatchItemsProvider()
 {
     return provide(competitorWatchItems_, [this] {
-        Observable* dashboard = &scope().dashboardSnapshotInvalidation();
         CompetitorWatchController::Sources sources{
             .database = scope().databaseProvider(),
             .adapter = competitorStoreAdapterProvider(),
             .now = competitorNowProvider(),
             .snapshots = competitorSnapshotsProvider(),
-            .invalidateDashboard = [dashboard] { emit dashboard->changed(); },
         };
         return std::make_shared<CompetitorWatchController>(std::move(sources));
     });

@@ -5,7 +5,6 @@
 #include "state/audit_log_controller.h"
 #include "state/computed.h"
 #include "state/dashboard_state.h"
-#include "state/observable.h"
 
 namespace ferrolin {
 
@@ -40,15 +39,9 @@ Computed<DashboardSnapshot>& HistoryArea::dashboardSnapshotProvider()
             .drafts = scope().pricingDraftsProvider(),
             .metadata = scope().appMetadataProvider(),
             .progress = progress,
-            .invalidation = dashboardSnapshotInvalidation(),
         };
         return std::shared_ptr<Computed<DashboardSnapshot>>(makeDashboardSnapshot(sources));
     });
-}
-
-Observable& HistoryArea::dashboardSnapshotInvalidation()
-{
-    return provide(dashboardSnapshotInvalidation_, [] { return std::make_shared<Observable>(); });
 }
 
 }  // namespace ferrolin

@@ -6,7 +6,6 @@ namespace ferrolin {
 
 class AuditLogController;
 struct DashboardSnapshot;
-class Observable;
 class ProgressServiceBridge;
 template <typename T>
 class Computed;
@@ -21,16 +20,12 @@ public:
     [[nodiscard]] const Clock& dashboardNowProvider();
     // What the dashboard shows; invalidate() builds it again (the previous value stays meanwhile).
     [[nodiscard]] Computed<DashboardSnapshot>& dashboardSnapshotProvider();
-    // Says changed() whenever the dashboard's snapshot is out of date (the competitor watch list
-    // changed); the dashboard's state reads its snapshot again then.
-    [[nodiscard]] Observable& dashboardSnapshotInvalidation();
 
 private:
     AuditLogController* auditLog_ = nullptr;
     const Clock* dashboardNow_ = nullptr;
     ProgressServiceBridge* progressBridge_ = nullptr;
     Computed<DashboardSnapshot>* dashboardSnapshot_ = nullptr;
-    Observable* dashboardSnapshotInvalidation_ = nullptr;
 };
 
 }  // namespace ferrolin
