@@ -52,8 +52,6 @@ public:
     [[nodiscard]] FirstScreen firstScreen() const { return firstScreen_; }
     // The shell on the root route, when that is where the user is.
     [[nodiscard]] HomeShell* homeShell() const;
-    // What the pages of this view are built with.
-    [[nodiscard]] const ScreenContext& screenContext() const { return context_; }
     // The root view that holds `widget`, if any.
     [[nodiscard]] static FerrolinApp* of(QWidget* widget);
 

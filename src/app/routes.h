@@ -21,7 +21,10 @@ struct TabRouteEntry {
     QWidget* (*build)(const ScreenContext& context);
 };
 
-// A table of routes and home tabs. Every page it builds gets the window's page behaviour
+// A table of routes and home tabs. A screen's pieces live in folders named after it: its rules in
+// src/logic/<screen>/, its controller in src/state/<screen>/, its page in src/ui/<screen>/ (tests
+// mirror them); its route or tab joins Routes::application() here, and src/app only wires.
+// Every page the table builds gets the window's page behaviour
 // (focus dismissal on a tap outside, drag-scrolling of its lists).
 class Routes final : public ScreenRoutes {
 public:
