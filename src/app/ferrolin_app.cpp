@@ -1,14 +1,11 @@
 #include "app/ferrolin_app.h"
 
-#include <QAbstractScrollArea>
-#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QScroller>
 #include <QVBoxLayout>
 
 #include "app/onboarding_flag.h"
+#include "app/routes.h"
 #include "foundation/errors.h"
 #include "services/app_lifecycle.h"
 #include "services/preferences_service.h"
@@ -16,41 +13,32 @@
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/watch.h"
-#include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
-#include "ui/design_system/app_page.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/background_operations_overlay.h"
 #include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
 #include "ui/widgets/app_toast_host.h"
-#include "ui/widgets/dismiss_keyboard_on_tap_outside.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
 
-namespace {
-
-const QString kHomeRoute = QStringLiteral("/home");
-const QString kOnboardingRoute = QStringLiteral("/onboarding");
-const QString kConnectionsRoute = QStringLiteral("/connections");
-
-}  // namespace
-
 FerrolinApp::FerrolinApp(FerrolinAppDependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , dependencies_(std::move(dependencies))
-    , homeNavigation_(dependencies_.scope.homeNavigationState())
     , titleBar_(dependencies_.titleBarSend)
     , onboardingFlag_(std::make_unique<OnboardingFlagController>(dependencies_.preferencesStore))
     , navigator_(new Navigator)
+    , notifications_(dependencies_.sleeper)
+    , context_{.scope = dependencies_.scope,
+               .localization = dependencies_.localization,
+               .notifications = notifications_,
+               .navigator = *navigator_,
+               .routes = Routes::application()}
 {
     setObjectName(QStringLiteral("ferrolin-app"));
     appColumn(this)->addWidget(navigator_);
-    navigator_->registerRoute(kHomeRoute, [this] { return buildHome(); });
-    navigator_->registerRoute(kOnboardingRoute, [this] { return buildOnboarding(); });
-    navigator_->registerRoute(kConnectionsRoute, [this] { return buildConnections(); });
     connect(navigator_, &Navigator::routesChanged, this, [this] { scheduleTitleBarUpdate(); });
 
     AppPreferencesController& preferences = dependencies_.scope.appPreferencesProvider();
@@ -71,6 +59,16 @@ HomeShell* FerrolinApp::homeShell() const
         return shell;
     }
     return current != nullptr ? current->findChild<HomeShell*>() : nullptr;
+}
+
+FerrolinApp* FerrolinApp::of(QWidget* widget)
+{
+    for (QWidget* ancestor = widget; ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        if (auto* app = qobject_cast<FerrolinApp*>(ancestor)) {
+            return app;
+        }
+    }
+    return nullptr;
 }
 
 void FerrolinApp::showFirstScreen()
@@ -94,10 +92,10 @@ void FerrolinApp::showFirstScreen()
         navigator_->setRoot(buildLoading());
         break;
     case FirstScreen::home:
-        navigator_->setRoot(buildHome());
+        navigator_->setRoot(buildRoute(kHomeRoute));
         break;
     case FirstScreen::onboarding:
-        navigator_->setRoot(buildOnboarding());
+        navigator_->setRoot(buildRoute(kOnboardingRoute));
         break;
     }
 }
@@ -196,61 +194,18 @@ void FerrolinApp::completeOnboarding()
 void FerrolinApp::replaceRoute(const QString& name)
 {
     if (navigator_->depth() <= 1) {
-        if (name == kHomeRoute) {
-            navigator_->setRoot(buildHome());
-        } else if (name == kOnboardingRoute) {
-            navigator_->setRoot(buildOnboarding());
+        if (QWidget* page = buildRoute(name)) {
+            navigator_->setRoot(page);
         }
         return;
     }
     navigator_->pop();
-    spawn(
-        this,
-        [](QCoro::Task<QVariant> pushed) -> QCoro::Task<> { co_await std::move(pushed); }(navigator_->pushNamed(name)),
-        "replacing a route");
+    showRoute(this, context_, name);
 }
 
-QWidget* FerrolinApp::wrapPage(QWidget* page)
+QWidget* FerrolinApp::buildRoute(const QString& name) const
 {
-    new DismissKeyboardOnTapOutside(page);
-    // Every list of the page can also be dragged with the mouse.
-    afterFrame(page, [page] {
-        for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>()) {
-            QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
-        }
-    });
-    return page;
-}
-
-QWidget* FerrolinApp::buildHome()
-{
-    return wrapPage(new HomeShell({.localization = dependencies_.localization,
-                                   .navigation = homeNavigation_,
-                                   .preferences = &dependencies_.scope.appPreferencesProvider()}));
-}
-
-QWidget* FerrolinApp::buildOnboarding()
-{
-    const Localization& localization = dependencies_.localization;
-    auto* start = appButton(localization.tr(LocalizationKeys::onboardingGetStarted), AppButtonVariant::primary,
-                            [this] { completeOnboarding(); });
-    start->setObjectName(QStringLiteral("onboarding-get-started"));
-    auto* body = new AppEmptyState(AppIconRole::apps, localization.tr(LocalizationKeys::appDarvessa),
-                                   localization.tr(LocalizationKeys::workspaceScreenPending), start);
-    auto* page = new AppPageScaffold(
-        {.body = body,
-         .header = new AppPageHeader({.title = localization.tr(LocalizationKeys::appDarvessa)}, localization),
-         .narrow = true});
-    page->setObjectName(QStringLiteral("onboarding-page"));
-    return wrapPage(page);
-}
-
-QWidget* FerrolinApp::buildConnections()
-{
-    const Localization& localization = dependencies_.localization;
-    QWidget* page = placeholderPage(localization, localization.tr(LocalizationKeys::connections), AppIconRole::apps);
-    page->setObjectName(QStringLiteral("connections-page"));
-    return wrapPage(page);
+    return context_.routes.buildPage(name, context_);
 }
 
 QWidget* FerrolinApp::buildLoading()

@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "app/title_bar_brightness.h"
-#include "state/home_navigation.h"
+#include "ui/notification_service.h"
+#include "ui/screen_context.h"
 
 namespace ferrolin {
 
@@ -36,8 +37,8 @@ struct FerrolinAppDependencies {
     TitleBarBrightnessSender::Send titleBarSend{};
 };
 
-// The application's root view: the page stack with its named routes ("/home", "/onboarding",
-// "/connections"), the first screen from the onboarding flag, the theme and locale from the
+// The application's root view: the page stack, whose pages come from the route table
+// (src/app/routes.cpp), the first screen from the onboarding flag, the theme and locale from the
 // stored preferences, the title bar's brightness, and the automation runs.
 class FerrolinApp : public QWidget {
     Q_OBJECT
@@ -51,6 +52,8 @@ public:
     [[nodiscard]] FirstScreen firstScreen() const { return firstScreen_; }
     // The shell on the root route, when that is where the user is.
     [[nodiscard]] HomeShell* homeShell() const;
+    // The root view that holds `widget`, if any.
+    [[nodiscard]] static FerrolinApp* of(QWidget* widget);
 
     // What onboarding does when the user finishes: stores the flag and puts "/home" in place of
     // the onboarding route.
@@ -67,19 +70,15 @@ private:
     void scheduleAutomation();
     void scheduleTitleBarUpdate();
     void replaceRoute(const QString& name);
-    // Focus dismissal and mouse drag-scrolling for one routed page.
-    QWidget* wrapPage(QWidget* page);
-    [[nodiscard]] QWidget* buildHome();
-    [[nodiscard]] QWidget* buildOnboarding();
-    [[nodiscard]] QWidget* buildConnections();
+    [[nodiscard]] QWidget* buildRoute(const QString& name) const;
     [[nodiscard]] QWidget* buildLoading();
 
     FerrolinAppDependencies dependencies_;
-    // The scope's, so that any screen switches tabs through the same state.
-    HomeNavigationState& homeNavigation_;
     TitleBarBrightnessSender titleBar_;
     std::unique_ptr<OnboardingFlagController> onboardingFlag_;
     Navigator* navigator_;
+    NotificationService notifications_;
+    ScreenContext context_;
     FirstScreen firstScreen_ = FirstScreen::loading;
     bool shownOnce_ = false;
     // Set once onboarding hands over to the shell, so a flag reload does not rebuild it.

@@ -63,6 +63,18 @@ QCoro::Task<> recordAppOpenedReportingErrors(StartupSteps steps)
     }
 }
 
+// The remote configuration's load with its value dropped; start-up needs only its completion.
+// Both services live as long as the process.
+QCoro::Task<> loadRemoteConfig(RemoteConfigService* remoteConfig)
+{
+    co_await remoteConfig->getConfig();
+}
+
+QCoro::Task<> reportRootError(GlobalErrorHandler* handler, std::string error)
+{
+    co_await handler->logError(std::move(error), std::nullopt, std::string(kRootZoneErrorContext));
+}
+
 }  // namespace
 
 QCoro::Task<> runStartup(StartupSteps steps)
@@ -193,7 +205,7 @@ void Application::start()
         .initializePlatform = [&parts] { parts.preferencesService.initialize(); },
         .initializeUsageEvents = [&parts] { parts.quentra.initialize(); },
         .recordAppOpened = [&parts] { return parts.quentra.logEvent(QuentraEvent::appOpened, {}, {}, {}); },
-        .loadRemoteConfig = [&parts]() -> QCoro::Task<> { co_await parts.remoteConfig.getConfig(); },
+        .loadRemoteConfig = [&parts] { return loadRemoteConfig(&parts.remoteConfig); },
         .startUpdates =
             [this, &parts] {
                 parts.updates = startAppUpdates(host_, parts.errorReporting.handler(), parts.clock, parts.sleeper,
@@ -221,10 +233,8 @@ void Application::start()
                                                                 argument);
                                                         }}));
             },
-        .reportRootError = [&parts](std::string error) -> QCoro::Task<> {
-            co_await parts.errorReporting.handler().logError(std::move(error), std::nullopt,
-                                                             std::string(kRootZoneErrorContext));
-        },
+        .reportRootError
+        = [&parts](std::string error) { return reportRootError(&parts.errorReporting.handler(), std::move(error)); },
         .showStartFailure =
             [this, &parts] {
                 auto* line = new QLabel(parts.ensureLocalization().tr(LocalizationKeys::appStartFailed));

@@ -25,6 +25,7 @@
 #include "state/computed.h"
 #include "state/family.h"
 #include "state/pricing_entities_controller.h"
+#include "state/table_watch.h"
 
 namespace ferrolin {
 
@@ -86,7 +87,9 @@ PendingChangeSetsController::PendingChangeSetsController(LocalDatabaseApi& datab
     : AsyncStateController("PendingChangeSetsController")
     , database_(database)
     , now_(now)
-{ }
+{
+    reloadOnWrite(database_, {DatabaseTable::pendingChangeSets}, this, [this] { invalidate(); });
+}
 
 QCoro::Task<> PendingChangeSetsController::load()
 {
@@ -302,9 +305,6 @@ struct AutomationSchedulerController::Impl {
         }
         sources.progress.completeOperation(operationId, succeeded);
         advanceSchedule(rule);
-        if (sources.invalidatePendingChangeSets) {
-            sources.invalidatePendingChangeSets();
-        }
     }
 
     Sources sources;

@@ -35,7 +35,7 @@ class PendingChangeSetsController : public AsyncStateController<std::vector<Pend
 public:
     static constexpr const char* kApprovalExpiredCode = "approval_expired";
 
-    // Not owned; both must outlive the controller.
+    // Not owned; both must outlive the controller. Reads again after any write to the pending sets.
     PendingChangeSetsController(LocalDatabaseApi& database, const Clock& now);
 
     QCoro::Task<> load() override;
@@ -67,8 +67,6 @@ public:
         const TimeZoneDatabase& timeZones;
         AppLifecycle& lifecycle;
         Sleeper& sleeper;
-        // Tells a live pending-sets list to read again.
-        std::function<void()> invalidatePendingChangeSets;
     };
 
     // Everything in `sources` must outlive the controller.

@@ -102,9 +102,6 @@ QCoro::Task<> CompetitorWatchController::load()
 QCoro::Task<> CompetitorWatchController::reloadAfterWrite()
 {
     co_await load();
-    if (sources_.invalidateDashboard) {
-        sources_.invalidateDashboard();
-    }
 }
 
 void CompetitorWatchController::invalidateHistory(const std::string& id)
@@ -176,9 +173,6 @@ QCoro::Task<> CompetitorWatchController::fetchAndStore(const CompetitorWatchItem
     sources_.database.cleanupCompetitorSnapshots(at.addSeconds(-kHistoryRetentionSeconds));
 
     invalidateHistory(item.id);
-    if (sources_.invalidateDashboard) {
-        sources_.invalidateDashboard();
-    }
 }
 
 QCoro::Task<> CompetitorWatchController::markViewed(std::string id, DateTime time)

@@ -32,8 +32,6 @@ public:
         const Clock& now;
         // The histories a check or a removal makes stale.
         CompetitorSnapshotsFamily& snapshots;
-        // Discards the dashboard's snapshot.
-        std::function<void()> invalidateDashboard;
     };
 
     // Everything in `sources` is not owned and must outlive the controller.

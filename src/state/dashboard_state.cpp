@@ -10,6 +10,7 @@
 #include "state/computed.h"
 #include "state/connections_controller.h"
 #include "state/pricing_entities_controller.h"
+#include "state/table_watch.h"
 
 namespace ferrolin {
 
@@ -106,10 +107,14 @@ int ProgressServiceBridge::activeOperationCount() const
 std::unique_ptr<Computed<DashboardSnapshot>> makeDashboardSnapshot(DashboardSnapshotSources sources)
 {
     std::vector<const Observable*> dependencies{&sources.connections, &sources.catalogue, &sources.syncStatuses,
-                                                &sources.drafts,      &sources.metadata,  &sources.progress,
-                                                &sources.invalidation};
-    return Computed<DashboardSnapshot>::makeAsync(std::move(dependencies),
-                                                  [sources] { return ready(buildSnapshot(sources)); });
+                                                &sources.drafts,      &sources.metadata,  &sources.progress};
+    std::unique_ptr<Computed<DashboardSnapshot>> snapshot = Computed<DashboardSnapshot>::makeAsync(
+        std::move(dependencies), [sources] { return ready(buildSnapshot(sources)); });
+    reloadOnWrite(sources.database,
+                  {DatabaseTable::upcomingChangeSummaries, DatabaseTable::auditLogs,
+                   DatabaseTable::competitorWatchItems, DatabaseTable::competitorSnapshots},
+                  snapshot.get(), [computed = snapshot.get()] { computed->invalidate(); });
+    return snapshot;
 }
 
 }  // namespace ferrolin

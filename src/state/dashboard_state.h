@@ -75,12 +75,11 @@ struct DashboardSnapshotSources {
     const PricingDraftsController& drafts;
     const AppMetadataNotifier& metadata;
     const ProgressServiceBridge& progress;
-    // Says changed() when a writer elsewhere made the snapshot out of date.
-    const Observable& invalidation;
 };
 
-// The dashboard's snapshot, rebuilt from scratch whenever one of its sources changes (at most
-// once per event-loop turn) or invalidate() is called. Lists still loading or in error count as
+// The dashboard's snapshot, rebuilt from scratch whenever one of its sources changes or the
+// database announces a write to a table it reads itself (at most once per event-loop turn), or
+// invalidate() is called. Lists still loading or in error count as
 // empty; a failing database read makes the snapshot an error.
 [[nodiscard]] std::unique_ptr<Computed<DashboardSnapshot>> makeDashboardSnapshot(DashboardSnapshotSources sources);
 

@@ -11,7 +11,10 @@ namespace ferrolin {
 
 FlakyLocalDatabase::FlakyLocalDatabase(std::shared_ptr<const TimeZoneDatabase> timeZones)
     : store_(":memory:", std::move(timeZones))
-{ }
+{
+    // The store's announcements are this database's: a write that fails here never reaches it.
+    store_.addChangeListener([this](DatabaseTable table) { announceChange(table); });
+}
 
 void FlakyLocalDatabase::throwWhileScripted(int& failuresLeft)
 {

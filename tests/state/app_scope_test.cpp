@@ -1,5 +1,6 @@
 #include "state/app_scope.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "models/app_catalog_entry.h"
+#include "models/dashboard_snapshot.h"
 #include "quentra_client/quentra_usage_service.h"
 #include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_client.h"
@@ -31,6 +33,7 @@
 #include "state/competitor_watch_controller.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
+#include "state/home_navigation.h"
 #include "state/pricing_edit_history_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_cell.h"
@@ -162,17 +165,34 @@ TEST_F(AppScopeTest, ShouldShowGooglePlaySettlesAtTrue)
     EXPECT_EQ(shouldShow.value(), AsyncValue<bool>::data(true));
 }
 
-TEST_F(AppScopeTest, WhatStartUpMustGiveFailsClearlyWhenMissing)
+TEST_F(AppScopeTest, WhatStartUpMustGiveFailsClearlyWhenMissingNamingTheArea)
 {
     AppScope scope;
-
-    EXPECT_EQ(test::thrownText([&] { (void)scope.connectionsProvider(); }), "Bad state: AppScope has no database.");
-    EXPECT_EQ(test::thrownText([&] { (void)scope.appleClientProvider(); }),
-              "Bad state: AppScope has no credential store.");
-    EXPECT_EQ(test::thrownText([&] { (void)scope.appPreferencesProvider(); }),
-              "Bad state: AppScope has no preferences service.");
-    EXPECT_EQ(test::thrownText([&] { (void)scope.appUpdateServiceProvider(); }),
-              "Bad state: AppScope has no in-app update service.");
+    struct Case {
+        std::function<void()> read;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        // An area that needs the database refuses its first provider, even one that would not
+        // read the database itself.
+        {[&] { (void)scope.connectionsProvider(); }, "Bad state: AppScope's catalogue area has no database."},
+        {[&] { (void)scope.appMetadataProvider(); }, "Bad state: AppScope's catalogue area has no database."},
+        {[&] { (void)scope.selectedEntityProvider(); }, "Bad state: AppScope's pricing area has no database."},
+        {[&] { (void)scope.competitorNowProvider(); }, "Bad state: AppScope's competitors area has no database."},
+        {[&] { (void)scope.auditLogProvider(); }, "Bad state: AppScope's history area has no database."},
+        {[&] { (void)scope.automationSchedulerProvider(); }, "Bad state: AppScope's automation area has no database."},
+        {[&] { (void)scope.appUpdateServiceProvider(); },
+         "Bad state: AppScope's settings area has no preferences service."},
+        // What only some providers need fails when they are first read.
+        {[&] { (void)scope.appleClientProvider(); }, "Bad state: AppScope's platform area has no credential store."},
+        {[&] { (void)scope.databaseProvider(); }, "Bad state: AppScope's platform area has no database."},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.expected);
+        EXPECT_EQ(test::thrownText(entry.read), entry.expected);
+    }
+    // The platform area needs nothing given up front.
+    EXPECT_EQ(scope.homeNavigationState().homeTab.get(), HomeTab::home);
 }
 
 TEST_F(AppScopeTest, TheCatalogueReadsTheScopesAccountsAndApps)
@@ -241,14 +261,25 @@ TEST_F(AppScopeTest, WatchListChangesRefreshTheHistoryAndDiscardTheDashboardSnap
     auto adapter = std::make_shared<FakeCompetitorStoreAdapter>();
     given.competitorStoreAdapter = adapter;
     AppScope scope(given);
-    int dashboardDiscards = 0;
-    watch(scope.dashboardSnapshotInvalidation(), &scope.dashboardSnapshotInvalidation(), [&] { ++dashboardDiscards; });
+    Computed<DashboardSnapshot>& dashboard = scope.dashboardSnapshotProvider();
+    bool dashboardRebuilt = false;
+    watch(dashboard, &dashboard, [&] { dashboardRebuilt = true; });
     CompetitorWatchController& watchList = scope.competitorWatchItemsProvider();
-    runOneTurn();
+    const auto settle = [] {
+        for (int turn = 0; turn < 4; ++turn) {
+            runOneTurn();
+        }
+    };
+    settle();
+    ASSERT_TRUE(dashboard.value().hasData());
+    dashboardRebuilt = false;
     CompetitorPriceResult found;
     found.app = {.id = "42", .name = "Journal"};
     found.overallStatus = "success";
     waitFor(watchList.addFromResult(found));
+    settle();
+    EXPECT_TRUE(dashboardRebuilt);
+    dashboardRebuilt = false;
     const CompetitorWatchItem item = watchList.state().dataOrNull()->at(0);
     auto changes = scope.competitorSnapshotChangesProvider().watch(item.id);
     Computed<std::vector<CompetitorSnapshot>>& history = *scope.competitorSnapshotsProvider().find(item.id);
@@ -259,10 +290,10 @@ TEST_F(AppScopeTest, WatchListChangesRefreshTheHistoryAndDiscardTheDashboardSnap
     checked.fetchedAt = DateTime::utc(2025, 3, 1);
     adapter->answer(checked);
     waitFor(watchList.refreshNow(item));
-    runOneTurn();
+    settle();
 
     EXPECT_EQ(history.value().dataOrNull()->size(), 1U);
-    EXPECT_EQ(dashboardDiscards, 2);
+    EXPECT_TRUE(dashboardRebuilt);
     EXPECT_EQ(&scope.competitorWatchItemsProvider(), &watchList);
 }
 

@@ -294,6 +294,25 @@ TEST_F(AutomationStateTest, ARuleDueWhileTheCatalogueSeedsSeesTheSeededCatalogue
     EXPECT_EQ(runs().front().status, AutomationRunStatus::awaitingApproval);
 }
 
+// The pending list hears of the set a run stores from the database, as of any other writer's.
+TEST_F(AutomationStateTest, APendingSetARunStoresReachesTheListThatIsRead)
+{
+    AppScope& app = makeScope();
+    const AutomationRule rule = stored(permissiveRule());
+    PendingChangeSetsController& pending = app.pendingChangeSetsProvider();
+    runOneTurn();
+    ASSERT_TRUE(pending.state().hasData());
+    EXPECT_TRUE(pending.state().dataOrNull()->empty());
+
+    waitFor(app.automationSchedulerProvider().evaluate(rule));
+    runOneTurn();
+    runOneTurn();
+
+    ASSERT_TRUE(pending.state().hasData());
+    ASSERT_EQ(pending.state().dataOrNull()->size(), 1U);
+    EXPECT_EQ(pending.state().dataOrNull()->front().runId, runs().front().id);
+}
+
 TEST_F(AutomationStateTest, ReloadExpiresOverdueSetsAndTheirRuns)
 {
     AppScope& app = makeScope();

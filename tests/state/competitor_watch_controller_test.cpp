@@ -105,12 +105,12 @@ protected:
     ManualSleeper sleeper;
     FakeCompetitorStoreAdapter adapter{&sleeper};
     std::unique_ptr<CompetitorSnapshotsFamily> snapshots = makeCompetitorSnapshotsFamily(database);
-    int dashboardInvalidations = 0;
-    CompetitorWatchController controller{{.database = database,
-                                          .adapter = adapter,
-                                          .now = clock,
-                                          .snapshots = *snapshots,
-                                          .invalidateDashboard = [this] { ++dashboardInvalidations; }}};
+    // What the dashboard and other readers of the watch list hear of.
+    int watchListWrites = 0;
+    int listener = database.addChangeListener(
+        [this](DatabaseTable table) { watchListWrites += table == DatabaseTable::competitorWatchItems ? 1 : 0; });
+    CompetitorWatchController controller{
+        {.database = database, .adapter = adapter, .now = clock, .snapshots = *snapshots}};
 };
 
 TEST_F(CompetitorWatchControllerTest, ALookupResultBecomesAWatchedApp)
@@ -124,7 +124,7 @@ TEST_F(CompetitorWatchControllerTest, ALookupResultBecomesAWatchedApp)
     EXPECT_EQ(item.lastStatus, CompetitorFetchStatus::partial);
     EXPECT_EQ(item.lastErrorCode, "competitor_partial");
     EXPECT_EQ(item.createdAt, kNow);
-    EXPECT_EQ(dashboardInvalidations, 1);
+    EXPECT_EQ(watchListWrites, 1);
 }
 
 TEST_F(CompetitorWatchControllerTest, CountriesAreReplacedOnlyWithValidCodes)
@@ -133,11 +133,11 @@ TEST_F(CompetitorWatchControllerTest, CountriesAreReplacedOnlyWithValidCodes)
 
     waitFor(controller.updateCountries(item, {"USA", "", " d "}));
     EXPECT_EQ(items().at(0).countryCodes, item.countryCodes);
-    EXPECT_EQ(dashboardInvalidations, 1);
+    EXPECT_EQ(watchListWrites, 1);
 
     waitFor(controller.updateCountries(item, {" de ", "FR", "fr", "USA", ""}));
     EXPECT_EQ(items().at(0).countryCodes, (std::vector<std::string>{"DE", "FR"}));
-    EXPECT_EQ(dashboardInvalidations, 2);
+    EXPECT_EQ(watchListWrites, 2);
 }
 
 TEST_F(CompetitorWatchControllerTest, ViewingAndRemovingAnItemAreStored)
@@ -146,14 +146,14 @@ TEST_F(CompetitorWatchControllerTest, ViewingAndRemovingAnItemAreStored)
     const DateTime viewed = DateTime::utc(2025, 3, 5, 8);
 
     waitFor(controller.markViewed("watch::appStore::1", viewed));
-    EXPECT_EQ(dashboardInvalidations, 1);
+    EXPECT_EQ(watchListWrites, 1);
     waitFor(controller.markViewed(item.id, viewed));
     EXPECT_EQ(items().at(0).lastViewedAt, viewed);
 
     waitFor(controller.remove(item.id));
     EXPECT_TRUE(items().empty());
     EXPECT_TRUE(database.loadCompetitorWatchItems().empty());
-    EXPECT_EQ(dashboardInvalidations, 3);
+    EXPECT_EQ(watchListWrites, 3);
 }
 
 TEST_F(CompetitorWatchControllerTest, ACheckStoresEveryObservationAndTheItemsNewStatus)
@@ -189,7 +189,7 @@ TEST_F(CompetitorWatchControllerTest, ACheckStoresEveryObservationAndTheItemsNew
     EXPECT_EQ(after.lastCheckedAt, kFetched);
     EXPECT_EQ(after.lastStatus, CompetitorFetchStatus::partial);
     EXPECT_EQ(after.lastErrorCode, "competitor_partial");
-    EXPECT_EQ(dashboardInvalidations, 2);
+    EXPECT_EQ(watchListWrites, 2);
 }
 
 TEST_F(CompetitorWatchControllerTest, ACheckCleansUpHistoryOlderThanAYearBeforeItsFetch)
@@ -239,7 +239,7 @@ TEST_F(CompetitorWatchControllerTest, AFailedFetchStoresNothingAndReachesTheCall
     EXPECT_FALSE(controller.isRefreshing(item.id));
     EXPECT_TRUE(database.loadCompetitorSnapshots(item.id, 100).empty());
     EXPECT_EQ(items().at(0), item);
-    EXPECT_EQ(dashboardInvalidations, 1);
+    EXPECT_EQ(watchListWrites, 1);
 }
 
 TEST_F(CompetitorWatchControllerTest, TheLatestChangesFollowEachCheck)

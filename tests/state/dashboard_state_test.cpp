@@ -167,6 +167,30 @@ TEST_F(DashboardStateTest, SnapshotReadsOnlyTheFiveNewestAudits)
     }
 }
 
+// The dashboard reads the change history, the scheduled changes and the watch list itself: a
+// write to any of them, by whoever, rebuilds it once for all the writes of a turn.
+TEST_F(DashboardStateTest, AWriteToATableTheDashboardReadsRebuildsIt)
+{
+    Computed<DashboardSnapshot>& snapshot = scope->dashboardSnapshotProvider();
+    settle();
+    ASSERT_TRUE(snapshot.value().hasData());
+    EXPECT_TRUE(snapshot.value().dataOrNull()->recentAuditEntries.empty());
+    const int readsBefore = counting->auditReads;
+
+    counting->saveAuditLog(audit(1, true));
+    counting->saveAuditLog(audit(2, false));
+    settle();
+
+    ASSERT_TRUE(snapshot.value().hasData());
+    EXPECT_EQ(snapshot.value().dataOrNull()->recentAuditEntries.size(), 2U);
+    EXPECT_EQ(counting->auditReads, readsBefore + 1);
+
+    // A table it does not read leaves it alone.
+    counting->upsertCustomStrategy({.id = "s1", .name = "Mine", .createdAt = kNow});
+    settle();
+    EXPECT_EQ(counting->auditReads, readsBefore + 1);
+}
+
 TEST_F(DashboardStateTest, FailingQueryIsAnErrorAndInvalidationKeepsThePreviousValue)
 {
     Computed<DashboardSnapshot>& snapshot = scope->dashboardSnapshotProvider();
@@ -179,7 +203,7 @@ TEST_F(DashboardStateTest, FailingQueryIsAnErrorAndInvalidationKeepsThePreviousV
         loadingWithValue.push_back(snapshot.value().isLoading() && snapshot.value().valueOrNull() != nullptr);
     });
     counting->failAuditReads = true;
-    emit scope->dashboardSnapshotInvalidation().changed();
+    snapshot.invalidate();
     settle();
     ASSERT_FALSE(loadingWithValue.empty());
     EXPECT_TRUE(loadingWithValue.front());

@@ -234,6 +234,13 @@ SQLite::Database& LocalDatabase::db()
 
 void LocalDatabase::clearAll()
 {
+    const ChangeAnnouncement announced(
+        *this,
+        {DatabaseTable::connections, DatabaseTable::appMetadata, DatabaseTable::pricingEntities,
+         DatabaseTable::connectionSyncStatuses, DatabaseTable::upcomingChangeSummaries, DatabaseTable::auditLogs,
+         DatabaseTable::competitorWatchItems, DatabaseTable::competitorSnapshots, DatabaseTable::pricingDrafts,
+         DatabaseTable::customStrategies, DatabaseTable::automationRules, DatabaseTable::automationRuns,
+         DatabaseTable::pendingChangeSets});
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
     for (const std::string& table : tablesChildrenFirst()) {
@@ -251,11 +258,13 @@ std::vector<AppConnection> LocalDatabase::loadConnections()
 
 void LocalDatabase::upsertConnection(const AppConnection& connection)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::connections});
     writeConnection(db(), connection);
 }
 
 void LocalDatabase::upsertConnections(const std::vector<AppConnection>& connections)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::connections});
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
     for (const AppConnection& connection : connections) {
@@ -266,6 +275,9 @@ void LocalDatabase::upsertConnections(const std::vector<AppConnection>& connecti
 
 void LocalDatabase::deleteConnection(const std::string& connectionId)
 {
+    const ChangeAnnouncement announced(
+        *this,
+        {DatabaseTable::connections, DatabaseTable::connectionSyncStatuses, DatabaseTable::upcomingChangeSummaries});
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
     execute(database, "DELETE FROM connection_sync_status WHERE connection_id = ?", connectionId);
@@ -291,6 +303,7 @@ std::map<std::string, AppMetadata> LocalDatabase::loadAllAppMetadata()
 void LocalDatabase::replaceAppMetadataForPlatform(const std::map<std::string, AppMetadata>& metadata,
                                                   StorePlatform platform)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::appMetadata});
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
     execute(database, "DELETE FROM app_metadata WHERE platform = ?", name(platform));
@@ -311,6 +324,7 @@ std::vector<PricingEntity> LocalDatabase::loadCachedPricingEntities()
 
 void LocalDatabase::cachePricingEntities(const std::vector<PricingEntity>& entities, StorePlatform platform)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::pricingEntities});
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
     execute(database, "DELETE FROM cached_entities WHERE platform = ?", name(platform));
@@ -331,6 +345,7 @@ std::vector<ConnectionSyncStatus> LocalDatabase::loadConnectionSyncStatuses()
 
 void LocalDatabase::upsertConnectionSyncStatus(const ConnectionSyncStatus& status)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::connectionSyncStatuses});
     execute(db(), kUpsertSyncStatus, status.connectionId, name(status.platform), toUtcIsoString(status.lastAttemptAt),
             toUtcIsoString(status.lastSuccessAt), toUtcIsoString(status.lastFailureAt), status.lastErrorCode,
             status.safeErrorMessage, status.appCount, status.entityCount, status.partialFailureCount);
@@ -345,12 +360,14 @@ std::vector<UpcomingChangeSummary> LocalDatabase::loadUpcomingChangeSummaries(co
 
 void LocalDatabase::upsertUpcomingChangeSummary(const UpcomingChangeSummary& summary)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::upcomingChangeSummaries});
     execute(db(), kUpsertSummary, summary.entityKey, name(summary.platform), summary.connectionId, summary.entityId,
             summary.changeCount, toUtcIsoString(summary.nearestEffectiveAt), toUtcIsoString(summary.fetchedAt));
 }
 
 void LocalDatabase::deleteUpcomingChangeSummariesExcept(const std::set<std::string>& keys)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::upcomingChangeSummaries});
     if (keys.empty()) {
         execute(db(), "DELETE FROM upcoming_change_summaries");
         return;
@@ -365,6 +382,7 @@ void LocalDatabase::deleteUpcomingChangeSummariesExcept(const std::set<std::stri
 
 void LocalDatabase::saveAuditLog(const AuditLogEntry& entry)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::auditLogs});
     for (const AuditLogChange& change : entry.changes) {
         requireFinite("old_price", change.oldPrice);
         requireFinite("new_price", change.newPrice);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <exception>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -26,14 +29,46 @@ namespace ferrolin {
 struct AutomationRule;
 struct AutomationRun;
 
+// The stored lists a write can change, as readers watch them.
+enum class DatabaseTable {
+    connections,
+    appMetadata,
+    pricingEntities,
+    connectionSyncStatuses,
+    upcomingChangeSummaries,
+    auditLogs,
+    competitorWatchItems,
+    competitorSnapshots,
+    pricingDrafts,
+    customStrategies,
+    automationRules,
+    automationRuns,
+    pendingChangeSets,
+};
+
 // The local store of every record the application keeps, in value types; nobody else sees SQL.
 // Calls are synchronous and run on the event thread. Each call either completes or throws: the
 // SQLite layer's error, or the format/type error of a row that cannot be read (loads without
 // read-issue handling fail as a whole). Writes that touch several rows run in one transaction,
 // so a failed write leaves nothing behind.
+//
+// Every write that stores something announces the tables it touched, after it is stored, to
+// each change listener; a write that fails announces nothing. Readers that keep a table's rows
+// in memory listen and read again, so no writer needs to know who reads what.
 class LocalDatabaseApi {
 public:
+    using ChangeListener = std::function<void(DatabaseTable)>;
+
     virtual ~LocalDatabaseApi() = default;
+
+    // ---- Change announcements ------------------------------------------------------------------
+    // Returns the id that removes the listener; a listener must be removed before it goes.
+    int addChangeListener(ChangeListener listener)
+    {
+        changeListeners_.emplace(++lastChangeListenerId_, std::move(listener));
+        return lastChangeListenerId_;
+    }
+    void removeChangeListener(int id) { changeListeners_.erase(id); }
 
     // ---- Whole store -------------------------------------------------------------------------
     // Empties every table in one transaction; the schema and its version stay.
@@ -161,6 +196,50 @@ public:
     virtual void savePendingChangeSet(const PendingChangeSet& pending) = 0;
     // Every readable pending set, newest createdAt first, whatever its status or expiry.
     [[nodiscard]] virtual std::vector<PendingChangeSet> loadPendingChangeSets() = 0;
+
+protected:
+    // Tells every listener, in order of adding; a listener that throws is passed over, as the
+    // write it follows has succeeded.
+    void announceChange(DatabaseTable table)
+    {
+        const std::map<int, ChangeListener> listeners = changeListeners_;
+        for (const auto& [id, listener] : listeners) {
+            if (changeListeners_.contains(id)) {
+                try {
+                    listener(table);
+                } catch (...) { }
+            }
+        }
+    }
+
+    // Announces its tables when the write that made it returns, not when it throws.
+    class ChangeAnnouncement {
+    public:
+        ChangeAnnouncement(LocalDatabaseApi& database, std::initializer_list<DatabaseTable> tables)
+            : database_(database)
+            , tables_(tables)
+            , exceptions_(std::uncaught_exceptions())
+        { }
+        ~ChangeAnnouncement()
+        {
+            if (std::uncaught_exceptions() == exceptions_) {
+                for (const DatabaseTable table : tables_) {
+                    database_.announceChange(table);
+                }
+            }
+        }
+        ChangeAnnouncement(const ChangeAnnouncement&) = delete;
+        ChangeAnnouncement& operator=(const ChangeAnnouncement&) = delete;
+
+    private:
+        LocalDatabaseApi& database_;
+        std::vector<DatabaseTable> tables_;
+        int exceptions_;
+    };
+
+private:
+    std::map<int, ChangeListener> changeListeners_;
+    int lastChangeListenerId_ = 0;
 };
 
 }  // namespace ferrolin

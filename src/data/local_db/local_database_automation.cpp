@@ -224,6 +224,7 @@ AutomationRuleValidator LocalDatabase::ruleValidator() const
 
 void LocalDatabase::upsertAutomationRule(const AutomationRule& rule)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::automationRules});
     if (const std::vector<std::string> issues = ruleValidator().validate(rule); !issues.empty()) {
         throw FormatError(issues.front());
     }
@@ -271,6 +272,7 @@ std::vector<AutomationRule> LocalDatabase::loadAutomationRules(const DateTime& n
 
 void LocalDatabase::saveAutomationRun(const AutomationRun& run)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::automationRuns});
     if (run.schemaVersion != 1) {
         throw FormatError("unsupported_run_schema");
     }
@@ -297,6 +299,7 @@ std::vector<AutomationRun> LocalDatabase::loadAutomationRuns(const std::string& 
 
 void LocalDatabase::savePendingChangeSet(const PendingChangeSet& pending)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::pendingChangeSets});
     if (pending.schemaVersion != 1 || isBlank(pending.changeSet.fingerprint)) {
         throw FormatError("invalid_pending_change_set");
     }

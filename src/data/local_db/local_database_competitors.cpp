@@ -164,6 +164,8 @@ int cleanupWatchItemSnapshots(SQLite::Database& db, const std::string& watchId, 
 
 void LocalDatabase::upsertCompetitorWatchItem(const CompetitorWatchItem& item)
 {
+    const ChangeAnnouncement announced(*this,
+                                       {DatabaseTable::competitorWatchItems, DatabaseTable::competitorSnapshots});
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
     const std::string platform(name(item.platform));
@@ -182,11 +184,14 @@ std::vector<CompetitorWatchItem> LocalDatabase::loadCompetitorWatchItems()
 
 void LocalDatabase::deleteCompetitorWatchItem(const std::string& id)
 {
+    const ChangeAnnouncement announced(*this,
+                                       {DatabaseTable::competitorWatchItems, DatabaseTable::competitorSnapshots});
     execute(db(), "DELETE FROM competitor_watch_items WHERE id = ?", id);
 }
 
 void LocalDatabase::saveCompetitorSnapshots(const std::vector<CompetitorSnapshot>& snapshots)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::competitorSnapshots});
     if (snapshots.empty()) {
         return;
     }
@@ -214,6 +219,7 @@ std::vector<CompetitorSnapshot> LocalDatabase::loadCompetitorSnapshots(const std
 
 int LocalDatabase::cleanupCompetitorSnapshots(const DateTime& olderThan)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::competitorSnapshots});
     SQLite::Database& database = db();
     const std::vector<std::string> watchIds
         = queryRows(database, "SELECT id FROM competitor_watch_items",

@@ -48,6 +48,7 @@ std::optional<PricingDraft> draftFromRow(const SQLite::Statement& row, const Rea
 
 void LocalDatabase::upsertPricingDraft(const PricingDraft& draft)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::pricingDrafts});
     execute(db(), kSaveDraft, draft.id, draft.entityKey, name(draft.platform), draft.connectionId, draft.entityId,
             name(draft.entityType), compactText(pricingEditSnapshotToJson(draft.snapshot)), draft.schemaVersion,
             toUtcIsoString(draft.createdAt), toUtcIsoString(draft.updatedAt));
@@ -67,11 +68,13 @@ std::optional<PricingDraft> LocalDatabase::loadPricingDraft(const std::string& e
 
 void LocalDatabase::deletePricingDraft(const std::string& id)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::pricingDrafts});
     execute(db(), "DELETE FROM pricing_drafts WHERE id = ?", id);
 }
 
 int LocalDatabase::deleteExpiredPricingDrafts(const DateTime& cutoff)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::pricingDrafts});
     // updated_at is always written as UTC text of one form, so the text order is the time order.
     return execute(db(), "DELETE FROM pricing_drafts WHERE updated_at < ?", toUtcIsoString(cutoff));
 }

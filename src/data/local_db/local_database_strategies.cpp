@@ -73,6 +73,7 @@ std::vector<CustomStrategy> LocalDatabase::loadCustomStrategies()
 
 void LocalDatabase::upsertCustomStrategy(const CustomStrategy& strategy)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::customStrategies});
     for (const auto& [iso3, factor] : strategy.factors) {
         requireFinite("factor", factor);
     }
@@ -90,6 +91,7 @@ void LocalDatabase::upsertCustomStrategy(const CustomStrategy& strategy)
 
 void LocalDatabase::deleteCustomStrategy(const std::string& id)
 {
+    const ChangeAnnouncement announced(*this, {DatabaseTable::customStrategies});
     SQLite::Database& database = db();
     SQLite::Transaction transaction(database);
     execute(database, "DELETE FROM custom_strategy_factors WHERE strategy_id = ?", id);

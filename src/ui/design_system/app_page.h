@@ -65,11 +65,13 @@ struct AppPageHeaderOptions {
     std::vector<QWidget*> actions{};
     AppStatusBadge* badge = nullptr;
     bool compactInlineActions = false;
-    bool showBackButton = false;
+    // Whether a page pushed above another shows the button; every pushed page does unless it
+    // offers its own way back.
+    bool showBackButton = true;
 };
 
 // The page's title block with an optional back button and the page's actions. The back button
-// shows with an onBack, or when asked for on a route that can be closed. On compact widths the
+// shows with an onBack, or on a route that can be closed unless switched off. On compact widths the
 // actions go on a line of their own below the title unless they are asked to stay inline.
 class AppPageHeader : public QWidget {
     Q_OBJECT

@@ -1,5 +1,9 @@
 #include "ui/design_system/navigator.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QShortcut>
 #include <QStackedLayout>
 
 namespace ferrolin {
@@ -9,6 +13,15 @@ Navigator::Navigator(QWidget* parent)
     , stack_(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("navigator"));
+    // A shortcut, because lists and scroll areas take the arrow keys with any modifier.
+    auto* back = new QShortcut(this);
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Back);
+    if (!keys.contains(QKeySequence(Qt::ALT | Qt::Key_Left))) {
+        keys.append(QKeySequence(Qt::ALT | Qt::Key_Left));
+    }
+    back->setKeys(keys);
+    back->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(back, &QShortcut::activated, this, [this] { pop(); });
 }
 
 Navigator::~Navigator()
@@ -36,16 +49,6 @@ void Navigator::setRoot(QWidget* page)
     emit routesChanged();
 }
 
-void Navigator::registerRoute(const QString& name, RouteBuilder builder)
-{
-    builders_.insert(name, std::move(builder));
-}
-
-bool Navigator::hasRoute(const QString& name) const
-{
-    return builders_.contains(name);
-}
-
 QCoro::Task<QVariant> Navigator::push(QWidget* page)
 {
     Route route{page, {}};
@@ -53,19 +56,9 @@ QCoro::Task<QVariant> Navigator::push(QWidget* page)
     routes_.push_back(std::move(route));
     stack_->addWidget(page);
     stack_->setCurrentWidget(page);
+    focusCurrentPage();
     emit routesChanged();
     return result.result();
-}
-
-QCoro::Task<QVariant> Navigator::pushNamed(const QString& name)
-{
-    const auto builder = builders_.constFind(name);
-    if (builder == builders_.constEnd()) {
-        Completer<QVariant> none;
-        none.complete(QVariant());
-        return none.result();
-    }
-    return push((*builder)());
 }
 
 void Navigator::pop(const QVariant& result)
@@ -82,9 +75,41 @@ void Navigator::pop(const QVariant& result)
     }
     if (QWidget* below = currentPage()) {
         stack_->setCurrentWidget(below);
+        focusCurrentPage();
     }
     route.result.complete(result);
     emit routesChanged();
+}
+
+void Navigator::focusCurrentPage()
+{
+    QWidget* page = currentPage();
+    QWidget* focused = QApplication::focusWidget();
+    if (page != nullptr && (focused == nullptr || !page->isAncestorOf(focused))) {
+        page->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Navigator::keyPressEvent(QKeyEvent* event)
+{
+    // Escape goes back only when nothing inside the page took it (an editor or a popup may).
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) && canPop()) {
+        pop();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Navigator::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton && canPop()) {
+        pop();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 QWidget* Navigator::currentPage() const

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QHash>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
-#include <functional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -17,25 +15,23 @@ namespace ferrolin {
 
 // The stack of pages of one window. A pushed page covers the one below until it is popped; the
 // push completes with what the page was popped with. Pages find their navigator as their
-// nearest ancestor, so a header knows whether its page can be closed.
+// nearest ancestor, so a header knows whether its page can be closed. Pages come from the route
+// table (src/app/routes.cpp); the navigator only stacks them.
+//
+// A pushed page also closes the ways the platform goes back: Escape, Alt+Left, the platform's
+// Back keys and the mouse's back button, each when nothing inside the page takes it first.
 class Navigator : public QWidget {
     Q_OBJECT
 public:
-    using RouteBuilder = std::function<QWidget*()>;
-
     explicit Navigator(QWidget* parent = nullptr);
     ~Navigator() override;
 
     // The first page; it cannot be popped.
     void setRoot(QWidget* page);
-    void registerRoute(const QString& name, RouteBuilder builder);
-    [[nodiscard]] bool hasRoute(const QString& name) const;
 
     // Shows the page above the current one and completes with its pop result (an invalid
     // QVariant when it was closed without one, or when the navigator went away).
     QCoro::Task<QVariant> push(QWidget* page);
-    // An unknown name pushes nothing and completes at once with no result.
-    QCoro::Task<QVariant> pushNamed(const QString& name);
     // Closes the top page; the root stays.
     void pop(const QVariant& result = {});
 
@@ -50,6 +46,10 @@ public:
 signals:
     void routesChanged();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     struct Route {
         QPointer<QWidget> page;
@@ -57,10 +57,11 @@ private:
     };
 
     [[nodiscard]] int indexOfPageHolding(const QWidget* widget) const;
+    // The keys reach the page on top, so that its own controls may take them first.
+    void focusCurrentPage();
 
     QStackedLayout* stack_;
     std::vector<Route> routes_;
-    QHash<QString, RouteBuilder> builders_;
 };
 
 }  // namespace ferrolin

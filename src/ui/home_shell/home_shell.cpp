@@ -10,6 +10,7 @@
 
 #include "services/support/task_helpers.h"
 #include "state/app_preferences_controller.h"
+#include "state/app_scope.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -436,6 +437,15 @@ QWidget* placeholderPage(const Localization& localization, const QString& title,
     return page;
 }
 
+QWidget* homeTabPlaceholder(const Localization& localization, HomeTab tab)
+{
+    const TabEntry& entry = kTabEntries[static_cast<std::size_t>(indexOf(tab))];
+    if (tab == HomeTab::workflows) {
+        return new WorkflowScreen(localization);
+    }
+    return placeholderPage(localization, localization.tr(entry.label), entry.icon);
+}
+
 WorkflowScreen::WorkflowScreen(const Localization& localization, QWidget* body, QWidget* parent)
     : QWidget(parent)
 {
@@ -456,10 +466,11 @@ WorkflowScreen::WorkflowScreen(const Localization& localization, QWidget* body, 
 
 // ---- Shell --------------------------------------------------------------------------------------------
 
-HomeShell::HomeShell(HomeShellDependencies dependencies, QWidget* parent)
+HomeShell::HomeShell(const ScreenContext& context, QWidget* parent)
     : QWidget(parent)
-    , dependencies_(std::move(dependencies))
-    , controller_(dependencies_.navigation)
+    , context_(context)
+    , preferences_(context.scope.appPreferencesProvider())
+    , controller_(context.scope.homeNavigationState())
     , tabs_(new QStackedWidget)
 {
     setObjectName(QStringLiteral("home-shell"));
@@ -467,15 +478,9 @@ HomeShell::HomeShell(HomeShellDependencies dependencies, QWidget* parent)
                 .toggleTheme = [this] { toggleTheme(); },
                 .openPricePreview = [this] { openPricePreview(); },
                 .openPriceStrategies = [this] { openPriceStrategies(); }};
-    const Localization& localization = dependencies_.localization;
-    for (const TabEntry& entry : kTabEntries) {
-        QWidget* page = dependencies_.tabPage ? dependencies_.tabPage(entry.tab) : nullptr;
-        if (page == nullptr) {
-            page = entry.tab == HomeTab::workflows
-                ? new WorkflowScreen(localization)
-                : placeholderPage(localization, localization.tr(entry.label), entry.icon);
-        }
-        tabs_->addWidget(page);
+    for (const HomeTab tab : kHomeTabs) {
+        QWidget* page = context_.routes.buildTab(tab, context_);
+        tabs_->addWidget(page != nullptr ? page : homeTabPlaceholder(context_.localization, tab));
     }
     tabs_->setCurrentIndex(controller_.currentIndex());
     connect(&controller_, &HomeShellController::selectionChanged, tabs_, &QStackedWidget::setCurrentIndex);
@@ -493,7 +498,7 @@ HomeShell::HomeShell(HomeShellDependencies dependencies, QWidget* parent)
         auto* navigation = findChild<WorkspaceSidebar*>();
         if (navigation != nullptr && navigation->isWide()) {
             if (auto* brand = navigation->findChild<WorkspaceBrand*>()) {
-                auto* replacement = new WorkspaceBrand(dependencies_.localization, true, actions_.toggleTheme);
+                auto* replacement = new WorkspaceBrand(context_.localization, true, actions_.toggleTheme);
                 navigation->layout()->replaceWidget(brand, replacement);
                 brand->deleteLater();
             }
@@ -512,13 +517,13 @@ QWidget* HomeShell::buildNavigation(ShellNavigationForm form)
     if (form == ShellNavigationForm::bottomBar) {
         auto* column = appColumn(container);
         column->addWidget(tabs_, 1);
-        column->addWidget(new WorkspaceBottomBar(dependencies_.localization, controller_, actions_, container));
+        column->addWidget(new WorkspaceBottomBar(context_.localization, controller_, actions_, container));
         return container;
     }
     auto* row = new QHBoxLayout(container);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new WorkspaceSidebar(dependencies_.localization, controller_, actions_,
+    row->addWidget(new WorkspaceSidebar(context_.localization, controller_, actions_,
                                         form == ShellNavigationForm::sidebar, container));
     row->addWidget(new BorderLine(Qt::Vertical, container));
     row->addWidget(tabs_, 1);
@@ -540,35 +545,17 @@ void HomeShell::toggleTheme()
 {
     const ThemeMode next
         = AppTheme::instance().brightness() == AppBrightness::dark ? ThemeMode::light : ThemeMode::dark;
-    if (dependencies_.preferences == nullptr) {
-        AppTheme::instance().setMode(next);
-        return;
-    }
-    spawn(this, dependencies_.preferences->setThemeMode(next), "storing the theme");
+    spawn(this, preferences_.setThemeMode(next), "storing the theme");
 }
 
 void HomeShell::openPricePreview()
 {
-    pushPage(dependencies_.pricePreviewPage, LocalizationKeys::featureUxNavigationPreview, AppIconRole::preview);
+    showRoute(this, context_, kPricePreviewRoute);
 }
 
 void HomeShell::openPriceStrategies()
 {
-    pushPage(dependencies_.priceStrategiesPage, LocalizationKeys::priceStrategies, AppIconRole::strategies);
-}
-
-void HomeShell::pushPage(const std::function<QWidget*()>& build, LocalizationKeys title, AppIconRole icon)
-{
-    Navigator* navigator = Navigator::of(this);
-    if (navigator == nullptr) {
-        return;
-    }
-    const Localization& localization = dependencies_.localization;
-    QWidget* page = build ? build() : placeholderPage(localization, localization.tr(title), icon);
-    // The shell waits for nothing the page returns.
-    spawn(
-        this, [](QCoro::Task<QVariant> pushed) -> QCoro::Task<> { co_await std::move(pushed); }(navigator->push(page)),
-        "showing a page above the shell");
+    showRoute(this, context_, kPriceStrategiesRoute);
 }
 
 }  // namespace ferrolin

@@ -6,6 +6,7 @@
 
 #include "state/home_navigation.h"
 #include "ui/design_system/app_icon.h"
+#include "ui/screen_context.h"
 #include "utils/localization_keys.h"
 
 class QStackedWidget;
@@ -145,25 +146,14 @@ private:
     QList<QAbstractButton*> items_;
 };
 
-// What the shell needs to build its tabs and act.
-struct HomeShellDependencies {
-    const Localization& localization;
-    HomeNavigationState& navigation;
-    // The theme toggle stores through it; without it the toggle only changes what is shown.
-    AppPreferencesController* preferences = nullptr;
-    // Builds the page of a tab; the shell's placeholders when absent.
-    std::function<QWidget*(HomeTab)> tabPage{};
-    // The pages the sidebar pushes; placeholders when absent.
-    std::function<QWidget*()> pricePreviewPage{};
-    std::function<QWidget*()> priceStrategiesPage{};
-};
-
-// The workspace after onboarding: the five tab pages built once and kept alive side by side,
-// and the navigation in the form the width asks for.
+// The workspace after onboarding: the five tab pages (from the context's route table) built once
+// and kept alive side by side, and the navigation in the form the width asks for. The tab follows
+// the scope's home navigation state; the theme toggle stores through its preferences.
 class HomeShell : public QWidget {
     Q_OBJECT
 public:
-    explicit HomeShell(HomeShellDependencies dependencies, QWidget* parent = nullptr);
+    // The context must outlive the shell.
+    explicit HomeShell(const ScreenContext& context, QWidget* parent = nullptr);
 
     [[nodiscard]] HomeShellController& controller() { return controller_; }
     [[nodiscard]] QStackedWidget* tabStack() const { return tabs_; }
@@ -180,10 +170,9 @@ protected:
 
 private:
     QWidget* buildNavigation(ShellNavigationForm form);
-    // Pushes the built page, or the placeholder with that title and icon, above the shell.
-    void pushPage(const std::function<QWidget*()>& build, LocalizationKeys title, AppIconRole icon);
 
-    HomeShellDependencies dependencies_;
+    const ScreenContext& context_;
+    AppPreferencesController& preferences_;
     HomeShellController controller_;
     HomeShellActions actions_;
     QStackedWidget* tabs_;
@@ -201,5 +190,7 @@ public:
 // A page of a screen that is not built yet: the kit's frame, its title and an empty state.
 [[nodiscard]] QWidget* placeholderPage(const Localization& localization, const QString& title, AppIconRole icon,
                                        QWidget* parent = nullptr);
+// The shell's page for a tab whose screen is not built yet.
+[[nodiscard]] QWidget* homeTabPlaceholder(const Localization& localization, HomeTab tab);
 
 }  // namespace ferrolin

@@ -836,3 +836,39 @@ TEST_F(LocalDatabaseTest, FailedClearAllEmptiesNothing)
 
 }  // namespace
 }  // namespace ferrolin
+
+namespace ferrolin {
+namespace {
+
+TEST_F(LocalDatabaseTest, EveryWriteAnnouncesTheTablesItTouchedAndAFailedWriteNothing)
+{
+    std::vector<DatabaseTable> heard;
+    const int listener = database.addChangeListener([&heard](DatabaseTable table) { heard.push_back(table); });
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::vector<DatabaseTable> tables;
+    };
+    const std::vector<Case> cases{
+        {"account", [&] { database.upsertConnection(connection("c1", kNow)); }, {DatabaseTable::connections}},
+        {"audit entry", [&] { database.saveAuditLog(auditEntry("a1", kNow, {})); }, {DatabaseTable::auditLogs}},
+        {"account removed",
+         [&] { database.deleteConnection("c1"); },
+         {DatabaseTable::connections, DatabaseTable::connectionSyncStatuses, DatabaseTable::upcomingChangeSummaries}},
+        {"unreadable pending set", [&] { (void)test::thrownText([&] { database.savePendingChangeSet({}); }); }, {}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        heard.clear();
+        entry.write();
+        EXPECT_EQ(heard, entry.tables);
+    }
+
+    database.removeChangeListener(listener);
+    heard.clear();
+    database.saveAuditLog(auditEntry("a2", kNow, {}));
+    EXPECT_TRUE(heard.empty());
+}
+
+}  // namespace
+}  // namespace ferrolin

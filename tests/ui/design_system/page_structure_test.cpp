@@ -419,19 +419,16 @@ TEST(Navigator, APushCompletesWithWhatThePageWasPoppedWith)
 {
     Navigator navigator;
     navigator.setRoot(new QWidget);
-    navigator.registerRoute(QStringLiteral("/connections"), [] { return new QLabel(QStringLiteral("Connections")); });
     EXPECT_FALSE(navigator.canPop());
 
-    QCoro::Task<QVariant> opened = navigator.pushNamed(QStringLiteral("/connections"));
+    QCoro::Task<QVariant> opened = navigator.push(new QLabel(QStringLiteral("Connections")));
     EXPECT_TRUE(navigator.canPop());
     EXPECT_EQ(qobject_cast<QLabel*>(navigator.currentPage())->text(), QStringLiteral("Connections"));
     navigator.pop(QStringLiteral("saved"));
     EXPECT_EQ(waitFor(std::move(opened)), QVariant(QStringLiteral("saved")));
 
-    // The root never goes, and an unknown route opens nothing.
+    // The root never goes.
     navigator.pop();
-    EXPECT_EQ(navigator.depth(), 1);
-    EXPECT_FALSE(waitFor(navigator.pushNamed(QStringLiteral("/nowhere"))).isValid());
     EXPECT_EQ(navigator.depth(), 1);
 }
 

@@ -7,21 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include "app/routes.h"
+#include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "services/preferences_service.h"
 #include "services/support/in_memory_key_value_store.h"
 #include "state/app_preferences_controller.h"
+#include "state/app_scope.h"
 #include "state/state_test_support.h"
 #include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_page.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/system_appearance.h"
 #include "ui/design_system/ui_kit_fixture.h"
+#include "ui/notification_service.h"
 
 namespace ferrolin {
 namespace {
 
-// The shell as the root of a page stack, over in-memory preferences.
+// The shell as the root of a page stack, over a scope with in-memory preferences.
 class HomeShellTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,13 +44,24 @@ protected:
     HomeShell& build(int width)
     {
         navigator_ = std::make_unique<Navigator>();
-        shell_ = new HomeShell(
-            {.localization = texts_.localization(), .navigation = navigation_, .preferences = &preferences_});
+        context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
+                                                                 .localization = texts_.localization(),
+                                                                 .notifications = notifications_,
+                                                                 .navigator = *navigator_,
+                                                                 .routes = Routes::application()});
+        shell_ = new HomeShell(*context_);
         navigator_->setRoot(shell_);
         navigator_->resize(width, 760);
         navigator_->show();
         test::runOneTurn();
         return *shell_;
+    }
+
+    static std::unique_ptr<AppScope> scopeOver(PreferencesService& preferences)
+    {
+        AppScope::Overrides overrides;
+        overrides.preferencesService = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferences);
+        return std::make_unique<AppScope>(std::move(overrides));
     }
 
     template <typename T = QWidget>
@@ -55,12 +71,16 @@ protected:
     }
 
     test::ShippedTexts texts_;
-    HomeNavigationState navigation_;
     InMemoryKeyValueStore store_;
     PreferencesService preferencesService_{store_};
-    AppPreferencesController preferences_{preferencesService_};
+    std::unique_ptr<AppScope> scope_ = scopeOver(preferencesService_);
+    ManualSleeper sleeper_;
+    NotificationService notifications_{sleeper_};
     std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<ScreenContext> context_;
     HomeShell* shell_ = nullptr;
+    HomeNavigationState& navigation_ = scope_->homeNavigationState();
+    AppPreferencesController& preferences_ = scope_->appPreferencesProvider();
 };
 
 TEST_F(HomeShellTest, TheNavigationTakesTheFormOfTheWidth)
@@ -138,6 +158,58 @@ TEST_F(HomeShellTest, PushedPagesLieAboveTheShellAndReturnToTheSameTab)
     }
 }
 
+// Price preview and price strategies used to open as dead ends: no back control, and none of
+// the platform's ways back did anything.
+TEST_F(HomeShellTest, FaultPushedPagesHaveTheBackButtonAndTheWaysBack)
+{
+    enum class WayBack { headerButton, escape, altLeft, mouseBackButton };
+    struct Case {
+        const char* entry;
+        WayBack way;
+    };
+    const std::vector<Case> cases{
+        {"workspace-price-preview", WayBack::headerButton},
+        {"workspace-price-preview", WayBack::escape},
+        {"workspace-price-strategies", WayBack::altLeft},
+        {"workspace-price-strategies", WayBack::mouseBackButton},
+    };
+    HomeShell& shell = build(1300);
+    navigator_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator_.get()));
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(std::string(entry.entry) + " " + std::to_string(static_cast<int>(entry.way)));
+        find<QAbstractButton>(entry.entry)->click();
+        test::runOneTurn();
+        ASSERT_EQ(navigator_->depth(), 2);
+        QWidget* page = navigator_->currentPage();
+        auto* header = page->findChild<AppPageHeader*>();
+        ASSERT_NE(header, nullptr);
+        EXPECT_TRUE(header->isBackButtonShown());
+        auto* title = page->findChild<QLabel*>(QStringLiteral("pageHeaderTitle"));
+        ASSERT_NE(title, nullptr);
+        switch (entry.way) {
+        case WayBack::headerButton:
+            header->backButton()->click();
+            break;
+        case WayBack::escape:
+            QTest::keyClick(title, Qt::Key_Escape);
+            break;
+        case WayBack::altLeft:
+            QTest::keyClick(title, Qt::Key_Left, Qt::AltModifier);
+            break;
+        case WayBack::mouseBackButton:
+            QTest::mouseClick(title, Qt::BackButton);
+            break;
+        }
+        test::runOneTurn();
+        EXPECT_EQ(navigator_->depth(), 1);
+        EXPECT_EQ(navigator_->currentPage(), &shell);
+    }
+    // On the shell itself there is nothing to go back to.
+    QTest::keyClick(shell.tabPage(HomeTab::home), Qt::Key_Escape);
+    EXPECT_EQ(navigator_->currentPage(), &shell);
+}
+
 TEST_F(HomeShellTest, FromTheSystemThemeTheToggleStoresTheOppositeOfWhatIsShown)
 {
     AppTheme::instance().setSystemAppearance(fixedSystemAppearance(AppBrightness::dark));
@@ -182,6 +254,19 @@ TEST_F(HomeShellTest, ScreenshotsAtThreeWidthsInBothThemes)
             QTest::qWait(0);
             const QString file = directory.filePath(
                 QStringLiteral("home_shell_%1_%2.png").arg(width).arg(mode == ThemeMode::dark ? "dark" : "light"));
+            ASSERT_TRUE(navigator_->grab().save(file));
+        }
+    }
+    // A page pushed above the shell, with its way back.
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        AppTheme::instance().setMode(mode);
+        for (int width : {500, 1300}) {
+            build(width);
+            shell_->openPricePreview();
+            QTest::qWait(0);
+            const QString file = directory.filePath(QStringLiteral("home_shell_price_preview_%1_%2.png")
+                                                        .arg(width)
+                                                        .arg(mode == ThemeMode::dark ? "dark" : "light"));
             ASSERT_TRUE(navigator_->grab().save(file));
         }
     }

@@ -1,0 +1,154 @@
+#include "app/routes.h"
+
+#include <QAbstractScrollArea>
+#include <QPushButton>
+#include <QScroller>
+#include <algorithm>
+
+#include "app/ferrolin_app.h"
+#include "foundation/log.h"
+#include "state/home_navigation.h"
+#include "state/watch.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/navigator.h"
+#include "ui/home_shell/home_shell.h"
+#include "ui/widgets/dismiss_keyboard_on_tap_outside.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr std::string_view kLog = "Routes";
+
+// Focus dismissal and mouse drag-scrolling for one routed page.
+QWidget* withPageBehaviour(QWidget* page)
+{
+    new DismissKeyboardOnTapOutside(page);
+    // Every list of the page can also be dragged with the mouse.
+    afterFrame(page, [page] {
+        for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>()) {
+            QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+        }
+    });
+    return page;
+}
+
+QWidget* buildHome(const ScreenContext& context, const RouteArguments&)
+{
+    return new HomeShell(context);
+}
+
+QWidget* buildOnboarding(const ScreenContext& context, const RouteArguments&)
+{
+    const Localization& localization = context.localization;
+    // The root view that holds the page stack stores the flag and hands over to the shell.
+    QPushButton* start = appButton(localization.tr(LocalizationKeys::onboardingGetStarted), AppButtonVariant::primary,
+                                   [navigator = &context.navigator] {
+                                       if (FerrolinApp* app = FerrolinApp::of(navigator)) {
+                                           app->completeOnboarding();
+                                       }
+                                   });
+    start->setObjectName(QStringLiteral("onboarding-get-started"));
+    auto* body = new AppEmptyState(AppIconRole::apps, localization.tr(LocalizationKeys::appDarvessa),
+                                   localization.tr(LocalizationKeys::workspaceScreenPending), start);
+    auto* page = new AppPageScaffold(
+        {.body = body,
+         .header = new AppPageHeader({.title = localization.tr(LocalizationKeys::appDarvessa)}, localization),
+         .narrow = true});
+    page->setObjectName(QStringLiteral("onboarding-page"));
+    return page;
+}
+
+QWidget* buildConnections(const ScreenContext& context, const RouteArguments&)
+{
+    const Localization& localization = context.localization;
+    QWidget* page = placeholderPage(localization, localization.tr(LocalizationKeys::connections), AppIconRole::apps);
+    page->setObjectName(QStringLiteral("connections-page"));
+    return page;
+}
+
+QWidget* buildPricePreview(const ScreenContext& context, const RouteArguments&)
+{
+    const Localization& localization = context.localization;
+    QWidget* page = placeholderPage(localization, localization.tr(LocalizationKeys::featureUxNavigationPreview),
+                                    AppIconRole::preview);
+    page->setObjectName(QStringLiteral("price-preview-page"));
+    return page;
+}
+
+QWidget* buildPriceStrategies(const ScreenContext& context, const RouteArguments&)
+{
+    const Localization& localization = context.localization;
+    QWidget* page
+        = placeholderPage(localization, localization.tr(LocalizationKeys::priceStrategies), AppIconRole::strategies);
+    page->setObjectName(QStringLiteral("price-strategies-page"));
+    return page;
+}
+
+template <HomeTab tab>
+QWidget* buildTabPlaceholder(const ScreenContext& context)
+{
+    return homeTabPlaceholder(context.localization, tab);
+}
+
+}  // namespace
+
+Routes::Routes(std::vector<RouteEntry> routes, std::vector<TabRouteEntry> tabs)
+    : routes_(std::move(routes))
+    , tabs_(std::move(tabs))
+{ }
+
+const Routes& Routes::application()
+{
+    static const Routes table(
+        {
+            {.name = kHomeRoute, .requiredArguments = {}, .build = &buildHome},
+            {.name = kOnboardingRoute, .requiredArguments = {}, .build = &buildOnboarding},
+            {.name = kConnectionsRoute, .requiredArguments = {}, .build = &buildConnections},
+            {.name = kPricePreviewRoute, .requiredArguments = {}, .build = &buildPricePreview},
+            {.name = kPriceStrategiesRoute, .requiredArguments = {}, .build = &buildPriceStrategies},
+        },
+        {
+            {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},
+            {.tab = HomeTab::apps, .build = &buildTabPlaceholder<HomeTab::apps>},
+            {.tab = HomeTab::workflows, .build = &buildTabPlaceholder<HomeTab::workflows>},
+            {.tab = HomeTab::changes, .build = &buildTabPlaceholder<HomeTab::changes>},
+            {.tab = HomeTab::settings, .build = &buildTabPlaceholder<HomeTab::settings>},
+        });
+    return table;
+}
+
+QWidget* Routes::buildPage(const QString& name, const ScreenContext& context, const RouteArguments& arguments) const
+{
+    const auto entry = std::find_if(routes_.begin(), routes_.end(),
+                                    [&name](const RouteEntry& candidate) { return candidate.name == name; });
+    if (entry == routes_.end()) {
+        logError(kLog, "No route is named " + name.toStdString() + "; nothing was opened.");
+        return nullptr;
+    }
+    for (const QString& required : entry->requiredArguments) {
+        if (!arguments.contains(required)) {
+            logError(kLog,
+                     "The route " + name.toStdString() + " needs the argument " + required.toStdString()
+                         + "; nothing was opened.");
+            return nullptr;
+        }
+    }
+    return withPageBehaviour(entry->build(context, arguments));
+}
+
+QWidget* Routes::buildTab(HomeTab tab, const ScreenContext& context) const
+{
+    const auto entry = std::find_if(tabs_.begin(), tabs_.end(),
+                                    [tab](const TabRouteEntry& candidate) { return candidate.tab == tab; });
+    if (entry == tabs_.end()) {
+        logError(kLog, "No page is given for a home tab; the shell shows its placeholder.");
+        return nullptr;
+    }
+    return entry->build(context);
+}
+
+}  // namespace ferrolin

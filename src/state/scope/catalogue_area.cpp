@@ -1,0 +1,101 @@
+#include "state/scope/catalogue_area.h"
+
+#include "logic/app_catalog.h"
+#include "state/app_metadata_notifier.h"
+#include "state/app_scope.h"
+#include "state/computed.h"
+#include "state/connections_controller.h"
+#include "state/dashboard_state.h"
+#include "state/pricing_entities_controller.h"
+#include "state/state_cell.h"
+
+namespace ferrolin {
+
+namespace {
+
+using CatalogState = AsyncValue<std::vector<AppCatalogEntry>>;
+
+// The apps list follows the catalogue's loading and error; the list itself is built by the
+// core's rules.
+CatalogState appCatalogState(StorePlatform platform, const AppMetadataNotifier& metadata,
+                             const PricingEntitiesController& products, const ConnectionsController& connections)
+{
+    const AsyncValue<std::vector<PricingEntity>>& catalogue = products.state();
+    if (catalogue.hasError()) {
+        return CatalogState::error(catalogue.error());
+    }
+    if (!catalogue.hasData()) {
+        return CatalogState::loading();
+    }
+    return CatalogState::data(
+        buildAppCatalog(platform, metadata.get(), *catalogue.dataOrNull(), connections.state().dataOrNull()));
+}
+
+}  // namespace
+
+CatalogueArea::CatalogueArea(AppScope& scope, ScopeStore& store)
+    : ScopeArea(scope, store, "catalogue")
+{
+    require("database", given().database != nullptr);
+}
+
+ConnectionsController& CatalogueArea::connectionsProvider()
+{
+    return provide(connections_,
+                   [this] { return std::make_shared<ConnectionsController>(scope().databaseProvider()); });
+}
+
+AppMetadataNotifier& CatalogueArea::appMetadataProvider()
+{
+    return provide(appMetadata_, [] { return std::make_shared<AppMetadataNotifier>(); });
+}
+
+PricingEntitiesController& CatalogueArea::pricingEntitiesProvider()
+{
+    return provide(pricingEntities_, [this] {
+        PricingEntitiesController::Sources sources{
+            .database = scope().databaseProvider(),
+            .connections = connectionsProvider(),
+            .metadata = appMetadataProvider(),
+            .apple = scope().appleCatalogueProvider(),
+            .google = scope().googleClientProvider(),
+            .sleeper = scope().sleeper(),
+            .now = pricingNowProvider(),
+        };
+        return std::make_shared<PricingEntitiesController>(sources);
+    });
+}
+
+StateCell<StorePlatform>& CatalogueArea::selectedPlatformProvider()
+{
+    return provide(selectedPlatform_, [] { return std::make_shared<StateCell<StorePlatform>>(StorePlatform::apple); });
+}
+
+Computed<std::vector<AppCatalogEntry>>& CatalogueArea::appCatalogProvider()
+{
+    return provide(appCatalog_, [this] {
+        StateCell<StorePlatform>* platform = &selectedPlatformProvider();
+        AppMetadataNotifier* metadata = &appMetadataProvider();
+        PricingEntitiesController* products = &pricingEntitiesProvider();
+        ConnectionsController* connections = &connectionsProvider();
+        return std::shared_ptr<Computed<std::vector<AppCatalogEntry>>>(Computed<std::vector<AppCatalogEntry>>::makeSync(
+            {platform, metadata, products, connections}, [platform, metadata, products, connections] {
+                return appCatalogState(platform->get(), *metadata, *products, *connections);
+            }));
+    });
+}
+
+ConnectionSyncStatusesController& CatalogueArea::connectionSyncStatusesProvider()
+{
+    return provide(connectionSyncStatuses_, [this] {
+        return std::make_shared<ConnectionSyncStatusesController>(scope().databaseProvider(),
+                                                                  pricingEntitiesProvider());
+    });
+}
+
+const Clock& CatalogueArea::pricingNowProvider()
+{
+    return provideClock(pricingNow_, given().pricingNow);
+}
+
+}  // namespace ferrolin

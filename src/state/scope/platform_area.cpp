@@ -1,0 +1,188 @@
+#include "state/scope/platform_area.h"
+
+#include <QNetworkAccessManager>
+
+#include "data/local_assets/local_asset_repository.h"
+#include "foundation/clock.h"
+#include "services/app_lifecycle.h"
+#include "services/apple/app_store_connect_client.h"
+#include "services/apple/apple_client.h"
+#include "services/google/google_play_client.h"
+#include "services/http/qt_http_client.h"
+#include "services/progress_service.h"
+#include "services/remote_config_service.h"
+#include "services/security/secure_token_store.h"
+#include "services/support/error_logger.h"
+#include "services/support/qt_resource_asset_bundle.h"
+#include "services/support/qt_time_zone_database.h"
+#include "services/support/sleeper.h"
+#include "state/computed.h"
+#include "state/home_navigation.h"
+#include "state/pricing_entities_controller.h"
+
+namespace ferrolin {
+
+namespace {
+
+QCoro::Task<bool> readShouldShowGooglePlay(RemoteConfigService* service)
+{
+    co_return service->shouldShowGooglePlay();
+}
+
+// The catalogue sync reads the App Store through the scope's client.
+class AppleClientCatalogue final : public AppleCatalogueSource {
+public:
+    explicit AppleClientCatalogue(AppleClient& client)
+        : client_(client)
+    { }
+
+    QCoro::Task<AppleCatalogue> fetchEntities(std::string connectionId) override
+    {
+        // Nothing of this object is touched after the wait, so it needs no liveness check.
+        co_return co_await client_.fetchEntities(std::move(connectionId));
+    }
+
+private:
+    AppleClient& client_;
+};
+
+}  // namespace
+
+PlatformArea::PlatformArea(AppScope& scope, ScopeStore& store)
+    : ScopeArea(scope, store, "platform")
+{ }
+
+LocalDatabaseApi& PlatformArea::databaseProvider()
+{
+    return provideGiven(database_, given().database, "database");
+}
+
+SecureTokenStore& PlatformArea::secureStoreProvider()
+{
+    return provideGiven(secureStore_, given().secureStore, "credential store");
+}
+
+LocalAssetRepository& PlatformArea::assetRepositoryProvider()
+{
+    return provide(assetRepository_, [this] {
+        return std::make_shared<LocalAssetRepository>(assets(), std::nullopt, given().ladderFolder);
+    });
+}
+
+AppleClient& PlatformArea::appleClientProvider()
+{
+    return provideOr(appleClient_, given().appleClient, [this] {
+        SecureTokenStore& tokens = secureStoreProvider();
+        return std::make_shared<AppStoreConnectClient>(
+            tokens, makeHttpClient(), sleeper(), errorLogger(), clock(), assetRepositoryProvider(), assets(),
+            usageEvents(), given().hosts.appStoreConnectApiBaseUrl, given().hosts.appStoreLookupBaseUrl);
+    });
+}
+
+AppleCatalogueSource& PlatformArea::appleCatalogueProvider()
+{
+    return provideOr(appleCatalogue_, given().appleCatalogue,
+                     [this] { return std::make_shared<AppleClientCatalogue>(appleClientProvider()); });
+}
+
+GoogleClient& PlatformArea::googleClientProvider()
+{
+    return provideOr(googleClient_, given().googleClient, [this] {
+        SecureTokenStore& tokens = secureStoreProvider();
+        LocalAssetRepository& repository = assetRepositoryProvider();
+        return std::make_shared<GooglePlayClient>(tokens, repository, makeHttpClient(), errorLogger(), clock(),
+                                                  usageEvents(), given().hosts.google);
+    });
+}
+
+RemoteConfigService& PlatformArea::remoteConfigServiceProvider()
+{
+    return provideGiven(remoteConfigService_, given().remoteConfigService, "remote configuration");
+}
+
+Computed<bool>& PlatformArea::shouldShowGooglePlayProvider()
+{
+    return provide(shouldShowGooglePlay_, [this] {
+        RemoteConfigService* service = &remoteConfigServiceProvider();
+        return std::shared_ptr<Computed<bool>>(
+            Computed<bool>::makeAsync({}, [service] { return readShouldShowGooglePlay(service); }));
+    });
+}
+
+ProgressService& PlatformArea::progressServiceProvider()
+{
+    return provideOr(progressService_, given().progressService,
+                     [this] { return std::make_shared<ProgressService>(clock(), sleeper()); });
+}
+
+AppLifecycle& PlatformArea::lifecycleProvider()
+{
+    return provideOr(lifecycle_, given().lifecycle, [] { return std::make_shared<AppLifecycle>(); });
+}
+
+const TimeZoneDatabase& PlatformArea::timeZonesProvider()
+{
+    return provideOr(timeZones_, given().timeZones, [] { return std::make_shared<QtTimeZoneDatabase>(); });
+}
+
+HomeNavigationState& PlatformArea::homeNavigationState()
+{
+    return provide(homeNavigation_, [] { return std::make_shared<HomeNavigationState>(); });
+}
+
+StateCell<HomeTab>& PlatformArea::homeTabProvider()
+{
+    return homeNavigationState().homeTab;
+}
+
+StateCell<std::optional<std::string>>& PlatformArea::selectedAuditIdProvider()
+{
+    return homeNavigationState().selectedAuditId;
+}
+
+HomeNavigationController& PlatformArea::homeNavigationProvider()
+{
+    return provide(homeNavigationController_,
+                   [this] { return std::make_shared<HomeNavigationController>(homeNavigationState()); });
+}
+
+Sleeper& PlatformArea::sleeper()
+{
+    return provideOr(sleeper_, given().sleeper, [] { return std::make_shared<TimerSleeper>(); });
+}
+
+ErrorLogger& PlatformArea::errorLogger()
+{
+    return provideGiven(errorLogger_, given().errorLogger, "error logger");
+}
+
+QuentraService& PlatformArea::usageEvents()
+{
+    return provideGiven(usageEvents_, given().usageEvents, "usage-event service");
+}
+
+const Clock& PlatformArea::clock()
+{
+    return provideClock(clock_, given().clock);
+}
+
+const AssetBundle& PlatformArea::assets()
+{
+    return provideOr(assets_, given().assets, [] { return std::make_shared<QtResourceAssetBundle>(); });
+}
+
+HttpClient& PlatformArea::makeHttpClient()
+{
+    std::shared_ptr<HttpClient> client;
+    if (given().httpClientFactory) {
+        client = given().httpClientFactory();
+    } else {
+        QNetworkAccessManager& network = provide(network_, [] { return std::make_shared<QNetworkAccessManager>(); });
+        client = std::make_shared<QtHttpClient>(&network);
+    }
+    HttpClient& created = *client;
+    keep(std::move(client));
+    return created;
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,136 @@
+#include "app/routes.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
+#include "foundation/log.h"
+#include "services/preferences_service.h"
+#include "services/support/in_memory_key_value_store.h"
+#include "state/app_scope.h"
+#include "state/home_navigation.h"
+#include "state/state_test_support.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/notification_service.h"
+
+namespace ferrolin {
+namespace {
+
+// A route table's pages over a scope with in-memory preferences, stacked on a root page.
+class RoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        preferencesService_.initialize();
+        AppScope::Overrides overrides;
+        overrides.preferencesService
+            = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
+        scope_ = std::make_unique<AppScope>(std::move(overrides));
+        navigator_.setRoot(new QWidget);
+        navigator_.resize(900, 700);
+    }
+
+    [[nodiscard]] ScreenContext contextWith(const ScreenRoutes& routes)
+    {
+        return {.scope = *scope_,
+                .localization = texts_.localization(),
+                .notifications = notifications_,
+                .navigator = navigator_,
+                .routes = routes};
+    }
+
+    test::ShippedTexts texts_;
+    InMemoryKeyValueStore store_;
+    PreferencesService preferencesService_{store_};
+    std::unique_ptr<AppScope> scope_;
+    ManualSleeper sleeper_;
+    NotificationService notifications_{sleeper_};
+    Navigator navigator_;
+};
+
+TEST_F(RoutesTest, EveryRouteAndEveryTabOfTheApplicationBuilds)
+{
+    const Routes& table = Routes::application();
+    const ScreenContext context = contextWith(table);
+    ASSERT_FALSE(table.routes().empty());
+    for (const RouteEntry& route : table.routes()) {
+        SCOPED_TRACE(route.name.toStdString());
+        std::unique_ptr<QWidget> page(table.buildPage(route.name, context));
+        EXPECT_NE(page, nullptr);
+    }
+    for (const HomeTab tab : kHomeTabs) {
+        SCOPED_TRACE(indexOf(tab));
+        std::unique_ptr<QWidget> page(table.buildTab(tab, context));
+        EXPECT_NE(page, nullptr);
+    }
+    test::runOneTurn();
+}
+
+TEST_F(RoutesTest, EveryPushedRouteShowsTheBackButton)
+{
+    const Routes& table = Routes::application();
+    const ScreenContext context = contextWith(table);
+    navigator_.show();
+    for (const QString& name : {kConnectionsRoute, kPricePreviewRoute, kPriceStrategiesRoute}) {
+        SCOPED_TRACE(name.toStdString());
+        QCoro::Task<QVariant> opened = pushRoute(context, name);
+        ASSERT_EQ(navigator_.depth(), 2);
+        auto* header = navigator_.currentPage()->findChild<AppPageHeader*>();
+        ASSERT_NE(header, nullptr);
+        EXPECT_TRUE(header->isBackButtonShown());
+        header->backButton()->click();
+        EXPECT_EQ(navigator_.depth(), 1);
+        EXPECT_FALSE(waitFor(std::move(opened)).isValid());
+    }
+    test::runOneTurn();
+}
+
+TEST_F(RoutesTest, AnUnknownRouteIsRefusedAndLoggedAsAFault)
+{
+    const ScreenContext context = contextWith(Routes::application());
+    ScopedLogCapture log;
+    EXPECT_FALSE(waitFor(pushRoute(context, QStringLiteral("/nowhere"))).isValid());
+    EXPECT_EQ(navigator_.depth(), 1);
+    ASSERT_EQ(log.sink().lines().size(), 1U);
+    EXPECT_EQ(log.sink().lines()[0].level, LogLevel::error);
+    EXPECT_EQ(log.sink().lines()[0].component, "Routes");
+    EXPECT_NE(log.sink().lines()[0].message.find("/nowhere"), std::string::npos);
+}
+
+QWidget* buildProductPage(const ScreenContext&, const RouteArguments& arguments)
+{
+    return new QLabel(arguments.value(QStringLiteral("product")).toString());
+}
+
+TEST_F(RoutesTest, ARouteWithArgumentsBuildsFromThemAndIsRefusedWithoutThem)
+{
+    const Routes table({{.name = QStringLiteral("/product"),
+                         .requiredArguments = {QStringLiteral("product")},
+                         .build = &buildProductPage}},
+                       {});
+    const ScreenContext context = contextWith(table);
+    ScopedLogCapture log;
+
+    QCoro::Task<QVariant> opened = pushRoute(context, QStringLiteral("/product"), {{QStringLiteral("product"), "p1"}});
+    ASSERT_EQ(navigator_.depth(), 2);
+    EXPECT_EQ(qobject_cast<QLabel*>(navigator_.currentPage())->text(), QStringLiteral("p1"));
+    navigator_.pop(QStringLiteral("saved"));
+    EXPECT_EQ(waitFor(std::move(opened)), QVariant(QStringLiteral("saved")));
+    EXPECT_TRUE(log.sink().lines().empty());
+
+    EXPECT_FALSE(waitFor(pushRoute(context, QStringLiteral("/product"))).isValid());
+    EXPECT_EQ(navigator_.depth(), 1);
+    ASSERT_EQ(log.sink().lines().size(), 1U);
+    EXPECT_NE(log.sink().lines()[0].message.find("product"), std::string::npos);
+    // A table without a tab's page leaves the shell its placeholder.
+    EXPECT_EQ(table.buildTab(HomeTab::apps, context), nullptr);
+    test::runOneTurn();
+}
+
+}  // namespace
+}  // namespace ferrolin
