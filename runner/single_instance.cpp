@@ -43,7 +43,11 @@ SingleInstance::Claim SingleInstance::claim()
         listen();
         return Claim::first;
     }
-    return lock_.error() == QLockFile::LockFailedError ? Claim::alreadyRunning : Claim::unavailable;
+    if (lock_.error() == QLockFile::LockFailedError) {
+        return Claim::alreadyRunning;
+    }
+    logWarning("Main", "Cannot write the lock of the data folder; a second copy would not be refused");
+    return Claim::unavailable;
 }
 
 void SingleInstance::listen()

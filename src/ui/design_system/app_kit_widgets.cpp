@@ -23,13 +23,13 @@ void applyStyle(QLabel& label, const AppTextStyle& style)
     label.setPalette(palette);
 }
 
+const QString kTextRoleKeeperName = QStringLiteral("textRoleKeeper");
+
 // Holds a label to its role under the active theme. Applying the role on each theme change is
 // not enough: under the application's style sheet, polishing a widget again (a theme change or
 // a new parent, as a responsive rebuild gives the pages it keeps) puts back the palette the
 // label had at its previous polish, which predates the theme change. So any palette change that
 // leaves the role's colour is answered by applying the role again.
-const QString kTextRoleKeeperName = QStringLiteral("textRoleKeeper");
-
 class TextRoleKeeper : public QObject {
 public:
     TextRoleKeeper(QLabel& label, AppTextRole role)
