@@ -8,6 +8,7 @@
 #include "runner/binary_messenger.h"
 #include "runner/main_window.h"
 #include "runner/runner_app_host.h"
+#include "runner/single_instance.h"
 #include "services/service_hosts.h"
 #include "services/support/report_platform.h"
 
@@ -25,9 +26,17 @@ int main(int argc, char** argv)
     ferrolin::FerrolinApplication app(argc, argv);
     ferrolin::setUpApplication();
     app.setProperty(ferrolin::kBuildNumberProperty, QStringLiteral(FERROLIN_BUILD_NUMBER));
+    // One running copy per data folder: a second one would write over the first one's database.
+    ferrolin::SingleInstance instance(ferrolin::appDataDirectory());
+    if (instance.claim() == ferrolin::SingleInstance::Claim::alreadyRunning) {
+        instance.askRunningCopyToShow();
+        ferrolin::showAlreadyRunningMessage();
+        return 0;
+    }
     // Declared before the window so that the channels outlive it.
     ferrolin::BinaryMessenger messenger;
     ferrolin::MainWindow window(messenger);
+    QObject::connect(&instance, &ferrolin::SingleInstance::showRequested, &window, &ferrolin::MainWindow::bringForward);
     ferrolin::RunnerAppHost host(window, messenger);
     ferrolin::Application application(host, std::move(hosts));
     window.show();

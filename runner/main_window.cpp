@@ -53,6 +53,14 @@ void MainWindow::setTitleBarAppearance(TitleBarAppearance appearance)
     applyNativeTitleBarAppearance(*this, appearance);
 }
 
+void MainWindow::bringForward()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::centreOnScreen()
 {
     const QScreen* display = screen();

@@ -27,6 +27,8 @@ public:
     [[nodiscard]] std::optional<TitleBarAppearance> titleBarAppearance() const { return titleBarAppearance_; }
     void setTitleBarAppearance(TitleBarAppearance appearance);
     [[nodiscard]] const PluginRegistry& pluginRegistry() const { return pluginRegistry_; }
+    // Shows the window in front of the others, restored when it was minimised.
+    void bringForward();
 
 private:
     void centreOnScreen();

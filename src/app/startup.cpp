@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QLabel>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QStandardPaths>
@@ -13,6 +13,7 @@
 #include "app/app_updates.h"
 #include "app/error_reporting.h"
 #include "app/ferrolin_app.h"
+#include "app/start_failure_page.h"
 #include "data/local_db/local_database.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
@@ -44,6 +45,8 @@ namespace ferrolin {
 namespace {
 
 constexpr std::string_view kLog = "Main";
+// The settings file in which the localization layer keeps the chosen locale.
+constexpr const char* kLocalizationSettingsName = "Localization";
 
 // The text of the task's escaping error, none when it completes.
 QCoro::Task<std::optional<std::string>> failureOf(QCoro::Task<> task)
@@ -63,11 +66,20 @@ QCoro::Task<> recordAppOpenedReportingErrors(StartupSteps steps)
     }
 }
 
-// The remote configuration's load with its value dropped; start-up needs only its completion.
-// Both services live as long as the process.
-QCoro::Task<> loadRemoteConfig(RemoteConfigService* remoteConfig)
+// Success is told only of a configuration that was loaded: after a fallback the log has already
+// said "using defaults", and a success line after it would contradict it.
+QCoro::Task<> loadRemoteConfig(std::function<QCoro::Task<bool>()> load)
 {
-    co_await remoteConfig->getConfig();
+    bool loaded = false;
+    try {
+        loaded = co_await load();
+    } catch (...) {
+        logInfo(kLog, "Failed to load remote config: " + errorText(std::current_exception()));
+        co_return;
+    }
+    if (loaded) {
+        logInfo(kLog, "Remote config loaded successfully");
+    }
 }
 
 QCoro::Task<> reportRootError(GlobalErrorHandler* handler, std::string error)
@@ -91,12 +103,7 @@ QCoro::Task<> runStartup(StartupSteps steps)
         logInfo(kLog, "Quentra initialization completed");
 
         logInfo(kLog, "Fetching remote config at app startup...");
-        const std::optional<std::string> configFailure = co_await failureOf(steps.loadRemoteConfig());
-        if (configFailure) {
-            logInfo(kLog, "Failed to load remote config: " + *configFailure);
-        } else {
-            logInfo(kLog, "Remote config loaded successfully");
-        }
+        co_await loadRemoteConfig(steps.loadRemoteConfig);
 
         steps.startUpdates();
         steps.startLocalization();
@@ -107,12 +114,46 @@ QCoro::Task<> runStartup(StartupSteps steps)
     if (failure) {
         co_await steps.reportRootError(errorText(failure));
         if (steps.showStartFailure) {
-            steps.showStartFailure();
+            steps.showStartFailure(failure);
         }
     }
 }
 
+QString appDataDirectory()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+std::shared_ptr<LocalDatabase> openLocalDatabase(const QString& folder,
+                                                 std::shared_ptr<const TimeZoneDatabase> timeZones)
+{
+    auto database = std::make_shared<LocalDatabase>(QDir(folder).filePath(QStringLiteral("ferrolin.db")).toStdString(),
+                                                    std::move(timeZones));
+    database->open();
+    return database;
+}
+
+void showAlreadyRunningMessage()
+{
+    QtResourceAssetBundle assets;
+    QSettings settings(QString::fromUtf8(kOrganizationName), QString::fromUtf8(kLocalizationSettingsName));
+    const Localization localization(assets, settings);
+    QMessageBox::information(nullptr, localization.tr(LocalizationKeys::appDarvessa),
+                             localization.tr(LocalizationKeys::appAlreadyRunning));
+}
+
 // ---- The production application -------------------------------------------------------------------
+
+namespace {
+
+QCoro::Task<bool> isConfigLoaded(RemoteConfigService* service)
+{
+    co_return (co_await service->loadConfig()).has_value();
+}
+
+}  // namespace
 
 struct Application::Parts {
     explicit Parts(ServiceHosts given)
@@ -150,8 +191,8 @@ struct Application::Parts {
     Localization& ensureLocalization()
     {
         if (!localization) {
-            localizationSettings
-                = std::make_unique<QSettings>(QString::fromUtf8(kOrganizationName), QStringLiteral("Localization"));
+            localizationSettings = std::make_unique<QSettings>(QString::fromUtf8(kOrganizationName),
+                                                               QString::fromUtf8(kLocalizationSettingsName));
             localization = std::make_unique<Localization>(assets, *localizationSettings);
         }
         return *localization;
@@ -166,13 +207,10 @@ struct Application::Parts {
 
     void buildScope()
     {
-        const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(dataDir);
         AppScope::Overrides services;
         // One zone database for the store's rule validation and automation's schedule.
         auto timeZones = std::make_shared<QtTimeZoneDatabase>();
-        services.database
-            = std::make_shared<LocalDatabase>((dataDir + QStringLiteral("/ferrolin.db")).toStdString(), timeZones);
+        services.database = openLocalDatabase(appDataDirectory(), timeZones);
         services.timeZones = timeZones;
         services.secureStore = std::make_shared<EncryptedSecureTokenStore>(secureBackend, seedVault, sleeper);
         services.remoteConfigService = lend(remoteConfig);
@@ -205,7 +243,7 @@ void Application::start()
         .initializePlatform = [&parts] { parts.preferencesService.initialize(); },
         .initializeUsageEvents = [&parts] { parts.quentra.initialize(); },
         .recordAppOpened = [&parts] { return parts.quentra.logEvent(QuentraEvent::appOpened, {}, {}, {}); },
-        .loadRemoteConfig = [&parts] { return loadRemoteConfig(&parts.remoteConfig); },
+        .loadRemoteConfig = [&parts] { return isConfigLoaded(&parts.remoteConfig); },
         .startUpdates =
             [this, &parts] {
                 parts.updates = startAppUpdates(host_, parts.errorReporting.handler(), parts.clock, parts.sleeper,
@@ -236,12 +274,8 @@ void Application::start()
         .reportRootError
         = [&parts](std::string error) { return reportRootError(&parts.errorReporting.handler(), std::move(error)); },
         .showStartFailure =
-            [this, &parts] {
-                auto* line = new QLabel(parts.ensureLocalization().tr(LocalizationKeys::appStartFailed));
-                line->setObjectName(QStringLiteral("start-failure"));
-                line->setAlignment(Qt::AlignCenter);
-                line->setWordWrap(true);
-                host_.showRootView(line);
+            [this, &parts](const std::exception_ptr& failure) {
+                host_.showRootView(startFailurePage(parts.ensureLocalization(), failure));
             },
     };
     spawn(nullptr, runStartup(std::move(steps)), std::string(kRootZoneErrorContext));

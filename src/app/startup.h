@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +14,8 @@
 namespace ferrolin {
 
 class AppHost;
+class LocalDatabase;
+class TimeZoneDatabase;
 
 // The context of a report about an error that ended start-up or escaped work it started.
 inline constexpr std::string_view kRootZoneErrorContext = "Root Zone Error";
@@ -28,17 +32,32 @@ struct StartupSteps {
     std::function<void()> initializeUsageEvents;
     // Sent without waiting.
     std::function<QCoro::Task<>()> recordAppOpened;
-    // The only step whose failure start-up passes over.
-    std::function<QCoro::Task<>()> loadRemoteConfig;
+    // The only step whose failure start-up passes over. True when a configuration was loaded;
+    // false when the built-in default stands in, which the configuration service has logged.
+    std::function<QCoro::Task<bool>()> loadRemoteConfig;
     // Started without waiting.
     std::function<void()> startUpdates;
     std::function<void()> startLocalization;
     std::function<void()> showInterface;
     // Where an error that ends start-up, or escapes the work it started, goes.
     std::function<QCoro::Task<>(std::string error)> reportRootError;
-    // What the window shows when start-up ended before the interface.
-    std::function<void()> showStartFailure;
+    // What the window shows when start-up ended before the interface, given the failure.
+    std::function<void(std::exception_ptr failure)> showStartFailure;
 };
+
+// The folder of the database and of the lock that keeps one running copy per folder:
+// QStandardPaths::AppDataLocation, created when missing. Call after the application's names are
+// set.
+[[nodiscard]] QString appDataDirectory();
+
+// The database in `folder`, opened now: a file that cannot be opened or written ends start-up
+// with a DatabaseUnavailableError that names the fault, rather than failing every later call.
+[[nodiscard]] std::shared_ptr<LocalDatabase> openLocalDatabase(const QString& folder,
+                                                               std::shared_ptr<const TimeZoneDatabase> timeZones);
+
+// Tells the user, in a message box, that the application is already open on this data folder
+// and was brought forward. For a copy that is refused, before any window of its own opens.
+void showAlreadyRunningMessage();
 
 // Runs the steps once, in order. An error in any step but the remote configuration ends the
 // sequence: it is reported once and the interface is not started.

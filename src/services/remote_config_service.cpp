@@ -44,24 +44,27 @@ RemoteConfigService::~RemoteConfigService() = default;
 
 QCoro::Task<RemoteConfig> RemoteConfigService::getConfig()
 {
+    const std::optional<RemoteConfig> loaded = co_await loadConfig();
+    co_return loaded.value_or(RemoteConfig{});
+}
+
+QCoro::Task<std::optional<RemoteConfig>> RemoteConfigService::loadConfig()
+{
     if (cached_) {
         const std::int64_t age = clock_.now().differenceMicroseconds(cached_->at);
         if (age < kCacheLifetimeMicros) {
             logInfo(kLogName, "Using cached config (age: " + std::to_string(age / 60000000LL) + "m)");
-            RemoteConfig config = cached_->config;
+            std::optional<RemoteConfig> config = cached_->config;
             co_return config;
         }
     }
 
     const Liveness::Token alive = liveness_.token();
     std::optional<RemoteConfig> fromService = co_await fetchFromService();
-    if (!alive.alive()) {
-        co_return fromService.value_or(RemoteConfig{});
+    if (!alive.alive() || fromService) {
+        co_return fromService;
     }
-    if (fromService) {
-        co_return *fromService;
-    }
-    RemoteConfig legacy = co_await fetchLegacy();
+    std::optional<RemoteConfig> legacy = co_await fetchLegacy();
     co_return legacy;
 }
 
@@ -90,7 +93,7 @@ QCoro::Task<std::optional<RemoteConfig>> RemoteConfigService::fetchFromService()
     co_return std::nullopt;
 }
 
-QCoro::Task<RemoteConfig> RemoteConfigService::fetchLegacy()
+QCoro::Task<std::optional<RemoteConfig>> RemoteConfigService::fetchLegacy()
 {
     const Liveness::Token alive = liveness_.token();
     const std::string url = legacyBaseUrl_ + kLegacyPath;
@@ -102,8 +105,9 @@ QCoro::Task<RemoteConfig> RemoteConfigService::fetchLegacy()
         request.timeout = kLegacyTimeout;
         const HttpResponse response = co_await http_.send(std::move(request));
         if (response.status != 200) {
-            logWarning(kLogName, "Failed to fetch config: HTTP " + std::to_string(response.status));
-            co_return RemoteConfig{};
+            logWarning(kLogName,
+                       "Failed to fetch config: HTTP " + std::to_string(response.status) + ", using defaults");
+            co_return std::nullopt;
         }
         const Json body = parseJson(response.body);
         if (!body.is_object()) {
@@ -114,12 +118,12 @@ QCoro::Task<RemoteConfig> RemoteConfigService::fetchLegacy()
             cached_ = Cached{fetched, clock_.now()};
         }
         logInfo(kLogName, "Legacy remote config fetched successfully: " + compactText(fetched.toJson()));
-        RemoteConfig result = fetched;
+        std::optional<RemoteConfig> result = fetched;
         co_return result;
     } catch (const std::exception& error) {
         logWarning(kLogName, "Error fetching remote config: " + errorText(error) + ", using defaults");
     }
-    co_return RemoteConfig{};
+    co_return std::nullopt;
 }
 
 QCoro::Task<RemoteConfig> RemoteConfigService::refresh()

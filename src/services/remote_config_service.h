@@ -40,6 +40,9 @@ public:
 
     // Never fails.
     [[nodiscard]] QCoro::Task<RemoteConfig> getConfig();
+    // As getConfig, but none when every source failed and the built-in default stands in; the
+    // log has then said so once ("…, using defaults"). Never fails.
+    [[nodiscard]] QCoro::Task<std::optional<RemoteConfig>> loadConfig();
     [[nodiscard]] QCoro::Task<RemoteConfig> refresh();
     void clearCache();
     // The Google Play features are always offered, whatever the configuration says.
@@ -52,7 +55,7 @@ private:
     };
 
     [[nodiscard]] QCoro::Task<std::optional<RemoteConfig>> fetchFromService();
-    [[nodiscard]] QCoro::Task<RemoteConfig> fetchLegacy();
+    [[nodiscard]] QCoro::Task<std::optional<RemoteConfig>> fetchLegacy();
 
     QuentraRemoteConfigSource& quentra_;
     HttpClient& http_;

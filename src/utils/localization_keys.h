@@ -192,8 +192,13 @@ namespace ferrolin {
     X(upcomingChangesDescription, "upcoming_changes_description") \
     X(updatingPrices, "updating_prices") \
     X(useSuggested, "use_suggested") \
+    X(appAlreadyRunning, "app.already_running") \
     X(appDarvessa, "app.darvessa") \
     X(appStartFailed, "app.start_failed") \
+    X(appStartFailedDiskFull, "app.start_failed_disk_full") \
+    X(appStartFailedNewerVersion, "app.start_failed_newer_version") \
+    X(appStartFailedNotWritable, "app.start_failed_not_writable") \
+    X(appStartFailedUnreadable, "app.start_failed_unreadable") \
     X(appDetailAllProducts, "app_detail.all_products") \
     X(appDetailCopyProductId, "app_detail.copy_product_id") \
     X(appDetailNoFilterMatches, "app_detail.no_filter_matches") \

@@ -1,13 +1,23 @@
 #include "app/startup.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include "app/start_failure_page.h"
+#include "data/local_db/local_database.h"
 #include "fakes/recording_error_logger.h"
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "services/global_error_handler.h"
+#include "services/quentra/quentra_test_support.h"
+#include "services/remote_config_service.h"
 #include "state/state_test_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
 
 namespace ferrolin {
 namespace {
@@ -36,18 +46,27 @@ public:
                 .initializePlatform = step("preferences"),
                 .initializeUsageEvents = step("usageEvents"),
                 .recordAppOpened = awaited("appOpened"),
-                .loadRemoteConfig = awaited("remoteConfig"),
+                .loadRemoteConfig = [this]() -> QCoro::Task<bool> {
+                    run("remoteConfig");
+                    co_return true;
+                },
                 .startUpdates = step("updates"),
                 .startLocalization = step("localization"),
                 .showInterface = step("interface"),
                 .reportRootError = [this](std::string error) -> QCoro::Task<> {
                     co_await handler_.logError(std::move(error), std::nullopt, std::string(kRootZoneErrorContext));
                 },
-                .showStartFailure = step("failureLine")};
+                .showStartFailure =
+                    [this](std::exception_ptr failure) {
+                        failure_ = std::move(failure);
+                        run("failureLine");
+                    }};
     }
 
     [[nodiscard]] const std::vector<std::string>& order() const { return order_; }
     [[nodiscard]] const RecordingErrorLogger& logger() const { return logger_; }
+    // What the failure page was given.
+    [[nodiscard]] const std::exception_ptr& failure() const { return failure_; }
 
 private:
     void run(const std::string& name)
@@ -60,6 +79,7 @@ private:
 
     std::set<std::string> failing_;
     std::vector<std::string> order_;
+    std::exception_ptr failure_;
     RecordingErrorLogger logger_;
     GlobalErrorHandler handler_;
 };
@@ -95,6 +115,39 @@ TEST(Startup, AFailingRemoteConfigurationIsLoggedAndTheInterfaceStillOpens)
     EXPECT_TRUE(startup.logger().errors().empty());
 }
 
+QCoro::Task<bool> hasLoaded(RemoteConfigService* remote)
+{
+    co_return (co_await remote->loadConfig()).has_value();
+}
+
+TEST(Startup, FaultAConfigurationFallingBackToDefaultsIsNeverReportedAsLoaded)
+{
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+    };
+    for (const Case& c : {Case{"server error", 500, "oops"}, Case{"not JSON", 200, "<html>"}}) {
+        SCOPED_TRACE(c.name);
+        ScopedLogCapture capture;
+        QuentraHarness harness(std::nullopt);
+        harness.server.setLegacyDocument(c.status, c.body);
+        RemoteConfigService remote(*harness.service, harness.http, harness.clock, kTestQuentraWeb);
+        RecordedStartup startup;
+        StartupSteps steps = startup.steps();
+        steps.loadRemoteConfig = [&remote] { return hasLoaded(&remote); };
+        waitFor(runStartup(std::move(steps)));
+
+        int defaults = 0;
+        for (const CapturingLogSink::Line& line : capture.sink().lines()) {
+            defaults += line.message.find("using defaults") != std::string::npos ? 1 : 0;
+            EXPECT_EQ(line.message.find("loaded successfully"), std::string::npos) << line.message;
+        }
+        EXPECT_EQ(defaults, 1);
+        EXPECT_EQ(capture.sink().messages("Main").back(), "Fetching remote config at app startup...");
+    }
+}
+
 TEST(Startup, AFailingAwaitedStepEndsStartUpWithOneRootZoneReportAndTheFailureLine)
 {
     for (const std::string failing : {"preferences", "appLaunch", "usageEvents"}) {
@@ -109,6 +162,68 @@ TEST(Startup, AFailingAwaitedStepEndsStartUpWithOneRootZoneReportAndTheFailureLi
         ASSERT_EQ(startup.logger().errors().size(), 1U);
         EXPECT_EQ(startup.logger().errors()[0].context, "Root Zone Error");
         EXPECT_EQ(startup.logger().errors()[0].error, "Bad state: " + failing + " failed");
+    }
+}
+
+TEST(Startup, FaultADatabaseThatCannotBeOpenedEndsStartUpOnThePageThatSaysWhy)
+{
+    // A regular file where the data folder should be: the database can be neither opened nor
+    // created in it, whoever runs the test.
+    QTemporaryDir root;
+    const QString notAFolder = root.filePath(QStringLiteral("data"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    RecordedStartup startup;
+    StartupSteps steps = startup.steps();
+    steps.showInterface = [&notAFolder] { static_cast<void>(openLocalDatabase(notAFolder, nullptr)); };
+    waitFor(runStartup(std::move(steps)));
+
+    EXPECT_EQ(startup.order().back(), "failureLine");
+    ASSERT_EQ(startup.logger().errors().size(), 1U);
+    EXPECT_EQ(startup.logger().errors()[0].error.rfind("Database unavailable: ", 0), 0U);
+    const test::ShippedTexts texts;
+    const std::unique_ptr<QWidget> page(startFailurePage(texts.localization(), startup.failure()));
+    auto* reason = page->findChild<QLabel*>(QStringLiteral("start-failure-reason"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), texts.localization().tr(LocalizationKeys::appStartFailedNotWritable));
+    EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("start-failure")), nullptr);
+    page->resize(980, 680);
+    page->show();
+    const QDir screenshots(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
+    ASSERT_TRUE(screenshots.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(page->grab().save(screenshots.filePath(QStringLiteral("start_failure_not_writable_980_light.png"))));
+}
+
+TEST(StartFailurePage, NamesTheReasonsTheUserCanActOn)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        std::optional<LocalizationKeys> reason;
+    };
+    const auto unavailable
+        = [](DatabaseFault fault) { return std::make_exception_ptr(DatabaseUnavailableError(fault, "cause")); };
+    const std::vector<Case> cases{
+        {"disk full", unavailable(DatabaseFault::diskFull), LocalizationKeys::appStartFailedDiskFull},
+        {"not writable", unavailable(DatabaseFault::notWritable), LocalizationKeys::appStartFailedNotWritable},
+        {"damaged", unavailable(DatabaseFault::unreadable), LocalizationKeys::appStartFailedUnreadable},
+        {"later version", unavailable(DatabaseFault::newerVersion), LocalizationKeys::appStartFailedNewerVersion},
+        {"another database fault", unavailable(DatabaseFault::other), std::nullopt},
+        {"not the database", std::make_exception_ptr(StateError("preferences failed")), std::nullopt},
+        {"nothing", nullptr, std::nullopt},
+    };
+    const test::ShippedTexts texts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(startFailureReason(c.failure), c.reason);
+        const std::unique_ptr<QWidget> page(startFailurePage(texts.localization(), c.failure));
+        auto* reason = page->findChild<QLabel*>(QStringLiteral("start-failure-reason"));
+        EXPECT_EQ(reason != nullptr, c.reason.has_value());
+        if (reason != nullptr && c.reason) {
+            EXPECT_EQ(reason->text(), texts.localization().tr(*c.reason));
+            EXPECT_FALSE(reason->text().isEmpty());
+        }
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("start-failure"))->text(),
+                  texts.localization().tr(LocalizationKeys::appStartFailed));
     }
 }
 

@@ -1,13 +1,17 @@
 #include "data/local_db/local_database.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include "data/local_db/database_schema.h"
+#include "data/local_db/database_unavailable_error.h"
 #include "data/local_db/sql_values.h"
 #include "data/local_db/storage_key.h"
+#include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
 #include "models/pricing_entity.h"
@@ -203,6 +207,82 @@ std::map<std::string, std::vector<AuditLogChange>> loadAuditChanges(SQLite::Data
     return changes;
 }
 
+// ---- opening ---------------------------------------------------------------------------------
+
+bool isFileDatabase(const std::string& path)
+{
+    return !path.empty() && path != ":memory:" && !path.starts_with("file:");
+}
+
+DatabaseFault faultOfSqliteCode(int code)
+{
+    // The primary code: the extended ones (SQLITE_IOERR_WRITE, …) share its low byte.
+    switch (code & 0xFF) {
+    case SQLITE_FULL:
+        return DatabaseFault::diskFull;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return DatabaseFault::notWritable;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return DatabaseFault::unreadable;
+    default:
+        return DatabaseFault::other;
+    }
+}
+
+DatabaseUnavailableError unavailable(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SQLite::Exception& error) {
+        return {faultOfSqliteCode(error.getErrorCode()), error.what()};
+    } catch (const StateError& error) {
+        // The schema check's refusal of a file written by a later version.
+        return {DatabaseFault::newerVersion, error.message()};
+    } catch (...) {
+        return {DatabaseFault::other, errorText(std::current_exception())};
+    }
+}
+
+// A file left empty by an open that could not finish it would pass for a new database at the next
+// start; it goes, with whatever SQLite left beside it.
+void removeUnfinishedFile(const std::string& path)
+{
+    std::error_code ignored;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        std::filesystem::remove(path + suffix, ignored);
+    }
+}
+
+std::unique_ptr<SQLite::Database> openConnection(const std::string& path, const std::string& vfs)
+{
+    // A missing or empty file holds nothing a failed open could lose by removing it.
+    std::error_code sizeError;
+    const bool holdsNothing = isFileDatabase(path)
+        && (!std::filesystem::exists(path, sizeError) || std::filesystem::file_size(path, sizeError) == 0);
+    try {
+        auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0, vfs);
+        // SQLite falls back to reading a file it may not write; every later save would fail.
+        if (sqlite3_db_readonly(db->getHandle(), "main") == 1) {
+            throw SQLite::Exception("attempt to write a readonly database", SQLITE_READONLY);
+        }
+        // Another process (a second window, a backup tool) may hold the file for a moment;
+        // wait for it rather than fail every call with "database is locked".
+        db->setBusyTimeout(kBusyTimeoutMilliseconds);
+        migrateDatabase(*db);
+        return db;
+    } catch (...) {
+        // The connection is closed by now: the handler runs after the try block's objects go.
+        if (holdsNothing) {
+            removeUnfinishedFile(path);
+        }
+        throw;
+    }
+}
+
 void writeConnection(SQLite::Database& db, const AppConnection& connection)
 {
     execute(db, kUpsertConnection, connection.id, name(connection.platform), connection.label,
@@ -212,22 +292,27 @@ void writeConnection(SQLite::Database& db, const AppConnection& connection)
 
 }  // namespace
 
-LocalDatabase::LocalDatabase(std::string path, std::shared_ptr<const TimeZoneDatabase> timeZones)
+LocalDatabase::LocalDatabase(std::string path, std::shared_ptr<const TimeZoneDatabase> timeZones, std::string vfs)
     : path_(std::move(path))
+    , vfs_(std::move(vfs))
     , timeZones_(std::move(timeZones))
 { }
 
 LocalDatabase::~LocalDatabase() = default;
 
+void LocalDatabase::open()
+{
+    try {
+        static_cast<void>(db());
+    } catch (...) {
+        throw unavailable(std::current_exception());
+    }
+}
+
 SQLite::Database& LocalDatabase::db()
 {
     if (!db_) {
-        auto db = std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        // Another process (a second window, a backup tool) may hold the file for a moment;
-        // wait for it rather than fail every call with "database is locked".
-        db->setBusyTimeout(kBusyTimeoutMilliseconds);
-        migrateDatabase(*db);
-        db_ = std::move(db);
+        db_ = openConnection(path_, vfs_);
     }
     return *db_;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/local_db/database_unavailable_error.h"
 #include "data/local_db/local_database_api.h"
 #include "data/local_db/read_issue_list.h"
 #include "foundation/time_zone_database.h"
@@ -19,21 +20,29 @@ class AutomationRuleValidator;
 // The SQLite implementation of LocalDatabaseApi over one file. The application passes its
 // documents directory joined with "ferrolin.db"; tests pass a temporary file or ":memory:".
 //
-// The connection is opened on the first call that needs it and kept for the life of the
-// object. Opening creates the schema in a new file or upgrades an older one (see
-// database_schema.h); when that fails the error reaches the caller, nothing is kept, and the
-// next call tries again.
+// The connection is opened by open() or the first call that needs it and kept for the life of
+// the object. Opening creates the schema in a new file or upgrades an older one (see
+// database_schema.h) and refuses a file SQLite could only read; when that fails the error
+// reaches the caller, nothing is kept (a file this open created is removed again, so that no
+// empty file passes for a new database later), and the next call tries again.
 //
 // Automation rules are validated against `timeZones` when they are stored and loaded; without
 // one, the rule operations fail with StateError and every other operation works.
 class LocalDatabase final : public LocalDatabaseApi {
 public:
-    explicit LocalDatabase(std::string path, std::shared_ptr<const TimeZoneDatabase> timeZones = nullptr);
+    // `vfs` names the SQLite VFS to open the file through; empty for the platform's own (tests
+    // pass one that fails writes as a full disk does).
+    explicit LocalDatabase(std::string path, std::shared_ptr<const TimeZoneDatabase> timeZones = nullptr,
+                           std::string vfs = {});
     ~LocalDatabase() override;
     LocalDatabase(const LocalDatabase&) = delete;
     LocalDatabase& operator=(const LocalDatabase&) = delete;
 
     [[nodiscard]] const std::string& path() const { return path_; }
+    // Opens the file now, as the first call would; any failure of that is thrown as a
+    // DatabaseUnavailableError that names the fault (the disk is full, the file or folder is
+    // read-only, the file is damaged or of a later version).
+    void open();
     // Rows that loads skipped because they could not be read, oldest first, at most 100.
     [[nodiscard]] const std::vector<DatabaseRecordIssue>& readIssues() const { return readIssues_.issues(); }
 
@@ -96,6 +105,7 @@ private:
     [[nodiscard]] AutomationRuleValidator ruleValidator() const;
 
     std::string path_;
+    std::string vfs_;
     std::shared_ptr<const TimeZoneDatabase> timeZones_;
     std::unique_ptr<SQLite::Database> db_;
     ReadIssueList readIssues_;

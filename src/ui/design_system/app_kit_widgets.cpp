@@ -1,6 +1,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -21,6 +22,51 @@ void applyStyle(QLabel& label, const AppTextStyle& style)
     palette.setColor(QPalette::Text, style.color);
     label.setPalette(palette);
 }
+
+const QString kTextRoleKeeperName = QStringLiteral("textRoleKeeper");
+
+// Holds a label to its role under the active theme. Applying the role on each theme change is
+// not enough: under the application's style sheet, polishing a widget again (a theme change or
+// a new parent, as a responsive rebuild gives the pages it keeps) puts back the palette the
+// label had at its previous polish, which predates the theme change. So any palette change that
+// leaves the role's colour is answered by applying the role again.
+class TextRoleKeeper : public QObject {
+public:
+    TextRoleKeeper(QLabel& label, AppTextRole role)
+        : QObject(&label)
+        , label_(label)
+        , role_(std::move(role))
+    {
+        setObjectName(kTextRoleKeeperName);
+        apply();
+        label.installEventFilter(this);
+        connect(&AppTheme::instance(), &AppTheme::themeChanged, this, &TextRoleKeeper::apply);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &label_ && event->type() == QEvent::PaletteChange && !applying_) {
+            const AppTextStyle style = role_.resolve(AppTheme::instance().appColors());
+            if (label_.palette().color(QPalette::WindowText) != style.color) {
+                apply();
+            }
+        }
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        applying_ = true;
+        applyStyle(label_, role_.resolve(AppTheme::instance().appColors()));
+        applying_ = false;
+    }
+
+    QLabel& label_;
+    AppTextRole role_;
+    bool applying_ = false;
+};
 
 }  // namespace
 
@@ -43,10 +89,9 @@ AppTextStyle AppTextRole::resolve(const AppColorTokens& tokens) const
 
 void applyTextRole(QLabel& label, AppTextRole role)
 {
-    applyStyle(label, role.resolve(AppTheme::instance().appColors()));
-    QObject::connect(&AppTheme::instance(), &AppTheme::themeChanged, &label, [&label, role = std::move(role)] {
-        applyStyle(label, role.resolve(AppTheme::instance().appColors()));
-    });
+    // The latest role wins; two keepers of one label would undo each other without end.
+    delete label.findChild<QObject*>(kTextRoleKeeperName, Qt::FindDirectChildrenOnly);
+    new TextRoleKeeper(label, std::move(role));
 }
 
 QLabel* styledLabel(const QString& text, AppTextRole role, QWidget* parent)

@@ -486,8 +486,10 @@ HomeShell::HomeShell(const ScreenContext& context, QWidget* parent)
     connect(&controller_, &HomeShellController::selectionChanged, tabs_, &QStackedWidget::setCurrentIndex);
 
     frame_ = new AppResponsiveBuilder(
-        [this](AppWindowClass windowClass, QSize) {
-            Q_UNUSED(windowClass);
+        [this](AppWindowClass, QSize limits) {
+            // The frame is resized, and builds, before the shell's own resize event runs: the
+            // form comes from the width being built for, not from the previous resize.
+            controller_.setWidth(limits.width());
             return buildNavigation(controller_.form());
         },
         this);

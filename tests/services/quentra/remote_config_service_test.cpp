@@ -86,7 +86,7 @@ TEST(RemoteConfigService, LegacyFailuresGiveTheDefaultUncached)
         std::string logLine;
     };
     const std::vector<Case> cases{
-        {"not found", 404, "<h1>Not Found</h1>", "Failed to fetch config: HTTP 404"},
+        {"not found", 404, "<h1>Not Found</h1>", "Failed to fetch config: HTTP 404, using defaults"},
         {"not JSON", 200, "<html>", "Error fetching remote config: "},
         {"not an object", 200, "[]", "Error fetching remote config: "},
         {"text switch", 200, R"({"isGooglePlayOpen": "no"})", "Error fetching remote config: "},
@@ -97,11 +97,15 @@ TEST(RemoteConfigService, LegacyFailuresGiveTheDefaultUncached)
         RemoteConfigFixture f(std::nullopt);
         f.h.server.setLegacyDocument(c.status, c.body);
         EXPECT_EQ(f.get(), RemoteConfig{});
-        EXPECT_EQ(f.get(), RemoteConfig{});
+        EXPECT_EQ(waitFor(f.remote.loadConfig()), std::nullopt);
         EXPECT_EQ(f.h.server.legacyRequests(), 2);
         const std::vector<std::string> lines = capture.sink().messages("RemoteConfig");
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& line) { return line.starts_with(c.logLine); }));
+        // One "using defaults" per fallback, whichever way the document failed.
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.ends_with(", using defaults"); }),
+                  2);
     }
 }
 
