@@ -1,5 +1,7 @@
 #include "foundation/csv.h"
 
+#include <algorithm>
+
 #include "foundation/number_text.h"
 
 namespace ferrolin {
@@ -10,6 +12,22 @@ constexpr char kApostrophe = '\'';
 bool startsFormula(char c)
 {
     return c == '=' || c == '@' || c == '+' || c == '-' || c == '\t' || c == '\r';
+}
+
+bool isFormula(std::string_view cell)
+{
+    if (cell.empty() || !startsFormula(cell.front())) {
+        return false;
+    }
+    return !((cell.front() == '+' || cell.front() == '-') && parseDouble(cell));
+}
+
+// A cell that is a formula, and also one that already starts with apostrophes before a formula:
+// the reader drops exactly one apostrophe from such a cell, so the writer adds one to each of
+// them, and a cell's own leading apostrophe survives the round trip.
+bool needsApostrophe(std::string_view cell)
+{
+    return isFormula(cell.substr(std::min(cell.find_first_not_of(kApostrophe), cell.size())));
 }
 
 enum class LineBreaks { endRecord, keep };
@@ -112,18 +130,12 @@ std::string csvLine(const std::vector<std::string>& values)
 
 std::string neutralizeFormula(std::string_view cell)
 {
-    if (cell.empty() || !startsFormula(cell.front())) {
-        return std::string(cell);
-    }
-    if ((cell.front() == '+' || cell.front() == '-') && parseDouble(cell)) {
-        return std::string(cell);
-    }
-    return kApostrophe + std::string(cell);
+    return needsApostrophe(cell) ? kApostrophe + std::string(cell) : std::string(cell);
 }
 
 std::string restoreFormula(std::string_view cell)
 {
-    if (cell.size() >= 2 && cell.front() == kApostrophe && startsFormula(cell[1])) {
+    if (!cell.empty() && cell.front() == kApostrophe && needsApostrophe(cell.substr(1))) {
         cell.remove_prefix(1);
     }
     return std::string(cell);

@@ -16,10 +16,13 @@ namespace ferrolin {
 
 // Spreadsheets run a cell that starts with "=", "@", "+", "-", a tab or a carriage return as a
 // formula, so a free-text cell that does gets a leading apostrophe, which they show as text. A
-// cell starting with "+" or "-" that reads as a whole number is left alone. Never apply this to
-// number columns or to cells that are meant to be formulas.
+// cell starting with "+" or "-" that reads as a whole number is left alone. A cell that starts
+// with apostrophes followed by such a formula start gets one more, so that restoreFormula() gives
+// it back whole. Never apply this to number columns or to cells that are meant to be formulas.
 [[nodiscard]] std::string neutralizeFormula(std::string_view cell);
-// Undoes neutralizeFormula(): drops one leading apostrophe when a formula character follows it.
+// Undoes neutralizeFormula(): drops one leading apostrophe only where it would have added one to
+// the rest of the cell ("'=x" gives "=x", "''=x" gives "'=x"); "'-5", "'+3" and "'text" stay as
+// they are.
 [[nodiscard]] std::string restoreFormula(std::string_view cell);
 
 using CsvRecord = std::vector<std::string>;

@@ -88,12 +88,31 @@ TEST(CsvFormula, NeutralizesFormulaStartsButNotNumbers)
     }
 }
 
-TEST(CsvFormula, RestoreDropsOneApostropheOnlyBeforeAFormulaCharacter)
+TEST(CsvFormula, RestoreDropsOneApostropheOnlyWhereTheWriterAddsOne)
 {
     EXPECT_EQ(restoreFormula("'=x"), "=x");
-    EXPECT_EQ(restoreFormula("''=x"), "''=x");
+    EXPECT_EQ(restoreFormula("''=x"), "'=x");
+    EXPECT_EQ(restoreFormula("'-5"), "'-5");
     EXPECT_EQ(restoreFormula("'quoted'"), "'quoted'");
     EXPECT_EQ(restoreFormula("'"), "'");
+}
+
+// A cell's own leading apostrophe used to be taken for the writer's and dropped on reading.
+TEST(CsvFormulaFault, ApostrophesInTheTextSurviveTheRoundTrip)
+{
+    struct Case {
+        std::string cell;
+        std::string written;
+    };
+    const std::vector<Case> cases{
+        {"'=x", "''=x"}, {"''@SUM(A1)", "'''@SUM(A1)"}, {"'-x", "''-x"}, {"'-5", "'-5"},
+        {"'+3", "'+3"},  {"'quoted'", "'quoted'"},      {"'", "'"},      {"''", "''"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(neutralizeFormula(c.cell), c.written);
+        EXPECT_EQ(restoreFormula(c.written), c.cell);
+    }
 }
 
 TEST(FirstWhereOrNone, GivesTheFirstMatchOrNone)

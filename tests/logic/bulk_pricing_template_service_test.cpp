@@ -345,6 +345,24 @@ TEST(BulkPricingTemplate, FormulaLikeTextIsNeutralizedAndReadBackAsItWas)
     }
 }
 
+TEST(BulkPricingTemplateFault, ApostrophesInNamesReadBackAsWritten)
+{
+    const std::vector<std::string> names{"'=x", "''@SUM(A1)", "'-5", "'+3", "'quoted'"};
+    std::vector<BulkPricingTemplateProduct> products;
+    for (const std::string& name : names) {
+        products.push_back(
+            {.catalogEntry = {.metadata = {.appId = "com.example", .displayName = name}},
+             .entity = {.id = "com.example|inAppPurchase|coins", .name = name, .storeProductId = "coins"},
+             .newUsBasePrice = 1.0,
+             .strategyKey = "ppp"});
+    }
+    const BulkPricingTemplateParseResult result = kService.parseCsv(kService.buildCsv(products));
+    ASSERT_EQ(result.drafts.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(result.drafts[i].productName, names[i]);
+    }
+}
+
 TEST(BulkPricingTemplate, ResolvedProductId)
 {
     struct Case {
