@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,11 +33,18 @@ using CsvRecord = std::vector<std::string>;
 // anywhere in a field and is not kept. Inside one, two double quotes give one and a single one
 // closes it; commas and line breaks are kept. A line break at the very end adds no record; an
 // empty line inside gives a record with one empty field. None when a quote is still open at the
-// end of the text.
-[[nodiscard]] std::optional<std::vector<CsvRecord>> splitCsvRecords(std::string_view text);
+// end of the text. Reading stops once `maxRecords` records are complete, so a caller that
+// allows n records asks for n + 1 and refuses a text that gives that many, without ever holding
+// the records of an oversized text.
+[[nodiscard]] std::optional<std::vector<CsvRecord>>
+splitCsvRecords(std::string_view text, std::size_t maxRecords = std::numeric_limits<std::size_t>::max());
 
 // The fields of one line with the quoting rules above, where line-break characters are ordinary
 // characters and a quote still open at the end simply runs to the end of the line.
 [[nodiscard]] CsvRecord splitCsvLine(std::string_view line);
+
+// Whether a cell is text a name may hold: well-formed UTF-8 (no overlong form, surrogate or value
+// beyond U+10FFFF) without a NUL character.
+[[nodiscard]] bool isValidCellText(std::string_view cell);
 
 }  // namespace ferrolin
