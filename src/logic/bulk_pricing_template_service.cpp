@@ -35,7 +35,7 @@ std::string normalizedHeaderName(std::string_view cell)
     return name;
 }
 
-constexpr std::string_view kInvalidTextProblem = "has text that is not valid UTF-8.";
+constexpr std::string_view kInvalidTextProblem = "has a NUL character or text that is not valid UTF-8.";
 
 // A product name must never keep a NUL character or bytes that some decoder would replace.
 bool isValidRecordText(const CsvRecord& record)

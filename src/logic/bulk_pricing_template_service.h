@@ -52,12 +52,12 @@ public:
 
     // The drafts of a template and the messages of the rows that could not be read ("Row <n> …",
     // the header being row 1). Columns are found by name (trimmed, lower-cased, blanks as "_");
-    // only the purchase option columns may be missing. A row with a cell that is not valid UTF-8
-    // or holds a NUL character is not read ("Row <n> has text that is not valid UTF-8."). Throws
-    // FormatError when the file as a whole is unusable: checkFileSize()'s error, "Template has
-    // more than 50,000 rows.", "Template contains an unterminated quote.", "Template is empty.",
-    // "Row 1 has text that is not valid UTF-8.", "Missing required template column(s): <names>."
-    // or "No product rows found in the template.".
+    // only the purchase option columns may be missing. A row with a cell that holds a NUL
+    // character or is not valid UTF-8 is not read ("Row <n> has a NUL character or text that is
+    // not valid UTF-8."). Throws FormatError when the file as a whole is unusable:
+    // checkFileSize()'s error, "Template has more than 50,000 rows.", "Template contains an
+    // unterminated quote.", "Template is empty.", that row error for row 1, "Missing required
+    // template column(s): <names>." or "No product rows found in the template.".
     [[nodiscard]] BulkPricingTemplateParseResult parseCsv(std::string_view text) const;
 
     // The entity's trimmed store product id; else the entity id's third "|" part, trimmed, when

@@ -28,7 +28,7 @@ std::vector<std::string> nonBlankLines(std::string_view text)
         ++number;
         if (!isValidCellText(line)) {
             throw FormatError("Row " + std::to_string(number)
-                              + " of the template file has text that is not valid UTF-8.");
+                              + " of the template file has a NUL character or text that is not valid UTF-8.");
         }
         if (line.ends_with('\r')) {
             line.pop_back();

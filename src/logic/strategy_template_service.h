@@ -34,8 +34,8 @@ public:
     // factor reads as a decimal number with a point; a line without a factor is ignored, every
     // other line is skipped. Columns are found by their trimmed, lower-cased names; a cell cannot
     // span lines. Throws FormatError checkFileSize()'s error, "Template file has more than 50,000
-    // rows.", "Template file is empty.", "Row <n> of the template file has text that is not
-    // valid UTF-8." (n counting every line, the header being 1; also for a NUL character),
+    // rows.", "Template file is empty.", "Row <n> of the template file has a NUL character or
+    // text that is not valid UTF-8." (n counting every line, the header being 1),
     // "Invalid template format. Expected columns: strategy_name, iso3, country_name, factor." or
     // "No valid factor rows found in the template file.".
     [[nodiscard]] StrategyTemplateImportResult parseCsv(std::string_view text,

@@ -380,10 +380,11 @@ TEST(BulkPricingTemplateFault, RowsWithNulOrMalformedTextAreRefusedByNumber)
         const BulkPricingTemplateParseResult result
             = kService.parseCsv(headerLine() + templateLine() + templateLine(c.cells));
         EXPECT_EQ(result.drafts, std::vector{defaultDraft()});
-        EXPECT_EQ(result.errors, std::vector<std::string>{"Row 3 has text that is not valid UTF-8."});
+        EXPECT_EQ(result.errors,
+                  std::vector<std::string>{"Row 3 has a NUL character or text that is not valid UTF-8."});
     }
     EXPECT_EQ(thrownText([] { (void)kService.parseCsv(replaceAll(headerLine(), "\n", ",\xFF\n") + templateLine()); }),
-              "FormatException: Row 1 has text that is not valid UTF-8.");
+              "FormatException: Row 1 has a NUL character or text that is not valid UTF-8.");
 }
 
 TEST(BulkPricingTemplateFault, ApostrophesInNamesReadBackAsWritten)

@@ -112,11 +112,11 @@ TEST(StrategyTemplateFault, LinesWithNulOrMalformedTextAreRefusedByNumber)
     };
     const std::vector<Case> cases{
         {"NUL in the strategy name", std::string("strategy_name,iso3,factor\n\nMine\0,USA,0.9\n", 41),
-         "FormatException: Row 3 of the template file has text that is not valid UTF-8."},
+         "FormatException: Row 3 of the template file has a NUL character or text that is not valid UTF-8."},
         {"lone continuation byte in a country name", "iso3,country_name,factor\nUSA,X,1\nDEU,Germ\x80ny,0.8\n",
-         "FormatException: Row 3 of the template file has text that is not valid UTF-8."},
+         "FormatException: Row 3 of the template file has a NUL character or text that is not valid UTF-8."},
         {"malformed header", "iso3,factor,\xC3\n",
-         "FormatException: Row 1 of the template file has text that is not valid UTF-8."},
+         "FormatException: Row 1 of the template file has a NUL character or text that is not valid UTF-8."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
