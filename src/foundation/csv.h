@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +17,13 @@ namespace ferrolin {
 
 // Spreadsheets run a cell that starts with "=", "@", "+", "-", a tab or a carriage return as a
 // formula, so a free-text cell that does gets a leading apostrophe, which they show as text. A
-// cell starting with "+" or "-" that reads as a whole number is left alone. Never apply this to
-// number columns or to cells that are meant to be formulas.
+// cell starting with "+" or "-" that reads as a whole number is left alone. A cell that starts
+// with apostrophes followed by such a formula start gets one more, so that restoreFormula() gives
+// it back whole. Never apply this to number columns or to cells that are meant to be formulas.
 [[nodiscard]] std::string neutralizeFormula(std::string_view cell);
-// Undoes neutralizeFormula(): drops one leading apostrophe when a formula character follows it.
+// Undoes neutralizeFormula(): drops one leading apostrophe only where it would have added one to
+// the rest of the cell ("'=x" gives "=x", "''=x" gives "'=x"); "'-5", "'+3" and "'text" stay as
+// they are.
 [[nodiscard]] std::string restoreFormula(std::string_view cell);
 
 using CsvRecord = std::vector<std::string>;
@@ -29,11 +33,18 @@ using CsvRecord = std::vector<std::string>;
 // anywhere in a field and is not kept. Inside one, two double quotes give one and a single one
 // closes it; commas and line breaks are kept. A line break at the very end adds no record; an
 // empty line inside gives a record with one empty field. None when a quote is still open at the
-// end of the text.
-[[nodiscard]] std::optional<std::vector<CsvRecord>> splitCsvRecords(std::string_view text);
+// end of the text. Reading stops once `maxRecords` records are complete, so a caller that
+// allows n records asks for n + 1 and refuses a text that gives that many, without ever holding
+// the records of an oversized text.
+[[nodiscard]] std::optional<std::vector<CsvRecord>>
+splitCsvRecords(std::string_view text, std::size_t maxRecords = std::numeric_limits<std::size_t>::max());
 
 // The fields of one line with the quoting rules above, where line-break characters are ordinary
 // characters and a quote still open at the end simply runs to the end of the line.
 [[nodiscard]] CsvRecord splitCsvLine(std::string_view line);
+
+// Whether a cell is text a name may hold: well-formed UTF-8 (no overlong form, surrogate or value
+// beyond U+10FFFF) without a NUL character.
+[[nodiscard]] bool isValidCellText(std::string_view cell);
 
 }  // namespace ferrolin

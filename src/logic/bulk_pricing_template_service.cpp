@@ -35,6 +35,14 @@ std::string normalizedHeaderName(std::string_view cell)
     return name;
 }
 
+constexpr std::string_view kInvalidTextProblem = "has a NUL character or text that is not valid UTF-8.";
+
+// A product name must never keep a NUL character or bytes that some decoder would replace.
+bool isValidRecordText(const CsvRecord& record)
+{
+    return std::all_of(record.begin(), record.end(), [](const std::string& cell) { return isValidCellText(cell); });
+}
+
 std::string rowPrefix(int rowNumber)
 {
     return "Row " + std::to_string(rowNumber);
@@ -86,6 +94,9 @@ public:
 
     [[nodiscard]] BulkPricingTemplateDraft draft() const
     {
+        if (!isValidRecordText(record_)) {
+            throw rowError(kInvalidTextProblem);
+        }
         const auto platform = enumFromNameOrNone(kStorePlatformNames, toLowerAscii(cell("platform")));
         if (!platform) {
             throw rowError("has an invalid platform.");
@@ -141,6 +152,9 @@ private:
 
 std::map<std::string, std::size_t> headerColumns(const CsvRecord& header)
 {
+    if (!isValidRecordText(header)) {
+        throw FormatError(rowPrefix(1) + " " + std::string(kInvalidTextProblem));
+    }
     std::map<std::string, std::size_t> columns;
     for (std::size_t i = 0; i < header.size(); ++i) {
         columns[normalizedHeaderName(header[i])] = i;  // a later duplicate wins
@@ -200,9 +214,21 @@ std::string BulkPricingTemplateService::buildCsv(const std::vector<BulkPricingTe
     return text;
 }
 
+void BulkPricingTemplateService::checkFileSize(std::uint64_t bytes) const
+{
+    if (bytes > kMaxFileBytes) {
+        throw FormatError("Template is larger than 20 MB.");
+    }
+}
+
 BulkPricingTemplateParseResult BulkPricingTemplateService::parseCsv(std::string_view text) const
 {
-    const auto records = splitCsvRecords(text);
+    checkFileSize(text.size());
+    // The header and one record more than allowed are enough to tell an oversized file.
+    const auto records = splitCsvRecords(text, kMaxRows + 2);
+    if (records && records->size() > kMaxRows + 1) {
+        throw FormatError("Template has more than 50,000 rows.");
+    }
     if (!records) {
         throw FormatError("Template contains an unterminated quote.");
     }

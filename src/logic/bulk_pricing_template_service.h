@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,16 +37,27 @@ public:
         "preserve_existing_subscribers",
     };
 
+    // Bounds far above any real catalogue, so that a wrong or hostile file is refused rather
+    // than read into memory: its size in bytes and its rows after the header (blank ones too).
+    static constexpr std::uint64_t kMaxFileBytes = 20ULL * 1024 * 1024;
+    static constexpr std::size_t kMaxRows = 50'000;
+
+    // Refuses a file before it is read, from the size its picker reports: FormatError
+    // "Template is larger than 20 MB." above kMaxFileBytes.
+    void checkFileSize(std::uint64_t bytes) const;
+
     // The header and one row per product, every line ending with a line feed, no byte-order
     // mark; prices with two decimals. Free-text cells are neutralised against formulas.
     [[nodiscard]] std::string buildCsv(const std::vector<BulkPricingTemplateProduct>& products) const;
 
     // The drafts of a template and the messages of the rows that could not be read ("Row <n> …",
     // the header being row 1). Columns are found by name (trimmed, lower-cased, blanks as "_");
-    // only the purchase option columns may be missing. Throws FormatError when the file as a
-    // whole is unusable: "Template contains an unterminated quote.", "Template is empty.",
-    // "Missing required template column(s): <names>." or "No product rows found in the
-    // template.".
+    // only the purchase option columns may be missing. A row with a cell that holds a NUL
+    // character or is not valid UTF-8 is not read ("Row <n> has a NUL character or text that is
+    // not valid UTF-8."). Throws FormatError when the file as a whole is unusable:
+    // checkFileSize()'s error, "Template has more than 50,000 rows.", "Template contains an
+    // unterminated quote.", "Template is empty.", that row error for row 1, "Missing required
+    // template column(s): <names>." or "No product rows found in the template.".
     [[nodiscard]] BulkPricingTemplateParseResult parseCsv(std::string_view text) const;
 
     // The entity's trimmed store product id; else the entity id's third "|" part, trimmed, when

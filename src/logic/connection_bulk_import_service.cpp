@@ -202,9 +202,17 @@ ConnectionBulkParseResult<Draft> parseRows(std::string_view text, StorePlatform 
 
 }  // namespace
 
+void ConnectionBulkImportService::checkFileSize(std::uint64_t bytes) const
+{
+    if (bytes > kMaxFileBytes) {
+        throw FormatError("Import file is larger than 10 MB.");
+    }
+}
+
 ConnectionBulkParseResult<AppleConnectionImportDraft>
 ConnectionBulkImportService::parseAppleJson(std::string_view text) const
 {
+    checkFileSize(text.size());
     return parseRows<AppleConnectionImportDraft>(text, StorePlatform::apple, [](const Json& row, std::size_t number) {
         AppleConnectionImportDraft draft;
         draft.apiKeyId = required(readText(row, kApiKeyIdKeys), number, "apiKeyId");
@@ -219,6 +227,7 @@ ConnectionBulkImportService::parseAppleJson(std::string_view text) const
 ConnectionBulkParseResult<GoogleConnectionImportDraft>
 ConnectionBulkImportService::parseGoogleJson(std::string_view text) const
 {
+    checkFileSize(text.size());
     return parseRows<GoogleConnectionImportDraft>(text, StorePlatform::google, [](const Json& row, std::size_t number) {
         GoogleConnectionImportDraft draft;
         draft.serviceAccountJson = required(readKeyFile(row), number, "serviceAccountJson");

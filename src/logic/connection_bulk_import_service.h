@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,17 @@ namespace ferrolin {
 // not JSON fails with its position only.
 class ConnectionBulkImportService {
 public:
-    // Every problem throws FormatError and gives no drafts: the file is not JSON, the root or a
-    // row has the wrong shape, the platform differs, no rows, or a row lacks a required value
-    // ("Connection row <n> is missing \"<key>\".").
+    // A bound far above any real list of accounts, so that a wrong or hostile file is refused
+    // rather than read into memory.
+    static constexpr std::uint64_t kMaxFileBytes = 10ULL * 1024 * 1024;
+
+    // Refuses a file before it is read, from the size its picker reports: FormatError "Import
+    // file is larger than 10 MB." above kMaxFileBytes.
+    void checkFileSize(std::uint64_t bytes) const;
+
+    // Every problem throws FormatError and gives no drafts: checkFileSize()'s error, the file is
+    // not JSON, the root or a row has the wrong shape, the platform differs, no rows, or a row
+    // lacks a required value ("Connection row <n> is missing \"<key>\".").
     [[nodiscard]] ConnectionBulkParseResult<AppleConnectionImportDraft> parseAppleJson(std::string_view text) const;
     [[nodiscard]] ConnectionBulkParseResult<GoogleConnectionImportDraft> parseGoogleJson(std::string_view text) const;
 

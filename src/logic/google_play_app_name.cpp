@@ -1,15 +1,13 @@
 #include "logic/google_play_app_name.h"
 
+#include <array>
 #include <optional>
-#include <regex>
 
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 
 namespace ferrolin {
 namespace {
-
-using Match = std::match_results<std::string_view::const_iterator>;
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to)
 {
@@ -58,19 +56,51 @@ std::optional<std::string> referencedCharacter(const std::string& digits, bool h
     return utf8(static_cast<char32_t>(*value));
 }
 
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The blanks around the store's suffix: ASCII white space only, so a no-break space before it
+// belongs to the name.
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view withoutTrailingBlanks(std::string_view text)
+{
+    while (!text.empty() && isAsciiBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Scanned by hand: a pattern matcher that recurses per character overflows the stack on a page
+// with a long run of digits.
 std::string decodeNumericReferences(std::string_view text)
 {
-    static const std::regex kReference("&#(x?)([0-9a-fA-F]+);");
     std::string decoded;
-    auto rest = text.begin();
-    for (std::regex_iterator<std::string_view::const_iterator> it(text.begin(), text.end(), kReference), end; it != end;
-         ++it) {
-        const Match& match = *it;
-        decoded.append(rest, match[0].first);
-        decoded += referencedCharacter(match[2].str(), match[1].length() > 0).value_or(match[0].str());
-        rest = match[0].second;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find("&#"); at != std::string_view::npos;) {
+        const bool hexadecimal = at + 2 < text.size() && text[at + 2] == 'x';
+        const std::size_t digits = at + (hexadecimal ? 3 : 2);
+        std::size_t end = digits;
+        while (end < text.size() && isHexDigit(text[end])) {
+            ++end;
+        }
+        if (end == digits || end == text.size() || text[end] != ';') {
+            at = text.find("&#", at + 1);
+            continue;
+        }
+        decoded.append(text.substr(copied, at - copied));
+        const std::string_view reference = text.substr(at, end + 1 - at);
+        decoded += referencedCharacter(std::string(text.substr(digits, end - digits)), hexadecimal)
+                       .value_or(std::string(reference));
+        copied = end + 1;
+        at = text.find("&#", copied);
     }
-    decoded.append(rest, text.end());
+    decoded.append(text.substr(copied));
     return decoded;
 }
 
@@ -89,8 +119,20 @@ std::string decodeHtmlEntities(std::string_view text)
 
 std::string removeGooglePlayTitleSuffix(std::string_view title)
 {
-    static const std::regex kStoreSuffix("\\s*(-|\\||–|—)\\s*Apps on Google Play\\s*$", std::regex::icase);
-    return trim(std::regex_replace(std::string(title), kStoreSuffix, ""));
+    constexpr std::string_view kStoreWords = "apps on google play";
+    constexpr std::array<std::string_view, 4> kMarks{"-", "|", "–", "—"};
+    std::string_view rest = withoutTrailingBlanks(title);
+    if (rest.size() < kStoreWords.size()
+        || toLowerAscii(rest.substr(rest.size() - kStoreWords.size())) != kStoreWords) {
+        return trim(title);
+    }
+    rest = withoutTrailingBlanks(rest.substr(0, rest.size() - kStoreWords.size()));
+    for (const std::string_view mark : kMarks) {
+        if (rest.ends_with(mark)) {
+            return trim(rest.substr(0, rest.size() - mark.size()));
+        }
+    }
+    return trim(title);
 }
 
 std::string normalizeGooglePlayAppName(std::string_view name)

@@ -1,5 +1,6 @@
 #include "logic/strategy_template_service.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "foundation/csv.h"
@@ -18,10 +19,17 @@ std::string factorText(double factor)
     return rounded ? numberText(*rounded) : fixed;
 }
 
+// The lines that are not blank; a line that is not valid text is refused with its number.
 std::vector<std::string> nonBlankLines(std::string_view text)
 {
     std::vector<std::string> lines;
+    std::size_t number = 0;
     for (std::string line : split(text, "\n")) {
+        ++number;
+        if (!isValidCellText(line)) {
+            throw FormatError("Row " + std::to_string(number)
+                              + " of the template file has a NUL character or text that is not valid UTF-8.");
+        }
         if (line.ends_with('\r')) {
             line.pop_back();
         }
@@ -30,6 +38,14 @@ std::vector<std::string> nonBlankLines(std::string_view text)
         }
     }
     return lines;
+}
+
+// Every line after the first counts, blank or not; a final line break ends the last line.
+std::size_t rowsAfterHeader(std::string_view text)
+{
+    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::size_t lines = breaks + (text.empty() || text.ends_with('\n') ? 0 : 1);
+    return lines == 0 ? 0 : lines - 1;
 }
 
 class StrategyTemplateLine {
@@ -71,9 +87,20 @@ std::string StrategyTemplateService::buildCsv(const std::map<std::string, double
     return text;
 }
 
+void StrategyTemplateService::checkFileSize(std::uint64_t bytes) const
+{
+    if (bytes > kMaxFileBytes) {
+        throw FormatError("Template file is larger than 20 MB.");
+    }
+}
+
 StrategyTemplateImportResult StrategyTemplateService::parseCsv(std::string_view text,
                                                                const std::set<std::string>& knownIso3Codes) const
 {
+    checkFileSize(text.size());
+    if (rowsAfterHeader(text) > kMaxRows) {
+        throw FormatError("Template file has more than 50,000 rows.");
+    }
     const std::vector<std::string> lines = nonBlankLines(text);
     if (lines.empty()) {
         throw FormatError("Template file is empty.");

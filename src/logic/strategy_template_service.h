@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +15,15 @@ namespace ferrolin {
 // and one line per territory. Stateless; every instance behaves the same.
 class StrategyTemplateService {
 public:
+    // Bounds far above the world's territories, so that a wrong or hostile file is refused rather
+    // than read into memory: its size in bytes and its lines after the header (blank ones too).
+    static constexpr std::uint64_t kMaxFileBytes = 20ULL * 1024 * 1024;
+    static constexpr std::size_t kMaxRows = 50'000;
+
+    // Refuses a file before it is read, from the size its picker reports: FormatError
+    // "Template file is larger than 20 MB." above kMaxFileBytes.
+    void checkFileSize(std::uint64_t bytes) const;
+
     // One line per territory in the given order, with the trimmed strategy name and the
     // territory's factor rounded to four decimals in its shortest form ("1.0", "0.85"), or an
     // empty factor when the map has none for the code.
@@ -23,9 +33,11 @@ public:
     // The factors of the lines whose upper-cased ISO3 code is in `knownIso3Codes` and whose
     // factor reads as a decimal number with a point; a line without a factor is ignored, every
     // other line is skipped. Columns are found by their trimmed, lower-cased names; a cell cannot
-    // span lines. Throws FormatError "Template file is empty.", "Invalid template format.
-    // Expected columns: strategy_name, iso3, country_name, factor." or "No valid factor rows
-    // found in the template file.".
+    // span lines. Throws FormatError checkFileSize()'s error, "Template file has more than 50,000
+    // rows.", "Template file is empty.", "Row <n> of the template file has a NUL character or
+    // text that is not valid UTF-8." (n counting every line, the header being 1),
+    // "Invalid template format. Expected columns: strategy_name, iso3, country_name, factor." or
+    // "No valid factor rows found in the template file.".
     [[nodiscard]] StrategyTemplateImportResult parseCsv(std::string_view text,
                                                         const std::set<std::string>& knownIso3Codes) const;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/canonical_json.h"
 #include "foundation/crypto.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
@@ -43,7 +44,7 @@ Json rowsToJson(const std::vector<PricingChangeRow>& rows)
     keyed.reserve(rows.size());
     for (const auto& row : rows) {
         Json json = rowToJson(row);
-        keyed.emplace_back(compactText(json), std::move(json));
+        keyed.emplace_back(canonicalCompactText(json), std::move(json));
     }
     std::ranges::sort(keyed, [](const auto& left, const auto& right) {
         const auto& leftCode = left.second["iso3Code"].template get_ref<const std::string&>();
@@ -73,7 +74,7 @@ std::string PricingChangeSetFingerprint::canonicalText(const std::optional<DateT
     // std::map already orders the overrides by key, byte-wise, which for UTF-8 is code order.
     json["overrides"] = overrides;
     json["rows"] = rowsToJson(rows);
-    return compactText(json);
+    return canonicalCompactText(json);
 }
 
 std::string PricingChangeSetFingerprint::create(const std::optional<DateTime>& effectiveAt,

@@ -29,8 +29,8 @@ public:
     // The compact JSON text that is hashed: {"entityKey", "options", "strategyKey",
     // "effectiveAt", "overrides" (territory → price point id, by territory), "rows" (by
     // iso3Code: "iso3Code", "oldPrice", "newPrice", "oldPricePointId", "newPricePointId",
-    // "status")}, absent values as null. Throws ArgumentError when a row's price is NaN or
-    // infinite, which has no JSON number form.
+    // "status")}, absent values as null, numbers in their shortest round-trip text. Throws
+    // ArgumentError when a row's price is NaN or infinite, which has no JSON number form.
     [[nodiscard]] static std::string canonicalText(const std::optional<DateTime>& effectiveAt,
                                                    const std::string& entityKey, const PricingOptions& options,
                                                    const std::map<std::string, std::string>& overrides,

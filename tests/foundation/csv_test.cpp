@@ -52,6 +52,14 @@ TEST(CsvSplitRecords, UnterminatedQuoteGivesNone)
     EXPECT_FALSE(splitCsvRecords("a,\"open\nb\n").has_value());
 }
 
+TEST(CsvSplitRecords, StopsOnceTheLimitIsReached)
+{
+    EXPECT_EQ(splitCsvRecords("a\nb\nc", 3), (std::vector<CsvRecord>{{"a"}, {"b"}, {"c"}}));
+    EXPECT_EQ(splitCsvRecords("a\nb\nc\nd\n", 3), (std::vector<CsvRecord>{{"a"}, {"b"}, {"c"}}));
+    // What lies past the limit is not read, so a quote opened there does not matter.
+    EXPECT_EQ(splitCsvRecords("a\n\"b\n", 1), (std::vector<CsvRecord>{{"a"}}));
+}
+
 TEST(CsvSplitLine, KeepsLineBreakCharactersAndToleratesAnOpenQuote)
 {
     EXPECT_EQ(splitCsvLine("\"a,b\",\"c\"\"d\",e"), (CsvRecord{"a,b", "c\"d", "e"}));
@@ -88,12 +96,59 @@ TEST(CsvFormula, NeutralizesFormulaStartsButNotNumbers)
     }
 }
 
-TEST(CsvFormula, RestoreDropsOneApostropheOnlyBeforeAFormulaCharacter)
+TEST(CsvFormula, RestoreDropsOneApostropheOnlyWhereTheWriterAddsOne)
 {
     EXPECT_EQ(restoreFormula("'=x"), "=x");
-    EXPECT_EQ(restoreFormula("''=x"), "''=x");
+    EXPECT_EQ(restoreFormula("''=x"), "'=x");
+    EXPECT_EQ(restoreFormula("'-5"), "'-5");
     EXPECT_EQ(restoreFormula("'quoted'"), "'quoted'");
     EXPECT_EQ(restoreFormula("'"), "'");
+}
+
+// A cell's own leading apostrophe used to be taken for the writer's and dropped on reading.
+TEST(CsvFormulaFault, ApostrophesInTheTextSurviveTheRoundTrip)
+{
+    struct Case {
+        std::string cell;
+        std::string written;
+    };
+    const std::vector<Case> cases{
+        {"'=x", "''=x"}, {"''@SUM(A1)", "'''@SUM(A1)"}, {"'-x", "''-x"}, {"'-5", "'-5"},
+        {"'+3", "'+3"},  {"'quoted'", "'quoted'"},      {"'", "'"},      {"''", "''"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(neutralizeFormula(c.cell), c.written);
+        EXPECT_EQ(restoreFormula(c.written), c.cell);
+    }
+}
+
+TEST(CsvCellText, RefusesNulAndMalformedUtf8)
+{
+    struct Case {
+        std::string name;
+        std::string cell;
+        bool valid;
+    };
+    const std::vector<Case> cases{
+        {"empty", "", true},
+        {"ASCII", "Pro Monthly", true},
+        {"two-, three- and four-byte characters", "Prämie — 月額 \xF0\x9F\x8E\x89", true},
+        {"highest code point", "\xF4\x8F\xBF\xBF", true},
+        {"NUL", std::string("Pro\0x", 5), false},
+        {"lone continuation byte", "Pro\x80", false},
+        {"sequence cut at the end", "Caf\xC3", false},
+        {"sequence cut by ASCII", "Caf\xE2\x80x", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three-byte form", "\xE0\x9F\xBF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"byte never used", "\xFF", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isValidCellText(c.cell), c.valid);
+    }
 }
 
 TEST(FirstWhereOrNone, GivesTheFirstMatchOrNone)

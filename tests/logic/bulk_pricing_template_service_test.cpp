@@ -1,5 +1,6 @@
 #include "logic/bulk_pricing_template_service.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -342,6 +343,65 @@ TEST(BulkPricingTemplate, FormulaLikeTextIsNeutralizedAndReadBackAsItWas)
         EXPECT_EQ(result.drafts[i].productName, names[i]);
         EXPECT_EQ(result.drafts[i].productId, names[i]);
         EXPECT_EQ(result.drafts[i].newUsBasePrice, -5.0);
+    }
+}
+
+TEST(BulkPricingTemplateFault, FilesOverTheLimitsAreRefusedBeforeTheyAreRead)
+{
+    constexpr std::uint64_t kMaxBytes = BulkPricingTemplateService::kMaxFileBytes;
+    const std::string tooLarge = "FormatException: Template is larger than 20 MB.";
+    EXPECT_EQ(kMaxBytes, 20U * 1024 * 1024);
+    EXPECT_EQ(thrownText([] { kService.checkFileSize(kMaxBytes); }), "");
+    EXPECT_EQ(thrownText([] { kService.checkFileSize(kMaxBytes + 1); }), tooLarge);
+    EXPECT_EQ(thrownText([] { (void)kService.parseCsv(std::string(kMaxBytes + 1, ' ')); }), tooLarge);
+
+    // Blank rows count, so that a file cannot hold millions of them.
+    const std::string blankRows(BulkPricingTemplateService::kMaxRows - 1, '\n');
+    EXPECT_EQ(kService.parseCsv(headerLine() + blankRows + templateLine()).drafts.size(), 1U);
+    EXPECT_EQ(thrownText([&] { (void)kService.parseCsv(headerLine() + blankRows + "\n" + templateLine()); }),
+              "FormatException: Template has more than 50,000 rows.");
+}
+
+TEST(BulkPricingTemplateFault, RowsWithNulOrMalformedTextAreRefusedByNumber)
+{
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> cells;
+    };
+    const std::vector<Case> cases{
+        {"NUL in the product name", {{"product_name", std::string("Pro\0x", 5)}}},
+        {"lone continuation byte", {{"product_name", "Pro\x80"}}},
+        {"sequence cut short", {{"app_name", "Caf\xC3"}}},
+        {"surrogate", {{"product_id", "com.example.\xED\xA0\x80"}}},
+        {"a column nobody reads", {{"account_label", "\xFF"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BulkPricingTemplateParseResult result
+            = kService.parseCsv(headerLine() + templateLine() + templateLine(c.cells));
+        EXPECT_EQ(result.drafts, std::vector{defaultDraft()});
+        EXPECT_EQ(result.errors,
+                  std::vector<std::string>{"Row 3 has a NUL character or text that is not valid UTF-8."});
+    }
+    EXPECT_EQ(thrownText([] { (void)kService.parseCsv(replaceAll(headerLine(), "\n", ",\xFF\n") + templateLine()); }),
+              "FormatException: Row 1 has a NUL character or text that is not valid UTF-8.");
+}
+
+TEST(BulkPricingTemplateFault, ApostrophesInNamesReadBackAsWritten)
+{
+    const std::vector<std::string> names{"'=x", "''@SUM(A1)", "'-5", "'+3", "'quoted'"};
+    std::vector<BulkPricingTemplateProduct> products;
+    for (const std::string& name : names) {
+        products.push_back(
+            {.catalogEntry = {.metadata = {.appId = "com.example", .displayName = name}},
+             .entity = {.id = "com.example|inAppPurchase|coins", .name = name, .storeProductId = "coins"},
+             .newUsBasePrice = 1.0,
+             .strategyKey = "ppp"});
+    }
+    const BulkPricingTemplateParseResult result = kService.parseCsv(kService.buildCsv(products));
+    ASSERT_EQ(result.drafts.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(result.drafts[i].productName, names[i]);
     }
 }
 

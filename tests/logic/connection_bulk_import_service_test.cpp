@@ -1,5 +1,6 @@
 #include "logic/connection_bulk_import_service.h"
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -139,6 +140,20 @@ TEST(ConnectionBulkImportService, InvalidJsonPositionCountsLines)
 {
     EXPECT_EQ(test::thrownText([] { (void)service.parseGoogleJson("[\n  {\"jsonKey\": x}\n]"); }),
               "FormatException: Invalid JSON format at line 2, column 15.");
+}
+
+TEST(ConnectionBulkImportServiceFault, FilesOverTenMegabytesAreRefusedBeforeTheyAreRead)
+{
+    constexpr std::uint64_t kMaxBytes = ConnectionBulkImportService::kMaxFileBytes;
+    const std::string tooLarge = "FormatException: Import file is larger than 10 MB.";
+    const std::string rows = R"([{"keyId": "K", "issuerId": "I", "privateKey": "P"}])";
+    // Valid JSON, only too long: the size alone refuses it.
+    const std::string overLimit = rows + std::string(kMaxBytes + 1 - rows.size(), ' ');
+    EXPECT_EQ(kMaxBytes, 10U * 1024 * 1024);
+    EXPECT_EQ(test::thrownText([] { service.checkFileSize(kMaxBytes); }), "");
+    EXPECT_EQ(test::thrownText([] { service.checkFileSize(kMaxBytes + 1); }), tooLarge);
+    EXPECT_EQ(test::thrownText([&] { (void)service.parseAppleJson(overLimit); }), tooLarge);
+    EXPECT_EQ(test::thrownText([&] { (void)service.parseGoogleJson(overLimit); }), tooLarge);
 }
 
 TEST(ConnectionBulkImportService, TemplatesMatchTheirFilesAndReadBack)

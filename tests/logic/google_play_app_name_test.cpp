@@ -52,5 +52,29 @@ TEST(GooglePlayAppName, NormalisesCatalogueNames)
     }
 }
 
+// Store pages are outside text: a long run of digits or blanks once overflowed the stack.
+TEST(GooglePlayAppNameFault, LongRunsAreReadWithoutRunningOutOfStack)
+{
+    const std::string digits(100'000, '7');
+    const std::string blanks(1'000'000, ' ');
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string decoded;
+    };
+    const std::vector<Case> cases{
+        {"100,000 decimal digits", "a&#" + digits + ";b&#65;", "a&#" + digits + ";bA"},
+        {"100,000 hexadecimal digits", "&#x" + digits + ";&#x42;", "&#x" + digits + ";B"},
+        {"digits without a semicolon", "&#" + digits + "&#67;", "&#" + digits + "C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decodeHtmlEntities(c.text), c.decoded);
+    }
+    EXPECT_EQ(removeGooglePlayTitleSuffix("Foo" + blanks + "-" + blanks + "Apps on Google Play" + blanks), "Foo");
+    EXPECT_EQ(removeGooglePlayTitleSuffix("Foo" + blanks + "Apps on Google Play"),
+              "Foo" + blanks + "Apps on Google Play");
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -1,5 +1,6 @@
 #include "logic/strategy_template_service.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -77,6 +78,45 @@ TEST(StrategyTemplate, UnusableTemplatesAreRefused)
          "FormatException: No valid factor rows found in the template file."},
         {"only skipped lines", "iso3,factor\nXXX,1\nUSA,\"1,0\"\n",
          "FormatException: No valid factor rows found in the template file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(thrownText([&] { (void)kService.parseCsv(c.text, kKnown); }), c.thrown);
+    }
+}
+
+TEST(StrategyTemplateFault, FilesOverTheLimitsAreRefusedBeforeTheyAreRead)
+{
+    constexpr std::uint64_t kMaxBytes = StrategyTemplateService::kMaxFileBytes;
+    const std::string tooLarge = "FormatException: Template file is larger than 20 MB.";
+    EXPECT_EQ(kMaxBytes, 20U * 1024 * 1024);
+    EXPECT_EQ(thrownText([] { kService.checkFileSize(kMaxBytes); }), "");
+    EXPECT_EQ(thrownText([] { kService.checkFileSize(kMaxBytes + 1); }), tooLarge);
+    EXPECT_EQ(thrownText([] { (void)kService.parseCsv(std::string(kMaxBytes + 1, '\n'), kKnown); }), tooLarge);
+
+    // Blank lines count, so that a file cannot hold millions of them.
+    const std::string header = "iso3,factor\n";
+    const std::string blankLines(StrategyTemplateService::kMaxRows - 1, '\n');
+    EXPECT_EQ(kService.parseCsv(header + blankLines + "USA,0.9", kKnown).importedRows, 1);
+    EXPECT_EQ(kService.parseCsv(header + blankLines + "USA,0.9\n", kKnown).importedRows, 1);
+    EXPECT_EQ(thrownText([&] { (void)kService.parseCsv(header + blankLines + "\nUSA,0.9", kKnown); }),
+              "FormatException: Template file has more than 50,000 rows.");
+}
+
+TEST(StrategyTemplateFault, LinesWithNulOrMalformedTextAreRefusedByNumber)
+{
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string thrown;
+    };
+    const std::vector<Case> cases{
+        {"NUL in the strategy name", std::string("strategy_name,iso3,factor\n\nMine\0,USA,0.9\n", 41),
+         "FormatException: Row 3 of the template file has a NUL character or text that is not valid UTF-8."},
+        {"lone continuation byte in a country name", "iso3,country_name,factor\nUSA,X,1\nDEU,Germ\x80ny,0.8\n",
+         "FormatException: Row 3 of the template file has a NUL character or text that is not valid UTF-8."},
+        {"malformed header", "iso3,factor,\xC3\n",
+         "FormatException: Row 1 of the template file has a NUL character or text that is not valid UTF-8."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/crypto.h"
 #include "foundation/errors.h"
 
 namespace ferrolin {
@@ -129,6 +130,20 @@ TEST(PricingChangeSetFingerprint, EmptySetWithoutStartDate)
     const Example base;
     const auto text = PricingChangeSetFingerprint::canonicalText(std::nullopt, "k", base.options, {}, {}, "bigmac");
     EXPECT_THAT(text, ::testing::HasSubstr(R"("effectiveAt":null,"overrides":{},"rows":[]})"));
+}
+
+// The JSON writer gave 7.0634787376000006 for this price; a canonical text has one form per value.
+TEST(PricingChangeSetFingerprintFault, PricesAreWrittenInTheirShortestRoundTripText)
+{
+    Example example;
+    example.rows[1].newPrice = 7.063478737600001;
+    example.rows[2].newPrice = 5000.974999999999;
+    example.options.preferredEnding = 0.2994896624413316;
+    const std::string text = example.text();
+    EXPECT_THAT(text, ::testing::HasSubstr(R"("preferredEnding":0.2994896624413316})"));
+    EXPECT_THAT(text, ::testing::HasSubstr(R"("iso3Code":"DEU","oldPrice":null,"newPrice":5000.974999999999,)"));
+    EXPECT_THAT(text, ::testing::HasSubstr(R"("iso3Code":"FRA","oldPrice":9.99,"newPrice":7.063478737600001,)"));
+    EXPECT_EQ(example.fingerprint(), sha256Hex(text));
 }
 
 TEST(PricingChangeSetFingerprint, NonFinitePriceFails)

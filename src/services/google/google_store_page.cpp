@@ -1,25 +1,32 @@
 #include "services/google/google_store_page.h"
 
-#include <regex>
+#include <QRegularExpression>
+#include <QString>
 
 #include "foundation/text.h"
 
 namespace ferrolin {
 namespace {
 
-using Match = std::match_results<std::string_view::const_iterator>;
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
 
 std::optional<std::string> storePageMetaContent(std::string_view html, std::string_view property)
 {
-    const std::regex tag("<meta\\s+property=\"" + std::string(property) + "\"\\s+content=\"([^\"]*)\"",
-                         std::regex::icase);
-    Match match;
-    if (!std::regex_search(html.begin(), html.end(), match, tag) || match[1].length() == 0) {
+    // PCRE reads a long attribute without recursing per character, which std::regex does until
+    // the stack runs out on a large page.
+    const QRegularExpression tag(QStringLiteral("<meta\\s+property=\"%1\"\\s+content=\"([^\"]*)\"")
+                                     .arg(QRegularExpression::escape(qText(property))),
+                                 QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = tag.match(qText(html));
+    if (!match.hasMatch() || match.capturedLength(1) == 0) {
         return std::nullopt;
     }
-    return match[1].str();
+    return match.captured(1).toStdString();
 }
 
 std::string storePageDisplayName(std::string_view rawTitle, std::string_view packageName)

@@ -12,7 +12,7 @@ namespace ferrolin {
 
 // The content of the first `<meta property="<property>" content="…">` tag (blanks between the
 // parts, letter case ignored), as written; none when there is no such tag or it is empty. The
-// property is a plain name such as "og:title" (it is matched as a pattern).
+// property is a plain name such as "og:title", matched as written.
 [[nodiscard]] std::optional<std::string> storePageMetaContent(std::string_view html, std::string_view property);
 
 // The page title as a display name: entities decoded, trimmed, a trailing "- Apps on Google

@@ -1,7 +1,8 @@
 #include "services/support/safe_error_service.h"
 
+#include <QRegularExpression>
+#include <QString>
 #include <initializer_list>
-#include <regex>
 #include <string>
 
 #include "foundation/errors.h"
@@ -73,10 +74,14 @@ SafeError googlePlayApiDisabled(std::string_view errorText)
 {
     SafeError error = safeError("google_play_api_disabled",
                                 "Google Play Android Developer API is disabled for the Google Cloud project.");
-    static const std::regex kProjectNumber(R"(project\s+(\d+))", std::regex::icase);
-    std::match_results<std::string_view::const_iterator> match;
-    if (std::regex_search(errorText.begin(), errorText.end(), match, kProjectNumber)) {
-        error.details["project_number"] = match[1].str();
+    // PCRE reads a long run of blanks or digits without recursing per character, which
+    // std::regex does until the stack runs out.
+    static const QRegularExpression kProjectNumber(QStringLiteral("project\\s+(\\d+)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match
+        = kProjectNumber.match(QString::fromUtf8(errorText.data(), static_cast<qsizetype>(errorText.size())));
+    if (match.hasMatch()) {
+        error.details["project_number"] = match.captured(1).toStdString();
     }
     return error;
 }

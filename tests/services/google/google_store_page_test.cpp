@@ -40,5 +40,18 @@ TEST(GoogleStorePage, MetaTags)
     EXPECT_EQ(storePageMetaContent(html, "og:url"), std::nullopt);
 }
 
+// A store page is outside text: a long attribute once overflowed the stack of the pattern matcher.
+TEST(GoogleStorePageFault, MegabyteAttributesAreRead)
+{
+    const std::string megabyte(1'000'000, 'a');
+    const std::string html = R"(<meta property="og:description" content=")" + megabyte + R"(">)"
+        + R"(<meta property="og:image" content="https://play-lh.example/)" + megabyte + R"(">)"
+        + R"(<meta property="og:title" content=")" + megabyte;
+    EXPECT_EQ(storePageMetaContent(html, "og:image"), "https://play-lh.example/" + megabyte);
+    EXPECT_EQ(storePageMetaContent(html, "og:title"), std::nullopt);  // never closed
+    EXPECT_EQ(storePageMetaContent(html, "og:image"), storePageMetaContent(html, "OG:IMAGE"));
+    EXPECT_EQ(storePageMetaContent(html, "og.image"), std::nullopt);  // a name, not a pattern
+}
+
 }  // namespace
 }  // namespace ferrolin

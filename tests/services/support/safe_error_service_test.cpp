@@ -84,5 +84,30 @@ TEST(SafeErrorService, SanitizeReadsTheTextFormOfErrors)
     EXPECT_EQ(SafeErrorService::sanitize(std::make_exception_ptr(42)).code, "store_sync_failed");
 }
 
+// Error texts quote outside answers: a long run of blanks or digits once overflowed the stack.
+TEST(SafeErrorServiceFault, LongRunsInTheProjectNumberAreRead)
+{
+    const std::string disabled = "androidpublisher.googleapis.com has not been used in Project";
+    const std::string digits(100'000, '4');
+    struct Case {
+        std::string name;
+        std::string text;
+        Details details;
+    };
+    const std::vector<Case> cases{
+        {"a megabyte of blanks",
+         disabled + std::string(1'000'000, ' ') + "123456 before",
+         {{"project_number", "123456"}}},
+        {"100,000 digits", disabled + " " + digits, {{"project_number", digits}}},
+        {"a project without a number", disabled + std::string(1'000'000, '\t') + "x", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SafeError error = SafeErrorService::sanitizeText(c.text);
+        EXPECT_EQ(error.code, "google_play_api_disabled");
+        EXPECT_EQ(error.details, c.details);
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin
