@@ -6,6 +6,7 @@
 #include "data/local_db/local_database_api.h"
 #include "foundation/clock.h"
 #include "foundation/text.h"
+#include "logic/apple_entity_reference.h"
 #include "models/pricing_entity_key.h"
 #include "services/google/google_client.h"
 #include "services/support/deadline.h"
@@ -104,6 +105,31 @@ struct NextCatalogue {
         }
     }
 };
+
+// Whether the product is of an app and type whose read failed in this sync.
+bool isInUnreadPart(const PricingEntity& product, const std::vector<AppleUnreadCataloguePart>& parts)
+{
+    const std::string bundleId = appleBundleId(product.id);
+    return std::any_of(parts.begin(), parts.end(), [&](const AppleUnreadCataloguePart& part) {
+        return part.bundleId == bundleId
+            && std::find(part.types.begin(), part.types.end(), product.type) != part.types.end();
+    });
+}
+
+// The account's status after a fetch with `failedReads` parts that could not be read: a good
+// fetch counts as a success, and any failed part marks the sync as partial.
+ConnectionSyncStatus partialStatus(ConnectionSyncStatus status, bool good, std::size_t failedReads, const DateTime& now)
+{
+    const bool partial = failedReads > 0;
+    if (good) {
+        status.lastSuccessAt = now;
+    }
+    status.lastErrorCode = partial ? std::optional<std::string>("partial_sync") : std::nullopt;
+    status.safeErrorMessage
+        = partial ? std::optional<std::string>("Some catalog resources could not be synchronized.") : std::nullopt;
+    status.partialFailureCount = static_cast<int>(failedReads);
+    return status;
+}
 
 std::vector<PricingEntity> stampedAll(const std::vector<PricingEntity>& products, const AppConnection& account)
 {
@@ -209,7 +235,12 @@ QCoro::Task<RefreshStatus> PricingEntitiesController::sync(StorePlatform platfor
             std::exception_ptr failure;
             try {
                 if (platform == StorePlatform::apple) {
-                    fetched = co_await fetchApple(account, attempt);
+                    const std::string accountId = trim(account.id);
+                    std::vector<PricingEntity> previous;
+                    std::copy_if(
+                        current.begin(), current.end(), std::back_inserter(previous),
+                        [&](const PricingEntity& product) { return trimmedId(product.connectionId) == accountId; });
+                    fetched = co_await fetchApple(account, attempt, std::move(previous));
                 } else {
                     fetched = co_await fetchGoogle(account, attempt);
                 }
@@ -301,7 +332,8 @@ void PricingEntitiesController::finish(StorePlatform platform, const std::vector
 }
 
 QCoro::Task<PricingEntitiesController::AccountCatalogue>
-PricingEntitiesController::fetchApple(AppConnection account, ConnectionSyncStatus attempt)
+PricingEntitiesController::fetchApple(AppConnection account, ConnectionSyncStatus attempt,
+                                      std::vector<PricingEntity> previous)
 {
     const Liveness::Token alive = liveness_.token();
     std::optional<AppleCatalogue> fetched
@@ -312,19 +344,24 @@ PricingEntitiesController::fetchApple(AppConnection account, ConnectionSyncStatu
     }
     AccountCatalogue result;
     result.products = stampedAll(fetched->entities, account);
+    // What could not be read is not gone from the store: it keeps what the account had.
+    for (const PricingEntity& product : previous) {
+        if (isInUnreadPart(product, fetched->unreadParts)) {
+            result.products.push_back(product);
+        }
+    }
+    for (const AppleUnreadCataloguePart& part : fetched->unreadParts) {
+        result.errors.push_back(SafeErrorService::sanitizeText(part.error));
+    }
     std::set<std::string> appIds;
     for (const auto& [bundleId, app] : fetched->metadata) {
         appIds.insert(app.appId);
         addStamped(result.metadata, app, account);
     }
-    result.status = attempt;
-    result.status.lastSuccessAt = sources_.now.now();
-    result.status.lastErrorCode = std::nullopt;
-    result.status.safeErrorMessage = std::nullopt;
+    result.good = !fetched->entities.empty() || fetched->unreadParts.empty();
+    result.status = partialStatus(attempt, result.good, fetched->unreadParts.size(), sources_.now.now());
     result.status.appCount = static_cast<int>(appIds.size());
     result.status.entityCount = static_cast<int>(result.products.size());
-    result.status.partialFailureCount = 0;
-    result.good = true;
     co_return result;
 }
 
@@ -355,18 +392,10 @@ PricingEntitiesController::fetchGoogle(AppConnection account, ConnectionSyncStat
             rethrowIfOwnerDestroyed(std::current_exception());
         }
     }
-    const bool hasErrors = !fetched->errors.empty();
-    result.good = !result.products.empty() || !hasErrors;
-    result.status = attempt;
-    if (result.good) {
-        result.status.lastSuccessAt = sources_.now.now();
-    }
-    result.status.lastErrorCode = hasErrors ? std::optional<std::string>("partial_sync") : std::nullopt;
-    result.status.safeErrorMessage
-        = hasErrors ? std::optional<std::string>("Some catalog resources could not be synchronized.") : std::nullopt;
+    result.good = !result.products.empty() || fetched->errors.empty();
+    result.status = partialStatus(attempt, result.good, fetched->errors.size(), sources_.now.now());
     result.status.appCount = static_cast<int>(packages.size());
     result.status.entityCount = static_cast<int>(result.products.size());
-    result.status.partialFailureCount = static_cast<int>(fetched->errors.size());
     co_return result;
 }
 

@@ -57,7 +57,8 @@ public:
 //
 // A refresh fetches the accounts one after another, records each account's sync status, keeps
 // the previous products and apps of an account that fails (a time-out or a status that cannot
-// be written counts as failing), and writes the store's products and apps back to the cache.
+// be written counts as failing) and the previous products of the parts of an account that could
+// not be read (a partial sync), and writes the store's products and apps back to the cache.
 // It never fails: an unexpected failure (the statuses or the cache cannot be read or written)
 // gives success false without issues and leaves the catalogue as it was.
 //
@@ -102,7 +103,10 @@ private:
     };
 
     [[nodiscard]] QCoro::Task<RefreshStatus> sync(StorePlatform platform, std::optional<std::string> connectionId);
-    [[nodiscard]] QCoro::Task<AccountCatalogue> fetchApple(AppConnection account, ConnectionSyncStatus attempt);
+    // `previous` is the account's catalogue before this sync: it stands in for the parts of apps
+    // that could not be read.
+    [[nodiscard]] QCoro::Task<AccountCatalogue> fetchApple(AppConnection account, ConnectionSyncStatus attempt,
+                                                           std::vector<PricingEntity> previous);
     [[nodiscard]] QCoro::Task<AccountCatalogue> fetchGoogle(AppConnection account, ConnectionSyncStatus attempt);
     // Stores the account's previous status (or a fresh one) with this attempt's time.
     [[nodiscard]] ConnectionSyncStatus recordAttempt(const AppConnection& account);

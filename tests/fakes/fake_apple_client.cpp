@@ -39,6 +39,16 @@ QCoro::Task<std::vector<StorePrice>> FakeAppleClient::fetchCurrentPrices(Pricing
     co_return found != currentPricesById.end() ? found->second : std::vector<StorePrice>(currentPrices);
 }
 
+QCoro::Task<std::vector<StorePrice>> FakeAppleClient::fetchCurrentPricesOrFail(PricingEntity entity)
+{
+    record("fetchCurrentPricesOrFail", entity);
+    if (unreadableCurrentPrices.contains(entity.id)) {
+        throw Exception("current prices unreadable");
+    }
+    const auto found = currentPricesById.find(entity.id);
+    co_return found != currentPricesById.end() ? found->second : std::vector<StorePrice>(currentPrices);
+}
+
 QCoro::Task<std::vector<AppleUpcomingPriceChange>> FakeAppleClient::fetchUpcomingPriceChanges(PricingEntity entity)
 {
     record("fetchUpcomingPriceChanges", entity);

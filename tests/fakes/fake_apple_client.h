@@ -12,8 +12,8 @@ namespace ferrolin {
 
 // An AppleClient for the code above the App Store client: the reads answer with the values a
 // test set (or throw the failure it set), and every read is counted by operation name
-// ("fetchCurrentPrices", "fetchUpcomingPriceChanges", "fetchIntroductoryOffers",
-// "fetchSubscriptionPlanAvailabilities"). A price write is recorded, reports each row's territory
+// ("fetchCurrentPrices", "fetchCurrentPricesOrFail", "fetchUpcomingPriceChanges",
+// "fetchIntroductoryOffers", "fetchSubscriptionPlanAvailabilities"). A price write is recorded, reports each row's territory
 // through the progress callback and succeeds, or throws for the entity ids a test marked failing.
 // The catalogue, reverts and offer writes are not for these tests and fail.
 class FakeAppleClient : public AppleClient {
@@ -30,6 +30,9 @@ public:
                                                    std::string privateKey) override;
     [[nodiscard]] QCoro::Task<AppleFetchResult> fetchEntities(std::string connectionId) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
+    // Answers as fetchCurrentPrices, or throws Exception("current prices unreadable") for the
+    // entity ids in `unreadableCurrentPrices`.
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPricesOrFail(PricingEntity entity) override;
     [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>>
     fetchUpcomingPriceChanges(PricingEntity entity) override;
     [[nodiscard]] QCoro::Task<AppleRevertUpcomingPriceChangesResult>
@@ -49,6 +52,7 @@ public:
     std::vector<StorePrice> currentPrices;
     // The current prices of these entity ids, in place of `currentPrices`.
     std::map<std::string, std::vector<StorePrice>> currentPricesById;
+    std::set<std::string> unreadableCurrentPrices;
     // Writes of these entity ids throw Exception("write refused").
     std::set<std::string> failingWrites;
     std::vector<AppleUpcomingPriceChange> upcomingChanges;

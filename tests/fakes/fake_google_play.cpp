@@ -72,6 +72,34 @@ std::string encodePageToken(std::size_t offset, long long pageSize)
     return base64Encode(compactText(token), Base64Alphabet::urlSafe, false);
 }
 
+// A masked list as Google stores it: the "state" of base plans and purchase options is output
+// only, so each item keeps the state it had (none when it is new), whatever the body says.
+// The top-level output-only members ("archived", "regionsVersion") are never maskable.
+Json withStoredStates(const Json& stored, Json written, bool isSubscription)
+{
+    if (!written.is_array()) {
+        return written;
+    }
+    const std::string idMember = isSubscription ? "basePlanId" : "purchaseOptionId";
+    for (Json& item : written) {
+        if (!item.is_object()) {
+            continue;
+        }
+        item.erase("state");
+        if (!stored.is_array()) {
+            continue;
+        }
+        for (const Json& before : stored) {
+            if (before.is_object() && before.contains("state") && before.contains(idMember) && item.contains(idMember)
+                && before.at(idMember) == item.at(idMember)) {
+                item["state"] = before.at("state");
+                break;
+            }
+        }
+    }
+    return written;
+}
+
 HttpResponse invalidArgument(std::string message)
 {
     return FakeGooglePlay::apiError(400, std::move(message), "badRequest");
@@ -550,12 +578,12 @@ std::optional<HttpResponse> FakeGooglePlay::refuseRegionsVersion(const FakeAscRe
     const bool wellFormed = version->size() == 7 && (*version)[4] == '/'
         && std::all_of(version->begin(), version->end(), [](char c) { return c == '/' || (c >= '0' && c <= '9'); });
     if (!wellFormed || *version > latestRegionsVersion_) {
-        return invalidArgument("Unknown regions version: " + *version + ".");
+        return regionsVersionRefused("Unknown regions version: " + *version + ".");
     }
     if (!oldestAcceptedRegionsVersion_.empty() && *version < oldestAcceptedRegionsVersion_) {
-        return invalidArgument("The regions version " + *version
-                               + " is no longer supported. Use the latest regions version " + latestRegionsVersion_
-                               + ".");
+        return regionsVersionRefused("The regions version " + *version
+                                     + " is no longer supported. Use the latest regions version "
+                                     + latestRegionsVersion_ + ".");
     }
     return std::nullopt;
 }
@@ -596,7 +624,7 @@ HttpResponse FakeGooglePlay::patchResource(const FakeAscRequest& request, std::v
     for (const std::string& path : paths) {
         const std::string member = trim(path);
         if (body.contains(member)) {
-            (*stored)[member] = body.at(member);
+            (*stored)[member] = withStoredStates(stored->value(member, Json()), body.at(member), isSubscription);
         } else {
             stored->erase(member);
         }
@@ -643,6 +671,17 @@ HttpResponse FakeGooglePlay::apiError(int code, std::string message, std::string
     const Json error{
         {"code", code}, {"message", message}, {"status", canonicalStatus(code)}, {"errors", Json::array({detail})}};
     return jsonResponse(code, Json{{"error", error}});
+}
+
+HttpResponse FakeGooglePlay::regionsVersionRefused(std::string message)
+{
+    HttpResponse response = apiError(400, message, "badRequest");
+    Json body = Json::parse(response.body);
+    const Json violation{{"field", "regions_version.version"}, {"description", std::move(message)}};
+    body["error"]["details"] = Json::array(
+        {Json{{"@type", "type.googleapis.com/google.rpc.BadRequest"}, {"fieldViolations", Json::array({violation})}}});
+    response.body = compactText(body);
+    return response;
 }
 
 HttpResponse FakeGooglePlay::permissionDenied()

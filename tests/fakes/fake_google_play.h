@@ -42,9 +42,11 @@ class Clock;
 // Writes: PATCH subscriptions/{productId} and onetimeproducts/{productId} (lower case; PATCH of
 // oneTimeProducts/{productId} is 404 as at Google) need a non-empty updateMask of top-level
 // members and a regionsVersion.version that Google knows (YYYY/NN, not after the latest);
-// a version older than the oldest accepted one is refused as stale (400). Every region's price
-// must be well-formed Money in the currency the region already has in the stored resource. The
-// masked members are replaced whole in the stored resource, which is answered. POST
+// a version older than the oldest accepted one is refused as stale (see regionsVersionRefused).
+// Every region's price must be well-formed Money in the currency the region already has in the
+// stored resource. The masked members are replaced whole in the stored resource, which is
+// answered; output-only members of the body (the "state" of base plans and purchase options)
+// are ignored, as Google does. POST
 // pricing:convertRegionPrices answers a converted price, the other-regions prices and
 // "regionVersion" with the latest version.
 // The public store web host needs no token: GET /store/apps/details?id=<package> answers the page
@@ -118,6 +120,9 @@ public:
     [[nodiscard]] static HttpResponse jsonResponse(int status, const Json& body);
     // {"error": {"code", "message", "status", "errors": [{"message", "domain": "global", "reason"}]}}.
     [[nodiscard]] static HttpResponse apiError(int code, std::string message, std::string reason);
+    // 400 INVALID_ARGUMENT refusing the regions version: the message as given, and a BadRequest
+    // detail whose field violation names "regions_version.version".
+    [[nodiscard]] static HttpResponse regionsVersionRefused(std::string message);
     [[nodiscard]] static HttpResponse permissionDenied();
     // The answer of an API that is not enabled in the project (the console URL names the host).
     [[nodiscard]] static HttpResponse apiDisabled(std::string_view projectNumber);

@@ -1,5 +1,6 @@
 #include "state/pricing_entities_controller.h"
 
+#include <algorithm>
 #include <coroutine>
 #include <functional>
 #include <map>
@@ -133,6 +134,16 @@ protected:
             stored.insert_or_assign(*value.connectionId + "::" + value.appId, value);
         }
         database.replaceAppMetadataForPlatform(stored, platform);
+    }
+    void addUpcomingChangeSummary(const PricingEntity& value)
+    {
+        database.upsertUpcomingChangeSummary({.entityKey = pricingEntityKey(value),
+                                              .platform = value.platform,
+                                              .connectionId = value.connectionId,
+                                              .entityId = value.id,
+                                              .changeCount = 1,
+                                              .nearestEffectiveAt = std::nullopt,
+                                              .fetchedAt = kNow});
     }
     [[nodiscard]] std::vector<std::string> shown() const { return ids(*controller->state().dataOrNull()); }
     [[nodiscard]] std::vector<std::string> metadataKeys() const
@@ -373,6 +384,57 @@ TEST_F(PricingEntitiesControllerTest, GoogleErrorsBecomeIssuesAndAPartialStatus)
     }
 }
 
+TEST_F(PricingEntitiesControllerTest, AnAppleReadThatFailedKeepsThatPartsProductsAndShowsAPartialSync)
+{
+    database.upsertConnection(account("c1", apple, "Studio"));
+    const std::vector<PricingEntity> cached{
+        product("com.a|inAppPurchase|coins", apple, "c1"),
+        product("com.a|subscription|pro", apple, "c1"),
+        product("com.b|inAppPurchase|tip", apple, "c1"),
+        product("com.a|inAppPurchase|removed", apple, "c1"),
+    };
+    PricingEntity subscription = cached[1];
+    subscription.type = EntityType::subscription;
+    cache({cached[0], subscription, cached[2], cached[3]}, apple,
+          {app("com.a", apple, "c1"), app("com.b", apple, "c1")});
+    for (const PricingEntity& value : {cached[0], subscription}) {
+        addUpcomingChangeSummary(value);
+    }
+    // com.a's in-app purchases answered (without "removed"); its subscriptions and com.b's
+    // in-app purchases could not be read.
+    appleSource.answers["c1"] = {
+        .entities = {product("com.a|inAppPurchase|coins", apple, "")},
+        .metadata = {{"com.a", app("com.a", apple, "")}, {"com.b", app("com.b", apple, "")}},
+        .unreadParts = {{.bundleId = "com.a",
+                         .types = {EntityType::subscription},
+                         .error = "Failed to fetch /v1/apps/1/subscriptionGroups (HTTP 403). Forbidden"},
+                        {.bundleId = "com.b",
+                         .types = {EntityType::inAppPurchase, EntityType::nonRenewingSubscription},
+                         .error = "Failed to fetch /v1/apps/2/inAppPurchasesV2 (HTTP 403). Forbidden"}},
+    };
+    start();
+
+    const RefreshStatus result = waitFor(controller->refresh(apple));
+
+    EXPECT_TRUE(result.success);
+    EXPECT_FALSE(result.issues.empty());
+    const std::vector<std::string> expected{"com.a|inAppPurchase|coins", "com.a|subscription|pro",
+                                            "com.b|inAppPurchase|tip"};
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(ids(database.loadCachedPricingEntities()), expected);
+    const ConnectionSyncStatus c1 = status("c1");
+    EXPECT_EQ(c1.lastErrorCode, "partial_sync");
+    EXPECT_EQ(c1.partialFailureCount, 2);
+    EXPECT_EQ(c1.entityCount, 3);
+    EXPECT_EQ(c1.lastSuccessAt, kNow);
+    std::vector<std::string> summaries;
+    for (const UpcomingChangeSummary& summary : database.loadUpcomingChangeSummaries(kNow.addDays(-1))) {
+        summaries.push_back(summary.entityId);
+    }
+    std::sort(summaries.begin(), summaries.end());
+    EXPECT_EQ(summaries, (std::vector<std::string>{"com.a|inAppPurchase|coins", "com.a|subscription|pro"}));
+}
+
 TEST_F(PricingEntitiesControllerTest, SyncsOfTheTwoStoresDoNotUndoEachOther)
 {
     database.upsertConnection(account("c1", apple));
@@ -382,13 +444,7 @@ TEST_F(PricingEntitiesControllerTest, SyncsOfTheTwoStoresDoNotUndoEachOther)
     cache({appleProduct}, apple);
     cache({leaving}, google);
     for (const PricingEntity& value : {appleProduct, leaving}) {
-        database.upsertUpcomingChangeSummary({.entityKey = pricingEntityKey(value),
-                                              .platform = value.platform,
-                                              .connectionId = value.connectionId,
-                                              .entityId = value.id,
-                                              .changeCount = 1,
-                                              .nearestEffectiveAt = std::nullopt,
-                                              .fetchedAt = kNow});
+        addUpcomingChangeSummary(value);
     }
     appleSource.answers["c1"] = {{product("com.a|inAppPurchase|1", apple, "")}, {}};
     googleClient.fetchResult = {.entities = {product("com.g|inAppPurchase|new", google, "")}};

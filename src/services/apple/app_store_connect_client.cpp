@@ -234,6 +234,17 @@ QCoro::Task<> AppStoreConnectClient::syncLegacyCredentials(AppleCredentials cred
 
 QCoro::Task<std::vector<StorePrice>> AppStoreConnectClient::fetchCurrentPrices(PricingEntity entity)
 {
+    co_return co_await readCurrentPrices(std::move(entity), AppleReadFailures::logged);
+}
+
+QCoro::Task<std::vector<StorePrice>> AppStoreConnectClient::fetchCurrentPricesOrFail(PricingEntity entity)
+{
+    co_return co_await readCurrentPrices(std::move(entity), AppleReadFailures::propagate);
+}
+
+QCoro::Task<std::vector<StorePrice>> AppStoreConnectClient::readCurrentPrices(PricingEntity entity,
+                                                                              AppleReadFailures failures)
+{
     const std::optional<EntityReference> found = readableReference(entity, "fetchCurrentPrices");
     if (!found) {
         co_return std::vector<StorePrice>{};
@@ -246,6 +257,9 @@ QCoro::Task<std::vector<StorePrice>> AppStoreConnectClient::fetchCurrentPrices(P
     const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
     alive.check();
     const std::string bundleId = appleBundleId(entity.id);
+    if (failures == AppleReadFailures::propagate) {
+        co_return co_await currentPrices_.fetchPricesOfKindOrFail(std::move(entity), bundleId, token, reference);
+    }
     co_return co_await currentPrices_.fetchPricesOfKind(std::move(entity), bundleId, token, reference);
 }
 

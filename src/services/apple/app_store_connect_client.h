@@ -78,6 +78,7 @@ public:
     // Dispatch by kind (AppleCurrentPrices). Empty without a request for another platform and for
     // an entity without product and resource id; only loading and signing the credentials throw.
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPricesOrFail(PricingEntity entity) override;
 
     // Dispatch by kind (AppleScheduledPriceChanges). Empty without a request for another
     // platform and for an entity without product and resource id; only loading and signing the
@@ -153,6 +154,9 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<AppleFetchResult> fetchEntitiesOnce(std::string connectionId);
+    // fetchCurrentPrices and fetchCurrentPricesOrFail, by what a failed request does.
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> readCurrentPrices(PricingEntity entity,
+                                                                         AppleReadFailures failures);
     // The legacy mirror of a connection's credentials, for installations that still read them.
     [[nodiscard]] QCoro::Task<> syncLegacyCredentials(AppleCredentials credentials);
 

@@ -77,13 +77,6 @@ void setStoreIds(PricingEntity& entity, const std::string& productId, const std:
     }
 }
 
-// The items of an answer's "data" list; a value that is not a list fails the read.
-std::vector<Json> dataItems(const Json& answer)
-{
-    const Json* data = optionalArray(answer, "data");
-    return data == nullptr ? std::vector<Json>{} : data->get<std::vector<Json>>();
-}
-
 }  // namespace
 
 AppleCatalogueSync::AppleCatalogueSync(AppleTransport& transport, HttpClient& http, LocalAssetRepository& assets,
@@ -98,12 +91,12 @@ AppleCatalogueSync::AppleCatalogueSync(AppleTransport& transport, HttpClient& ht
 QCoro::Task<AppleFetchResult> AppleCatalogueSync::fetchCatalogue(std::string token)
 {
     const Liveness::Token alive = liveness_.token();
-    const Json answer = co_await transport_.getJson(token, "/v1/apps", okOnly(), appsQuery());
+    const std::vector<Json> appItems = co_await transport_.fetchCollection(token, "/v1/apps", appsQuery());
     alive.check();
     const AppleTerritory ladder = baseLadder(assets_.loadAppleTerritories());
 
     std::vector<App> apps;
-    for (const Json& item : dataItems(answer)) {
+    for (const Json& item : appItems) {
         if (!item.is_object()) {
             throw TypeError("Expected an object for an item of \"data\" but found " + std::string(item.type_name()));
         }
@@ -118,18 +111,18 @@ QCoro::Task<AppleFetchResult> AppleCatalogueSync::fetchCatalogue(std::string tok
     }
 
     // Every app's products and icon are asked for before any answer is awaited.
-    std::vector<QCoro::Task<std::vector<PricingEntity>>> productTasks;
+    std::vector<QCoro::Task<AppProducts>> productTasks;
     std::vector<QCoro::Task<AppMetadata>> metadataTasks;
     for (const App& app : apps) {
         metadataTasks.push_back(fetchMetadata(app));
-        productTasks.push_back(emptyOnFailure(fetchProductsForApp(app, ladder, token),
-                                              "ASC fetch products failed for " + app.bundleId + ": ",
-                                              LogLevel::warning));
+        productTasks.push_back(fetchProductsForApp(app, ladder, token));
     }
     AppleFetchResult result;
-    for (std::vector<PricingEntity>& products : co_await whenAll(std::move(productTasks))) {
-        result.entities.insert(result.entities.end(), std::make_move_iterator(products.begin()),
-                               std::make_move_iterator(products.end()));
+    for (AppProducts& products : co_await whenAll(std::move(productTasks))) {
+        result.entities.insert(result.entities.end(), std::make_move_iterator(products.entities.begin()),
+                               std::make_move_iterator(products.entities.end()));
+        result.unreadParts.insert(result.unreadParts.end(), std::make_move_iterator(products.unreadParts.begin()),
+                                  std::make_move_iterator(products.unreadParts.end()));
     }
     alive.check();
     for (AppMetadata& metadata : co_await whenAll(std::move(metadataTasks))) {
@@ -283,22 +276,55 @@ QCoro::Task<AppMetadata> AppleCatalogueSync::fetchMetadata(App app)
                           .connectionLabel = std::nullopt};
 }
 
-QCoro::Task<std::vector<PricingEntity>> AppleCatalogueSync::fetchProductsForApp(App app, AppleTerritory baseLadder,
-                                                                                std::string token)
+QCoro::Task<AppleCatalogueSync::AppProducts> AppleCatalogueSync::fetchProductsForApp(App app, AppleTerritory baseLadder,
+                                                                                     std::string token)
 {
     const Liveness::Token alive = liveness_.token();
-    std::vector<PricingEntity> products
-        = co_await emptyOnFailure(fetchSubscriptions(app.id, baseLadder, app.bundleId, token),
-                                  "ASC subscription group fetch failed for " + app.bundleId + ": ", LogLevel::warning);
+    // The parts are built before any wait: initializer lists inside an awaited expression
+    // trip GCC 12's coroutine lowering.
+    const AppleUnreadCataloguePart subscriptionsPart{
+        .bundleId = app.bundleId, .types = {EntityType::subscription}, .error = {}};
+    const AppleUnreadCataloguePart purchasesPart{.bundleId = app.bundleId,
+                                                 .types
+                                                 = {EntityType::inAppPurchase, EntityType::nonRenewingSubscription},
+                                                 .error = {}};
+    const AppleUnreadCataloguePart appPricePart{.bundleId = app.bundleId, .types = {EntityType::appPrice}, .error = {}};
+    AppProducts products
+        = co_await readPart(fetchSubscriptions(app.id, baseLadder, app.bundleId, token), subscriptionsPart,
+                            "ASC subscription group fetch failed for " + app.bundleId + ": ");
     alive.check();
-    std::vector<PricingEntity> purchases
-        = co_await emptyOnFailure(fetchInAppPurchases(app.id, baseLadder, app.bundleId, token),
-                                  "ASC fetch in-app purchases failed for " + app.bundleId + ": ", LogLevel::warning);
+    AppProducts purchases
+        = co_await readPart(fetchInAppPurchases(app.id, baseLadder, app.bundleId, token), purchasesPart,
+                            "ASC fetch in-app purchases failed for " + app.bundleId + ": ");
     alive.check();
-    std::vector<PricingEntity> appPrice = co_await fetchAppPriceEntities(app, baseLadder, token);
+    AppProducts appPrice = co_await readPart(fetchAppPriceEntities(app, baseLadder, token), appPricePart,
+                                             "ASC fetch app price schedules failed for " + app.bundleId + ": ");
     alive.check();
-    for (std::vector<PricingEntity>* more : {&purchases, &appPrice}) {
-        products.insert(products.end(), std::make_move_iterator(more->begin()), std::make_move_iterator(more->end()));
+    for (AppProducts* more : {&purchases, &appPrice}) {
+        products.entities.insert(products.entities.end(), std::make_move_iterator(more->entities.begin()),
+                                 std::make_move_iterator(more->entities.end()));
+        products.unreadParts.insert(products.unreadParts.end(), std::make_move_iterator(more->unreadParts.begin()),
+                                    std::make_move_iterator(more->unreadParts.end()));
+    }
+    co_return products;
+}
+
+QCoro::Task<AppleCatalogueSync::AppProducts> AppleCatalogueSync::readPart(QCoro::Task<std::vector<PricingEntity>> read,
+                                                                          AppleUnreadCataloguePart part,
+                                                                          std::string failurePrefix)
+{
+    std::exception_ptr failure;
+    AppProducts products;
+    try {
+        products.entities = co_await read;
+    } catch (...) {
+        rethrowIfOwnerDestroyed(std::current_exception());
+        failure = std::current_exception();
+    }
+    if (failure) {
+        part.error = errorText(failure);
+        logWarning(kLog, failurePrefix + part.error);
+        products.unreadParts.push_back(std::move(part));
     }
     co_return products;
 }
@@ -392,8 +418,9 @@ QCoro::Task<std::vector<PricingEntity>> AppleCatalogueSync::fetchAppPriceEntitie
         rethrowIfOwnerDestroyed(std::current_exception());
         failure = std::current_exception();
     }
-    if (const std::string error = errorText(failure); !contains(error, "HTTP 404")) {
-        logWarning(kLog, "ASC fetch app price schedules failed for " + app.bundleId + ": " + error);
+    // A 404 names an app without a price schedule: there was nothing to read.
+    if (!contains(errorText(failure), "HTTP 404")) {
+        std::rethrow_exception(failure);
     }
     co_return std::vector<PricingEntity>{};
 }

@@ -23,11 +23,12 @@ class Clock;
 class HttpClient;
 class LocalAssetRepository;
 
-// Reads the catalogue of one App Store Connect account with a token the caller signed: the
-// first 200 apps by name, each app's subscriptions (through its groups), in-app purchases and
-// non-renewing subscriptions, and app price, and each app's icon from the public store lookup.
-// Only the app list and the ladder asset can fail the read; any other part that fails is left
-// out of its app and logged under "AppleClient".
+// Reads the catalogue of one App Store Connect account with a token the caller signed: every app
+// by name, each app's subscriptions (through its groups), in-app purchases and non-renewing
+// subscriptions, and app price, and each app's icon from the public store lookup. Only the app
+// list and the ladder asset can fail the read; an app's subscriptions, in-app purchases or app
+// price that cannot be read are logged under "AppleClient" and named in the result's unread
+// parts, so that the caller keeps what it knew of them. An icon that cannot be read is left out.
 class AppleCatalogueSync {
 public:
     static constexpr std::chrono::seconds kIconLookupTimeout{5};
@@ -73,12 +74,22 @@ private:
         std::string name;
     };
 
-    [[nodiscard]] QCoro::Task<std::vector<PricingEntity>> fetchProductsForApp(App app, AppleTerritory baseLadder,
-                                                                              std::string token);
+    // An app's products, and the parts of them that could not be read.
+    struct AppProducts {
+        std::vector<PricingEntity> entities;
+        std::vector<AppleUnreadCataloguePart> unreadParts;
+    };
+
+    [[nodiscard]] QCoro::Task<AppProducts> fetchProductsForApp(App app, AppleTerritory baseLadder, std::string token);
+    // One part of an app's products: what the read gives, or, when it fails (logged as
+    // "<failurePrefix><error>"), nothing and the part as unread.
+    [[nodiscard]] static QCoro::Task<AppProducts> readPart(QCoro::Task<std::vector<PricingEntity>> read,
+                                                           AppleUnreadCataloguePart part, std::string failurePrefix);
     [[nodiscard]] QCoro::Task<std::vector<PricingEntity>>
     fetchSubscriptions(std::string appId, AppleTerritory baseLadder, std::string bundleId, std::string token);
     [[nodiscard]] QCoro::Task<std::vector<PricingEntity>>
     fetchInAppPurchases(std::string appId, AppleTerritory baseLadder, std::string bundleId, std::string token);
+    // The app price entity; none when the app has no price schedule. Other failures propagate.
     [[nodiscard]] QCoro::Task<std::vector<PricingEntity>> fetchAppPriceEntities(App app, AppleTerritory baseLadder,
                                                                                 std::string token);
     [[nodiscard]] QCoro::Task<AppMetadata> fetchMetadata(App app);

@@ -46,6 +46,11 @@ public:
     // app prices and whenever the store gives none or cannot be read. Throws only when the
     // connection's credentials cannot be loaded or signed.
     [[nodiscard]] virtual QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) = 0;
+    // The same read for a write that leaves out territories already at their new price: a
+    // request that fails makes the read fail, so a product that could not be read is never taken
+    // for one without prices. Empty for other platforms, app prices and products the store has
+    // no prices for.
+    [[nodiscard]] virtual QCoro::Task<std::vector<StorePrice>> fetchCurrentPricesOrFail(PricingEntity entity) = 0;
 
     // The prices scheduled for a later date, one per territory, codes ascending; empty for other
     // platforms, app prices and whenever the store gives none or cannot be read. Throws only

@@ -46,31 +46,42 @@ QCoro::Task<std::vector<StorePrice>> AppleCurrentPrices::fetchPricesOfKind(Prici
                                                                            std::string token, EntityReference reference)
 {
     const std::string prefix = "ASC fetch current prices failed for " + entity.id + ": ";
-    co_return co_await emptyOnFailure(
-        fetchOfKind(std::move(entity), std::move(bundleId), std::move(token), std::move(reference)), prefix);
+    co_return co_await emptyOnFailure(fetchOfKind(std::move(entity), std::move(bundleId), std::move(token),
+                                                  std::move(reference), AppleReadFailures::logged),
+                                      prefix);
+}
+
+QCoro::Task<std::vector<StorePrice>> AppleCurrentPrices::fetchPricesOfKindOrFail(PricingEntity entity,
+                                                                                 std::string bundleId,
+                                                                                 std::string token,
+                                                                                 EntityReference reference)
+{
+    co_return co_await fetchOfKind(std::move(entity), std::move(bundleId), std::move(token), std::move(reference),
+                                   AppleReadFailures::propagate);
 }
 
 QCoro::Task<std::vector<StorePrice>> AppleCurrentPrices::fetchOfKind(PricingEntity entity, std::string bundleId,
-                                                                     std::string token, EntityReference reference)
+                                                                     std::string token, EntityReference reference,
+                                                                     AppleReadFailures failures)
 {
     const Liveness::Token alive = liveness_.token();
     switch (entity.type) {
     case EntityType::appPrice:
         co_return std::vector<StorePrice>{};
     case EntityType::inAppPurchase:
-        co_return co_await fetchInAppPurchaseLikePrices(bundleId, entity, token, reference);
+        co_return co_await fetchInAppPurchaseLikePrices(bundleId, entity, token, reference, failures);
     case EntityType::nonRenewingSubscription: {
         // By product id alone: a stored resource id may name a purchase that was since replaced.
         if (reference.hasProductId()) {
             reference = EntityReference{.productId = reference.productId, .resourceId = std::nullopt};
         }
         std::optional<ResolvedResource> resolved
-            = co_await resolver_.resolveInAppPurchaseResource(bundleId, token, reference);
+            = co_await resolver_.resolveInAppPurchaseResource(bundleId, token, reference, failures);
         alive.check();
         if (!resolved) {
             co_return std::vector<StorePrice>{};
         }
-        co_return co_await fetchNonRenewingSubscriptionPrices(entity, token, reference, *resolved);
+        co_return co_await fetchNonRenewingSubscriptionPrices(entity, token, reference, *resolved, failures);
     }
     case EntityType::subscription:
         co_return co_await fetchSubscriptionPrices(bundleId, token, reference);
@@ -80,11 +91,12 @@ QCoro::Task<std::vector<StorePrice>> AppleCurrentPrices::fetchOfKind(PricingEnti
 
 QCoro::Task<std::vector<StorePrice>>
 AppleCurrentPrices::fetchInAppPurchaseLikePrices(std::optional<std::string> bundleId, PricingEntity entity,
-                                                 std::string token, EntityReference reference)
+                                                 std::string token, EntityReference reference,
+                                                 AppleReadFailures failures)
 {
     const Liveness::Token alive = liveness_.token();
     const std::optional<ResolvedResource> resolved
-        = co_await resolver_.resolveInAppPurchaseResource(bundleId.value_or(""), token, reference);
+        = co_await resolver_.resolveInAppPurchaseResource(bundleId.value_or(""), token, reference, failures);
     alive.check();
     if (!resolved) {
         co_return std::vector<StorePrice>{};
@@ -94,7 +106,7 @@ AppleCurrentPrices::fetchInAppPurchaseLikePrices(std::optional<std::string> bund
     alive.check();
     if (!purchaseId.empty()) {
         std::vector<StorePrice> scheduled
-            = co_await schedules_.fetchScheduleStorePrices(purchaseId, token, "In-app purchase", ladders);
+            = co_await schedules_.fetchScheduleStorePrices(purchaseId, token, "In-app purchase", ladders, failures);
         alive.check();
         if (!scheduled.empty()) {
             co_return scheduled;
@@ -106,7 +118,8 @@ AppleCurrentPrices::fetchInAppPurchaseLikePrices(std::optional<std::string> bund
 QCoro::Task<std::vector<StorePrice>> AppleCurrentPrices::fetchNonRenewingSubscriptionPrices(PricingEntity entity,
                                                                                             std::string token,
                                                                                             EntityReference reference,
-                                                                                            ResolvedResource resolved)
+                                                                                            ResolvedResource resolved,
+                                                                                            AppleReadFailures failures)
 {
     const Liveness::Token alive = liveness_.token();
     const std::shared_ptr<const TerritoryLadderMap> ladders
@@ -123,8 +136,8 @@ QCoro::Task<std::vector<StorePrice>> AppleCurrentPrices::fetchNonRenewingSubscri
     if (!type.empty() && upperType != "NON_RENEWING_SUBSCRIPTION" && upperType != "NON_RENEWABLE_SUBSCRIPTION") {
         logInfo(kLog, "Resolved IAP type " + type + " is not NON_RENEWING_SUBSCRIPTION for " + entity.id);
     }
-    std::vector<StorePrice> scheduled
-        = co_await schedules_.fetchScheduleStorePrices(purchaseId, token, "Non-renewing subscription", ladders);
+    std::vector<StorePrice> scheduled = co_await schedules_.fetchScheduleStorePrices(
+        purchaseId, token, "Non-renewing subscription", ladders, failures);
     alive.check();
     if (!scheduled.empty()) {
         co_return scheduled;

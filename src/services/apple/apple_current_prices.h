@@ -10,6 +10,7 @@
 #include "models/pricing_entity.h"
 #include "models/store_price.h"
 #include "services/apple/apple_iap_price_schedules.h"
+#include "services/apple/apple_read_failures.h"
 #include "services/apple/apple_resource_resolver.h"
 #include "services/apple/apple_subscription_prices.h"
 #include "services/support/task_helpers.h"
@@ -37,19 +38,25 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchPricesOfKind(PricingEntity entity, std::string bundleId,
                                                                          std::string token, EntityReference reference);
 
+    // The same chain for a caller that must tell a product it could not read from one without
+    // prices: every failed request of the chain propagates (the in-app purchase fallback of
+    // auto-renewable subscriptions excepted, which only ends the chain).
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>>
+    fetchPricesOfKindOrFail(PricingEntity entity, std::string bundleId, std::string token, EntityReference reference);
+
     // The in-app purchase chain: the purchase, its schedule, then the prices its answer includes.
-    // Failures propagate.
-    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchInAppPurchaseLikePrices(std::optional<std::string> bundleId,
-                                                                                    PricingEntity entity,
-                                                                                    std::string token,
-                                                                                    EntityReference reference);
+    // Failures propagate, but those of the look-ups and schedule reads only when `failures` says so.
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>>
+    fetchInAppPurchaseLikePrices(std::optional<std::string> bundleId, PricingEntity entity, std::string token,
+                                 EntityReference reference, AppleReadFailures failures = AppleReadFailures::logged);
 
     // The non-renewing chain over a resolved purchase: its schedule (when it has an id), then the
-    // prices its answer includes. Failures propagate.
-    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchNonRenewingSubscriptionPrices(PricingEntity entity,
-                                                                                          std::string token,
-                                                                                          EntityReference reference,
-                                                                                          ResolvedResource resolved);
+    // prices its answer includes. Failures propagate, those of the schedule reads only when
+    // `failures` says so.
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>>
+    fetchNonRenewingSubscriptionPrices(PricingEntity entity, std::string token, EntityReference reference,
+                                       ResolvedResource resolved,
+                                       AppleReadFailures failures = AppleReadFailures::logged);
 
     // The auto-renewable chain. Failures propagate, except those of the in-app purchase source,
     // which only end the chain.
@@ -58,7 +65,8 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchOfKind(PricingEntity entity, std::string bundleId,
-                                                                   std::string token, EntityReference reference);
+                                                                   std::string token, EntityReference reference,
+                                                                   AppleReadFailures failures);
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>>
     pricesIncludedWithInAppPurchase(std::string bundleId, std::string token, EntityReference reference);
 

@@ -122,10 +122,11 @@ AppleIapPriceSchedules::AppleIapPriceSchedules(AppleTransport& transport, const 
 
 QCoro::Task<std::vector<StorePrice>>
 AppleIapPriceSchedules::fetchScheduleStorePrices(std::string purchaseId, std::string token, std::string label,
-                                                 std::shared_ptr<const TerritoryLadderMap> ladders)
+                                                 std::shared_ptr<const TerritoryLadderMap> ladders,
+                                                 AppleReadFailures failures)
 {
     const Liveness::Token alive = liveness_.token();
-    const std::optional<std::string> scheduleId = co_await fetchScheduleId(purchaseId, token);
+    const std::optional<std::string> scheduleId = co_await fetchScheduleId(purchaseId, token, failures);
     alive.check();
     if (!scheduleId || scheduleId->empty()) {
         logInfo(kLogComponent, label + ": price schedule id not found for " + purchaseId);
@@ -138,7 +139,7 @@ AppleIapPriceSchedules::fetchScheduleStorePrices(std::string purchaseId, std::st
     CandidateGroups groups;
     for (const std::string relationship : {"automaticPrices", "manualPrices"}) {
         const std::optional<AppleCollectionResult> result
-            = co_await fetchListLogged(purchaseId, token, label, relationship, *scheduleId);
+            = co_await fetchListLogged(purchaseId, token, label, relationship, *scheduleId, failures);
         alive.check();
         if (!result || result->data.empty()) {
             continue;
@@ -167,7 +168,7 @@ AppleIapPriceSchedules::fetchScheduleStorePrices(std::string purchaseId, std::st
 
 QCoro::Task<std::optional<AppleCollectionResult>>
 AppleIapPriceSchedules::fetchListLogged(std::string purchaseId, std::string token, std::string label,
-                                        std::string relationship, std::string scheduleId)
+                                        std::string relationship, std::string scheduleId, AppleReadFailures failures)
 {
     try {
         co_return co_await fetchSchedulePricesList(token, relationship, scheduleId);
@@ -176,12 +177,15 @@ AppleIapPriceSchedules::fetchListLogged(std::string purchaseId, std::string toke
         logWarning(kLogComponent,
                    label + ": " + relationship + " fetch failed for " + purchaseId + ": "
                        + errorText(std::current_exception()));
+        if (failures == AppleReadFailures::propagate) {
+            throw;
+        }
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<std::string>> AppleIapPriceSchedules::fetchScheduleId(std::string purchaseId,
-                                                                                std::string token)
+QCoro::Task<std::optional<std::string>>
+AppleIapPriceSchedules::fetchScheduleId(std::string purchaseId, std::string token, AppleReadFailures failures)
 {
     try {
         // One label for every purchase, so that failures of this look-up read alike in the logs.
@@ -197,6 +201,9 @@ QCoro::Task<std::optional<std::string>> AppleIapPriceSchedules::fetchScheduleId(
         logWarning(kLogComponent,
                    "Failed to resolve v2 IAP price schedule for " + purchaseId + ": "
                        + errorText(std::current_exception()));
+        if (failures == AppleReadFailures::propagate) {
+            throw;
+        }
     }
     co_return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "logic/price_candidate.h"
 #include "logic/territory_price_ladder.h"
 #include "models/store_price.h"
+#include "services/apple/apple_read_failures.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
 #include "services/support/task_helpers.h"
@@ -32,14 +33,17 @@ public:
     // One price per territory (ascending code) chosen from the schedule's automatic and manual
     // prices; empty when there is no schedule or it has no usable entry. The label ("In-app
     // purchase", "Non-renewing subscription") prefixes the log lines; the ladders only fill in
-    // a currency the store did not send (none: no ladders). Never fails for a failed request.
+    // a currency the store did not send (none: no ladders). A failed request is logged and read
+    // as "nothing", unless failures are propagated.
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>>
     fetchScheduleStorePrices(std::string purchaseId, std::string token, std::string label,
-                             std::shared_ptr<const TerritoryLadderMap> ladders);
+                             std::shared_ptr<const TerritoryLadderMap> ladders,
+                             AppleReadFailures failures = AppleReadFailures::logged);
 
     // The schedule id by the purchase's v2 relationship (App Store Connect offers no collection of
-    // schedules to filter); none when it does not answer.
-    [[nodiscard]] QCoro::Task<std::optional<std::string>> fetchScheduleId(std::string purchaseId, std::string token);
+    // schedules to filter); none when it does not answer (logged), unless failures are propagated.
+    [[nodiscard]] QCoro::Task<std::optional<std::string>>
+    fetchScheduleId(std::string purchaseId, std::string token, AppleReadFailures failures = AppleReadFailures::logged);
 
     // All pages of the schedule's "automaticPrices" or "manualPrices" with their included price
     // points and territories. Some accounts reject the richer queries with HTTP 400, so two
@@ -67,7 +71,7 @@ private:
 
     [[nodiscard]] QCoro::Task<std::optional<AppleCollectionResult>>
     fetchListLogged(std::string purchaseId, std::string token, std::string label, std::string relationship,
-                    std::string scheduleId);
+                    std::string scheduleId, AppleReadFailures failures);
 
     AppleTransport& transport_;
     const Clock& clock_;

@@ -57,9 +57,11 @@ QCoro::Task<std::optional<std::string>> AppleResourceResolver::resolveAppIdByBun
 }
 
 QCoro::Task<std::optional<ResolvedResource>>
-AppleResourceResolver::resolveInAppPurchaseResource(std::string bundleId, std::string token, EntityReference reference)
+AppleResourceResolver::resolveInAppPurchaseResource(std::string bundleId, std::string token, EntityReference reference,
+                                                    AppleReadFailures failures)
 {
     const Liveness::Token alive = liveness_.token();
+    std::exception_ptr firstFailure;
     if (reference.hasResourceId()) {
         std::optional<ResolvedResource> byId;
         std::exception_ptr failure;
@@ -72,6 +74,7 @@ AppleResourceResolver::resolveInAppPurchaseResource(std::string bundleId, std::s
         alive.check();
         if (failure) {
             logWarning(kLog, "Failed to fetch IAP by resource ID: " + errorText(failure));
+            firstFailure = failure;
         }
         if (byId) {
             co_return byId;
@@ -92,7 +95,12 @@ AppleResourceResolver::resolveInAppPurchaseResource(std::string bundleId, std::s
         }
         if (failure) {
             logWarning(kLog, "Failed to fetch IAP by productId via app: " + errorText(failure));
+            firstFailure = firstFailure ? firstFailure : failure;
         }
+    }
+    // Nothing found after a failed request is not "no such purchase".
+    if (failures == AppleReadFailures::propagate && firstFailure) {
+        std::rethrow_exception(firstFailure);
     }
     co_return std::nullopt;
 }

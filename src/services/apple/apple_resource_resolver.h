@@ -9,6 +9,7 @@
 #include "foundation/json.h"
 #include "logic/apple_entity_reference.h"
 #include "models/pricing_models_fwd.h"
+#include "services/apple/apple_read_failures.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
@@ -39,9 +40,11 @@ public:
 
     // In-app purchases and non-renewing subscriptions, with included price points: by resource
     // id first, then by product id (exact, case-sensitive) among the app's in-app purchases.
-    // Never fails: failures are logged and the search goes on or ends with none.
+    // Failures are logged and the search goes on; when it finds nothing, it ends with none, or,
+    // with failures propagated, with the first failure.
     [[nodiscard]] QCoro::Task<std::optional<ResolvedResource>>
-    resolveInAppPurchaseResource(std::string bundleId, std::string token, EntityReference reference);
+    resolveInAppPurchaseResource(std::string bundleId, std::string token, EntityReference reference,
+                                 AppleReadFailures failures = AppleReadFailures::logged);
 
     // Auto-renewable subscriptions: by product id through the app's subscription groups, then
     // GET /v1/subscriptions/{resourceId} (200 only). Request failures propagate, so a deleted

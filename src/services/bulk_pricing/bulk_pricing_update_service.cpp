@@ -288,8 +288,10 @@ BulkPricingUpdateService::refreshed(BulkPricingPreviewItem item, const std::vect
     const Liveness::Token alive = liveness_.token();
     const PricingEntity& entity = *item.entity;
     std::vector<StorePrice> current;
+    // A product whose prices cannot be read fails here: with no store prices every row would
+    // count as changed.
     if (entity.platform == StorePlatform::apple) {
-        current = co_await apple_.fetchCurrentPrices(entity);
+        current = co_await apple_.fetchCurrentPricesOrFail(entity);
     } else {
         current = co_await google_.fetchCurrentPrices(entity);
     }

@@ -136,23 +136,27 @@ private:
     writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
                               std::string productId, std::optional<std::string> purchaseOptionId,
                               std::vector<TerritoryPricing> changed);
-    // PATCH of the resource under the package's regions version, retried once under a fresh one
-    // when Google calls the version stale.
+    // PATCH of the resource under the regions version (see currentRegionsVersion), retried once
+    // under a fresh one from convertRegionPrices when Google's 400 marks the version as the
+    // conflict.
     [[nodiscard]] QCoro::Task<> patchResource(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
                                               std::string path, UrlQuery mask, Json body,
                                               std::optional<std::string> resourceVersion);
     [[nodiscard]] static UrlQuery withVersion(UrlQuery query, const std::string& version);
     [[nodiscard]] static QCoro::Task<> sendPatch(std::shared_ptr<GoogleAuthorizedClient> client, std::string url,
                                                  const Json& body);
-    // The resource's own version (remembered for the package), else the remembered one, else the
-    // one convertRegionPrices answers for USD 1 (remembered).
+    // The resource's own version (a one-time product's; not remembered), else the package's
+    // remembered one, else the one convertRegionPrices answers for USD 1 (remembered). Only
+    // conversions fill the memory, so subscriptions are written under a version Google gave for
+    // writes, never one a one-time product was last written with.
     [[nodiscard]] QCoro::Task<std::string> currentRegionsVersion(std::shared_ptr<GoogleAuthorizedClient> client,
                                                                  std::string packageName,
                                                                  std::optional<std::string> resourceVersion);
 
     SecureTokenStore& tokenStore_;
     LocalAssetRepository& assets_;
-    // Package name to the regions version that price writes use; lives as long as the client.
+    // Package name to the regions version convertRegionPrices last gave; lives as long as the
+    // client.
     std::map<std::string, std::string> regionsVersions_;
     HttpClient& http_;
     ErrorLogger& errorLogger_;

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
@@ -71,13 +73,50 @@ std::string keptForMissingHistory(const std::string& region)
     return "No historical price to convert the new price of " + region + " into its currency";
 }
 
-// Google refuses a write under a regions version it no longer takes with a 400 that names the
-// regions version.
-bool isStaleRegionsVersion(const GoogleApiException& error)
+// Letters and digits of a text, lower-cased: "regions_version.version" and "regionsVersion"
+// read alike.
+std::string identifierLetters(std::string_view text)
 {
-    const std::string text = toLowerAscii(error.what());
-    return (error.statusCode() == 400 || error.statusCode() == 409)
-        && (contains(text, "regions version") || contains(text, "regionsversion") || contains(text, "regions_version"));
+    std::string letters;
+    for (const char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            letters.push_back(c);
+        } else if (c >= 'A' && c <= 'Z') {
+            letters.push_back(static_cast<char>(c - 'A' + 'a'));
+        }
+    }
+    return letters;
+}
+
+// Google refuses a write under a regions version it does not take with a 400 whose details
+// name the regions version (a field violation of "regions_version.version", or an ErrorInfo
+// about it); its message may be no more than "Request contains an invalid argument.".
+bool isRegionsVersionConflict(const GoogleApiException& error)
+{
+    if (error.statusCode() != 400) {
+        return false;
+    }
+    const auto namesVersion = [](std::string_view text) { return contains(identifierLetters(text), "regionsversion"); };
+    const std::vector<std::string>& subjects = error.detailSubjects();
+    return std::any_of(subjects.begin(), subjects.end(), namesVersion) || namesVersion(error.what());
+}
+
+// The resource read back as a write body. Output-only members (a subscription's "archived", a
+// one-time product's "regionsVersion", the "state" of base plans and purchase options) are not
+// the client's to send: Google ignores them at best, and a one-time product's version says
+// which version it was last written with, not which one this write uses.
+Json writableBody(Json resource, std::string_view listMember)
+{
+    resource.erase("archived");
+    resource.erase("regionsVersion");
+    if (const auto list = resource.find(listMember); list != resource.end() && list->is_array()) {
+        for (Json& item : *list) {
+            if (item.is_object()) {
+                item.erase("state");
+            }
+        }
+    }
+    return resource;
 }
 
 }  // namespace
@@ -218,22 +257,30 @@ GooglePlayClient::writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient
                     rebuilt.push_back(std::move(rawConfig));
                     continue;
                 }
-                rawConfig["price"] = moneyToJson(priceToMoney(existing.currencyCode, *amount));
+                const GoogleMoney next = priceToMoney(existing.currencyCode, *amount);
+                if (next != existing) {
+                    rawConfig["price"] = moneyToJson(next);
+                    planChanged = true;
+                }
                 rebuilt.push_back(std::move(rawConfig));
                 writes.priced.insert(region);
-                planChanged = true;
             }
             if (planChanged) {
                 rawConfigs = std::move(rebuilt);
                 anyPlanChanged = true;
             }
         }
-        if (!anyPlanChanged) {
+        if (writes.priced.empty()) {
             logInfo(kLog, "No base plans were updated");
             co_return writes.outcomes(changed, false, "Not offered by the selected base plans: ");
         }
-        const UrlQuery mask{{"updateMask", "basePlans"}};
-        co_await patchResource(client, packageName, path, mask, std::move(resource), std::nullopt);
+        if (anyPlanChanged) {
+            const UrlQuery mask{{"updateMask", "basePlans"}};
+            co_await patchResource(client, packageName, path, mask, writableBody(std::move(resource), "basePlans"),
+                                   std::nullopt);
+        } else {
+            logInfo(kLog, "Every new price is already in place; nothing to write");
+        }
         co_return writes.outcomes(changed, true, "Not offered by the selected base plans: ");
     } catch (const std::exception& e) {
         logError(kLog, "❌ Error updating subscription prices: " + errorText(e));
@@ -271,6 +318,7 @@ GooglePlayClient::writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClie
         logWarning(kLog, "No global ratio available - cannot update regions without historical prices");
     }
     RegionWrites writes;
+    bool anyChanged = false;
     for (const TerritoryPricing& row : changed) {
         const std::string region = changedRegionKey(row);
         const auto found = configByRegion.find(region);
@@ -287,16 +335,24 @@ GooglePlayClient::writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClie
             writes.keep(region, keptForMissingHistory(region));
             continue;
         }
-        rawConfigs.at(found->second)["price"] = moneyToJson(priceToMoney(existing.currencyCode, *amount));
+        const GoogleMoney next = priceToMoney(existing.currencyCode, *amount);
+        if (!config.price || next != existing) {
+            rawConfigs.at(found->second)["price"] = moneyToJson(next);
+            anyChanged = true;
+        }
         writes.priced.insert(region);
+    }
+    if (writes.priced.empty() || !anyChanged) {
+        logInfo(kLog, "No purchase option price to change; nothing to write");
+        co_return writes.outcomes(changed, !writes.priced.empty(), "Not offered by the purchase option: ");
     }
     std::optional<std::string> resourceVersion;
     if (const Json* versions = presentValue(resource, "regionsVersion"); versions && versions->is_object()) {
         resourceVersion = optionalString(*versions, "version");
     }
     const UrlQuery mask{{"updateMask", "purchaseOptions"}};
-    co_await patchResource(client, packageName, "/onetimeproducts/" + escapedId, mask, std::move(resource),
-                           resourceVersion);
+    co_await patchResource(client, packageName, "/onetimeproducts/" + escapedId, mask,
+                           writableBody(std::move(resource), "purchaseOptions"), resourceVersion);
     co_return writes.outcomes(changed, true, "Not offered by the purchase option: ");
 }
 
@@ -306,21 +362,23 @@ QCoro::Task<> GooglePlayClient::patchResource(std::shared_ptr<GoogleAuthorizedCl
 {
     const Liveness::Token alive = liveness_.token();
     std::string version = co_await currentRegionsVersion(client, packageName, resourceVersion);
-    bool stale = false;
+    alive.check();
+    bool conflict = false;
     try {
         co_await sendPatch(client, client->androidPublisherUrl(packageName, path, withVersion(mask, version)), body);
         co_return;
     } catch (const GoogleApiException& e) {
-        if (!isStaleRegionsVersion(e)) {
+        if (!isRegionsVersionConflict(e)) {
             throw;
         }
-        stale = true;
+        conflict = true;
     }
     alive.check();
-    if (stale) {
+    if (conflict) {
         logWarning(kLog, "Regions version " + version + " refused for " + packageName + "; fetching the current one");
         regionsVersions_.erase(packageName);
         version = co_await currentRegionsVersion(client, packageName, std::nullopt);
+        alive.check();
         co_await sendPatch(client, client->androidPublisherUrl(packageName, path, withVersion(mask, version)), body);
     }
 }
@@ -349,10 +407,10 @@ QCoro::Task<std::string> GooglePlayClient::currentRegionsVersion(std::shared_ptr
                                                                  std::optional<std::string> resourceVersion)
 {
     const Liveness::Token alive = liveness_.token();
+    // A one-time product's own version is the one it was last written with: good for writing it
+    // again, but it says nothing of the package's subscriptions, so it is not remembered.
     if (resourceVersion && !isBlank(*resourceVersion)) {
-        std::string version = trim(*resourceVersion);
-        regionsVersions_[packageName] = version;
-        co_return version;
+        co_return trim(*resourceVersion);
     }
     if (const auto cached = regionsVersions_.find(packageName);
         cached != regionsVersions_.end() && !cached->second.empty()) {

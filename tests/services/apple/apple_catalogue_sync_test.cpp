@@ -272,6 +272,8 @@ TEST(AppleCatalogueSync, ProductReadsOfAllAppsRunAtOnceAndFailuresStayWithTheirA
     }
     EXPECT_EQ(app3, std::vector<std::string>{"com.example.app3|inAppPurchase|com.example.coins3"});
     EXPECT_EQ(result.entities.size(), 19u);
+    ASSERT_EQ(result.unreadParts.size(), 1u);
+    EXPECT_EQ(result.unreadParts[0].bundleId, "com.example.app3");
     EXPECT_EQ(f.linesStartingWith("ASC subscription group fetch failed for ").size(), 1u);
     EXPECT_TRUE(f.linesStartingWith("ASC subscription group fetch failed for ")[0].starts_with(
         "ASC subscription group fetch failed for com.example.app3: Failed to fetch /v1/subscriptionGroups/g3/"
@@ -285,6 +287,85 @@ TEST(AppleCatalogueSync, ProductReadsOfAllAppsRunAtOnceAndFailuresStayWithTheirA
     const std::vector<std::chrono::milliseconds>& waits = f.h.serverSleeper.waits();
     EXPECT_NE(std::ranges::find(waits, 5000ms), waits.end());
     EXPECT_EQ(f.linesStartingWith("Failed to fetch app icon for ").size(), 1u);
+}
+
+TEST(AppleCatalogueSync, AFailedReadNamesItsPartOfTheAppInsteadOfEmptyingIt)
+{
+    const HttpResponse forbidden = FakeAppStoreConnect::errorResponse(
+        403, "FORBIDDEN_ERROR", "This request is forbidden.", "The API key in use does not allow this request");
+    using Types = std::vector<EntityType>;
+    struct Case {
+        std::string name;
+        std::string failingPath;
+        Types unreadTypes;
+        std::vector<std::string> read;
+    };
+    const std::string pro = "com.example.alpha|subscription|com.example.alpha.pro";
+    const std::string coins = "com.example.alpha|inAppPurchase|com.example.alpha.coins";
+    const std::string appPrice = "com.example.alpha|appPrice|base";
+    const std::vector<Case> cases{
+        {"the subscription groups",
+         "/v1/apps/1500000001/subscriptionGroups",
+         Types{EntityType::subscription},
+         {coins, appPrice}},
+        {"one group's subscriptions",
+         "/v1/subscriptionGroups/g1/subscriptions",
+         Types{EntityType::subscription},
+         {coins, appPrice}},
+        {"the in-app purchases",
+         "/v1/apps/1500000001/inAppPurchasesV2",
+         Types{EntityType::inAppPurchase, EntityType::nonRenewingSubscription},
+         {pro, appPrice}},
+        {"the app price schedule",
+         "/v1/apps/1500000001/relationships/appPriceSchedule",
+         Types{EntityType::appPrice},
+         {pro, coins}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogueFixture f;
+        f.h.server.addApp(app("1500000001", "com.example.alpha", "Alpha"));
+        f.h.server.addApp(app("1500000002", "com.example.beta", "Beta"));
+        f.products.addSubscriptionGroup("1500000001", group("g1"));
+        f.products.addSubscription("g1", FakeAscProducts::subscription("6450000001", "com.example.alpha.pro"));
+        f.products.addInAppPurchase("1500000001",
+                                    inAppPurchase("6460000001", "com.example.alpha.coins", "CONSUMABLE", "Coins"));
+        f.products.addAppPriceSchedule("1500000001", "1500000001");
+        f.products.addInAppPurchase("1500000002",
+                                    inAppPurchase("6460000101", "com.example.beta.tip", "CONSUMABLE", "Tip"));
+        f.h.server.enqueue("GET", c.failingPath, forbidden);
+
+        const AppleFetchResult result = f.fetch();
+
+        std::vector<std::string> expected = c.read;
+        expected.push_back("com.example.beta|inAppPurchase|com.example.beta.tip");
+        std::vector<std::string> ids;
+        for (const PricingEntity& entity : result.entities) {
+            ids.push_back(entity.id);
+        }
+        EXPECT_EQ(ids, expected);
+        ASSERT_EQ(result.unreadParts.size(), 1u);
+        EXPECT_EQ(result.unreadParts[0].bundleId, "com.example.alpha");
+        EXPECT_EQ(result.unreadParts[0].types, c.unreadTypes);
+        EXPECT_TRUE(result.unreadParts[0].error.starts_with("Failed to fetch " + c.failingPath + " (HTTP 403)."))
+            << result.unreadParts[0].error;
+    }
+}
+
+TEST(AppleCatalogueSync, ReadsEveryPageOfTheAppList)
+{
+    CatalogueFixture f;
+    for (int i = 0; i < 201; ++i) {
+        const std::string id = std::to_string(1500000000 + i);
+        f.h.server.addApp(app(id, "com.example.app" + id, "App " + id));
+    }
+
+    const AppleFetchResult result = f.fetch();
+
+    EXPECT_EQ(result.metadata.size(), 201u);
+    EXPECT_TRUE(result.metadata.contains("com.example.app1500000200"));
+    EXPECT_EQ(f.h.server.requestCount("GET", "/v1/apps"), 2);
+    EXPECT_TRUE(result.unreadParts.empty());
 }
 
 TEST(AppleCatalogueSync, AnAuthorizationFailureReconnectsOnceFromStoredCredentials)

@@ -113,6 +113,68 @@ TEST(AppleCurrentPrices, AFailureAfterTheCredentialsIsLoggedAndAnswersEmpty)
     EXPECT_TRUE(std::ranges::any_of(lines, [&](const std::string& line) { return line.starts_with(prefix); }));
 }
 
+TEST(AppleCurrentPrices, AReadForAWriteFailsWhereTheLenientReadAnswersWithLess)
+{
+    const HttpResponse forbidden = FakeAppStoreConnect::errorResponse(
+        403, "FORBIDDEN_ERROR", "This request is forbidden.", "The API key in use does not allow this request");
+    const HttpResponse unexpected = FakeAppStoreConnect::errorResponse(
+        500, "UNEXPECTED_ERROR", "An unexpected error occurred.", "An unexpected error occurred on the server side.");
+    const std::string purchase = std::string("/v2/inAppPurchases/") + kPurchaseId;
+    struct Case {
+        std::string name;
+        EntityType type;
+        std::string failingPath;
+        HttpResponse failure;
+        int failures;
+        std::vector<StorePrice> lenient;
+    };
+    const std::vector<Case> cases{
+        {"the purchase", EntityType::inAppPurchase, purchase, forbidden, 1, {}},
+        {"the purchase's schedule", EntityType::inAppPurchase, purchase + "/iapPriceSchedule", forbidden, 1, {}},
+        {"the schedule's manual prices",
+         EntityType::nonRenewingSubscription,
+         std::string("/v1/inAppPurchasePriceSchedules/schedule-") + kPurchaseId + "/manualPrices",
+         forbidden,
+         1,
+         {price("FRA", "EUR", 1.09)}},
+        {"the subscription",
+         EntityType::subscription,
+         std::string("/v1/subscriptions/") + kSubscriptionId,
+         unexpected,
+         3,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool forWrite : {false, true}) {
+            SCOPED_TRACE(forWrite ? "for a write" : "lenient");
+            CurrentPricesFixture f;
+            FakeInAppPurchasePrices store{f.h.server, kPurchaseId, "NON_RENEWING_SUBSCRIPTION"};
+            store.addSchedulePrice("manualPrices", {.territory = "USA", .customerPrice = 0.99, .currency = "USD"});
+            store.addSchedulePrice("automaticPrices", {.territory = "FRA", .customerPrice = 1.09, .currency = "EUR"});
+            for (int i = 0; i < c.failures; ++i) {
+                f.h.server.enqueue("GET", c.failingPath, c.failure);
+            }
+            const PricingEntity entity
+                = appleEntity(c.type, c.type == EntityType::subscription ? kSubscriptionId : kPurchaseId);
+
+            if (forWrite) {
+                EXPECT_THROW((void)waitFor(f.h.client.fetchCurrentPricesOrFail(entity)), Error);
+            } else {
+                EXPECT_EQ(f.read(entity), c.lenient);
+            }
+            EXPECT_GE(f.h.server.requestCount("GET", c.failingPath), 1);
+        }
+    }
+    // Without a failure both reads answer alike.
+    CurrentPricesFixture f;
+    FakeInAppPurchasePrices store{f.h.server, kPurchaseId};
+    store.addSchedulePrice("manualPrices", {.territory = "USA", .customerPrice = 0.99, .currency = "USD"});
+    const PricingEntity entity = appleEntity(EntityType::inAppPurchase, kPurchaseId);
+    EXPECT_EQ(waitFor(f.h.client.fetchCurrentPricesOrFail(entity)), f.read(entity));
+    EXPECT_EQ(f.read(entity), (std::vector<StorePrice>{price("USA", "USD", 0.99)}));
+}
+
 TEST(AppleCurrentPrices, InAppPurchasesTakeTheScheduleAndNeverPricePoints)
 {
     struct Case {

@@ -469,6 +469,23 @@ TEST_F(BulkPricingUpdateServiceTest, AFailedPriceReadFailsTheProductWithoutAWrit
     EXPECT_EQ(operation().completionMessage, "0 updated, 1 failed.");
 }
 
+// An App Store product whose prices could not be read is not one without prices: its apply
+// fails instead of writing every territory.
+TEST_F(BulkPricingUpdateServiceTest, AnUnreadableAppleProductFailsWithoutAWrite)
+{
+    const BulkPricingPreview preview = previewOf({draftFor(appleSubscription(), 2.99)}, {appleSubscription()});
+    apple_.unreadableCurrentPrices.insert(appleSubscription().id);
+
+    const BulkPricingRunResult result = apply(preview);
+
+    EXPECT_EQ(result.updatedCount, 0);
+    EXPECT_EQ(result.failedCount, 1);
+    EXPECT_EQ(apple_.calls("fetchCurrentPricesOrFail"), 1);
+    EXPECT_TRUE(apple_.writes().empty());
+    EXPECT_TRUE(recorded_.empty());
+    EXPECT_EQ(operation().completionMessage, "0 updated, 1 failed.");
+}
+
 // App Store app prices are never written by the store client, which still completes normally.
 TEST_F(BulkPricingUpdateServiceTest, AnAppPriceIsNotCountedAsWritten)
 {

@@ -200,7 +200,11 @@ TEST(GooglePriceWriting, PatchesTheWholeSubscriptionUnderTheRegionsVersion)
               (Json{{"currencyCode", "EUR"}, {"units", "11"}, {"nanos", 390000000}}));
     // The other plan and every member this client does not model go back as read.
     const Json stored = f.h.server.subscription(kPackage, "premium");
-    EXPECT_EQ(body.at("basePlans").at(1), stored.at("basePlans").at(1));
+    Json yearly = stored.at("basePlans").at(1);
+    yearly.erase("state");  // output only: not sent, and kept by Google
+    EXPECT_EQ(body.at("basePlans").at(1), yearly);
+    EXPECT_FALSE(monthly.contains("state"));
+    EXPECT_EQ(stored.at("basePlans").at(0).at("state"), "ACTIVE");
     EXPECT_EQ(body.at("listings").at(0).at("description"), "All features");
     EXPECT_EQ(monthly.at("offerTags"), Json::array({Json{{"tag", "launch"}}}));
     EXPECT_TRUE(monthly.contains("otherRegionsConfig"));
@@ -230,13 +234,65 @@ TEST(GooglePriceWriting, PatchesTheOneTimeProductUnderItsOwnVersion)
     const Json& configs = body.at("purchaseOptions").at(1).at("regionalPricingAndAvailabilityConfigs");
     EXPECT_EQ(priceOf(configs, "KR"), (Json{{"currencyCode", "KRW"}, {"units", "1500"}, {"nanos", 0}}));
     EXPECT_EQ(priceOf(configs, "US").at("nanos"), 490000000);
-    EXPECT_EQ(body.at("purchaseOptions").at(0),
-              f.h.server.oneTimeProduct(kPackage, "coins").at("purchaseOptions").at(0));
+    Json plain = f.h.server.oneTimeProduct(kPackage, "coins").at("purchaseOptions").at(0);
+    EXPECT_EQ(plain.at("state"), "ACTIVE");
+    plain.erase("state");  // output only
+    EXPECT_EQ(body.at("purchaseOptions").at(0), plain);
+    EXPECT_FALSE(body.at("purchaseOptions").at(1).contains("state"));
+    EXPECT_FALSE(body.contains("regionsVersion"));
     EXPECT_EQ(body.at("taxAndComplianceSettings"), (Json{{"isTokenizedDigitalAsset", false}}));
+}
 
-    // The product's version also serves the package's subscriptions.
+TEST(GooglePriceWriting, SubscriptionsAreWrittenUnderTheConvertedVersionNeverAProductsOwn)
+{
+    WriteFixture f;
+    // The one-time product was last written under 2022/02; Google now gives 2025/01.
+    f.h.server.setRegionsVersions("2025/01", "");
+    f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49)});
     f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)});
-    EXPECT_EQ(f.h.server.requestCount("POST", kConvertPath), 0);
+
+    const std::vector<FakeAscRequest> patches = f.requests("PATCH");
+    ASSERT_EQ(patches.size(), 2U);
+    EXPECT_EQ(patches[0].path, kOneTimePatchPath);
+    EXPECT_EQ(patches[0].queryValue("regionsVersion.version"), "2022/02");
+    EXPECT_EQ(patches[1].path, kSubscriptionPath);
+    EXPECT_EQ(patches[1].queryValue("regionsVersion.version"), "2025/01");
+    EXPECT_EQ(f.h.server.requestCount("POST", kConvertPath), 1);
+}
+
+TEST(GooglePriceWriting, NoPatchWhenTheStoreAlreadyHasEveryNewPrice)
+{
+    struct Case {
+        std::string name;
+        PricingEntity entity;
+        std::vector<TerritoryPricing> rows;
+        bool succeeds;
+    };
+    const std::vector<Case> cases{
+        // The rows' old prices are stale; the store already sells at the new ones.
+        {"a subscription at its new prices",
+         subscriptionEntity(),
+         {row("US", "USA", "USD", 4.49, 4.99), row("JP", "JPN", "JPY", 700, 800)},
+         true},
+        {"a one-time product at its new prices",
+         oneTimeEntity(),
+         {row("US", "USA", "USD", 1.5, 2), row("KR", "KOR", "KRW", 1300, 1400)},
+         true},
+        {"a one-time product that sells in none of the regions",
+         oneTimeEntity(),
+         {row("BR", "BRA", "BRL", 10, 12)},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFixture f;
+        if (c.succeeds) {
+            EXPECT_NO_THROW(f.write(c.entity, c.rows));
+        } else {
+            EXPECT_THROW(f.write(c.entity, c.rows), GooglePriceUpdateException);
+        }
+        EXPECT_TRUE(f.requests("PATCH").empty());
+    }
 }
 
 TEST(GooglePriceWriting, ConversionWithoutARegionVersionWritesNothing)
@@ -342,6 +398,64 @@ TEST(GooglePriceWriting, StaleRegionsVersionIsRefetchedOnce)
     EXPECT_THROW(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)}), GoogleApiException);
     EXPECT_EQ(f.requests("PATCH").size(), 4U);
     EXPECT_EQ(f.events().back(), QuentraEvent::priceUpdateFailed);
+}
+
+TEST(GooglePriceWriting, AVersionConflictNamedInTheErrorDetailsRefreshesTheVersionOnce)
+{
+    struct Case {
+        std::string name;
+        HttpResponse refusal;
+        bool retried;
+    };
+    const std::vector<Case> cases{
+        {"details name the version", FakeGooglePlay::regionsVersionRefused("Request contains an invalid argument."),
+         true},
+        {"a 400 about something else",
+         FakeGooglePlay::apiError(400, "Request contains an invalid argument.", "badRequest"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFixture f;
+        f.h.server.failNext("PATCH", kSubscriptionPath, c.refusal);
+        if (c.retried) {
+            EXPECT_NO_THROW(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)}));
+        } else {
+            EXPECT_THROW(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)}), GoogleApiException);
+        }
+        EXPECT_EQ(f.requests("PATCH").size(), c.retried ? 2U : 1U);
+        EXPECT_EQ(f.h.server.requestCount("POST", kConvertPath), c.retried ? 2 : 1);
+    }
+}
+
+TEST(FakeGooglePlayWrites, IgnoresOutputOnlyMembersAsGoogleDoes)
+{
+    WriteFixture f;
+    waitFor(f.h.client.getPublisherClient(kConnection));  // registers a token
+    f.h.server.stopRecording();
+    Json subscriptionBody = f.h.server.subscription(kPackage, "premium");
+    subscriptionBody["basePlans"][0]["state"] = "INACTIVE";
+    subscriptionBody["basePlans"][1].erase("state");
+    Json productBody = f.h.server.oneTimeProduct(kPackage, "coins");
+    productBody["purchaseOptions"][1]["state"] = "DRAFT";
+    productBody["regionsVersion"] = Json{{"version", "2021/01"}};
+    const std::string base = GoogleClientHarness::testEndpoints().androidPublisherBaseUrl;
+    const std::string token = "Bearer ya29.fake-access-token-1";
+    for (const auto& [path, body] :
+         {std::pair{std::string(kSubscriptionPath) + "?updateMask=basePlans", subscriptionBody},
+          std::pair{std::string(kOneTimePatchPath) + "?updateMask=purchaseOptions", productBody}}) {
+        HttpRequest request{.method = "PATCH",
+                            .url = base + path + "&regionsVersion.version=2022%2F02",
+                            .headers = {{"Authorization", token}},
+                            .body = compactText(body)};
+        EXPECT_EQ(waitFor(f.h.server.send(std::move(request))).status, 200);
+    }
+
+    const Json subscription = f.h.server.subscription(kPackage, "premium");
+    EXPECT_EQ(subscription.at("basePlans").at(0).at("state"), "ACTIVE");
+    EXPECT_EQ(subscription.at("basePlans").at(1).at("state"), "ACTIVE");
+    const Json product = f.h.server.oneTimeProduct(kPackage, "coins");
+    EXPECT_EQ(product.at("purchaseOptions").at(1).at("state"), "ACTIVE");
+    EXPECT_EQ(product.at("regionsVersion"), (Json{{"version", "2022/02"}}));
 }
 
 TEST(FakeGooglePlayWrites, RefusesPatchesGoogleRefuses)
