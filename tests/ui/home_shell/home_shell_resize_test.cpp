@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "app/routes.h"
+#include "fakes/manual_sleeper.h"
+#include "services/preferences_service.h"
+#include "services/support/in_memory_key_value_store.h"
+#include "state/app_scope.h"
 #include "state/home_navigation.h"
 #include "state/state_test_support.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/home_shell/home_shell.h"
+#include "ui/notification_service.h"
 
 namespace ferrolin {
 namespace {
@@ -18,7 +24,11 @@ namespace {
 // A shown shell whose width the test changes step by step, as a user dragging the window's edge.
 class HomeShellResizeTest : public ::testing::Test {
 protected:
-    void SetUp() override { AppTheme::instance().setMode(ThemeMode::light); }
+    void SetUp() override
+    {
+        preferencesService_.initialize();
+        AppTheme::instance().setMode(ThemeMode::light);
+    }
     void TearDown() override
     {
         navigator_.reset();
@@ -28,8 +38,12 @@ protected:
     void show(int width)
     {
         navigator_ = std::make_unique<Navigator>();
-        // Without a preferences controller the toggle switches the theme itself.
-        shell_ = new HomeShell({.localization = texts_.localization(), .navigation = navigation_});
+        context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
+                                                                 .localization = texts_.localization(),
+                                                                 .notifications = notifications_,
+                                                                 .navigator = *navigator_,
+                                                                 .routes = Routes::application()});
+        shell_ = new HomeShell(*context_);
         navigator_->setRoot(shell_);
         resize(width);
         navigator_->show();
@@ -62,9 +76,21 @@ protected:
         ASSERT_TRUE(navigator_->grab().save(directory.filePath(name)));
     }
 
+    static std::unique_ptr<AppScope> scopeOver(PreferencesService& preferences)
+    {
+        AppScope::Overrides overrides;
+        overrides.preferencesService = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferences);
+        return std::make_unique<AppScope>(std::move(overrides));
+    }
+
     test::ShippedTexts texts_;
-    HomeNavigationState navigation_;
+    InMemoryKeyValueStore store_;
+    PreferencesService preferencesService_{store_};
+    std::unique_ptr<AppScope> scope_ = scopeOver(preferencesService_);
+    ManualSleeper sleeper_;
+    NotificationService notifications_{sleeper_};
     std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<ScreenContext> context_;
     HomeShell* shell_ = nullptr;
 };
 
