@@ -390,6 +390,16 @@ std::int64_t DateTime::millisecondsSinceEpoch() const
     return floorDiv(micros_, 1000);
 }
 
+DateTime DateTime::addSeconds(std::int64_t seconds) const
+{
+    std::int64_t micros = 0;
+    std::int64_t total = 0;
+    if (__builtin_mul_overflow(seconds, kMicrosPerSecond, &micros) || __builtin_add_overflow(micros_, micros, &total)) {
+        throw ArgumentError("Adding " + std::to_string(seconds) + " seconds leaves the range of a date-time");
+    }
+    return {total, utc_};
+}
+
 std::string DateTime::toIso8601String() const
 {
     const Fields f = fieldsIn(micros_, utc_);

@@ -62,7 +62,8 @@ public:
 
     [[nodiscard]] DateTime addMicroseconds(std::int64_t micros) const { return {micros_ + micros, utc_}; }
     [[nodiscard]] DateTime addMilliseconds(std::int64_t millis) const { return addMicroseconds(millis * 1000); }
-    [[nodiscard]] DateTime addSeconds(std::int64_t seconds) const { return addMicroseconds(seconds * 1000000); }
+    // Throws ArgumentError when the result would leave the 64-bit microsecond range.
+    [[nodiscard]] DateTime addSeconds(std::int64_t seconds) const;
     [[nodiscard]] DateTime addMinutes(std::int64_t minutes) const { return addSeconds(minutes * 60); }
     [[nodiscard]] DateTime addHours(std::int64_t hours) const { return addSeconds(hours * 3600); }
     [[nodiscard]] DateTime addDays(std::int64_t days) const { return addSeconds(days * 86400); }

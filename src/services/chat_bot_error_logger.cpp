@@ -17,6 +17,9 @@ constexpr std::size_t kSignatureLength = 200;
 constexpr std::size_t kResponseBodyLimit = 200;
 constexpr std::int64_t kDefaultRetryAfterSeconds = 5;
 constexpr std::int64_t kUnreadableRateLimitSeconds = 10;
+// The Bot API asks for seconds or minutes; one answer asking for more must not silence reports
+// for longer than a day, nor push the pause out of the range of a time.
+constexpr std::int64_t kLongestRateLimitSeconds = 86400;
 
 [[nodiscard]] std::optional<std::string> nonBlank(std::optional<std::string> value)
 {
@@ -315,7 +318,7 @@ void ChatBotErrorLogger::handleRateLimitResponse(const std::string& body)
         if (const Json* parameters = optionalObject(answer, "parameters")) {
             retryAfter = optionalInt(*parameters, "retry_after").value_or(kDefaultRetryAfterSeconds);
         }
-        rateLimitUntil_ = now.addSeconds(retryAfter + 1);
+        rateLimitUntil_ = now.addSeconds(std::clamp(retryAfter, std::int64_t{0}, kLongestRateLimitSeconds - 1) + 1);
     } catch (...) {
         rateLimitUntil_ = now.addSeconds(kUnreadableRateLimitSeconds);
     }

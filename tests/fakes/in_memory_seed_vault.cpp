@@ -18,7 +18,7 @@ void InMemorySeedVault::throwUnlessAvailable() const
 
 void InMemorySeedVault::release()
 {
-    held_ = false;
+    stopHolding();
     for (const std::coroutine_handle<> waiter : std::exchange(waiting_, {})) {
         waiter.resume();
     }
@@ -34,7 +34,7 @@ QCoro::Task<std::optional<std::string>> InMemorySeedVault::readSeed()
 
 QCoro::Task<> InMemorySeedVault::writeSeed(std::string seed)
 {
-    co_await Gate{this};
+    co_await Gate{this, true};
     ++writes_;
     throwUnlessAvailable();
     seed_ = std::move(seed);

@@ -19,6 +19,7 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<std::string>> readSeed() override;
     [[nodiscard]] QCoro::Task<> writeSeed(std::string seed) override;
     [[nodiscard]] QCoro::Task<> removeSeed() override;
+    [[nodiscard]] std::string serviceName() const override { return kServiceName; }
 
     void setMode(Mode mode) { mode_ = mode; }
     void put(std::string seed) { seed_ = std::move(seed); }
@@ -26,14 +27,19 @@ public:
     [[nodiscard]] int readCount() const { return reads_; }
     [[nodiscard]] int writeCount() const { return writes_; }
 
-    // From now on every call waits until release(), which lets the waiting calls go on in order.
+    // From now on every call (or every write) waits until release(), which lets the waiting
+    // calls go on in order.
     void hold() { held_ = true; }
+    void holdWrites() { writesHeld_ = true; }
     void release();
+    // Later calls go through at once; those already waiting keep waiting for release().
+    void stopHolding() { held_ = writesHeld_ = false; }
 
 private:
     struct Gate {
         InMemorySeedVault* vault;
-        [[nodiscard]] bool await_ready() const noexcept { return !vault->held_; }
+        bool write = false;
+        [[nodiscard]] bool await_ready() const noexcept { return !vault->held_ && !(write && vault->writesHeld_); }
         void await_suspend(std::coroutine_handle<> waiter) { vault->waiting_.push_back(waiter); }
         void await_resume() const noexcept { }
     };
@@ -45,6 +51,7 @@ private:
     int reads_ = 0;
     int writes_ = 0;
     bool held_ = false;
+    bool writesHeld_ = false;
     std::vector<std::coroutine_handle<>> waiting_;
 };
 

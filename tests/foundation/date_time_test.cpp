@@ -1,5 +1,6 @@
 #include "foundation/date_time.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,6 +177,43 @@ TEST(DateTimeUtc, FieldsBeyondRangeThrow)
         FAIL() << "expected ArgumentError";
     } catch (const ArgumentError& error) {
         EXPECT_STREQ(error.what(), "Invalid argument(s): Date-time fields are out of range");
+    }
+}
+
+TEST(DateTimeFault, AddSecondsRefusesToLeaveTheRange)
+{
+    const DateTime start = DateTime::utc(2024, 1, 1);
+    const DateTime last = DateTime::fromMicrosecondsSinceEpoch(INT64_MAX);
+    struct Case {
+        DateTime from;
+        std::int64_t seconds;
+        std::optional<std::int64_t> micros;
+    };
+    const std::vector<Case> cases{
+        {start, 3600, start.microsecondsSinceEpoch() + 3'600'000'000},
+        {DateTime(), 9'223'372'036'854, 9'223'372'036'854'000'000},
+        {DateTime(), -9'223'372'036'854, -9'223'372'036'854'000'000},
+        {DateTime(), 9'223'372'036'855, std::nullopt},
+        {start, 10'000'000'000'000, std::nullopt},
+        {start, INT64_MAX, std::nullopt},
+        {start, INT64_MIN, std::nullopt},
+        {last, 0, INT64_MAX},
+        {last, 1, std::nullopt},
+        {DateTime::fromMicrosecondsSinceEpoch(INT64_MIN), -1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        if (c.micros) {
+            EXPECT_EQ(c.from.addSeconds(c.seconds).microsecondsSinceEpoch(), *c.micros);
+            continue;
+        }
+        try {
+            (void)c.from.addSeconds(c.seconds);
+            ADD_FAILURE() << "expected ArgumentError";
+        } catch (const ArgumentError& error) {
+            EXPECT_EQ(error.message(),
+                      "Adding " + std::to_string(c.seconds) + " seconds leaves the range of a date-time");
+        }
     }
 }
 

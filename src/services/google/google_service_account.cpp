@@ -46,9 +46,12 @@ Json decodeServiceAccountJson(std::string_view text)
 {
     Json keyFile;
     try {
-        keyFile = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw FormatError("Service account JSON is not valid: " + withoutInputExcerpt(e.what()));
+        keyFile = parseJson(text);
+    } catch (const JsonSyntaxError& e) {
+        throw FormatError("Service account JSON is not valid: " + withoutInputExcerpt(e.message()));
+    } catch (const FormatError& e) {
+        // Nesting too deep or a number out of range: no text of the file is quoted.
+        throw FormatError("Service account JSON is not valid: " + e.message());
     }
     if (!keyFile.is_object()) {
         throw FormatError("Service account JSON is not an object");

@@ -20,10 +20,12 @@ struct GoogleServiceAccount {
     std::string cacheKey;
 };
 
-// Decodes key-file text. A text that is not JSON throws FormatError("Service account JSON is not
-// valid: parse error at line L, column C: <reason>"): the parser's own text would quote what it
-// last read, which may be part of the private key. A text that is not an object throws
-// FormatError("Service account JSON is not an object").
+// Decodes key-file text through parseJson. A text that is not JSON throws FormatError("Service
+// account JSON is not valid: parse error at line L, column C: <reason>"): the parser's own text
+// would quote what it last read, which may be part of the private key. Nesting deeper than
+// kMaxJsonDepth or a number beyond a double throws FormatError("Service account JSON is not
+// valid: <parseJson's message>"); a text that is not an object throws FormatError("Service
+// account JSON is not an object").
 [[nodiscard]] Json decodeServiceAccountJson(std::string_view text);
 
 // The service account of a decoded key file. Throws FormatError when "type" is not

@@ -1,6 +1,8 @@
 #include "services/google/google_token_cache.h"
 
 #include <QUrl>
+#include <algorithm>
+#include <cstdint>
 
 #include "foundation/clock.h"
 #include "foundation/json.h"
@@ -13,6 +15,19 @@ namespace {
 
 constexpr std::string_view kJwtBearerGrant = "urn:ietf:params:oauth:grant-type:jwt-bearer";
 constexpr std::string_view kExchangeFailed = "Google OAuth token exchange failed";
+
+// Google's tokens last an hour; no lifetime beyond half a day is taken as given, and a lifetime
+// below zero (or past any integer type) cannot push the expiry out of range.
+constexpr std::int64_t kLongestTokenLifetimeSeconds = 12 * 3600;
+
+std::int64_t tokenLifetimeSeconds(const Json& expiresIn)
+{
+    if (expiresIn.is_number_unsigned()) {
+        return static_cast<std::int64_t>(
+            std::min(expiresIn.get<std::uint64_t>(), static_cast<std::uint64_t>(kLongestTokenLifetimeSeconds)));
+    }
+    return std::clamp(expiresIn.get<std::int64_t>(), std::int64_t{0}, kLongestTokenLifetimeSeconds);
+}
 
 std::string formValue(std::string_view text)
 {
@@ -36,7 +51,7 @@ GoogleAccessToken readTokenAnswer(const HttpResponse& response, DateTime request
     }
     // Counting from the moment of the request keeps the expiry on the safe side of the answer's.
     return GoogleAccessToken{.value = token->get<std::string>(),
-                             .expiresAt = requestedAt.addSeconds(expiresIn->get<std::int64_t>())};
+                             .expiresAt = requestedAt.addSeconds(tokenLifetimeSeconds(*expiresIn))};
 }
 
 }  // namespace

@@ -27,6 +27,23 @@ std::optional<std::string> cachedValue(const std::map<std::string, std::string>&
     return found == cache.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
+template <typename T>
+QCoro::Task<T> withinKeychainLimit(QCoro::Task<T> call, Sleeper& sleeper, std::string service)
+{
+    std::optional<T> answer
+        = co_await withinDeadline(std::move(call), sleeper, EncryptedSecureTokenStore::kKeychainTimeout);
+    if (!answer) {
+        throw KeychainTimeoutError(service, EncryptedSecureTokenStore::kKeychainTimeout);
+    }
+    co_return std::move(*answer);
+}
+
+QCoro::Task<bool> completion(QCoro::Task<> call)
+{
+    co_await call;
+    co_return true;
+}
+
 }  // namespace
 
 EncryptedSecureTokenStore::EncryptedSecureTokenStore(SecureStoreBackend& backend, SeedVault& vault, Sleeper& sleeper,
@@ -62,11 +79,11 @@ QCoro::Task<std::optional<std::string>> EncryptedSecureTokenStore::readToken(std
         co_return std::nullopt;
     }
     std::string value;
-    if (isSecureRecord(*stored)) {
-        value = co_await decryptWithinLimit(key, *stored);
-    } else {
+    if (isLegacyPlainValue(*stored)) {
         value = *stored;
         co_await reencryptOrLog(key, *stored);
+    } else {
+        value = co_await decryptWithinLimit(key, *stored);
     }
     alive.check();
     if (mutations_ == mutationsAtStart) {
@@ -137,7 +154,7 @@ QCoro::Task<> EncryptedSecureTokenStore::wipeAll()
 {
     const std::map<std::string, std::string> cache = std::exchange(cache_, {});
     const std::set<std::string> knownAbsent = std::exchange(knownAbsent_, {});
-    const std::optional<SharedTask<std::string>> key = std::exchange(key_, std::nullopt);
+    const std::optional<KeyLoad> key = std::exchange(key_, std::nullopt);
     ++mutations_;
     const Liveness::Token alive = liveness_.token();
     const TurnQueue::Turn turn = writes_.take();
@@ -152,7 +169,7 @@ QCoro::Task<> EncryptedSecureTokenStore::wipeAll()
                 alive.check();
             }
         }
-        co_await vault_.removeSeed();
+        co_await removeSeed();
         alive.check();
     } catch (...) {
         alive.check();
@@ -163,14 +180,25 @@ QCoro::Task<> EncryptedSecureTokenStore::wipeAll()
     }
     // A read during the wipe may have loaded the seed that is gone now; the next use makes a new one.
     key_.reset();
+    unconfirmedSeed_.reset();
 }
 
 QCoro::Task<std::string> EncryptedSecureTokenStore::encryptionKey()
 {
     if (!key_) {
-        key_.emplace(loadKey());
+        key_.emplace(KeyLoad{SharedTask<std::string>(loadKey()), ++keyLoads_});
     }
-    return key_->get();
+    const KeyLoad load = *key_;
+    const Liveness::Token alive = liveness_.token();
+    try {
+        co_return co_await load.task.get();
+    } catch (const KeychainTimeoutError&) {
+        alive.check();
+        if (key_ && key_->number == load.number) {
+            key_.reset();
+        }
+        throw;
+    }
 }
 
 QCoro::Task<std::string> EncryptedSecureTokenStore::loadKey()
@@ -178,15 +206,18 @@ QCoro::Task<std::string> EncryptedSecureTokenStore::loadKey()
     // Only the keychain's "no such entry" gives none here; any other answer throws, because a new
     // seed would make every stored value unreadable.
     const Liveness::Token alive = liveness_.token();
-    std::optional<std::string> seed = co_await vault_.readSeed();
+    std::optional<std::string> seed = co_await readSeed();
     alive.check();
     if (!seed || seed->empty()) {
         seed = co_await takeLegacySeed();
         alive.check();
     }
     if (!seed || seed->empty()) {
-        seed = base64Encode(random_(kSeedBytes));
-        co_await vault_.writeSeed(*seed);
+        seed = unconfirmedSeed_ ? *unconfirmedSeed_ : base64Encode(random_(kSeedBytes));
+        unconfirmedSeed_ = seed;
+        co_await writeSeed(*seed);
+        alive.check();
+        unconfirmedSeed_.reset();
     }
     co_return secureStoreKeyFromSeed(*seed);
 }
@@ -200,10 +231,25 @@ QCoro::Task<std::optional<std::string>> EncryptedSecureTokenStore::takeLegacySee
         co_return std::nullopt;
     }
     // The preference goes only once the keychain holds the seed.
-    co_await vault_.writeSeed(*seed);
+    co_await writeSeed(*seed);
     alive.check();
     co_await backend_.remove(std::string(kLegacySeedKey));
     co_return seed;
+}
+
+QCoro::Task<std::optional<std::string>> EncryptedSecureTokenStore::readSeed()
+{
+    return withinKeychainLimit(vault_.readSeed(), sleeper_, vault_.serviceName());
+}
+
+QCoro::Task<> EncryptedSecureTokenStore::writeSeed(std::string seed)
+{
+    co_await withinKeychainLimit(completion(vault_.writeSeed(std::move(seed))), sleeper_, vault_.serviceName());
+}
+
+QCoro::Task<> EncryptedSecureTokenStore::removeSeed()
+{
+    co_await withinKeychainLimit(completion(vault_.removeSeed()), sleeper_, vault_.serviceName());
 }
 
 QCoro::Task<std::string> EncryptedSecureTokenStore::encrypt(std::string plaintext)
@@ -224,8 +270,13 @@ QCoro::Task<std::string> EncryptedSecureTokenStore::decrypt(std::string storedTe
 
 QCoro::Task<std::string> EncryptedSecureTokenStore::decryptWithinLimit(std::string key, std::string storedText)
 {
-    std::optional<std::string> plaintext
-        = co_await withinDeadline(decrypt(std::move(storedText)), sleeper_, kDecryptTimeout);
+    std::optional<std::string> plaintext;
+    try {
+        plaintext = co_await withinDeadline(decrypt(std::move(storedText)), sleeper_, kDecryptTimeout);
+    } catch (const KeychainTimeoutError&) {
+        // The key load outlasted the read's own, shorter limit.
+        plaintext.reset();
+    }
     if (!plaintext) {
         throw SecureStoreTimeoutError(key);
     }

@@ -41,6 +41,9 @@ public:
     using RandomSource = std::function<std::string(std::size_t)>;
 
     static constexpr std::chrono::seconds kDecryptTimeout{10};
+    // The longest any one keychain call may take. Longer than kDecryptTimeout, so that a person
+    // has time to answer an unlock prompt and a read still ends with its own time-out.
+    static constexpr std::chrono::seconds kKeychainTimeout{30};
     static constexpr std::string_view kStoragePrefix = "secure_store.";
     // Where earlier versions kept the seed in the clear; read only to move it into the keychain.
     static constexpr std::string_view kLegacySeedKey = "secure_store.seed";
@@ -51,11 +54,12 @@ public:
 
     // Fails on a record that cannot be read or authenticated (FormatError), a key that cannot be
     // loaded (KeychainError) or when decrypting, key load included, takes longer than
-    // kDecryptTimeout (SecureStoreTimeoutError); the cache is then unchanged. A plain value of an
-    // earlier version is returned as stored and re-encrypted in place; if that fails, one log
-    // line says so and the read still succeeds.
+    // kDecryptTimeout (SecureStoreTimeoutError); the cache and the stored text are then
+    // unchanged. A plain value of an earlier version (isLegacyPlainValue) is returned as stored
+    // and re-encrypted in place; if that fails, one log line says so and the read still succeeds.
     [[nodiscard]] QCoro::Task<std::optional<std::string>> readToken(std::string key) override;
     // Fails without a keychain: no value is stored unencrypted and no seed outside the keychain.
+    // A keychain call that outlasts kKeychainTimeout fails it with KeychainTimeoutError.
     [[nodiscard]] QCoro::Task<> saveToken(std::string key, std::string value) override;
     [[nodiscard]] QCoro::Task<> deleteToken(std::string key) override;
     // Removes every "secure_store." preference, then the keychain's seed; other preferences stay.
@@ -64,11 +68,20 @@ public:
 private:
     static RandomSource defaultRandomSource();
 
+    // One load of the key, told apart from later ones so that only its own awaiters forget it.
+    struct KeyLoad {
+        SharedTask<std::string> task;
+        std::uint64_t number;
+    };
+
     // The memoised key: loaded once, shared by concurrent first uses; a failed load stays failed
-    // until wipeAll.
+    // until wipeAll, except a keychain time-out, which the next use retries.
     [[nodiscard]] QCoro::Task<std::string> encryptionKey();
     [[nodiscard]] QCoro::Task<std::string> loadKey();
     [[nodiscard]] QCoro::Task<std::optional<std::string>> takeLegacySeed();
+    [[nodiscard]] QCoro::Task<std::optional<std::string>> readSeed();
+    [[nodiscard]] QCoro::Task<> writeSeed(std::string seed);
+    [[nodiscard]] QCoro::Task<> removeSeed();
     [[nodiscard]] QCoro::Task<std::string> encrypt(std::string plaintext);
     [[nodiscard]] QCoro::Task<std::string> decrypt(std::string storedText);
     [[nodiscard]] QCoro::Task<std::string> decryptWithinLimit(std::string key, std::string storedText);
@@ -79,7 +92,11 @@ private:
     SecureStoreBackend& backend_;
     std::map<std::string, std::string> cache_;
     std::set<std::string> knownAbsent_;
-    std::optional<SharedTask<std::string>> key_;
+    std::optional<KeyLoad> key_;
+    std::uint64_t keyLoads_ = 0;
+    // A new seed whose keychain write timed out may still land later; writing the same seed
+    // again on the next load keeps whichever write lands last from replacing the key in use.
+    std::optional<std::string> unconfirmedSeed_;
     SeedVault& vault_;
     Sleeper& sleeper_;
     RandomSource random_;

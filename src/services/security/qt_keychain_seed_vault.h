@@ -17,6 +17,7 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<std::string>> readSeed() override;
     [[nodiscard]] QCoro::Task<> writeSeed(std::string seed) override;
     [[nodiscard]] QCoro::Task<> removeSeed() override;
+    [[nodiscard]] std::string serviceName() const override { return keychainServiceName(); }
 
     // What the platform calls its keychain, as error texts name it.
     [[nodiscard]] static std::string keychainServiceName();

@@ -44,6 +44,11 @@ bool isSecureRecord(std::string_view storedText)
     return startsWith(storedText, kSecureRecordPrefix);
 }
 
+bool isLegacyPlainValue(std::string_view storedText)
+{
+    return !startsWith(toLowerAscii(trim(storedText)), "enc-");
+}
+
 std::string secureStoreKeyFromSeed(std::string_view seed)
 {
     return sha256Raw(std::string(kKeyContextLabel) + "::" + std::string(seed));

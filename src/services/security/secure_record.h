@@ -6,8 +6,8 @@
 namespace ferrolin {
 
 // The stored form of one credential: "enc-v1:" followed by standard base64 of the compact JSON
-// {"nonce","cipherText","mac"} (each base64 of its bytes), sealed with AES-256-GCM. Texts
-// without the prefix are plain values left by earlier versions.
+// {"nonce","cipherText","mac"} (each base64 of its bytes), sealed with AES-256-GCM. Earlier
+// versions stored plain values; see isLegacyPlainValue for which texts still count as one.
 inline constexpr std::string_view kSecureRecordPrefix = "enc-v1:";
 
 // The three byte strings of a record, still base64-decoded.
@@ -19,6 +19,12 @@ struct SecureRecord {
 };
 
 [[nodiscard]] bool isSecureRecord(std::string_view storedText);
+
+// Whether a stored text can only be a plain value of an earlier version: after trimming, it does
+// not start with "enc-" in any case. Anything else (another version, a changed case, a leading
+// blank) may be a record that was altered or comes from a newer version; handing it back as the
+// credential, or sealing it over, would lose the real value.
+[[nodiscard]] bool isLegacyPlainValue(std::string_view storedText);
 
 // The 32-byte encryption key of a key seed. The context label is fixed: changing it makes every
 // stored record unreadable.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,18 @@ private:
     Kind kind_;
 };
 
+// A keychain call that gave no answer in time, as when the service is missing from the bus or an
+// unlock prompt waits for nobody. Unlike other keychain failures it says nothing lasting about
+// the keychain: the next call may well be answered.
+class KeychainTimeoutError : public KeychainError {
+public:
+    KeychainTimeoutError(const std::string& service, std::chrono::seconds limit)
+        : KeychainError(Kind::failed, service,
+                        "no answer within " + std::to_string(limit.count())
+                            + " s (timed out); the keychain may be locked or not running")
+    { }
+};
+
 // Where the credential store keeps its key seed: the operating system's keychain. The seed
 // never goes anywhere else.
 class SeedVault {
@@ -41,6 +54,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<> writeSeed(std::string seed) = 0;
     // Deletes the seed; an absent entry is no failure. Throws KeychainError.
     [[nodiscard]] virtual QCoro::Task<> removeSeed() = 0;
+    // What the user knows the keychain as, for error texts.
+    [[nodiscard]] virtual std::string serviceName() const = 0;
 };
 
 }  // namespace ferrolin

@@ -1,7 +1,9 @@
 #include "services/support/secret_redactor.h"
 
+#include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
+#include <optional>
 
 namespace ferrolin {
 
@@ -12,30 +14,177 @@ struct Rule {
     QString replacement;
 };
 
-// PCRE rather than std::regex: libstdc++'s matcher recurses per character and can exhaust the
-// stack on a long response body, and logging must never fail.
-const std::vector<Rule>& rules()
+// A secret may be wrapped in any number of JSON strings and URLs; after this many layers of
+// escapes a text is no longer an accident, and nothing of it is sent.
+constexpr int kMaxEscapeLayers = 6;
+
+const QString& redacted()
 {
-    static const std::vector<Rule> table = [] {
-        const auto caseless = QRegularExpression::CaseInsensitiveOption;
-        std::vector<Rule> list;
-        // Whole blocks first, so that their base64 lines are gone before the shorter patterns run.
-        list.push_back(
-            {QRegularExpression(QStringLiteral("-----BEGIN [A-Z0-9 ]*-----[\\s\\S]*?(-----END [A-Z0-9 ]*-----|$)")),
-             QStringLiteral("[REDACTED]")});
-        // The member's value as JSON text (its line breaks escaped), or cut short at the end.
-        list.push_back({QRegularExpression(QStringLiteral("(\"private_key\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*\"?")),
-                        QStringLiteral("\\1[REDACTED]\"")});
-        list.push_back(
-            {QRegularExpression(QStringLiteral("(authorization[\"']?\\s*[:=]\\s*[\"']?)[^\"'\\r\\n]+"), caseless),
-             QStringLiteral("\\1[REDACTED]")});
-        list.push_back({QRegularExpression(QStringLiteral("\\b(bearer\\s+)[A-Za-z0-9._~+/=-]{8,}"), caseless),
-                        QStringLiteral("\\1[REDACTED]")});
-        list.push_back({QRegularExpression(QStringLiteral("\\beyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]*)?")),
-                        QStringLiteral("[REDACTED]")});
-        return list;
-    }();
+    static const QString text = QStringLiteral("[REDACTED]");
+    return text;
+}
+
+QRegularExpression caseless(const QString& pattern)
+{
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+}
+
+// The members whose values are secrets, in the spellings of key files and token answers.
+const QString& secretMemberNames()
+{
+    static const QString names = QStringLiteral("(?:private[_-]?key|access[_-]?token|refresh[_-]?token)");
+    return names;
+}
+
+// A JSON string value ends at its first unescaped quote, which only the text as written shows:
+// these rules run on every layer of escapes, before the next one is removed.
+const std::vector<Rule>& quotedValueRules()
+{
+    static const std::vector<Rule> table{
+        // The value as JSON text (its line breaks escaped), or cut short at the end.
+        {caseless(QStringLiteral("(\"") + secretMemberNames()
+                  + QStringLiteral("\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*\"?")),
+         QStringLiteral("\\1[REDACTED]\"")},
+    };
     return table;
+}
+
+// PCRE rather than std::regex: libstdc++'s matcher recurses per character and can exhaust the
+// stack on a long response body, and logging must never fail. These run once every escape is
+// gone, so that a percent- or backslash-escaped character cannot end a match half-way.
+const std::vector<Rule>& decodedTextRules()
+{
+    static const std::vector<Rule> table{
+        // Whole blocks first, so that their base64 lines are gone before the shorter patterns run.
+        // A label may be split over lines; a block cut short is removed to the end of the text.
+        {caseless(QStringLiteral("-----\\s*BEGIN[A-Z0-9\\s+]*-----[\\s\\S]*?(?:-----\\s*END[A-Z0-9\\s+]*-----|$)")),
+         redacted()},
+        // A key's DER body without its armour: base64 of an ASN.1 sequence ("MI…" or "MH…"),
+        // longer than any word, with the lines that continue it.
+        {QRegularExpression(
+             QStringLiteral("(?<![A-Za-z0-9+/=])M[HI][A-Za-z0-9+/]{38,}={0,2}(?:\\r?\\n[A-Za-z0-9+/]{4,}={0,2})*")),
+         redacted()},
+        // Query parameters, form fields and unquoted members.
+        {caseless(QStringLiteral("(\\b") + secretMemberNames()
+                  + QStringLiteral("['\"]?\\s*[:=]\\s*['\"]?)[^\\s&\"',;}#]+")),
+         QStringLiteral("\\1[REDACTED]")},
+        // The header's whole value, whatever its scheme.
+        {caseless(QStringLiteral("(authorization[\"']?\\s*[:=]\\s*[\"']?)[^\"'\\r\\n]+")),
+         QStringLiteral("\\1[REDACTED]")},
+        {caseless(QStringLiteral("\\b(bearer(?:\\s+|\\+))[A-Za-z0-9._~+/=-]{8,}")), QStringLiteral("\\1[REDACTED]")},
+        {QRegularExpression(QStringLiteral("\\beyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]*)?")), redacted()},
+    };
+    return table;
+}
+
+void applyRules(QString& text, const std::vector<Rule>& rules)
+{
+    for (const Rule& rule : rules) {
+        text.replace(rule.pattern, rule.replacement);
+    }
+}
+
+void replaceKnownSecrets(QString& text, const std::vector<QString>& secrets)
+{
+    for (const QString& secret : secrets) {
+        text.replace(secret, redacted(), Qt::CaseInsensitive);
+    }
+}
+
+int hexValue(QChar character)
+{
+    const char16_t c = character.unicode();
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
+
+// The value of `count` hex digits at `at`, or -1.
+int hexNumber(const QString& text, qsizetype at, qsizetype count)
+{
+    if (at + count > text.size()) {
+        return -1;
+    }
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const int digit = hexValue(text[i]);
+        if (digit < 0) {
+            return -1;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// The character a JSON escape letter stands for, or none for a letter that is no escape.
+std::optional<QChar> jsonEscaped(QChar letter)
+{
+    switch (letter.unicode()) {
+    case u'"':
+    case u'\\':
+    case u'/':
+        return letter;
+    case u'b':
+        return QChar(u'\b');
+    case u'f':
+        return QChar(u'\f');
+    case u'n':
+        return QChar(u'\n');
+    case u'r':
+        return QChar(u'\r');
+    case u't':
+        return QChar(u'\t');
+    default:
+        return std::nullopt;
+    }
+}
+
+// One layer of percent escapes (runs of them read as UTF-8) and JSON escapes removed; anything
+// that is no complete escape stays as written.
+QString withoutOneEscapeLayer(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    QByteArray percentBytes;
+    const auto flushPercentBytes = [&] {
+        result += QString::fromUtf8(percentBytes);
+        percentBytes.clear();
+    };
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'%') {
+            if (const int byte = hexNumber(text, i + 1, 2); byte >= 0) {
+                percentBytes.append(static_cast<char>(byte));
+                i += 3;
+                continue;
+            }
+        }
+        flushPercentBytes();
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            if (text[i + 1] == u'u') {
+                if (const int unit = hexNumber(text, i + 2, 4); unit >= 0) {
+                    result += QChar(static_cast<char16_t>(unit));
+                    i += 6;
+                    continue;
+                }
+            } else if (const std::optional<QChar> escaped = jsonEscaped(text[i + 1])) {
+                result += *escaped;
+                i += 2;
+                continue;
+            }
+        }
+        result += text[i];
+        ++i;
+    }
+    flushPercentBytes();
+    return result;
 }
 
 }  // namespace
@@ -43,21 +192,32 @@ const std::vector<Rule>& rules()
 std::string redactSecrets(std::string_view text, const std::vector<std::string>& knownSecrets)
 {
     try {
-        QString result = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        // Known secrets first: a configured token may contain characters that the patterns
-        // below would split, leaving a part of it behind.
+        std::vector<QString> secrets;
         for (const std::string& secret : knownSecrets) {
             if (!secret.empty()) {
-                result.replace(QString::fromStdString(secret), QStringLiteral("[REDACTED]"));
+                secrets.push_back(QString::fromStdString(secret));
             }
         }
-        for (const Rule& rule : rules()) {
-            result.replace(rule.pattern, rule.replacement);
+        QString result = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        for (int layer = 0;; ++layer) {
+            // Known secrets first: a configured token may contain characters that the patterns
+            // would split, leaving a part of it behind.
+            replaceKnownSecrets(result, secrets);
+            applyRules(result, quotedValueRules());
+            QString decoded = withoutOneEscapeLayer(result);
+            if (decoded == result) {
+                break;
+            }
+            if (layer == kMaxEscapeLayers) {
+                return redacted().toStdString();
+            }
+            result = std::move(decoded);
         }
+        applyRules(result, decodedTextRules());
         return result.toStdString();
     } catch (...) {
         // Nothing is sent rather than something unredacted.
-        return "[REDACTED]";
+        return redacted().toStdString();
     }
 }
 

@@ -7,10 +7,14 @@
 namespace ferrolin {
 
 // Removes secrets from a text before it leaves the machine in a report: PEM blocks (a block cut
-// short is removed to the end of the text), bearer tokens, Authorization header values,
-// JWT-shaped texts, the values of key files' "private_key" members, and every occurrence of the
-// given known secrets (configured tokens and keys). What was removed is replaced by
-// "[REDACTED]". Never throws; text that is not valid UTF-8 has its bad bytes replaced.
+// short is removed to the end of the text) and key bodies without their armour, bearer tokens,
+// Authorization header values of any scheme, JWT-shaped texts, the values of "private_key",
+// "privateKey", "access_token" and "refresh_token" members, query parameters and form fields,
+// and every occurrence of the given known secrets (configured tokens and keys), in any case.
+// Labels and names match in any case, and secrets are found through percent and JSON escapes,
+// however deeply nested: the result has those escapes removed. What was removed is replaced by
+// "[REDACTED]"; a text nested too deeply to read is replaced whole. Never throws; text that is not
+// valid UTF-8 has its bad bytes replaced.
 [[nodiscard]] std::string redactSecrets(std::string_view text, const std::vector<std::string>& knownSecrets);
 
 }  // namespace ferrolin

@@ -168,6 +168,35 @@ TEST(ChatBotErrorLogger, ARateLimitAnswerPausesEveryReport)
     }
 }
 
+TEST(ChatBotErrorLoggerFault, RateLimitPausesStayWithinADay)
+{
+    struct Case {
+        std::string retryAfter;
+        std::int64_t pauseSeconds;
+    };
+    // Below the logger's two-second gap between reports a pause cannot be seen from outside.
+    const std::vector<Case> cases{
+        {"86398", 86399}, {"86399", 86400}, {"86400", 86400}, {"10000000000000", 86400}, {"9223372036854775807", 86400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.retryAfter);
+        Harness h;
+        h.bot.answerNext({.status = 429,
+                          .headers = {},
+                          .body = R"({"ok":false,"error_code":429,"description":"Too Many Requests",)"
+                                  R"("parameters":{"retry_after":)"
+                              + c.retryAfter + "}}"});
+        h.error("Refused");
+        h.clock.advanceSeconds(c.pauseSeconds - 1);
+        h.error("During the pause");
+        EXPECT_EQ(h.bot.messages().size(), 1u);
+        h.clock.advanceSeconds(1);
+        h.error("After the pause");
+        ASSERT_EQ(h.bot.messages().size(), 2u);
+        EXPECT_NE(h.bot.messages()[1].text.find("After the pause"), std::string::npos);
+    }
+}
+
 TEST(ChatBotErrorLogger, AReportTheBotApiCannotParseIsSentAsPlainText)
 {
     Harness h;

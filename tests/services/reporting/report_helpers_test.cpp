@@ -1,8 +1,13 @@
+#include <QByteArray>
+#include <QUrl>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fakes/test_ec_key.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
 #include "services/support/chat_bot_report_text.h"
 #include "services/support/dot_env.h"
 #include "services/support/report_platform.h"
@@ -62,6 +67,79 @@ TEST(RedactSecrets, RemovesSecretsAndKeepsOrdinaryText)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(redactSecrets(c.text, {"123:XYZ", ""}), c.expected);
     }
+}
+
+std::string percentEncoded(const std::string& text)
+{
+    return QUrl::toPercentEncoding(QByteArray::fromStdString(text)).toStdString();
+}
+
+std::string jsonString(const std::string& text)
+{
+    return Json(text).dump();
+}
+
+std::string replaced(std::string text, std::string_view from, std::string_view to)
+{
+    return join(split(text, from), to);
+}
+
+TEST(RedactSecretsFault, NoSecretSurvivesInAnyCommonForm)
+{
+    const TestEcKey key = TestEcKey::generateP256();
+    const std::string& pem = key.privatePem;
+    const std::string body = key.privateKeyBody();
+    const std::string bodyLines = pem.substr(pem.find('\n') + 1, pem.find("-----END") - pem.find('\n') - 2);
+    // A piece from the middle of the key, which no redaction may leave behind.
+    const std::string keyPiece = body.substr(70, 24);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string secret;
+    };
+    const std::vector<Case> cases{
+        {"body without armour", "key:\n" + bodyLines + "\n(done)", keyPiece},
+        {"body on one line", "key " + body + " (done)", keyPiece},
+        {"lower-case label", replaced(pem, "PRIVATE KEY", "private key") + " (done)", keyPiece},
+        {"label split over lines", replaced(pem, "PRIVATE KEY", "PRIVATE\nKEY") + " (done)", keyPiece},
+        {"privateKey member", "{\"privateKey\": " + jsonString(pem) + ", \"keyId\": \"(done)\"}", keyPiece},
+        {"URL-encoded PEM", "GET /upload?key=" + percentEncoded(pem) + "&x=(done)", keyPiece},
+        {"JSON inside JSON",
+         "{\"body\": " + jsonString("{\"private_key\": " + jsonString(pem) + "}") + ", \"status\": \"(done)\"}",
+         keyPiece},
+        {"bearer token inside a URL", "GET https://host/cb?auth=Bearer%20ya29SecretBearer0042&x=1 (done)",
+         "ya29SecretBearer0042"},
+        {"bot token inside a URL", "POST https://api.example.org/bot123456%3AAAHsecretBotToken/sendMessage (done)",
+         "AAHsecretBotToken"},
+        {"access_token member", R"({"access_token":"ya29.a0SecretAccess","expires_in":3599} [done])",
+         "ya29.a0SecretAccess"},
+        {"refresh_token member", R"({"Refresh_Token": "1//0gSecretRefresh"} [done])", "1//0gSecretRefresh"},
+        {"access_token parameter", "GET /v3/apps?access_token=ya29.SecretParam&alt=json (done)", "ya29.SecretParam"},
+        {"refresh_token parameter", "grant_type=refresh_token&refresh_token=1%2F%2F0gSecretForm&x=1 (done)",
+         "0gSecretForm"},
+        {"JWT written with %2E", "token eyJhbGciOiJFUzI1NiJ9%2EeyJpc3MiOiJ4In0%2EsigSecretJwt (done)", "sigSecretJwt"},
+        {"JSON-escaped Authorization with another scheme",
+         R"({\"headers\":{\"Authorization\":\"Token tkSecretScheme42\"}} [done])", "tkSecretScheme42"},
+        {"known secret in another case", "upload failed for ABCDSECRETKEY42 (done)", "ABCDSECRETKEY42"},
+        {"known secret JSON-escaped", R"({"password":"p@ss\/word+1"} [done])", "word+1"},
+        {"known secret percent-encoded", "GET /login?p=p%40ss%2Fword%2B1 (done)", "word+1"},
+    };
+    const std::vector<std::string> known{"123456:AAHsecretBotToken", "abcdSecretKEY42", "p@ss/word+1"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string result = redactSecrets(c.text, known);
+        EXPECT_FALSE(contains(toLowerAscii(result), toLowerAscii(c.secret))) << result;
+        EXPECT_TRUE(contains(result, "[REDACTED]")) << result;
+        EXPECT_TRUE(contains(result, "(done)") || contains(result, "[done]")) << result;
+    }
+}
+
+TEST(RedactSecrets, EscapesAreRemovedAndOrdinaryTextKept)
+{
+    EXPECT_EQ(redactSecrets(R"(path%20%2Fv1 said \"no\" at 100%)", {}), R"(path /v1 said "no" at 100%)");
+    EXPECT_EQ(redactSecrets(R"({"privateKeyId": "k1", "access token": "t"})", {}),
+              R"({"privateKeyId": "k1", "access token": "t"})");
+    EXPECT_EQ(redactSecrets(std::string(256, '\\') + "n", {}), "[REDACTED]");
 }
 
 TEST(DotEnv, ReadsKeysValuesQuotesAndComments)

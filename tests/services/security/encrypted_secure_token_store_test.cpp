@@ -24,6 +24,8 @@ const std::string kPinnedRecord = "enc-v1:eyJub25jZSI6IkVCRVNFeFFWRmhjWUdSb2IiLC
                                   "WFjIjoiUktsZ1hrTW5RODhvMmRXQllFV3FJdz09In0=";
 const std::string kKey = "apple_key_id";
 const std::string kStored = "secure_store.apple_key_id";
+const std::string kKeychainTimedOut = "Keychain error from the test keychain: no answer within 30 s (timed out); the "
+                                      "keychain may be locked or not running";
 
 // Nonces count up from 0x10 byte by byte; seeds are bytes of one repeated value.
 class FixedRandom {
@@ -117,6 +119,26 @@ TEST(EncryptedSecureTokenStore, UnreadableRecordFailsTheReadAndCachesNothing)
                   "FormatException: The stored credential record failed authentication");
         EXPECT_EQ(failureOf<FormatError>(rig.store.readToken(kKey)),
                   "FormatException: The stored credential record failed authentication");
+        EXPECT_EQ(rig.backend.readCount(kStored), 2);
+    }
+}
+
+TEST(EncryptedSecureTokenStoreFault, RecordOfAnotherFormIsRefusedAndLeftAsStored)
+{
+    const std::string body = kPinnedRecord.substr(kSecureRecordPrefix.size());
+    const std::vector<std::string> cases{"enc-v2:" + body, "ENC-V1:" + body, " enc-v1:" + body, "\nEnc-v1:" + body,
+                                         "enc-"};
+    for (const std::string& stored : cases) {
+        SCOPED_TRACE(stored);
+        StoreRig rig;
+        rig.vault.put(kSeed);
+        rig.preferences.setString(kStored, stored);
+
+        EXPECT_EQ(failureOf<FormatError>(rig.store.readToken(kKey)),
+                  "FormatException: The stored credential record is not readable");
+        EXPECT_EQ(failureOf<FormatError>(rig.store.readToken(kKey)),
+                  "FormatException: The stored credential record is not readable");
+        EXPECT_EQ(rig.preferences.getString(kStored), stored);
         EXPECT_EQ(rig.backend.readCount(kStored), 2);
     }
 }
@@ -311,9 +333,40 @@ TEST(EncryptedSecureTokenStore, DecryptionThatOutlastsTenSecondsTimesOut)
 
     EXPECT_EQ(failureOf<SecureStoreTimeoutError>(rig.store.readToken(kKey)),
               "SharedPreferences decrypt timed out for key: apple_key_id");
-    EXPECT_EQ(rig.sleeper.waits(), (std::vector<std::chrono::milliseconds>{std::chrono::seconds(10)}));
+    EXPECT_EQ(rig.sleeper.waits(),
+              (std::vector<std::chrono::milliseconds>{std::chrono::seconds(30), std::chrono::seconds(10)}));
     rig.vault.release();
     EXPECT_EQ(waitFor(rig.store.readToken(kKey)), "ABC123XYZ");
+}
+
+TEST(EncryptedSecureTokenStoreFault, SaveOnASilentKeychainTimesOutAndTheNextSaveAsksAgain)
+{
+    StoreRig rig;
+    rig.vault.hold();
+
+    EXPECT_EQ(failureOf<KeychainError>(rig.store.saveToken(kKey, "secret")), kKeychainTimedOut);
+    EXPECT_EQ(rig.sleeper.waits(), (std::vector<std::chrono::milliseconds>{std::chrono::seconds(30)}));
+    EXPECT_EQ(rig.preferences.getString(kStored), std::nullopt);
+
+    rig.vault.release();  // unlocked at last; the abandoned call's answer goes unheard
+    waitFor(rig.store.saveToken(kKey, "secret"));
+    EXPECT_EQ(rig.vault.readCount(), 2);
+    EncryptedSecureTokenStore fresh(rig.backend, rig.vault, rig.sleeper, FixedRandom());
+    EXPECT_EQ(waitFor(fresh.readToken(kKey)), "secret");
+}
+
+TEST(EncryptedSecureTokenStoreFault, ANewSeedWhoseWriteTimedOutIsTheOneWrittenAgain)
+{
+    StoreRig rig;
+    rig.vault.holdWrites();
+    EXPECT_EQ(failureOf<KeychainTimeoutError>(rig.store.saveToken(kKey, "first")), kKeychainTimedOut);
+
+    rig.vault.stopHolding();
+    waitFor(rig.store.saveToken(kKey, "second"));
+    rig.vault.release();  // the first write lands after the second
+    EncryptedSecureTokenStore fresh(rig.backend, rig.vault, rig.sleeper, FixedRandom());
+    EXPECT_EQ(waitFor(fresh.readToken(kKey)), "second");
+    EXPECT_EQ(rig.vault.writeCount(), 2);
 }
 
 TEST(EncryptedSecureTokenStore, ConcurrentFirstUsesShareOneKeyLoad)
@@ -328,7 +381,8 @@ TEST(EncryptedSecureTokenStore, ConcurrentFirstUsesShareOneKeyLoad)
 
     EXPECT_EQ(rig.vault.readCount(), 1);
     EXPECT_EQ(rig.vault.writeCount(), 1);
-    EXPECT_TRUE(rig.sleeper.waits().empty());
+    // Only the shared keychain read was held, so only it started a clock.
+    EXPECT_EQ(rig.sleeper.waits(), (std::vector<std::chrono::milliseconds>{std::chrono::seconds(30)}));
 }
 
 TEST(EncryptedSecureTokenStore, WritesReachTheStoreInTheOrderTheyStarted)

@@ -65,5 +65,22 @@ TEST(SecureRecord, UnreadableOrUnauthenticRecordsThrow)
     }
 }
 
+TEST(SecureRecord, OnlyTextsThatCannotBeRecordsAreLegacyPlainValues)
+{
+    struct Case {
+        std::string stored;
+        bool legacy;
+    };
+    const std::vector<Case> cases{
+        {"abc", true},          {"encoded-key", true},  {"en-c-v1:x", true},    {"", true},
+        {kPinnedRecord, false}, {"enc-v2:e30=", false}, {"ENC-V1:e30=", false}, {" enc-v1:e30=", false},
+        {"\t\nEnc-x", false},   {"enc-", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(isLegacyPlainValue(c.stored), c.legacy);
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin
