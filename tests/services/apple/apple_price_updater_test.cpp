@@ -10,6 +10,7 @@
 
 #include "data/local_assets/local_asset_repository.h"
 #include "fakes/apple_price_writing_harness.h"
+#include "fakes/clock_moving_sleeper.h"
 #include "fakes/fake_in_app_purchase_prices.h"
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/static_price_point_asset.h"
@@ -192,23 +193,6 @@ TEST(ApplePriceUpdater, AClientWithoutPriceWritingRefusesToWrite)
         waitFor(h.client.updatePrices(entity, nullptr, false, {row("FRA", 1.0, 2.0)}, DateTime::utc(2026, 3, 2))),
         StateError);
 }
-
-// Moves the clock by every wait, so that a write's rate-limit waits pass in virtual time.
-class ClockMovingSleeper : public Sleeper {
-public:
-    explicit ClockMovingSleeper(FixedClock& clock)
-        : clock_(clock)
-    { }
-    QCoro::Task<> sleep(std::chrono::milliseconds delay) override
-    {
-        clock_.advanceSeconds(std::chrono::duration_cast<std::chrono::seconds>(delay).count());
-        co_await inner_.sleep(delay);
-    }
-
-private:
-    FixedClock& clock_;
-    VirtualSleeper inner_;
-};
 
 // App Store Connect that, like the real one, refuses a token past its "exp" with 401, and
 // notes how long each accepted token had left.
