@@ -4,17 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "data/local_assets/local_asset_repository.h"
 #include "fakes/apple_client_harness.h"
-#include "fakes/clock_moving_sleeper.h"
+#include "fakes/apple_long_run_harness.h"
 #include "fakes/fake_asc_products.h"
 #include "fakes/fake_subscription_prices.h"
-#include "fakes/in_memory_secure_token_store.h"
-#include "fakes/memory_asset_bundle.h"
-#include "fakes/recording_error_logger.h"
-#include "fakes/recording_quentra_service.h"
 #include "fakes/task_test_support.h"
-#include "fakes/test_ec_key.h"
 #include "foundation/text.h"
 #include "logic/apple_price_point_ids.h"
 #include "models/pricing_entity.h"
@@ -24,36 +18,21 @@
 namespace ferrolin {
 namespace {
 
-constexpr const char* kKeyId = AppleClientHarness::kKeyId;
-constexpr const char* kIssuerId = AppleClientHarness::kIssuerId;
 constexpr const char* kConnectionId = "conn-1";
 constexpr const char* kAppId = "1500000001";
 constexpr const char* kSubscriptionId = "6450000001";
 
-// A client whose waits move the clock that both it and the server read, so that rate-limit waits
-// make an operation outlive its first token, as they do against App Store Connect.
-struct LongRun {
-    FixedClock clock{DateTime::utc(2026, 3, 1, 12)};
-    ClockMovingSleeper clientSleeper{clock};
-    VirtualSleeper serverSleeper;
-    FakeAppStoreConnect server{serverSleeper};
-    RecordingErrorLogger errorLogger;
-    InMemorySecureTokenStore tokenStore;
-    TestEcKey key = TestEcKey::generateP256();
-    MemoryAssetBundle assets;
-    LocalAssetRepository localAssets{assets};
-    RecordingQuentraService quentra;
+// A client whose waits move the clock that both it and the server read.
+struct LongRun : AppleLongRunHarness {
     AppStoreConnectClient client{tokenStore, server, clientSleeper, errorLogger, clock, localAssets, assets, quentra};
     FakeAscProducts catalogue{server};
     // After the catalogue, so that its routes answer for this subscription.
     FakeSubscriptionPrices subscription{server, kSubscriptionId};
 
     LongRun()
+        : AppleLongRunHarness(kConnectionId)
     {
         test::putAppleTestLadders(assets);
-        server.addApiKey(kKeyId, kIssuerId, key.publicPem);
-        server.setClock(clock);
-        test::storeAppleCredentials(tokenStore, kConnectionId, kKeyId, kIssuerId, key);
         subscription.addPrice("usa-now", "USA", "UPFRONT", 9.99, "2025-01-01");
         subscription.addPrice("usa-next", "USA", "UPFRONT", 12.99, "2026-06-01");
         subscription.addPlanAvailability("UPFRONT", {"USA"});
