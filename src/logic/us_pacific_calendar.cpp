@@ -73,4 +73,29 @@ std::string usPacificToday(const DateTime& now)
     return calendarDateText(shiftedDate(now, baseTimezoneOffsetHours("US", now)));
 }
 
+DateTime usPacificDayStart(const DateTime& date)
+{
+    const DateTime midnight = utcDateOf(date);
+    // The day begins at 00:00 of daylight time or of standard time; the earlier one counts when
+    // the calendar already says that day then.
+    const DateTime daylightStart = midnight.addHours(-kPacificDaylightOffsetHours);
+    return usPacificToday(daylightStart) == calendarDateText(midnight)
+        ? daylightStart
+        : midnight.addHours(-kPacificStandardOffsetHours);
+}
+
+std::optional<DateTime> parseUsPacificDate(std::string_view text)
+{
+    const std::string trimmed = trim(text);
+    // Read as UTC fields first, so that the machine's zone plays no part: a text that carries a
+    // zone of its own does not take the added one.
+    const bool dateOnly = trimmed.find_first_of("T ") == std::string::npos;
+    if (const std::optional<DateTime> fields = DateTime::parse(trimmed + (dateOnly ? "T00:00:00Z" : "Z"))) {
+        const DateTime midnight = utcDateOf(*fields);
+        return usPacificDayStart(midnight).addMicroseconds(fields->differenceMicroseconds(midnight));
+    }
+    const std::optional<DateTime> zoned = DateTime::parse(trimmed);
+    return zoned && zoned->isUtc() ? zoned : std::nullopt;
+}
+
 }  // namespace ferrolin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,16 @@ namespace ferrolin {
 
 // Today as App Store Connect judges start dates: the US Pacific calendar date of the instant.
 [[nodiscard]] std::string usPacificToday(const DateTime& now);
+
+// The instant, in UTC, at which the US Pacific calendar day of the date's own year, month and day
+// begins: the first instant whose usPacificToday is that day.
+[[nodiscard]] DateTime usPacificDayStart(const DateTime& date);
+
+// A date App Store Connect sends as the instant it takes effect, in UTC. Its bare dates
+// ("YYYY-MM-DD") are US Pacific calendar days, so a date begins at usPacificDayStart and comparing
+// it with "now" compares Pacific days whatever the machine's time zone. A date-time with a zone is
+// that instant; one without a zone is that time of the Pacific day. Blanks around the text are
+// ignored; anything else gives none.
+[[nodiscard]] std::optional<DateTime> parseUsPacificDate(std::string_view text);
 
 }  // namespace ferrolin

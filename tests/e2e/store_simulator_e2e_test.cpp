@@ -283,7 +283,8 @@ TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheCatalogueReadsAndWrite
         = std::ranges::find(seasonChanges, std::string("USA"), &AppleUpcomingPriceChange::territoryCode);
     ASSERT_NE(seasonChange, seasonChanges.end());
     EXPECT_EQ(seasonChange->newPrice, 12.99);
-    EXPECT_EQ(seasonChange->effectiveDate, DateTime::utc(2027, 2, 1));
+    // The start day is a US Pacific day: it begins at 08:00 UTC in winter.
+    EXPECT_EQ(seasonChange->effectiveDate, DateTime::utc(2027, 2, 1, 8));
     screenshot("apple-03-prices-read");
 
     // App Store Connect takes a subscription price from a later day only: the write replaces the

@@ -15,6 +15,33 @@
 #include "services/support/sleeper.h"
 
 namespace ferrolin {
+namespace test {
+
+// Two small price-point ladders (GBR, USA) as the catalogue's and the price reads' assets.
+inline void putAppleTestLadders(MemoryAssetBundle& assets)
+{
+    // Listed out of price order, as nothing in the asset promises an order.
+    const std::string ladder
+        = R"({"territories":[)"
+          R"({"countryCode":"GBR","countryName":"United Kingdom","currencyCode":"GBP",)"
+          R"("points":[{"id":"gbr-1","customerPrice":0.99}]},)"
+          R"({"countryCode":"USA","countryName":"United States","currencyCode":"USD",)"
+          R"("points":[{"id":"usa-2","customerPrice":1.99},{"id":"usa-1","customerPrice":0.99}]}]})";
+    assets.put(LocalAssetRepository::kSubscriptionLadderAsset, ladder);
+    assets.put(LocalAssetRepository::kNonRenewingLadderAsset, ladder);
+}
+
+// Saves the key as the connection's own credentials.
+inline void storeAppleCredentials(InMemorySecureTokenStore& tokenStore, const std::string& connectionId,
+                                  const std::string& keyId, const std::string& issuerId, const TestEcKey& key)
+{
+    tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "key_id", StorePlatform::apple), keyId);
+    tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "issuer_id", StorePlatform::apple), issuerId);
+    tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "private_key", StorePlatform::apple),
+                   key.privatePem);
+}
+
+}  // namespace test
 
 // An AppStoreConnectClient wired to the fake App Store Connect server, in virtual time, with one API key
 // that the server knows. Tests of the client's operations build on it.
@@ -37,15 +64,7 @@ struct AppleClientHarness {
 
     AppleClientHarness()
     {
-        // Listed out of price order, as nothing in the asset promises an order.
-        const std::string ladder
-            = R"({"territories":[)"
-              R"({"countryCode":"GBR","countryName":"United Kingdom","currencyCode":"GBP",)"
-              R"("points":[{"id":"gbr-1","customerPrice":0.99}]},)"
-              R"({"countryCode":"USA","countryName":"United States","currencyCode":"USD",)"
-              R"("points":[{"id":"usa-2","customerPrice":1.99},{"id":"usa-1","customerPrice":0.99}]}]})";
-        ladderAssets.put(LocalAssetRepository::kSubscriptionLadderAsset, ladder);
-        ladderAssets.put(LocalAssetRepository::kNonRenewingLadderAsset, ladder);
+        test::putAppleTestLadders(ladderAssets);
         server.addApiKey(kKeyId, kIssuerId, key.publicPem);
         server.setClock(clock);
     }
@@ -57,11 +76,7 @@ struct AppleClientHarness {
     // Saves the registered key as the connection's own credentials.
     void storeConnectionCredentials(const std::string& connectionId)
     {
-        tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "key_id", StorePlatform::apple), kKeyId);
-        tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "issuer_id", StorePlatform::apple),
-                       kIssuerId);
-        tokenStore.put(SecureTokenStore::connectionTokenKey(connectionId, "private_key", StorePlatform::apple),
-                       key.privatePem);
+        test::storeAppleCredentials(tokenStore, connectionId, kKeyId, kIssuerId, key);
     }
 };
 

@@ -219,6 +219,11 @@ std::optional<FakeAppStoreConnect::Scripted> FakeAppStoreConnect::takeScripted(c
     return scripted;
 }
 
+bool FakeAppStoreConnect::hasExpired(std::int64_t expiresAt) const
+{
+    return clock_ != nullptr && clock_->now().microsecondsSinceEpoch() / 1'000'000 >= expiresAt;
+}
+
 bool FakeAppStoreConnect::isAuthorized(const HttpRequest& request) const
 {
     const std::string authorization = headerValue(request.headers, "Authorization");
@@ -226,11 +231,12 @@ bool FakeAppStoreConnect::isAuthorized(const HttpRequest& request) const
         return false;
     }
     std::string token = authorization.substr(7);
-    // A token's verdict depends only on its text and the keys, and an operation sends the same
-    // token with each of its requests: checking its signature once keeps the server's work out
-    // of the client's timings (App Store Connect does it on its own machines).
-    if (verifiedTokens_.contains(token)) {
-        return true;
+    // A token's signature and claims depend only on its text and the keys, and an operation sends
+    // the same token with each of its requests: checking them once keeps the server's work out of
+    // the client's timings (App Store Connect does it on its own machines). Expiry depends on the
+    // time, so it is judged on every request.
+    if (const auto verified = verifiedTokens_.find(token); verified != verifiedTokens_.end()) {
+        return !hasExpired(verified->second);
     }
     const std::vector<std::string> parts = split(token, ".");
     if (parts.size() != 3) {
@@ -249,13 +255,14 @@ bool FakeAppStoreConnect::isAuthorized(const HttpRequest& request) const
             || optionalString(*claims, "aud") != "appstoreconnect-v1") {
             return false;
         }
-        const std::int64_t lifetime = requireInt(*claims, "exp") - requireInt(*claims, "iat");
+        const std::int64_t expiresAt = requireInt(*claims, "exp");
+        const std::int64_t lifetime = expiresAt - requireInt(*claims, "iat");
         if (lifetime <= 0 || lifetime > kMaxTokenLifetimeSeconds
             || !verifyEs256(key->second.publicKeyPem, parts[0] + "." + parts[1], *signature)) {
             return false;
         }
-        verifiedTokens_.insert(std::move(token));
-        return true;
+        verifiedTokens_.emplace(std::move(token), expiresAt);
+        return !hasExpired(expiresAt);
     } catch (const std::exception&) {
         return false;
     }

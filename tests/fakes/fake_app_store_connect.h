@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -25,7 +26,8 @@ class Clock;
 // App Store Connect in process: an HttpClient that answers the real paths with JSON:API
 // documents, statuses and headers. Every request to the API host must carry a bearer token
 // that verifies with a registered key (ES256 signature, kid, iss, aud, a lifetime of at most
-// 20 minutes); otherwise the answer is 401 NOT_AUTHORIZED.
+// 20 minutes) and, with a clock set, has not reached its "exp" by that clock; otherwise the
+// answer is 401 NOT_AUTHORIZED.
 //
 // Requests are held to Apple's API description first (FakeAscApiDescription): undefined paths
 // answer 404, operations a resource does not offer 403, unknown query keys or values and a
@@ -85,8 +87,8 @@ public:
     // Leaves this server's requests out of the FERROLIN_FAKE_ASC_RECORD file: for tests that send
     // what the client never would, to see the server refuse it.
     void stopRecording() { recording_ = false; }
-    // The clock that decides "today" for date rules (US Pacific, as App Store Connect judges it);
-    // not owned. Without one, no date is judged.
+    // The clock that decides "today" for date rules (US Pacific, as App Store Connect judges it)
+    // and when tokens expire; not owned. Without one, no date or expiry is judged.
     void setClock(const Clock& clock) { clock_ = &clock; }
     // Today's US Pacific date ("YYYY-MM-DD"), none without a clock.
     [[nodiscard]] std::optional<std::string> today() const;
@@ -160,6 +162,8 @@ private:
 
     [[nodiscard]] std::optional<Scripted> takeScripted(const FakeAscRequest& request);
     [[nodiscard]] bool isAuthorized(const HttpRequest& request) const;
+    // Whether a token with this "exp" has run out by the clock; never without a clock.
+    [[nodiscard]] bool hasExpired(std::int64_t expiresAt) const;
     [[nodiscard]] HttpResponse dispatch(FakeAscRequest& request) const;
     [[nodiscard]] HttpResponse listApps(const FakeAscRequest& request) const;
     void record(const HttpRequest& request) const;
@@ -168,8 +172,9 @@ private:
     const Clock* clock_ = nullptr;
     std::string baseUrl_;
     std::map<std::string, ApiKey> keys_;
-    // Bearer tokens that passed every check with the current keys.
-    mutable std::set<std::string> verifiedTokens_;
+    // Bearer tokens whose signature and claims passed every check with the current keys, with
+    // their "exp" (seconds since the epoch), which is still checked on every request.
+    mutable std::map<std::string, std::int64_t> verifiedTokens_;
     std::vector<Json> apps_;
     std::vector<Route> routes_;
     std::map<std::string, Handler> origins_;

@@ -1,9 +1,12 @@
 #include "logic/us_pacific_calendar.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "../support/scoped_time_zone.h"
 
 namespace ferrolin {
 namespace {
@@ -121,6 +124,68 @@ TEST(UsPacificCalendar, CalendarDateText)
 {
     EXPECT_EQ(calendarDateText(DateTime::utc(2025, 7, 1)), "2025-07-01");
     EXPECT_EQ(calendarDateText(DateTime::local(2025, 12, 31, 23, 59)), "2025-12-31");
+}
+
+TEST(UsPacificCalendar, APacificDayBeginsWhenTodaySaysItsDate)
+{
+    struct Case {
+        std::string name;
+        DateTime date;
+        DateTime start;
+    };
+    const std::vector<Case> cases{
+        {"winter", DateTime::utc(2026, 3, 2), DateTime::utc(2026, 3, 2, 8)},
+        {"summer", DateTime::utc(2026, 7, 1), DateTime::utc(2026, 7, 1, 7)},
+        {"the March change day still begins in standard time", DateTime::utc(2025, 3, 9), DateTime::utc(2025, 3, 9, 8)},
+        {"the day after it", DateTime::utc(2025, 3, 10), DateTime::utc(2025, 3, 10, 7)},
+        {"the November change day still begins in daylight time", DateTime::utc(2025, 11, 2),
+         DateTime::utc(2025, 11, 2, 7)},
+        {"the day after it", DateTime::utc(2025, 11, 3), DateTime::utc(2025, 11, 3, 8)},
+        {"the time of day plays no part", DateTime::utc(2026, 3, 2, 23, 59), DateTime::utc(2026, 3, 2, 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(usPacificDayStart(c.date), c.start);
+    }
+}
+
+TEST(UsPacificCalendar, EveryDayStartsExactlyWhereUsPacificTodayTurns)
+{
+    for (DateTime day = DateTime::utc(2024, 1, 1); day < DateTime::utc(2028, 1, 1); day = day.addDays(1)) {
+        SCOPED_TRACE(calendarDateText(day));
+        const DateTime start = usPacificDayStart(day);
+        EXPECT_EQ(usPacificToday(start), calendarDateText(day));
+        EXPECT_EQ(usPacificToday(start.addMicroseconds(-1)), calendarDateText(day.addDays(-1)));
+    }
+}
+
+TEST(UsPacificCalendar, AppleDatesAreReadAsPacificDaysInEveryZone)
+{
+    struct Case {
+        std::string text;
+        std::optional<DateTime> instant;
+    };
+    const std::vector<Case> cases{
+        {"2026-03-02", DateTime::utc(2026, 3, 2, 8)},
+        {" 2026-07-01 ", DateTime::utc(2026, 7, 1, 7)},
+        {"2026-03-02T10:30:00", DateTime::utc(2026, 3, 2, 18, 30)},
+        {"2026-03-01T12:00:00Z", DateTime::utc(2026, 3, 1, 12)},
+        {"2026-03-01T23:30:00-05:00", DateTime::utc(2026, 3, 2, 4, 30)},
+        {"", std::nullopt},
+        {"soon", std::nullopt},
+        {"2026-02-30", std::nullopt},
+    };
+    for (const char* zone : {"Asia/Tokyo", "Pacific/Kiritimati", "America/Los_Angeles", "UTC"}) {
+        const test::ScopedTimeZone scoped(zone);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " " + c.text);
+            const std::optional<DateTime> parsed = parseUsPacificDate(c.text);
+            EXPECT_EQ(parsed, c.instant);
+            if (parsed) {
+                EXPECT_TRUE(parsed->isUtc());
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -188,9 +188,9 @@ QCoro::Task<AppleFetchResult> AppStoreConnectClient::fetchEntities(std::string c
 QCoro::Task<AppleFetchResult> AppStoreConnectClient::fetchEntitiesOnce(std::string connectionId)
 {
     const Liveness::Token alive = liveness_.token();
-    const std::string token = co_await signedTokenForConnection(std::move(connectionId));
+    const OperationTokens tokens = co_await operationTokens(std::move(connectionId));
     alive.check();
-    co_return co_await catalogue_.fetchCatalogue(token);
+    co_return co_await catalogue_.fetchCatalogue(tokens.token());
 }
 
 bool AppStoreConnectClient::shouldRetryFetchEntitiesAfterReconnect(const std::exception_ptr& error)
@@ -254,8 +254,9 @@ QCoro::Task<std::vector<StorePrice>> AppStoreConnectClient::readCurrentPrices(Pr
             "fetchCurrentPrices: type=" + std::string(name(entity.type)) + " productId="
                 + reference.productId.value_or("") + " resourceId=" + reference.resourceId.value_or(""));
     const Liveness::Token alive = liveness_.token();
-    const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
+    const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
     alive.check();
+    const std::string& token = tokens.token();
     const std::string bundleId = appleBundleId(entity.id);
     if (failures == AppleReadFailures::propagate) {
         co_return co_await currentPrices_.fetchPricesOfKindOrFail(std::move(entity), bundleId, token, reference);
@@ -272,8 +273,9 @@ AppStoreConnectClient::fetchUpcomingPriceChanges(PricingEntity entity)
     }
     const EntityReference reference = *found;
     const Liveness::Token alive = liveness_.token();
-    const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
+    const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
     alive.check();
+    const std::string& token = tokens.token();
     const std::string bundleId = appleBundleId(entity.id);
     co_return co_await scheduledChanges_.fetchUpcomingOfKind(std::move(entity), bundleId, token, reference);
 }
@@ -287,8 +289,9 @@ AppStoreConnectClient::revertUpcomingPriceChanges(PricingEntity entity, std::set
     }
     const EntityReference reference = *found;
     const Liveness::Token alive = liveness_.token();
-    const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
+    const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
     alive.check();
+    const std::string& token = tokens.token();
     const std::string bundleId = appleBundleId(entity.id);
     co_return co_await scheduledChanges_.revertOfKind(std::move(entity), bundleId, token, reference,
                                                       std::move(territories));
@@ -304,8 +307,9 @@ QCoro::Task<std::vector<AppleIntroductoryOffer>> AppStoreConnectClient::fetchInt
         co_return std::vector<AppleIntroductoryOffer>{};
     }
     const Liveness::Token alive = liveness_.token();
-    const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
+    const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
     alive.check();
+    const std::string& token = tokens.token();
     const std::optional<std::string> subscriptionId
         = co_await resolver_.resolveSubscriptionId(entity, token, reference);
     alive.check();
@@ -329,8 +333,9 @@ AppStoreConnectClient::updateIntroductoryOffers(AppleIntroductoryOfferConfigurat
     }
     const EntityReference reference = parseEntityReference(entity);
     const Liveness::Token alive = liveness_.token();
-    const std::string token = co_await signedTokenForConnection(entity.connectionId.value_or(""));
+    const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
     alive.check();
+    const std::string& token = tokens.token();
     const std::optional<std::string> subscriptionId
         = co_await resolver_.resolveSubscriptionId(entity, token, reference);
     alive.check();
@@ -361,11 +366,9 @@ AppStoreConnectClient::fetchSubscriptionPlanAvailabilities(PricingEntity entity)
     }
     const EntityReference reference = parseEntityReference(entity);
     const Liveness::Token alive = liveness_.token();
-    const std::shared_ptr<AppleTokenSource> tokens
-        = co_await tokenSourceForConnection(entity.connectionId.value_or(""));
+    const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
     alive.check();
-    const AppleTransport::TokenSourceRegistration registration = transport_.registerTokenSource(tokens);
-    const std::string token = tokens->firstToken();
+    const std::string& token = tokens.token();
     const std::optional<std::string> subscriptionId
         = co_await resolver_.resolveSubscriptionId(entity, token, reference);
     alive.check();
@@ -446,14 +449,6 @@ std::string AppStoreConnectClient::signToken(const Clock& clock, std::string_vie
     return compactJwsEs256(header, claims, key);
 }
 
-QCoro::Task<std::string> AppStoreConnectClient::signedTokenForConnection(std::string connectionId)
-{
-    const Liveness::Token alive = liveness_.token();
-    const AppleCredentials credentials = co_await loadCredentials(std::move(connectionId));
-    alive.check();
-    co_return generateJwt(credentials.issuerId, credentials.keyId, credentials.privateKey);
-}
-
 QCoro::Task<std::shared_ptr<AppleTokenSource>> AppStoreConnectClient::tokenSourceForConnection(std::string connectionId)
 {
     const Liveness::Token alive = liveness_.token();
@@ -463,6 +458,15 @@ QCoro::Task<std::shared_ptr<AppleTokenSource>> AppStoreConnectClient::tokenSourc
     co_return std::make_shared<AppleTokenSource>(clock, [&clock, credentials] {
         return signToken(clock, credentials.issuerId, credentials.keyId, credentials.privateKey);
     });
+}
+
+QCoro::Task<AppStoreConnectClient::OperationTokens> AppStoreConnectClient::operationTokens(std::string connectionId)
+{
+    const Liveness::Token alive = liveness_.token();
+    std::shared_ptr<AppleTokenSource> source = co_await tokenSourceForConnection(std::move(connectionId));
+    alive.check();
+    AppleTransport::TokenSourceRegistration registration = transport_.registerTokenSource(source);
+    co_return OperationTokens{.source = std::move(source), .registration = std::move(registration)};
 }
 
 std::string AppStoreConnectClient::normalizePem(std::string_view text)

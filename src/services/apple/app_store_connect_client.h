@@ -39,8 +39,9 @@ class SecureTokenStore;
 class Sleeper;
 
 // The one client of the App Store Connect API. Every public operation loads its connection's
-// credentials afresh, signs one ES256 token and sends all its requests through the transport
-// with that token; credentials and tokens are never cached.
+// credentials afresh and sends all its requests through the transport with the tokens of its own
+// AppleTokenSource, which signs anew before a token's ten minutes run out; credentials and tokens
+// are never kept beyond the operation.
 class AppStoreConnectClient : public AppleClient {
 public:
     // The dependencies are not owned and must outlive the client. `localAssets` gives the
@@ -116,12 +117,20 @@ public:
     // The same with any clock.
     [[nodiscard]] static std::string signToken(const Clock& clock, std::string_view issuerId, std::string_view keyId,
                                                std::string_view privateKey);
-    // The token of one operation: the connection's credentials (loadCredentials) signed afresh.
-    [[nodiscard]] QCoro::Task<std::string> signedTokenForConnection(std::string connectionId);
-    // The tokens of one long operation: the connection's credentials signed afresh whenever the
+    // The tokens of one operation: the connection's credentials signed afresh whenever the
     // token nears its end or the API answers 401 (once). Register it with the transport for the
     // operation's length and pass its first token.
     [[nodiscard]] QCoro::Task<std::shared_ptr<AppleTokenSource>> tokenSourceForConnection(std::string connectionId);
+    // The token source of one operation, registered with the transport for as long as this lives.
+    struct OperationTokens {
+        std::shared_ptr<AppleTokenSource> source;
+        AppleTransport::TokenSourceRegistration registration;
+
+        // The token to pass with every request; the transport sends the source's current one.
+        [[nodiscard]] const std::string& token() const { return source->firstToken(); }
+    };
+    // The connection's tokenSourceForConnection, registered with the transport.
+    [[nodiscard]] QCoro::Task<OperationTokens> operationTokens(std::string connectionId);
 
     // A pasted private key as a PEM document: line ends unified, the body between its own
     // boundaries (or the whole text, under PRIVATE KEY boundaries) stripped of white space and

@@ -217,7 +217,7 @@ bool AppleCatalogueSync::hasActivePaidAppPrice(const Json& manualPrices, const D
 
 bool AppleCatalogueSync::isAppPriceActive(const Json& attributes, const DateTime& now)
 {
-    const std::string today = calendarDateText(now.toUtc());
+    const std::string today = usPacificToday(now);
     const Json* start = presentValue(attributes, "startDate");
     if (const std::optional<std::string> startDate = start ? parseAppleDate(*start) : std::nullopt;
         startDate && *startDate > today) {

@@ -54,8 +54,8 @@ public:
     // catalogue takes from the subscription groups.
     [[nodiscard]] static std::optional<EntityType> mapInAppPurchaseType(std::string_view type);
 
-    // Whether an answer of an app's manual prices has an entry in effect today (UTC) at a price
-    // point priced above 0.
+    // Whether an answer of an app's manual prices has an entry in effect today (the US Pacific
+    // date, as App Store Connect judges) at a price point priced above 0.
     [[nodiscard]] static bool hasActivePaidAppPrice(const Json& manualPrices, const DateTime& now);
     // An entry starting after today is not in effect; one ending today still is.
     [[nodiscard]] static bool isAppPriceActive(const Json& attributes, const DateTime& now);

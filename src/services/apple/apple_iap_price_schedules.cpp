@@ -9,6 +9,7 @@
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
+#include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
 #include "services/apple/apple_log.h"
 #include "services/apple/json_api_members.h"
@@ -78,8 +79,7 @@ std::optional<DateTime> dateAttribute(const Json& attributes, std::string_view k
     if (value == nullptr || !value->is_string() || value->get_ref<const std::string&>().empty()) {
         return std::nullopt;
     }
-    const std::optional<DateTime> parsed = DateTime::parse(value->get_ref<const std::string&>());
-    return parsed ? std::optional<DateTime>(parsed->toUtc()) : std::nullopt;
+    return parseUsPacificDate(value->get_ref<const std::string&>());
 }
 
 // The first present value of the (object, key) pairs as upper-case trimmed text.

@@ -38,9 +38,7 @@ QueryParameters offersQuery()
 
 std::optional<DateTime> offerDate(const Json& attributes, std::string_view key)
 {
-    const std::string text = memberText(attributes, key);
-    const std::optional<DateTime> parsed = text.empty() ? std::nullopt : DateTime::parse(text);
-    return parsed ? std::optional<DateTime>(parsed->toUtc()) : std::nullopt;
+    return parseUsPacificDate(memberText(attributes, key));
 }
 
 std::string upperOr(const Json& attributes, std::string_view key, std::string fallback)
@@ -58,10 +56,10 @@ int score(const AppleIntroductoryOffer& offer, const DateTime& now)
     return !offer.endDate || offer.endDate->isAfter(now) ? 3 : 1;
 }
 
-// Local midnight of the date's own calendar day.
+// Midnight UTC of the date's own calendar day, so that the day never moves with the time zone.
 DateTime calendarDay(const DateTime& date)
 {
-    return DateTime::local(date.year(), date.month(), date.day());
+    return DateTime::utc(date.year(), date.month(), date.day());
 }
 
 struct Replacement {
@@ -181,7 +179,8 @@ AppleIntroductoryOffers::collapseIntroductoryOffersByTerritoryAndPlan(const std:
 AppleIntroductoryOfferConfiguration AppleIntroductoryOffers::normalizeIntroductoryOfferConfiguration(
     const AppleIntroductoryOfferConfiguration& configuration, const DateTime& now)
 {
-    const DateTime today = calendarDay(now.toLocal());
+    // App Store Connect's today, on the same footing as calendarDay.
+    const DateTime today = minimumFutureStartDateForBase(now).addDays(-1);
     AppleIntroductoryOfferConfiguration normalized = configuration;
     normalized.startDate
         = configuration.startDate ? std::optional<DateTime>(calendarDay(*configuration.startDate)) : std::nullopt;

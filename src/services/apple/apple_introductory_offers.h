@@ -50,7 +50,8 @@ public:
     // Every page of the subscription's offers with their price points and territories.
     [[nodiscard]] QCoro::Task<AppleCollectionResult> fetchIntroductoryOffersCollection(std::string token,
                                                                                        std::string subscriptionId);
-    // The readable offers of a collection, in its order.
+    // The readable offers of a collection, in its order; their dates are the instants their US
+    // Pacific days begin (parseUsPacificDate).
     [[nodiscard]] static std::vector<AppleIntroductoryOffer>
     parseIntroductoryOffers(const AppleCollectionResult& offers);
     // Active beats upcoming beats ended; among equals the later start.
@@ -59,8 +60,9 @@ public:
     [[nodiscard]] static std::vector<AppleIntroductoryOffer>
     collapseIntroductoryOffersByTerritoryAndPlan(const std::vector<AppleIntroductoryOffer>& offers,
                                                  const DateTime& now);
-    // Dates as local calendar days; a start before today and an end before today or not after
-    // the start are dropped; the plan type "MONTHLY" or "UPFRONT".
+    // Dates as their own calendar days (midnight UTC); a start before today and an end before
+    // today or not after the start are dropped, today being the US Pacific date that App Store
+    // Connect judges by; the plan type "MONTHLY" or "UPFRONT".
     [[nodiscard]] static AppleIntroductoryOfferConfiguration
     normalizeIntroductoryOfferConfiguration(const AppleIntroductoryOfferConfiguration& configuration,
                                             const DateTime& now);

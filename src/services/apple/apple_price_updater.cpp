@@ -60,11 +60,10 @@ ApplePriceUpdater::write(PricingEntity entity, ProgressCallback onProgress, bool
 {
     const Liveness::Token alive = liveness_.token();
     // A write slowed by rate limits or delete retries outlives one token: the source signs anew.
-    const std::shared_ptr<AppleTokenSource> tokens
-        = co_await client_.tokenSourceForConnection(entity.connectionId.value_or(""));
+    const AppStoreConnectClient::OperationTokens tokens
+        = co_await client_.operationTokens(entity.connectionId.value_or(""));
     alive.check();
-    const AppleTransport::TokenSourceRegistration registration = client_.transport().registerTokenSource(tokens);
-    std::string token = tokens->firstToken();
+    std::string token = tokens.token();
     switch (entity.type) {
     case EntityType::subscription:
         co_return co_await subscriptionWriter_.applySubscriptionPriceChanges(

@@ -49,13 +49,6 @@ std::set<std::string> normalizedTerritories(const std::set<std::string>& territo
     return codes;
 }
 
-// A start date as App Store Connect sends it: a bare date is local midnight.
-std::optional<DateTime> startInstant(const std::string& text)
-{
-    const std::optional<DateTime> parsed = text.empty() ? std::nullopt : DateTime::parse(text);
-    return parsed ? std::optional<DateTime>(parsed->toUtc()) : std::nullopt;
-}
-
 std::string stampOf(const DateTime& now)
 {
     return std::to_string(now.microsecondsSinceEpoch());
@@ -252,7 +245,7 @@ AppleScheduledPriceChanges::revertInAppPurchase(PricingEntity entity, std::strin
     std::vector<IapScheduledPrice> kept;
     std::vector<IapScheduledPrice> removed;
     for (const IapScheduledPrice& price : manual) {
-        const std::optional<DateTime> start = startInstant(price.startDate.value_or(""));
+        const std::optional<DateTime> start = parseUsPacificDate(price.startDate.value_or(""));
         const bool future = start && start->isAfter(now);
         const bool chosen = codes.empty() || codes.contains(toUpperAscii(price.territory));
         (future && chosen ? removed : kept).push_back(price);
@@ -321,7 +314,7 @@ std::vector<std::string> AppleScheduledPriceChanges::findFutureItemIds(const Inc
         if (id.empty() || start == nullptr) {
             continue;
         }
-        const std::optional<DateTime> instant = startInstant(trim(textOrNumber(*start).value_or("")));
+        const std::optional<DateTime> instant = parseUsPacificDate(textOrNumber(*start).value_or(""));
         if (!instant || !instant->isAfter(now)) {
             continue;
         }

@@ -28,7 +28,8 @@ class Clock;
 
 // The prices App Store Connect holds for a later date, read and reverted with a token the caller
 // signed. A scheduled change is a price whose start lies strictly after now; each call takes now
-// once. Zone-less dates (the bare dates App Store Connect sends) are local midnight.
+// once. Zone-less dates (the bare dates App Store Connect sends) are US Pacific calendar days
+// (parseUsPacificDate), whatever the machine's time zone.
 class AppleScheduledPriceChanges {
 public:
     // The dependencies are not owned and must outlive the reader.

@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "logic/apple_price_point_ids.h"
+#include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
 #include "services/apple/apple_log.h"
 #include "services/apple/apple_transport.h"
@@ -47,12 +48,7 @@ const Json* includedTerritory(const Json& relationships, const IncludedIndex& in
 
 std::optional<DateTime> startDateOf(const Json& attributes)
 {
-    const std::string text = trimmedText(attributes, "startDate");
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    const std::optional<DateTime> parsed = DateTime::parse(text);
-    return parsed ? std::optional<DateTime>(parsed->toUtc()) : std::nullopt;
+    return parseUsPacificDate(trimmedText(attributes, "startDate"));
 }
 
 std::string keyList(const Json& object)

@@ -14,8 +14,9 @@
 #include "services/apple/json_api_members.h"
 
 // Readers of App Store Connect subscription price documents: subscription prices with their
-// included price points and territories, and the price resources of a resolved subscription. Each takes "now" (UTC) once and judges every
-// candidate against it. A JSON value of an unexpected type where a text, list or object is read
+// included price points and territories, and the price resources of a resolved subscription. Each
+// takes "now" (UTC) once and judges every candidate against it; start dates are US Pacific
+// calendar days (parseUsPacificDate). A JSON value of an unexpected type where a text, list or object is read
 // throws TypeError; items without a usable price or territory are skipped.
 
 namespace ferrolin {

@@ -499,8 +499,8 @@ AppleSubscriptionPriceWriter::findFutureSubscriptionPriceIdsByTerritoryAndPlan(c
         const Json& attributes = objectOrEmpty(item, "attributes");
         const Json* startValue = firstPresent(attributes, {"startDate", "effectiveDate"});
         const std::optional<std::string> startText = startValue != nullptr ? textOrNumber(*startValue) : std::nullopt;
-        const std::optional<DateTime> startsAt = startText ? DateTime::parse(trim(*startText)) : std::nullopt;
-        if (!startsAt || !startsAt->toUtc().isAfter(now)) {
+        const std::optional<DateTime> startsAt = startText ? parseUsPacificDate(*startText) : std::nullopt;
+        if (!startsAt || !startsAt->isAfter(now)) {
             continue;
         }
         const std::optional<std::string> territory = extractTerritoryIso3FromItem(item, index);

@@ -66,8 +66,8 @@ public:
     applySubscriptionPriceChanges(PricingEntity entity, std::string token, ProgressCallback onProgress,
                                   bool preserveCurrentPrice, std::vector<TerritoryPricing> rows, DateTime startDate);
 
-    // The ids of the price items that start strictly after `now` (a start without a zone is
-    // local time), by territory and plan type. Throws TypeError when an item's "id" or
+    // The ids of the price items that start strictly after `now` (a start without a zone is a US
+    // Pacific calendar day or time, parseUsPacificDate), by territory and plan type. Throws TypeError when an item's "id" or
     // "attributes" has the wrong JSON type.
     [[nodiscard]] static FuturePriceIds findFutureSubscriptionPriceIdsByTerritoryAndPlan(const IncludedIndex& index,
                                                                                          const std::vector<Json>& items,

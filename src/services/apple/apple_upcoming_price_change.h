@@ -13,7 +13,7 @@ struct AppleUpcomingPriceChange {
     std::string currencyCode{};
     std::optional<double> currentPrice{};  // none when no price is in effect now
     double newPrice = 0.0;
-    DateTime effectiveDate{};  // UTC
+    DateTime effectiveDate{};  // UTC: the instant its US Pacific start day begins
 
     bool operator==(const AppleUpcomingPriceChange&) const = default;
 };

@@ -374,8 +374,10 @@ TEST(AppleCatalogueSync, AnAuthorizationFailureReconnectsOnceFromStoredCredentia
     const HttpResponse unauthorized = FakeAppStoreConnect::errorResponse(
         401, "NOT_AUTHORIZED", "Authentication credentials are missing or invalid.",
         "Provide a properly configured and signed bearer token, and make sure that it has not expired.");
-    f.h.server.enqueue("GET", "/v1/apps", unauthorized);
-    f.h.server.enqueue("GET", "/v1/apps", unauthorized);
+    // Each attempt's token source signs anew once after a 401; the key itself is refused.
+    for (int i = 0; i < 4; ++i) {
+        f.h.server.enqueue("GET", "/v1/apps", unauthorized);
+    }
 
     EXPECT_THROW((void)f.fetch(), AppleApiException);
 
@@ -386,7 +388,7 @@ TEST(AppleCatalogueSync, AnAuthorizationFailureReconnectsOnceFromStoredCredentia
               (std::vector<std::string>{key("key_id"), key("issuer_id"), key("private_key"), "apple_key_id",
                                         "apple_issuer_id", "apple_private_key"}));
     EXPECT_EQ(f.h.tokenStore.values().at("apple_key_id"), AppleClientHarness::kKeyId);
-    EXPECT_EQ(f.h.server.requestCount("GET", "/v1/apps"), 2);
+    EXPECT_EQ(f.h.server.requestCount("GET", "/v1/apps"), 4);
     EXPECT_EQ(f.linesStartingWith("ASC fetchEntities failed with a reconnectable auth/agreement error for connection "
                                   "conn-1. Reconnecting from stored credentials and retrying once.")
                   .size(),
@@ -429,10 +431,11 @@ TEST(AppleCatalogueSync, FailuresThatCannotReconnectReachTheCallerAtOnce)
         std::string connectionId;
         int status;
         std::string code;
+        int requests;  // a 401 is sent once more with a new signature
     };
     const std::vector<Case> cases{
-        {"a 403 naming no agreement", kConnectionId, 403, "FORBIDDEN_ERROR"},
-        {"a blank connection id", "   ", 401, "NOT_AUTHORIZED"},
+        {"a 403 naming no agreement", kConnectionId, 403, "FORBIDDEN_ERROR", 1},
+        {"a blank connection id", "   ", 401, "NOT_AUTHORIZED", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,11 +445,14 @@ TEST(AppleCatalogueSync, FailuresThatCannotReconnectReachTheCallerAtOnce)
                                f.h.tokenStore.values().at(SecureTokenStore::connectionTokenKey(
                                    kConnectionId, std::string(legacy).substr(6), StorePlatform::apple)));
         }
-        f.h.server.enqueue("GET", "/v1/apps", FakeAppStoreConnect::errorResponse(c.status, c.code, "Refused", "No."));
+        for (int i = 0; i < c.requests; ++i) {
+            f.h.server.enqueue("GET", "/v1/apps",
+                               FakeAppStoreConnect::errorResponse(c.status, c.code, "Refused", "No."));
+        }
 
         EXPECT_THROW((void)waitFor(f.h.client.fetchEntities(c.connectionId)), AppleApiException);
         EXPECT_TRUE(f.h.tokenStore.savedKeys().empty());
-        EXPECT_EQ(f.h.server.requestCount("GET", "/v1/apps"), 1);
+        EXPECT_EQ(f.h.server.requestCount("GET", "/v1/apps"), c.requests);
     }
 }
 

@@ -10,10 +10,12 @@
 #include "fakes/apple_client_harness.h"
 #include "fakes/fake_asc_products.h"
 #include "fakes/fake_in_app_purchase_prices.h"
+#include "fakes/fake_subscription_prices.h"
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "models/pricing_entity.h"
+#include "support/scoped_time_zone.h"
 
 namespace ferrolin {
 namespace {
@@ -249,6 +251,21 @@ TEST(AppleCurrentPrices, SubscriptionsTakeTheirPriceListElseEndEmpty)
         EXPECT_EQ(f.h.server.requestCount("GET", std::string("/v1/subscriptions/") + kSubscriptionId + "/pricePoints"),
                   0);
     }
+}
+
+TEST(AppleCurrentPrices, APriceOfTomorrowInCaliforniaIsNotCurrentInTokyo)
+{
+    // At 20:00 UTC Tokyo is on 2026-03-02 and California still on 2026-03-01, the day App Store
+    // Connect goes by.
+    const test::ScopedTimeZone zone("Asia/Tokyo");
+    CurrentPricesFixture f;
+    f.h.clock.set(DateTime::utc(2026, 3, 1, 20));
+    FakeSubscriptionPrices store{f.h.server, kSubscriptionId};
+    store.addPrice("usa-now", "USA", "UPFRONT", 9.99, "2025-01-01");
+    store.addPrice("usa-0302", "USA", "UPFRONT", 12.99, "2026-03-02");
+
+    EXPECT_EQ(f.read(appleEntity(EntityType::subscription, kSubscriptionId)),
+              (std::vector<StorePrice>{price("USA", "EUR", 9.99)}));
 }
 
 }  // namespace

@@ -50,7 +50,6 @@ AppleIntroductoryOfferConfiguration freeWeek(const std::string& planType)
 }
 
 struct OffersFixture {
-    test::ScopedTimeZone zone{"UTC"};
     ApplePriceWritingHarness h;  // now is 2026-03-01 12:00 UTC
     FakeSubscriptionPrices store{h.server, kSubscriptionId};
     PricingEntity entity = test::appleProduct(EntityType::subscription, kSubscriptionId, kConnectionId);
@@ -95,7 +94,6 @@ TEST(AppleIntroductoryOffers, EachTerritoryAndPlanShowsItsPreferredOffer)
 
 TEST(AppleIntroductoryOffers, TheCreateBodySendsOnlyDatesStillAhead)
 {
-    test::ScopedTimeZone zone{"UTC"};
     const DateTime now = DateTime::utc(2026, 3, 1, 12);
     struct Case {
         std::string name;
@@ -125,6 +123,38 @@ TEST(AppleIntroductoryOffers, TheCreateBodySendsOnlyDatesStillAhead)
                         R"("subscriptionPricePoint":{"data":{"type":"subscriptionPricePoints","id":"pp"}},)"
                         R"("territory":{"data":{"type":"territories","id":"USA"}}}}})");
     }
+}
+
+TEST(AppleIntroductoryOffers, TodayIsTheCaliforniaDayInTokyo)
+{
+    // At 20:00 UTC Tokyo is on 2026-03-02, while App Store Connect, in California, is on 2026-03-01.
+    const test::ScopedTimeZone zone("Asia/Tokyo");
+    const DateTime now = DateTime::utc(2026, 3, 1, 20);
+    AppleIntroductoryOfferConfiguration configuration = freeWeek("UPFRONT");
+    configuration.startDate = DateTime::utc(2026, 3, 1);
+    configuration.endDate = DateTime::utc(2026, 3, 1);
+
+    const AppleIntroductoryOfferConfiguration normalized
+        = AppleIntroductoryOffers::normalizeIntroductoryOfferConfiguration(configuration, now);
+
+    EXPECT_EQ(normalized.startDate, DateTime::utc(2026, 3, 1));
+    EXPECT_EQ(normalized.endDate, std::nullopt);  // not after the start
+}
+
+TEST(AppleIntroductoryOffers, AnOfferOfTheWantedCaliforniaDaysIsLeftAloneInTokyo)
+{
+    const test::ScopedTimeZone zone("Asia/Tokyo");
+    OffersFixture f;
+    f.h.clock.set(DateTime::utc(2026, 3, 1, 20));
+    f.store.addPlanAvailability("UPFRONT", {"USA"});
+    f.store.addIntroductoryOffer("usa", "USA", point("USA", "10001"), 0.0,
+                                 offerAttributes("UPFRONT", "2026-03-05", "2026-04-05"));
+    AppleIntroductoryOfferConfiguration configuration = freeWeek("UPFRONT");
+    configuration.startDate = DateTime::utc(2026, 3, 5);
+    configuration.endDate = DateTime::utc(2026, 4, 5);
+
+    EXPECT_EQ(f.update(configuration, {{"USA", point("USA", "10001")}}).updatedCount, 0);
+    EXPECT_TRUE(f.store.writes().empty());
 }
 
 TEST(AppleIntroductoryOffers, NothingChangesWhenThePlanDoesNotSellWhereAsked)

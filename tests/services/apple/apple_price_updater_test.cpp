@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "data/local_assets/local_asset_repository.h"
+#include "fakes/apple_long_run_harness.h"
 #include "fakes/apple_price_writing_harness.h"
 #include "fakes/fake_in_app_purchase_prices.h"
 #include "fakes/fake_subscription_prices.h"
@@ -193,23 +194,6 @@ TEST(ApplePriceUpdater, AClientWithoutPriceWritingRefusesToWrite)
         StateError);
 }
 
-// Moves the clock by every wait, so that a write's rate-limit waits pass in virtual time.
-class ClockMovingSleeper : public Sleeper {
-public:
-    explicit ClockMovingSleeper(FixedClock& clock)
-        : clock_(clock)
-    { }
-    QCoro::Task<> sleep(std::chrono::milliseconds delay) override
-    {
-        clock_.advanceSeconds(std::chrono::duration_cast<std::chrono::seconds>(delay).count());
-        co_await inner_.sleep(delay);
-    }
-
-private:
-    FixedClock& clock_;
-    VirtualSleeper inner_;
-};
-
 // App Store Connect that, like the real one, refuses a token past its "exp" with 401, and
 // notes how long each accepted token had left.
 class ExpiringTokenServer : public HttpClient {
@@ -249,32 +233,14 @@ private:
 };
 
 // A subscription write in FRA and USA against the fake server through ExpiringTokenServer.
-struct LongWrite {
-    static constexpr const char* kKeyId = "2X9R4HXF34";
-    static constexpr const char* kIssuerId = "57246542-96fe-1a63-e053-0824d011072a";
-
-    FixedClock clock{DateTime::utc(2026, 3, 1, 12)};
-    VirtualSleeper serverSleeper;
-    FakeAppStoreConnect server{serverSleeper};
+struct LongWrite : AppleLongRunHarness {
     ExpiringTokenServer http{server, clock};
-    ClockMovingSleeper clientSleeper{clock};
-    RecordingErrorLogger errorLogger;
-    InMemorySecureTokenStore tokenStore;
-    TestEcKey key = TestEcKey::generateP256();
-    MemoryAssetBundle assets;
-    LocalAssetRepository localAssets{assets};
-    RecordingQuentraService quentra;
     AppStoreConnectClient client{tokenStore, http, clientSleeper, errorLogger, clock, localAssets, assets, quentra};
     FakeSubscriptionPrices subscription{server, kProductId};
 
     LongWrite()
+        : AppleLongRunHarness(kConnectionId)
     {
-        server.addApiKey(kKeyId, kIssuerId, key.publicPem);
-        tokenStore.put(SecureTokenStore::connectionTokenKey(kConnectionId, "key_id", StorePlatform::apple), kKeyId);
-        tokenStore.put(SecureTokenStore::connectionTokenKey(kConnectionId, "issuer_id", StorePlatform::apple),
-                       kIssuerId);
-        tokenStore.put(SecureTokenStore::connectionTokenKey(kConnectionId, "private_key", StorePlatform::apple),
-                       key.privatePem);
         assets.put(
             AppleStaticPricePoints::kAssetKey,
             staticPricePointAsset({{"FRA", standardSubscriptionLadder()}, {"USA", standardSubscriptionLadder()}}));

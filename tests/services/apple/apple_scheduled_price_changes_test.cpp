@@ -43,9 +43,8 @@ AppleUpcomingPriceChange change(const std::string& territory, const std::string&
                                     .effectiveDate = at};
 }
 
-// Bare dates are local midnight; Los Angeles keeps that visible (UTC-7 in summer, UTC-8 in winter).
+// Bare dates are US Pacific days, which begin at 07:00 UTC in summer and 08:00 UTC in winter.
 struct ScheduledFixture {
-    test::ScopedTimeZone zone{"America/Los_Angeles"};
     AppleClientHarness h;  // now is 2026-03-01 12:00 UTC
 
     ScheduledFixture() { h.storeConnectionCredentials(kConnectionId); }
@@ -94,7 +93,6 @@ TEST(AppleScheduledPriceChanges, InAppPurchasesReportTheLatestFutureEntryAndNeve
 
 TEST(AppleScheduledPriceChanges, FutureItemsStartStrictlyAfterNowInTheChosenTerritories)
 {
-    test::ScopedTimeZone zone{"America/Los_Angeles"};
     const DateTime now = DateTime::utc(2026, 3, 1, 12);
     const auto item = [](const std::string& id, const std::string& territory, const Json& start) {
         Json attributes = Json::object();
@@ -130,6 +128,42 @@ TEST(AppleScheduledPriceChanges, FutureItemsStartStrictlyAfterNowInTheChosenTerr
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AppleScheduledPriceChanges::findFutureItemIds({}, items, now, c.territories), c.expected);
     }
+}
+
+// Tokyo is already on 2026-03-02 at 20:00 UTC, California still on 2026-03-01: a price dated
+// 2026-03-02 is still to come, as App Store Connect judges it.
+struct TokyoEveningFixture : ScheduledFixture {
+    test::ScopedTimeZone zone{"Asia/Tokyo"};
+    FakeSubscriptionPrices store{h.server, kSubscriptionId};
+
+    TokyoEveningFixture()
+    {
+        h.clock.set(DateTime::utc(2026, 3, 1, 20));
+        store.addPrice("usa-now", "USA", "UPFRONT", 9.99, "2025-01-01");
+        store.addPrice("usa-0302", "USA", "UPFRONT", 12.99, "2026-03-02");
+    }
+};
+
+TEST(AppleScheduledPriceChanges, APriceOfTomorrowInCaliforniaIsUpcomingInTokyo)
+{
+    TokyoEveningFixture f;
+
+    EXPECT_EQ(waitFor(f.h.client.fetchUpcomingPriceChanges(appleEntity(EntityType::subscription, kSubscriptionId))),
+              (std::vector<AppleUpcomingPriceChange>{
+                  change("USA", "EUR", 9.99, 12.99, DateTime::utc(2026, 3, 2, 8)),
+              }));
+}
+
+TEST(AppleScheduledPriceChanges, APriceOfTomorrowInCaliforniaIsRevertedInTokyo)
+{
+    TokyoEveningFixture f;
+
+    EXPECT_EQ(
+        waitFor(f.h.client.revertUpcomingPriceChanges(appleEntity(EntityType::subscription, kSubscriptionId), {"USA"})),
+        (AppleRevertUpcomingPriceChangesResult{.deletedCount = 1, .skippedCount = 0}));
+    ASSERT_EQ(f.store.writes().size(), 1u);
+    EXPECT_EQ(f.store.writes()[0].method, "DELETE");
+    EXPECT_EQ(f.store.writes()[0].target, "usa-0302");
 }
 
 TEST(AppleScheduledPriceChanges, SubscriptionRevertsDeleteFuturePricesOfEveryPlan)

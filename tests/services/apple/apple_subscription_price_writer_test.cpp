@@ -22,6 +22,7 @@
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_static_price_points.h"
+#include "support/scoped_time_zone.h"
 
 namespace ferrolin {
 namespace {
@@ -235,6 +236,29 @@ TEST_F(AppleSubscriptionPriceWriterTest, BodyCarriesPreserveCurrentPriceOnlyWhen
         EXPECT_EQ(compactText(rig_.store.postedBodies().back()),
                   prefix + (preserve ? R"(,"preserveCurrentPrice":true)" : "") + suffix);
     }
+}
+
+TEST(AppleSubscriptionPriceWriter, APriceOfTheSameCaliforniaDayIsReplacedInTokyo)
+{
+    // At 20:00 UTC Tokyo is on 2026-03-02 while App Store Connect, in California, is on
+    // 2026-03-01: a price dated 2026-03-02 is still to come and gives way to the new one.
+    const test::ScopedTimeZone zone("Asia/Tokyo");
+    WriterRig rig;
+    rig.harness.clock.set(DateTime::utc(2026, 3, 1, 20));
+    rig.addTerritories({"USA"}, false);
+    rig.store.addPrice("usa-0302", "USA", "UPFRONT", 6.99, "2026-03-02");
+
+    const WriteResult result = rig.write({row("USA", 4.99, 5.99)}, false, DateTime::utc(2026, 3, 2));
+
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.outcomes, std::vector<TerritoryWriteOutcome>{written("USA")});
+    std::vector<std::string> writes;
+    for (const FakeSubscriptionPrices::Write& write : rig.store.writes()) {
+        writes.push_back(write.method + " " + write.target);
+    }
+    std::ranges::sort(writes);
+    EXPECT_EQ(writes, (std::vector<std::string>{"DELETE usa-0302", "POST USA"}));
+    EXPECT_EQ(rig.sentStartDates(), std::vector<std::string>{"2026-03-02"});
 }
 
 TEST(AppleSubscriptionPriceWriter, RetriesOnceWithTheEarliestDateTheStoreNames)

@@ -1,5 +1,6 @@
 #include "fakes/fake_app_store_connect.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,39 @@ TEST(FakeAppStoreConnect, RefusesRequestsAsAppStoreConnectDoes)
         EXPECT_EQ(error.at("status"), std::to_string(c.status));
         EXPECT_EQ(error.at("detail"), c.detail);
     }
+}
+
+// A token's signature is checked once, its expiry on every request: a token the server has
+// accepted before is refused from its "exp" on.
+TEST(FakeAppStoreConnect, RefusesATokenItAcceptedOnceItsTimeRunsOut)
+{
+    AppleClientHarness h;
+    const std::string token = h.token();  // signed at 12:00:00 for ten minutes
+    const auto status = [&h](const std::string& bearer) {
+        const HttpRequest request{.method = "GET",
+                                  .url = h.server.baseUrl() + "/v1/apps?limit=1",
+                                  .headers = {{"Authorization", "Bearer " + bearer}},
+                                  .body = "",
+                                  .timeout = std::chrono::seconds(45)};
+        return waitFor(h.server.send(request)).status;
+    };
+    struct Step {
+        std::string name;
+        std::int64_t secondsLater;
+        int status;
+    };
+    const std::vector<Step> steps{
+        {"when signed", 0, 200},
+        {"a second before it expires", 599, 200},
+        {"at its expiry", 1, 401},
+        {"after it", 60, 401},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        h.clock.advanceSeconds(step.secondsLater);
+        EXPECT_EQ(status(token), step.status);
+    }
+    EXPECT_EQ(status(h.token()), 200);  // one signed now
 }
 
 }  // namespace

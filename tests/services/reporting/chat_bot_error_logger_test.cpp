@@ -199,6 +199,8 @@ TEST(ChatBotErrorLoggerFault, RateLimitPausesStayWithinADay)
 
 TEST(ChatBotErrorLogger, AReportTheBotApiCannotParseIsSentAsPlainText)
 {
+    // Reports give the time of the machine's zone.
+    const test::ScopedTimeZone zone("Asia/Tokyo");
     Harness h;
     waitFor(h.logger.logError("Unexpected ` in JSON", "at parse (#3)", "Google Play - Fetch Subscriptions Failed",
                               {{"Package", "com.example.app"}}, ErrorCategory::api, ErrorSeverity::warning));
@@ -210,7 +212,7 @@ TEST(ChatBotErrorLogger, AReportTheBotApiCannotParseIsSentAsPlainText)
                                            .text = "⚠️ Ferrolin - WARNING\n"
                                                    "\n"
                                                    "Category: 🔌 API\n"
-                                                   "Time: 2024-03-05 05:07:09\n"
+                                                   "Time: 2024-03-05 14:07:09\n"
                                                    "Context: Google Play - Fetch Subscriptions "
                                                    "Failed\n"
                                                    "\n"
