@@ -9,6 +9,7 @@
 #include "fakes/manual_sleeper.h"
 #include "services/preferences_service.h"
 #include "services/support/in_memory_key_value_store.h"
+#include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/home_navigation.h"
 #include "state/state_test_support.h"
@@ -127,6 +128,9 @@ TEST_F(HomeShellResizeTest, FaultTitlesKeepTheThemeTheToggleChoseAcrossEveryBrea
 {
     show(1300);
     shown<QAbstractButton>(QStringLiteral("workspace-theme-toggle"))->click();
+    test::runOneTurn();
+    // The toggle stores the choice; the root view applies the stored mode, as here.
+    AppTheme::instance().setMode(scope_->appPreferencesProvider().state().requireValue().themeMode);
     test::runOneTurn();
     ASSERT_EQ(AppTheme::instance().brightness(), AppBrightness::dark);
     const AppColorTokens& tokens = AppTheme::instance().appColors();
