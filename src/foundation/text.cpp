@@ -175,4 +175,22 @@ std::string removeWhitespace(std::string_view text)
     return result;
 }
 
+std::string safeFileNamePart(std::string_view text)
+{
+    std::string part;
+    bool inRun = false;
+    for (const char character : text) {
+        const bool kept = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z')
+            || (character >= '0' && character <= '9') || character == '.' || character == '_' || character == '-';
+        if (kept) {
+            part += character;
+            inRun = false;
+        } else if (!inRun) {
+            part += '_';
+            inRun = true;
+        }
+    }
+    return part;
+}
+
 }  // namespace ferrolin

@@ -1,0 +1,84 @@
+#include "logic/pricing_editor/google_price_cell.h"
+
+#include <cmath>
+
+#include "foundation/number_text.h"
+#include "foundation/text.h"
+#include "logic/pricing_editor/standard_territory_rows.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr double kPriceTolerance = 1e-6;
+
+}  // namespace
+
+GoogleSuggestionRequest googleSuggestionRequest(const GooglePriceCellInputs& inputs)
+{
+    GoogleSuggestionRequest request;
+    const TerritoryPricing* row
+        = inputs.includeComputedPrices ? computationRowFor(inputs.computation, toUpperAscii(inputs.iso3)) : nullptr;
+    if (row && row->newPricePoint) {
+        request.amount = row->newPricePoint->customerPrice;
+    }
+    request.rowCurrency = row ? upperTrimmed(row->currencyCode) : inputs.storePrice.currencyCode;
+    request.storeCurrency = upperTrimmed(inputs.storePrice.currencyCode);
+    request.conversionNeeded = request.amount && !request.rowCurrency.empty() && !request.storeCurrency.empty()
+        && request.rowCurrency != request.storeCurrency;
+    return request;
+}
+
+GooglePriceCell deriveGooglePriceCell(const GooglePriceCellInputs& inputs, std::optional<double> convertedSuggestion)
+{
+    const GoogleSuggestionRequest request = googleSuggestionRequest(inputs);
+    GooglePriceCell cell;
+    cell.currentPrice = inputs.storePrice.amount;
+    cell.suggestion = request.conversionNeeded ? convertedSuggestion : request.amount;
+    if (const auto typed = inputs.manualOverrides.find(inputs.iso3); typed != inputs.manualOverrides.end()) {
+        cell.typedPrice = parseDouble(typed->second);
+    }
+    const std::optional<double> chosen = cell.typedPrice ? cell.typedPrice : cell.suggestion;
+    cell.newPrice = chosen.value_or(cell.currentPrice);
+    cell.changed = chosen && std::abs(*chosen - cell.currentPrice) > kPriceTolerance;
+    return cell;
+}
+
+std::string googlePriceDialogStartText(const GooglePriceCell& cell)
+{
+    return fixedNumberText(cell.typedPrice.value_or(cell.suggestion.value_or(cell.currentPrice)), 2);
+}
+
+std::optional<double> parseGooglePriceInput(std::string_view text)
+{
+    const std::optional<double> value = parseDouble(text);
+    if (!value || !(*value > 0.0)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string googlePriceOverrideText(double price)
+{
+    return numberText(price);
+}
+
+std::optional<double> convertCurrencyAmount(double amount, std::string_view fromCurrency, std::string_view toCurrency,
+                                            const std::map<std::string, double>& ratesOfFrom)
+{
+    const std::string from = upperTrimmed(fromCurrency);
+    const std::string to = upperTrimmed(toCurrency);
+    if (from.empty() || to.empty()) {
+        return std::nullopt;
+    }
+    if (from == to) {
+        return amount;
+    }
+    const auto rate = ratesOfFrom.find(to);
+    if (rate == ratesOfFrom.end()) {
+        return std::nullopt;
+    }
+    return amount * rate->second;
+}
+
+}  // namespace ferrolin

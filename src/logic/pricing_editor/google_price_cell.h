@@ -1,0 +1,66 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "models/pricing_models.h"
+#include "models/store_price.h"
+
+// The price cell of a Google Play territory: it suggests the computed price in the store's own
+// currency and edits a typed price in a dialog.
+
+namespace ferrolin {
+
+struct GooglePriceCellInputs {
+    StorePrice storePrice{};
+    std::string iso3{};
+    bool includeComputedPrices = false;
+    std::optional<PricingComputation> computation{};
+    // ISO3 → typed price as text.
+    std::map<std::string, std::string> manualOverrides{};
+};
+
+// The computed suggestion before any conversion, and whether it must be converted into the
+// store currency first. The caller converts once per (amount, row currency, store currency).
+struct GoogleSuggestionRequest {
+    std::optional<double> amount{};  // in the row currency
+    std::string rowCurrency{};       // upper-cased; the store price's own when there is no row
+    std::string storeCurrency{};     // upper-cased
+    bool conversionNeeded = false;
+
+    bool operator==(const GoogleSuggestionRequest&) const = default;
+};
+
+[[nodiscard]] GoogleSuggestionRequest googleSuggestionRequest(const GooglePriceCellInputs& inputs);
+
+struct GooglePriceCell {
+    double currentPrice = 0.0;
+    std::optional<double> suggestion{};  // in the store currency
+    std::optional<double> typedPrice{};
+    double newPrice = 0.0;  // typed, else suggested, else current
+    bool changed = false;
+
+    bool operator==(const GooglePriceCell&) const = default;
+};
+
+// The cell's values. `convertedSuggestion` is read only when the request needs a conversion:
+// none while it is pending or when it failed, which leaves the cell without a suggestion.
+[[nodiscard]] GooglePriceCell deriveGooglePriceCell(const GooglePriceCellInputs& inputs,
+                                                    std::optional<double> convertedSuggestion);
+
+// The price dialog: its input starts at the typed, else suggested, else current price to 2
+// decimals; "apply" takes only a number above 0; the override keeps the number's shortest text
+// (a suggestion unrounded).
+[[nodiscard]] std::string googlePriceDialogStartText(const GooglePriceCell& cell);
+[[nodiscard]] std::optional<double> parseGooglePriceInput(std::string_view text);
+[[nodiscard]] std::string googlePriceOverrideText(double price);
+
+// An amount in another currency with the rates of `fromCurrency` (currency → units per unit of
+// it): equal codes give the amount itself; a blank code or a missing rate gives none.
+[[nodiscard]] std::optional<double> convertCurrencyAmount(double amount, std::string_view fromCurrency,
+                                                          std::string_view toCurrency,
+                                                          const std::map<std::string, double>& ratesOfFrom);
+
+}  // namespace ferrolin

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logic/message_translator.h"
+#include "models/custom_strategy.h"
+#include "models/pricing_entity.h"
+#include "models/pricing_explanation.h"
+#include "models/user_text.h"
+
+// Small texts that the editor's sections, the explanation sheet and the change-history screens
+// share. Every function that needs words takes the translator of the current locale.
+
+namespace ferrolin {
+
+struct AppleIntroductoryOfferConfiguration;
+
+// The key of a data completeness: complete, partial, limited.
+[[nodiscard]] std::string completenessLabelKey(DataCompleteness completeness);
+
+// Exactly two decimals, no grouping, no currency: 9.9 → "9.90".
+[[nodiscard]] std::string formatPlainPrice(double amount);
+
+// The label of a strategy key: the built-in index names, a custom strategy's name (its key when
+// the strategy is gone), any other key as it is.
+[[nodiscard]] std::string strategyLabelForKey(std::string_view strategyKey,
+                                              const std::vector<CustomStrategy>& customStrategies,
+                                              const MessageTranslator& translate);
+
+// The store's product id, trimmed, else the last "|"-separated part of the entity id.
+[[nodiscard]] std::string productIdFromEntity(const PricingEntity& entity);
+
+// The direction word of a price change from the translated "pricing.price_change_indicator",
+// which may hold a choice template ${isIncrease ? 'up' : 'down'} followed by more words.
+[[nodiscard]] std::string priceChangeIndicatorLabel(std::string_view translatedTemplate, bool isIncrease,
+                                                    const MessageTranslator& translate);
+
+// Introductory-offer codes to their keys (codes compared trimmed and upper-cased); an unknown
+// mode or duration comes back as given. Every plan but "MONTHLY" is the annual upfront plan.
+[[nodiscard]] std::string introOfferModeLabel(std::string_view mode, const MessageTranslator& translate);
+[[nodiscard]] std::string introOfferDurationLabel(std::string_view duration, const MessageTranslator& translate);
+[[nodiscard]] std::string introTargetPlanLabel(std::string_view planType, const MessageTranslator& translate);
+[[nodiscard]] std::string introOfferSummaryLine(std::string_view planType, std::string_view mode,
+                                                std::string_view duration, int periods,
+                                                const MessageTranslator& translate);
+
+// The explanation sheet of one territory's computed price, translated.
+struct ExplanationStep {
+    std::string label{};
+    std::string value{};
+
+    bool operator==(const ExplanationStep&) const = default;
+};
+
+struct ExplanationSheet {
+    std::string title{};
+    std::string summary{};
+    std::string completenessLabel{};
+    bool complete = false;                 // the badge's tone
+    std::vector<ExplanationStep> steps{};  // six, numbered from 1
+    std::string dataYearCaption{};
+
+    bool operator==(const ExplanationSheet&) const = default;
+};
+
+[[nodiscard]] ExplanationSheet buildExplanationSheet(const PricingExplanation& explanation, double currentStorePrice,
+                                                     const MessageTranslator& translate);
+
+}  // namespace ferrolin

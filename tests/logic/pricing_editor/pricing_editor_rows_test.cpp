@@ -1,0 +1,218 @@
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "logic/pricing_editor/google_price_cell.h"
+#include "logic/pricing_editor/standard_territory_rows.h"
+
+namespace ferrolin {
+namespace {
+
+TerritoryPricing computed(std::string iso3, std::string currency, double price, std::string id = "computed")
+{
+    TerritoryPricing row;
+    row.iso3Code = std::move(iso3);
+    row.currencyCode = std::move(currency);
+    row.newPricePoint = ApplePricePoint{.id = std::move(id), .customerPrice = price};
+    return row;
+}
+
+StandardTerritoryRowInputs appleInputs()
+{
+    StandardTerritoryRowInputs inputs;
+    inputs.platform = StorePlatform::apple;
+    inputs.storePrices = {{"FRA", "EUR", 5.99}, {"DEU", "EUR", 5.99}, {"USA", "USD", 4.99}, {"AFG", "USD", 4.99}};
+    inputs.territoryNames = {{"FRA", "France"}, {"DEU", "Germany"}, {"USA", "United States"}};
+    inputs.ladders
+        = {{"FRA", {{"fra-1", 4.99}, {"fra-2", 5.99}, {"fra-3", 6.99}}}, {"USA", {{"usa-1", 4.99}, {"usa-2", 5.99}}}};
+    inputs.computation = PricingComputation{.rows = {computed("FRA", "EUR", 4.99, "fra-1")}};
+    return inputs;
+}
+
+std::vector<std::string> codes(const std::vector<StandardTerritoryRow>& rows)
+{
+    std::vector<std::string> result;
+    for (const StandardTerritoryRow& row : rows) {
+        result.push_back(row.iso3);
+    }
+    return result;
+}
+
+TEST(PricingEditorRulesTerritoryRows, UsFirstThenByCodeAndSearchMatchesNameOrCode)
+{
+    StandardTerritoryRowInputs inputs = appleInputs();
+    EXPECT_EQ(codes(buildStandardTerritoryRows(inputs)), (std::vector<std::string>{"USA", "AFG", "DEU", "FRA"}));
+
+    const std::map<std::string, std::vector<std::string>> searches{
+        {" fRa ", {"FRA"}}, {"deu", {"DEU"}}, {"many", {"DEU"}}, {"zzz", {}}, {"", {"USA", "AFG", "DEU", "FRA"}}};
+    for (const auto& [query, expected] : searches) {
+        inputs.searchText = query;
+        EXPECT_EQ(codes(buildStandardTerritoryRows(inputs)), expected) << "'" << query << "'";
+    }
+}
+
+TEST(PricingEditorRulesTerritoryRows, AppleRowShowsNamesFlagCodeAndCurrency)
+{
+    const std::vector<StandardTerritoryRow> rows = buildStandardTerritoryRows(appleInputs());
+    EXPECT_EQ(rows[0].iso2, "US");
+    EXPECT_EQ(rows[0].name, "United States");
+    EXPECT_EQ(territoryRowSubtitle(rows[0]), "US \xE2\x80\xA2 USD");
+    // No name known: the alpha-2 code stands in.
+    EXPECT_EQ(rows[1].name, "AF");
+    // No ladder: the current price shows and the cell cannot be tapped.
+    EXPECT_FALSE(rows[1].appleCell->tappable);
+    EXPECT_FALSE(rows[1].appleCell->changed);
+}
+
+TEST(PricingEditorRulesTerritoryRows, AppleCellTakesOverrideElseComputedOnlyWhenIncluded)
+{
+    struct Case {
+        std::string name;
+        bool includeComputed;
+        std::optional<std::string> overrideId;
+        double newPrice;
+        bool changed;
+        bool explanation;
+    };
+    const std::vector<Case> cases{
+        {"computed off: unchanged", false, std::nullopt, 5.99, false, false},
+        {"computed on: computed price", true, std::nullopt, 4.99, true, true},
+        {"override wins", true, "fra-3", 6.99, true, true},
+        {"override without computed", false, "fra-3", 6.99, true, false},
+        {"override gone from ladder, computed off: current", false, "gone", 5.99, false, false},
+        {"override gone from ladder, computed on: computed", true, "gone", 4.99, true, true},
+        {"override equal to current", false, "fra-2", 5.99, false, false},
+    };
+    for (const Case& c : cases) {
+        StandardTerritoryRowInputs inputs = appleInputs();
+        inputs.includeComputedPrices = c.includeComputed;
+        if (c.overrideId) {
+            inputs.manualOverrides["FRA"] = *c.overrideId;
+        }
+        inputs.searchText = "FRA";
+        const std::vector<StandardTerritoryRow> rows = buildStandardTerritoryRows(inputs);
+        ASSERT_EQ(rows.size(), 1U) << c.name;
+        const ApplePriceCell& cell = *rows[0].appleCell;
+        EXPECT_DOUBLE_EQ(cell.newPrice, c.newPrice) << c.name;
+        EXPECT_EQ(cell.changed, c.changed) << c.name;
+        EXPECT_EQ(rows[0].explanationAvailable, c.explanation) << c.name;
+        EXPECT_TRUE(cell.tappable) << c.name;
+        // The sheet opens on the override, else on the point nearest the current price.
+        EXPECT_EQ(cell.preselectedPointId, c.overrideId.value_or("fra-2")) << c.name;
+    }
+}
+
+TEST(PricingEditorRulesTerritoryRows, GoogleRegionsAreKeyedByAlpha3)
+{
+    StandardTerritoryRowInputs inputs;
+    inputs.platform = StorePlatform::google;
+    inputs.storePrices = {{"de", "EUR", 5.49}, {"US", "USD", 4.99}, {"XK", "EUR", 4.0}};
+    inputs.territoryNames = {{"DEU", "Germany"}};
+    inputs.searchText = "germ";
+    std::vector<StandardTerritoryRow> rows = buildStandardTerritoryRows(inputs);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].iso3, "DEU");
+    EXPECT_EQ(rows[0].iso2, "DE");
+    EXPECT_FALSE(rows[0].appleCell);
+    inputs.searchText = "";
+    EXPECT_EQ(codes(buildStandardTerritoryRows(inputs)), (std::vector<std::string>{"USA", "DEU", "XKS"}));
+}
+
+TEST(PricingEditorRulesTerritoryRows, NamesComeFromTheListAssetElseTheLadder)
+{
+    const std::vector<AppleTerritory> territories{{.countryCode = "fra", .countryName = "France (ladder)"},
+                                                  {.countryCode = "xyz", .countryName = ""}};
+    const std::string asset
+        = R"({"territories": [{"code": "FRA", "name": "France"}, {"code": "DEU"}, {"name": "x"}, 7]})";
+    EXPECT_EQ(editorTerritoryNames(asset, territories), (std::map<std::string, std::string>{{"FRA", "France"}}));
+    const std::map<std::string, std::string> fromLadder{{"FRA", "France (ladder)"}, {"XYZ", "XYZ"}};
+    EXPECT_EQ(editorTerritoryNames(std::string("not json"), territories), fromLadder);
+    EXPECT_EQ(editorTerritoryNames(std::nullopt, territories), fromLadder);
+    EXPECT_EQ(editorTerritoryNames(std::string(R"({"territories": []})"), territories), fromLadder);
+}
+
+GooglePriceCellInputs googleInputs(std::string rowCurrency)
+{
+    GooglePriceCellInputs inputs;
+    inputs.storePrice = {"DE", "eur", 5.49};
+    inputs.iso3 = "DEU";
+    inputs.includeComputedPrices = true;
+    inputs.computation = PricingComputation{.rows = {computed("DEU", std::move(rowCurrency), 4.5)}};
+    return inputs;
+}
+
+TEST(PricingEditorRulesGoogleCell, SuggestionInTheStoreCurrencyNeedsNoConversion)
+{
+    const GooglePriceCellInputs inputs = googleInputs(" eur ");
+    const GoogleSuggestionRequest request = googleSuggestionRequest(inputs);
+    EXPECT_FALSE(request.conversionNeeded);
+    const GooglePriceCell cell = deriveGooglePriceCell(inputs, std::nullopt);
+    EXPECT_EQ(cell.suggestion, 4.5);
+    EXPECT_DOUBLE_EQ(cell.newPrice, 4.5);
+    EXPECT_TRUE(cell.changed);
+}
+
+TEST(PricingEditorRulesGoogleCell, OtherCurrencyShowsCurrentUntilConverted)
+{
+    const GooglePriceCellInputs inputs = googleInputs("USD");
+    const GoogleSuggestionRequest request = googleSuggestionRequest(inputs);
+    EXPECT_TRUE(request.conversionNeeded);
+    EXPECT_EQ(request.rowCurrency, "USD");
+    EXPECT_EQ(request.storeCurrency, "EUR");
+
+    const GooglePriceCell pending = deriveGooglePriceCell(inputs, std::nullopt);
+    EXPECT_EQ(pending.suggestion, std::nullopt);
+    EXPECT_DOUBLE_EQ(pending.newPrice, 5.49);
+    EXPECT_FALSE(pending.changed);
+
+    const std::optional<double> converted = convertCurrencyAmount(4.5, "usd", "EUR", {{"EUR", 0.9}});
+    const GooglePriceCell done = deriveGooglePriceCell(inputs, converted);
+    EXPECT_DOUBLE_EQ(*done.suggestion, 4.5 * 0.9);
+    EXPECT_TRUE(done.changed);
+}
+
+TEST(PricingEditorRulesGoogleCell, TypedPriceWinsAndTextThatIsNoNumberIsIgnored)
+{
+    GooglePriceCellInputs inputs = googleInputs("EUR");
+    inputs.manualOverrides["DEU"] = "6.0";
+    EXPECT_EQ(deriveGooglePriceCell(inputs, std::nullopt).newPrice, 6.0);
+    inputs.manualOverrides["DEU"] = "abc";
+    const GooglePriceCell cell = deriveGooglePriceCell(inputs, std::nullopt);
+    EXPECT_EQ(cell.typedPrice, std::nullopt);
+    EXPECT_DOUBLE_EQ(cell.newPrice, 4.5);
+    inputs.includeComputedPrices = false;
+    EXPECT_FALSE(deriveGooglePriceCell(inputs, std::nullopt).changed);
+}
+
+TEST(PricingEditorRulesGoogleCell, PriceDialogAcceptsOnlyPositiveNumbersAndStoresThemUnrounded)
+{
+    for (const std::string text : {"0", "-1", "x", "nan", "", "inf"}) {
+        EXPECT_EQ(parseGooglePriceInput(text), std::nullopt) << text;
+    }
+    EXPECT_EQ(parseGooglePriceInput(" 4.5 "), 4.5);
+    EXPECT_EQ(googlePriceOverrideText(5.0), "5.0");
+    EXPECT_EQ(googlePriceOverrideText(1.0 / 3.0), "0.3333333333333333");
+    GooglePriceCell cell;
+    cell.currentPrice = 5.49;
+    EXPECT_EQ(googlePriceDialogStartText(cell), "5.49");
+    cell.suggestion = 1.0 / 3.0;
+    EXPECT_EQ(googlePriceDialogStartText(cell), "0.33");
+    cell.typedPrice = 7.0;
+    EXPECT_EQ(googlePriceDialogStartText(cell), "7.00");
+}
+
+TEST(PricingEditorRulesGoogleCell, ConversionNeedsBothCodesAndARate)
+{
+    const std::map<std::string, double> rates{{"EUR", 0.5}};
+    EXPECT_EQ(convertCurrencyAmount(2.0, "USD", " usd ", rates), 2.0);
+    EXPECT_EQ(convertCurrencyAmount(2.0, "USD", "EUR", rates), 1.0);
+    EXPECT_EQ(convertCurrencyAmount(2.0, "USD", "JPY", rates), std::nullopt);
+    EXPECT_EQ(convertCurrencyAmount(2.0, "", "EUR", rates), std::nullopt);
+    EXPECT_EQ(convertCurrencyAmount(2.0, "USD", " ", rates), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ferrolin
