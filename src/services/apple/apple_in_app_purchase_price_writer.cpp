@@ -141,24 +141,28 @@ std::optional<std::string> baseTerritoryOf(const Json& answer)
     return id.empty() ? std::nullopt : std::optional<std::string>(id);
 }
 
-// The entry of the new price: the same tier, else the closest price within 0.01. A point the
-// store did not list is never made up: App Store Connect refuses the whole schedule for it.
+// The entry of the new price: the closest price within 0.01, and among equally close ones the
+// row's own point or tier. The price decides, because a tier names different prices in different
+// ladders. A point the store did not list is never made up: App Store Connect refuses the whole
+// schedule for it.
 std::optional<IapPricePointEntry> choosePricePoint(const std::vector<IapPricePointEntry>& entries,
                                                    const std::string& key, const ApplePricePoint& newPoint,
                                                    const std::optional<std::string>& tier, const std::string& label)
 {
-    if (tier) {
-        for (const IapPricePointEntry& entry : entries) {
-            if (entry.tier == *tier) {
-                return entry;
-            }
-        }
-    }
+    const auto isRowsOwn = [&](const IapPricePointEntry& entry) {
+        return entry.id == newPoint.id || (tier && !entry.tier.empty() && entry.tier == *tier);
+    };
     const IapPricePointEntry* closest = nullptr;
     double closestDifference = std::numeric_limits<double>::infinity();
     for (const IapPricePointEntry& entry : entries) {
         const double difference = std::abs(entry.customerPrice - newPoint.customerPrice);
-        if (!std::isnan(entry.customerPrice) && difference < closestDifference) {
+        if (std::isnan(entry.customerPrice)) {
+            continue;
+        }
+        const bool closer = difference < closestDifference - 1e-9;
+        const bool tieWon = std::abs(difference - closestDifference) <= 1e-9 && isRowsOwn(entry)
+            && (closest == nullptr || !isRowsOwn(*closest));
+        if (closer || tieWon) {
             closest = &entry;
             closestDifference = difference;
         }
@@ -521,12 +525,13 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
         for (const Json& item : points.data) {
             const std::optional<std::string> id = optionalString(item, "id");
             const Json* attributes = id ? optionalObject(item, "attributes") : nullptr;
-            const std::optional<DecodedIapPricePointId> decoded
-                = attributes != nullptr ? decodeIapPricePointIdentifier(*id) : std::nullopt;
-            if (!decoded) {
+            if (attributes == nullptr) {
                 continue;
             }
-            const auto [key, alias] = catalogKeys(decoded->territoryCode, item);
+            // The store's ids are opaque: one that decodes gives its tier, any other is still a
+            // point of the territory the read asked for.
+            const std::optional<DecodedIapPricePointId> decoded = decodeIapPricePointIdentifier(*id);
+            const auto [key, alias] = catalogKeys(decoded ? decoded->territoryCode : territory, item);
             if (key.empty()) {
                 continue;
             }
@@ -538,7 +543,7 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
                 .id = *id,
                 .customerPrice
                 = memberNumber(*attributes, "customerPrice").value_or(std::numeric_limits<double>::quiet_NaN()),
-                .tier = decoded->tier});
+                .tier = decoded ? decoded->tier : std::string()});
             ++entryCount;
             if (alias) {
                 catalog.byTerritory[*alias] = list;

@@ -174,7 +174,8 @@ TEST_F(AppleInAppPurchasePriceWriterTest, OnePostKeepsEveryPriceItDoesNotChange)
         std::vector<TerritoryPricing> rows;
         const std::vector<std::string> changed{"DEU", "FRA", "IND", "USA"};
         for (std::size_t i = 0; i < c.newTiers.size(); ++i) {
-            rows.push_back(row(changed[i], store.pricePointId(changed[i], std::to_string(c.newTiers[i])), 1.0));
+            rows.push_back(row(changed[i], store.pricePointId(changed[i], std::to_string(c.newTiers[i])),
+                               0.99 + (c.newTiers[i] - 10001)));
         }
         PricingEntity entity;
         entity.id = kEntityId;
@@ -272,10 +273,13 @@ TEST_F(AppleInAppPurchasePriceWriterTest, EndedPricesGoAndLaterScheduledOnesStay
                                               scheduled("USA", 10003, "2026-04-01", std::nullopt)}));
 }
 
-TEST_F(AppleInAppPurchasePriceWriterTest, ChoosesThePricePointByTierOrClosestPrice)
+// The price decides and the row's tier only breaks a tie: a tier names different prices in
+// different ladders.
+TEST_F(AppleInAppPurchasePriceWriterTest, ChoosesThePricePointByPriceAndByTierOnlyOnATie)
 {
     store_.addPricePoint("FRA", "10003", 1.19);
     store_.addPricePoint("FRA", "10004", 1.29);
+    store_.addPricePoint("FRA", "10005", 1.29);
     store_.addPricePoint("DEU", "10004", 1.29);
     store_.addPricePoint("USA", "10001", 0.99);
     store_.addManualPrice(stored("USA", 10001));
@@ -286,8 +290,10 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ChoosesThePricePointByTierOrClosestPri
         std::string reason;
     };
     const std::vector<Case> cases{
-        {"the same tier wins even at another price", row("FRA", store_.pricePointId("FRA", "10003"), 1.49),
-         store_.pricePointId("FRA", "10003"), ""},
+        {"the price wins over the row's tier", row("FRA", store_.pricePointId("FRA", "10003"), 1.29),
+         store_.pricePointId("FRA", "10004"), ""},
+        {"a tie goes to the row's tier", row("FRA", store_.pricePointId("FRA", "10005"), 1.29),
+         store_.pricePointId("FRA", "10005"), ""},
         {"without a tier the closest price within 0.01", row("FRA", "custom_1.285000", 1.285),
          store_.pricePointId("FRA", "10004"), ""},
         {"0.02 from every price is left out", row("FRA", "custom_1.310000", 1.31), std::nullopt,
@@ -365,7 +371,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFails
     std::vector<TerritoryPricing> rows;
     for (const std::string& territory : territories) {
         for (int step = 0; step < 800; ++step) {
-            store_.addPricePoint(territory, std::to_string(10001 + step), 0.29 + step);
+            store_.addPricePoint(territory, std::to_string(10001 + step), 0.99 + step);
         }
         rows.push_back(change(territory, 10800));
     }
