@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "foundation/base64.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
-#include "logic/apple_price_point_ids.h"
 
 namespace ferrolin {
 namespace {
@@ -102,7 +102,9 @@ FakeInAppPurchasePrices::FakeInAppPurchasePrices(FakeAppStoreConnect& server, st
 
 std::string FakeInAppPurchasePrices::pricePointId(const std::string& territory, const std::string& tier) const
 {
-    return encodeIapPricePointId(territory, tier, purchaseId_);
+    // Opaque on purpose: a client must read a point before it can name it.
+    const Json key{{"iap", purchaseId_}, {"at", territory}, {"q", tier}};
+    return base64Encode(compactText(key), Base64Alphabet::urlSafe, false);
 }
 
 void FakeInAppPurchasePrices::addPricePoint(const std::string& territory, const std::string& tier, double customerPrice)

@@ -19,7 +19,6 @@
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "logic/apple_price_point_ids.h"
 #include "models/iso_mappings.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_price_update_exception.h"
@@ -192,15 +191,9 @@ TEST_F(AppleInAppPurchasePriceWriterTest, OnePostKeepsEveryPriceItDoesNotChange)
             return std::tuple(a.territory, a.startDate.has_value(), a.startDate.value_or(""))
                 < std::tuple(b.territory, b.startDate.has_value(), b.startDate.value_or(""));
         });
-        std::vector<Stored> expected;
-        for (const Stored& price : c.expected) {
-            const DecodedIapPricePointId decoded = *decodeIapPricePointIdentifier(price.pricePointId);
-            expected.push_back(Stored{.territory = price.territory,
-                                      .pricePointId = store.pricePointId(price.territory, decoded.tier),
-                                      .startDate = price.startDate,
-                                      .endDate = price.endDate});
-        }
-        EXPECT_EQ(prices, expected);
+        // Point ids depend only on the purchase, territory and tier, so the fixture's store names
+        // the same points.
+        EXPECT_EQ(prices, c.expected);
         // Automatic prices still follow the base territory's price of today.
         EXPECT_TRUE(store.automaticPrices().empty());
     }
