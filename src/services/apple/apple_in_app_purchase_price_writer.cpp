@@ -288,7 +288,8 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
         logWarning(kLogComponent, message);
         throw ApplePriceUpdateException(message, priced.outcomes);
     }
-    co_return co_await postSchedule(label, purchaseId, token, base, std::move(existing), std::move(priced));
+    co_return co_await postSchedule(label, purchaseId, info->scheduleId, token, base, std::move(existing),
+                                    std::move(priced));
 }
 
 AppleInAppPurchasePriceWriter::PricedRows
@@ -330,9 +331,9 @@ AppleInAppPurchasePriceWriter::priceRows(const std::vector<TerritoryPricing>& ro
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>
-AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purchaseId, std::string token,
-                                            std::string baseTerritory, std::vector<IapScheduledPrice> existing,
-                                            PricedRows priced)
+AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purchaseId, std::string scheduleId,
+                                            std::string token, std::string baseTerritory,
+                                            std::vector<IapScheduledPrice> existing, PricedRows priced)
 {
     const std::string today = usPacificToday(clock_.now());
     const std::string base3 = iso3OrSame(baseTerritory);
@@ -393,6 +394,10 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
         outcome.reason = failure;
         outcome.cause = cause;
     }
+    if (!failure) {
+        co_await readBackSchedule(scheduleId, token, schedule, &priced);
+        alive.check();
+    }
     const bool allWritten = std::ranges::all_of(priced.outcomes, [](const TerritoryWriteOutcome& outcome) {
         return outcome.status == TerritoryWriteStatus::written;
     });
@@ -400,6 +405,40 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
         throw ApplePriceUpdateException(summaryMessage(priced.outcomes), priced.outcomes);
     }
     co_return priced.outcomes;
+}
+
+QCoro::Task<> AppleInAppPurchasePriceWriter::readBackSchedule(std::string scheduleId, std::string token,
+                                                              std::vector<IapScheduledPrice> schedule,
+                                                              PricedRows* priced)
+{
+    const Liveness::Token alive = liveness_.token();
+    std::vector<IapScheduledPrice> stored;
+    std::exception_ptr error;
+    try {
+        stored = co_await fetchManualPrices(scheduleId, token);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    alive.check();
+    rethrowIfOwnerDestroyed(error);
+    for (const IapManualPriceDraft& draft : priced->drafts) {
+        TerritoryWriteOutcome& outcome = priced->outcomes[draft.rowIndex];
+        const std::string territory = toUpperAscii(iso3OrSame(draft.territory));
+        const auto written = std::ranges::find_if(schedule, [&](const IapScheduledPrice& price) {
+            return price.territory == territory && price.pricePointId == draft.pricePointId;
+        });
+        if (error) {
+            outcome.status = TerritoryWriteStatus::failed;
+            outcome.reason = "Could not read the written price of " + territory + " back: " + errorText(error);
+            outcome.cause = appleFailureCause(error);
+        } else if (written != schedule.end() && std::ranges::find(stored, *written) == stored.end()) {
+            outcome.status = TerritoryWriteStatus::failed;
+            outcome.reason = "App Store Connect does not show the new price of " + territory + ".";
+        }
+        if (outcome.status == TerritoryWriteStatus::failed) {
+            logWarning(kLogComponent, *outcome.reason);
+        }
+    }
 }
 
 std::vector<IapScheduledPrice>

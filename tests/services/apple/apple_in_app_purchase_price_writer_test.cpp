@@ -351,6 +351,47 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ARefusedPostFailsEveryTerritoryOfIt)
     EXPECT_EQ(store_.manualPrices(), std::vector<Stored>{stored("USA", 10001)});
 }
 
+// The schedule is read back after the POST; a territory whose new price the store does not
+// list, or whose read fails, has failed.
+TEST_F(AppleInAppPurchasePriceWriterTest, AWrittenPriceTheStoreDoesNotListFailsItsTerritory)
+{
+    struct Case {
+        std::string name;
+        int status;  // of the read-back
+        int tier;
+        std::string reasonStart;
+    };
+    const std::vector<Case> cases{
+        {"listed without it", 200, 10003, "App Store Connect does not show the new price of FRA."},
+        {"no answer", 404, 10004, "Could not read the written price of FRA back: "},
+    };
+    addLadders({"USA", "FRA"});
+    store_.addManualPrice(stored("USA", 10001));
+    std::size_t current = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only the read after this case's POST answers as the case says.
+        const std::size_t caseIndex = ++current;
+        const std::size_t before = store_.postedBodies().size();
+        const auto afterThePost = [this, before, caseIndex, &current](const FakeAscRequest&) {
+            return current == caseIndex && store_.postedBodies().size() > before;
+        };
+        const auto answer = [this, &c](const FakeAscRequest& request) {
+            return c.status == 200 ? harness_.server.collectionPage(request, {})
+                                   : FakeAppStoreConnect::errorResponse(c.status, "NOT_FOUND", "Not found", "Gone.");
+        };
+        harness_.server.route("GET", "/v1/inAppPurchasePriceSchedules/{id}/manualPrices", answer, afterThePost);
+
+        const WriteResult result = write({change("FRA", c.tier)});
+
+        ASSERT_EQ(result.outcomes.size(), 1U);
+        EXPECT_EQ(result.outcomes[0].status, TerritoryWriteStatus::failed);
+        EXPECT_TRUE(result.outcomes[0].reason.value_or("").starts_with(c.reasonStart))
+            << result.outcomes[0].reason.value_or("");
+        EXPECT_EQ(store_.postedBodies().size(), before + 1);
+    }
+}
+
 TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFailsNamingTheCap)
 {
     // 175 territories with 800 points each; the write changes every one of them.
