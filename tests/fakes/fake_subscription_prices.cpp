@@ -125,14 +125,16 @@ FakeSubscriptionPrices::FakeSubscriptionPrices(FakeAppStoreConnect& server, std:
     server_.route("GET", "/v1/subscriptions/{id}/pricePoints",
                   ofThisSubscription([this](const FakeAscRequest& request) { return pricePoints(request); }), ownsPath);
     server_.route("GET", "/v1/subscriptions/{id}/prices",
-                  ofThisSubscription([this](const FakeAscRequest& request) { return priceList(request); }), ownsPath);
+                  ofThisSubscription([this](const FakeAscRequest& request) { return listPage(request, prices_); }),
+                  ownsPath);
     server_.route("GET", "/v1/subscriptions/{id}/planAvailabilities",
                   ofThisSubscription([this](const FakeAscRequest& request) {
                       return server_.collectionPage(request, planAvailabilities_);
                   }),
                   ownsPath);
     server_.route("GET", "/v1/subscriptions/{id}/introductoryOffers",
-                  ofThisSubscription([this](const FakeAscRequest& request) { return offerList(request); }), ownsPath);
+                  ofThisSubscription([this](const FakeAscRequest& request) { return listPage(request, offers_); }),
+                  ownsPath);
     server_.route(
         "DELETE", "/v1/subscriptionPrices/{id}", [this](const FakeAscRequest& request) { return deletePrice(request); },
         ownsListed(prices_));
@@ -277,44 +279,26 @@ std::vector<Json> FakeSubscriptionPrices::includedFor(const FakeAscRequest& requ
     return included;
 }
 
+HttpResponse FakeSubscriptionPrices::listPage(const FakeAscRequest& request, const std::vector<Json>& resources) const
+{
+    const std::optional<std::set<std::string>> filter = territoryFilter(request);
+    std::vector<Json> items;
+    for (const Json& resource : resources) {
+        if (passes(filter, resource)) {
+            items.push_back(resource);
+            FakeAppStoreConnect::keepRequestedFields(items.back(), request);
+        }
+    }
+    return server_.collectionPage(request, items, includedFor(request, items, "subscriptionPricePoint"));
+}
+
 HttpResponse FakeSubscriptionPrices::pricePoints(const FakeAscRequest& request) const
 {
-    const std::optional<std::set<std::string>> filter = territoryFilter(request);
-    std::vector<Json> items;
+    std::vector<Json> points;
     for (const std::string& id : pointOrder_) {
-        Json point = pointResource(id);
-        if (passes(filter, point)) {
-            FakeAppStoreConnect::keepRequestedFields(point, request);
-            items.push_back(std::move(point));
-        }
+        points.push_back(pointResource(id));
     }
-    return server_.collectionPage(request, items, includedFor(request, items, "subscriptionPricePoint"));
-}
-
-HttpResponse FakeSubscriptionPrices::priceList(const FakeAscRequest& request) const
-{
-    const std::optional<std::set<std::string>> filter = territoryFilter(request);
-    std::vector<Json> items;
-    for (const Json& price : prices_) {
-        if (passes(filter, price)) {
-            items.push_back(price);
-            FakeAppStoreConnect::keepRequestedFields(items.back(), request);
-        }
-    }
-    return server_.collectionPage(request, items, includedFor(request, items, "subscriptionPricePoint"));
-}
-
-HttpResponse FakeSubscriptionPrices::offerList(const FakeAscRequest& request) const
-{
-    const std::optional<std::set<std::string>> filter = territoryFilter(request);
-    std::vector<Json> items;
-    for (const Json& offer : offers_) {
-        if (passes(filter, offer)) {
-            items.push_back(offer);
-            FakeAppStoreConnect::keepRequestedFields(items.back(), request);
-        }
-    }
-    return server_.collectionPage(request, items, includedFor(request, items, "subscriptionPricePoint"));
+    return listPage(request, points);
 }
 
 std::optional<HttpResponse> FakeSubscriptionPrices::relationshipRefusal(const Json& relationships,

@@ -84,9 +84,10 @@ private:
     };
 
     [[nodiscard]] bool ownsBody(const FakeAscRequest& request) const;
+    // One page of the resources the request's filter[territory] keeps, sparse fields honoured,
+    // with their price points and territories when asked for.
+    [[nodiscard]] HttpResponse listPage(const FakeAscRequest& request, const std::vector<Json>& resources) const;
     [[nodiscard]] HttpResponse pricePoints(const FakeAscRequest& request) const;
-    [[nodiscard]] HttpResponse priceList(const FakeAscRequest& request) const;
-    [[nodiscard]] HttpResponse offerList(const FakeAscRequest& request) const;
     [[nodiscard]] HttpResponse deletePrice(const FakeAscRequest& request);
     [[nodiscard]] HttpResponse createPrice(const FakeAscRequest& request);
     [[nodiscard]] HttpResponse deleteOffer(const FakeAscRequest& request);
