@@ -102,8 +102,9 @@ FakeInAppPurchasePrices::FakeInAppPurchasePrices(FakeAppStoreConnect& server, st
 
 std::string FakeInAppPurchasePrices::pricePointId(const std::string& territory, const std::string& tier) const
 {
-    // Opaque on purpose: a client must read a point before it can name it.
-    const Json key{{"iap", purchaseId_}, {"at", territory}, {"q", tier}};
+    // Opaque to the client on purpose (not the form its encoder writes), so that a client must
+    // read a point before it can name it; the territory is under "t", as in Apple's ids.
+    const Json key{{"t", territory}, {"iap", purchaseId_}, {"q", tier}};
     return base64Encode(compactText(key), Base64Alphabet::urlSafe, false);
 }
 
