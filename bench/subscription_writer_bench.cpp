@@ -102,6 +102,7 @@ void BM_WriteEveryTerritory(benchmark::State& state)
         for (const std::string& territory : territories) {
             rig.store.addPrice("current-" + territory, territory, "UPFRONT", 4.99, "2025-01-01");
             rig.store.addPrice("future-" + territory, territory, "UPFRONT", 6.99, "2026-06-01");
+            rig.store.addPricePoints(territory, standardSubscriptionLadder());
             TerritoryPricing row;
             row.countryCode = territory;
             row.iso3Code = territory;

@@ -289,6 +289,8 @@ TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheCatalogueReadsAndWrite
 
     // App Store Connect takes a subscription price from a later day only: the write replaces the
     // seeded scheduled price and shows among the scheduled changes, the current price unchanged.
+    // The simulator's price point ids are its own, so the write must name a point it read, and
+    // the writer reads the written price back before it reports the territory as written.
     AppleStorePriceUpdateResultAdapter writer(scope_->appleClientProvider(), clock_);
     const StorePriceUpdateResult written
         = waitFor(writer.updatePricesWithResult(*monthly, {}, "e2e-apple-write", false,

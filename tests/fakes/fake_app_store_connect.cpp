@@ -203,7 +203,35 @@ QCoro::Task<HttpResponse> FakeAppStoreConnect::send(HttpRequest request)
                                 "has not expired. Learn more about Generating Tokens for API Requests "
                                 "https://developer.apple.com/go/?id=api-generating-tokens");
     }
-    co_return dispatch(parsed);
+    co_return hourlyLimit_ ? dispatchWithinHourlyLimit(parsed) : dispatch(parsed);
+}
+
+void FakeAppStoreConnect::setHourlyRequestLimit(int limit)
+{
+    hourlyLimit_ = limit;
+    hourlyUsed_ = 0;
+    hourStart_.reset();
+}
+
+HttpResponse FakeAppStoreConnect::dispatchWithinHourlyLimit(FakeAscRequest& request)
+{
+    if (clock_ != nullptr && hourStart_ && !clock_->now().isBefore(hourStart_->addHours(1))) {
+        hourlyUsed_ = 0;
+        hourStart_.reset();
+    }
+    const bool allowed = hourlyUsed_ < *hourlyLimit_;
+    if (allowed) {
+        ++hourlyUsed_;
+        if (!hourStart_ && clock_ != nullptr) {
+            hourStart_ = clock_->now();
+        }
+    }
+    HttpResponse response = allowed ? dispatch(request) : rateLimitedResponse(std::nullopt);
+    std::erase_if(response.headers, [](const auto& header) { return toLowerAscii(header.first) == "x-rate-limit"; });
+    response.headers.emplace_back("x-rate-limit",
+                                  "user-hour-lim:" + std::to_string(*hourlyLimit_)
+                                      + ";user-hour-rem:" + std::to_string(*hourlyLimit_ - hourlyUsed_) + ";");
+    return response;
 }
 
 std::optional<FakeAppStoreConnect::Scripted> FakeAppStoreConnect::takeScripted(const FakeAscRequest& request)

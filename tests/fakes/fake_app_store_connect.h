@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fakes/fake_asc_request.h"
+#include "foundation/date_time.h"
 #include "foundation/json.h"
 #include "services/hosts.h"
 #include "services/http/http_client.h"
@@ -84,6 +85,11 @@ public:
     void enqueueHang(std::string method, std::string path);
 
     void setLatency(std::chrono::milliseconds latency) { latency_ = latency; }
+    // App Store Connect's rolling hourly allowance: from now on every authorized API request
+    // counts against `limit`, the X-Rate-Limit header shows what remains, and once nothing
+    // remains every request answers 429 RATE_LIMIT_EXCEEDED (without Retry-After) until an hour
+    // after the first counted request on the fake's clock (for ever without a clock).
+    void setHourlyRequestLimit(int limit);
     // Leaves this server's requests out of the FERROLIN_FAKE_ASC_RECORD file: for tests that send
     // what the client never would, to see the server refuse it.
     void stopRecording() { recording_ = false; }
@@ -165,6 +171,8 @@ private:
     // Whether a token with this "exp" has run out by the clock; never without a clock.
     [[nodiscard]] bool hasExpired(std::int64_t expiresAt) const;
     [[nodiscard]] HttpResponse dispatch(FakeAscRequest& request) const;
+    // The answer within the hourly allowance: the route's, or 429 once the allowance is spent.
+    [[nodiscard]] HttpResponse dispatchWithinHourlyLimit(FakeAscRequest& request);
     [[nodiscard]] HttpResponse listApps(const FakeAscRequest& request) const;
     void record(const HttpRequest& request) const;
 
@@ -182,6 +190,9 @@ private:
     std::vector<FakeAscRequest> requests_;
     std::vector<std::coroutine_handle<>> held_;
     std::chrono::milliseconds latency_{0};
+    std::optional<int> hourlyLimit_;
+    int hourlyUsed_ = 0;
+    std::optional<DateTime> hourStart_;  // of the first request counted in the current hour
     bool holding_ = false;
     bool recording_ = true;
     int inFlight_ = 0;

@@ -1,5 +1,6 @@
 #include "fakes/fake_asc_products.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -326,7 +327,21 @@ HttpResponse FakeAscProducts::subscriptionList(const FakeAscRequest& request,
     if (!subscriptions_.contains(subscriptionId)) {
         return notFound();
     }
-    return page(request, listed(lists, subscriptionId));
+    const std::optional<std::string> filter = request.queryValue("filter[territory]");
+    if (!filter) {
+        return page(request, listed(lists, subscriptionId));
+    }
+    // filter[territory] takes a comma list; an item's territory is its relationship's.
+    const std::vector<std::string> territories = split(*filter, ",");
+    std::vector<Json> items;
+    for (const Json& item : listed(lists, subscriptionId)) {
+        const Json& data
+            = item.value("relationships", Json::object()).value("territory", Json::object()).value("data", Json());
+        if (data.is_object() && std::ranges::find(territories, data.value("id", "")) != territories.end()) {
+            items.push_back(item);
+        }
+    }
+    return page(request, items);
 }
 
 }  // namespace ferrolin

@@ -12,7 +12,8 @@ namespace ferrolin {
 
 // The product resources of App Store Connect on the fake server: in-app purchases, subscription
 // groups and subscriptions, subscription prices and price points, plan availabilities, and the
-// resources their answers include (territories, price points). The collections Apple does not
+// resources their answers include (territories, price points); filter[territory] (a comma list)
+// narrows a subscription's prices and price points. The collections Apple does not
 // offer (/v1/subscriptionPrices, /v1/subscriptionPricePoints) answer 403 as Apple's do. The
 // constructor installs GET
 // routes for the real paths on the server:

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "foundation/base64.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
-#include "logic/apple_price_point_ids.h"
 
 namespace ferrolin {
 namespace {
@@ -102,7 +102,10 @@ FakeInAppPurchasePrices::FakeInAppPurchasePrices(FakeAppStoreConnect& server, st
 
 std::string FakeInAppPurchasePrices::pricePointId(const std::string& territory, const std::string& tier) const
 {
-    return encodeIapPricePointId(territory, tier, purchaseId_);
+    // Opaque to the client on purpose (not the form its encoder writes), so that a client must
+    // read a point before it can name it; the territory is under "t", as in Apple's ids.
+    const Json key{{"t", territory}, {"iap", purchaseId_}, {"q", tier}};
+    return base64Encode(compactText(key), Base64Alphabet::urlSafe, false);
 }
 
 void FakeInAppPurchasePrices::addPricePoint(const std::string& territory, const std::string& tier, double customerPrice)

@@ -52,7 +52,8 @@ public:
     // Without a schedule both schedule look-ups answer 404.
     void removeSchedule() { hasSchedule_ = false; }
 
-    // A price point of the territory (alpha-3) with the given tier, its id in the store's form.
+    // A price point of the territory (alpha-3) with the given tier; its id is opaque, made from
+    // the purchase, territory and tier, so the same three always name the same point.
     void addPricePoint(const std::string& territory, const std::string& tier, double customerPrice);
     // An entry of "automaticPrices" or "manualPrices" at a price point of its own.
     void addSchedulePrice(const std::string& relationship, const SchedulePrice& price);

@@ -1,15 +1,95 @@
 #include "fakes/fake_subscription_prices.h"
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 
+#include "foundation/base64.h"
 #include "foundation/number_text.h"
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {
 
+using Handler = FakeAppStoreConnect::Handler;
+
+constexpr const char* kEntityErrorTitle = "There is a problem with the request entity";
+
 Json relationship(const std::string& type, const std::string& id)
 {
     return FakeAppStoreConnect::toOneRelationship(type, id);
+}
+
+std::string relatedId(const Json& relationships, const std::string& name)
+{
+    if (!relationships.is_object() || !relationships.contains(name)) {
+        return {};
+    }
+    const Json& data = relationships.at(name).value("data", Json());
+    return data.is_object() ? data.value("id", "") : "";
+}
+
+std::string attributeText(const Json& resource, const std::string& name)
+{
+    const Json& attributes = resource.value("attributes", Json::object());
+    return attributes.contains(name) && attributes.at(name).is_string() ? attributes.at(name).get<std::string>() : "";
+}
+
+std::string planOf(const Json& resource, const std::string& member)
+{
+    const std::string plan = attributeText(resource, member);
+    return plan.empty() ? "UPFRONT" : plan;
+}
+
+HttpResponse entityError(int status, const std::string& code, const std::string& detail, const std::string& pointer)
+{
+    return FakeAppStoreConnect::errorResponse(status, code, kEntityErrorTitle, detail, Json{{"pointer", pointer}});
+}
+
+HttpResponse notFoundEntity(const std::string& type, const std::string& id, const std::string& pointer)
+{
+    return entityError(409, "ENTITY_ERROR.NOT_FOUND", "The resource '" + type + "' with id '" + id + "' was not found.",
+                       pointer);
+}
+
+// The territories a request's filter[territory] names; none without the filter.
+std::optional<std::set<std::string>> territoryFilter(const FakeAscRequest& request)
+{
+    const std::optional<std::string> filter = request.queryValue("filter[territory]");
+    if (!filter) {
+        return std::nullopt;
+    }
+    std::set<std::string> territories;
+    for (const std::string& territory : split(*filter, ",")) {
+        territories.insert(trim(territory));
+    }
+    return territories;
+}
+
+bool passes(const std::optional<std::set<std::string>>& filter, const Json& resource)
+{
+    return !filter || filter->contains(relatedId(resource.value("relationships", Json::object()), "territory"));
+}
+
+bool includes(const FakeAscRequest& request, const std::string& relationshipName)
+{
+    const std::vector<std::string> names = split(request.queryValue("include").value_or(""), ",");
+    return std::ranges::find(names, relationshipName) != names.end();
+}
+
+// Whether the days [start, end) of two offers meet; an absent start is "from `today`", an
+// absent end "for ever".
+bool overlaps(const Json& a, const Json& b, const std::string& today)
+{
+    const auto startOf = [&](const Json& offer) {
+        const std::string start = attributeText(offer, "startDate");
+        return start.empty() ? today : start;
+    };
+    const auto endBefore = [](const Json& offer, const std::string& day) {
+        const std::string end = attributeText(offer, "endDate");
+        return !end.empty() && end <= day;
+    };
+    return !endBefore(a, startOf(b)) && !endBefore(b, startOf(a));
 }
 
 }  // namespace
@@ -18,96 +98,110 @@ FakeSubscriptionPrices::FakeSubscriptionPrices(FakeAppStoreConnect& server, std:
     : server_(server)
     , subscriptionId_(std::move(subscriptionId))
 {
-    server_.route("GET", "/v1/subscriptions/{id}", [this](const FakeAscRequest& request) {
-        if (request.pathParameters.at("id") != subscriptionId_) {
-            return FakeAppStoreConnect::resourceNotFoundResponse("subscriptions");
+    const auto ownsPath
+        = [this](const FakeAscRequest& request) { return request.pathParameters.at("id") == subscriptionId_; };
+    const auto ownsListed = [](const std::vector<Json>& list) {
+        return [&list](const FakeAscRequest& request) {
+            const std::string id = request.pathParameters.at("id");
+            return std::ranges::any_of(list, [&](const Json& item) { return item.at("id") == id; });
+        };
+    };
+    const auto ownsBody = [this](const FakeAscRequest& request) { return this->ownsBody(request); };
+    // Sub-resources of a subscription no fake holds answer 404, as Apple's do.
+    const auto ofThisSubscription = [this](Handler answer) {
+        return [this, answer = std::move(answer)](const FakeAscRequest& request) {
+            return request.pathParameters.at("id") == subscriptionId_
+                ? answer(request)
+                : FakeAppStoreConnect::resourceNotFoundResponse("subscriptions");
+        };
+    };
+    server_.route("GET", "/v1/subscriptions/{id}", ofThisSubscription([this](const FakeAscRequest&) {
+                      const Json subscription{{"type", "subscriptions"},
+                                              {"id", subscriptionId_},
+                                              {"attributes", Json{{"name", "Pro"}, {"productId", "com.example.pro"}}}};
+                      return FakeAppStoreConnect::jsonResponse(200, Json{{"data", subscription}});
+                  }),
+                  ownsPath);
+    server_.route("GET", "/v1/subscriptions/{id}/pricePoints",
+                  ofThisSubscription([this](const FakeAscRequest& request) { return pricePoints(request); }), ownsPath);
+    server_.route("GET", "/v1/subscriptions/{id}/prices",
+                  ofThisSubscription([this](const FakeAscRequest& request) { return listPage(request, prices_); }),
+                  ownsPath);
+    server_.route("GET", "/v1/subscriptions/{id}/planAvailabilities",
+                  ofThisSubscription([this](const FakeAscRequest& request) {
+                      return server_.collectionPage(request, planAvailabilities_);
+                  }),
+                  ownsPath);
+    server_.route("GET", "/v1/subscriptions/{id}/introductoryOffers",
+                  ofThisSubscription([this](const FakeAscRequest& request) { return listPage(request, offers_); }),
+                  ownsPath);
+    server_.route(
+        "DELETE", "/v1/subscriptionPrices/{id}", [this](const FakeAscRequest& request) { return deletePrice(request); },
+        ownsListed(prices_));
+    server_.route(
+        "POST", "/v1/subscriptionPrices", [this](const FakeAscRequest& request) { return createPrice(request); },
+        ownsBody);
+    server_.route(
+        "DELETE", "/v1/subscriptionIntroductoryOffers/{id}",
+        [this](const FakeAscRequest& request) { return deleteOffer(request); }, ownsListed(offers_));
+    server_.route(
+        "POST", "/v1/subscriptionIntroductoryOffers",
+        [this](const FakeAscRequest& request) { return createOffer(request); }, ownsBody);
+}
+
+void FakeSubscriptionPrices::addPricePoints(const std::string& territory, const std::vector<double>& customerPrices)
+{
+    for (const double price : customerPrices) {
+        static_cast<void>(pricePointId(territory, price));
+    }
+}
+
+std::string FakeSubscriptionPrices::pricePointId(const std::string& territory, double customerPrice)
+{
+    std::vector<std::string>& ofTerritory = pointsByTerritory_[territory];
+    for (const std::string& id : ofTerritory) {
+        if (std::abs(points_.at(id).customerPrice - customerPrice) < 1e-9) {
+            return id;
         }
-        const Json subscription{{"type", "subscriptions"},
-                                {"id", subscriptionId_},
-                                {"attributes", Json{{"name", "Pro"}, {"productId", "com.example.pro"}}}};
-        return FakeAppStoreConnect::jsonResponse(200, Json{{"data", subscription}});
-    });
-    server_.route("GET", "/v1/subscriptions/{id}/prices", [this](const FakeAscRequest& request) {
-        return server_.collectionPage(request, prices_, included_);
-    });
-    server_.route("GET", "/v1/subscriptions/{id}/planAvailabilities", [this](const FakeAscRequest& request) {
-        return server_.collectionPage(request, planAvailabilities_);
-    });
-    server_.route("DELETE", "/v1/subscriptionPrices/{id}",
-                  [this](const FakeAscRequest& request) { return deletePrice(request); });
-    server_.route("POST", "/v1/subscriptionPrices",
-                  [this](const FakeAscRequest& request) { return createPrice(request); });
-    server_.route("GET", "/v1/subscriptions/{id}/introductoryOffers", [this](const FakeAscRequest& request) {
-        if (request.pathParameters.at("id") != subscriptionId_) {
-            return FakeAppStoreConnect::resourceNotFoundResponse("subscriptions");
-        }
-        return server_.collectionPage(request, offers_, offerIncluded_);
-    });
-    server_.route("DELETE", "/v1/subscriptionIntroductoryOffers/{id}",
-                  [this](const FakeAscRequest& request) { return deleteOffer(request); });
-    server_.route("POST", "/v1/subscriptionIntroductoryOffers",
-                  [this](const FakeAscRequest& request) { return createOffer(request); });
+    }
+    // Opaque on purpose: nothing a client could build from the territory and a tier.
+    const Json key{{"sub", subscriptionId_}, {"n", pointOrder_.size() + 1}};
+    std::string id = base64Encode(compactText(key), Base64Alphabet::urlSafe, false);
+    points_[id] = Point{.territory = territory, .customerPrice = customerPrice};
+    pointOrder_.push_back(id);
+    ofTerritory.push_back(id);
+    return id;
+}
+
+void FakeSubscriptionPrices::addPrice(const std::string& id, const std::string& territory, const std::string& planType,
+                                      double customerPrice, const std::string& startDate)
+{
+    const std::string pointId = pricePointId(territory, customerPrice);
+    Json attributes{{"preserved", false}, {"planType", planType}};
+    attributes["startDate"] = startDate.empty() ? Json() : Json(startDate);
+    prices_.push_back(Json{{"type", "subscriptionPrices"},
+                           {"id", id},
+                           {"attributes", std::move(attributes)},
+                           {"relationships",
+                            Json{{"subscriptionPricePoint", relationship("subscriptionPricePoints", pointId)},
+                                 {"territory", relationship("territories", territory)}}}});
 }
 
 void FakeSubscriptionPrices::addIntroductoryOffer(const std::string& id, const std::string& territory,
                                                   const std::string& pricePointId, double customerPrice,
                                                   Json attributes)
 {
+    if (!points_.contains(pricePointId)) {
+        points_[pricePointId] = Point{.territory = territory, .customerPrice = customerPrice};
+        pointOrder_.push_back(pricePointId);
+        pointsByTerritory_[territory].push_back(pricePointId);
+    }
     offers_.push_back(Json{{"type", "subscriptionIntroductoryOffers"},
                            {"id", id},
                            {"attributes", std::move(attributes)},
                            {"relationships",
                             Json{{"subscriptionPricePoint", relationship("subscriptionPricePoints", pricePointId)},
                                  {"territory", relationship("territories", territory)}}}});
-    offerIncluded_.push_back(Json{{"type", "subscriptionPricePoints"},
-                                  {"id", pricePointId},
-                                  {"attributes", Json{{"customerPrice", numberText(customerPrice)}}}});
-    offerIncluded_.push_back(
-        Json{{"type", "territories"}, {"id", territory}, {"attributes", Json{{"currency", "EUR"}}}});
-}
-
-HttpResponse FakeSubscriptionPrices::deleteOffer(const FakeAscRequest& request)
-{
-    const std::string id = request.pathParameters.at("id");
-    writes_.push_back(Write{.method = "DELETE", .target = id, .body = Json(), .inFlight = server_.inFlight()});
-    const auto found = std::ranges::find_if(offers_, [&](const Json& offer) { return offer.at("id") == id; });
-    if (found == offers_.end()) {
-        return FakeAppStoreConnect::resourceNotFoundResponse("subscriptionIntroductoryOffers");
-    }
-    offers_.erase(found);
-    return HttpResponse{.status = 204, .headers = {}, .body = {}};
-}
-
-HttpResponse FakeSubscriptionPrices::createOffer(const FakeAscRequest& request)
-{
-    Json body = request.jsonBody();
-    const Json& relationships = body["data"]["relationships"];
-    const std::string territory = relationships["territory"]["data"]["id"].get<std::string>();
-    writes_.push_back(Write{.method = "POST", .target = territory, .body = body, .inFlight = server_.inFlight()});
-    const Json created{{"type", "subscriptionIntroductoryOffers"},
-                       {"id", "offer-created-" + std::to_string(writes_.size())},
-                       {"attributes", body["data"]["attributes"]},
-                       {"relationships",
-                        Json{{"subscriptionPricePoint", relationships["subscriptionPricePoint"]},
-                             {"territory", relationships["territory"]}}}};
-    offers_.push_back(created);
-    return FakeAppStoreConnect::jsonResponse(201, Json{{"data", created}});
-}
-
-void FakeSubscriptionPrices::addPrice(const std::string& id, const std::string& territory, const std::string& planType,
-                                      double customerPrice, const std::string& startDate)
-{
-    const std::string pointId = "point-" + id;
-    prices_.push_back(Json{{"type", "subscriptionPrices"},
-                           {"id", id},
-                           {"attributes", Json{{"startDate", startDate}, {"preserved", false}, {"planType", planType}}},
-                           {"relationships",
-                            Json{{"subscriptionPricePoint", relationship("subscriptionPricePoints", pointId)},
-                                 {"territory", relationship("territories", territory)}}}});
-    included_.push_back(Json{{"type", "subscriptionPricePoints"},
-                             {"id", pointId},
-                             {"attributes", Json{{"customerPrice", numberText(customerPrice)}}}});
-    included_.push_back(Json{{"type", "territories"}, {"id", territory}, {"attributes", Json{{"currency", "EUR"}}}});
 }
 
 void FakeSubscriptionPrices::addPlanAvailability(const std::string& planType,
@@ -134,14 +228,131 @@ std::vector<Json> FakeSubscriptionPrices::postedBodies() const
     return bodies;
 }
 
+bool FakeSubscriptionPrices::ownsBody(const FakeAscRequest& request) const
+{
+    try {
+        return relatedId(request.jsonBody().at("data").value("relationships", Json::object()), "subscription")
+            == subscriptionId_;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+Json FakeSubscriptionPrices::pointResource(const std::string& id) const
+{
+    const Point& point = points_.at(id);
+    const std::string price = numberText(point.customerPrice);
+    return Json{{"type", "subscriptionPricePoints"},
+                {"id", id},
+                {"attributes", Json{{"customerPrice", price}, {"proceeds", price}, {"proceedsYear2", price}}},
+                {"relationships", Json{{"territory", relationship("territories", point.territory)}}}};
+}
+
+Json FakeSubscriptionPrices::territoryResource(const std::string& territory) const
+{
+    static const std::map<std::string, std::string> kDefaults{{"USA", "USD"}, {"GBR", "GBP"}, {"JPN", "JPY"}};
+    const auto own = currencies_.find(territory);
+    const auto fallback = kDefaults.find(territory);
+    const std::string currency
+        = own != currencies_.end() ? own->second : (fallback != kDefaults.end() ? fallback->second : "EUR");
+    return Json{{"type", "territories"}, {"id", territory}, {"attributes", Json{{"currency", currency}}}};
+}
+
+std::vector<Json> FakeSubscriptionPrices::includedFor(const FakeAscRequest& request, const std::vector<Json>& items,
+                                                      const std::string& pointRelationship) const
+{
+    std::vector<Json> included;
+    std::set<std::string> seen;
+    for (const Json& item : items) {
+        const Json& relationships = item.value("relationships", Json::object());
+        const std::string pointId = relatedId(relationships, pointRelationship);
+        if (includes(request, pointRelationship) && points_.contains(pointId) && seen.insert("p/" + pointId).second) {
+            included.push_back(pointResource(pointId));
+            FakeAppStoreConnect::keepRequestedFields(included.back(), request);
+        }
+        const std::string territory = relatedId(relationships, "territory");
+        if (includes(request, "territory") && !territory.empty() && seen.insert("t/" + territory).second) {
+            included.push_back(territoryResource(territory));
+            FakeAppStoreConnect::keepRequestedFields(included.back(), request);
+        }
+    }
+    return included;
+}
+
+HttpResponse FakeSubscriptionPrices::listPage(const FakeAscRequest& request, const std::vector<Json>& resources) const
+{
+    const std::optional<std::set<std::string>> filter = territoryFilter(request);
+    std::vector<Json> items;
+    for (const Json& resource : resources) {
+        if (passes(filter, resource)) {
+            items.push_back(resource);
+            FakeAppStoreConnect::keepRequestedFields(items.back(), request);
+        }
+    }
+    return server_.collectionPage(request, items, includedFor(request, items, "subscriptionPricePoint"));
+}
+
+HttpResponse FakeSubscriptionPrices::pricePoints(const FakeAscRequest& request) const
+{
+    std::vector<Json> points;
+    for (const std::string& id : pointOrder_) {
+        points.push_back(pointResource(id));
+    }
+    return listPage(request, points);
+}
+
+std::optional<HttpResponse> FakeSubscriptionPrices::relationshipRefusal(const Json& relationships,
+                                                                        bool pointRequired) const
+{
+    const std::string subscription = relatedId(relationships, "subscription");
+    if (subscription != subscriptionId_) {
+        return notFoundEntity("subscriptions", subscription, "/data/relationships/subscription");
+    }
+    const std::string pointId = relatedId(relationships, "subscriptionPricePoint");
+    if (pointId.empty() && !pointRequired) {
+        return std::nullopt;
+    }
+    const auto point = points_.find(pointId);
+    if (point == points_.end()) {
+        return notFoundEntity("subscriptionPricePoints", pointId, "/data/relationships/subscriptionPricePoint");
+    }
+    const std::string territory = relatedId(relationships, "territory");
+    if (!territory.empty() && territory != point->second.territory) {
+        return entityError(409, "ENTITY_ERROR.RELATIONSHIP.INVALID",
+                           "The price point '" + pointId + "' is not a price point of the territory '" + territory
+                               + "'.",
+                           "/data/relationships/territory");
+    }
+    return std::nullopt;
+}
+
+bool FakeSubscriptionPrices::inMonthlyPlan(const std::string& territory) const
+{
+    for (const Json& availability : planAvailabilities_) {
+        if (availability.at("attributes").value("planType", "") != "MONTHLY") {
+            continue;
+        }
+        for (const Json& listed : availability.at("relationships").at("availableTerritories").at("data")) {
+            if (listed.value("id", "") == territory) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 HttpResponse FakeSubscriptionPrices::deletePrice(const FakeAscRequest& request)
 {
     const std::string id = request.pathParameters.at("id");
     writes_.push_back(Write{.method = "DELETE", .target = id, .body = Json(), .inFlight = server_.inFlight()});
-    const auto found
-        = std::find_if(prices_.begin(), prices_.end(), [&](const Json& price) { return price.at("id") == id; });
+    const auto found = std::ranges::find_if(prices_, [&](const Json& price) { return price.at("id") == id; });
     if (found == prices_.end()) {
         return FakeAppStoreConnect::resourceNotFoundResponse("subscriptionPrices");
+    }
+    const std::string start = attributeText(*found, "startDate");
+    if (start.empty() || start <= server_.today().value_or("")) {
+        return FakeAppStoreConnect::errorResponse(409, "ENTITY_ERROR", kEntityErrorTitle,
+                                                  "Only future price changes can be deleted.");
     }
     prices_.erase(found);
     return HttpResponse{.status = 204, .headers = {}, .body = {}};
@@ -149,12 +360,113 @@ HttpResponse FakeSubscriptionPrices::deletePrice(const FakeAscRequest& request)
 
 HttpResponse FakeSubscriptionPrices::createPrice(const FakeAscRequest& request)
 {
-    Json body = request.jsonBody();
-    const std::string territory = body["data"]["relationships"]["territory"]["data"]["id"].get<std::string>();
-    writes_.push_back(Write{.method = "POST", .target = territory, .body = body, .inFlight = server_.inFlight()});
+    const Json body = request.jsonBody();
+    const Json& data = body.at("data");
+    const Json& relationships = data.value("relationships", Json::object());
+    const std::string pointId = relatedId(relationships, "subscriptionPricePoint");
+    const auto point = points_.find(pointId);
+    writes_.push_back(
+        Write{.method = "POST",
+              .target = point != points_.end() ? point->second.territory : relatedId(relationships, "territory"),
+              .body = body,
+              .inFlight = server_.inFlight()});
+    if (std::optional<HttpResponse> refused = relationshipRefusal(relationships, true)) {
+        return *refused;
+    }
+    const std::string territory = point->second.territory;
+    const std::string start = attributeText(data, "startDate");
+    const std::optional<std::string> today = server_.today();
+    if (today && !start.empty() && start < *today) {
+        return entityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID", "The startDate must be on or after " + *today + ".",
+                           "/data/attributes/startDate");
+    }
+    const std::string plan = planOf(data, "planType");
+    if (plan == "MONTHLY" && !inMonthlyPlan(territory)) {
+        return entityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID",
+                           "A MONTHLY price can only be set where the subscription's MONTHLY plan is available; it is "
+                           "not available in "
+                               + territory + ".",
+                           "/data/attributes/planType");
+    }
+    std::erase_if(prices_, [&](const Json& price) {
+        return relatedId(price.at("relationships"), "territory") == territory
+            && attributeText(price, "startDate") == start && planOf(price, "planType") == plan;
+    });
+    const bool preserve = data.value("attributes", Json::object()).value("preserveCurrentPrice", false);
+    Json attributes{{"preserved", preserve}, {"planType", plan}};
+    attributes["startDate"] = start.empty() ? Json() : Json(start);
     const Json created{{"type", "subscriptionPrices"},
-                       {"id", "created-" + std::to_string(writes_.size())},
-                       {"attributes", body["data"]["attributes"]}};
+                       {"id", "price-" + subscriptionId_ + "-" + std::to_string(++created_)},
+                       {"attributes", std::move(attributes)},
+                       {"relationships",
+                        Json{{"subscriptionPricePoint", relationship("subscriptionPricePoints", pointId)},
+                             {"territory", relationship("territories", territory)}}}};
+    prices_.push_back(created);
+    return FakeAppStoreConnect::jsonResponse(201, Json{{"data", created}});
+}
+
+HttpResponse FakeSubscriptionPrices::deleteOffer(const FakeAscRequest& request)
+{
+    const std::string id = request.pathParameters.at("id");
+    writes_.push_back(Write{.method = "DELETE", .target = id, .body = Json(), .inFlight = server_.inFlight()});
+    const auto found = std::ranges::find_if(offers_, [&](const Json& offer) { return offer.at("id") == id; });
+    if (found == offers_.end()) {
+        return FakeAppStoreConnect::resourceNotFoundResponse("subscriptionIntroductoryOffers");
+    }
+    offers_.erase(found);
+    return HttpResponse{.status = 204, .headers = {}, .body = {}};
+}
+
+HttpResponse FakeSubscriptionPrices::createOffer(const FakeAscRequest& request)
+{
+    Json body = request.jsonBody();
+    const Json& data = body.at("data");
+    const Json& relationships = data.value("relationships", Json::object());
+    const Json& attributes = data.value("attributes", Json::object());
+    const std::string territory = relatedId(relationships, "territory");
+    writes_.push_back(Write{.method = "POST", .target = territory, .body = body, .inFlight = server_.inFlight()});
+    const std::string mode = attributes.value("offerMode", "");
+    if (std::optional<HttpResponse> refused = relationshipRefusal(relationships, mode != "FREE_TRIAL")) {
+        return *refused;
+    }
+    const int periods = attributes.value("numberOfPeriods", 0);
+    if (periods < 1 || (mode == "PAY_AS_YOU_GO" ? periods > 12 : periods != 1)) {
+        return entityError(422, "ENTITY_UNPROCESSABLE.INVALID_NUMBER_OF_PERIODS",
+                           "An offer of mode " + mode + " cannot run " + std::to_string(periods) + " periods.",
+                           "/data/attributes/numberOfPeriods");
+    }
+    const std::string start = attributeText(data, "startDate");
+    const std::string end = attributeText(data, "endDate");
+    const std::string today = server_.today().value_or("");
+    if (!start.empty() && start < today) {
+        return entityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID", "The startDate must be on or after " + today + ".",
+                           "/data/attributes/startDate");
+    }
+    if (!end.empty() && end <= std::max(start, today)) {
+        return entityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID", "The endDate must be after the startDate.",
+                           "/data/attributes/endDate");
+    }
+    const std::string plan = planOf(data, "targetSubscriptionPlanType");
+    for (const Json& offer : offers_) {
+        if (relatedId(offer.at("relationships"), "territory") == territory
+            && planOf(offer, "targetSubscriptionPlanType") == plan && overlaps(offer, data, today)) {
+            return entityError(409, "ENTITY_ERROR.INTRODUCTORY_OFFER_EXISTS",
+                               "An introductory offer for " + territory + " and the " + plan
+                                   + " plan already exists in this period.",
+                               "/data/relationships/territory");
+        }
+    }
+    Json storedAttributes = attributes;
+    storedAttributes["targetSubscriptionPlanType"] = plan;
+    Json storedRelationships{{"territory", relationship("territories", territory)}};
+    if (const std::string pointId = relatedId(relationships, "subscriptionPricePoint"); !pointId.empty()) {
+        storedRelationships["subscriptionPricePoint"] = relationship("subscriptionPricePoints", pointId);
+    }
+    const Json created{{"type", "subscriptionIntroductoryOffers"},
+                       {"id", "offer-" + subscriptionId_ + "-" + std::to_string(++created_)},
+                       {"attributes", std::move(storedAttributes)},
+                       {"relationships", std::move(storedRelationships)}};
+    offers_.push_back(created);
     return FakeAppStoreConnect::jsonResponse(201, Json{{"data", created}});
 }
 

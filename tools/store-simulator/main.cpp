@@ -35,9 +35,10 @@
 #include "fakes/loopback_server.h"
 #include "fakes/test_ec_key.h"
 #include "fakes/test_rsa_key.h"
+#include "foundation/base64.h"
 #include "foundation/clock.h"
 #include "foundation/json.h"
-#include "logic/apple_price_point_ids.h"
+#include "foundation/text.h"
 #include "services/http/http_error.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"
@@ -239,6 +240,18 @@ public:
         return storePrice(found->second, local->first, local->second);
     }
 
+    // The territory's points as (tier, price), in tier order; none for a territory not known.
+    [[nodiscard]] std::vector<std::pair<std::string, double>> pointsOf(const std::string& territory) const
+    {
+        std::vector<std::pair<std::string, double>> points;
+        if (const std::optional<std::pair<std::string, double>> local = currencyAndRate(territory)) {
+            for (const auto& [tier, usd] : tiers_) {
+                points.emplace_back(tier, storePrice(usd, local->first, local->second));
+            }
+        }
+        return points;
+    }
+
     // The territory's first tier at the price; none when no point of the territory has it.
     [[nodiscard]] std::optional<std::string> tierAt(const std::string& territory, double price) const
     {
@@ -285,6 +298,9 @@ public:
     {
         for (const Json& territory : seed.at("territories")) {
             const Json& currency = territory.at("currency");
+            territories_.push_back(FakeAscProducts::territory(
+                territory.at("code").get<std::string>(),
+                currency.is_string() ? std::optional(currency.get<std::string>()) : std::nullopt));
             products_.addIncludable(FakeAscProducts::territory(
                 territory.at("code").get<std::string>(),
                 currency.is_string() ? std::optional(currency.get<std::string>()) : std::nullopt));
@@ -317,6 +333,12 @@ public:
                 }
             }
         }
+        server_.route(
+            "GET", "/v1/subscriptions/{id}/pricePoints",
+            [this](const FakeAscRequest& request) { return subscriptionPricePoints(request); },
+            [this](const FakeAscRequest& request) {
+                return subscriptionIds_.contains(request.pathParameters.at("id"));
+            });
         server_.route("POST", "/v1/subscriptionPrices",
                       [this](const FakeAscRequest& request) { return createSubscriptionPrice(request); });
         server_.route("DELETE", "/v1/subscriptionPrices/{id}",
@@ -416,18 +438,60 @@ private:
             FakeAscProducts::subscriptionPrice(nextPriceId(subscriptionId), territory, pointId, startDate, {}));
     }
 
-    // The point's id in the store's form; the point is listed and includable from its first use.
+    // The id of a subscription's point of the tier in the territory: opaque to clients, who
+    // must read it from the price point list before they can name it.
+    std::string pointId(const std::string& subscriptionId, const std::string& territory, const std::string& tier)
+    {
+        const Json key{{"sim", subscriptionId}, {"at", territory}, {"q", tier}};
+        std::string id = base64Encode(compactText(key), Base64Alphabet::urlSafe, false);
+        points_.try_emplace(id, SimulatedPoint{.subscriptionId = subscriptionId, .territory = territory, .tier = tier});
+        return id;
+    }
+
+    // The point's id; the point is includable from its first use.
     std::string pricePoint(const std::string& subscriptionId, const std::string& territory, const std::string& tier,
                            double price)
     {
-        const std::string pointId = encodeSubscriptionPricePointId(territory, tier, subscriptionId);
-        if (listedPoints_.insert(pointId).second) {
-            Json point = FakeAscProducts::subscriptionPricePoint(pointId, territory, priceText(price));
-            point["attributes"]["proceeds"] = priceText(price * 0.85);
-            products_.addSubscriptionPricePoint(subscriptionId, point);
-            products_.addIncludable(point);
+        const std::string id = pointId(subscriptionId, territory, tier);
+        if (listedPoints_.insert(id).second) {
+            products_.addIncludable(pointResource(id, territory, price));
         }
-        return pointId;
+        return id;
+    }
+
+    static Json pointResource(const std::string& id, const std::string& territory, double price)
+    {
+        Json point = FakeAscProducts::subscriptionPricePoint(id, territory, priceText(price));
+        point["attributes"]["proceeds"] = priceText(price * 0.85);
+        return point;
+    }
+
+    // Every point of every tier of the territories filter[territory] names (all without it),
+    // with the territories when asked for.
+    HttpResponse subscriptionPricePoints(const FakeAscRequest& request)
+    {
+        const std::string subscriptionId = request.pathParameters.at("id");
+        const std::optional<std::string> filter = request.queryValue("filter[territory]");
+        const std::vector<std::string> named = filter ? split(*filter, ",") : std::vector<std::string>{};
+        const std::vector<std::string> includes = split(request.queryValue("include").value_or(""), ",");
+        const bool withTerritories = std::ranges::find(includes, std::string("territory")) != includes.end();
+        std::vector<Json> items;
+        std::vector<Json> included;
+        for (const Json& territory : territories_) {
+            const std::string code = territory.at("id");
+            if (filter && std::ranges::find(named, code) == named.end()) {
+                continue;
+            }
+            for (const auto& [tier, price] : ladders_.pointsOf(code)) {
+                items.push_back(pointResource(pointId(subscriptionId, code, tier), code, price));
+                FakeAppStoreConnect::keepRequestedFields(items.back(), request);
+            }
+            if (withTerritories) {
+                included.push_back(territory);
+                FakeAppStoreConnect::keepRequestedFields(included.back(), request);
+            }
+        }
+        return server_.collectionPage(request, items, included);
     }
 
     std::string nextPriceId(const std::string& subscriptionId)
@@ -450,10 +514,10 @@ private:
                 "The resource 'subscriptions' with id '" + subscriptionId + "' was not found.",
                 Json{{"pointer", "/data/relationships/subscription"}});
         }
-        const std::optional<DecodedIapPricePointId> point = decodeIapPricePointIdentifier(pointId);
-        const std::optional<double> price = point && point->resourceId == subscriptionId
-            ? ladders_.priceOf(point->territoryCode, point->tier)
-            : std::nullopt;
+        const auto found = points_.find(pointId);
+        const SimulatedPoint* point
+            = found != points_.end() && found->second.subscriptionId == subscriptionId ? &found->second : nullptr;
+        const std::optional<double> price = point ? ladders_.priceOf(point->territory, point->tier) : std::nullopt;
         if (!price) {
             return FakeAppStoreConnect::errorResponse(
                 409, "ENTITY_ERROR.NOT_FOUND", "There is a problem with the request entity",
@@ -471,13 +535,13 @@ private:
             const std::optional<std::string> existingStart = existingAttributes.contains("startDate")
                 ? std::optional(existingAttributes.at("startDate").get<std::string>())
                 : std::nullopt;
-            if (territoryOf(existing) == point->territoryCode && existingStart == startDate
+            if (territoryOf(existing) == point->territory && existingStart == startDate
                 && existingAttributes.value("planType", "UPFRONT") == planType) {
                 products_.removeSubscriptionPrice(existing.at("id"));
             }
         }
-        pricePoint(subscriptionId, point->territoryCode, point->tier, *price);
-        Json created = FakeAscProducts::subscriptionPrice(nextPriceId(subscriptionId), point->territoryCode, pointId,
+        pricePoint(subscriptionId, point->territory, point->tier, *price);
+        Json created = FakeAscProducts::subscriptionPrice(nextPriceId(subscriptionId), point->territory, pointId,
                                                           startDate, planType);
         created["attributes"]["preserved"] = attributes.value("preserveCurrentPrice", false);
         products_.addSubscriptionPrice(subscriptionId, created);
@@ -515,12 +579,20 @@ private:
 
     static constexpr const char* kBaseTerritory = "USA";
 
+    struct SimulatedPoint {
+        std::string subscriptionId;
+        std::string territory;
+        std::string tier;
+    };
+
     FakeAppStoreConnect& server_;
     std::vector<std::unique_ptr<FakeInAppPurchasePrices>> purchasePrices_;
     FakeAscProducts products_;
     const PricePointLadders& ladders_;
     std::set<std::string> subscriptionIds_;
     std::set<std::string> listedPoints_;
+    std::map<std::string, SimulatedPoint> points_;  // by id
+    std::vector<Json> territories_;                 // the seed's, as the API answers them
     int priceCount_ = 0;
 };
 

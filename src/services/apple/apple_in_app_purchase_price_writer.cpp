@@ -141,24 +141,28 @@ std::optional<std::string> baseTerritoryOf(const Json& answer)
     return id.empty() ? std::nullopt : std::optional<std::string>(id);
 }
 
-// The entry of the new price: the same tier, else the closest price within 0.01. A point the
-// store did not list is never made up: App Store Connect refuses the whole schedule for it.
+// The entry of the new price: the closest price within 0.01, and among equally close ones the
+// row's own point or tier. The price decides, because a tier names different prices in different
+// ladders. A point the store did not list is never made up: App Store Connect refuses the whole
+// schedule for it.
 std::optional<IapPricePointEntry> choosePricePoint(const std::vector<IapPricePointEntry>& entries,
                                                    const std::string& key, const ApplePricePoint& newPoint,
                                                    const std::optional<std::string>& tier, const std::string& label)
 {
-    if (tier) {
-        for (const IapPricePointEntry& entry : entries) {
-            if (entry.tier == *tier) {
-                return entry;
-            }
-        }
-    }
+    const auto isRowsOwn = [&](const IapPricePointEntry& entry) {
+        return entry.id == newPoint.id || (tier && !entry.tier.empty() && entry.tier == *tier);
+    };
     const IapPricePointEntry* closest = nullptr;
     double closestDifference = std::numeric_limits<double>::infinity();
     for (const IapPricePointEntry& entry : entries) {
         const double difference = std::abs(entry.customerPrice - newPoint.customerPrice);
-        if (!std::isnan(entry.customerPrice) && difference < closestDifference) {
+        if (std::isnan(entry.customerPrice)) {
+            continue;
+        }
+        const bool closer = difference < closestDifference - 1e-9;
+        const bool tieWon = std::abs(difference - closestDifference) <= 1e-9 && isRowsOwn(entry)
+            && (closest == nullptr || !isRowsOwn(*closest));
+        if (closer || tieWon) {
             closest = &entry;
             closestDifference = difference;
         }
@@ -284,7 +288,8 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
         logWarning(kLogComponent, message);
         throw ApplePriceUpdateException(message, priced.outcomes);
     }
-    co_return co_await postSchedule(label, purchaseId, token, base, std::move(existing), std::move(priced));
+    co_return co_await postSchedule(label, purchaseId, info->scheduleId, token, base, std::move(existing),
+                                    std::move(priced));
 }
 
 AppleInAppPurchasePriceWriter::PricedRows
@@ -326,9 +331,9 @@ AppleInAppPurchasePriceWriter::priceRows(const std::vector<TerritoryPricing>& ro
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>
-AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purchaseId, std::string token,
-                                            std::string baseTerritory, std::vector<IapScheduledPrice> existing,
-                                            PricedRows priced)
+AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purchaseId, std::string scheduleId,
+                                            std::string token, std::string baseTerritory,
+                                            std::vector<IapScheduledPrice> existing, PricedRows priced)
 {
     const std::string today = usPacificToday(clock_.now());
     const std::string base3 = iso3OrSame(baseTerritory);
@@ -389,6 +394,10 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
         outcome.reason = failure;
         outcome.cause = cause;
     }
+    if (!failure) {
+        co_await readBackSchedule(scheduleId, token, schedule, &priced);
+        alive.check();
+    }
     const bool allWritten = std::ranges::all_of(priced.outcomes, [](const TerritoryWriteOutcome& outcome) {
         return outcome.status == TerritoryWriteStatus::written;
     });
@@ -396,6 +405,40 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
         throw ApplePriceUpdateException(summaryMessage(priced.outcomes), priced.outcomes);
     }
     co_return priced.outcomes;
+}
+
+QCoro::Task<> AppleInAppPurchasePriceWriter::readBackSchedule(std::string scheduleId, std::string token,
+                                                              std::vector<IapScheduledPrice> schedule,
+                                                              PricedRows* priced)
+{
+    const Liveness::Token alive = liveness_.token();
+    std::vector<IapScheduledPrice> stored;
+    std::exception_ptr error;
+    try {
+        stored = co_await fetchManualPrices(scheduleId, token);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    alive.check();
+    rethrowIfOwnerDestroyed(error);
+    for (const IapManualPriceDraft& draft : priced->drafts) {
+        TerritoryWriteOutcome& outcome = priced->outcomes[draft.rowIndex];
+        const std::string territory = toUpperAscii(iso3OrSame(draft.territory));
+        const auto written = std::ranges::find_if(schedule, [&](const IapScheduledPrice& price) {
+            return price.territory == territory && price.pricePointId == draft.pricePointId;
+        });
+        if (error) {
+            outcome.status = TerritoryWriteStatus::failed;
+            outcome.reason = "Could not read the written price of " + territory + " back: " + errorText(error);
+            outcome.cause = appleFailureCause(error);
+        } else if (written != schedule.end() && std::ranges::find(stored, *written) == stored.end()) {
+            outcome.status = TerritoryWriteStatus::failed;
+            outcome.reason = "App Store Connect does not show the new price of " + territory + ".";
+        }
+        if (outcome.status == TerritoryWriteStatus::failed) {
+            logWarning(kLogComponent, *outcome.reason);
+        }
+    }
 }
 
 std::vector<IapScheduledPrice>
@@ -521,12 +564,13 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
         for (const Json& item : points.data) {
             const std::optional<std::string> id = optionalString(item, "id");
             const Json* attributes = id ? optionalObject(item, "attributes") : nullptr;
-            const std::optional<DecodedIapPricePointId> decoded
-                = attributes != nullptr ? decodeIapPricePointIdentifier(*id) : std::nullopt;
-            if (!decoded) {
+            if (attributes == nullptr) {
                 continue;
             }
-            const auto [key, alias] = catalogKeys(decoded->territoryCode, item);
+            // The store's ids are opaque: one that decodes gives its tier, any other is still a
+            // point of the territory the read asked for.
+            const std::optional<DecodedIapPricePointId> decoded = decodeIapPricePointIdentifier(*id);
+            const auto [key, alias] = catalogKeys(decoded ? decoded->territoryCode : territory, item);
             if (key.empty()) {
                 continue;
             }
@@ -538,7 +582,7 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
                 .id = *id,
                 .customerPrice
                 = memberNumber(*attributes, "customerPrice").value_or(std::numeric_limits<double>::quiet_NaN()),
-                .tier = decoded->tier});
+                .tier = decoded ? decoded->tier : std::string()});
             ++entryCount;
             if (alias) {
                 catalog.byTerritory[*alias] = list;

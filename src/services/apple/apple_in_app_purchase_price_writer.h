@@ -138,8 +138,12 @@ private:
                                               const IapPricePointCatalog& catalog, const std::string& label,
                                               const std::string& entityId, const std::string& startDay);
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
-    postSchedule(std::string label, std::string purchaseId, std::string token, std::string baseTerritory,
-                 std::vector<IapScheduledPrice> existing, PricedRows priced);
+    postSchedule(std::string label, std::string purchaseId, std::string scheduleId, std::string token,
+                 std::string baseTerritory, std::vector<IapScheduledPrice> existing, PricedRows priced);
+    // Reads the schedule back after a POST and fails every written row whose new price the store
+    // does not list as sent (or whose read fails).
+    [[nodiscard]] QCoro::Task<> readBackSchedule(std::string scheduleId, std::string token,
+                                                 std::vector<IapScheduledPrice> schedule, PricedRows* priced);
 
     AppleTransport& transport_;
     const Clock& clock_;

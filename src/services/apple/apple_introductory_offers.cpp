@@ -9,9 +9,9 @@
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "logic/apple_price_point_ids.h"
 #include "logic/subscription_plan_type.h"
 #include "logic/us_pacific_calendar.h"
+#include "services/apple/apple_failure_cause.h"
 #include "services/apple/apple_log.h"
 #include "services/apple/apple_plan_availability.h"
 #include "services/apple/apple_price_update_exception.h"
@@ -62,13 +62,33 @@ DateTime calendarDay(const DateTime& date)
     return DateTime::utc(date.year(), date.month(), date.day());
 }
 
-struct Replacement {
-    std::vector<std::string> deleteIds;
+// The offer as it was, to be created again: only the days still ahead can be written.
+AppleIntroductoryOfferConfiguration configurationOf(const AppleIntroductoryOffer& offer)
+{
+    return AppleIntroductoryOfferConfiguration{.offerMode = offer.offerMode,
+                                               .duration = offer.duration,
+                                               .numberOfPeriods = offer.numberOfPeriods,
+                                               .targetSubscriptionPlanType = offer.targetSubscriptionPlanType,
+                                               .startDate = offer.startDate,
+                                               .endDate = offer.endDate};
+}
+
+TerritoryWriteOutcome offerOutcome(std::string territory, std::optional<std::string> failure,
+                                   std::optional<FailureCause> cause = std::nullopt)
+{
+    const TerritoryWriteStatus status = failure ? TerritoryWriteStatus::failed : TerritoryWriteStatus::written;
+    return TerritoryWriteOutcome{
+        .iso3Code = std::move(territory), .status = status, .reason = std::move(failure), .cause = cause};
+}
+
+}  // namespace
+
+// One territory's new offer and the offers of its plan it takes the place of.
+struct AppleIntroductoryOffers::Replacement {
+    std::vector<AppleIntroductoryOffer> replaced;  // deleted first, created again on a refusal
     std::string iso3;
     std::string pricePointId;
 };
-
-}  // namespace
 
 AppleIntroductoryOffers::AppleIntroductoryOffers(AppleTransport& transport, ApplePlanAvailability& planAvailability,
                                                  const Clock& clock)
@@ -292,12 +312,11 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
         const std::vector<AppleIntroductoryOffer>& offers = offersByTerritory[territory];
         const std::optional<AppleIntroductoryOffer> preferred = preferredIntroductoryOffer(offers, now);
         const auto asked = std::ranges::find_if(requested, [&](const auto& entry) { return entry.first == territory; });
+        // The price point as read from the store, never one built from a tier: the store's ids
+        // are its own.
         std::optional<std::string> target;
         if (asked != requested.end()) {
-            const std::optional<std::string> tier = decodePriceTierFromId(asked->second);
-            if (tier && !tier->empty()) {
-                target = encodeSubscriptionPricePointId(territory, *tier, subscriptionId);
-            }
+            target = asked->second;
         } else if (preferred) {
             target = preferred->pricePointId;
         }
@@ -306,12 +325,7 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
         }
         if (!preferred || offers.size() > 1 || !configuration.matchesOffer(*preferred)
             || preferred->pricePointId != *target) {
-            std::vector<std::string> ids;
-            for (const AppleIntroductoryOffer& offer : offers) {
-                ids.push_back(offer.id);
-            }
-            replacements.push_back(
-                Replacement{.deleteIds = std::move(ids), .iso3 = territory, .pricePointId = *target});
+            replacements.push_back(Replacement{.replaced = offers, .iso3 = territory, .pricePointId = *target});
         }
     }
     if (replacements.empty()) {
@@ -322,46 +336,150 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
     if (onProgress) {
         onProgress(0, total, std::nullopt);
     }
-    int attempts = 0;
-    int succeeded = 0;
-    std::vector<std::string> failed;
+    std::vector<TerritoryWriteOutcome> outcomes;
     for (const Replacement& replacement : replacements) {
-        std::exception_ptr error;
+        std::optional<std::string> failure;
+        std::optional<FailureCause> cause;
         try {
-            if (!replacement.deleteIds.empty()) {
-                co_await deleter_.deletePriceResources(replacement.deleteIds, token, "Subscription introductory offer",
-                                                       kOffersPath);
-            }
-            Json body = buildIntroductoryOfferCreateBody(normalized, replacement.pricePointId, subscriptionId,
-                                                         replacement.iso3);
-            co_await transport_.postJson(std::move(body), token, kOffersPath);
+            failure = co_await replaceOffers(normalized, token, subscriptionId, replacement);
         } catch (...) {
-            error = std::current_exception();
+            const std::exception_ptr error = std::current_exception();
+            rethrowIfOwnerDestroyed(error);
+            failure = errorText(error);
+            cause = appleFailureCause(error);
         }
         alive.check();
-        rethrowIfOwnerDestroyed(error);
-        ++attempts;
-        if (error) {
-            failed.push_back(replacement.iso3);
-            logWarning(kLog, "Failed to update introductory offer for " + replacement.iso3 + ": " + errorText(error));
-        } else {
-            ++succeeded;
+        if (failure) {
+            logWarning(kLog, "Failed to update introductory offer for " + replacement.iso3 + ": " + *failure);
         }
+        outcomes.push_back(offerOutcome(replacement.iso3, std::move(failure), cause));
         if (onProgress) {
-            onProgress(attempts, total, replacement.iso3);
+            onProgress(static_cast<int>(outcomes.size()), total, replacement.iso3);
         }
     }
+    co_await readBackOffers(normalized, token, subscriptionId, replacements, &outcomes);
+    alive.check();
+
+    std::vector<std::string> failed;
+    for (const TerritoryWriteOutcome& outcome : outcomes) {
+        if (outcome.status != TerritoryWriteStatus::written) {
+            failed.push_back(outcome.iso3Code);
+        }
+    }
+    const int succeeded = total - static_cast<int>(failed.size());
     if (failed.empty()) {
         co_return AppleIntroductoryOfferUpdateResult{.updatedCount = succeeded};
     }
     const std::string list = join(failed, ", ");
     if (succeeded == 0) {
         throw ApplePriceUpdateException("Introductory offer update failed for " + std::to_string(failed.size())
-                                        + " territories. Failed territories: " + list + ".");
+                                            + " territories. Failed territories: " + list + ".",
+                                        std::move(outcomes));
     }
     throw ApplePriceUpdateException("Introductory offer update partially failed: " + std::to_string(succeeded)
-                                    + " succeeded, " + std::to_string(failed.size())
-                                    + " failed. Failed territories: " + list + ".");
+                                        + " succeeded, " + std::to_string(failed.size())
+                                        + " failed. Failed territories: " + list + ".",
+                                    std::move(outcomes));
+}
+
+QCoro::Task<std::optional<std::string>>
+AppleIntroductoryOffers::replaceOffers(AppleIntroductoryOfferConfiguration configuration, std::string token,
+                                       std::string subscriptionId, Replacement replacement)
+{
+    const Liveness::Token alive = liveness_.token();
+    // App Store Connect holds one offer per territory and plan, so the old ones go first; a
+    // refused new offer puts them back.
+    std::vector<std::string> ids;
+    for (const AppleIntroductoryOffer& offer : replacement.replaced) {
+        ids.push_back(offer.id);
+    }
+    if (!ids.empty()) {
+        co_await deleter_.deletePriceResources(ids, token, "Subscription introductory offer", kOffersPath);
+        alive.check();
+    }
+    std::exception_ptr refusal;
+    try {
+        Json body = buildIntroductoryOfferCreateBody(configuration, replacement.pricePointId, subscriptionId,
+                                                     replacement.iso3);
+        co_await transport_.postJson(std::move(body), token, kOffersPath);
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    alive.check();
+    if (!refusal) {
+        co_return std::nullopt;
+    }
+    rethrowIfOwnerDestroyed(refusal);
+    std::string failure = errorText(refusal);
+    const DateTime now = clock_.now();
+    std::vector<std::string> lost;
+    for (const AppleIntroductoryOffer& offer : replacement.replaced) {
+        // An offer that has ended is no longer in effect, and its past days cannot be written.
+        if (offer.endDate && !offer.endDate->isAfter(now)) {
+            continue;
+        }
+        try {
+            Json body
+                = buildIntroductoryOfferCreateBody(normalizeIntroductoryOfferConfiguration(configurationOf(offer), now),
+                                                   offer.pricePointId, subscriptionId, replacement.iso3);
+            co_await transport_.postJson(std::move(body), token, kOffersPath);
+        } catch (...) {
+            rethrowIfOwnerDestroyed(std::current_exception());
+            lost.push_back(errorText(std::current_exception()));
+        }
+        alive.check();
+    }
+    if (lost.empty()) {
+        failure += replacement.replaced.empty() ? "" : " The previous offer was restored.";
+    } else {
+        failure += " The previous offer could not be restored: " + join(lost, " ");
+    }
+    co_return failure;
+}
+
+QCoro::Task<> AppleIntroductoryOffers::readBackOffers(AppleIntroductoryOfferConfiguration configuration,
+                                                      std::string token, std::string subscriptionId,
+                                                      std::vector<Replacement> replacements,
+                                                      std::vector<TerritoryWriteOutcome>* outcomes)
+{
+    if (std::ranges::none_of(*outcomes, [](const TerritoryWriteOutcome& outcome) {
+            return outcome.status == TerritoryWriteStatus::written;
+        })) {
+        co_return;
+    }
+    const Liveness::Token alive = liveness_.token();
+    std::vector<AppleIntroductoryOffer> offers;
+    std::exception_ptr error;
+    try {
+        offers = parseIntroductoryOffers(co_await fetchIntroductoryOffersCollection(token, subscriptionId));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    alive.check();
+    rethrowIfOwnerDestroyed(error);
+    for (std::size_t i = 0; i < outcomes->size(); ++i) {
+        TerritoryWriteOutcome& outcome = (*outcomes)[i];
+        if (outcome.status != TerritoryWriteStatus::written) {
+            continue;
+        }
+        const std::string& pointId = replacements[i].pricePointId;
+        const bool shown = std::ranges::any_of(offers, [&](const AppleIntroductoryOffer& offer) {
+            return offer.territory == outcome.iso3Code && offer.pricePointId == pointId
+                && configuration.matchesOffer(offer);
+        });
+        if (error) {
+            outcome
+                = offerOutcome(outcome.iso3Code, "Could not read the new introductory offer back: " + errorText(error),
+                               appleFailureCause(error));
+        } else if (!shown) {
+            outcome = offerOutcome(outcome.iso3Code,
+                                   "App Store Connect does not show the new introductory offer of " + outcome.iso3Code
+                                       + ".");
+        }
+        if (outcome.status != TerritoryWriteStatus::written) {
+            logWarning(kLog, *outcome.reason);
+        }
+    }
 }
 
 }  // namespace ferrolin

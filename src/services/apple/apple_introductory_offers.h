@@ -11,6 +11,7 @@
 #include "foundation/date_time.h"
 #include "foundation/json.h"
 #include "models/apple_introductory_offer.h"
+#include "models/territory_write_outcome.h"
 #include "services/apple/apple_collection_pager.h"
 #include "services/apple/apple_price_resource_deleter.h"
 #include "services/support/task_helpers.h"
@@ -36,12 +37,17 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<AppleIntroductoryOffer>> fetchIntroductoryOffers(std::string token,
                                                                                            std::string subscriptionId);
 
-    // Gives every requested territory (alpha-3 to a subscription price point id) and every
-    // territory that has an offer of the configured plan the configured offer, at the requested
-    // price tier or the offer's own price point; territories that already have it stay as they
-    // are. Checks first that the plan sells in every requested territory (a StateError naming
-    // what is missing, nothing changed). Territories are replaced one at a time, deletion before
-    // creation; failures are collected into one ApplePriceUpdateException at the end.
+    // Gives every requested territory (alpha-3 to the id of a price point of this subscription
+    // in that territory, as the store listed it) and every territory that has an offer of the
+    // configured plan the configured offer, at the requested price point or the offer's own;
+    // territories that already have it stay as they are. Checks first that the plan sells in
+    // every requested territory (a StateError naming what is missing, nothing changed).
+    // Territories are replaced one at a time, deletion before creation, as the store keeps one
+    // offer per territory and plan; when the store refuses the new offer, the deleted ones that
+    // have not ended are created again, and the territory fails with the store's text and
+    // whether the previous offer was restored. The offers are read back afterwards: a territory
+    // whose new offer the store does not show has failed. Failures are collected into one
+    // ApplePriceUpdateException at the end, with every replaced territory's outcome.
     [[nodiscard]] QCoro::Task<AppleIntroductoryOfferUpdateResult>
     updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, std::string token,
                              std::string subscriptionId, ProgressCallback onProgress,
@@ -74,6 +80,20 @@ public:
     [[nodiscard]] static std::optional<std::string> formatApiDate(const std::optional<DateTime>& date);
 
 private:
+    struct Replacement;
+
+    // Deletes the territory's old offers and creates the new one, restoring the old ones when
+    // the store refuses it. The failure to report, none when the new offer was created;
+    // failures of the deletion propagate.
+    [[nodiscard]] QCoro::Task<std::optional<std::string>>
+    replaceOffers(AppleIntroductoryOfferConfiguration configuration, std::string token, std::string subscriptionId,
+                  Replacement replacement);
+    // Marks a written territory (outcomes in the order of the replacements) whose new offer the
+    // store does not list as failed.
+    [[nodiscard]] QCoro::Task<> readBackOffers(AppleIntroductoryOfferConfiguration configuration, std::string token,
+                                               std::string subscriptionId, std::vector<Replacement> replacements,
+                                               std::vector<TerritoryWriteOutcome>* outcomes);
+
     AppleTransport& transport_;
     ApplePlanAvailability& planAvailability_;
     const Clock& clock_;

@@ -1,6 +1,7 @@
 #include "services/apple/apple_subscription_price_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <regex>
 #include <set>
@@ -13,7 +14,6 @@
 #include "foundation/text.h"
 #include "foundation/text_form.h"
 #include "logic/apple_entity_reference.h"
-#include "logic/apple_price_point_ids.h"
 #include "logic/subscription_plan_availability_snapshot.h"
 #include "logic/subscription_plan_type.h"
 #include "logic/us_pacific_calendar.h"
@@ -23,8 +23,10 @@
 #include "services/apple/apple_log.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_static_price_points.h"
+#include "services/apple/apple_subscription_price_points.h"
 #include "services/apple/apple_transport.h"
 #include "services/apple/json_api_members.h"
+#include "services/http/url_path.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
@@ -74,11 +76,32 @@ PriceCandidateMap planPrices(const std::map<std::string, PriceCandidateMap>& byP
     return found == byPlan.end() ? PriceCandidateMap{} : found->second;
 }
 
+// Amounts the store lists are decimal texts; the table's are doubles of the same text.
+bool samePrice(double a, double b)
+{
+    return std::abs(a - b) < 1e-6;
+}
+
+// The "YYYY-MM-DD" a subscription price starts on; empty for one without a start.
+std::string startDayOf(const Json& attributes)
+{
+    return memberText(attributes, "startDate").substr(0, 10);
+}
+
 }  // namespace
 
 struct AppleSubscriptionPriceWriter::PlanChoice {
     std::string planType;
     StaticPricePointEntry pricePoint;
+    std::string pricePointId;  // the subscription's own point of that price, as the store listed it
+};
+
+// A price the write created, to be found again when reading back.
+struct AppleSubscriptionPriceWriter::WrittenPrice {
+    std::string territory;
+    std::string planType;
+    std::string startDay;  // "YYYY-MM-DD"
+    double customerPrice = 0.0;
 };
 
 // One row's outcome and the start date in effect when it ended.
@@ -117,6 +140,9 @@ struct AppleSubscriptionPriceWriter::WriteCall {
     std::set<std::string> upfrontTerritories;  // where each plan may be priced
     std::set<std::string> monthlyTerritories;
     FuturePriceIds futureIds;
+    std::map<std::string, std::string> futureStartDays;  // price id to "YYYY-MM-DD"
+    AppleSubscriptionPricePoints::ByTerritory pricePoints;
+    std::vector<WrittenPrice> written;  // prices created, in creation order
     std::size_t succeeded = 0;
     int processed = 0;
     std::vector<std::string> failedTerritories;                  // in recording order
@@ -149,6 +175,20 @@ struct AppleSubscriptionPriceWriter::WriteCall {
         progress(update.outcome.iso3Code);
     }
 
+    // The territory's rows counted as written, which reading back showed not to be.
+    void failAfterReadBack(const std::string& territory, const std::string& reason,
+                           const std::optional<FailureCause>& cause)
+    {
+        for (std::optional<TerritoryWriteOutcome>& outcome : outcomes) {
+            if (outcome && outcome->iso3Code == territory && outcome->status == TerritoryWriteStatus::written) {
+                logWarning(kLog, reason);
+                outcome = outcomeOf(territory, TerritoryWriteStatus::failed, reason, cause);
+                --succeeded;
+                failedTerritories.push_back(territory);
+            }
+        }
+    }
+
     // Every row's outcome; rows without one were never reached.
     [[nodiscard]] std::vector<TerritoryWriteOutcome> finalOutcomes(const std::vector<TerritoryPricing>& rows) const
     {
@@ -171,6 +211,7 @@ AppleSubscriptionPriceWriter::AppleSubscriptionPriceWriter(AppleTransport& trans
     , prices_(transport, clock)
     , planAvailability_(transport)
     , deleter_(transport)
+    , pricePoints_(transport)
 { }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>
@@ -180,16 +221,19 @@ AppleSubscriptionPriceWriter::applySubscriptionPriceChanges(PricingEntity entity
 {
     const Liveness::Token alive = liveness_.token();
     WriteCall call = co_await prepareWrite(std::move(entity), std::move(token), std::move(onProgress),
-                                           preserveCurrentPrice, rows.size(), startDate);
+                                           preserveCurrentPrice, rows, startDate);
     alive.check();
     co_await writeRows(&call, rows);
+    alive.check();
+    co_await readBackWrittenPrices(&call);
     alive.check();
     co_return finishWrite(call, rows);
 }
 
 QCoro::Task<AppleSubscriptionPriceWriter::WriteCall>
 AppleSubscriptionPriceWriter::prepareWrite(PricingEntity entity, std::string token, ProgressCallback onProgress,
-                                           bool preserveCurrentPrice, std::size_t rowCount, DateTime startDate)
+                                           bool preserveCurrentPrice, std::vector<TerritoryPricing> rows,
+                                           DateTime startDate)
 {
     const Liveness::Token alive = liveness_.token();
     const EntityReference reference = parseEntityReference(entity);
@@ -211,8 +255,8 @@ AppleSubscriptionPriceWriter::prepareWrite(PricingEntity entity, std::string tok
     call.subscriptionId = subscriptionId;
     call.preserveCurrentPrice = preserveCurrentPrice;
     call.onProgress = std::move(onProgress);
-    call.total = static_cast<int>(rowCount);
-    call.outcomes.resize(rowCount);
+    call.total = static_cast<int>(rows.size());
+    call.outcomes.resize(rows.size());
     call.start = normalizeFutureStartDateForBase(startDate, clock_.now());
 
     const AppleCollectionResult prices = co_await prices_.fetchSubscriptionPricesCollection(token, subscriptionId);
@@ -229,6 +273,20 @@ AppleSubscriptionPriceWriter::prepareWrite(PricingEntity entity, std::string tok
     call.upfrontTerritories = snapshot.territoriesForPricing(kUpfrontPlanType, territoriesOf(call.upfront));
     call.monthlyTerritories = snapshot.territoriesForPricing(kMonthlyPlanType, territoriesOf(call.monthly));
     call.futureIds = findFutureSubscriptionPriceIdsByTerritoryAndPlan(index, prices.data, clock_.now());
+    for (const Json& item : prices.data) {
+        call.futureStartDays[trimmedText(item, "id")] = startDayOf(objectOrEmpty(item, "attributes"));
+    }
+
+    std::vector<std::string> territories;
+    for (const TerritoryPricing& row : rows) {
+        const std::string territory = toUpperAscii(row.iso3Code);
+        const bool priced = call.upfrontTerritories.contains(territory) || call.monthlyTerritories.contains(territory);
+        if (row.newPricePoint && priced && std::ranges::find(territories, territory) == territories.end()) {
+            territories.push_back(territory);
+        }
+    }
+    call.pricePoints = co_await pricePoints_.fetchPricePoints(token, subscriptionId, territories);
+    alive.check();
     co_return call;
 }
 
@@ -278,6 +336,72 @@ QCoro::Task<> AppleSubscriptionPriceWriter::writeRows(WriteCall* call, std::vect
                 call->outcomes[row] = batchResults[k].update->outcome;
             } else {
                 call->outcomes[row] = failedWith(toUpperAscii(rows[row].iso3Code), batchResults[k].failure);
+            }
+        }
+    }
+}
+
+QCoro::Task<> AppleSubscriptionPriceWriter::readBackWrittenPrices(WriteCall* call)
+{
+    // A write that stopped reports its stop; its rows are not counted again.
+    if (call->stop || call->written.empty()) {
+        co_return;
+    }
+    const Liveness::Token alive = liveness_.token();
+    std::vector<std::string> territories;
+    for (const WrittenPrice& price : call->written) {
+        if (std::ranges::find(territories, price.territory) == territories.end()) {
+            territories.push_back(price.territory);
+        }
+    }
+    const std::string path = "/v1/subscriptions/" + pathSegment(call->subscriptionId) + "/prices";
+    for (const std::vector<std::string>& group : AppleSubscriptionPricePoints::territoryGroups(territories)) {
+        AppleCollectionResult read;
+        std::exception_ptr error;
+        QueryParameters query{{"filter[territory]", join(group, ",")},
+                              {"include", "subscriptionPricePoint,territory"},
+                              {"fields[subscriptionPrices]", "startDate,planType,territory,subscriptionPricePoint"},
+                              {"fields[subscriptionPricePoints]", "customerPrice"},
+                              {"fields[territories]", "currency"},
+                              {"limit", "200"}};
+        try {
+            read = co_await transport_.fetchCollectionWithIncluded(call->token, path, std::move(query));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        alive.check();
+        rethrowIfOwnerDestroyed(error);
+        const IncludedIndex index = AppleTransport::buildIncludedIndex(read.included);
+        for (const WrittenPrice& price : call->written) {
+            if (std::ranges::find(group, price.territory) == group.end()) {
+                continue;
+            }
+            const std::string what = price.planType + " price of " + price.territory + " from " + price.startDay;
+            if (error) {
+                call->failAfterReadBack(price.territory,
+                                        "Could not read the written " + what + " back: " + errorText(error),
+                                        appleFailureCause(error));
+                continue;
+            }
+            std::optional<double> found;
+            for (const Json& item : read.data) {
+                const Json& attributes = objectOrEmpty(item, "attributes");
+                if (startDayOf(attributes) != price.startDay || subscriptionPlanType(attributes) != price.planType
+                    || extractTerritoryIso3FromItem(item, index) != price.territory) {
+                    continue;
+                }
+                const std::string pointId
+                    = relatedId(memberObject(memberObject(item, "relationships"), "subscriptionPricePoint"));
+                const Json* point = includedResource(index, "subscriptionPricePoints", pointId);
+                found = point == nullptr ? std::nullopt
+                                         : memberNumber(memberObject(*point, "attributes"), "customerPrice");
+            }
+            if (!found || !samePrice(*found, price.customerPrice)) {
+                call->failAfterReadBack(price.territory,
+                                        "App Store Connect shows the " + what + " as "
+                                            + (found ? priceText(*found) : std::string("missing")) + ", not "
+                                            + priceText(price.customerPrice) + ".",
+                                        std::nullopt);
             }
         }
     }
@@ -371,7 +495,7 @@ std::optional<std::string> AppleSubscriptionPriceWriter::choosePlans(const Write
         return reason;
     }
     if (inUpfront) {
-        plans.push_back(PlanChoice{.planType = kUpfrontPlanType, .pricePoint = *entry});
+        plans.push_back(PlanChoice{.planType = kUpfrontPlanType, .pricePoint = *entry, .pricePointId = {}});
     }
     if (inMonthly) {
         const auto currentMonthly = call.monthly.find(territory);
@@ -400,15 +524,20 @@ std::optional<std::string> AppleSubscriptionPriceWriter::choosePlans(const Write
             logWarning(kLog, reason);
             return reason;
         }
-        plans.push_back(PlanChoice{.planType = kMonthlyPlanType, .pricePoint = *monthlyEntry});
+        plans.push_back(PlanChoice{.planType = kMonthlyPlanType, .pricePoint = *monthlyEntry, .pricePointId = {}});
     }
-    for (const PlanChoice& plan : plans) {
-        if (!plan.pricePoint.tier || trim(*plan.pricePoint.tier).empty()) {
-            std::string reason = "Static " + plan.planType + " price point for " + territory + " ("
-                + priceText(plan.pricePoint.customerPrice) + ") is missing price tier metadata";
-            logWarning(kLog, reason);
-            return reason;
+    // Only a point the store listed for this subscription can be named: their ids are the
+    // store's own and are never built here.
+    for (PlanChoice& plan : plans) {
+        const double price = plan.pricePoint.customerPrice;
+        plan.pricePointId = AppleSubscriptionPricePoints::pointIdAt(call.pricePoints, territory, price);
+        if (!plan.pricePointId.empty()) {
+            continue;
         }
+        std::string reason = "App Store Connect lists no " + plan.planType + " price point of " + priceText(price)
+            + " for this subscription in " + territory;
+        logWarning(kLog, reason);
+        return reason;
     }
     return std::nullopt;
 }
@@ -417,30 +546,10 @@ QCoro::Task<AppleSubscriptionPriceWriter::PlanWrite>
 AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, PlanChoice plan, DateTime start)
 {
     const Liveness::Token alive = liveness_.token();
-    const std::string tier = trim(*plan.pricePoint.tier);
-    const std::string pricePointId = encodeSubscriptionPricePointId(territory, tier, call->subscriptionId);
+    const std::string& pricePointId = plan.pricePointId;
     logInfo(kLog,
             "Using " + plan.planType + " subscription price point " + pricePointId + " for " + territory
-                + " (price: " + priceText(plan.pricePoint.customerPrice) + ", tier: " + tier + ")");
-
-    std::vector<std::string> futureIds;
-    if (const auto byPlan = call->futureIds.find(territory); byPlan != call->futureIds.end()) {
-        if (const auto ids = byPlan->second.find(plan.planType); ids != byPlan->second.end()) {
-            futureIds = ids->second;
-        }
-    }
-    if (!futureIds.empty()) {
-        logInfo(kLog,
-                "Removing " + std::to_string(futureIds.size()) + " existing " + plan.planType
-                    + " future subscription price(s) for " + territory);
-        // A failure here ends the whole write: the deletion's exception is not caught.
-        const DeletePriceResourcesResult deleted = co_await deleter_.deletePriceResources(
-            futureIds, call->token, "Subscription " + plan.planType, kSubscriptionPricesPath);
-        alive.check();
-        static_cast<void>(deleted);
-        // No later row deletes them again.
-        call->futureIds[territory].erase(plan.planType);
-    }
+                + " (price: " + priceText(plan.pricePoint.customerPrice) + ")");
 
     PostAttempt attempt = co_await postPlanPrice(*call, territory, plan.planType, pricePointId, start);
     alive.check();
@@ -454,16 +563,46 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         attempt = co_await postPlanPrice(*call, territory, plan.planType, pricePointId, start);
         alive.check();
     }
-    if (!attempt.error) {
-        co_return PlanWrite{.failure = std::nullopt, .cause = std::nullopt, .start = start};
+    if (attempt.error) {
+        if (isOwnerDestroyed(attempt.error)) {
+            std::rethrow_exception(attempt.error);
+        }
+        // Nothing was removed yet: the prices scheduled before stay as they were.
+        std::string reason
+            = "Failed to update " + plan.planType + " price for " + territory + ": " + errorText(attempt.error);
+        logWarning(kLog, reason);
+        co_return PlanWrite{.failure = std::move(reason), .cause = appleFailureCause(attempt.error), .start = start};
     }
-    if (isOwnerDestroyed(attempt.error)) {
-        std::rethrow_exception(attempt.error);
+    const std::string startDay = calendarDateText(start);
+    call->written.push_back(WrittenPrice{.territory = territory,
+                                         .planType = plan.planType,
+                                         .startDay = startDay,
+                                         .customerPrice = plan.pricePoint.customerPrice});
+
+    // A price of the same day was replaced by the new one; every other future price goes.
+    std::vector<std::string> futureIds;
+    if (const auto byPlan = call->futureIds.find(territory); byPlan != call->futureIds.end()) {
+        if (const auto ids = byPlan->second.find(plan.planType); ids != byPlan->second.end()) {
+            for (const std::string& id : ids->second) {
+                if (call->futureStartDays[id] != startDay) {
+                    futureIds.push_back(id);
+                }
+            }
+        }
+        // No later row deletes them again.
+        byPlan->second.erase(plan.planType);
     }
-    std::string reason
-        = "Failed to update " + plan.planType + " price for " + territory + ": " + errorText(attempt.error);
-    logWarning(kLog, reason);
-    co_return PlanWrite{.failure = std::move(reason), .cause = appleFailureCause(attempt.error), .start = start};
+    if (!futureIds.empty()) {
+        logInfo(kLog,
+                "Removing " + std::to_string(futureIds.size()) + " earlier scheduled " + plan.planType
+                    + " subscription price(s) for " + territory);
+        // A failure here ends the whole write: the deletion's exception is not caught.
+        const DeletePriceResourcesResult deleted = co_await deleter_.deletePriceResources(
+            futureIds, call->token, "Subscription " + plan.planType, kSubscriptionPricesPath);
+        alive.check();
+        static_cast<void>(deleted);
+    }
+    co_return PlanWrite{.failure = std::nullopt, .cause = std::nullopt, .start = start};
 }
 
 QCoro::Task<AppleSubscriptionPriceWriter::PostAttempt>

@@ -17,6 +17,7 @@
 #include "services/apple/apple_price_resource_deleter.h"
 #include "services/apple/apple_resource_resolver.h"
 #include "services/apple/apple_subscription_price_items.h"
+#include "services/apple/apple_subscription_price_points.h"
 #include "services/apple/apple_subscription_prices.h"
 #include "services/support/task_helpers.h"
 
@@ -28,11 +29,13 @@ class AppleTransport;
 class Clock;
 
 // Writes new prices of an auto-renewable subscription, one territory at a time: for each plan
-// the territory offers ("UPFRONT", and "MONTHLY" under a commitment) it picks the price point
-// from the built-in table, removes that plan's prices scheduled for the future and sends one
-// subscription price starting on a US Pacific calendar day. The first rows run one by one so
-// that a start date the store moves forward is used by the rest; then rows run in parallel
-// batches.
+// the territory offers ("UPFRONT", and "MONTHLY" under a commitment) it picks the price from the
+// built-in table and the subscription's own price point of that price as the store lists it,
+// sends one subscription price starting on a US Pacific calendar day and only then removes
+// that plan's other prices scheduled for the future, so that a refused price leaves the
+// schedule as it was. The first rows run one by one so that a start date the store moves
+// forward is used by the rest; then rows run in parallel batches. Afterwards the written prices
+// are read back, and a territory whose price the store does not show as written has failed.
 class AppleSubscriptionPriceWriter {
 public:
     static constexpr std::size_t kSerialRows = 3;
@@ -60,7 +63,10 @@ public:
     //   list then naming every row), else "App Store update partially failed:
     //   <s> succeeded, <f> failed. Failed territories: <list>.", after all rows ran;
     // - ApplePriceUpdateException with the deletion's own message when removing a plan's
-    //   future prices failed, which ends the write (the rest of a running batch finishes first).
+    //   other future prices after its new one was created failed, which ends the write (the
+    //   rest of a running batch finishes first).
+    // A written territory counts as failed when reading the prices back does not show its new
+    // price from its start day, or the read fails.
     // Both ApplePriceUpdateException forms carry the outcome of every row.
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     applySubscriptionPriceChanges(PricingEntity entity, std::string token, ProgressCallback onProgress,
@@ -95,21 +101,24 @@ private:
     struct BatchSlot;
     struct PlanWrite;
     struct PostAttempt;
+    struct WrittenPrice;
 
     // The three phases of a write: read what the write needs, write the rows (noting the failure
     // that stopped them, if any), and report.
     [[nodiscard]] QCoro::Task<WriteCall> prepareWrite(PricingEntity entity, std::string token,
                                                       ProgressCallback onProgress, bool preserveCurrentPrice,
-                                                      std::size_t rowCount, DateTime startDate);
+                                                      std::vector<TerritoryPricing> rows, DateTime startDate);
     [[nodiscard]] QCoro::Task<> writeRows(WriteCall* call, std::vector<TerritoryPricing> rows);
+    // Marks every written territory whose new price the store does not list as failed.
+    [[nodiscard]] QCoro::Task<> readBackWrittenPrices(WriteCall* call);
     [[nodiscard]] static std::vector<TerritoryWriteOutcome> finishWrite(const WriteCall& call,
                                                                         const std::vector<TerritoryPricing>& rows);
 
     [[nodiscard]] QCoro::Task<SubscriptionRowUpdateResult> applyRow(WriteCall* call, TerritoryPricing row,
                                                                     DateTime start);
     [[nodiscard]] QCoro::Task<BatchSlot> applyRowInBatch(WriteCall* call, TerritoryPricing row, DateTime start);
-    // Removes the plan's future prices and sends its new one, once more with a later start when
-    // the store names one.
+    // Sends the plan's new price, once more with a later start when the store names one, then
+    // removes the plan's other future prices.
     [[nodiscard]] QCoro::Task<PlanWrite> writePlan(WriteCall* call, std::string territory, PlanChoice plan,
                                                    DateTime start);
     [[nodiscard]] QCoro::Task<PostAttempt> postPlanPrice(const WriteCall& call, std::string territory,
@@ -126,6 +135,7 @@ private:
     AppleSubscriptionPrices prices_;
     ApplePlanAvailability planAvailability_;
     ApplePriceResourceDeleter deleter_;
+    AppleSubscriptionPricePoints pricePoints_;
     Liveness liveness_{"AppleSubscriptionPriceWriter"};  // last, so that it dies first
 };
 

@@ -19,7 +19,6 @@
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
-#include "logic/apple_price_point_ids.h"
 #include "models/iso_mappings.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_price_update_exception.h"
@@ -174,7 +173,8 @@ TEST_F(AppleInAppPurchasePriceWriterTest, OnePostKeepsEveryPriceItDoesNotChange)
         std::vector<TerritoryPricing> rows;
         const std::vector<std::string> changed{"DEU", "FRA", "IND", "USA"};
         for (std::size_t i = 0; i < c.newTiers.size(); ++i) {
-            rows.push_back(row(changed[i], store.pricePointId(changed[i], std::to_string(c.newTiers[i])), 1.0));
+            rows.push_back(row(changed[i], store.pricePointId(changed[i], std::to_string(c.newTiers[i])),
+                               0.99 + (c.newTiers[i] - 10001)));
         }
         PricingEntity entity;
         entity.id = kEntityId;
@@ -191,15 +191,9 @@ TEST_F(AppleInAppPurchasePriceWriterTest, OnePostKeepsEveryPriceItDoesNotChange)
             return std::tuple(a.territory, a.startDate.has_value(), a.startDate.value_or(""))
                 < std::tuple(b.territory, b.startDate.has_value(), b.startDate.value_or(""));
         });
-        std::vector<Stored> expected;
-        for (const Stored& price : c.expected) {
-            const DecodedIapPricePointId decoded = *decodeIapPricePointIdentifier(price.pricePointId);
-            expected.push_back(Stored{.territory = price.territory,
-                                      .pricePointId = store.pricePointId(price.territory, decoded.tier),
-                                      .startDate = price.startDate,
-                                      .endDate = price.endDate});
-        }
-        EXPECT_EQ(prices, expected);
+        // Point ids depend only on the purchase, territory and tier, so the fixture's store names
+        // the same points.
+        EXPECT_EQ(prices, c.expected);
         // Automatic prices still follow the base territory's price of today.
         EXPECT_TRUE(store.automaticPrices().empty());
     }
@@ -272,10 +266,13 @@ TEST_F(AppleInAppPurchasePriceWriterTest, EndedPricesGoAndLaterScheduledOnesStay
                                               scheduled("USA", 10003, "2026-04-01", std::nullopt)}));
 }
 
-TEST_F(AppleInAppPurchasePriceWriterTest, ChoosesThePricePointByTierOrClosestPrice)
+// The price decides and the row's tier only breaks a tie: a tier names different prices in
+// different ladders.
+TEST_F(AppleInAppPurchasePriceWriterTest, ChoosesThePricePointByPriceAndByTierOnlyOnATie)
 {
     store_.addPricePoint("FRA", "10003", 1.19);
     store_.addPricePoint("FRA", "10004", 1.29);
+    store_.addPricePoint("FRA", "10005", 1.29);
     store_.addPricePoint("DEU", "10004", 1.29);
     store_.addPricePoint("USA", "10001", 0.99);
     store_.addManualPrice(stored("USA", 10001));
@@ -286,8 +283,10 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ChoosesThePricePointByTierOrClosestPri
         std::string reason;
     };
     const std::vector<Case> cases{
-        {"the same tier wins even at another price", row("FRA", store_.pricePointId("FRA", "10003"), 1.49),
-         store_.pricePointId("FRA", "10003"), ""},
+        {"the price wins over the row's tier", row("FRA", store_.pricePointId("FRA", "10003"), 1.29),
+         store_.pricePointId("FRA", "10004"), ""},
+        {"a tie goes to the row's tier", row("FRA", store_.pricePointId("FRA", "10005"), 1.29),
+         store_.pricePointId("FRA", "10005"), ""},
         {"without a tier the closest price within 0.01", row("FRA", "custom_1.285000", 1.285),
          store_.pricePointId("FRA", "10004"), ""},
         {"0.02 from every price is left out", row("FRA", "custom_1.310000", 1.31), std::nullopt,
@@ -352,6 +351,47 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ARefusedPostFailsEveryTerritoryOfIt)
     EXPECT_EQ(store_.manualPrices(), std::vector<Stored>{stored("USA", 10001)});
 }
 
+// The schedule is read back after the POST; a territory whose new price the store does not
+// list, or whose read fails, has failed.
+TEST_F(AppleInAppPurchasePriceWriterTest, AWrittenPriceTheStoreDoesNotListFailsItsTerritory)
+{
+    struct Case {
+        std::string name;
+        int status;  // of the read-back
+        int tier;
+        std::string reasonStart;
+    };
+    const std::vector<Case> cases{
+        {"listed without it", 200, 10003, "App Store Connect does not show the new price of FRA."},
+        {"no answer", 404, 10004, "Could not read the written price of FRA back: "},
+    };
+    addLadders({"USA", "FRA"});
+    store_.addManualPrice(stored("USA", 10001));
+    std::size_t current = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only the read after this case's POST answers as the case says.
+        const std::size_t caseIndex = ++current;
+        const std::size_t before = store_.postedBodies().size();
+        const auto afterThePost = [this, before, caseIndex, &current](const FakeAscRequest&) {
+            return current == caseIndex && store_.postedBodies().size() > before;
+        };
+        const auto answer = [this, &c](const FakeAscRequest& request) {
+            return c.status == 200 ? harness_.server.collectionPage(request, {})
+                                   : FakeAppStoreConnect::errorResponse(c.status, "NOT_FOUND", "Not found", "Gone.");
+        };
+        harness_.server.route("GET", "/v1/inAppPurchasePriceSchedules/{id}/manualPrices", answer, afterThePost);
+
+        const WriteResult result = write({change("FRA", c.tier)});
+
+        ASSERT_EQ(result.outcomes.size(), 1U);
+        EXPECT_EQ(result.outcomes[0].status, TerritoryWriteStatus::failed);
+        EXPECT_TRUE(result.outcomes[0].reason.value_or("").starts_with(c.reasonStart))
+            << result.outcomes[0].reason.value_or("");
+        EXPECT_EQ(store_.postedBodies().size(), before + 1);
+    }
+}
+
 TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFailsNamingTheCap)
 {
     // 175 territories with 800 points each; the write changes every one of them.
@@ -365,7 +405,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFails
     std::vector<TerritoryPricing> rows;
     for (const std::string& territory : territories) {
         for (int step = 0; step < 800; ++step) {
-            store_.addPricePoint(territory, std::to_string(10001 + step), 0.29 + step);
+            store_.addPricePoint(territory, std::to_string(10001 + step), 0.99 + step);
         }
         rows.push_back(change(territory, 10800));
     }

@@ -12,7 +12,6 @@
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
-#include "logic/apple_price_point_ids.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "support/scoped_time_zone.h"
 
@@ -34,9 +33,10 @@ Json offerAttributes(const std::string& planType, std::optional<std::string> sta
     return attributes;
 }
 
+// An id for a price point the fake store lists as the test adds it.
 std::string point(const std::string& territory, const std::string& tier)
 {
-    return encodeSubscriptionPricePointId(territory, tier, kSubscriptionId);
+    return "point-" + territory + "-" + tier;
 }
 
 AppleIntroductoryOfferConfiguration freeWeek(const std::string& planType)
@@ -213,8 +213,9 @@ TEST(AppleIntroductoryOffers, OneFailedTerritoryLeavesTheOthersReplaced)
                        FakeAppStoreConnect::errorResponse(409, "ENTITY_ERROR", "The request entity is invalid.",
                                                           "An offer for this territory is not allowed."));
 
+    const std::string usa = f.store.pricePointId("USA", 0.99);
     try {
-        (void)f.update(freeWeek("UPFRONT"), {{"USA", point("USA", "10001")}, {"DEU", point("DEU", "10002")}});
+        (void)f.update(freeWeek("UPFRONT"), {{"USA", usa}, {"DEU", f.store.pricePointId("DEU", 1.99)}});
         ADD_FAILURE() << "expected the partial failure";
     } catch (const ApplePriceUpdateException& e) {
         EXPECT_EQ(errorText(e),
@@ -231,8 +232,65 @@ TEST(AppleIntroductoryOffers, OneFailedTerritoryLeavesTheOthersReplaced)
                          + offer["attributes"]["duration"].get<std::string>());
     }
     EXPECT_EQ(offers,
-              (std::vector<std::string>{"FRA " + point("FRA", "10003") + " ONE_WEEK",
-                                        "USA " + point("USA", "10001") + " ONE_WEEK"}));
+              (std::vector<std::string>{"FRA " + point("FRA", "10003") + " ONE_WEEK", "USA " + usa + " ONE_WEEK"}));
+}
+
+// The store keeps one offer per territory and plan, so the old offer goes before the new one is
+// sent; when the store refuses the new one, the old one is put back and the territory says so.
+TEST(AppleIntroductoryOffers, ARefusedOfferPutsThePreviousOneBack)
+{
+    struct Case {
+        std::string name;
+        int periods;  // the store refuses a free trial of more than one period
+        std::vector<HttpResponse> scripted;
+        std::string reasonEnd;
+        std::size_t offersLeft;
+    };
+    const HttpResponse refused = FakeAppStoreConnect::errorResponse(
+        409, "ENTITY_ERROR", "There is a problem with the request entity", "The offer is not allowed.");
+    const HttpResponse unavailable = FakeAppStoreConnect::errorResponse(
+        503, "SERVICE_UNAVAILABLE", "The service is unavailable", "Try again later.");
+    const std::vector<Case> cases{
+        {"restored", 2, {}, " The previous offer was restored.", 1},
+        {"not restored", 1, {refused, unavailable}, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OffersFixture f;
+        f.store.addPlanAvailability("UPFRONT", {"USA"});
+        const std::string old = f.store.pricePointId("USA", 0.0);
+        f.store.addIntroductoryOffer("usa", "USA", old, 0.0, offerAttributes("UPFRONT", "2026-01-01", {}));
+        for (const HttpResponse& response : c.scripted) {
+            f.h.server.enqueue("POST", AppleIntroductoryOffers::kOffersPath, response);
+        }
+        AppleIntroductoryOfferConfiguration configuration = freeWeek("UPFRONT");
+        configuration.numberOfPeriods = c.periods;
+
+        std::vector<TerritoryWriteOutcome> outcomes;
+        try {
+            (void)f.update(configuration, {{"USA", f.store.pricePointId("USA", 2.99)}});
+            ADD_FAILURE() << "expected the refusal";
+        } catch (const ApplePriceUpdateException& e) {
+            outcomes = e.outcomes();
+        }
+
+        ASSERT_EQ(outcomes.size(), 1U);
+        EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::failed);
+        const std::string reason = outcomes[0].reason.value_or("");
+        EXPECT_NE(reason.find(c.periods == 2 ? "(HTTP 422)" : "(HTTP 409)"), std::string::npos) << reason;
+        if (c.reasonEnd.empty()) {
+            EXPECT_NE(reason.find("The previous offer could not be restored: "), std::string::npos) << reason;
+        } else {
+            EXPECT_TRUE(reason.ends_with(c.reasonEnd)) << reason;
+        }
+        ASSERT_EQ(f.store.introductoryOffers().size(), c.offersLeft);
+        if (c.offersLeft == 1) {
+            const Json& back = f.store.introductoryOffers().front();
+            EXPECT_EQ(back["relationships"]["subscriptionPricePoint"]["data"]["id"], old);
+            EXPECT_EQ(back["attributes"]["duration"], "ONE_WEEK");
+            EXPECT_EQ(back["attributes"]["numberOfPeriods"], 1);
+        }
+    }
 }
 
 TEST(AppleIntroductoryOffers, OnlyAutoRenewableSubscriptionsHaveOffers)

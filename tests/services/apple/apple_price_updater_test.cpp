@@ -108,6 +108,7 @@ TEST(ApplePriceUpdater, SendsUsageEventsAroundEveryWrite)
         for (const std::string territory : {"FRA", "USA"}) {
             purchase.addPricePoint(territory, "10006", 5.99);
             subscription.addPrice("current-" + territory, territory, "UPFRONT", 4.99, "2025-01-01");
+            subscription.addPricePoints(territory, standardSubscriptionLadder());
         }
         subscription.addPlanAvailability("UPFRONT", {"FRA", "USA"});
         purchase.addPricePoint("USA", "10005", 4.99);
@@ -246,6 +247,7 @@ struct LongWrite : AppleLongRunHarness {
             staticPricePointAsset({{"FRA", standardSubscriptionLadder()}, {"USA", standardSubscriptionLadder()}}));
         for (const std::string territory : {"FRA", "USA"}) {
             subscription.addPrice("current-" + territory, territory, "UPFRONT", 4.99, "2025-01-01");
+            subscription.addPricePoints(territory, standardSubscriptionLadder());
         }
         subscription.addPlanAvailability("UPFRONT", {"FRA", "USA"});
     }

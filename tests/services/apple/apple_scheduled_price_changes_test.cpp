@@ -64,7 +64,7 @@ TEST(AppleScheduledPriceChanges, SubscriptionsReportTheEarliestFutureUpfrontPric
     EXPECT_EQ(waitFor(f.h.client.fetchUpcomingPriceChanges(appleEntity(EntityType::subscription, kSubscriptionId))),
               (std::vector<AppleUpcomingPriceChange>{
                   change("DEU", "EUR", std::nullopt, 5.99, DateTime::utc(2030, 1, 1, 8)),
-                  change("USA", "EUR", 9.99, 11.99, DateTime::utc(2026, 4, 1, 7)),
+                  change("USA", "USD", 9.99, 11.99, DateTime::utc(2026, 4, 1, 7)),
               }));
 }
 

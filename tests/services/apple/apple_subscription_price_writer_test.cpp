@@ -16,7 +16,6 @@
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
-#include "logic/apple_price_point_ids.h"
 #include "models/iso_mappings.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_api_exception.h"
@@ -38,11 +37,6 @@ struct Progress {
     std::optional<std::string> territory;
     bool operator==(const Progress&) const = default;
 };
-
-std::string pointId(const std::string& territory, int tier)
-{
-    return encodeSubscriptionPricePointId(territory, std::to_string(tier), kSubscriptionId);
-}
 
 TerritoryPricing row(const std::string& territory, std::optional<double> oldPrice, double newPrice)
 {
@@ -112,9 +106,19 @@ struct WriterRig {
         setStaticLadders(ladders);
     }
 
+    // The built-in table and the store's price points of this subscription list the same prices.
     void setStaticLadders(const std::map<std::string, std::vector<double>>& ladders)
     {
         assets.put(AppleStaticPricePoints::kAssetKey, staticPricePointAsset(ladders));
+        for (const auto& [territory, prices] : ladders) {
+            store.addPricePoints(territory, prices);
+        }
+    }
+
+    // The id the store gave the territory's point at the price.
+    [[nodiscard]] std::string pointId(const std::string& territory, double price)
+    {
+        return store.pricePointId(territory, price);
     }
 
     WriteResult write(std::vector<TerritoryPricing> rows, bool preserveCurrentPrice = false,
@@ -190,7 +194,7 @@ TEST_F(AppleSubscriptionPriceWriterTest, WritesThreeRowsOneByOneThenBatchesOfEig
     ASSERT_EQ(writes.size(), 40U);
     for (std::size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(writes[i].method, i % 2 == 0 ? "DELETE" : "POST");
+        EXPECT_EQ(writes[i].method, i % 2 == 0 ? "POST" : "DELETE");
         EXPECT_EQ(writes[i].inFlight, 1);
     }
     const auto busiest = std::max_element(writes.begin(), writes.end(),
@@ -207,10 +211,10 @@ TEST_F(AppleSubscriptionPriceWriterTest, WritesThreeRowsOneByOneThenBatchesOfEig
                                        [&](const auto& w) { return w.method == "POST" && w.target == territory; });
         ASSERT_NE(deletion, writes.end());
         ASSERT_NE(post, writes.end());
-        EXPECT_LT(deletion, post);
+        EXPECT_LT(post, deletion);
         EXPECT_FALSE(post->body["data"]["attributes"].contains("preserveCurrentPrice"));
         EXPECT_EQ(post->body["data"]["relationships"]["subscriptionPricePoint"]["data"]["id"],
-                  pointId(territory, 10006));
+                  rig_.pointId(territory, 5.99));
     }
 
     ASSERT_EQ(rig_.progress.size(), 21U);
@@ -229,7 +233,7 @@ TEST_F(AppleSubscriptionPriceWriterTest, BodyCarriesPreserveCurrentPriceOnlyWhen
     const std::string suffix
         = R"(},"relationships":{"subscription":{"data":{"type":"subscriptions","id":"6450000001"}},)"
           R"("subscriptionPricePoint":{"data":{"type":"subscriptionPricePoints","id":")"
-        + pointId("FRA", 10006) + R"("}},"territory":{"data":{"type":"territories","id":"FRA"}}}}})";
+        + rig_.pointId("FRA", 5.99) + R"("}},"territory":{"data":{"type":"territories","id":"FRA"}}}}})";
     for (const bool preserve : {false, true}) {
         SCOPED_TRACE(preserve);
         EXPECT_EQ(rig_.write({row("FRA", 4.99, 5.99)}, preserve).error, "");
@@ -373,10 +377,11 @@ TEST_F(AppleSubscriptionPriceWriterTest, MonthlyPlanGetsTheCommitmentPriceNearTh
             written("DEU"), failed("AUT", "No positive current UPFRONT price to derive the commitment price from.")}));
     const std::vector<FakeSubscriptionPrices::Write>& writes = rig_.store.writes();
     ASSERT_EQ(writes.size(), 2U);
-    EXPECT_EQ(writes[0].method, "DELETE");
-    EXPECT_EQ(writes[0].target, "deu-monthly-next");
-    EXPECT_EQ(writes[1].body["data"]["attributes"]["planType"], "MONTHLY");
-    EXPECT_EQ(writes[1].body["data"]["relationships"]["subscriptionPricePoint"]["data"]["id"], pointId("DEU", 10002));
+    EXPECT_EQ(writes[0].body["data"]["attributes"]["planType"], "MONTHLY");
+    EXPECT_EQ(writes[0].body["data"]["relationships"]["subscriptionPricePoint"]["data"]["id"],
+              rig_.pointId("DEU", 12.99));
+    EXPECT_EQ(writes[1].method, "DELETE");
+    EXPECT_EQ(writes[1].target, "deu-monthly-next");
 }
 
 TEST(AppleSubscriptionPriceWriter, FailedRemovalOfFuturePricesEndsTheWrite)
@@ -393,12 +398,12 @@ TEST(AppleSubscriptionPriceWriter, FailedRemovalOfFuturePricesEndsTheWrite)
          "DEU",
          {written("FRA"), failed("DEU", message, FailureCause{}), notAttempted("ITA", kStopped),
           notAttempted("ESP", kStopped), notAttempted("AUT", kStopped), notAttempted("BEL", kStopped)},
-         {"FRA"}},
+         {"FRA", "DEU"}},
         {"in a batch, whose other rows still finish",
          "AUT",
          {written("FRA"), written("DEU"), written("ITA"), written("ESP"), failed("AUT", message, FailureCause{}),
           written("BEL")},
-         {"FRA", "DEU", "ITA", "ESP", "BEL"}},
+         {"FRA", "DEU", "ITA", "ESP", "AUT", "BEL"}},
     };
     const std::vector<std::string> territories{"FRA", "DEU", "ITA", "ESP", "AUT", "BEL"};
     for (const Case& c : cases) {
@@ -420,6 +425,80 @@ TEST(AppleSubscriptionPriceWriter, FailedRemovalOfFuturePricesEndsTheWrite)
         EXPECT_EQ(result.error, message);
         EXPECT_EQ(result.outcomes, c.outcomes);
         EXPECT_EQ(rig.postedTerritories(), c.posted);
+    }
+}
+
+// The new price goes in before the old scheduled one is removed, so a refusal leaves the
+// territory's schedule as it was.
+TEST_F(AppleSubscriptionPriceWriterTest, ARefusedPriceLeavesTheScheduledOneInPlace)
+{
+    rig_.addTerritories({"FRA"}, true);
+    const HttpResponse refusal = FakeAppStoreConnect::errorResponse(
+        409, "ENTITY_ERROR", "There is a problem with the request entity", "The price change is not allowed.");
+    rig_.harness.server.enqueue("POST", "/v1/subscriptionPrices", refusal);
+
+    const WriteResult result = rig_.write({row("FRA", 4.99, 5.99)});
+
+    EXPECT_EQ(result.error, "App Store update failed for 1 territories. Failed territories: FRA.");
+    EXPECT_EQ(
+        result.outcomes,
+        (std::vector<TerritoryWriteOutcome>{failed(
+            "FRA",
+            "Failed to update UPFRONT price for FRA: Failed to POST /v1/subscriptionPrices (HTTP 409). " + refusal.body,
+            httpStatus(409))}));
+    std::vector<std::string> ids;
+    for (const Json& price : rig_.store.prices()) {
+        ids.push_back(price["id"].get<std::string>());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"current-FRA", "future-FRA"}));
+}
+
+// Every written price is read back; a territory where the store shows another price, or whose
+// price cannot be read, has failed.
+TEST(AppleSubscriptionPriceWriter, AWrittenPriceTheStoreDoesNotShowFailsItsTerritory)
+{
+    struct Case {
+        std::string name;
+        std::optional<double> shown;  // none: the read-back fails
+        std::string reasonStart;
+    };
+    const std::vector<Case> cases{
+        {"another price", 5.49, "App Store Connect shows the UPFRONT price of FRA from 2026-03-02 as 5.49, not 5.99."},
+        {"no answer", std::nullopt, "Could not read the written UPFRONT price of FRA from 2026-03-02 back: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriterRig rig;
+        rig.addTerritories({"FRA"}, false);
+        // Only the read-back, the one read that filters by territory, shows what the case says.
+        const std::string shownPoint = rig.store.pricePointId("FRA", 5.49);
+        const auto readBack
+            = [](const FakeAscRequest& request) { return request.queryValue("filter[territory]").has_value(); };
+        const auto answer = [&rig, &c, shownPoint](const FakeAscRequest& request) {
+            if (!c.shown) {
+                return FakeAppStoreConnect::errorResponse(404, "NOT_FOUND", "Not found", "Gone.");
+            }
+            const Json price{{"type", "subscriptionPrices"},
+                             {"id", "shown"},
+                             {"attributes", {{"startDate", "2026-03-02"}, {"planType", "UPFRONT"}}},
+                             {"relationships",
+                              {{"subscriptionPricePoint",
+                                FakeAppStoreConnect::toOneRelationship("subscriptionPricePoints", shownPoint)},
+                               {"territory", FakeAppStoreConnect::toOneRelationship("territories", "FRA")}}}};
+            const Json point{
+                {"type", "subscriptionPricePoints"}, {"id", shownPoint}, {"attributes", {{"customerPrice", "5.49"}}}};
+            return rig.harness.server.collectionPage(request, {price}, {point});
+        };
+        rig.harness.server.route("GET", "/v1/subscriptions/{id}/prices", answer, readBack);
+
+        const WriteResult result = rig.write({row("FRA", 4.99, 5.99)});
+
+        EXPECT_EQ(result.error, "App Store update failed for 1 territories. Failed territories: FRA.");
+        ASSERT_EQ(result.outcomes.size(), 1U);
+        EXPECT_EQ(result.outcomes[0].status, TerritoryWriteStatus::failed);
+        EXPECT_TRUE(result.outcomes[0].reason.value_or("").starts_with(c.reasonStart))
+            << result.outcomes[0].reason.value_or("");
+        EXPECT_EQ(rig.postedTerritories(), (std::vector<std::string>{"FRA"}));
     }
 }
 

@@ -99,5 +99,43 @@ TEST(FakeAppStoreConnect, RefusesATokenItAcceptedOnceItsTimeRunsOut)
     EXPECT_EQ(status(h.token()), 200);  // one signed now
 }
 
+// A spent hourly allowance keeps answering 429 until the hour has passed, as App Store Connect's
+// does, instead of refusing only the requests a test scripted.
+TEST(FakeAppStoreConnect, ASpentHourlyAllowanceRefusesUntilTheHourHasPassed)
+{
+    AppleClientHarness h;
+    h.server.stopRecording();
+    h.server.setHourlyRequestLimit(2);
+    const auto send = [&h] {
+        const HttpRequest request{.method = "GET",
+                                  .url = h.server.baseUrl() + "/v1/apps",
+                                  .headers = {{"Authorization", "Bearer " + h.token()}},
+                                  .body = {},
+                                  .timeout = std::chrono::seconds(45)};
+        return waitFor(h.server.send(request));
+    };
+    struct Step {
+        std::int64_t advanceSeconds;
+        int status;
+        std::string rateLimit;
+    };
+    const std::vector<Step> steps{
+        {0, 200, "user-hour-lim:2;user-hour-rem:1;"}, {0, 200, "user-hour-lim:2;user-hour-rem:0;"},
+        {0, 429, "user-hour-lim:2;user-hour-rem:0;"}, {3599, 429, "user-hour-lim:2;user-hour-rem:0;"},
+        {1, 200, "user-hour-lim:2;user-hour-rem:1;"},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        h.clock.advanceSeconds(steps[i].advanceSeconds);
+        const HttpResponse response = send();
+        EXPECT_EQ(response.status, steps[i].status);
+        EXPECT_EQ(headerValue(response.headers, "X-Rate-Limit"), steps[i].rateLimit);
+        EXPECT_EQ(headerValue(response.headers, "Retry-After"), "");
+        if (response.status == 429) {
+            EXPECT_EQ(parseJson(response.body).at("errors").at(0).at("code"), "RATE_LIMIT_EXCEEDED");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin
