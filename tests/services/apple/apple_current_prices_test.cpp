@@ -265,7 +265,7 @@ TEST(AppleCurrentPrices, APriceOfTomorrowInCaliforniaIsNotCurrentInTokyo)
     store.addPrice("usa-0302", "USA", "UPFRONT", 12.99, "2026-03-02");
 
     EXPECT_EQ(f.read(appleEntity(EntityType::subscription, kSubscriptionId)),
-              (std::vector<StorePrice>{price("USA", "EUR", 9.99)}));
+              (std::vector<StorePrice>{price("USA", "USD", 9.99)}));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "fakes/fake_subscription_prices.h"
 #include "fakes/task_test_support.h"
 #include "foundation/text.h"
-#include "logic/apple_price_point_ids.h"
 #include "models/pricing_entity.h"
 #include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_introductory_offers.h"
@@ -120,7 +119,7 @@ TEST(AppleOperationTokens, EveryOperationRenewsItsTokenWhenItRunsLongerThanTenMi
                                                                      .targetSubscriptionPlanType = "UPFRONT",
                                                                      .startDate = std::nullopt,
                                                                      .endDate = std::nullopt};
-             const std::string point = encodeSubscriptionPricePointId("USA", "10001", kSubscriptionId);
+             const std::string point = r.subscription.pricePointId("USA", 0.99);
              return std::to_string(
                         waitFor(r.client.updateIntroductoryOffers(configuration, entity, nullptr, {{"USA", point}}))
                             .updatedCount)

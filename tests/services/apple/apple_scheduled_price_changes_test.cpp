@@ -150,7 +150,7 @@ TEST(AppleScheduledPriceChanges, APriceOfTomorrowInCaliforniaIsUpcomingInTokyo)
 
     EXPECT_EQ(waitFor(f.h.client.fetchUpcomingPriceChanges(appleEntity(EntityType::subscription, kSubscriptionId))),
               (std::vector<AppleUpcomingPriceChange>{
-                  change("USA", "EUR", 9.99, 12.99, DateTime::utc(2026, 3, 2, 8)),
+                  change("USA", "USD", 9.99, 12.99, DateTime::utc(2026, 3, 2, 8)),
               }));
 }
 

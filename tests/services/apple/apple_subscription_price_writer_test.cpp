@@ -260,9 +260,17 @@ TEST(AppleSubscriptionPriceWriter, APriceOfTheSameCaliforniaDayIsReplacedInTokyo
     for (const FakeSubscriptionPrices::Write& write : rig.store.writes()) {
         writes.push_back(write.method + " " + write.target);
     }
-    std::ranges::sort(writes);
-    EXPECT_EQ(writes, (std::vector<std::string>{"DELETE usa-0302", "POST USA"}));
+    // The store replaces a future price of the same day: one post, and one 2026-03-02 price left.
+    EXPECT_EQ(writes, (std::vector<std::string>{"POST USA"}));
     EXPECT_EQ(rig.sentStartDates(), std::vector<std::string>{"2026-03-02"});
+    int pricesOfTheDay = 0;
+    for (const Json& price : rig.store.prices()) {
+        if (price.at("attributes").value("startDate", "") == "2026-03-02") {
+            ++pricesOfTheDay;
+            EXPECT_NE(price.at("id"), "usa-0302") << "the replaced price is still there";
+        }
+    }
+    EXPECT_EQ(pricesOfTheDay, 1);
 }
 
 TEST(AppleSubscriptionPriceWriter, RetriesOnceWithTheEarliestDateTheStoreNames)
