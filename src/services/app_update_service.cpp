@@ -132,7 +132,7 @@ void AppUpdateService::configureUpdater()
         updater_.setFeedUrl(*snapshot_.feedUrl);
         updater_.setScheduledCheckInterval(std::chrono::seconds(0));
     } catch (const std::exception& error) {
-        publish(AppUpdatePhase::error, {.errorMessage = errorText(error)});
+        publishError(errorText(error));
         logError(kLogName, "Failed to initialize auto updater: " + errorText(error));
     }
 }
@@ -144,7 +144,9 @@ QCoro::Task<bool> AppUpdateService::checkForUpdates()
         co_return false;
     }
     if (!snapshot_.isConfigured) {
-        publish(AppUpdatePhase::unavailable, {.errorMessage = notConfiguredMessage_});
+        AppUpdateSnapshot unavailable = inPhase(AppUpdatePhase::unavailable);
+        unavailable.errorMessage = notConfiguredMessage_;
+        publish(std::move(unavailable));
         co_return false;
     }
     if (pendingCheck_) {
@@ -153,12 +155,15 @@ QCoro::Task<bool> AppUpdateService::checkForUpdates()
     userInitiated_ = true;
     const Completer<bool> pending;
     pendingCheck_ = pending;
-    publish(AppUpdatePhase::checking, {.lastCheckedAt = now(), .clearAvailableVersion = true});
+    AppUpdateSnapshot checking = inPhase(AppUpdatePhase::checking);
+    checking.availableVersion = std::nullopt;
+    checking.lastCheckedAt = now();
+    publish(std::move(checking));
     try {
         updater_.checkForUpdates();
     } catch (const std::exception& error) {
         completeCheck(false);
-        publish(AppUpdatePhase::error, {.errorMessage = errorText(error)});
+        publishError(errorText(error));
         logError(kLogName, "Failed to start update check: " + errorText(error));
         co_return false;
     }
@@ -176,7 +181,7 @@ void AppUpdateService::finishTimedOutCheck()
 {
     // An event that arrives later still updates the snapshot, but this check's answer is given.
     completeCheck(false);
-    publish(AppUpdatePhase::error, {.errorMessage = std::string(kTimeoutMessage)});
+    publishError(std::string(kTimeoutMessage));
 }
 
 void AppUpdateService::completeCheck(bool result)
@@ -188,14 +193,19 @@ void AppUpdateService::completeCheck(bool result)
 
 void AppUpdateService::onUpdaterCheckingForUpdate()
 {
-    publish(AppUpdatePhase::checking, {.lastCheckedAt = now()});
+    AppUpdateSnapshot checking = inPhase(AppUpdatePhase::checking);
+    checking.lastCheckedAt = now();
+    publish(std::move(checking));
 }
 
 void AppUpdateService::onUpdaterUpdateAvailable(const AppcastItem& item)
 {
     // Published before the check completes, so that whoever awaited the check reads the
     // outcome in the snapshot.
-    publish(AppUpdatePhase::updateAvailable, {.availableVersion = announcedVersion(item), .lastCheckedAt = now()});
+    AppUpdateSnapshot available = inPhase(AppUpdatePhase::updateAvailable);
+    available.availableVersion = announcedVersion(item);
+    available.lastCheckedAt = now();
+    publish(std::move(available));
     completeCheck(true);
 }
 
@@ -209,12 +219,16 @@ void AppUpdateService::onUpdaterUpdateNotAvailable(const std::optional<std::stri
 
 void AppUpdateService::onUpdaterUpdateDownloaded(const AppcastItem& item)
 {
-    publish(AppUpdatePhase::downloaded, {.availableVersion = announcedVersion(item)});
+    AppUpdateSnapshot downloaded = inPhase(AppUpdatePhase::downloaded);
+    downloaded.availableVersion = announcedVersion(item);
+    publish(std::move(downloaded));
 }
 
 void AppUpdateService::onUpdaterBeforeQuitForUpdate(const AppcastItem& item)
 {
-    publish(AppUpdatePhase::restarting, {.availableVersion = announcedVersion(item)});
+    AppUpdateSnapshot restarting = inPhase(AppUpdatePhase::restarting);
+    restarting.availableVersion = announcedVersion(item);
+    publish(std::move(restarting));
 }
 
 void AppUpdateService::onUpdaterError(const std::optional<std::string>& error)
@@ -224,7 +238,7 @@ void AppUpdateService::onUpdaterError(const std::optional<std::string>& error)
         markUpToDate();
         return;
     }
-    publish(AppUpdatePhase::error, {.errorMessage = text});
+    publishError(text);
     completeCheck(false);
     logWarning(kLogName, text);
     reportFailure(text);
@@ -232,7 +246,10 @@ void AppUpdateService::onUpdaterError(const std::optional<std::string>& error)
 
 void AppUpdateService::markUpToDate()
 {
-    publish(AppUpdatePhase::upToDate, {.lastCheckedAt = now(), .clearAvailableVersion = true});
+    AppUpdateSnapshot upToDate = inPhase(AppUpdatePhase::upToDate);
+    upToDate.availableVersion = std::nullopt;
+    upToDate.lastCheckedAt = now();
+    publish(std::move(upToDate));
     completeCheck(true);
 }
 
@@ -254,9 +271,23 @@ void AppUpdateService::reportFailure(const std::string& error)
           "reporting an updater failure");
 }
 
-void AppUpdateService::publish(AppUpdatePhase phase, const AppUpdateSnapshotChanges& changes)
+AppUpdateSnapshot AppUpdateService::inPhase(AppUpdatePhase phase) const
 {
-    AppUpdateSnapshot next = copyWith(snapshot_, phase, changes);
+    AppUpdateSnapshot next = snapshot_;
+    next.phase = phase;
+    next.errorMessage = std::nullopt;
+    return next;
+}
+
+void AppUpdateService::publishError(std::string message)
+{
+    AppUpdateSnapshot failed = inPhase(AppUpdatePhase::error);
+    failed.errorMessage = std::move(message);
+    publish(std::move(failed));
+}
+
+void AppUpdateService::publish(AppUpdateSnapshot next)
+{
     if (next == snapshot_) {
         return;
     }

@@ -94,7 +94,12 @@ private:
     [[nodiscard]] bool offersInAppUpdates() const;
     void configureUpdater();
     void logWhyNotConfigured(bool unsafeFeedGiven) const;
-    void publish(AppUpdatePhase phase, const AppUpdateSnapshotChanges& changes = {});
+    // The current snapshot in the given phase, without its error message: an error belongs to
+    // the event that gave it and is never carried into the next phase.
+    [[nodiscard]] AppUpdateSnapshot inPhase(AppUpdatePhase phase) const;
+    // Replaces the snapshot and notifies, unless nothing changed.
+    void publish(AppUpdateSnapshot next);
+    void publishError(std::string message);
     void markUpToDate();
     // Ends the running check, if any, with the result.
     void completeCheck(bool result);

@@ -48,24 +48,4 @@ struct AppUpdateSnapshot {
     [[nodiscard]] std::optional<std::string> currentVersionLabel() const;
 };
 
-// The fields a change may give. A field left empty keeps its old value, except errorMessage,
-// which is never carried over: the new snapshot has one only when the change gives one.
-struct AppUpdateSnapshotChanges {
-    std::optional<bool> isSupported{};
-    std::optional<bool> isConfigured{};
-    std::optional<std::string> currentVersion{};
-    std::optional<std::string> currentBuildNumber{};
-    std::optional<std::string> availableVersion{};
-    std::optional<std::string> feedUrl{};
-    std::optional<DateTime> lastCheckedAt{};
-    std::optional<std::string> errorMessage{};
-    // Drops the available version, whatever availableVersion says.
-    bool clearAvailableVersion = false;
-    // Drops the error message, whatever errorMessage says.
-    bool clearErrorMessage = false;
-};
-
-[[nodiscard]] AppUpdateSnapshot copyWith(const AppUpdateSnapshot& snapshot, AppUpdatePhase phase,
-                                         const AppUpdateSnapshotChanges& changes = {});
-
 }  // namespace ferrolin

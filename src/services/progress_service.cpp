@@ -54,22 +54,23 @@ void ProgressService::startOperation(std::string id, std::string name, ProgressS
     emit changed();
 }
 
-void ProgressService::change(const std::string& id, const ProgressStateChanges& changes)
+void ProgressService::updateProgress(const std::string& id, int currentStep, ProgressStepTexts texts)
 {
     Entry* entry = find(id);
     if (!entry) {
         return;
     }
-    entry->state = copyWith(entry->state, changes);
+    ProgressState next = entry->state;
+    next.currentStep = currentStep;
+    // A step that names no text keeps the last one, so a text once set is never cleared.
+    if (texts.description) {
+        next.description = std::move(texts.description);
+    }
+    if (texts.currentStepDescription) {
+        next.currentStepDescription = std::move(texts.currentStepDescription);
+    }
+    entry->state = std::move(next);
     emit changed();
-}
-
-void ProgressService::updateProgress(const std::string& id, int currentStep, ProgressStepTexts texts)
-{
-    change(id,
-           {.description = std::move(texts.description),
-            .currentStep = currentStep,
-            .currentStepDescription = std::move(texts.currentStepDescription)});
 }
 
 void ProgressService::completeOperation(const std::string& id, bool success, std::optional<std::string> message)
@@ -79,12 +80,16 @@ void ProgressService::completeOperation(const std::string& id, bool success, std
         return;
     }
     const std::uint64_t life = entry->life;
-    change(id,
-           {.isCompleted = true,
-            .success = success,
-            .completionMessage = std::move(message),
-            .endTime = clock_.now().toLocal(),
-            .isForeground = false});
+    ProgressState next = entry->state;
+    next.isCompleted = true;
+    next.success = success;
+    if (message) {
+        next.completionMessage = std::move(message);
+    }
+    next.endTime = clock_.now().toLocal();
+    next.isForeground = false;
+    entry->state = std::move(next);
+    emit changed();
     spawn(this, removeAfterLifetime(id, life), "ProgressService.completeOperation");
 }
 
@@ -105,7 +110,14 @@ QCoro::Task<> ProgressService::removeAfterLifetime(std::string id, std::uint64_t
 
 void ProgressService::setForeground(const std::string& id)
 {
-    change(id, {.isForeground = false});
+    Entry* entry = find(id);
+    if (!entry) {
+        return;
+    }
+    ProgressState next = entry->state;
+    next.isForeground = false;
+    entry->state = std::move(next);
+    emit changed();
 }
 
 void ProgressService::removeOperation(const std::string& id)

@@ -79,7 +79,6 @@ private:
     };
 
     [[nodiscard]] Entry* find(const std::string& id);
-    void change(const std::string& id, const ProgressStateChanges& changes);
     // Waits out the lifetime of a completed operation, then removes it if the id still holds
     // the same life.
     [[nodiscard]] QCoro::Task<> removeAfterLifetime(std::string id, std::uint64_t life);

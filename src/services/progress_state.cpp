@@ -18,19 +18,4 @@ std::string ProgressState::progressLabel() const
     return description.value_or("");
 }
 
-ProgressState copyWith(const ProgressState& state, const ProgressStateChanges& changes)
-{
-    ProgressState copy = state;
-    copy.description = changes.description ? changes.description : state.description;
-    copy.currentStep = changes.currentStep.value_or(state.currentStep);
-    copy.currentStepDescription
-        = changes.currentStepDescription ? changes.currentStepDescription : state.currentStepDescription;
-    copy.isCompleted = changes.isCompleted.value_or(state.isCompleted);
-    copy.success = changes.success.value_or(state.success);
-    copy.completionMessage = changes.completionMessage ? changes.completionMessage : state.completionMessage;
-    copy.endTime = changes.endTime ? changes.endTime : state.endTime;
-    copy.isForeground = changes.isForeground.value_or(state.isForeground);
-    return copy;
-}
-
 }  // namespace ferrolin

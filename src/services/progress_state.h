@@ -33,19 +33,4 @@ struct ProgressState {
     [[nodiscard]] std::string progressLabel() const;
 };
 
-// The fields of a ProgressState that may change after its start. A field left empty keeps the
-// old value, so a text once set is never cleared.
-struct ProgressStateChanges {
-    std::optional<std::string> description{};
-    std::optional<int> currentStep{};
-    std::optional<std::string> currentStepDescription{};
-    std::optional<bool> isCompleted{};
-    std::optional<bool> success{};
-    std::optional<std::string> completionMessage{};
-    std::optional<DateTime> endTime{};
-    std::optional<bool> isForeground{};
-};
-
-[[nodiscard]] ProgressState copyWith(const ProgressState& state, const ProgressStateChanges& changes);
-
 }  // namespace ferrolin

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QVariant>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -261,20 +262,50 @@ TEST_F(AppUpdateServiceTest, AReportWithoutAUserCheckOrVersionSaysSo)
                   {"userInitiated", "false"}, {"feedUrl", kFeed}, {"currentVersion", "unknown"}, {"phase", "error"}}));
 }
 
-TEST_F(AppUpdateServiceTest, ACheckingEventClearsAnEarlierErrorButKeepsTheAnnouncedVersion)
+TEST_F(AppUpdateServiceTest, AnEventAfterAFailureKeepsTheSnapshotButNeverTheOldError)
 {
-    service().initialize();
-    updater.sendUpdateAvailable({.displayVersion = "2.4.0"});
-    updater.sendError("Download failed");
-    ASSERT_EQ(service().snapshot().errorMessage, "Download failed");
+    using Send = std::function<void(FakeSoftwareUpdater&)>;
+    const struct {
+        const char* label;
+        Send send;
+        AppUpdatePhase phase;
+        std::optional<std::string> availableVersion;
+        bool checkedNow;
+        std::optional<std::string> errorMessage;
+    } cases[] = {
+        {"checking", [](FakeSoftwareUpdater& u) { u.sendCheckingForUpdate(); }, AppUpdatePhase::checking, "2.4.0", true,
+         std::nullopt},
+        {"update available", [](FakeSoftwareUpdater& u) { u.sendUpdateAvailable({.displayVersion = "2.5.0"}); },
+         AppUpdatePhase::updateAvailable, "2.5.0", true, std::nullopt},
+        {"downloaded", [](FakeSoftwareUpdater& u) { u.sendUpdateDownloaded({}); }, AppUpdatePhase::downloaded, "2.4.0",
+         false, std::nullopt},
+        {"restarting", [](FakeSoftwareUpdater& u) { u.sendBeforeQuitForUpdate({}); }, AppUpdatePhase::restarting,
+         "2.4.0", false, std::nullopt},
+        {"up to date", [](FakeSoftwareUpdater& u) { u.sendUpdateNotAvailable(); }, AppUpdatePhase::upToDate,
+         std::nullopt, true, std::nullopt},
+        {"another error", [](FakeSoftwareUpdater& u) { u.sendError("Installer failed"); }, AppUpdatePhase::error,
+         "2.4.0", false, "Installer failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeSoftwareUpdater events;
+        AppUpdateService updates(events, handler, clock, sleeper, environment);
+        updates.initialize();
+        events.sendUpdateAvailable({.displayVersion = "2.4.0"});
+        const DateTime announcedAt = nowLocal();
+        events.sendError("Download failed");
+        AppUpdateSnapshot expected = updates.snapshot();
+        ASSERT_EQ(expected.errorMessage, "Download failed");
+        clock.advanceSeconds(60);
 
-    clock.advanceSeconds(60);
-    updater.sendCheckingForUpdate();
+        c.send(events);
 
-    EXPECT_EQ(service().snapshot().phase, AppUpdatePhase::checking);
-    EXPECT_FALSE(service().snapshot().errorMessage);
-    EXPECT_EQ(service().snapshot().availableVersion, "2.4.0");
-    EXPECT_EQ(service().snapshot().lastCheckedAt, nowLocal());
+        expected.phase = c.phase;
+        expected.availableVersion = c.availableVersion;
+        expected.lastCheckedAt = c.checkedNow ? nowLocal() : announcedAt;
+        expected.errorMessage = c.errorMessage;
+        EXPECT_EQ(updates.snapshot(), expected);
+    }
 }
 
 TEST_F(AppUpdateServiceTest, ACheckWithoutAnswerTimesOutAfterFifteenSeconds)

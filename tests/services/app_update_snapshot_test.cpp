@@ -34,39 +34,5 @@ TEST(AppUpdateSnapshot, CurrentVersionLabelTrimsAndAddsANonBlankBuildNumber)
     }
 }
 
-TEST(AppUpdateSnapshot, CopyKeepsFieldsButNeverTheErrorMessage)
-{
-    const DateTime checked = DateTime::local(2026, 12, 14, 10, 0);
-    const AppUpdateSnapshot failed{.phase = AppUpdatePhase::error,
-                                   .isSupported = true,
-                                   .isConfigured = true,
-                                   .currentVersion = "2.3.0",
-                                   .currentBuildNumber = "41",
-                                   .availableVersion = "2.4.0",
-                                   .feedUrl = "https://example.test/appcast.xml",
-                                   .lastCheckedAt = checked,
-                                   .errorMessage = "boom"};
-
-    AppUpdateSnapshot expected = failed;
-    expected.phase = AppUpdatePhase::checking;
-    expected.errorMessage = std::nullopt;
-    EXPECT_EQ(copyWith(failed, AppUpdatePhase::checking), expected);
-
-    expected.availableVersion = "2.5.0";
-    expected.errorMessage = "again";
-    EXPECT_EQ(copyWith(failed, AppUpdatePhase::checking, {.availableVersion = "2.5.0", .errorMessage = "again"}),
-              expected);
-
-    expected.availableVersion = std::nullopt;
-    expected.errorMessage = std::nullopt;
-    EXPECT_EQ(copyWith(failed, AppUpdatePhase::checking,
-                       {.availableVersion = "2.5.0",
-                        .errorMessage = "again",
-                        .clearAvailableVersion = true,
-                        .clearErrorMessage = true}),
-              expected)
-        << "the switches win over new values";
-}
-
 }  // namespace
 }  // namespace ferrolin

@@ -98,6 +98,29 @@ TEST_F(ProgressServiceTest, UpdateChangesOnlyTheGivenTexts)
     EXPECT_EQ(changes.count(), 3);
 }
 
+TEST_F(ProgressServiceTest, EachChangeKeepsEveryFieldItDoesNotSet)
+{
+    service.startOperation("a", "Export", {.description = "Preparing", .totalSteps = 4, .relatedEntityId = "entity"});
+    ProgressState expected = service.operations().at(0);
+
+    service.updateProgress("a", 1, {.currentStepDescription = "France"});
+    expected.currentStep = 1;
+    expected.currentStepDescription = "France";
+    EXPECT_EQ(service.operations().at(0), expected);
+
+    service.setForeground("a");
+    expected.isForeground = false;
+    EXPECT_EQ(service.operations().at(0), expected);
+
+    pass(2s);
+    service.completeOperation("a", false);
+    expected.isCompleted = true;
+    expected.success = false;
+    expected.endTime = DateTime::utc(2025, 3, 1, 12, 0, 2).toLocal();
+    EXPECT_EQ(service.operations().at(0), expected);
+    EXPECT_EQ(changes.count(), 4);
+}
+
 TEST_F(ProgressServiceTest, CallsForAnUnknownIdChangeNothingAndStaySilent)
 {
     service.startOperation("a", "Export");

@@ -36,26 +36,5 @@ TEST(ProgressState, LabelPrefersStepCountThenStepTextThenDescription)
     }
 }
 
-TEST(ProgressState, CopyWithChangesKeepsWhatIsNotGiven)
-{
-    const ProgressState state{.id = "op",
-                              .name = "Operation",
-                              .description = "Updating",
-                              .totalSteps = 4,
-                              .currentStep = 1,
-                              .currentStepDescription = "France",
-                              .completionMessage = "Half done",
-                              .relatedEntityId = "entity"};
-
-    EXPECT_EQ(copyWith(state, {}), state);
-
-    const ProgressState changed = copyWith(state, {.currentStep = 2, .isCompleted = true, .success = false});
-    ProgressState expected = state;
-    expected.currentStep = 2;
-    expected.isCompleted = true;
-    expected.success = false;
-    EXPECT_EQ(changed, expected);
-}
-
 }  // namespace
 }  // namespace ferrolin
