@@ -25,6 +25,9 @@ namespace ferrolin {
 [[nodiscard]] std::string firstCharacters(std::string_view text, std::size_t count);
 // The text without any of the white space that trim() removes, wherever it stands.
 [[nodiscard]] std::string removeWhitespace(std::string_view text);
+// The UTF-8 bytes of one code point; the caller passes a valid one (not a surrogate, at most
+// U+10FFFF).
+[[nodiscard]] std::string utf8Text(char32_t codePoint);
 // A piece of a file name: every run of characters other than ASCII letters, digits, ".", "_"
 // and "-" becomes one "_" ("Pro Plan (Yearly)" → "Pro_Plan_Yearly_").
 [[nodiscard]] std::string safeFileNamePart(std::string_view text);

@@ -17,27 +17,6 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
-std::string utf8(char32_t codePoint)
-{
-    std::string bytes;
-    if (codePoint < 0x80) {
-        bytes += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        bytes += static_cast<char>(0xC0 | (codePoint >> 6));
-        bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (codePoint >> 12));
-        bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | (codePoint >> 18));
-        bytes += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    return bytes;
-}
-
 // The character of a numeric reference's digits, none when they do not read in the base or name
 // NUL, a surrogate or a value beyond Unicode (which would cut or corrupt the name's UTF-8).
 std::optional<std::string> referencedCharacter(const std::string& digits, bool hexadecimal)
@@ -53,7 +32,7 @@ std::optional<std::string> referencedCharacter(const std::string& digits, bool h
     if (!value || *value <= 0 || *value > 0x10FFFF || (*value >= 0xD800 && *value <= 0xDFFF)) {
         return std::nullopt;
     }
-    return utf8(static_cast<char32_t>(*value));
+    return utf8Text(static_cast<char32_t>(*value));
 }
 
 bool isHexDigit(char c)

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <coroutine>
 #include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,23 @@ TEST_F(ScreenActionTest, FailureShowsTheSafeTextAsAToast)
                                       {{QStringLiteral("error"), QStringLiteral("authorization_failed")}}));
     EXPECT_FALSE(toast()->message().contains(QStringLiteral("eyJ")));
     EXPECT_FALSE(isScreenBusy(page));
+}
+
+// A write that finds the disk full during use is told as a full disk in a toast, not as a
+// failed store sync.
+TEST_F(ScreenActionTest, FaultAFullDiskDuringUseIsToldAsAFullDisk)
+{
+    QCoro::Task<ScreenActionOutcome> action = runScreenAction(page, operation.run(), toastOptions());
+    operation.finish(std::make_exception_ptr(std::runtime_error("database or disk is full")));
+
+    const ScreenActionOutcome outcome = waitFor(std::move(action));
+
+    ASSERT_TRUE(outcome.failure.has_value());
+    EXPECT_EQ(outcome.failure->code, "disk_full");
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->message(),
+              texts.localization().tr(LocalizationKeys::failedToUpdatePrices,
+                                      {{QStringLiteral("error"), QStringLiteral("disk_full")}}));
 }
 
 TEST_F(ScreenActionTest, WithoutNotificationsTheFailureIsOnlyReturned)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
 #include "logic/ladders.h"

@@ -65,6 +65,10 @@ SafeError networkUnavailableError()
 {
     return safeError("network_unavailable", "Store connection is unavailable.");
 }
+SafeError diskFullError()
+{
+    return safeError("disk_full", "The disk is full.");
+}
 SafeError storeSyncFailedError()
 {
     return safeError("store_sync_failed", "Store sync could not be completed.");
@@ -103,6 +107,11 @@ SafeError SafeErrorService::sanitizeText(std::string_view errorText)
     const std::string lower = toLowerAscii(errorText);
     if (contains(lower, kAndroidPublisherHost) && containsAny(lower, {"has not been used", "disabled"})) {
         return googlePlayApiDisabled(errorText);
+    }
+    // SQLite's and the system's own words for a write that found no room: the user can act on
+    // that, while "store sync" would send them to the stores.
+    if (containsAny(lower, {"database or disk is full", "no space left on device", "disk is full"})) {
+        return diskFullError();
     }
     if (containsAny(lower, {"timeout", "timed out"})) {
         return timeoutError();

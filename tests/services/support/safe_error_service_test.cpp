@@ -68,6 +68,18 @@ TEST(SafeErrorService, SanitizeChoosesTheFirstMatchingCode)
     }
 }
 
+// A write that found no room used to read as a failed store sync, which sends the user to the
+// wrong place.
+TEST(SafeErrorServiceFault, AFullDiskIsToldAsSuch)
+{
+    for (const std::string text : {"database or disk is full", "SQLite error 13: Database or disk is full (HTTP 500)",
+                                   "Could not write /data/ferrolin.db: No space left on device"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(SafeErrorService::sanitizeText(text),
+                  (SafeError{.code = "disk_full", .message = "The disk is full.", .details = {}}));
+    }
+}
+
 TEST(SafeErrorService, SanitizeReadsTheTextFormOfErrors)
 {
     EXPECT_EQ(SafeErrorService::sanitize(AppleTimeoutException("fetching", "/v1/apps", std::chrono::seconds(45))).code,
