@@ -223,6 +223,8 @@ struct Application::Parts {
         services.ladderFolder = applicationDataFolder();
         services.progressService = lend(progress);
         services.lifecycle = lend(lifecycle);
+        // The computation's row messages in the user's language; the localization outlives the scope.
+        services.messageTranslator = ensureLocalization().messageTranslator();
         scope = std::make_unique<AppScope>(std::move(services));
     }
 };
