@@ -17,7 +17,6 @@
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
-#include "ui/design_system/navigator.h"
 #include "ui/widgets/app_responsive_builder.h"
 #include "utils/localization.h"
 

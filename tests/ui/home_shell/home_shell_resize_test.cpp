@@ -5,52 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/routes.h"
-#include "fakes/manual_sleeper.h"
-#include "services/preferences_service.h"
-#include "services/support/in_memory_key_value_store.h"
-#include "state/app_preferences_controller.h"
-#include "state/app_scope.h"
-#include "state/home_navigation.h"
 #include "state/state_test_support.h"
-#include "ui/design_system/app_theme.h"
-#include "ui/design_system/navigator.h"
-#include "ui/design_system/ui_kit_fixture.h"
-#include "ui/home_shell/home_shell.h"
-#include "ui/notification_service.h"
+#include "ui/home_shell/home_shell_fixture.h"
 
 namespace ferrolin {
 namespace {
 
 // A shown shell whose width the test changes step by step, as a user dragging the window's edge.
-class HomeShellResizeTest : public ::testing::Test {
+class HomeShellResizeTest : public test::HomeShellFixture {
 protected:
-    void SetUp() override
-    {
-        preferencesService_.initialize();
-        AppTheme::instance().setMode(ThemeMode::light);
-    }
-    void TearDown() override
-    {
-        navigator_.reset();
-        AppTheme::instance().setMode(ThemeMode::light);
-    }
-
-    void show(int width)
-    {
-        navigator_ = std::make_unique<Navigator>();
-        context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
-                                                                 .localization = texts_.localization(),
-                                                                 .notifications = notifications_,
-                                                                 .navigator = *navigator_,
-                                                                 .routes = Routes::application()});
-        shell_ = new HomeShell(*context_);
-        navigator_->setRoot(shell_);
-        resize(width);
-        navigator_->show();
-        test::runOneTurn();
-    }
-
     void resize(int width)
     {
         navigator_->resize(width, 760);
@@ -76,23 +39,6 @@ protected:
         ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
         ASSERT_TRUE(navigator_->grab().save(directory.filePath(name)));
     }
-
-    static std::unique_ptr<AppScope> scopeOver(PreferencesService& preferences)
-    {
-        AppScope::Overrides overrides;
-        overrides.preferencesService = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferences);
-        return std::make_unique<AppScope>(std::move(overrides));
-    }
-
-    test::ShippedTexts texts_;
-    InMemoryKeyValueStore store_;
-    PreferencesService preferencesService_{store_};
-    std::unique_ptr<AppScope> scope_ = scopeOver(preferencesService_);
-    ManualSleeper sleeper_;
-    NotificationService notifications_{sleeper_};
-    std::unique_ptr<Navigator> navigator_;
-    std::unique_ptr<ScreenContext> context_;
-    HomeShell* shell_ = nullptr;
 };
 
 TEST_F(HomeShellResizeTest, FaultTheNavigationMatchesEveryWidthOfADrag)
@@ -101,7 +47,7 @@ TEST_F(HomeShellResizeTest, FaultTheNavigationMatchesEveryWidthOfADrag)
         int width;
         ShellNavigationForm form;
     };
-    show(1000);
+    build(1000);
     for (const Step& step : {Step{1320, ShellNavigationForm::sidebar}, Step{1300, ShellNavigationForm::sidebar},
                              Step{1250, ShellNavigationForm::rail}, Step{1279, ShellNavigationForm::rail},
                              Step{1280, ShellNavigationForm::sidebar}, Step{599, ShellNavigationForm::bottomBar},
@@ -126,11 +72,11 @@ TEST_F(HomeShellResizeTest, FaultTheNavigationMatchesEveryWidthOfADrag)
 
 TEST_F(HomeShellResizeTest, FaultTitlesKeepTheThemeTheToggleChoseAcrossEveryBreakpoint)
 {
-    show(1300);
+    build(1300);
     shown<QAbstractButton>(QStringLiteral("workspace-theme-toggle"))->click();
     test::runOneTurn();
     // The toggle stores the choice; the root view applies the stored mode, as here.
-    AppTheme::instance().setMode(scope_->appPreferencesProvider().state().requireValue().themeMode);
+    AppTheme::instance().setMode(preferences_.state().requireValue().themeMode);
     test::runOneTurn();
     ASSERT_EQ(AppTheme::instance().brightness(), AppBrightness::dark);
     const AppColorTokens& tokens = AppTheme::instance().appColors();
