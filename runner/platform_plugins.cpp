@@ -8,6 +8,7 @@
 
 #include "runner/method_channel.h"
 #include "runner/plugin_registry.h"
+#include "services/platform/url_opener.h"
 
 namespace ferrolin {
 namespace {
@@ -36,14 +37,6 @@ MethodAnswer answerPathProvider(const MethodCall& call)
     return MethodAnswer::success(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
-// Only web pages and mail links leave the application: a URL from the application's data must
-// never open a local file or start another program through its scheme.
-bool isLaunchable(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"https" || scheme == u"http" || scheme == u"mailto");
-}
-
 MethodAnswer answerUrlLauncher(const MethodCall& call)
 {
     if (call.method != u"launch") {
@@ -53,7 +46,8 @@ MethodAnswer answerUrlLauncher(const MethodCall& call)
         return MethodAnswer::error(u"invalid_arguments"_qs, u"Expected a URL."_qs);
     }
     const QUrl url(call.arguments.toString(), QUrl::StrictMode);
-    return MethodAnswer::success(isLaunchable(url) && QDesktopServices::openUrl(url));
+    return MethodAnswer::success(isLaunchableUrl(call.arguments.toString().toStdString())
+                                 && QDesktopServices::openUrl(url));
 }
 
 struct PlatformPlugin {

@@ -38,6 +38,7 @@
 #include "services/support/task_helpers.h"
 #include "state/app_scope.h"
 #include "state/automation_state.h"
+#include "ui/platform/qt_platform_services.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -225,6 +226,11 @@ struct Application::Parts {
         services.lifecycle = lend(lifecycle);
         // The computation's row messages in the user's language; the localization outlives the scope.
         services.messageTranslator = ensureLocalization().messageTranslator();
+        services.clipboard = std::make_shared<QtClipboard>();
+        services.urlOpener = std::make_shared<QtUrlOpener>();
+        services.filePicker = std::make_shared<QtFilePicker>();
+        services.saveFileDialog = std::make_shared<QtSaveFileDialog>();
+        services.preferencesStore = lend<KeyValueStore>(preferences);
         scope = std::make_unique<AppScope>(std::move(services));
     }
 };

@@ -8,6 +8,7 @@
 #include "fakes/fake_apple_client.h"
 #include "fakes/fake_google_client.h"
 #include "fakes/fake_http_client.h"
+#include "fakes/fake_platform_services.h"
 #include "fakes/flaky_local_database.h"
 #include "fakes/recording_error_logger.h"
 #include "foundation/asset_bundle.h"
@@ -76,6 +77,12 @@ protected:
         given.sleeper = std::make_shared<VirtualSleeper>();
         given.errorLogger = std::make_shared<RecordingErrorLogger>();
         given.clock = clock;
+        given.clipboard = clipboard;
+        given.urlOpener = urlOpener;
+        given.filePicker = filePicker;
+        given.saveFileDialog = saveFileDialog;
+        // The fixture owns the store; the scope only borrows it.
+        given.preferencesStore = std::shared_ptr<KeyValueStore>(std::shared_ptr<void>(), &preferenceStore);
         return given;
     }
 
@@ -86,6 +93,10 @@ protected:
     std::shared_ptr<CountingClock> clock = std::make_shared<CountingClock>();
     InMemoryKeyValueStore preferenceStore;
     std::shared_ptr<PreferencesService> preferences = std::make_shared<PreferencesService>(preferenceStore);
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeUrlOpener> urlOpener = std::make_shared<FakeUrlOpener>();
+    std::shared_ptr<FakeFilePicker> filePicker = std::make_shared<FakeFilePicker>();
+    std::shared_ptr<FakeSaveFileDialog> saveFileDialog = std::make_shared<FakeSaveFileDialog>();
     int rateRequests = 0;
 };
 

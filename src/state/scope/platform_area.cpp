@@ -9,10 +9,15 @@
 #include "services/apple/apple_client.h"
 #include "services/google/google_play_client.h"
 #include "services/http/qt_http_client.h"
+#include "services/platform/clipboard.h"
+#include "services/platform/file_picker.h"
+#include "services/platform/save_file_dialog.h"
+#include "services/platform/url_opener.h"
 #include "services/progress_service.h"
 #include "services/remote_config_service.h"
 #include "services/security/secure_token_store.h"
 #include "services/support/error_logger.h"
+#include "services/support/key_value_store.h"
 #include "services/support/qt_resource_asset_bundle.h"
 #include "services/support/qt_time_zone_database.h"
 #include "services/support/sleeper.h"
@@ -123,6 +128,31 @@ AppLifecycle& PlatformArea::lifecycleProvider()
 const TimeZoneDatabase& PlatformArea::timeZonesProvider()
 {
     return provideOr(timeZones_, given().timeZones, [] { return std::make_shared<QtTimeZoneDatabase>(); });
+}
+
+Clipboard& PlatformArea::clipboardProvider()
+{
+    return provideGiven(clipboard_, given().clipboard, "clipboard");
+}
+
+UrlOpener& PlatformArea::urlOpenerProvider()
+{
+    return provideGiven(urlOpener_, given().urlOpener, "URL opener");
+}
+
+FilePicker& PlatformArea::filePickerProvider()
+{
+    return provideGiven(filePicker_, given().filePicker, "file picker");
+}
+
+SaveFileDialog& PlatformArea::saveFileDialogProvider()
+{
+    return provideGiven(saveFileDialog_, given().saveFileDialog, "save file dialog");
+}
+
+KeyValueStore& PlatformArea::preferencesStoreProvider()
+{
+    return provideGiven(preferencesStore_, given().preferencesStore, "preferences store");
 }
 
 HomeNavigationState& PlatformArea::homeNavigationState()

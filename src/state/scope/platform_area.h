@@ -10,6 +10,11 @@ class QNetworkAccessManager;
 namespace ferrolin {
 
 class AppleCatalogueSource;
+class Clipboard;
+class FilePicker;
+class KeyValueStore;
+class SaveFileDialog;
+class UrlOpener;
 class HomeNavigationController;
 class LocalAssetRepository;
 struct HomeNavigationState;
@@ -40,6 +45,12 @@ public:
     [[nodiscard]] ProgressService& progressServiceProvider();
     [[nodiscard]] AppLifecycle& lifecycleProvider();
     [[nodiscard]] const TimeZoneDatabase& timeZonesProvider();
+    // The platform services screens share; each must be given.
+    [[nodiscard]] Clipboard& clipboardProvider();
+    [[nodiscard]] UrlOpener& urlOpenerProvider();
+    [[nodiscard]] FilePicker& filePickerProvider();
+    [[nodiscard]] SaveFileDialog& saveFileDialogProvider();
+    [[nodiscard]] KeyValueStore& preferencesStoreProvider();
 
     // The shell's tab and the audit entry the Changes tab singles out; home and none at first.
     [[nodiscard]] HomeNavigationState& homeNavigationState();
@@ -68,6 +79,11 @@ private:
     ProgressService* progressService_ = nullptr;
     AppLifecycle* lifecycle_ = nullptr;
     const TimeZoneDatabase* timeZones_ = nullptr;
+    Clipboard* clipboard_ = nullptr;
+    UrlOpener* urlOpener_ = nullptr;
+    FilePicker* filePicker_ = nullptr;
+    SaveFileDialog* saveFileDialog_ = nullptr;
+    KeyValueStore* preferencesStore_ = nullptr;
     HomeNavigationState* homeNavigation_ = nullptr;
     HomeNavigationController* homeNavigationController_ = nullptr;
     Sleeper* sleeper_ = nullptr;

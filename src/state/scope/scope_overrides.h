@@ -15,6 +15,11 @@ class AppUpdateService;
 class AppleCatalogueSource;
 class AppleClient;
 class AssetBundle;
+class Clipboard;
+class FilePicker;
+class KeyValueStore;
+class SaveFileDialog;
+class UrlOpener;
 class Clock;
 class CompetitorStoreAdapter;
 class ErrorLogger;
@@ -80,6 +85,15 @@ struct ScopeOverrides {
     std::shared_ptr<const TimeZoneDatabase> timeZones;
     // The texts of the computation's row messages. Default: the message keys themselves.
     MessageTranslator messageTranslator;
+    // The platform's clipboard, link opener and file dialogs, which start-up builds over Qt and
+    // tests replace with fakes; a screen that needs one fails when it first reads it.
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<UrlOpener> urlOpener;
+    std::shared_ptr<FilePicker> filePicker;
+    std::shared_ptr<SaveFileDialog> saveFileDialog;
+    // The key-value preferences store itself, for the few values screens keep there directly
+    // (the user id) and for clearing local data.
+    std::shared_ptr<KeyValueStore> preferencesStore;
 };
 
 }  // namespace ferrolin

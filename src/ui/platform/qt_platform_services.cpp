@@ -1,0 +1,143 @@
+#include "ui/platform/qt_platform_services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QUrl>
+
+#include "foundation/errors.h"
+#include "services/support/completer.h"
+
+namespace ferrolin {
+
+namespace {
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Shows the dialog without a nested event loop and gives the chosen path, or none when the
+// user cancels or the dialog goes away with its window.
+QCoro::Task<std::optional<QString>> chosenPath(QFileDialog* created)
+{
+    QPointer<QFileDialog> dialog = created;
+    Completer<std::optional<QString>> chosen;
+    // The dialog names the file before it finishes; the name counts only if it was accepted.
+    auto selected = std::make_shared<std::optional<QString>>();
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [selected](const QString& path) { *selected = path; });
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen, selected](int result) {
+        chosen.complete(result == QDialog::Accepted ? *selected : std::nullopt);
+        dialog->deleteLater();
+    });
+    QObject::connect(dialog, &QObject::destroyed, [chosen] { chosen.complete(std::nullopt); });
+    dialog->open();
+    co_return co_await chosen.result();
+}
+
+QFileDialog* makeDialog(const std::string& title, QFileDialog::AcceptMode mode)
+{
+    auto* dialog = new QFileDialog(QApplication::activeWindow(), fromUtf8(title));
+    dialog->setAcceptMode(mode);
+    dialog->setWindowModality(Qt::WindowModal);
+    return dialog;
+}
+
+}  // namespace
+
+QCoro::Task<> QtClipboard::writeText(std::string text)
+{
+    QGuiApplication::clipboard()->setText(fromUtf8(text));
+    co_return;
+}
+
+QCoro::Task<std::optional<std::string>> QtClipboard::readText()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return text.toStdString();
+}
+
+QCoro::Task<bool> QtUrlOpener::canOpen(std::string url)
+{
+    co_return isLaunchableUrl(url);
+}
+
+QCoro::Task<bool> QtUrlOpener::open(std::string url)
+{
+    if (!isLaunchableUrl(url)) {
+        co_return false;
+    }
+    co_return QDesktopServices::openUrl(QUrl(fromUtf8(url), QUrl::StrictMode));
+}
+
+QCoro::Task<std::optional<PickedFile>> QtFilePicker::pickFile(FilePickRequest request)
+{
+    QFileDialog* dialog = makeDialog(request.title, QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (request.extension) {
+        dialog->setNameFilter(QStringLiteral("*.") + fromUtf8(*request.extension));
+    }
+    const std::optional<QString> path = co_await chosenPath(dialog);
+    if (!path) {
+        co_return std::nullopt;
+    }
+    QFile file(*path);
+    PickedFile picked;
+    picked.name = QFileInfo(*path).fileName().toStdString();
+    picked.size = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
+    if (picked.size > request.maxBytes) {
+        picked.tooLarge = true;
+        co_return picked;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Exception("Could not read " + picked.name + ": " + file.errorString().toStdString());
+    }
+    const QByteArray bytes = file.read(static_cast<qint64>(request.maxBytes) + 1);
+    // The file may have grown since its size was read.
+    if (static_cast<std::uint64_t>(bytes.size()) > request.maxBytes) {
+        picked.size = static_cast<std::uint64_t>(bytes.size());
+        picked.tooLarge = true;
+        co_return picked;
+    }
+    picked.size = static_cast<std::uint64_t>(bytes.size());
+    picked.bytes.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    co_return picked;
+}
+
+QCoro::Task<std::optional<std::string>> QtSaveFileDialog::save(SaveFileRequest request)
+{
+    QFileDialog* dialog = makeDialog(request.title, QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->selectFile(fromUtf8(request.suggestedName));
+    if (!request.extension.empty()) {
+        dialog->setNameFilter(QStringLiteral("*.") + fromUtf8(request.extension));
+        dialog->setDefaultSuffix(fromUtf8(request.extension));
+    }
+    std::optional<QString> path = co_await chosenPath(dialog);
+    if (!path) {
+        co_return std::nullopt;
+    }
+    if (!request.extension.empty() && QFileInfo(*path).suffix().isEmpty()) {
+        *path += QLatin1Char('.') + fromUtf8(request.extension);
+    }
+    // Written beside the target and renamed over it, so a failed write leaves no half file.
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(request.bytes.data(), static_cast<qint64>(request.bytes.size()))
+            != static_cast<qint64>(request.bytes.size())
+        || !file.commit()) {
+        throw Exception("Could not save " + QFileInfo(*path).fileName().toStdString() + ": "
+                        + file.errorString().toStdString());
+    }
+    co_return path->toStdString();
+}
+
+}  // namespace ferrolin
