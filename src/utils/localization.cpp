@@ -7,10 +7,13 @@
 #include <QLocale>
 #include <QSettings>
 #include <QWidget>
+#include <map>
+#include <string>
 
 #include "foundation/asset_bundle.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
+#include "foundation/message_format.h"
 
 namespace ferrolin {
 namespace {
@@ -49,6 +52,12 @@ bool isPlaceholderName(QStringView name)
         }
     }
     return true;
+}
+
+QString unreadable(const QString& dottedKey, const QString& locale, const FormatError& error)
+{
+    return QStringLiteral("Unreadable translation \"%1\" in %2: %3")
+        .arg(dottedKey, locale, QString::fromStdString(error.message()));
 }
 
 void sendLanguageChange()
@@ -159,18 +168,59 @@ QString Localization::tr(LocalizationKeys key, const NamedArgs& args) const
 
 QString Localization::trKey(const QString& dottedKey, const NamedArgs& args) const
 {
-    auto found = texts_.constFind(dottedKey);
-    if (found == texts_.constEnd()) {
-        found = fallback_.constFind(dottedKey);
-        if (found == fallback_.constEnd()) {
-            report(QStringLiteral("Missing translation \"%1\"").arg(dottedKey));
-            return dottedKey;
+    const auto own = texts_.constFind(dottedKey);
+    const auto english = fallback_.constFind(dottedKey);
+    if (own == texts_.constEnd() && english == fallback_.constEnd()) {
+        report(QStringLiteral("Missing translation \"%1\"").arg(dottedKey));
+        return dottedKey;
+    }
+    if (own != texts_.constEnd()) {
+        try {
+            return fill(dottedKey, *own, locale_, args);
+        } catch (const FormatError& error) {
+            report(unreadable(dottedKey, locale_, error));
+            if (english == fallback_.constEnd() || locale_ == fallbackLocale()) {
+                return *own;
+            }
         }
     }
-    return fill(dottedKey, *found, args);
+    try {
+        return fill(dottedKey, *english, fallbackLocale(), args);
+    } catch (const FormatError& error) {
+        report(unreadable(dottedKey, fallbackLocale(), error));
+        return *english;
+    }
 }
 
-QString Localization::fill(const QString& dottedKey, const QString& text, const NamedArgs& args) const
+QString Localization::fill(const QString& dottedKey, const QString& text, const QString& textLocale,
+                           const NamedArgs& args) const
+{
+    // Most texts hold bare placeholders at most and never reach ICU.
+    if (text.contains(QLatin1Char('{')) && hasTypedArgument(text.toStdString())) {
+        return formatTyped(dottedKey, text, textLocale, args);
+    }
+    return fillPlaceholders(dottedKey, text, args);
+}
+
+QString Localization::formatTyped(const QString& dottedKey, const QString& text, const QString& textLocale,
+                                  const NamedArgs& args) const
+{
+    const std::string message = text.toStdString();
+    std::map<std::string, std::string> arguments;
+    for (const std::string& name : readMessage(message).arguments) {
+        const auto argument = args.constFind(QString::fromStdString(name));
+        if (argument == args.constEnd()) {
+            // ICU leaves the argument as "{name}", as the placeholders do.
+            report(QStringLiteral("Missing argument \"%1\" of translation \"%2\"")
+                       .arg(QString::fromStdString(name), dottedKey));
+            continue;
+        }
+        arguments.emplace(name, argument->toStdString());
+    }
+    return QString::fromStdString(formatMessage(textLocale.toStdString(), message, arguments));
+}
+
+QString Localization::fillPlaceholders(const QString& dottedKey, const QString& text, const NamedArgs& args) const
 {
     QString result;
     result.reserve(text.size());

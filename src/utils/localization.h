@@ -19,11 +19,14 @@ class AssetBundle;
 // The user-interface texts of the current locale. Texts come from one JSON file per locale
 // ("assets/translations/<locale>.json", objects nested by the dotted keys); a key the locale's
 // file lacks falls back to en-US, and a key en-US lacks too shows as the key itself. Placeholders
-// are written "{name}" and filled from the named arguments.
+// are written "{name}" and filled from the named arguments. A text whose words follow a number
+// is an ICU message, "{count, plural, one {# app} other {# apps}}", formatted under the plural
+// rules of its locale; its count is passed as digits ({"count", QString::number(n)}).
 //
-// A missing key, or a placeholder without its argument, is a fault in the application: in strict
-// mode (the test programs) it throws StateError; otherwise it is logged once per key under
-// "Localization" and the text is shown as well as it can be.
+// A missing key, a placeholder without its argument, or a text ICU cannot read is a fault in the
+// application: in strict mode (the test programs) it throws StateError; otherwise it is logged
+// once per key under "Localization" and the text is shown as well as it can be (a translation
+// ICU cannot read shows the en-US text of its key).
 class Localization : public QObject {
     Q_OBJECT
 
@@ -68,7 +71,12 @@ private:
 
     void apply(const QString& code);
     [[nodiscard]] Texts load(const QString& code) const;
-    [[nodiscard]] QString fill(const QString& dottedKey, const QString& text, const NamedArgs& args) const;
+    [[nodiscard]] QString fill(const QString& dottedKey, const QString& text, const QString& textLocale,
+                               const NamedArgs& args) const;
+    [[nodiscard]] QString fillPlaceholders(const QString& dottedKey, const QString& text, const NamedArgs& args) const;
+    // Throws FormatError when ICU cannot read or format the text.
+    [[nodiscard]] QString formatTyped(const QString& dottedKey, const QString& text, const QString& textLocale,
+                                      const NamedArgs& args) const;
     // Throws in strict mode; otherwise logs the fault the first time it is seen.
     void report(const QString& fault) const;
 

@@ -1,17 +1,14 @@
 #include "utils/localization_keys.h"
 
-#include <QRegularExpression>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "foundation/text.h"
+#include "translation_texts.h"
 
 namespace ferrolin {
 namespace {
@@ -151,36 +148,9 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
     return arguments;
 }
 
-std::map<std::string, std::string> flatten(const nlohmann::json& node, const std::string& prefix = {})
+TranslationTexts englishTexts()
 {
-    std::map<std::string, std::string> texts;
-    for (const auto& [name, value] : node.items()) {
-        const std::string key = prefix.empty() ? name : prefix + "." + name;
-        if (value.is_object()) {
-            texts.merge(flatten(value, key));
-        } else {
-            texts[key] = value.is_string() ? value.get<std::string>() : value.dump();
-        }
-    }
-    return texts;
-}
-
-std::map<std::string, std::string> englishTexts()
-{
-    std::ifstream file(std::filesystem::path(FERROLIN_ASSETS_DIR) / "translations" / "en-US.json");
-    std::stringstream text;
-    text << file.rdbuf();
-    return flatten(nlohmann::json::parse(text.str()));
-}
-
-std::set<std::string> placeholders(const std::string& text)
-{
-    static const QRegularExpression placeholder(QStringLiteral("\\{([^{}]*)\\}"));
-    std::set<std::string> names;
-    for (const auto& match : placeholder.globalMatch(QString::fromStdString(text))) {
-        names.insert(match.captured(1).toStdString());
-    }
-    return names;
+    return readTranslations(std::filesystem::path(FERROLIN_ASSETS_DIR) / "translations" / "en-US.json");
 }
 
 std::string keyText(LocalizationKeys key)
@@ -238,7 +208,7 @@ TEST(LocalizationKeys, AreUniqueAndNoneIsAlsoAGroup)
 
 TEST(EnglishTranslations, HoldATextForEveryKeyAndNothingElse)
 {
-    std::map<std::string, std::string> texts = englishTexts();
+    TranslationTexts texts = englishTexts();
     for (const auto& [key, arguments] : expectedKeys()) {
         SCOPED_TRACE(key);
         const auto found = texts.find(key);
@@ -253,14 +223,14 @@ TEST(EnglishTranslations, HoldATextForEveryKeyAndNothingElse)
 
 TEST(EnglishTranslations, UseExactlyTheNamedArguments)
 {
-    const std::map<std::string, std::string> texts = englishTexts();
-    EXPECT_EQ(placeholders(texts.at("app_list.google_play_api_disabled")),
+    const TranslationTexts texts = englishTexts();
+    EXPECT_EQ(placeholderNames(texts.at("app_list.google_play_api_disabled")),
               (std::set<std::string>{"account", "project"}));
-    EXPECT_EQ(placeholders(texts.at("feature_ux.competitor.change_summary")),
+    EXPECT_EQ(placeholderNames(texts.at("feature_ux.competitor.change_summary")),
               (std::set<std::string>{"country", "product", "oldPrice", "newPrice", "percent"}));
     for (const auto& [key, arguments] : expectedKeys()) {
         SCOPED_TRACE(key);
-        EXPECT_EQ(placeholders(texts.at(key)), arguments);
+        EXPECT_EQ(placeholderNames(texts.at(key)), arguments);
     }
 }
 

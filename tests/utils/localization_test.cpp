@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +239,85 @@ TEST_F(LocalizationTest, TranslatesTheComputationsRowMessages)
     const std::string message = translate("exchange_rate_missing", {{"targetCurrency", "EUR"}});
     EXPECT_NE(message.find("EUR"), std::string::npos) << message;
     EXPECT_EQ(message.find('{'), std::string::npos) << message;
+}
+
+// Translations that count: en-US, Polish with its three forms, Japanese with one, and a
+// Russian file whose plural does not parse.
+class LocalizationPluralTest : public LocalizationTest {
+protected:
+    [[nodiscard]] QString appsIn(const char* locale, int count)
+    {
+        EXPECT_TRUE(localization.setLocale(QString::fromLatin1(locale)));
+        return localization.tr(LocalizationKeys::appListAppsCount, {{"count", QString::number(count)}});
+    }
+
+    const DirectoryAssetBundle fixtures{FERROLIN_FIXTURES_DIR "/localization"};
+    Localization localization{fixtures, *settings};
+};
+
+TEST_F(LocalizationPluralTest, EachLocaleTakesTheFormsOfItsCount)
+{
+    struct Case {
+        const char* locale;
+        int count;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{"en-US", 1, "1 app"}, Case{"en-US", 2, "2 apps"}, Case{"en-US", 0, "0 apps"},
+          Case{"pl-PL", 1, "1 aplikacja"}, Case{"pl-PL", 2, "2 aplikacje"}, Case{"pl-PL", 5, "5 aplikacji"},
+          Case{"pl-PL", 22, "22 aplikacje"}, Case{"ja-JP", 1, "1個のアプリ"}, Case{"ja-JP", 2, "2個のアプリ"}}) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.count));
+        EXPECT_EQ(appsIn(c.locale, c.count), QString::fromUtf8(c.text));
+    }
+}
+
+TEST_F(LocalizationPluralTest, FillsThePlaceholdersInsideAPlural)
+{
+    ASSERT_TRUE(localization.setLocale(QStringLiteral("pl-PL")));
+    EXPECT_EQ(localization.trKey(QStringLiteral("territories"), {{"count", "5"}, {"store", "Google Play"}}),
+              QStringLiteral("5 terytoriów w Google Play"));
+    // The count follows the locale's digits and grouping.
+    EXPECT_EQ(localization.trKey(QStringLiteral("territories"), {{"count", "12345"}, {"store", "Google Play"}}),
+              QString::fromUtf8("12\u00a0345 terytoriów w Google Play"));
+}
+
+TEST_F(LocalizationPluralTest, TheShippedEnglishTextsCount)
+{
+    const DirectoryAssetBundle shipped(FERROLIN_ASSETS_DIR "/..");
+    const Localization english(shipped, *settings);
+    EXPECT_EQ(english.tr(LocalizationKeys::appListAppsCount, {{"count", "1"}}), QStringLiteral("1 app"));
+    EXPECT_EQ(english.tr(LocalizationKeys::appListAppsCount, {{"count", "2"}}), QStringLiteral("2 apps"));
+    EXPECT_EQ(english.tr(LocalizationKeys::featureUxDashboardConnectionSummary, {{"healthy", "1"}, {"total", "1"}}),
+              QStringLiteral("1 of 1 account healthy"));
+}
+
+TEST_F(LocalizationPluralTest, StrictModeNamesTheKeyAndLocaleOfABrokenPlural)
+{
+    const ScopedStrictMode strict(true);
+    ASSERT_TRUE(localization.setLocale(QStringLiteral("ru-RU")));
+    try {
+        (void)localization.tr(LocalizationKeys::appListAppsCount, {{"count", "2"}});
+        ADD_FAILURE() << "A broken plural passed";
+    } catch (const StateError& error) {
+        EXPECT_NE(error.message().find("\"app_list.apps_count\" in ru-RU"), std::string::npos) << error.message();
+    }
+    // A count that is no number is the caller's fault, and as loud.
+    ASSERT_TRUE(localization.setLocale(QStringLiteral("en-US")));
+    EXPECT_THROW((void)localization.tr(LocalizationKeys::appListAppsCount, {{"count", "two"}}), StateError);
+    EXPECT_THROW((void)localization.tr(LocalizationKeys::appListAppsCount), StateError);
+}
+
+TEST_F(LocalizationPluralTest, OtherwiseABrokenPluralShowsTheEnglishText)
+{
+    const ScopedStrictMode lenient(false);
+    ScopedLogCapture log;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(appsIn("ru-RU", 2), QStringLiteral("2 apps"));
+    }
+    const std::vector<std::string> messages = log.sink().messages("Localization");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages.front().starts_with("Unreadable translation \"app_list.apps_count\" in ru-RU"))
+        << messages.front();
 }
 
 }  // namespace
