@@ -12,6 +12,7 @@
 #include "state/custom_strategies_controller.h"
 #include "state/dashboard_state.h"
 #include "state/family.h"
+#include "state/price_preview/price_preview_provider.h"
 #include "state/pricing_edit_history_controller.h"
 #include "state/pricing_options_notifier.h"
 #include "state/pricing_providers.h"
@@ -141,6 +142,20 @@ Family<EntityType, Computed<StrategyCoverageSnapshot>>& PricingArea::strategyCov
 {
     return provide(strategyCoverage_, [this] {
         return std::shared_ptr<StrategyCoverageFamily>(makeStrategyCoverageFamily(scope().assetRepositoryProvider()));
+    });
+}
+
+Family<PricePreviewRequest, Computed<PricePreviewData>>& PricingArea::pricePreviewProvider()
+{
+    return provide(pricePreview_, [this] {
+        PricePreviewSources sources{
+            .assets = scope().assetRepositoryProvider(),
+            .bundle = scope().assets(),
+            .customStrategies = customStrategiesProvider(),
+            .rates = exchangeRateRepositoryProvider(),
+            .engine = pppComputerProvider(),
+        };
+        return std::shared_ptr<PricePreviewFamily>(makePricePreviewFamily(sources));
     });
 }
 

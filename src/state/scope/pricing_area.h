@@ -19,6 +19,8 @@ class PppComputeService;
 class PricingDraftsController;
 class PricingEditHistoryController;
 class PricingOptionsNotifier;
+struct PricePreviewData;
+struct PricePreviewRequest;
 struct PricingComputation;
 struct PricingEntity;
 struct StorePrice;
@@ -63,6 +65,10 @@ public:
     // Each entity type's coverage, computed on its first watch and kept.
     [[nodiscard]] Family<EntityType, Computed<StrategyCoverageSnapshot>>& strategyCoverageProvider();
 
+    // The price preview of each request, kept for the life of the scope; every kept request
+    // computes again when the custom strategies change.
+    [[nodiscard]] Family<PricePreviewRequest, Computed<PricePreviewData>>& pricePreviewProvider();
+
     [[nodiscard]] PricingDraftsController& pricingDraftsProvider();
     // One undo history per entity key, gone one turn after its editor stops watching it.
     [[nodiscard]] Family<std::string, PricingEditHistoryController>& pricingEditHistoryProvider();
@@ -85,6 +91,7 @@ private:
     CustomStrategiesController* customStrategies_ = nullptr;
     StateCell<std::string>* selectedStrategyKey_ = nullptr;
     Family<EntityType, Computed<StrategyCoverageSnapshot>>* strategyCoverage_ = nullptr;
+    Family<PricePreviewRequest, Computed<PricePreviewData>>* pricePreview_ = nullptr;
     PricingDraftsController* pricingDrafts_ = nullptr;
     Family<std::string, PricingEditHistoryController>* pricingEditHistory_ = nullptr;
 };
