@@ -9,7 +9,6 @@
 #include "foundation/asset_bundle.h"
 #include "services/pricing/exchange_rate_repository.h"
 #include "services/pricing/ppp_compute_service.h"
-#include "state/custom_strategies_controller.h"
 #include "state/pricing_providers.h"
 
 namespace ferrolin {
@@ -54,7 +53,7 @@ QCoro::Task<PricePreviewData> computePreview(PricePreviewSources sources, PriceP
         return territoryNames(appStoreTerritoriesFromAssetText(sources.bundle.loadString(kTerritoryNamesAsset)));
     });
     const PricePreviewPlan plan = planPricePreview(
-        ladders, request, selectedCustomStrategy(request.strategyKey, sources.customStrategies.state()));
+        ladders, request, selectedCustomStrategy(request.strategyKey, sources.customStrategies.value()));
     // Loaded first so that a rate failure has its own kind; the computation then reads the kept rates.
     co_await loadUsdRates(&sources.rates);
     PppComputeExtras extras;

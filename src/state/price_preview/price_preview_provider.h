@@ -1,15 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "logic/price_preview/price_preview.h"
+#include "models/custom_strategy.h"
 #include "state/computed.h"
 #include "state/family.h"
 
 namespace ferrolin {
 
 class AssetBundle;
-class CustomStrategiesController;
 class ExchangeRateRepository;
 class LocalAssetRepository;
 class PppComputeService;
@@ -27,7 +28,8 @@ struct PricePreviewSources {
     LocalAssetRepository& assets;
     // Where the territory names asset is read from.
     const AssetBundle& bundle;
-    CustomStrategiesController& customStrategies;
+    // The loaded custom strategies; every kept request computes again when they say changed().
+    const Computed<std::vector<CustomStrategy>>& customStrategies;
     ExchangeRateRepository& rates;
     PppComputeService& engine;
 };

@@ -145,13 +145,25 @@ Family<EntityType, Computed<StrategyCoverageSnapshot>>& PricingArea::strategyCov
     });
 }
 
+Computed<std::vector<CustomStrategy>>& PricingArea::loadedCustomStrategies()
+{
+    return provide(loadedCustomStrategies_, [this] {
+        const CustomStrategiesController* strategies = &customStrategiesProvider();
+        return std::shared_ptr<Computed<std::vector<CustomStrategy>>>(
+            Computed<std::vector<CustomStrategy>>::makeSync({strategies}, [strategies] {
+                const std::vector<CustomStrategy>* loaded = strategies->state().dataOrNull();
+                return AsyncValue<std::vector<CustomStrategy>>::data(loaded ? *loaded : std::vector<CustomStrategy>{});
+            }));
+    });
+}
+
 Family<PricePreviewRequest, Computed<PricePreviewData>>& PricingArea::pricePreviewProvider()
 {
     return provide(pricePreview_, [this] {
         PricePreviewSources sources{
             .assets = scope().assetRepositoryProvider(),
             .bundle = scope().assets(),
-            .customStrategies = customStrategiesProvider(),
+            .customStrategies = loadedCustomStrategies(),
             .rates = exchangeRateRepositoryProvider(),
             .engine = pppComputerProvider(),
         };

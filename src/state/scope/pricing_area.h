@@ -14,6 +14,7 @@ struct AppleIntroductoryOffer;
 struct AppleSubscriptionPlanAvailability;
 struct AppleUpcomingPriceChange;
 class CustomStrategiesController;
+struct CustomStrategy;
 class ExchangeRateRepository;
 class PppComputeService;
 class PricingDraftsController;
@@ -74,6 +75,9 @@ public:
     [[nodiscard]] Family<std::string, PricingEditHistoryController>& pricingEditHistoryProvider();
 
 private:
+    // The loaded custom strategies, empty while they load or when they failed; says changed()
+    // only when the list itself changes, so their first load recomputes no preview.
+    [[nodiscard]] Computed<std::vector<CustomStrategy>>& loadedCustomStrategies();
     // The preferences service when start-up gave one and initialised it, else null.
     [[nodiscard]] const PreferencesService* initialisedPreferences();
 
@@ -91,6 +95,7 @@ private:
     CustomStrategiesController* customStrategies_ = nullptr;
     StateCell<std::string>* selectedStrategyKey_ = nullptr;
     Family<EntityType, Computed<StrategyCoverageSnapshot>>* strategyCoverage_ = nullptr;
+    Computed<std::vector<CustomStrategy>>* loadedCustomStrategies_ = nullptr;
     Family<PricePreviewRequest, Computed<PricePreviewData>>* pricePreview_ = nullptr;
     PricingDraftsController* pricingDrafts_ = nullptr;
     Family<std::string, PricingEditHistoryController>* pricingEditHistory_ = nullptr;

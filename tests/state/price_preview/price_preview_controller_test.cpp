@@ -41,6 +41,18 @@ protected:
         return given;
     }
 
+    // Lets the work still queued end while the scope is there.
+    void TearDown() override { drain(); }
+
+    // Several turns of the loop: a change of the custom strategies reaches the previews through
+    // two scheduled recomputes.
+    static void drain()
+    {
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+        }
+    }
+
     // Runs the loop until the current preview is no longer loading.
     void settle()
     {
@@ -166,6 +178,7 @@ TEST_F(PricePreviewControllerTest, ACustomStrategyGoneWhileSelectedComputesAsPur
     // A custom strategy that exists gives its own factors.
     CustomStrategy halved{.id = "half", .name = "Half", .factors = {{"FRA", 0.5}}};
     waitFor(scope_->customStrategiesProvider().upsert(halved));
+    drain();
     controller().setStrategyKey("custom:half");
     settle();
     EXPECT_NE(data(), ppp);
@@ -185,6 +198,7 @@ TEST_F(PricePreviewControllerTest, AChangeOfTheCustomStrategiesRecomputesEveryKe
     const std::uint64_t secondBefore = instance(second).generation();
 
     waitFor(scope_->customStrategiesProvider().upsert({.id = "new", .name = "New", .factors = {{"FRA", 0.5}}}));
+    drain();
     (void)waitFor(instance(first).future());
     (void)waitFor(instance(second).future());
     EXPECT_GT(instance(first).generation(), firstBefore);
@@ -197,15 +211,19 @@ TEST_F(PricePreviewControllerTest, AChangeOfTheCustomStrategiesRecomputesEveryKe
 
 TEST_F(PricePreviewControllerTest, FailingRatesShowTheirKindAndRetryRecomputesOnlyTheCurrentRequest)
 {
-    // The custom strategies' first load computes every kept request again; let it pass first.
-    CustomStrategiesController& strategies = scope_->customStrategiesProvider();
-    for (int turn = 0; turn < 50 && strategies.state().isLoading(); ++turn) {
-        QCoreApplication::processEvents();
-    }
     ratesFail = true;
     controller().setStrategyKey("bigmac");
     settle();
     ASSERT_TRUE(controller().preview().hasError());
+    EXPECT_EQ(controller().failureKind(), "rates_unavailable");
+    // The custom strategies' first load (an empty list) is no change: the failure stays shown
+    // until the user retries.
+    CustomStrategiesController& strategies = scope_->customStrategiesProvider();
+    for (int turn = 0; turn < 50 && strategies.state().isLoading(); ++turn) {
+        QCoreApplication::processEvents();
+    }
+    runOneTurn();
+    EXPECT_EQ(instance(controller().request()).generation(), 1U);
     EXPECT_EQ(controller().failureKind(), "rates_unavailable");
     const PricePreviewRequest failed = controller().request();
 
