@@ -64,19 +64,26 @@ protected:
         given.preferencesService = preferences;
         given.httpClientFactory = [this] {
             auto http = std::make_unique<FakeHttpClient>();
-            http->setHandler([this](const HttpRequest&) {
-                ++rateRequests;
-                return HttpResponse{
-                    .status = 200,
-                    .headers = {},
-                    .body = R"({"result":"success","rates":{"CAD":1.35,"EUR":0.9,"GBP":0.8,"JPY":150,"TWD":32}})"};
-            });
+            http->setHandler([this](const HttpRequest&) { return ratesAnswer(); });
             return http;
         };
         given.sleeper = std::make_shared<VirtualSleeper>();
         given.errorLogger = std::make_shared<RecordingErrorLogger>();
         given.clock = clock;
         return given;
+    }
+
+    // The exchange-rate service's answer: the US dollar rates, or a 503 while ratesFail is set.
+    HttpResponse ratesAnswer()
+    {
+        ++rateRequests;
+        if (ratesFail) {
+            return HttpResponse{.status = 503, .headers = {}, .body = "{}"};
+        }
+        return HttpResponse{.status = 200,
+                            .headers = {},
+                            .body
+                            = R"({"result":"success","rates":{"CAD":1.35,"EUR":0.9,"GBP":0.8,"JPY":150,"TWD":32}})"};
     }
 
     std::shared_ptr<FlakyLocalDatabase> database = std::make_shared<FlakyLocalDatabase>();
@@ -87,6 +94,7 @@ protected:
     InMemoryKeyValueStore preferenceStore;
     std::shared_ptr<PreferencesService> preferences = std::make_shared<PreferencesService>(preferenceStore);
     int rateRequests = 0;
+    bool ratesFail = false;
 };
 
 }  // namespace ferrolin::test

@@ -18,29 +18,8 @@ namespace {
 
 using test::runOneTurn;
 
-// The pricing fixtures with an exchange-rate service that can be made to fail.
 class PricePreviewControllerTest : public test::PricingScopeTest {
 protected:
-    AppScope::Overrides previewOverrides()
-    {
-        AppScope::Overrides given = overrides();
-        given.httpClientFactory = [this] {
-            auto http = std::make_unique<FakeHttpClient>();
-            http->setHandler([this](const HttpRequest&) {
-                ++rateRequests;
-                if (ratesFail) {
-                    return HttpResponse{.status = 503, .headers = {}, .body = "{}"};
-                }
-                return HttpResponse{
-                    .status = 200,
-                    .headers = {},
-                    .body = R"({"result":"success","rates":{"CAD":1.35,"EUR":0.9,"GBP":0.8,"JPY":150,"TWD":32}})"};
-            });
-            return http;
-        };
-        return given;
-    }
-
     // Lets the work still queued end while the scope is there.
     void TearDown() override { drain(); }
 
@@ -88,8 +67,7 @@ protected:
         return *controller_;
     }
 
-    bool ratesFail = false;
-    std::unique_ptr<AppScope> scope_ = std::make_unique<AppScope>(previewOverrides());
+    std::unique_ptr<AppScope> scope_ = std::make_unique<AppScope>(overrides());
     std::unique_ptr<PricePreviewController> controller_;
 };
 

@@ -29,7 +29,7 @@
 namespace ferrolin {
 namespace {
 
-// The page over the pricing fixtures, with an exchange-rate service that can be made to fail.
+// The page over the pricing fixtures, with exchange rates that can be held back.
 class PricePreviewScreenTest : public test::PricingScopeTest {
 protected:
     AppScope::Overrides screenOverrides()
@@ -41,15 +41,7 @@ protected:
             if (holdRates) {
                 http->setLatency(std::chrono::seconds(1));
             }
-            http->setHandler([this](const HttpRequest&) {
-                if (ratesFail) {
-                    return HttpResponse{.status = 503, .headers = {}, .body = "{}"};
-                }
-                return HttpResponse{
-                    .status = 200,
-                    .headers = {},
-                    .body = R"({"result":"success","rates":{"CAD":1.35,"EUR":0.9,"GBP":0.8,"JPY":150,"TWD":32}})"};
-            });
+            http->setHandler([this](const HttpRequest&) { return ratesAnswer(); });
             return http;
         };
         return given;
@@ -104,7 +96,6 @@ protected:
 
     QString tr(LocalizationKeys key) const { return texts_.localization().tr(key); }
 
-    bool ratesFail = false;
     bool holdRates = false;
     ManualSleeper rateSleeper_;
     std::unique_ptr<AppScope> scope_ = std::make_unique<AppScope>(screenOverrides());
