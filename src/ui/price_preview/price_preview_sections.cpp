@@ -58,8 +58,11 @@ QWidget* selectField(const QString& label, QComboBox* select)
 {
     auto* field = new QWidget;
     auto* column = appColumn(field, 6);
-    column->addWidget(styledLabel(
-        label, AppTextRole{&AppTypography::label, tokenColor(&AppColorTokens::mutedForeground), 0, QFont::Bold}));
+    QLabel* title = styledLabel(
+        label, AppTextRole{&AppTypography::label, tokenColor(&AppColorTokens::mutedForeground), 0, QFont::Bold});
+    title->setBuddy(select);
+    select->setAccessibleName(label);
+    column->addWidget(title);
     column->addWidget(select);
     return field;
 }
