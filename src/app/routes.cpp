@@ -14,6 +14,7 @@
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
+#include "ui/price_preview/price_preview_screen.h"
 #include "ui/widgets/dismiss_keyboard_on_tap_outside.h"
 #include "utils/localization.h"
 
@@ -72,11 +73,7 @@ QWidget* buildConnections(const ScreenContext& context, const RouteArguments&)
 
 QWidget* buildPricePreview(const ScreenContext& context, const RouteArguments&)
 {
-    const Localization& localization = context.localization;
-    QWidget* page = placeholderPage(localization, localization.tr(LocalizationKeys::featureUxNavigationPreview),
-                                    AppIconRole::preview);
-    page->setObjectName(QStringLiteral("price-preview-page"));
-    return page;
+    return new PricePreviewScreen(context);
 }
 
 QWidget* buildPriceStrategies(const ScreenContext& context, const RouteArguments&)

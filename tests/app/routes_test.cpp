@@ -12,6 +12,7 @@
 #include "state/app_scope.h"
 #include "state/home_navigation.h"
 #include "state/state_test_support.h"
+#include "support/offline_pricing.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/navigator.h"
@@ -30,6 +31,7 @@ protected:
         AppScope::Overrides overrides;
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
+        test::giveOfflinePricing(overrides);
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         navigator_.setRoot(new QWidget);
         navigator_.resize(900, 700);

@@ -2,6 +2,9 @@
 // offscreen, the Google Play account saved through the connections controller, the catalogue
 // sync through the scope's providers, one product's prices read through its store client, and
 // one price written through the application's own writer and read back.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QSettings>
@@ -31,8 +34,13 @@
 #include "services/support/qt_resource_asset_bundle.h"
 #include "state/app_scope.h"
 #include "state/connections_controller.h"
+#include "state/price_preview/price_preview_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_test_support.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/home_shell/home_shell.h"
+#include "ui/price_preview/price_preview_screen.h"
+#include "ui/price_preview/price_preview_sections.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -152,6 +160,17 @@ protected:
             test::runOneTurn();
         }
         EXPECT_TRUE(app_->grab().save(screenshots_ + "/e2e-" + step + ".png"));
+    }
+
+    // Runs the event loop until `done` holds, for at most `limit`; whether it came to hold.
+    template <typename Done>
+    static bool waitUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(30))
+    {
+        const QDeadlineTimer deadline(limit);
+        while (!done() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return done();
     }
 
     QProcess simulator_;
@@ -332,6 +351,60 @@ TEST_F(StoreSimulatorEndToEndTest, AppStoreFailureReachesTheAccountAsASanitisedE
     EXPECT_EQ(message.find("UNEXPECTED_ERROR"), std::string::npos) << message;
     EXPECT_EQ(message.find('{'), std::string::npos) << message;
     EXPECT_EQ(message.find("127.0.0.1"), std::string::npos) << message;
+}
+
+// The price preview computes over the shipped assets and the simulator's rates. Rates are kept for
+// the process once loaded, so the failure comes first.
+TEST_F(StoreSimulatorEndToEndTest, PricePreviewRecoversFromARateFailureAndFollowsItsControls)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication({"--fail", "GET:/v6/latest/USD=500"}));
+    HomeShell* shell = nullptr;
+    // Start-up builds the shell once it has read what it needs.
+    ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
+    shell->openPricePreview();
+    PricePreviewScreen* screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = app_->findChild<PricePreviewScreen*>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->phase() != PricePreviewScreen::Phase::loading; }));
+    EXPECT_EQ(screen->phase(), PricePreviewScreen::Phase::failure);
+    EXPECT_EQ(screen->controller().failureKind(), "rates_unavailable");
+    screenshot("price-preview-01-failed");
+
+    auto* retry = screen->findChild<QAbstractButton*>(QStringLiteral("preview-retry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(waitUntil([&] { return screen->phase() == PricePreviewScreen::Phase::content; }));
+    const std::vector<PricePreviewRow> firstRows = screen->controller().preview().requireValue().rows;
+    ASSERT_FALSE(firstRows.empty());
+    EXPECT_EQ(firstRows.front().iso3, "USA");
+    EXPECT_EQ(firstRows.front().basePrice, 4.99);
+    screenshot("price-preview-02-rows");
+
+    screen->baseSelector()->nextButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const PricePreviewData* data = screen->controller().preview().dataOrNull();
+        return data != nullptr && data->rows.front().basePrice > 4.99;
+    }));
+    const std::vector<PricePreviewRow> nextRows = screen->controller().preview().requireValue().rows;
+    EXPECT_NE(nextRows, firstRows);
+    screenshot("price-preview-03-next");
+
+    QComboBox* strategy = screen->rulesSelector()->strategySelect();
+    const int bigMac = strategy->findData(QStringLiteral("bigmac"));
+    ASSERT_GE(bigMac, 0);
+    strategy->setCurrentIndex(bigMac);
+    emit strategy->activated(bigMac);
+    QComboBox* ending = screen->rulesSelector()->endingSelect();
+    const int ninetyNine = ending->findData(QStringLiteral("0.99"));
+    ASSERT_GE(ninetyNine, 0);
+    ending->setCurrentIndex(ninetyNine);
+    emit ending->activated(ninetyNine);
+    EXPECT_EQ(screen->controller().request().strategyKey, "bigmac");
+    EXPECT_EQ(screen->controller().request().preferredEnding, 0.99);
+    ASSERT_TRUE(waitUntil([&] { return screen->controller().preview().dataOrNull() != nullptr; }));
+    const std::vector<PricePreviewRow> bigMacRows = screen->controller().preview().requireValue().rows;
+    EXPECT_NE(bigMacRows, nextRows);
+    EXPECT_EQ(ending->currentText(), QStringLiteral(".99"));
+    screenshot("price-preview-04-bigmac-99");
 }
 
 }  // namespace

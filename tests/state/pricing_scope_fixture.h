@@ -65,13 +65,7 @@ protected:
         given.preferencesService = preferences;
         given.httpClientFactory = [this] {
             auto http = std::make_unique<FakeHttpClient>();
-            http->setHandler([this](const HttpRequest&) {
-                ++rateRequests;
-                return HttpResponse{
-                    .status = 200,
-                    .headers = {},
-                    .body = R"({"result":"success","rates":{"CAD":1.35,"EUR":0.9,"GBP":0.8,"JPY":150,"TWD":32}})"};
-            });
+            http->setHandler([this](const HttpRequest&) { return ratesAnswer(); });
             return http;
         };
         given.sleeper = std::make_shared<VirtualSleeper>();
@@ -86,6 +80,19 @@ protected:
         return given;
     }
 
+    // The exchange-rate service's answer: the US dollar rates, or a 503 while ratesFail is set.
+    HttpResponse ratesAnswer()
+    {
+        ++rateRequests;
+        if (ratesFail) {
+            return HttpResponse{.status = 503, .headers = {}, .body = "{}"};
+        }
+        return HttpResponse{.status = 200,
+                            .headers = {},
+                            .body
+                            = R"({"result":"success","rates":{"CAD":1.35,"EUR":0.9,"GBP":0.8,"JPY":150,"TWD":32}})"};
+    }
+
     std::shared_ptr<FlakyLocalDatabase> database = std::make_shared<FlakyLocalDatabase>();
     std::shared_ptr<FakeAppleClient> apple = std::make_shared<FakeAppleClient>();
     std::shared_ptr<FakeGoogleClient> google = std::make_shared<FakeGoogleClient>();
@@ -98,6 +105,7 @@ protected:
     std::shared_ptr<FakeFilePicker> filePicker = std::make_shared<FakeFilePicker>();
     std::shared_ptr<FakeSaveFileDialog> saveFileDialog = std::make_shared<FakeSaveFileDialog>();
     int rateRequests = 0;
+    bool ratesFail = false;
 };
 
 }  // namespace ferrolin::test

@@ -48,6 +48,8 @@ const std::map<std::string, std::set<std::string>>& literalKeys()
         {"feature_ux.preview.pricing_rules", {}},
         {"feature_ux.preview.strategy", {}},
         {"feature_ux.preview.price_ending", {}},
+        {"feature_ux.preview.previous_price", {}},
+        {"feature_ux.preview.next_price", {}},
         {"feature_ux.pricing_editor.pricing_change", {}},
         {"feature_ux.pricing_editor.apply_completed", {}},
         {"feature_ux.settings_updates.current_version", {"version"}},

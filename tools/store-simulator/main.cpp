@@ -22,9 +22,12 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fakes/fake_app_icon_lookup.h"
@@ -612,9 +615,36 @@ void seedGoogle(FakeGooglePlay& google, const Json& seed)
     }
 }
 
+// Failures queued for the exchange-rate service, which answers on its server's own thread.
+class RateFailures {
+public:
+    void add(const std::string& method, const std::string& path, int status)
+    {
+        const std::lock_guard lock(mutex_);
+        queued_[{method, path}].push_back(status);
+    }
+
+    // The status the next request of the method and path answers instead of the rates, if any.
+    [[nodiscard]] std::optional<int> take(const std::string& method, const std::string& path)
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = queued_.find({method, path});
+        if (found == queued_.end() || found->second.empty()) {
+            return std::nullopt;
+        }
+        const int status = found->second.front();
+        found->second.erase(found->second.begin());
+        return status;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::pair<std::string, std::string>, std::vector<int>> queued_;
+};
+
 // "METHOD:PATH=STATUS" or "METHOD:PATH=STATUSxCOUNT": the next COUNT requests (default 1) of the
 // method and path answer the status, on whichever service owns the path.
-void addFailure(const std::string& spec, FakeAppStoreConnect& apple, FakeGooglePlay& google)
+void addFailure(const std::string& spec, FakeAppStoreConnect& apple, FakeGooglePlay& google, RateFailures& rates)
 {
     const auto colon = spec.find(':');
     const auto equals = spec.rfind('=');
@@ -628,8 +658,11 @@ void addFailure(const std::string& spec, FakeAppStoreConnect& apple, FakeGoogleP
     const int status = std::stoi(answer.substr(0, times));
     const int count = times == std::string::npos ? 1 : std::stoi(answer.substr(times + 1));
     const bool isApple = path.starts_with("/v1/") || path.starts_with("/v2/") || path.starts_with("/v3/");
+    const bool isRates = path.starts_with("/v6/");
     for (int i = 0; i < count; ++i) {
-        if (isApple) {
+        if (isRates) {
+            rates.add(method, path, status);
+        } else if (isApple) {
             apple.enqueue(method, path,
                           FakeAppStoreConnect::errorResponse(status, "UNEXPECTED_ERROR",
                                                              "An unexpected error occurred.",
@@ -797,15 +830,23 @@ int main(int argc, char** argv)
 
     AppleCatalogue catalogue(apple, seed.at("apple"), ladders);
     seedGoogle(google, seed.at("google"));
+    RateFailures rateFailures;
     for (const std::string& failure : options.failures) {
-        addFailure(failure, apple, google);
+        addFailure(failure, apple, google, rateFailures);
     }
 
     const Json rates = seed.at("rates").at("USD");
-    LoopbackServer ratesServer([&rates](httplib::Server& server) {
-        server.Get(R"(/v6/latest/([A-Za-z]+))", [&rates](const httplib::Request& request, httplib::Response& response) {
-            response.set_content(ratesAnswer(rates, request.matches[1].str()).dump(), "application/json");
-        });
+    LoopbackServer ratesServer([&rates, &rateFailures](httplib::Server& server) {
+        server.Get(R"(/v6/latest/([A-Za-z]+))",
+                   [&rates, &rateFailures](const httplib::Request& request, httplib::Response& response) {
+                       if (const std::optional<int> status = rateFailures.take("GET", request.path)) {
+                           response.status = *status;
+                           response.set_content(R"({"result":"error","error-type":"internal-error"})",
+                                                "application/json");
+                           return;
+                       }
+                       response.set_content(ratesAnswer(rates, request.matches[1].str()).dump(), "application/json");
+                   });
     });
 
     // The maker's own service and web host, which the application asks for its remote

@@ -5,7 +5,7 @@
 
 #include "foundation/number_text.h"
 #include "foundation/text.h"
-#include "logic/strategy_selection_key.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
 
 namespace ferrolin {
 
@@ -16,14 +16,6 @@ constexpr std::string_view kSeparator = " \xE2\x80\xA2 ";  // •
 constexpr std::string_view kArrow = " \xE2\x86\x92 ";      // →
 
 using CodeKey = std::pair<std::string_view, std::string_view>;
-
-constexpr std::array<CodeKey, 5> kStrategyKeys{{
-    {"ppp", "ppp_global"},
-    {"bigmac", "bigmac_index"},
-    {"spotify", "spotify_index"},
-    {"netflix", "netflix_index"},
-    {"nearest", "nearest_tier"},
-}};
 
 constexpr std::array<CodeKey, 3> kModeKeys{{
     {"PAY_AS_YOU_GO", "feature_ux.pricing_editor.pay_as_you_go"},
@@ -178,17 +170,7 @@ std::string formatPlainPrice(double amount)
 std::string strategyLabelForKey(std::string_view strategyKey, const std::vector<CustomStrategy>& customStrategies,
                                 const MessageTranslator& translate)
 {
-    if (const std::optional<std::string_view> key = keyOf(kStrategyKeys, strategyKey)) {
-        return tr(translate, *key);
-    }
-    if (StrategySelectionKey::isCustom(strategyKey)) {
-        for (const CustomStrategy& strategy : customStrategies) {
-            if (StrategySelectionKey::custom(strategy.id) == strategyKey) {
-                return strategy.name;
-            }
-        }
-    }
-    return std::string(strategyKey);
+    return strategyLabel(strategyKey, customStrategies, translate);
 }
 
 std::string productIdFromEntity(const PricingEntity& entity)

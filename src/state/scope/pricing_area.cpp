@@ -12,6 +12,7 @@
 #include "state/custom_strategies_controller.h"
 #include "state/dashboard_state.h"
 #include "state/family.h"
+#include "state/price_preview/price_preview_provider.h"
 #include "state/pricing_edit_history_controller.h"
 #include "state/pricing_options_notifier.h"
 #include "state/pricing_providers.h"
@@ -141,6 +142,32 @@ Family<EntityType, Computed<StrategyCoverageSnapshot>>& PricingArea::strategyCov
 {
     return provide(strategyCoverage_, [this] {
         return std::shared_ptr<StrategyCoverageFamily>(makeStrategyCoverageFamily(scope().assetRepositoryProvider()));
+    });
+}
+
+Computed<std::vector<CustomStrategy>>& PricingArea::loadedCustomStrategies()
+{
+    return provide(loadedCustomStrategies_, [this] {
+        const CustomStrategiesController* strategies = &customStrategiesProvider();
+        return std::shared_ptr<Computed<std::vector<CustomStrategy>>>(
+            Computed<std::vector<CustomStrategy>>::makeSync({strategies}, [strategies] {
+                const std::vector<CustomStrategy>* loaded = strategies->state().dataOrNull();
+                return AsyncValue<std::vector<CustomStrategy>>::data(loaded ? *loaded : std::vector<CustomStrategy>{});
+            }));
+    });
+}
+
+Family<PricePreviewRequest, Computed<PricePreviewData>>& PricingArea::pricePreviewProvider()
+{
+    return provide(pricePreview_, [this] {
+        PricePreviewSources sources{
+            .assets = scope().assetRepositoryProvider(),
+            .bundle = scope().assets(),
+            .customStrategies = loadedCustomStrategies(),
+            .rates = exchangeRateRepositoryProvider(),
+            .engine = pppComputerProvider(),
+        };
+        return std::shared_ptr<PricePreviewFamily>(makePricePreviewFamily(sources));
     });
 }
 

@@ -14,11 +14,14 @@ struct AppleIntroductoryOffer;
 struct AppleSubscriptionPlanAvailability;
 struct AppleUpcomingPriceChange;
 class CustomStrategiesController;
+struct CustomStrategy;
 class ExchangeRateRepository;
 class PppComputeService;
 class PricingDraftsController;
 class PricingEditHistoryController;
 class PricingOptionsNotifier;
+struct PricePreviewData;
+struct PricePreviewRequest;
 struct PricingComputation;
 struct PricingEntity;
 struct StorePrice;
@@ -63,11 +66,18 @@ public:
     // Each entity type's coverage, computed on its first watch and kept.
     [[nodiscard]] Family<EntityType, Computed<StrategyCoverageSnapshot>>& strategyCoverageProvider();
 
+    // The price preview of each request, kept for the life of the scope; every kept request
+    // computes again when the custom strategies change.
+    [[nodiscard]] Family<PricePreviewRequest, Computed<PricePreviewData>>& pricePreviewProvider();
+
     [[nodiscard]] PricingDraftsController& pricingDraftsProvider();
     // One undo history per entity key, gone one turn after its editor stops watching it.
     [[nodiscard]] Family<std::string, PricingEditHistoryController>& pricingEditHistoryProvider();
 
 private:
+    // The loaded custom strategies, empty while they load or when they failed; says changed()
+    // only when the list itself changes, so their first load recomputes no preview.
+    [[nodiscard]] Computed<std::vector<CustomStrategy>>& loadedCustomStrategies();
     // The preferences service when start-up gave one and initialised it, else null.
     [[nodiscard]] const PreferencesService* initialisedPreferences();
 
@@ -85,6 +95,8 @@ private:
     CustomStrategiesController* customStrategies_ = nullptr;
     StateCell<std::string>* selectedStrategyKey_ = nullptr;
     Family<EntityType, Computed<StrategyCoverageSnapshot>>* strategyCoverage_ = nullptr;
+    Computed<std::vector<CustomStrategy>>* loadedCustomStrategies_ = nullptr;
+    Family<PricePreviewRequest, Computed<PricePreviewData>>* pricePreview_ = nullptr;
     PricingDraftsController* pricingDrafts_ = nullptr;
     Family<std::string, PricingEditHistoryController>* pricingEditHistory_ = nullptr;
 };

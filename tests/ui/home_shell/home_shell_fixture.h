@@ -12,6 +12,7 @@
 #include "state/app_scope.h"
 #include "state/home_navigation.h"
 #include "state/state_test_support.h"
+#include "support/offline_pricing.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/system_appearance.h"
@@ -58,6 +59,7 @@ protected:
     {
         AppScope::Overrides overrides;
         overrides.preferencesService = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferences);
+        giveOfflinePricing(overrides);
         return std::make_unique<AppScope>(std::move(overrides));
     }
 

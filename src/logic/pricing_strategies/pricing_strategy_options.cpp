@@ -1,0 +1,69 @@
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+
+#include <cmath>
+
+#include "foundation/number_text.h"
+#include "logic/strategy_selection_key.h"
+
+namespace ferrolin {
+
+namespace {
+
+std::string translated(const MessageTranslator& translate, std::string_view key)
+{
+    return translate(std::string(key), {});
+}
+
+}  // namespace
+
+std::vector<StrategyOption> strategyOptions(const std::vector<CustomStrategy>& customStrategies,
+                                            const MessageTranslator& translate)
+{
+    std::vector<StrategyOption> options;
+    options.reserve(kStandardStrategies.size() + customStrategies.size());
+    for (const StandardStrategy& standard : kStandardStrategies) {
+        options.push_back({std::string(standard.key), translated(translate, standard.labelKey)});
+    }
+    for (const CustomStrategy& strategy : customStrategies) {
+        options.push_back({StrategySelectionKey::custom(strategy.id), strategy.name});
+    }
+    return options;
+}
+
+std::string strategyLabel(std::string_view strategyKey, const std::vector<CustomStrategy>& customStrategies,
+                          const MessageTranslator& translate)
+{
+    for (const StandardStrategy& standard : kStandardStrategies) {
+        if (standard.key == strategyKey) {
+            return translated(translate, standard.labelKey);
+        }
+    }
+    if (const std::optional<std::string> id = StrategySelectionKey::customIdOf(strategyKey)) {
+        for (const CustomStrategy& strategy : customStrategies) {
+            if (strategy.id == *id) {
+                return strategy.name;
+            }
+        }
+    }
+    return std::string(strategyKey);
+}
+
+std::string endingText(double ending)
+{
+    if (!std::isfinite(ending)) {
+        return {};
+    }
+    // std::round goes half away from zero; the fixed text of the rounded cents is then exact.
+    return fixedNumberText(std::round(ending * 100.0) / 100.0, 2);
+}
+
+std::string endingLabel(double ending)
+{
+    std::string text = endingText(ending);
+    if (text.starts_with("0.")) {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+}  // namespace ferrolin

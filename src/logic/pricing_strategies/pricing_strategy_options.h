@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logic/message_translator.h"
+#include "models/custom_strategy.h"
+
+// The strategy choices and price endings every pricing screen offers (the editor's rules, the bulk
+// workspace, the price preview), kept in one list so that they cannot drift apart.
+
+namespace ferrolin {
+
+// One choice of a strategy select: its key and the label shown for it.
+struct StrategyOption {
+    std::string key{};
+    std::string label{};
+
+    bool operator==(const StrategyOption&) const = default;
+};
+
+// A standard strategy key with the localization key of its label.
+struct StandardStrategy {
+    std::string_view key;
+    std::string_view labelKey;
+};
+
+// "ppp", "bigmac", "spotify", "netflix" and "nearest", in the order the selects offer them.
+inline constexpr std::array<StandardStrategy, 5> kStandardStrategies{{
+    {"ppp", "ppp_global"},
+    {"bigmac", "bigmac_index"},
+    {"spotify", "spotify_index"},
+    {"netflix", "netflix_index"},
+    {"nearest", "nearest_tier"},
+}};
+
+// The five standard strategies with their translated labels, then one option per custom strategy
+// ("custom:<id>" with its name) in the given order.
+[[nodiscard]] std::vector<StrategyOption> strategyOptions(const std::vector<CustomStrategy>& customStrategies,
+                                                          const MessageTranslator& translate);
+
+// The label of a key: a standard strategy's translated label, a custom strategy's name, or the key
+// itself when it names neither (a custom strategy deleted while selected shows its key).
+[[nodiscard]] std::string strategyLabel(std::string_view strategyKey,
+                                        const std::vector<CustomStrategy>& customStrategies,
+                                        const MessageTranslator& translate);
+
+// The preferred endings in the order the selects offer them: none first, then the 12 fractional
+// parts.
+inline constexpr std::array<std::optional<double>, 13> kPriceEndings{
+    std::nullopt, 0.00, 0.99, 0.49, 0.09, 0.19, 0.29, 0.39, 0.59, 0.69, 0.79, 0.89, 0.95,
+};
+
+// An ending with exactly two decimals, rounded half away from zero (0.985 → "0.99"); NaN and
+// infinities have no such text and give "".
+[[nodiscard]] std::string endingText(double ending);
+
+// The label of an ending: its two-decimal text without the leading zero (0.99 → ".99"). An ending of
+// 1 or more keeps its whole text.
+[[nodiscard]] std::string endingLabel(double ending);
+
+}  // namespace ferrolin

@@ -1,0 +1,77 @@
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace ferrolin {
+namespace {
+
+std::string keyText(const std::string& key, const std::map<std::string, std::string>&)
+{
+    return "<" + key + ">";
+}
+
+const MessageTranslator kKeys = keyText;
+
+TEST(PricePreviewRulesStrategyOptions, StandardKeysThenCustomStrategiesInTheirOrder)
+{
+    const std::vector<CustomStrategy> custom{{.id = "b", .name = "Beta"}, {.id = "a", .name = "Alpha"}};
+    const std::vector<StrategyOption> expected{
+        {"ppp", "<ppp_global>"},        {"bigmac", "<bigmac_index>"},  {"spotify", "<spotify_index>"},
+        {"netflix", "<netflix_index>"}, {"nearest", "<nearest_tier>"}, {"custom:b", "Beta"},
+        {"custom:a", "Alpha"},
+    };
+    EXPECT_EQ(strategyOptions(custom, kKeys), expected);
+}
+
+TEST(PricePreviewRulesStrategyOptions, LabelOfAKeyFallsBackToTheKeyItself)
+{
+    const std::vector<CustomStrategy> custom{{.id = "s1", .name = "Emerging markets"}};
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"bigmac", "<bigmac_index>"},         {"nearest", "<nearest_tier>"}, {"custom:s1", "Emerging markets"},
+        {"custom:deleted", "custom:deleted"}, {"custom:", "custom:"},        {"BIGMAC", "BIGMAC"},
+    };
+    for (const auto& [key, label] : cases) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(strategyLabel(key, custom, kKeys), label);
+    }
+}
+
+TEST(PricePreviewRulesStrategyOptions, ThirteenEndingsNoneFirst)
+{
+    ASSERT_EQ(kPriceEndings.size(), 13U);
+    EXPECT_FALSE(kPriceEndings.front().has_value());
+    std::vector<std::string> labels;
+    for (std::size_t index = 1; index < kPriceEndings.size(); ++index) {
+        labels.push_back(endingLabel(*kPriceEndings[index]));
+    }
+    EXPECT_EQ(
+        labels,
+        (std::vector<std::string>{".00", ".99", ".49", ".09", ".19", ".29", ".39", ".59", ".69", ".79", ".89", ".95"}));
+}
+
+TEST(PricePreviewRulesStrategyOptions, EndingTextRoundsHalfAwayFromZero)
+{
+    struct Case {
+        double ending;
+        const char* text;
+        const char* label;
+    };
+    for (const Case& c :
+         {Case{0.99, "0.99", ".99"}, Case{0.0, "0.00", ".00"}, Case{0.985, "0.99", ".99"}, Case{0.125, "0.13", ".13"},
+          Case{0.994, "0.99", ".99"}, Case{0.995, "1.00", "1.00"}, Case{1.5, "1.50", "1.50"},
+          Case{-0.125, "-0.13", "-0.13"}, Case{std::numeric_limits<double>::quiet_NaN(), "", ""},
+          Case{std::numeric_limits<double>::infinity(), "", ""}}) {
+        SCOPED_TRACE(c.ending);
+        EXPECT_EQ(endingText(c.ending), c.text);
+        EXPECT_EQ(endingLabel(c.ending), c.label);
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
