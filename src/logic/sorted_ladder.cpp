@@ -20,17 +20,15 @@ std::size_t nearestPosition(std::size_t count, double target, PriceAt priceAt)
     if (std::isnan(target)) {
         return 0;
     }
+    // The first price at or above the target, halving without a branch to mispredict.
     std::size_t low = 0;
-    std::size_t high = count;
-    while (low < high) {
-        const std::size_t mid = low + (high - low) / 2;
-        if (priceAt(mid) < target) {
-            low = mid + 1;
-        } else {
-            high = mid;
-        }
+    std::size_t remaining = count;
+    while (remaining > 1) {
+        const std::size_t half = remaining / 2;
+        low = priceAt(low + half - 1) < target ? low + half : low;
+        remaining -= half;
     }
-    const std::size_t above = low;
+    const std::size_t above = remaining == 1 && priceAt(low) < target ? low + 1 : low;
     if (above == 0) {
         return 0;
     }
