@@ -168,7 +168,9 @@ void BM_ComputeOneProduct(benchmark::State& state)
 }
 BENCHMARK(BM_ComputeOneProduct)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_ComputeThousandProducts(benchmark::State& state)
+// A thousand different products per iteration, each through `compute`.
+template <typename Compute>
+void computeThousandProducts(benchmark::State& state, Compute compute)
 {
     const Fixture& fixture = Fixture::instance();
     std::vector<PricingEntity> entities;
@@ -178,34 +180,30 @@ void BM_ComputeThousandProducts(benchmark::State& state)
         options.push_back(Fixture::options(number));
     }
     for (auto _ : state) {
-        for (int number = 0; number < kProductsInARow; ++number) {
-            PricingComputation computation = fixture.compute(entities[static_cast<std::size_t>(number)],
-                                                             options[static_cast<std::size_t>(number)]);
+        for (std::size_t number = 0; number < entities.size(); ++number) {
+            PricingComputation computation = compute(entities[number], options[number]);
             benchmark::DoNotOptimize(computation);
         }
     }
     state.counters["us_per_product"] = microsecondsPerProduct(state, kProductsInARow);
 }
-BENCHMARK(BM_ComputeThousandProducts)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// A thousand different products against one prepared run, as bulk pricing meets them.
-void BM_ComputeThousandProductsPreparedRun(benchmark::State& state)
+void BM_ComputeThousandProducts(benchmark::State& state)
 {
     const Fixture& fixture = Fixture::instance();
-    std::vector<PricingEntity> entities;
-    std::vector<PricingOptions> options;
-    for (int number = 0; number < kProductsInARow; ++number) {
-        entities.push_back(fixture.product(number));
-        options.push_back(Fixture::options(number));
-    }
-    const PppRun run = fixture.prepare();
-    for (auto _ : state) {
-        for (std::size_t number = 0; number < entities.size(); ++number) {
-            PricingComputation computation = run.compute(entities[number], options[number]);
-            benchmark::DoNotOptimize(computation);
-        }
-    }
-    state.counters["us_per_product"] = microsecondsPerProduct(state, kProductsInARow);
+    computeThousandProducts(state, [&fixture](const PricingEntity& entity, const PricingOptions& options) {
+        return fixture.compute(entity, options);
+    });
+}
+BENCHMARK(BM_ComputeThousandProducts)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same products against one prepared run, as bulk pricing meets them.
+void BM_ComputeThousandProductsPreparedRun(benchmark::State& state)
+{
+    const PppRun run = Fixture::instance().prepare();
+    computeThousandProducts(state, [&run](const PricingEntity& entity, const PricingOptions& options) {
+        return run.compute(entity, options);
+    });
 }
 BENCHMARK(BM_ComputeThousandProductsPreparedRun)
     ->Unit(benchmark::kMillisecond)
