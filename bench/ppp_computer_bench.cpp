@@ -3,7 +3,8 @@
 // United States, so a complete synthetic ladder (tiers 10001–10900 in each territory's currency)
 // is built from the shipped territory list; the real purchasing-power index is used.
 //
-// Prints "us_per_product": microseconds per product (the one-product target: under 50, median).
+// Prints "us_per_product": microseconds per product (targets, medians: one product under 10,
+// a thousand in a row under 15 each).
 
 #include <cmath>
 #include <map>
@@ -124,6 +125,9 @@ public:
         return computer_.compute(entity, options, ladders_, *index_, kUsdRates);
     }
 
+    // A run over the fixture's ladders, index and rates, as bulk pricing prepares one.
+    [[nodiscard]] PppRun prepare() const { return computer_.prepare(ladders_, *index_, kUsdRates); }
+
     [[nodiscard]] const std::vector<AppleTerritory>& territories() const { return territories_; }
 
 private:
@@ -164,7 +168,9 @@ void BM_ComputeOneProduct(benchmark::State& state)
 }
 BENCHMARK(BM_ComputeOneProduct)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_ComputeThousandProducts(benchmark::State& state)
+// A thousand different products per iteration, each through `compute`.
+template <typename Compute>
+void computeThousandProducts(benchmark::State& state, Compute compute)
 {
     const Fixture& fixture = Fixture::instance();
     std::vector<PricingEntity> entities;
@@ -174,15 +180,35 @@ void BM_ComputeThousandProducts(benchmark::State& state)
         options.push_back(Fixture::options(number));
     }
     for (auto _ : state) {
-        for (int number = 0; number < kProductsInARow; ++number) {
-            PricingComputation computation = fixture.compute(entities[static_cast<std::size_t>(number)],
-                                                             options[static_cast<std::size_t>(number)]);
+        for (std::size_t number = 0; number < entities.size(); ++number) {
+            PricingComputation computation = compute(entities[number], options[number]);
             benchmark::DoNotOptimize(computation);
         }
     }
     state.counters["us_per_product"] = microsecondsPerProduct(state, kProductsInARow);
 }
-BENCHMARK(BM_ComputeThousandProducts)->Unit(benchmark::kMillisecond);
+
+void BM_ComputeThousandProducts(benchmark::State& state)
+{
+    const Fixture& fixture = Fixture::instance();
+    computeThousandProducts(state, [&fixture](const PricingEntity& entity, const PricingOptions& options) {
+        return fixture.compute(entity, options);
+    });
+}
+BENCHMARK(BM_ComputeThousandProducts)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same products against one prepared run, as bulk pricing meets them.
+void BM_ComputeThousandProductsPreparedRun(benchmark::State& state)
+{
+    const PppRun run = Fixture::instance().prepare();
+    computeThousandProducts(state, [&run](const PricingEntity& entity, const PricingOptions& options) {
+        return run.compute(entity, options);
+    });
+}
+BENCHMARK(BM_ComputeThousandProductsPreparedRun)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The one-time cost of preparing loaded ladders for computations.
 void BM_PrepareLadders(benchmark::State& state)

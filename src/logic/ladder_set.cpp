@@ -1,6 +1,8 @@
 #include "logic/ladder_set.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <numeric>
 
 #include "foundation/text.h"
@@ -40,6 +42,30 @@ LadderSet::LadderSet(const std::vector<AppleTerritory>& territories)
     std::stable_sort(iso3Order_.begin(), iso3Order_.end(), [this](std::size_t a, std::size_t b) {
         return territories_[a].iso3Code < territories_[b].iso3Code;
     });
+    for (const LadderTerritory& territory : territories_) {
+        currencyKeys_.push_back(territory.currencyKey);
+    }
+    std::sort(currencyKeys_.begin(), currencyKeys_.end());
+    currencyKeys_.erase(std::unique(currencyKeys_.begin(), currencyKeys_.end()), currencyKeys_.end());
+    currencyPositions_.reserve(territories_.size());
+    for (const LadderTerritory& territory : territories_) {
+        currencyPositions_.push_back(
+            static_cast<std::size_t>(std::lower_bound(currencyKeys_.begin(), currencyKeys_.end(), territory.currencyKey)
+                                     - currencyKeys_.begin()));
+    }
+    smoothed_.resize(territories_.size());
+}
+
+double LadderSet::smoothedFactor(std::size_t position, double factor, double exponent) const
+{
+    Smoothed& slot = smoothed_[position];
+    const auto factorBits = std::bit_cast<std::uint64_t>(factor);
+    const auto exponentBits = std::bit_cast<std::uint64_t>(exponent);
+    if (!slot.known || slot.factorBits != factorBits || slot.exponentBits != exponentBits) {
+        slot = Smoothed{
+            .factorBits = factorBits, .exponentBits = exponentBits, .value = std::pow(factor, exponent), .known = true};
+    }
+    return slot.value;
 }
 
 const LadderTerritory* LadderSet::find(std::string_view countryCode) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,10 +39,30 @@ public:
     // The territory whose code is exactly `countryCode`; the later one when two share it.
     [[nodiscard]] const LadderTerritory* find(std::string_view countryCode) const;
 
+    // The distinct currency keys, ascending.
+    [[nodiscard]] const std::vector<std::string>& currencyKeys() const { return currencyKeys_; }
+    // By territory position: the position of its currency key in currencyKeys().
+    [[nodiscard]] const std::vector<std::size_t>& currencyPositions() const { return currencyPositions_; }
+
+    // std::pow(factor, exponent), remembered per territory position for the last factor and
+    // exponent asked (compared by bits), since one run asks the same for every product.
+    // Not for use from several threads at once.
+    [[nodiscard]] double smoothedFactor(std::size_t position, double factor, double exponent) const;
+
 private:
+    struct Smoothed {
+        std::uint64_t factorBits = 0;
+        std::uint64_t exponentBits = 0;
+        double value = 0.0;
+        bool known = false;
+    };
+
     std::vector<LadderTerritory> territories_;
     std::vector<std::size_t> rowOrder_;
     std::vector<std::size_t> iso3Order_;
+    std::vector<std::string> currencyKeys_;
+    std::vector<std::size_t> currencyPositions_;
+    mutable std::vector<Smoothed> smoothed_;
 };
 
 }  // namespace ferrolin

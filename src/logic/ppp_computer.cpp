@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "foundation/errors.h"
@@ -28,10 +30,8 @@ struct Factor {
 struct ComputeInputs {
     const PricingEntity& entity;
     const PricingOptions& options;
-    const PppIndex& index;
-    const ExchangeRates& rates;
     const PppComputeExtras& extras;
-    std::string baseCurrency;
+    std::size_t baseCurrency = 0;  // position in the ladders' currency keys
     double basePrice = 0.0;
     double minimum = 0.0;  // in base-currency units, 0 for none
 };
@@ -65,83 +65,172 @@ ApplePricePoint madePoint(std::string_view prefix, double price)
                            .customerPrice = price};
 }
 
-// The value under each territory's key in a sorted map, found in one walk along both sorted
-// sequences instead of a tree search per territory. `order` lists territory positions in
-// ascending key order; keyOf gives a position's key, or nullptr to skip it.
-template <typename Value, typename KeyOf>
-std::vector<const Value*> valuesInKeyOrder(const std::map<std::string, Value>& map, std::size_t territoryCount,
-                                           const std::vector<std::size_t>& order, KeyOf keyOf)
+// A code of at most eight bytes as one integer, its bytes big-endian and zero-padded, then its
+// length: ordering two of these orders the codes as std::string does. Longer codes keep their
+// text and compare as text.
+class CodeKey {
+public:
+    explicit CodeKey(const std::string& code)
+        : code_(&code)
+    {
+        if (code.size() <= 8) {
+            for (std::size_t i = 0; i < 8; ++i) {
+                packed_ = (packed_ << 8U) | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0U);
+            }
+        }
+    }
+
+    // Negative, zero or positive as this code sorts before, with or after `other`.
+    [[nodiscard]] int compare(const CodeKey& other) const
+    {
+        if (code_->size() > 8 || other.code_->size() > 8) {
+            return code_->compare(*other.code_);
+        }
+        if (packed_ != other.packed_) {
+            return packed_ < other.packed_ ? -1 : 1;
+        }
+        return code_->size() < other.code_->size() ? -1 : code_->size() > other.code_->size() ? 1 : 0;
+    }
+
+private:
+    const std::string* code_;
+    std::uint64_t packed_ = 0;
+};
+
+// The value under each key of `order` in a sorted map, found in one walk along both sorted
+// sequences instead of a tree search per key. keyOf gives the key of an item of `order`, or
+// nullptr to skip it; the values come back by item, nullptr where the map has no such key.
+template <typename Value, typename Items, typename KeyOf>
+void valuesInKeyOrder(const std::map<std::string, Value>& map, const Items& order, KeyOf keyOf,
+                      std::vector<const Value*>& values)
 {
-    std::vector<const Value*> values(territoryCount, nullptr);
     auto entry = map.begin();
-    for (const std::size_t position : order) {
-        const std::string* key = keyOf(position);
+    std::optional<CodeKey> entryKey;
+    if (entry != map.end()) {
+        entryKey.emplace(entry->first);
+    }
+    for (const auto& item : order) {
+        const std::string* key = keyOf(item);
         if (key == nullptr) {
             continue;
         }
-        while (entry != map.end() && entry->first < *key) {
-            ++entry;
+        const CodeKey wanted(*key);
+        int comparison = 1;
+        while (entry != map.end() && (comparison = entryKey->compare(wanted)) < 0) {
+            if (++entry != map.end()) {
+                entryKey.emplace(entry->first);
+            }
         }
-        if (entry != map.end() && entry->first == *key) {
-            values[position] = &entry->second;
+        values.push_back(entry != map.end() && comparison == 0 ? &entry->second : nullptr);
+    }
+}
+
+}  // namespace
+
+// By territory position, what the index and the rates hold for it.
+struct PppRunTables {
+    std::vector<const PppIndexEntry*> indexEntries;  // empty when not looked up
+    std::vector<const double*> currencyRates;        // by position in the ladders' currency keys
+
+    void lookUpIndex(const LadderSet& ladders, const PppIndex& index)
+    {
+        const std::vector<LadderTerritory>& territories = ladders.territories();
+        std::vector<const PppIndexEntry*> inRowOrder;
+        inRowOrder.reserve(territories.size());
+        valuesInKeyOrder(
+            index, ladders.rowOrder(),
+            [&territories](std::size_t position) {
+                const auto& iso2 = territories[position].iso2Code;
+                return iso2 ? &*iso2 : nullptr;
+            },
+            inRowOrder);
+        indexEntries.assign(territories.size(), nullptr);
+        std::size_t next = 0;
+        for (const std::size_t position : ladders.rowOrder()) {
+            const LadderTerritory& territory = territories[position];
+            if (!territory.iso2Code) {
+                continue;
+            }
+            const PppIndexEntry* entry = inRowOrder[next++];
+            if (entry == nullptr) {
+                // Some indices key a territory by its alpha-3 code.
+                const auto byIso3 = index.find(territory.iso3Code);
+                entry = byIso3 != index.end() ? &byIso3->second : nullptr;
+            }
+            indexEntries[position] = entry;
         }
     }
-    return values;
-}
+
+    void lookUpRates(const LadderSet& ladders, const ExchangeRates& rates)
+    {
+        currencyRates.reserve(ladders.currencyKeys().size());
+        valuesInKeyOrder(
+            rates, ladders.currencyKeys(), [](const std::string& key) { return &key; }, currencyRates);
+    }
+};
+
+namespace {
 
 // Builds the rows of one computation and gathers the territories without mapping or index value.
 class RowBuilder {
 public:
-    RowBuilder(const ComputeInputs& inputs, const LadderSet& ladders, const MessageTranslator& translate)
+    RowBuilder(const ComputeInputs& inputs, const LadderSet& ladders, const PppRunTables& tables,
+               const MessageTranslator& translate)
         : in_(inputs)
+        , ladders_(ladders)
+        , tables_(tables)
         , translate_(translate)
     {
-        const std::vector<LadderTerritory>& territories = ladders.territories();
-        if (!in_.extras.custom) {
-            indexEntries_ = valuesInKeyOrder(in_.index, territories.size(), ladders.rowOrder(),
-                                             [&territories](std::size_t position) {
-                                                 const auto& iso2 = territories[position].iso2Code;
-                                                 return iso2 ? &*iso2 : nullptr;
-                                             });
-        }
         if (in_.entity.historicalPrices) {
-            currentPrices_
-                = valuesInKeyOrder(*in_.entity.historicalPrices, territories.size(), ladders.iso3Order(),
-                                   [&territories](std::size_t position) { return &territories[position].iso3Code; });
+            const std::vector<LadderTerritory>& territories = ladders.territories();
+            std::vector<const double*> inIso3Order;
+            inIso3Order.reserve(territories.size());
+            valuesInKeyOrder(
+                *in_.entity.historicalPrices, ladders.iso3Order(),
+                [&territories](std::size_t position) { return &territories[position].iso3Code; }, inIso3Order);
+            currentPrices_.resize(territories.size());
+            for (std::size_t i = 0; i < inIso3Order.size(); ++i) {
+                currentPrices_[ladders.iso3Order()[i]] = inIso3Order[i];
+            }
         }
     }
 
-    TerritoryPricing build(const LadderTerritory& territory, std::size_t position)
+    void build(const LadderTerritory& territory, std::size_t position, TerritoryPricing& row)
     {
         if (!territory.iso2Code) {
             missing_.push_back(territory.iso3Code);
-            return stopped(territory, territory.iso3Code, PricingStatus::needsMapping, 1.0,
-                           message("missing_iso_mapping"));
+            stopped(territory, territory.iso3Code, PricingStatus::needsMapping, 1.0, message("missing_iso_mapping"),
+                    row);
+            return;
         }
         const std::string& iso2 = *territory.iso2Code;
         std::optional<Factor> factor;
         if (in_.extras.custom) {
             factor = customFactor(territory);
             if (!factor) {
-                return stopped(territory, iso2, PricingStatus::needsMapping, 1.0,
-                               message("no_custom_factor_set", {{"iso3", territory.iso3Code}}));
+                stopped(territory, iso2, PricingStatus::needsMapping, 1.0,
+                        message("no_custom_factor_set", {{"iso3", territory.iso3Code}}), row);
+                return;
             }
         } else {
-            factor = indexFactor(territory, position);
+            factor = indexFactor(position);
             if (!factor) {
                 missing_.push_back(territory.iso3Code);
-                return stopped(territory, iso2, PricingStatus::error, 1.0, message("ppp_index_missing"));
+                stopped(territory, iso2, PricingStatus::error, 1.0, message("ppp_index_missing"), row);
+                return;
             }
         }
         if (territory.ladder.empty()) {
-            return stopped(territory, iso2, PricingStatus::error, factor->applied, message("official_ladder_missing"));
+            stopped(territory, iso2, PricingStatus::error, factor->applied, message("official_ladder_missing"), row);
+            return;
         }
-        const std::optional<double> rate = rateFor(territory);
-        if (!rate) {
-            return stopped(territory, iso2, PricingStatus::error, factor->applied,
-                           message("exchange_rate_missing", {{"targetCurrency", territory.currencyKey}}));
+        const double* rate = rateFor(position);
+        if (rate == nullptr) {
+            stopped(territory, iso2, PricingStatus::error, factor->applied,
+                    message("exchange_rate_missing", {{"targetCurrency", territory.currencyKey}}), row);
+            return;
         }
-        return priced(territory, *factor, *rate, position);
+        priced(territory, *factor, *rate, position, row);
     }
 
     // Sorted, without duplicates.
@@ -153,35 +242,33 @@ public:
     }
 
 private:
+    static constexpr double kOne = 1.0;
+
     std::string message(const std::string& key, const std::map<std::string, std::string>& args = {}) const
     {
         return translate_(key, args);
     }
 
-    static TerritoryPricing stopped(const LadderTerritory& territory, const std::string& countryCode,
-                                    PricingStatus status, double factor, std::string text)
+    static void stopped(const LadderTerritory& territory, const std::string& countryCode, PricingStatus status,
+                        double factor, std::string text, TerritoryPricing& row)
     {
-        return TerritoryPricing{.countryCode = countryCode,
-                                .iso3Code = territory.iso3Code,
-                                .currencyCode = territory.currencyCode,
-                                .pppFactor = factor,
-                                .status = status,
-                                .message = std::move(text)};
+        row.countryCode = countryCode;
+        row.iso3Code = territory.iso3Code;
+        row.currencyCode = territory.currencyCode;
+        row.pppFactor = factor;
+        row.status = status;
+        row.message = std::move(text);
     }
 
-    std::optional<Factor> indexFactor(const LadderTerritory& territory, std::size_t position) const
+    std::optional<Factor> indexFactor(std::size_t position) const
     {
-        const PppIndexEntry* entry = indexEntries_[position];
+        const PppIndexEntry* entry = tables_.indexEntries[position];
         if (entry == nullptr) {
-            const auto byIso3 = in_.index.find(territory.iso3Code);
-            if (byIso3 == in_.index.end()) {
-                return std::nullopt;
-            }
-            entry = &byIso3->second;
+            return std::nullopt;
         }
         const double raw = entry->ppp;
         const double exponent = in_.options.smoothingExponent;
-        const double applied = exponent > 0 && exponent != 1.0 ? std::pow(raw, exponent) : raw;
+        const double applied = exponent > 0 && exponent != 1.0 ? ladders_.smoothedFactor(position, raw, exponent) : raw;
         return Factor{.raw = raw, .applied = applied, .year = entry->year};
     }
 
@@ -195,70 +282,77 @@ private:
         return Factor{.raw = found->second, .applied = found->second, .year = std::nullopt};
     }
 
-    std::optional<double> rateFor(const LadderTerritory& territory) const
+    const double* rateFor(std::size_t position) const
     {
-        if (territory.currencyKey == in_.baseCurrency) {
-            return 1.0;
-        }
-        const auto found = in_.rates.find(territory.currencyKey);
-        return found != in_.rates.end() ? std::optional<double>(found->second) : std::nullopt;
+        const std::size_t currency = ladders_.currencyPositions()[position];
+        return currency == in_.baseCurrency ? &kOne : tables_.currencyRates[currency];
     }
 
-    TerritoryPricing priced(const LadderTerritory& territory, const Factor& factor, double rate,
-                            std::size_t position) const
+    void priced(const LadderTerritory& territory, const Factor& factor, double rate, std::size_t position,
+                TerritoryPricing& row) const
     {
         const SortedLadder& ladder = territory.ladder;
         const double minimum = in_.minimum > 0 ? in_.minimum * rate : 0.0;
         const double rawTarget = in_.basePrice * factor.applied * rate;
         const double target = minimum > 0 && rawTarget < minimum ? minimum : rawTarget;
 
-        ApplePricePoint newPoint = in_.extras.useExactTargetPrices
-            ? madePoint("custom_", target)
-            : *ladder.closest(target, in_.options.preferredEnding);
-        if (minimum > 0 && newPoint.customerPrice < minimum) {
-            newPoint = *ladder.cheapestAtLeast(minimum);
+        // A point of the ladder is copied once, into the row; a made point is moved there.
+        const ApplePricePoint* onLadder = nullptr;
+        std::optional<ApplePricePoint> made;
+        if (in_.extras.useExactTargetPrices) {
+            made = madePoint("custom_", target);
+        } else {
+            onLadder = ladder.closest(target, in_.options.preferredEnding);
         }
-        const int targetIndex = ladder.indexOf(newPoint);
-        std::optional<ApplePricePoint> oldPoint = currentPoint(territory, position);
-        const PricingStatus status = !oldPoint ? PricingStatus::pending
-            : std::abs(oldPoint->customerPrice - newPoint.customerPrice) >= kSamePriceTolerance
+        const double newPrice = onLadder != nullptr ? onLadder->customerPrice : made->customerPrice;
+        if (minimum > 0 && newPrice < minimum) {
+            onLadder = ladder.cheapestAtLeast(minimum);
+        }
+        const ApplePricePoint& newPoint = onLadder != nullptr ? *onLadder : *made;
+        const int targetIndex = onLadder != nullptr ? ladder.positionOf(onLadder) : ladder.indexOf(*made);
+
+        row.countryCode = *territory.iso2Code;
+        row.iso3Code = territory.iso3Code;
+        row.currencyCode = territory.currencyCode;
+        row.pppFactor = factor.applied;
+        setCurrentPoint(territory, position, row.oldPricePoint);
+        row.status = !row.oldPricePoint ? PricingStatus::pending
+            : std::abs(row.oldPricePoint->customerPrice - newPoint.customerPrice) >= kSamePriceTolerance
             ? PricingStatus::updated
             : PricingStatus::unchanged;
-        const double factorApplied = rate == 0 ? factor.applied : newPoint.customerPrice / rate / in_.basePrice;
-
-        return TerritoryPricing{.countryCode = *territory.iso2Code,
-                                .iso3Code = territory.iso3Code,
-                                .currencyCode = territory.currencyCode,
-                                .pppFactor = factor.applied,
-                                .oldPricePoint = std::move(oldPoint),
-                                .newPricePoint = std::move(newPoint),
-                                .factorApplied = factorApplied,
-                                .targetIndex = targetIndex,
-                                .status = status,
-                                .message = std::nullopt,
-                                .rawIndexFactor = factor.raw,
-                                .targetRawPrice = rawTarget,
-                                .minimumAllowedPrice = minimum,
-                                .indexYear = factor.year};
+        row.factorApplied = rate == 0 ? factor.applied : newPoint.customerPrice / rate / in_.basePrice;
+        row.targetIndex = targetIndex;
+        if (onLadder != nullptr) {
+            row.newPricePoint.emplace(*onLadder);
+        } else {
+            row.newPricePoint.emplace(std::move(*made));
+        }
+        row.rawIndexFactor = factor.raw;
+        row.targetRawPrice = rawTarget;
+        row.minimumAllowedPrice = minimum;
+        row.indexYear = factor.year;
     }
 
     // The point of the territory's current store price, if the product has one there.
-    std::optional<ApplePricePoint> currentPoint(const LadderTerritory& territory, std::size_t position) const
+    void setCurrentPoint(const LadderTerritory& territory, std::size_t position,
+                         std::optional<ApplePricePoint>& point) const
     {
         const double* current = currentPrices_.empty() ? nullptr : currentPrices_[position];
         if (current == nullptr) {
-            return std::nullopt;
+            return;
         }
         if (in_.extras.useExactTargetPrices) {
-            return madePoint("store_", *current);
+            point = madePoint("store_", *current);
+        } else {
+            point.emplace(*territory.ladder.closest(*current));
         }
-        return *territory.ladder.closest(*current);
     }
 
     const ComputeInputs& in_;
+    const LadderSet& ladders_;
+    const PppRunTables& tables_;
     const MessageTranslator& translate_;
-    // By territory position; empty when there is nothing to look up.
-    std::vector<const PppIndexEntry*> indexEntries_;
+    // By territory position; empty when the product has no current prices.
     std::vector<const double*> currentPrices_;
     std::vector<std::string> missing_;
 };
@@ -298,25 +392,56 @@ PricingComputation PppComputer::compute(const PricingEntity& entity, const Prici
                                         const LadderSet& ladders, const PppIndex& index, const ExchangeRates& rates,
                                         const PppComputeExtras& extras) const
 {
+    PppRunTables tables;
+    if (!extras.custom) {
+        tables.lookUpIndex(ladders, index);
+    }
+    tables.lookUpRates(ladders, rates);
+    return computeWith(entity, options, ladders, tables, extras);
+}
+
+PricingComputation PppComputer::computeWith(const PricingEntity& entity, const PricingOptions& options,
+                                            const LadderSet& ladders, const PppRunTables& tables,
+                                            const PppComputeExtras& extras) const
+{
     const LadderTerritory& base = baseTerritory(ladders, options);
+    const auto basePosition = static_cast<std::size_t>(&base - ladders.territories().data());
     const ComputeInputs inputs{
         .entity = entity,
         .options = options,
-        .index = index,
-        .rates = rates,
         .extras = extras,
-        .baseCurrency = base.currencyKey,
+        .baseCurrency = ladders.currencyPositions()[basePosition],
         .basePrice = extras.basePriceOverride.value_or(basePoint(base.ladder, options.basePricePointId).customerPrice),
         .minimum = options.minBasePrice < 0 ? 0.0 : options.minBasePrice,
     };
-    RowBuilder builder(inputs, ladders, translate_);
-    std::vector<TerritoryPricing> rows;
-    rows.reserve(ladders.territories().size());
+    RowBuilder builder(inputs, ladders, tables, translate_);
+    std::vector<TerritoryPricing> rows(ladders.territories().size());
+    auto row = rows.begin();
     for (const std::size_t position : ladders.rowOrder()) {
-        rows.push_back(builder.build(ladders.territories()[position], position));
+        builder.build(ladders.territories()[position], position, *row++);
     }
     return PricingComputation{
         .rows = std::move(rows), .missingIsoMappings = builder.takeMissing(), .computedAt = now_().toUtc()};
+}
+
+PppRun PppComputer::prepare(const LadderSet& ladders, const PppIndex& index, const ExchangeRates& rates) const
+{
+    auto tables = std::make_shared<PppRunTables>();
+    tables->lookUpIndex(ladders, index);
+    tables->lookUpRates(ladders, rates);
+    return PppRun(*this, ladders, std::move(tables));
+}
+
+PppRun::PppRun(const PppComputer& computer, const LadderSet& ladders, std::shared_ptr<const PppRunTables> tables)
+    : computer_(&computer)
+    , ladders_(&ladders)
+    , tables_(std::move(tables))
+{ }
+
+PricingComputation PppRun::compute(const PricingEntity& entity, const PricingOptions& options,
+                                   const PppComputeExtras& extras) const
+{
+    return computer_->computeWith(entity, options, *ladders_, *tables_, extras);
 }
 
 PricingComputation PppComputer::compute(const PricingEntity& entity, const PricingOptions& options,

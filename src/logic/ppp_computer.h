@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,28 @@ struct PppComputeExtras {
     bool useExactTargetPrices = false;
 
     bool operator==(const PppComputeExtras&) const = default;
+};
+
+class PppComputer;
+struct PppRunTables;
+
+// One run of computations over the same ladders, index and rates (a bulk preview, an
+// automation pass): what every product shares is looked up once. Computes exactly what
+// PppComputer::compute computes with the same arguments. The computer, ladders, index and rates
+// it was prepared from must outlive it.
+class PppRun {
+public:
+    // PppComputer::compute over the prepared ladders, index and rates.
+    [[nodiscard]] PricingComputation compute(const PricingEntity& entity, const PricingOptions& options,
+                                             const PppComputeExtras& extras = {}) const;
+
+private:
+    friend class PppComputer;
+    PppRun(const PppComputer& computer, const LadderSet& ladders, std::shared_ptr<const PppRunTables> tables);
+
+    const PppComputer* computer_;
+    const LadderSet* ladders_;
+    std::shared_ptr<const PppRunTables> tables_;
 };
 
 // Turns one product's base price into a price for every ladder territory: a factor from the
@@ -68,7 +91,15 @@ public:
                                              const std::vector<AppleTerritory>& ladders, const PppIndex& index,
                                              const ExchangeRates& rates, const PppComputeExtras& extras = {}) const;
 
+    // A run of computations over these ladders, index and rates (those of one base currency).
+    [[nodiscard]] PppRun prepare(const LadderSet& ladders, const PppIndex& index, const ExchangeRates& rates) const;
+
 private:
+    friend class PppRun;
+    [[nodiscard]] PricingComputation computeWith(const PricingEntity& entity, const PricingOptions& options,
+                                                 const LadderSet& ladders, const PppRunTables& tables,
+                                                 const PppComputeExtras& extras) const;
+
     Now now_;
     MessageTranslator translate_;
 };

@@ -20,23 +20,25 @@ std::size_t nearestPosition(std::size_t count, double target, PriceAt priceAt)
     if (std::isnan(target)) {
         return 0;
     }
+    // The first price at or above the target, halving without a branch to mispredict.
     std::size_t low = 0;
-    std::size_t high = count;
-    while (low < high) {
-        const std::size_t mid = low + (high - low) / 2;
-        if (priceAt(mid) < target) {
-            low = mid + 1;
-        } else {
-            high = mid;
-        }
+    std::size_t remaining = count;
+    while (remaining > 1) {
+        const std::size_t half = remaining / 2;
+        low = priceAt(low + half - 1) < target ? low + half : low;
+        remaining -= half;
     }
-    const std::size_t above = low;
+    const std::size_t above = remaining == 1 && priceAt(low) < target ? low + 1 : low;
     if (above == 0) {
         return 0;
     }
     const double belowDifference = std::abs(priceAt(above - 1) - target);
     if (above < count && std::abs(priceAt(above) - target) < belowDifference) {
         return above;
+    }
+    // Only equal neighbours (or differences that round alike) leave an earlier point in play.
+    if (above == 1 || std::abs(priceAt(above - 2) - target) > belowDifference) {
+        return above - 1;
     }
     std::size_t first = 0;
     std::size_t last = above - 1;
@@ -80,6 +82,20 @@ SortedLadder::SortedLadder(const std::vector<ApplePricePoint>& points)
         idHashes_.emplace_back(std::hash<std::string_view>{}(points_[position].id), position);
     }
     std::sort(idHashes_.begin(), idHashes_.end());
+    // Equal points share an id hash; among those entries positions ascend.
+    firstSame_.resize(points_.size());
+    for (std::uint32_t position = 0; position < points_.size(); ++position) {
+        const std::size_t hash = std::hash<std::string_view>{}(points_[position].id);
+        auto entry
+            = std::lower_bound(idHashes_.begin(), idHashes_.end(), std::pair<std::size_t, std::uint32_t>(hash, 0));
+        firstSame_[position] = kNoPosition;  // a NaN price equals nothing, itself included
+        for (; entry != idHashes_.end() && entry->first == hash; ++entry) {
+            if (prices_[entry->second] == prices_[position] && points_[entry->second].id == points_[position].id) {
+                firstSame_[position] = entry->second;
+                break;
+            }
+        }
+    }
 }
 
 const ApplePricePoint* SortedLadder::closest(double target, std::optional<double> preferredEnding) const
@@ -127,6 +143,16 @@ const ApplePricePoint* SortedLadder::findById(std::string_view id) const
         }
     }
     return nullptr;
+}
+
+int SortedLadder::positionOf(const ApplePricePoint* point) const
+{
+    const std::less<const ApplePricePoint*> before;
+    if (before(point, points_.data()) || !before(point, points_.data() + points_.size())) {
+        return indexOf(*point);
+    }
+    const std::uint32_t first = firstSame_[static_cast<std::size_t>(point - points_.data())];
+    return first == kNoPosition ? -1 : static_cast<int>(first);
 }
 
 int SortedLadder::indexOf(const ApplePricePoint& point) const

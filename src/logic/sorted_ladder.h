@@ -32,12 +32,15 @@ public:
     [[nodiscard]] const ApplePricePoint* cheapestAtLeast(double minimum) const;
     // Position of the first point with the same id and price; -1 when there is none.
     [[nodiscard]] int indexOf(const ApplePricePoint& point) const;
+    // indexOf(*point) without comparing ids when `point` is one of points().
+    [[nodiscard]] int positionOf(const ApplePricePoint* point) const;
     // The first point with this id; nullptr when there is none.
     [[nodiscard]] const ApplePricePoint* findById(std::string_view id) const;
 
 private:
     // Positions [begin, end) of byCents_ hold the points whose cents are c, ascending.
     static constexpr std::size_t kCentsValues = 101;
+    static constexpr std::uint32_t kNoPosition = UINT32_MAX;
 
     std::vector<ApplePricePoint> points_;
     std::vector<double> prices_;
@@ -45,6 +48,8 @@ private:
     std::array<std::uint32_t, kCentsValues + 1> centsStart_{};
     // (hash of the id, position), ascending: positions rather than views keep copies valid.
     std::vector<std::pair<std::size_t, std::uint32_t>> idHashes_;
+    // By position: the first position holding an equal point (the same id and price).
+    std::vector<std::uint32_t> firstSame_;
 };
 
 }  // namespace ferrolin

@@ -91,6 +91,31 @@ TEST(SortedLadder, SearchesLikeTheWalkOverTheSortedPoints)
     }
 }
 
+TEST(SortedLadder, PositionOfAPointIsItsIndexOf)
+{
+    // Repeated ids at equal and at different prices: a point's position is that of the first
+    // equal point, as indexOf finds it.
+    std::mt19937 random(20251215);
+    std::uniform_int_distribution<int> cents(0, 20);
+    std::uniform_int_distribution<int> ids(0, 6);
+    for (int round = 0; round < 100; ++round) {
+        std::vector<ApplePricePoint> points;
+        for (int i = 0; i < 30; ++i) {
+            points.push_back({.id = "p" + std::to_string(ids(random)), .customerPrice = cents(random) / 100.0});
+        }
+        const SortedLadder ladder(points);
+        for (const ApplePricePoint& point : ladder.points()) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " " << point.id << " " << point.customerPrice);
+            EXPECT_EQ(ladder.positionOf(&point), ladder.indexOf(point));
+        }
+        const ApplePricePoint elsewhere = ladder.points().front();
+        EXPECT_EQ(ladder.positionOf(&elsewhere), ladder.indexOf(elsewhere));
+    }
+    // A NaN price equals nothing, not even itself.
+    const SortedLadder notANumber({{.id = "nan", .customerPrice = std::numeric_limits<double>::quiet_NaN()}});
+    EXPECT_EQ(notANumber.positionOf(notANumber.points().data()), -1);
+}
+
 TEST(SortedLadder, FindByIdGivesTheFirstSortedPointWithTheId)
 {
     const SortedLadder ladder({{.id = "a", .customerPrice = 3.0},

@@ -1,6 +1,9 @@
 #include "logic/ppp_computer.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -368,4 +371,127 @@ TEST_F(PppComputerTest, WithoutATranslatorRowMessagesAreTheKeys)
 }
 
 }  // namespace
+}  // namespace ferrolin
+
+namespace ferrolin {
+namespace {
+
+std::string bitsOf(double value)
+{
+    std::ostringstream text;
+    text << std::hex << std::bit_cast<std::uint64_t>(value);
+    return text.str();
+}
+
+std::string bitsOf(const std::optional<double>& value)
+{
+    return value ? bitsOf(*value) : "none";
+}
+
+std::string fieldsOf(const std::optional<ApplePricePoint>& point)
+{
+    return point ? point->id + "@" + bitsOf(point->customerPrice) : "none";
+}
+
+// Every field of a row, doubles by their bits.
+std::string fieldsOf(const TerritoryPricing& row)
+{
+    return row.countryCode + " " + row.iso3Code + " " + row.currencyCode + " " + bitsOf(row.pppFactor) + " "
+        + fieldsOf(row.oldPricePoint) + " " + fieldsOf(row.newPricePoint) + " " + bitsOf(row.factorApplied) + " "
+        + (row.targetIndex ? std::to_string(*row.targetIndex) : "none") + " " + std::string(name(row.status)) + " "
+        + row.message.value_or("none") + " " + bitsOf(row.rawIndexFactor) + " " + bitsOf(row.targetRawPrice) + " "
+        + bitsOf(row.minimumAllowedPrice) + " " + (row.indexYear ? std::to_string(*row.indexYear) : "none");
+}
+
+void expectSameComputation(const PricingComputation& plain, const PricingComputation& prepared)
+{
+    ASSERT_EQ(plain.rows.size(), prepared.rows.size());
+    for (std::size_t i = 0; i < plain.rows.size(); ++i) {
+        EXPECT_EQ(fieldsOf(plain.rows[i]), fieldsOf(prepared.rows[i]));
+    }
+    EXPECT_EQ(plain.missingIsoMappings, prepared.missingIsoMappings);
+    EXPECT_EQ(plain.computedAt, prepared.computedAt);
+}
+
+// Ladders with equal neighbouring prices, repeated ids, prices too small to tell apart next to
+// a large target, and two territories sharing a currency.
+std::vector<AppleTerritory> crowdedLadders()
+{
+    return {
+        {.countryCode = "USA",
+         .currencyCode = "USD",
+         .points = {{"u1", 1.0}, {"u2", 2.0}, {"u2", 2.0}, {"u3", 2.0}, {"u4", 2.99}, {"u5", 3.99}}},
+        {.countryCode = "CAN",
+         .currencyCode = "cad",
+         .points = {{"c1", 0.99}, {"c2", 0.99}, {"c1", 0.99}, {"c3", 1.99}, {"c3", 1.99}, {"c4", 1.49}}},
+        {.countryCode = "GBR", .currencyCode = "GBP", .points = {{"g1", 1e-300}, {"g2", 2e-300}, {"g3", 1.0}}},
+        {.countryCode = "JPN", .currencyCode = "JPY", .points = {{"j1", 100.0}, {"j2", 100.0}, {"j3", 200.0}}},
+        {.countryCode = "FRA", .currencyCode = "EUR", .points = {{"f1", 0.99}, {"f2", 1.49}, {"f3", 1.99}}},
+        {.countryCode = "deu", .currencyCode = "EUR", .points = {{"d1", 0.49}, {"d2", 0.99}}},
+        {.countryCode = "CHE", .currencyCode = "CHF", .points = {{"h1", 1.0}}},
+        {.countryCode = "ZZZ", .currencyCode = "ZZD", .points = {{"z1", 1.0}}},
+    };
+}
+
+}  // namespace
+
+TEST_F(PppComputerTest, PreparedRunComputesWhatThePlainPathComputes)
+{
+    // Options, current prices and extras vary from product to product in a pattern that does not
+    // repeat over the table, so that whatever a run keeps between products is exercised.
+    const std::vector<std::string> baseCountries{"US", "USA", "us", "GB", "JPN"};
+    const std::vector<std::string> basePointIds{"", "usa-1_29", "u2", "u3", "g3", "jpn-200", "missing"};
+    const std::vector<double> exponents{1.0, 0.8, 0.5, 0.0, -1.0, 2.0, 0.8};
+    const std::vector<std::optional<double>> endings{std::nullopt, 0.99, 0.49, 0.0, 1.5};
+    const std::vector<double> minimums{0.0, 0.99, 5.0, -1.0, 1e300};
+    const std::vector<PppComputeExtras> extras{
+        {},
+        {.basePriceOverride = 3.5, .custom = std::nullopt},
+        {.basePriceOverride = 1e300, .custom = std::nullopt},
+        {.basePriceOverride = std::nullopt, .custom = std::nullopt, .useExactTargetPrices = true},
+        {.basePriceOverride = 2.0, .custom = customOf({{"FRA", 1.3}, {"GBR", 0.7}, {"USA", 1.0}})},
+        {.basePriceOverride = std::nullopt,
+         .custom = customOf({{"CAN", 2.0}, {"JPN", 0.5}}),
+         .useExactTargetPrices = true},
+    };
+    const std::vector<std::map<std::string, double>> currentPrices{
+        {},
+        {{"USA", 2.0}, {"CAN", 0.99}, {"GBR", 1.5e-300}, {"JPN", 150.0}, {"ZZZ", 1.0}},
+        {{"FRA", 1.49}, {"DEU", 0.99}, {"CHE", 1.0}, {"ECU", 1.29}, {"AAA", 1.0}, {"usa", 1.0}},
+    };
+    const std::vector<std::string> strategies{"ppp", "bigmac", "ppp", "netflix"};
+
+    for (const std::vector<AppleTerritory>& territories : {assets_.loadAppleTerritories(), crowdedLadders()}) {
+        const LadderSet ladders(territories);
+        for (const std::string& strategy : strategies) {
+            const PppIndex& index = assets_.loadIndex(PppComputer::indexForStrategy(strategy));
+            const PppRun run = computer_.prepare(ladders, index, rates_);
+            for (std::size_t product = 0; product < 60; ++product) {
+                PricingEntity entity{.id = "p" + std::to_string(product)};
+                if (product % 4 != 3) {
+                    entity.historicalPrices = currentPrices[product % currentPrices.size()];
+                }
+                const PricingOptions options{.baseCountryCode = baseCountries[product % baseCountries.size()],
+                                             .basePricePointId = basePointIds[product % basePointIds.size()],
+                                             .minBasePrice = minimums[product % minimums.size()],
+                                             .smoothingExponent = exponents[product % exponents.size()],
+                                             .useNearestRank = false,
+                                             .preferredEnding = endings[product % endings.size()]};
+                const PppComputeExtras& productExtras = extras[product % extras.size()];
+                SCOPED_TRACE(strategy + " product " + std::to_string(product));
+                const std::string failure = test::thrownText(
+                    [&] { (void)computer_.compute(entity, options, territories, index, rates_, productExtras); });
+                if (!failure.empty()) {
+                    EXPECT_EQ(test::thrownText([&] { (void)run.compute(entity, options, productExtras); }), failure);
+                    continue;
+                }
+                const PricingComputation plain
+                    = computer_.compute(entity, options, territories, index, rates_, productExtras);
+                expectSameComputation(plain, run.compute(entity, options, productExtras));
+                expectSameComputation(plain, computer_.compute(entity, options, ladders, index, rates_, productExtras));
+            }
+        }
+    }
+}
+
 }  // namespace ferrolin

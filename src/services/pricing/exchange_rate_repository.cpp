@@ -73,16 +73,22 @@ ExchangeRateRepository::ExchangeRateRepository(HttpClient& http, std::string bas
 
 QCoro::Task<ExchangeRates> ExchangeRateRepository::loadRates(std::string baseCurrency)
 {
+    const SharedRates rates = co_await loadSharedRates(std::move(baseCurrency));
+    co_return ExchangeRates(*rates);
+}
+
+QCoro::Task<std::shared_ptr<const ExchangeRates>> ExchangeRateRepository::loadSharedRates(std::string baseCurrency)
+{
     const std::string code = toUpperAscii(baseCurrency);
     if (const auto cached = cache_.find(code); cached != cache_.end()) {
-        // A copy: QCoro 0.8's return_value(U&&) moves from an lvalue, which would empty the
-        // cache entry for every later caller.
-        co_return ExchangeRates(cached->second);
+        // A copy of the pointer: QCoro 0.8's return_value(U&&) moves from an lvalue, which
+        // would empty the cache entry for every later caller.
+        co_return SharedRates(cached->second);
     }
     co_return co_await inFlight_.share(code, [this, &code] { return fetch(code); });
 }
 
-QCoro::Task<ExchangeRates> ExchangeRateRepository::fetch(std::string code)
+QCoro::Task<std::shared_ptr<const ExchangeRates>> ExchangeRateRepository::fetch(std::string code)
 {
     HttpRequest request;
     request.method = "GET";
@@ -94,7 +100,7 @@ QCoro::Task<ExchangeRates> ExchangeRateRepository::fetch(std::string code)
         throw StateError("Exchange rate lookup failed for " + code + " (status " + std::to_string(response.status)
                          + ").");
     }
-    ExchangeRates rates = ratesFromBody(code, parseJson(response.body));
+    auto rates = std::make_shared<const ExchangeRates>(ratesFromBody(code, parseJson(response.body)));
     cache_[code] = rates;
     co_return rates;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <qcoro/qcorotask.h>
@@ -27,14 +28,19 @@ public:
     // "Exchange rate payload missing rates for <CODE>" or "Exchange rate payload empty for <CODE>";
     // transport failures and malformed JSON propagate as they are.
     [[nodiscard]] QCoro::Task<ExchangeRates> loadRates(std::string baseCurrency);
+    // The same rates and failures, the kept rates themselves rather than a copy: every
+    // computation reads the rates and none changes them.
+    [[nodiscard]] QCoro::Task<std::shared_ptr<const ExchangeRates>> loadSharedRates(std::string baseCurrency);
 
 private:
-    [[nodiscard]] QCoro::Task<ExchangeRates> fetch(std::string code);
+    using SharedRates = std::shared_ptr<const ExchangeRates>;
+
+    [[nodiscard]] QCoro::Task<SharedRates> fetch(std::string code);
 
     HttpClient& http_;
     std::string baseUrl_;
-    std::map<std::string, ExchangeRates> cache_;
-    InFlight<std::string, ExchangeRates> inFlight_;
+    std::map<std::string, SharedRates> cache_;
+    InFlight<std::string, SharedRates> inFlight_;
     Liveness liveness_{"ExchangeRateRepository"};  // last, so that it dies first
 };
 

@@ -16,9 +16,10 @@ QCoro::Task<PricingComputation> PppComputeService::compute(std::string strategyK
     const Liveness::Token alive = liveness_.token();
     const LadderSet& ladders = prepared(assets_.loadAppleTerritoriesFor(entity.type));
     const PppIndex& index = assets_.loadIndex(PppComputer::indexForStrategy(strategyKey));
-    const ExchangeRates rates = co_await rates_.loadRates(PppComputer::baseCurrency(ladders, options));
+    const std::shared_ptr<const ExchangeRates> rates
+        = co_await rates_.loadSharedRates(PppComputer::baseCurrency(ladders, options));
     alive.check();
-    co_return computer_.compute(entity, options, ladders, index, rates, extras);
+    co_return computer_.compute(entity, options, ladders, index, *rates, extras);
 }
 
 const LadderSet& PppComputeService::prepared(const std::vector<AppleTerritory>& territories)

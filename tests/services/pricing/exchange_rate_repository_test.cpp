@@ -43,6 +43,21 @@ TEST(ExchangeRateRepository, OneRequestPerBaseCurrencyInAnyCase)
     EXPECT_TRUE(request.body.empty());
 }
 
+TEST(ExchangeRateRepository, SharedRatesAreTheKeptRatesThemselves)
+{
+    FakeHttpClient http;
+    http.enqueue(ok(R"({"result":"success","rates":{"EUR":0.9,"JPY":150}})"));
+    ExchangeRateRepository repository(http, kBaseUrl);
+
+    const std::shared_ptr<const ExchangeRates> first = waitFor(repository.loadSharedRates("usd"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*first, (ExchangeRates{{"EUR", 0.9}, {"JPY", 150.0}}));
+    EXPECT_EQ(waitFor(repository.loadSharedRates("USD")), first);
+    EXPECT_EQ(waitFor(repository.loadRates("Usd")), *first);
+    EXPECT_EQ(waitFor(repository.loadSharedRates("usd")), first);
+    EXPECT_EQ(http.requests().size(), 1u);
+}
+
 TEST(ExchangeRateRepository, UnusableRatesAreSkippedAndNamed)
 {
     FakeHttpClient http;
