@@ -157,7 +157,13 @@ TEST_F(PricingEditorScreenTest, PagesFollowTheCatalogueAndTheLookup)
     EXPECT_EQ(loading.shown(), PricingEditorScreen::Shown::loading);
     settle();
     EXPECT_EQ(loading.shown(), PricingEditorScreen::Shown::editor);
-    EXPECT_EQ(loading.header()->findChild<QLabel*>(QString(), Qt::FindChildrenRecursively) != nullptr, true);
+    // The header names the page and the product.
+    QStringList headerTexts;
+    for (const QLabel* label : loading.header()->findChildren<QLabel*>()) {
+        headerTexts << label->text();
+    }
+    EXPECT_TRUE(headerTexts.contains(tr("subscription_pricing")));
+    EXPECT_TRUE(headerTexts.contains(QStringLiteral("Pro Monthly")));
 
     PricingEntity missing = kApple;
     missing.id = "com.acme|subscription|missing";
@@ -173,9 +179,17 @@ TEST_F(PricingEditorScreenTest, CorrectPricesScrollsOnlyWhenTheListLiesBelow)
     tall.correctButton()->click();
     settle();
     EXPECT_EQ(tall.controller().workingState().stepIndex, 1);
+    EXPECT_EQ(tall.steps()->step(), 1);
+    EXPECT_TRUE(tall.steps()->showsBadges());
+    EXPECT_EQ(tall.steps()->accessibleName(),
+              tr("feature_ux.steps.current",
+                 {{QStringLiteral("current"), QStringLiteral("2")},
+                  {QStringLiteral("total"), QStringLiteral("4")},
+                  {QStringLiteral("label"), tr("feature_ux.steps.strategy")}}));
     EXPECT_EQ(tall.revealAnimation(), nullptr);
 
     PricingEditorScreen& shortPage = open(kApple, 700, 200);
+    EXPECT_FALSE(shortPage.steps()->showsBadges());
     shortPage.correctButton()->click();
     settle();
     QPropertyAnimation* reveal = shortPage.revealAnimation();
