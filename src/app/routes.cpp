@@ -15,6 +15,7 @@
 #include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
 #include "ui/price_preview/price_preview_screen.h"
+#include "ui/pricing_editor/pricing_editor_screen.h"
 #include "ui/widgets/dismiss_keyboard_on_tap_outside.h"
 #include "utils/localization.h"
 
@@ -85,6 +86,12 @@ QWidget* buildPriceStrategies(const ScreenContext& context, const RouteArguments
     return page;
 }
 
+QWidget* buildPricingEditor(const ScreenContext& context, const RouteArguments& arguments)
+{
+    return new PricingEditorScreen(context, arguments.value(QStringLiteral("entityId")).toString(),
+                                   arguments.value(QStringLiteral("connectionId")).toString());
+}
+
 template <HomeTab tab>
 QWidget* buildTabPlaceholder(const ScreenContext& context)
 {
@@ -107,6 +114,9 @@ const Routes& Routes::application()
             {.name = kConnectionsRoute, .requiredArguments = {}, .build = &buildConnections},
             {.name = kPricePreviewRoute, .requiredArguments = {}, .build = &buildPricePreview},
             {.name = kPriceStrategiesRoute, .requiredArguments = {}, .build = &buildPriceStrategies},
+            {.name = kPricingEditorRoute,
+             .requiredArguments = {QStringLiteral("entityId")},
+             .build = &buildPricingEditor},
         },
         {
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},

@@ -23,6 +23,8 @@ inline const QString kOnboardingRoute = QStringLiteral("/onboarding");
 inline const QString kConnectionsRoute = QStringLiteral("/connections");
 inline const QString kPricePreviewRoute = QStringLiteral("/price-preview");
 inline const QString kPriceStrategiesRoute = QStringLiteral("/price-strategies");
+// A product's pricing editor: "entityId", and "connectionId" (blank: any connection).
+inline const QString kPricingEditorRoute = QStringLiteral("/pricing-editor");
 
 // What every page needs, handed once to whoever builds it. Everything outlives the pages.
 struct ScreenContext {

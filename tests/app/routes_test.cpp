@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/fake_apple_client.h"
+#include "fakes/fake_google_client.h"
+#include "fakes/flaky_local_database.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "foundation/log.h"
@@ -32,6 +35,9 @@ protected:
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
         test::giveOfflinePricing(overrides);
+        // The pricing editor reads the product's store data.
+        overrides.appleClient = std::make_shared<FakeAppleClient>();
+        overrides.googleClient = std::make_shared<FakeGoogleClient>();
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         navigator_.setRoot(new QWidget);
         navigator_.resize(900, 700);
@@ -62,7 +68,11 @@ TEST_F(RoutesTest, EveryRouteAndEveryTabOfTheApplicationBuilds)
     ASSERT_FALSE(table.routes().empty());
     for (const RouteEntry& route : table.routes()) {
         SCOPED_TRACE(route.name.toStdString());
-        std::unique_ptr<QWidget> page(table.buildPage(route.name, context));
+        RouteArguments arguments;
+        for (const QString& required : route.requiredArguments) {
+            arguments.insert(required, QStringLiteral("x"));
+        }
+        std::unique_ptr<QWidget> page(table.buildPage(route.name, context, arguments));
         EXPECT_NE(page, nullptr);
     }
     for (const HomeTab tab : kHomeTabs) {

@@ -6,14 +6,21 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "app/ferrolin_app.h"
 #include "app/onboarding_flag.h"
+#include "app/routes.h"
+#include "data/local_assets/local_asset_repository.h"
 #include "data/local_db/local_database.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
@@ -35,12 +42,17 @@
 #include "state/app_scope.h"
 #include "state/connections_controller.h"
 #include "state/price_preview/price_preview_controller.h"
+#include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_test_support.h"
 #include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
+#include "ui/notification_service.h"
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/price_preview/price_preview_sections.h"
+#include "ui/pricing_editor/pricing_editor_screen.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -87,11 +99,18 @@ protected:
         simulator_.waitForFinished(5000);
     }
 
-    void buildApplication(const QStringList& simulatorOptions = {})
+    // With `userLadders`, the application reads the user's own ladder file from a folder of the
+    // data directory instead of the shipped ladders.
+    void buildApplication(const QStringList& simulatorOptions = {}, bool userLadders = false)
     {
         startSimulator(simulatorOptions);
         if (::testing::Test::HasFatalFailure()) {
             return;
+        }
+        std::optional<std::filesystem::path> ladderFolder;
+        if (userLadders) {
+            ladderFolder = std::filesystem::path(data_.filePath("ladders").toStdString());
+            writeLadderFile(*ladderFolder);
         }
         // Past onboarding, so the home shell is what the screenshots show.
         flags_.setBool(kHasCompletedOnboardingKey, true);
@@ -106,6 +125,7 @@ protected:
         overrides.usageEvents = std::make_shared<RecordingQuentraService>();
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
+        overrides.ladderFolder = ladderFolder;
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         app_ = std::make_unique<FerrolinApp>(FerrolinAppDependencies{
             .scope = *scope_,
@@ -118,6 +138,80 @@ protected:
             .titleBarSend = [](const QString&, const QString&) { return HostAnswer::notImplemented; }});
         app_->resize(1000, 720);
         app_->show();
+    }
+
+    // The user's own ladder file, as the ladder export writes it, for the territories the editor
+    // steps through (the shipped asset holds the United States only).
+    static void writeLadderFile(const std::filesystem::path& folder)
+    {
+        std::filesystem::create_directories(folder);
+        const Json ladders = parseJson(R"({"territories":[
+            {"countryCode":"USA","countryName":"United States","currencyCode":"USD","points":[
+                {"id":"usa-3_99","customerPrice":3.99},{"id":"usa-4_99","customerPrice":4.99},
+                {"id":"usa-5_99","customerPrice":5.99},{"id":"usa-6_99","customerPrice":6.99}]},
+            {"countryCode":"FRA","countryName":"France","currencyCode":"EUR","points":[
+                {"id":"fra-2_99","customerPrice":2.99},{"id":"fra-3_99","customerPrice":3.99},
+                {"id":"fra-4_99","customerPrice":4.99},{"id":"fra-5_99","customerPrice":5.99},
+                {"id":"fra-7_99","customerPrice":7.99},{"id":"fra-9_99","customerPrice":9.99}]},
+            {"countryCode":"DEU","countryName":"Germany","currencyCode":"EUR","points":[
+                {"id":"deu-3_99","customerPrice":3.99},{"id":"deu-4_99","customerPrice":4.99},
+                {"id":"deu-5_99","customerPrice":5.99}]},
+            {"countryCode":"JPN","countryName":"Japan","currencyCode":"JPY","points":[
+                {"id":"jpn-500","customerPrice":500},{"id":"jpn-800","customerPrice":800},
+                {"id":"jpn-1000","customerPrice":1000}]}]})");
+        std::ofstream(folder / "apple_subscription_price_points.json") << ladders.dump();
+    }
+
+    void saveGoogleAccount()
+    {
+        QFile keyFile(QString::fromStdString(environment_.at("SIMULATOR_GOOGLE_KEY_FILE")));
+        ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+        const std::string serviceAccount = keyFile.readAll().toStdString();
+        const AppConnection account{.id = "3f1c1f7e-0000-4000-8000-000000000001",
+                                    .platform = StorePlatform::google,
+                                    .label = "Simulator",
+                                    .createdAt = clock_.now(),
+                                    .connected = true,
+                                    .accountIdentifier
+                                    = parseJson(serviceAccount).at("client_email").get<std::string>(),
+                                    .isPrimary = true};
+        waitFor(secureStore_->saveConnectionToken(account.id, "service_account_json", StorePlatform::google,
+                                                  serviceAccount));
+        waitFor(scope_->connectionsProvider().upsert(account));
+    }
+
+    // The product's editor pushed through the route table, once it shows the product's prices.
+    PricingEditorScreen* openEditor(const PricingEntity& entity)
+    {
+        editorContext_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
+                                                                       .localization = *localization_,
+                                                                       .notifications = notifications_,
+                                                                       .navigator = app_->navigator(),
+                                                                       .routes = Routes::application()});
+        showRoute(app_.get(), *editorContext_, kPricingEditorRoute,
+                  {{QStringLiteral("entityId"), QString::fromStdString(entity.id)},
+                   {QStringLiteral("connectionId"), QString::fromStdString(entity.connectionId.value_or(""))}});
+        auto* editor = qobject_cast<PricingEditorScreen*>(app_->navigator().currentPage());
+        if (editor == nullptr) {
+            return nullptr;
+        }
+        const bool shown = QTest::qWaitFor(
+            [editor] {
+                return editor->shown() == PricingEditorScreen::Shown::editor
+                    && !editor->controller().view().territoryList.rows.empty();
+            },
+            30000);
+        return shown ? editor : nullptr;
+    }
+
+    static const StandardTerritoryRow* editorRow(const PricingEditorScreen& editor, const std::string& iso3)
+    {
+        for (const StandardTerritoryRow& row : editor.controller().view().territoryList.rows) {
+            if (row.iso3 == iso3) {
+                return &row;
+            }
+        }
+        return nullptr;
     }
 
     void saveAppleAccount()
@@ -192,6 +286,8 @@ protected:
     std::shared_ptr<RecordingErrorLogger> errors_ = std::make_shared<RecordingErrorLogger>();
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<FerrolinApp> app_;
+    NotificationService notifications_{sleeper_};
+    std::unique_ptr<ScreenContext> editorContext_;
 };
 
 TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheCatalogueReadsAndWritesABasePlanPrice)
@@ -200,19 +296,7 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheCatalogueReadsAndWritesA
     screenshot("01-started");
 
     // The connection form comes later; the account is saved as the form will save it.
-    QFile keyFile(QString::fromStdString(environment_.at("SIMULATOR_GOOGLE_KEY_FILE")));
-    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
-    const std::string serviceAccount = keyFile.readAll().toStdString();
-    const AppConnection account{.id = "3f1c1f7e-0000-4000-8000-000000000001",
-                                .platform = StorePlatform::google,
-                                .label = "Simulator",
-                                .createdAt = clock_.now(),
-                                .connected = true,
-                                .accountIdentifier = parseJson(serviceAccount).at("client_email").get<std::string>(),
-                                .isPrimary = true};
-    waitFor(
-        secureStore_->saveConnectionToken(account.id, "service_account_json", StorePlatform::google, serviceAccount));
-    waitFor(scope_->connectionsProvider().upsert(account));
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
     screenshot("02-account-saved");
 
     const RefreshStatus status
@@ -333,6 +417,93 @@ TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheCatalogueReadsAndWrite
     ASSERT_NE(usaNow, current.end());
     EXPECT_EQ(usaNow->amount, 4.99);
     screenshot("apple-04-price-written");
+}
+
+TEST_F(StoreSimulatorEndToEndTest, EditorPageShowsCorrectsAndOverridesTheSeededPrices)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication({}, true));
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    for (const StorePlatform platform : {StorePlatform::apple, StorePlatform::google}) {
+        const RefreshStatus status
+            = waitFor(scope_->pricingEntitiesProvider().refresh(platform), std::chrono::seconds(60));
+        ASSERT_TRUE(status.success);
+    }
+    const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+    const auto monthly = std::ranges::find(entities, std::optional<std::string>("com.example.trailnote.pro.monthly"),
+                                           &PricingEntity::storeProductId);
+    ASSERT_NE(monthly, entities.end());
+    EXPECT_EQ(monthly->name, "Pro Monthly");
+
+    PricingEditorScreen* editor = openEditor(*monthly);
+    ASSERT_NE(editor, nullptr);
+    // The US first, at the seeded price.
+    const StandardTerritoryRow& us = editor->controller().view().territoryList.rows.front();
+    EXPECT_EQ(us.iso3, "USA");
+    EXPECT_EQ(us.storePrice.amount, 4.99);
+    screenshot("pricing-editor-01-opened");
+
+    editor->correctButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [editor] {
+            const StandardTerritoryRow* france = editorRow(*editor, "FRA");
+            return france != nullptr && france->explanationAvailable;
+        },
+        30000));
+    EXPECT_EQ(editor->controller().workingState().stepIndex, 1);
+    editor->searchField()->setText(QStringLiteral("fran"));
+    ASSERT_EQ(editor->controller().view().territoryList.rows.size(), 1U);
+    screenshot("pricing-editor-02-corrected");
+
+    editor->activateRow(QStringLiteral("FRA"), TerritoryRowPart::explanation);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app_->findChild<AppDetailSheet*>() != nullptr; }, 5000));
+    app_->findChild<AppDetailSheet*>()->settle();
+    screenshot("pricing-editor-03-explanation");
+    app_->findChild<AppDetailSheet*>()->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app_->findChild<AppDetailSheet*>() == nullptr; }, 5000));
+
+    // Another point of France's ladder than the one shown.
+    const StandardTerritoryRow france = *editorRow(*editor, "FRA");
+    const std::vector<AppleTerritory>& ladders
+        = scope_->assetRepositoryProvider().loadAppleTerritoriesFor(monthly->type);
+    const auto franceLadder = std::ranges::find(ladders, std::string("FRA"), &AppleTerritory::countryCode);
+    ASSERT_NE(franceLadder, ladders.end());
+    const auto other = std::ranges::find_if(franceLadder->points, [&france](const ApplePricePoint& point) {
+        return std::abs(point.customerPrice - france.appleCell->newPrice) > 0.5
+            && std::abs(point.customerPrice - france.storePrice.amount) > 0.5;
+    });
+    ASSERT_NE(other, franceLadder->points.end());
+    AppOverlayAnswers::answerNextSheet(QVariant(QString::fromStdString(other->id)));
+    editor->activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [editor, &other] {
+            const StandardTerritoryRow* row = editorRow(*editor, "FRA");
+            return row != nullptr && row->appleCell->newPrice == other->customerPrice;
+        },
+        5000));
+    EXPECT_TRUE(editorRow(*editor, "FRA")->appleCell->changed);
+    AppOverlayAnswers::reset();
+    screenshot("pricing-editor-04-france-picked");
+
+    // A region of the seeded Google subscription gets a typed price.
+    app_->navigator().pop();
+    const auto google = std::ranges::find(entities, std::optional<std::string>("monthly"), &PricingEntity::basePlanId);
+    ASSERT_NE(google, entities.end());
+    PricingEditorScreen* googleEditor = openEditor(*google);
+    ASSERT_NE(googleEditor, nullptr);
+    ASSERT_NE(editorRow(*googleEditor, "FRA"), nullptr);
+    googleEditor->searchField()->setText(QStringLiteral("France"));
+    googleEditor->activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app_->findChild<GooglePriceDialog*>() != nullptr; }, 5000));
+    GooglePriceDialog* dialog = app_->findChild<GooglePriceDialog*>();
+    dialog->field()->setText(QStringLiteral("3.49"));
+    screenshot("pricing-editor-05-google-dialog");
+    dialog->apply();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [googleEditor] { return googleEditor->controller().workingState().manualOverrides.contains("FRA"); }, 5000));
+    EXPECT_EQ(googleEditor->controller().workingState().manualOverrides.at("FRA"), "3.49");
+    EXPECT_EQ(googleEditor->controller().view().territoryList.googleCells.at("FRA").newPrice, 3.49);
+    screenshot("pricing-editor-06-google-typed");
 }
 
 TEST_F(StoreSimulatorEndToEndTest, AppStoreFailureReachesTheAccountAsASanitisedError)

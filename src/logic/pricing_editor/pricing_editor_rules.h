@@ -54,6 +54,11 @@ inline constexpr double kBasePointMatchTolerance = 0.005;
                                                                   std::string_view optionsBasePointId,
                                                                   const std::optional<std::string>& effectiveId);
 
+// The id of a product's store price update in the progress registry: "price_update_", the
+// platform name, "_" and the entity id. Its sub-operations append "::" and a part of their own,
+// so every writer of the product checks the one id family.
+[[nodiscard]] std::string priceUpdateOperationId(const PricingEntity& entity);
+
 // What the editor page shows, decided in this order.
 enum class PricingEditorPage { loading, catalogueFailed, productNotFound, editor };
 

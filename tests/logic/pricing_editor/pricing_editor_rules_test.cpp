@@ -131,6 +131,15 @@ TEST(PricingEditorRules, StepsMoveOnlyOnTheirEvents)
     EXPECT_EQ(nextPricingEditorStep(1, Event::reviewStarted, true), 1);
 }
 
+TEST(PricingEditorRules, PriceUpdateOperationIdNamesThePlatformAndTheEntity)
+{
+    PricingEntity apple = entity("com.acme|subscription|6450002", "c1");
+    PricingEntity google = apple;
+    google.platform = StorePlatform::google;
+    EXPECT_EQ(priceUpdateOperationId(apple), "price_update_apple_com.acme|subscription|6450002");
+    EXPECT_EQ(priceUpdateOperationId(google), "price_update_google_com.acme|subscription|6450002");
+}
+
 TEST(PricingEditorRules, FlagEmojiOfTwoLetterCodesOnly)
 {
     EXPECT_EQ(flagEmoji("fr"), "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");

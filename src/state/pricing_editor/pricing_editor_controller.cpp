@@ -1,0 +1,441 @@
+#include "state/pricing_editor/pricing_editor_controller.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "data/local_assets/local_asset_repository.h"
+#include "foundation/asset_bundle.h"
+#include "foundation/clock.h"
+#include "foundation/text.h"
+#include "logic/ladders.h"
+#include "logic/pricing_explanation_builder.h"
+#include "services/progress_service.h"
+#include "services/support/safe_error_service.h"
+#include "state/app_scope.h"
+#include "state/custom_strategies_controller.h"
+#include "state/pricing_editor/editor_ui.h"
+#include "state/pricing_editor/google_suggestion_resolver.h"
+#include "state/pricing_entities_controller.h"
+#include "state/pricing_options_notifier.h"
+#include "state/state_cell.h"
+#include "state/watch.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr const char* kTerritoryNamesAsset = "assets/data/apple_territories.json";
+
+UserText errorText(const char* key, const std::exception_ptr& error)
+{
+    return UserText{.key = key, .args = {{"error", SafeErrorService::sanitize(error).code}}};
+}
+
+}  // namespace
+
+PricingEditorCatalogueLookup lookUpEditorEntity(const AsyncValue<std::vector<PricingEntity>>& catalogue,
+                                                const std::string& entityId, const std::string& connectionId)
+{
+    PricingEditorCatalogueLookup lookup;
+    if (catalogue.hasError()) {
+        lookup.page = PricingEditorPage::catalogueFailed;
+        lookup.errorMessage = errorText("failed_to_load_product", catalogue.error());
+        return lookup;
+    }
+    const std::vector<PricingEntity>* entities = catalogue.dataOrNull();
+    if (entities == nullptr) {
+        return lookup;
+    }
+    const PricingEntity* found = findEditorEntity(*entities, entityId, connectionId);
+    if (found == nullptr) {
+        lookup.page = PricingEditorPage::productNotFound;
+        lookup.errorMessage = UserText{.key = "product_not_found", .args = {}};
+        return lookup;
+    }
+    lookup.page = PricingEditorPage::editor;
+    lookup.entity = *found;
+    return lookup;
+}
+
+PricingEditorController::PricingEditorController(AppScope& scope, EditorUi& ui, std::string entityId,
+                                                 std::string connectionId, QObject* parent)
+    : Observable(parent)
+    , scope_(scope)
+    , ui_(ui)
+    , entityId_(std::move(entityId))
+    , connectionId_(std::move(connectionId))
+    , computationHandle_(scope.pricingComputationProvider().watch({}))
+    , suggestions_(std::make_unique<GoogleSuggestionResolver>(scope.exchangeRateRepositoryProvider()))
+{
+    working_.startDate = scope_.pricingNowProvider().now().toLocal().addDays(1);
+    try {
+        territoryAssetText_ = scope_.assets().loadString(kTerritoryNamesAsset);
+    } catch (const std::exception&) {
+        territoryAssetText_.reset();
+    }
+    const auto later = [this] { scheduleRebuild(); };
+    watch(scope_.pricingEntitiesProvider(), this, later);
+    watch(scope_.pricingOptionsProvider(), this, later);
+    watch(scope_.customStrategiesProvider(), this, later);
+    watch(scope_.selectedStrategyKeyProvider(), this, later);
+    watch(*computationHandle_, this, later);
+    watch(*suggestions_, this, later);
+    connect(&scope_.progressServiceProvider(), &ProgressService::changed, this, later);
+    rebuild();
+}
+
+PricingEditorController::~PricingEditorController() = default;
+
+void PricingEditorController::scheduleRebuild()
+{
+    if (rebuildScheduled_) {
+        return;
+    }
+    rebuildScheduled_ = true;
+    afterFrame(this, [this] {
+        rebuildScheduled_ = false;
+        rebuild();
+    });
+}
+
+void PricingEditorController::followEntity(const std::optional<PricingEntity>& entity)
+{
+    for (const QMetaObject::Connection& connection : entityConnections_) {
+        disconnect(connection);
+    }
+    entityConnections_.clear();
+    storePrices_ = {};
+    upcomingChanges_ = {};
+    if (!entity) {
+        return;
+    }
+    storePrices_ = scope_.productStorePricesProvider().watch(*entity);
+    upcomingChanges_ = scope_.productAppleUpcomingChangesProvider().watch(*entity);
+    const auto later = [this] { scheduleRebuild(); };
+    entityConnections_.push_back(watch(*storePrices_, this, later));
+    entityConnections_.push_back(watch(*upcomingChanges_, this, later));
+
+    // The computation follows the selected product; it is published after the frame, and until
+    // a recompute for it has started the shared computation may still hold another product.
+    afterFrame(this, [this] {
+        if (!view_.entity) {
+            return;
+        }
+        const std::uint64_t generation = computationHandle_->generation();
+        const bool changed = scope_.selectedEntityProvider().set(*view_.entity);
+        if (changed || !publishedEntity_ || *publishedEntity_ != *view_.entity) {
+            computation_.reset();
+        }
+        publishedEntity_ = view_.entity;
+        publishedGeneration_ = changed ? generation + 1 : generation;
+        scheduleRebuild();
+    });
+}
+
+void PricingEditorController::loadLadders(EntityType type)
+{
+    if (ladderType_ == type) {
+        return;
+    }
+    ladderType_ = type;
+    territories_.clear();
+    ladders_.clear();
+    try {
+        territories_ = scope_.assetRepositoryProvider().loadAppleTerritoriesFor(type);
+    } catch (const std::exception&) {
+        territories_.clear();
+    }
+    for (const AppleTerritory& territory : territories_) {
+        ladders_[toUpperAscii(territory.countryCode)] = sortLadder(territory.points);
+    }
+    territoryNames_ = editorTerritoryNames(
+        territoryAssetText_ ? std::optional<std::string_view>(*territoryAssetText_) : std::nullopt, territories_);
+}
+
+void PricingEditorController::takeComputation()
+{
+    if (!publishedGeneration_ || computationHandle_->generation() < *publishedGeneration_) {
+        return;
+    }
+    const AsyncValue<std::optional<PricingComputation>>& value = computationHandle_->value();
+    if (value.hasData()) {
+        computation_ = *value.dataOrNull();
+    }
+}
+
+void PricingEditorController::rebuild()
+{
+    PricingEditorView next;
+    const PricingEditorCatalogueLookup lookup
+        = lookUpEditorEntity(scope_.pricingEntitiesProvider().state(), entityId_, connectionId_);
+    next.page = lookup.page;
+    next.errorMessage = lookup.errorMessage;
+    next.entity = lookup.entity;
+    if (next.entity != view_.entity) {
+        view_.entity = next.entity;
+        followEntity(next.entity);
+    }
+    if (!next.entity) {
+        if (next != view_) {
+            view_ = std::move(next);
+            emit changed();
+        }
+        return;
+    }
+    const PricingEntity& entity = *next.entity;
+    loadLadders(entity.type);
+    takeComputation();
+
+    const PricingOptions& options = scope_.pricingOptionsProvider().get();
+    next.isAppleSubscription = entity.platform == StorePlatform::apple && entity.type == EntityType::subscription;
+    next.baseIso3 = editorBaseIso3(options.baseCountryCode);
+    for (const AppleTerritory& territory : territories_) {
+        if (toUpperAscii(territory.countryCode) == next.baseIso3) {
+            next.baseTerritory = territory;
+            next.baseCurrency = territory.currencyCode;
+            next.baseLadder = sortLadder(territory.points);
+            break;
+        }
+    }
+    for (const ApplePricePoint& point : next.baseLadder) {
+        if (point.id == options.basePricePointId) {
+            next.selectedBasePoint = point;
+            break;
+        }
+    }
+    const AsyncValue<std::vector<StorePrice>>& prices = storePrices_->value();
+    const std::optional<double> usPrice
+        = prices.hasData() ? usStorePrice(*prices.dataOrNull(), entity.platform) : std::nullopt;
+    next.effectiveBasePricePointId = effectiveBasePricePointId(next.baseLadder, options.basePricePointId, usPrice);
+
+    if (const auto* changes = upcomingChanges_->value().dataOrNull()) {
+        next.scheduledChangeCount = static_cast<int>(changes->size());
+        for (const AppleUpcomingPriceChange& change : *changes) {
+            const DateTime local = change.effectiveDate.toLocal();
+            if (!next.earliestScheduledChange || local < *next.earliestScheduledChange) {
+                next.earliestScheduledChange = local;
+            }
+            if (!next.baseScheduledChange && toUpperAscii(change.territoryCode) == next.baseIso3) {
+                next.baseScheduledChange = change;
+            }
+        }
+    }
+    next.strategyKey = scope_.selectedStrategyKeyProvider().get();
+    next.operationId = priceUpdateOperationId(entity);
+    next.activeOperation = scope_.progressServiceProvider().getActiveOperationFamily(next.operationId);
+    next.isBusy = next.activeOperation.has_value();
+    next.isBlocking = next.activeOperation && next.activeOperation->isForeground;
+
+    if (view_.baseIso3 != next.baseIso3 && !view_.baseIso3.empty()) {
+        working_.basePricePointPicked = false;
+    }
+    next.page = decidePricingEditorPage({.catalogueLoading = false,
+                                         .catalogueFailed = false,
+                                         .entityFound = true,
+                                         .laddersLoaded = true,
+                                         .storePricesLoading = prices.isLoading()});
+    next.territoryList = territoryList(next, prices);
+    planBasePointReactions(next);
+
+    if (next != view_) {
+        view_ = std::move(next);
+        emit changed();
+    }
+}
+
+PricingEditorTerritoryList PricingEditorController::territoryList(const PricingEditorView& next,
+                                                                  const AsyncValue<std::vector<StorePrice>>& prices)
+{
+    PricingEditorTerritoryList list;
+    if (prices.hasError()) {
+        list.message = errorText("failed_to_load_current_prices", prices.error());
+        list.messageIsError = true;
+        return list;
+    }
+    const std::vector<StorePrice>* current = prices.dataOrNull();
+    if (current == nullptr) {
+        return list;
+    }
+    if (current->empty()) {
+        list.message = UserText{.key = "no_current_prices_available", .args = {}};
+        return list;
+    }
+    const StorePlatform platform = next.entity->platform;
+    list.rows = buildStandardTerritoryRows({.platform = platform,
+                                            .storePrices = *current,
+                                            .territoryNames = territoryNames_,
+                                            .ladders = ladders_,
+                                            .computation = computation_,
+                                            .includeComputedPrices = working_.includeComputedPrices,
+                                            .manualOverrides = working_.manualOverrides,
+                                            .searchText = working_.searchText});
+    if (platform == StorePlatform::google) {
+        for (const StandardTerritoryRow& row : list.rows) {
+            const GooglePriceCellInputs inputs{.storePrice = row.storePrice,
+                                               .iso3 = row.iso3,
+                                               .includeComputedPrices = working_.includeComputedPrices,
+                                               .computation = computation_,
+                                               .manualOverrides = working_.manualOverrides};
+            const GoogleSuggestionRequest request = googleSuggestionRequest(inputs);
+            const std::optional<double> converted
+                = request.conversionNeeded ? suggestions_->resolve(request) : std::nullopt;
+            list.googleCells[row.iso3] = deriveGooglePriceCell(inputs, converted);
+        }
+    }
+    return list;
+}
+
+void PricingEditorController::planBasePointReactions(const PricingEditorView& next)
+{
+    const AsyncValue<std::vector<StorePrice>>& prices = storePrices_->value();
+    const std::vector<StorePrice>* known = prices.dataOrNull();
+
+    // The automatic choice reacts to the store prices, the base ladder, the base country and the
+    // user's own pick; it is made after the frame, if the user has not picked meanwhile.
+    const auto automaticInputs = std::make_tuple(known ? std::optional(*known) : std::nullopt, next.baseLadder,
+                                                 next.baseIso3, working_.basePricePointPicked);
+    if (!lastAutomatic_ || *lastAutomatic_ != automaticInputs) {
+        lastAutomatic_ = automaticInputs;
+        if (known != nullptr) {
+            const std::optional<ApplePricePoint> candidate = automaticBasePricePoint(
+                *known, next.entity->platform, next.baseLadder, next.baseIso3, working_.basePricePointPicked);
+            if (candidate) {
+                afterFrame(this, [this, id = candidate->id] {
+                    PricingOptionsNotifier& options = scope_.pricingOptionsProvider();
+                    if (working_.basePricePointPicked || options.get().basePricePointId == id) {
+                        return;
+                    }
+                    options.updateBasePricePoint(id);
+                    triggerRecompute();
+                });
+            }
+        }
+    }
+
+    // An id left by another product (or none) is replaced by the effective point, without a
+    // recompute of its own: the options' change already starts one. It waits for the store
+    // prices, which may choose the point themselves, so that one opening changes the options once.
+    const auto repairInputs
+        = std::make_tuple(next.baseTerritory ? next.baseTerritory->countryCode : std::string(), next.baseLadder.size(),
+                          next.effectiveBasePricePointId, prices.isLoading());
+    if (!lastRepair_ || *lastRepair_ != repairInputs) {
+        lastRepair_ = repairInputs;
+        if (!next.baseLadder.empty() && !prices.isLoading()) {
+            afterFrame(this, [this] { repairBasePoint(); });
+        }
+    }
+}
+
+void PricingEditorController::repairBasePoint()
+{
+    if (!view_.entity || view_.baseLadder.empty()) {
+        return;
+    }
+    PricingOptionsNotifier& options = scope_.pricingOptionsProvider();
+    const std::string current = options.get().basePricePointId;
+    const std::vector<StorePrice>* known = storePrices_ ? storePrices_->value().dataOrNull() : nullptr;
+    const std::optional<double> usPrice = known ? usStorePrice(*known, view_.entity->platform) : std::nullopt;
+    const std::optional<std::string> effective = effectiveBasePricePointId(view_.baseLadder, current, usPrice);
+    if (const std::optional<std::string> repaired = repairedBasePricePointId(view_.baseLadder, current, effective)) {
+        options.updateBasePricePoint(*repaired);
+    }
+}
+
+void PricingEditorController::setSearchText(std::string text)
+{
+    if (working_.searchText == text) {
+        return;
+    }
+    working_.searchText = std::move(text);
+    rebuild();
+}
+
+void PricingEditorController::triggerRecompute()
+{
+    StateCell<int>& trigger = scope_.computeTriggerProvider();
+    trigger.set(trigger.get() + 1);
+}
+
+void PricingEditorController::pickBasePricePoint(const std::string& id)
+{
+    working_.basePricePointPicked = true;
+    scope_.pricingOptionsProvider().updateBasePricePoint(id);
+    triggerRecompute();
+}
+
+void PricingEditorController::correctPrices()
+{
+    working_.includeComputedPrices = true;
+    working_.stepIndex = nextPricingEditorStep(working_.stepIndex, PricingEditorStepEvent::correctPrices, false);
+    triggerRecompute();
+    rebuild();
+    afterFrame(this, [this] { ui_.revealCountries(); });
+}
+
+const StandardTerritoryRow* PricingEditorController::rowFor(const std::string& iso3) const
+{
+    const std::vector<StandardTerritoryRow>& rows = view_.territoryList.rows;
+    const auto found
+        = std::find_if(rows.begin(), rows.end(), [&iso3](const StandardTerritoryRow& row) { return row.iso3 == iso3; });
+    return found == rows.end() ? nullptr : &*found;
+}
+
+QCoro::Task<> PricingEditorController::openPriceSheet(std::string iso3)
+{
+    const Liveness::Token alive = liveness_.token();
+    const StandardTerritoryRow* row = rowFor(iso3);
+    if (row == nullptr || !row->appleCell || !row->appleCell->tappable) {
+        co_return;
+    }
+    const auto ladder = ladders_.find(iso3);
+    PricePointSheetRequest request{.iso3 = iso3,
+                                   .currencyCode = row->currencyCode,
+                                   .ladder = ladder == ladders_.end() ? std::vector<ApplePricePoint>{} : ladder->second,
+                                   .preselectedPointId = row->appleCell->preselectedPointId};
+    const std::optional<std::string> chosen = co_await ui_.pickPricePoint(std::move(request));
+    if (!alive.alive() || !chosen) {
+        co_return;
+    }
+    working_.manualOverrides[iso3] = *chosen;
+    rebuild();
+}
+
+QCoro::Task<> PricingEditorController::editGooglePrice(std::string iso3)
+{
+    const Liveness::Token alive = liveness_.token();
+    const auto cell = view_.territoryList.googleCells.find(iso3);
+    const StandardTerritoryRow* row = rowFor(iso3);
+    if (cell == view_.territoryList.googleCells.end() || row == nullptr) {
+        co_return;
+    }
+    GooglePriceDialogRequest request{
+        .iso3 = iso3, .currencyCode = row->currencyCode, .startText = googlePriceDialogStartText(cell->second)};
+    const std::optional<double> typed = co_await ui_.editGooglePrice(std::move(request));
+    if (!alive.alive() || !typed || !(*typed > 0.0)) {
+        co_return;
+    }
+    working_.manualOverrides[iso3] = googlePriceOverrideText(*typed);
+    rebuild();
+}
+
+void PricingEditorController::showExplanation(const std::string& iso3)
+{
+    const StandardTerritoryRow* row = rowFor(iso3);
+    const TerritoryPricing* computed = computationRowFor(computation_, iso3);
+    if (row == nullptr || computed == nullptr || !row->explanationAvailable) {
+        return;
+    }
+    const PricingExplanationContext context{
+        .options = scope_.pricingOptionsProvider().get(),
+        .indexKey = view_.strategyKey,
+        .baseCurrencyCode = view_.baseCurrency,
+        .basePrice = view_.selectedBasePoint ? view_.selectedBasePoint->customerPrice : 0.0,
+        .manualOverride = working_.manualOverrides.contains(iso3),
+    };
+    ui_.showExplanation({.iso3 = iso3,
+                         .currencyCode = row->currencyCode,
+                         .currentStorePrice = row->storePrice.amount,
+                         .explanation = PricingExplanationBuilder().build(*computed, context)});
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/date_time.h"
+#include "logic/pricing_editor/google_price_cell.h"
+#include "logic/pricing_editor/pricing_editor_rules.h"
+#include "logic/pricing_editor/standard_territory_rows.h"
+#include "models/ladder_values.h"
+#include "models/pricing_entity.h"
+#include "models/pricing_models.h"
+#include "models/store_price.h"
+#include "models/user_text.h"
+#include "services/apple/apple_upcoming_price_change.h"
+#include "services/progress_state.h"
+#include "services/support/task_helpers.h"
+#include "state/async_value.h"
+#include "state/computed.h"
+#include "state/family.h"
+#include "state/observable.h"
+
+namespace ferrolin {
+
+class AppScope;
+class EditorUi;
+class GoogleSuggestionResolver;
+
+// What the editor's user changes while the page lives. A reload of the catalogue, the ladders
+// or the store prices (the loading page) leaves it as it is. The draft, review and
+// introductory-offer state of the later sections join it here.
+struct PricingEditorWorkingState {
+    // ISO3 → a price point id (App Store) or the typed price as text (Google Play).
+    std::map<std::string, std::string> manualOverrides{};
+    // The user picked a base price point; cleared when the base country changes.
+    bool basePricePointPicked = false;
+    bool preserveCurrentPrices = true;
+    DateTime startDate{};  // local time: the pricing clock plus one day
+    bool includeComputedPrices = false;
+    int stepIndex = 0;
+    std::string searchText{};
+
+    bool operator==(const PricingEditorWorkingState&) const = default;
+};
+
+// The territory list of standard mode: rows, or the message that stands in their place.
+struct PricingEditorTerritoryList {
+    std::optional<UserText> message{};  // failedToLoadCurrentPrices, noCurrentPricesAvailable
+    bool messageIsError = false;
+    std::vector<StandardTerritoryRow> rows{};
+    // The Google Play rows' cells, by ISO3.
+    std::map<std::string, GooglePriceCell> googleCells{};
+
+    bool operator==(const PricingEditorTerritoryList&) const = default;
+};
+
+// Everything the page shows, derived once per event-loop turn from the providers and the
+// working state.
+struct PricingEditorView {
+    PricingEditorPage page = PricingEditorPage::loading;
+    // The error page's message: failedToLoadProduct (with the sanitised code) or productNotFound.
+    UserText errorMessage{};
+    std::optional<PricingEntity> entity{};
+    bool isAppleSubscription = false;
+    std::string baseIso3{};
+    std::optional<AppleTerritory> baseTerritory{};
+    std::string baseCurrency = "USD";
+    std::vector<ApplePricePoint> baseLadder{};  // ascending
+    std::optional<ApplePricePoint> selectedBasePoint{};
+    std::optional<std::string> effectiveBasePricePointId{};
+    std::optional<DateTime> earliestScheduledChange{};  // local time
+    int scheduledChangeCount = 0;
+    std::optional<AppleUpcomingPriceChange> baseScheduledChange{};
+    std::string strategyKey{};
+    std::string operationId{};
+    std::optional<ProgressState> activeOperation{};
+    bool isBusy = false;      // both actions are disabled
+    bool isBlocking = false;  // the page cannot be left
+    PricingEditorTerritoryList territoryList{};
+
+    bool operator==(const PricingEditorView&) const = default;
+};
+
+// The catalogue part of the page decision: loading, the catalogue's failure (sanitised), a
+// product that is not there, or the product.
+struct PricingEditorCatalogueLookup {
+    PricingEditorPage page = PricingEditorPage::loading;
+    UserText errorMessage{};
+    std::optional<PricingEntity> entity{};
+
+    bool operator==(const PricingEditorCatalogueLookup&) const = default;
+};
+
+[[nodiscard]] PricingEditorCatalogueLookup lookUpEditorEntity(const AsyncValue<std::vector<PricingEntity>>& catalogue,
+                                                              const std::string& entityId,
+                                                              const std::string& connectionId);
+
+// The controller of one editor page: it holds the working state, watches the pricing
+// providers, derives the view once per turn and runs the page's actions. Reactions that change
+// shared state (publishing the open product, choosing or repairing the base price point) run
+// after the frame and read the current values again then. The shared computation may still
+// hold the previous product's rows for a turn after the product is published: only a value of
+// a recompute started after that is taken.
+class PricingEditorController : public Observable {
+public:
+    // The scope and the page's EditorUi are not owned and must outlive the controller.
+    PricingEditorController(AppScope& scope, EditorUi& ui, std::string entityId, std::string connectionId,
+                            QObject* parent = nullptr);
+    ~PricingEditorController() override;
+
+    [[nodiscard]] const PricingEditorView& view() const { return view_; }
+    [[nodiscard]] const PricingEditorWorkingState& workingState() const { return working_; }
+    // The computation of this product, once one of it has arrived.
+    [[nodiscard]] const std::optional<PricingComputation>& computation() const { return computation_; }
+    // Back (the header's button and the platform's gesture) is refused while an update blocks.
+    [[nodiscard]] bool canGoBack() const { return !view_.isBlocking; }
+
+    void setSearchText(std::string text);
+    // Shows the computed prices: step Strategy, a new computation, and the list into view.
+    void correctPrices();
+    // Adds 1 to the computation trigger.
+    void triggerRecompute();
+    // The base-price section's pick: the store prices no longer choose the base point until the
+    // base country changes.
+    void pickBasePricePoint(const std::string& id);
+
+    // The user's waits; each does nothing once the page has gone.
+    [[nodiscard]] QCoro::Task<> openPriceSheet(std::string iso3);
+    [[nodiscard]] QCoro::Task<> editGooglePrice(std::string iso3);
+    void showExplanation(const std::string& iso3);
+
+private:
+    void scheduleRebuild();
+    void rebuild();
+    void followEntity(const std::optional<PricingEntity>& entity);
+    void loadLadders(EntityType type);
+    void planBasePointReactions(const PricingEditorView& next);
+    void repairBasePoint();
+    void takeComputation();
+    [[nodiscard]] PricingEditorTerritoryList territoryList(const PricingEditorView& next,
+                                                           const AsyncValue<std::vector<StorePrice>>& prices);
+    [[nodiscard]] const StandardTerritoryRow* rowFor(const std::string& iso3) const;
+
+    AppScope& scope_;
+    EditorUi& ui_;
+    std::string entityId_;
+    std::string connectionId_;
+    PricingEditorWorkingState working_;
+    PricingEditorView view_;
+    bool rebuildScheduled_ = false;
+
+    Family<std::monostate, Computed<std::optional<PricingComputation>>>::Handle computationHandle_;
+    Family<PricingEntity, Computed<std::vector<StorePrice>>>::Handle storePrices_;
+    Family<PricingEntity, Computed<std::vector<AppleUpcomingPriceChange>>>::Handle upcomingChanges_;
+    std::vector<QMetaObject::Connection> entityConnections_;
+    std::unique_ptr<GoogleSuggestionResolver> suggestions_;
+
+    // The ladders of the open entity type, loaded once per type.
+    std::optional<EntityType> ladderType_;
+    std::vector<AppleTerritory> territories_;
+    std::map<std::string, std::vector<ApplePricePoint>> ladders_;
+    std::optional<std::string> territoryAssetText_;
+    std::map<std::string, std::string> territoryNames_;
+
+    // The product published to the computation, and the computation's generation then.
+    std::optional<PricingEntity> publishedEntity_;
+    std::optional<std::uint64_t> publishedGeneration_;
+    std::optional<PricingComputation> computation_;
+
+    // What the base-point reactions last reacted to: the automatic choice (store prices, base
+    // ladder, base country, the user's pick) and the repair (base territory, ladder size,
+    // effective point, whether the store prices load).
+    std::optional<std::tuple<std::optional<std::vector<StorePrice>>, std::vector<ApplePricePoint>, std::string, bool>>
+        lastAutomatic_;
+    std::optional<std::tuple<std::string, std::size_t, std::optional<std::string>, bool>> lastRepair_;
+
+    Liveness liveness_{"PricingEditorController"};  // last, so that it dies first
+};
+
+}  // namespace ferrolin

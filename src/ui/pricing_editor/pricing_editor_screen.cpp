@@ -1,0 +1,494 @@
+#include "ui/pricing_editor/pricing_editor_screen.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <algorithm>
+
+#include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "state/pricing_editor/pricing_editor_controller.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/app_typography.h"
+#include "ui/design_system/async_list_model.h"
+#include "ui/design_system/navigator.h"
+#include "ui/notification_service.h"
+#include "ui/pricing_editor/pricing_editor_shortcut_scope.h"
+#include "utils/currency_format.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr int kRevealMs = 400;
+constexpr int kDialogWidth = 360;
+constexpr int kLoadingSkeletonLines = 7;
+constexpr int kSheetListSlack = 8;
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+Localization::NamedArgs namedArgs(const std::map<std::string, std::string>& args)
+{
+    Localization::NamedArgs named;
+    for (const auto& [name, value] : args) {
+        named.insert(qt(name), qt(value));
+    }
+    return named;
+}
+
+QPixmap iconPixmap(AppIconRole role, const QColor& color)
+{
+    QPixmap pixmap(QSize(20, 20) * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    AppIcon::paint(painter, QRectF(0, 0, 20, 20), role, color);
+    return pixmap;
+}
+
+}  // namespace
+
+PricingEditorScreen::PricingEditorScreen(const ScreenContext& context, const QString& entityId,
+                                         const QString& connectionId, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , stack_(new QStackedWidget(this))
+{
+    setObjectName(QStringLiteral("pricing-editor-page"));
+    QVBoxLayout* column = appColumn(this);
+    column->addWidget(stack_);
+    loadingPage_ = buildLoadingPage();
+    errorPage_ = buildErrorPage();
+    stack_->addWidget(loadingPage_);
+    stack_->addWidget(errorPage_);
+    EditorUi& ui = *this;
+    controller_ = std::make_unique<PricingEditorController>(context_.scope, ui, entityId.toStdString(),
+                                                            connectionId.toStdString());
+    watch(*controller_, this, [this] { render(); });
+    render();
+}
+
+PricingEditorScreen::~PricingEditorScreen()
+{
+    // The list's model goes before the widgets that show it.
+    if (list_ != nullptr) {
+        list_->setModel(nullptr);
+    }
+}
+
+PricingEditorScreen::Shown PricingEditorScreen::shown() const
+{
+    if (stack_->currentWidget() == errorPage_) {
+        return Shown::error;
+    }
+    return editorPage_ != nullptr && stack_->currentWidget() == editorPage_ ? Shown::editor : Shown::loading;
+}
+
+QScrollArea* PricingEditorScreen::scrollArea() const
+{
+    return scaffold_ != nullptr ? scaffold_->scrollArea() : nullptr;
+}
+
+QWidget* PricingEditorScreen::framedPage(QWidget* content) const
+{
+    auto* header = new AppPageHeader({.title = context_.localization.tr(LocalizationKeys::subscriptionPricing)},
+                                     context_.localization);
+    return new AppPageScaffold({.body = content, .header = header, .scrollable = false});
+}
+
+QWidget* PricingEditorScreen::buildLoadingPage()
+{
+    const QString label = context_.localization.tr(LocalizationKeys::preparingPricingData);
+    auto* content = new QWidget;
+    QVBoxLayout* column = appColumn(content, 16);
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new AppStatusBadge(QString(), AppIconRole::running, AppStatusTone::info));
+    row->addWidget(styledLabel(label, AppTextRole{&AppTypography::bodyStrong}), 1);
+    column->addWidget(line);
+    column->addWidget(new AppSkeleton(label, kLoadingSkeletonLines));
+    column->addStretch(1);
+    QWidget* page = framedPage(content);
+    page->setObjectName(QStringLiteral("pricingEditorLoading"));
+    return page;
+}
+
+QWidget* PricingEditorScreen::buildErrorPage()
+{
+    auto* content = new QWidget;
+    QVBoxLayout* column = appColumn(content, 12);
+    column->setContentsMargins(0, 24, 0, 0);
+    auto* icon = new AppIconView(AppIconRole::error, 40, tokenColor(&AppColorTokens::destructive));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    QLabel* title
+        = styledLabel(context_.localization.tr(LocalizationKeys::error), AppTextRole{&AppTypography::sectionTitle});
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    errorMessage_
+        = styledLabel(QString(), AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)});
+    errorMessage_->setObjectName(QStringLiteral("pricingEditorErrorMessage"));
+    errorMessage_->setAlignment(Qt::AlignHCenter);
+    errorMessage_->setWordWrap(true);
+    column->addWidget(errorMessage_);
+    column->addStretch(1);
+    QWidget* page = framedPage(content);
+    page->setObjectName(QStringLiteral("pricingEditorError"));
+    return page;
+}
+
+QWidget* PricingEditorScreen::buildEditorPage()
+{
+    const Localization& texts = context_.localization;
+    const PricingEditorView& view = controller_->view();
+
+    auto* body = new QWidget;
+    QVBoxLayout* column = appColumn(body, 16);
+    productCard_ = productInfoCard(*view.entity);
+    column->addWidget(productCard_);
+    // The later sections (scheduled changes, base price, rules, history, introductory offers)
+    // take their places here, in this order.
+    auto* sections = new QWidget;
+    sections->setObjectName(QStringLiteral("pricingEditorSections"));
+    sections->setLayout(appColumn(nullptr, 16));
+    column->addWidget(sections);
+
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("pricingEditorSearch"));
+    search_->setPlaceholderText(texts.tr(LocalizationKeys::commonSearchCountriesPlaceholder));
+    search_->setClearButtonEnabled(true);
+    search_->addAction(QIcon(iconPixmap(AppIconRole::search, AppTheme::instance().appColors().mutedForeground)),
+                       QLineEdit::LeadingPosition);
+    connect(search_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { controller_->setSearchText(text.toStdString()); });
+    column->addWidget(search_);
+
+    auto* header = new QWidget;
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 0, 12, 0);
+    const AppTextRole caption{&AppTypography::label, tokenColor(&AppColorTokens::mutedForeground)};
+    headerRow->addWidget(styledLabel(texts.tr(LocalizationKeys::country), caption), 1);
+    headerRow->addWidget(styledLabel(texts.tr(LocalizationKeys::commonPrice), caption));
+    column->addWidget(header);
+
+    listMessage_ = styledLabel(QString(), AppTextRole{&AppTypography::body});
+    listMessage_->setObjectName(QStringLiteral("pricingEditorListMessage"));
+    listMessage_->setWordWrap(true);
+    listMessage_->hide();
+    column->addWidget(listMessage_);
+
+    model_ = std::make_unique<AsyncListModel<StandardTerritoryRow>>(
+        std::vector<ListColumn<StandardTerritoryRow>>{
+            {.titleKey = LocalizationKeys::country,
+             .text = [](const StandardTerritoryRow& row) { return qt(row.name); }}},
+        &texts);
+    list_ = new QListView;
+    list_->setObjectName(QStringLiteral("pricingEditorTerritories"));
+    list_->setModel(model_.get());
+    list_->setItemDelegate(
+        new TerritoryRowDelegate([this]() -> const PricingEditorView& { return controller_->view(); }, texts, list_));
+    list_->setUniformItemSizes(true);
+    list_->setMouseTracking(true);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const std::vector<StandardTerritoryRow>& rows = controller_->view().territoryList.rows;
+        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows.size()) {
+            return;
+        }
+        const StandardTerritoryRow& row = rows[static_cast<std::size_t>(index.row())];
+        const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
+        activateRow(qt(row.iso3), TerritoryRowDelegate::partAt(at.x(), list_->viewport()->width(), row));
+    });
+    column->addWidget(list_);
+    column->addSpacing(32);
+
+    steps_ = new PricingEditorSteps(texts);
+    auto* content = new QWidget;
+    QVBoxLayout* contentColumn = appColumn(content, 16);
+    contentColumn->addWidget(steps_);
+    contentColumn->addWidget(body);
+
+    header_ = new AppPageHeader({.title = texts.tr(LocalizationKeys::subscriptionPricing),
+                                 .description = qt(view.entity->name),
+                                 .onBack = [this] { goBack(); }},
+                                texts);
+    review_ = appButton(texts.tr(LocalizationKeys::bulkPricingTitlesReviewChanges), AppButtonVariant::primary, {});
+    review_->setObjectName(QStringLiteral("pricingEditorReview"));
+    correct_ = appButton(texts.tr(LocalizationKeys::pricingCorrectPrices), AppButtonVariant::outline,
+                         [this] { controller_->correctPrices(); });
+    correct_->setObjectName(QStringLiteral("pricingEditorCorrect"));
+    auto* bar = new AppStickyActionBar({.primaryAction = review_, .secondaryActions = {correct_}});
+    scaffold_ = new AppPageScaffold({.body = content, .header = header_, .stickyActionBar = bar});
+    return new PricingEditorShortcutScope({}, {}, scaffold_);
+}
+
+void PricingEditorScreen::render()
+{
+    const PricingEditorView& view = controller_->view();
+    switch (view.page) {
+    case PricingEditorPage::loading:
+        stack_->setCurrentWidget(loadingPage_);
+        return;
+    case PricingEditorPage::catalogueFailed:
+    case PricingEditorPage::productNotFound:
+        errorMessage_->setText(
+            context_.localization.trKey(qt(view.errorMessage.key), namedArgs(view.errorMessage.args)));
+        stack_->setCurrentWidget(errorPage_);
+        return;
+    case PricingEditorPage::editor:
+        break;
+    }
+    if (editorPage_ == nullptr) {
+        editorPage_ = buildEditorPage();
+        stack_->addWidget(editorPage_);
+    }
+    stack_->setCurrentWidget(editorPage_);
+
+    steps_->setStep(controller_->workingState().stepIndex);
+    const PricingEditorTerritoryList& list = view.territoryList;
+    if (list.message) {
+        listMessage_->setText(context_.localization.trKey(qt(list.message->key), namedArgs(list.message->args)));
+        listMessage_->setAlignment(list.messageIsError ? Qt::AlignLeft : Qt::AlignHCenter);
+        applyTextRole(*listMessage_,
+                      AppTextRole{&AppTypography::body,
+                                  list.messageIsError ? tokenColor(&AppColorTokens::destructive)
+                                                      : tokenColor(&AppColorTokens::mutedForeground)});
+    }
+    listMessage_->setVisible(list.message.has_value());
+    list_->setVisible(!list.message.has_value());
+    model_->setState(AsyncValue<std::vector<StandardTerritoryRow>>::data(list.rows));
+    list_->setFixedHeight(static_cast<int>(list.rows.size()) * TerritoryRowDelegate::kRowHeight);
+    list_->viewport()->update();
+
+    review_->setEnabled(false);  // the review arrives with the store writes
+    correct_->setEnabled(!view.isBusy);
+    if (AppIconButton* back = header_->backButton(); back != nullptr) {
+        back->setVisible(!view.isBlocking);
+    }
+}
+
+void PricingEditorScreen::goBack()
+{
+    if (!controller_->canGoBack()) {
+        return;
+    }
+    if (Navigator* navigator = Navigator::of(this); navigator != nullptr && navigator->canClose(this)) {
+        navigator->pop();
+    }
+}
+
+bool PricingEditorScreen::refusesBack(const QKeyEvent* event) const
+{
+    if (controller_->canGoBack()) {
+        return false;
+    }
+    return event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back
+        || (event->key() == Qt::Key_Left && event->modifiers().testFlag(Qt::AltModifier));
+}
+
+void PricingEditorScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (refusesBack(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PricingEditorScreen::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton && !controller_->canGoBack()) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void PricingEditorScreen::activateRow(const QString& iso3, TerritoryRowPart part)
+{
+    const std::string code = iso3.toStdString();
+    const PricingEditorView& view = controller_->view();
+    if (part == TerritoryRowPart::explanation) {
+        controller_->showExplanation(code);
+        return;
+    }
+    if (part != TerritoryRowPart::priceCell || !view.entity) {
+        return;
+    }
+    if (view.entity->platform == StorePlatform::google) {
+        spawn(this, controller_->editGooglePrice(code), "Google price dialog");
+    } else {
+        spawn(this, controller_->openPriceSheet(code), "Price point sheet");
+    }
+}
+
+QCoro::Task<std::optional<std::string>> PricingEditorScreen::pickPricePoint(PricePointSheetRequest request)
+{
+    const QPointer<PricingEditorScreen> self(this);
+    const QString currency = qt(request.currencyCode);
+    const std::vector<ApplePricePoint> ladder = request.ladder;
+    const std::optional<std::string> preselected = request.preselectedPointId;
+    // The builder and the texts are named locals: temporaries inside a co_await expression are
+    // not destroyed reliably by the compiler in use.
+    const QString title = context_.localization.tr(LocalizationKeys::featureUxPreviewSelectPrice);
+    const AppSheetBodyBuilder builder = [currency, ladder, preselected](AppDetailSheet& sheet) -> QWidget* {
+        const AppColorTokens& tokens = AppTheme::instance().appColors();
+        auto* points = new QListWidget;
+        points->setObjectName(QStringLiteral("pricePointList"));
+        points->setFrameShape(QFrame::NoFrame);
+        points->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"
+                                             "QListWidget::item { padding: 10px 4px; border-bottom: 1px solid %1; }")
+                                  .arg(tokens.border.name()));
+        const QIcon check(iconPixmap(AppIconRole::check, tokens.primary));
+        const QIcon none(iconPixmap(AppIconRole::check, Qt::transparent));
+        for (const ApplePricePoint& point : ladder) {
+            auto* item = new QListWidgetItem(formatCurrency(currency.toStdString(), point.customerPrice), points);
+            item->setData(Qt::UserRole, qt(point.id));
+            item->setIcon(preselected == point.id ? check : none);
+        }
+        // The sheet scrolls its body: the list shows every point at its full height.
+        points->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        points->setFixedHeight(points->count() * std::max(points->sizeHintForRow(0), 1) + kSheetListSlack);
+        QObject::connect(points, &QListWidget::itemClicked, points,
+                         [&sheet](QListWidgetItem* item) { sheet.close(item->data(Qt::UserRole)); });
+        return points;
+    };
+    const std::optional<QVariant> chosen = co_await showAppDetailSheet(this, title, currency, builder);
+    if (!self || !chosen || !chosen->isValid()) {
+        co_return std::nullopt;
+    }
+    co_return chosen->toString().toStdString();
+}
+
+QCoro::Task<std::optional<double>> PricingEditorScreen::editGooglePrice(GooglePriceDialogRequest request)
+{
+    AppOverlayHost* host = AppOverlayHost::of(this);
+    if (host == nullptr) {
+        co_return std::nullopt;
+    }
+    auto* barrier = new AppModalBarrier(context_.localization.tr(LocalizationKeys::cancel));
+    auto* dialog = new GooglePriceDialog(request, context_.localization, barrier);
+    barrier->setPanel(dialog);
+    const Completer<std::optional<double>> result;
+    auto close = [result, barrier](std::optional<double> price) {
+        result.complete(price);
+        barrier->hide();
+        barrier->deleteLater();
+    };
+    connect(dialog, &GooglePriceDialog::chosen, barrier, close);
+    connect(barrier, &AppModalBarrier::dismissed, barrier, [close] { close(std::nullopt); });
+    connect(barrier, &QObject::destroyed, [result] { result.complete(std::nullopt); });
+    connect(barrier, &AppModalBarrier::resized, dialog, [barrier, dialog] {
+        const int width = std::min(kDialogWidth, std::max(0, barrier->width() - 32));
+        const int height = std::min(dialog->sizeHint().height(), barrier->height());
+        dialog->setGeometry((barrier->width() - width) / 2, (barrier->height() - height) / 2, width, height);
+    });
+    host->add(barrier);
+    dialog->field()->setFocus(Qt::OtherFocusReason);
+    dialog->field()->selectAll();
+    co_return co_await result.result();
+}
+
+void PricingEditorScreen::showExplanation(const ExplanationSheetRequest& request)
+{
+    ExplanationSheet sheet = buildExplanationSheet(request.explanation, request.currentStorePrice,
+                                                   context_.localization.messageTranslator());
+    spawn(this, presentExplanation(std::move(sheet)), "Explanation sheet");
+}
+
+QCoro::Task<> PricingEditorScreen::presentExplanation(ExplanationSheet sheet)
+{
+    const ExplanationSheet shown = std::move(sheet);
+    const QString title = qt(shown.title);
+    const QString summary = qt(shown.summary);
+    const AppSheetBodyBuilder builder = [shown](AppDetailSheet&) -> QWidget* {
+        auto* body = new QWidget;
+        body->setObjectName(QStringLiteral("explanationSheet"));
+        QVBoxLayout* column = appColumn(body, 12);
+        column->addWidget(new AppStatusBadge(qt(shown.completenessLabel),
+                                             shown.complete ? AppIconRole::success : AppIconRole::warning,
+                                             shown.complete ? AppStatusTone::success : AppStatusTone::warning),
+                          0, Qt::AlignLeft);
+        int number = 1;
+        for (const ExplanationStep& step : shown.steps) {
+            auto* line = new QWidget;
+            auto* row = new QHBoxLayout(line);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(styledLabel(QString::number(number++) + QStringLiteral(". ") + qt(step.label),
+                                       AppTextRole{&AppTypography::body}),
+                           1);
+            QLabel* value = styledLabel(qt(step.value), AppTextRole{&AppTypography::numeric});
+            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            row->addWidget(value);
+            column->addWidget(line);
+        }
+        if (!shown.dataYearCaption.empty()) {
+            column->addWidget(
+                styledLabel(qt(shown.dataYearCaption),
+                            AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
+        }
+        column->addStretch(1);
+        return body;
+    };
+    co_await showAppDetailSheet(this, title, summary, builder);
+}
+
+void PricingEditorScreen::revealCountries()
+{
+    QScrollArea* area = scrollArea();
+    if (area == nullptr || search_ == nullptr || area->widget() == nullptr) {
+        return;
+    }
+    QScrollBar* bar = area->verticalScrollBar();
+    const int start = bar->value();
+    const int viewportEnd = start + area->viewport()->height();
+    const int target = search_->mapTo(area->widget(), QPoint(0, 0)).y();
+    // Only a list that starts below the visible part is brought into view.
+    if (viewportEnd >= target) {
+        return;
+    }
+    if (reveal_ != nullptr) {
+        reveal_->stop();
+        reveal_->deleteLater();
+    }
+    reveal_ = new QPropertyAnimation(bar, "value", this);
+    reveal_->setDuration(kRevealMs);
+    reveal_->setEasingCurve(QEasingCurve::InOutCubic);
+    reveal_->setStartValue(start);
+    reveal_->setEndValue(std::clamp(target, bar->minimum(), bar->maximum()));
+    reveal_->start();
+}
+
+void PricingEditorScreen::showMessage(const UserText& message)
+{
+    context_.notifications.showInfo(this, context_.localization.trKey(qt(message.key), namedArgs(message.args)));
+}
+
+}  // namespace ferrolin

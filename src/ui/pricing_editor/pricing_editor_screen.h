@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "state/pricing_editor/editor_ui.h"
+#include "ui/pricing_editor/pricing_editor_widgets.h"
+#include "ui/screen_context.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace ferrolin {
+
+class AppPageHeader;
+class AppPageScaffold;
+class PricingEditorController;
+struct ExplanationSheet;
+template <typename T>
+class AsyncListModel;
+
+// The page on which the user sets one product's regional prices: the loading and error pages,
+// and the editor with its steps, the product card, the places of the later sections, the
+// searchable territory list and the sticky bar of actions. Its controller holds the state; the
+// page shows it and answers the controller's waits with in-window sheets and dialogs.
+class PricingEditorScreen
+    : public QWidget
+    , private EditorUi {
+    Q_OBJECT
+public:
+    enum class Shown { loading, error, editor };
+
+    // The context outlives the page.
+    PricingEditorScreen(const ScreenContext& context, const QString& entityId, const QString& connectionId,
+                        QWidget* parent = nullptr);
+    ~PricingEditorScreen() override;
+
+    [[nodiscard]] PricingEditorController& controller() const { return *controller_; }
+    [[nodiscard]] Shown shown() const;
+
+    [[nodiscard]] AppPageHeader* header() const { return header_; }
+    [[nodiscard]] QScrollArea* scrollArea() const;
+    [[nodiscard]] PricingEditorSteps* steps() const { return steps_; }
+    [[nodiscard]] QLineEdit* searchField() const { return search_; }
+    [[nodiscard]] QListView* territoryList() const { return list_; }
+    [[nodiscard]] QLabel* listMessage() const { return listMessage_; }
+    [[nodiscard]] QPushButton* reviewButton() const { return review_; }
+    [[nodiscard]] QPushButton* correctButton() const { return correct_; }
+    [[nodiscard]] QLabel* errorMessage() const { return errorMessage_; }
+    // The scroll to the territory list that the last correction started; null when none did.
+    [[nodiscard]] QPropertyAnimation* revealAnimation() const { return reveal_; }
+
+    // What a click on that part of a territory's row does.
+    void activateRow(const QString& iso3, TerritoryRowPart part);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // The loading and error pages: the page's title and way back above the content.
+    [[nodiscard]] QWidget* framedPage(QWidget* content) const;
+    QWidget* buildLoadingPage();
+    QWidget* buildErrorPage();
+    QWidget* buildEditorPage();
+    void render();
+    void goBack();
+    [[nodiscard]] bool refusesBack(const QKeyEvent* event) const;
+
+    [[nodiscard]] QCoro::Task<std::optional<std::string>> pickPricePoint(PricePointSheetRequest request) override;
+    [[nodiscard]] QCoro::Task<std::optional<double>> editGooglePrice(GooglePriceDialogRequest request) override;
+    void showExplanation(const ExplanationSheetRequest& request) override;
+    void revealCountries() override;
+    void showMessage(const UserText& message) override;
+    [[nodiscard]] QCoro::Task<> presentExplanation(ExplanationSheet sheet);
+
+    ScreenContext context_;
+    QStackedWidget* stack_ = nullptr;
+    QWidget* loadingPage_ = nullptr;
+    QWidget* errorPage_ = nullptr;
+    QLabel* errorMessage_ = nullptr;
+    QWidget* editorPage_ = nullptr;
+    AppPageScaffold* scaffold_ = nullptr;
+    AppPageHeader* header_ = nullptr;
+    PricingEditorSteps* steps_ = nullptr;
+    QWidget* productCard_ = nullptr;
+    QWidget* productCardHolder_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QListView* list_ = nullptr;
+    QLabel* listMessage_ = nullptr;
+    QPushButton* review_ = nullptr;
+    QPushButton* correct_ = nullptr;
+    QPointer<QPropertyAnimation> reveal_;
+    std::unique_ptr<AsyncListModel<StandardTerritoryRow>> model_;
+    std::unique_ptr<PricingEditorController> controller_;
+};
+
+}  // namespace ferrolin

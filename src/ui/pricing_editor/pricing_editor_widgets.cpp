@@ -1,0 +1,284 @@
+#include "ui/pricing_editor/pricing_editor_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "logic/flag_emoji.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/app_typography.h"
+#include "utils/currency_format.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr LocalizationKeys kStepLabels[]
+    = {LocalizationKeys::featureUxStepsProduct, LocalizationKeys::featureUxStepsStrategy,
+       LocalizationKeys::featureUxStepsReview, LocalizationKeys::featureUxStepsConfirm};
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+void clearLayout(QLayout& layout)
+{
+    while (QLayoutItem* item = layout.takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+}  // namespace
+
+PricingEditorSteps::PricingEditorSteps(const Localization& localization, QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+    , row_(new QHBoxLayout(this))
+{
+    setObjectName(QStringLiteral("pricingEditorSteps"));
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(8);
+    connect(&localization_, &Localization::localeChanged, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void PricingEditorSteps::setStep(int stepIndex)
+{
+    if (stepIndex == step_) {
+        return;
+    }
+    step_ = stepIndex;
+    rebuild();
+}
+
+void PricingEditorSteps::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if ((event->size().width() >= kBadgeWidth) != badges_) {
+        rebuild();
+    }
+}
+
+void PricingEditorSteps::rebuild()
+{
+    badges_ = width() >= kBadgeWidth;
+    clearLayout(*row_);
+    const QString current = localization_.tr(kStepLabels[step_]);
+    setAccessibleName(localization_.tr(LocalizationKeys::featureUxStepsCurrent,
+                                       {{QStringLiteral("current"), QString::number(step_ + 1)},
+                                        {QStringLiteral("total"), QString::number(kPricingEditorStepCount)},
+                                        {QStringLiteral("label"), current}}));
+    if (badges_) {
+        for (int index = 0; index < kPricingEditorStepCount; ++index) {
+            const bool done = index < step_;
+            const AppStatusTone tone
+                = done ? AppStatusTone::success : (index == step_ ? AppStatusTone::info : AppStatusTone::neutral);
+            const QString label
+                = QString::number(index + 1) + QStringLiteral(". ") + localization_.tr(kStepLabels[index]);
+            auto* badge = new AppStatusBadge(label, done ? AppIconRole::check : toneIcon(tone), tone);
+            row_->addWidget(badge, 1);
+        }
+        return;
+    }
+    const QString count = QString::number(step_ + 1) + QStringLiteral("/") + QString::number(kPricingEditorStepCount);
+    row_->addWidget(new AppStatusBadge(count, AppIconRole::info, AppStatusTone::info));
+    row_->addWidget(styledLabel(current, AppTextRole{&AppTypography::bodyStrong}), 1);
+}
+
+QWidget* productInfoCard(const PricingEntity& entity)
+{
+    auto* content = new QWidget;
+    QVBoxLayout* column = appColumn(content, 8);
+    column->addWidget(new AppElidedLabel(qt(entity.name), AppTextRole{&AppTypography::cardTitle}));
+    QLabel* chip = styledLabel(qt(entity.id), AppTextRole{&AppTypography::code});
+    chip->setObjectName(QStringLiteral("productIdChip"));
+    chip->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    chip->setStyleSheet(
+        QStringLiteral("#productIdChip { padding: 2px 8px; border-radius: 6px; border: 1px solid palette(mid); }"));
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    column->addWidget(chip, 0, Qt::AlignLeft);
+    auto* card = new AppSurface(content, AppSurfaceOptions{.semanticLabel = qt(entity.name)});
+    card->setObjectName(QStringLiteral("productInfoCard"));
+    return card;
+}
+
+TerritoryRowDelegate::TerritoryRowDelegate(std::function<const PricingEditorView&()> view,
+                                           const Localization& localization, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , view_(std::move(view))
+    , localization_(localization)
+{ }
+
+QSize TerritoryRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return {320, kRowHeight};
+}
+
+TerritoryRowPart TerritoryRowDelegate::partAt(int x, int width, const StandardTerritoryRow& row)
+{
+    if (row.explanationAvailable && x >= width - kInfoWidth) {
+        return TerritoryRowPart::explanation;
+    }
+    const int priceRight = row.explanationAvailable ? width - kInfoWidth : width;
+    if (x >= priceRight - kPriceWidth && x < priceRight) {
+        return TerritoryRowPart::priceCell;
+    }
+    return TerritoryRowPart::none;
+}
+
+void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const PricingEditorView& view = view_();
+    const std::vector<StandardTerritoryRow>& rows = view.territoryList.rows;
+    if (index.row() < 0 || static_cast<std::size_t>(index.row()) >= rows.size()) {
+        return;
+    }
+    const StandardTerritoryRow& row = rows[static_cast<std::size_t>(index.row())];
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect rect = option.rect;
+    if (option.state & QStyle::State_MouseOver) {
+        painter->fillRect(rect, tokens.surfaceSubtle);
+    }
+    painter->setPen(tokens.border);
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+
+    // Flag, name and the second line.
+    QFont flagFont = painter->font();
+    flagFont.setPixelSize(22);
+    painter->setFont(flagFont);
+    painter->setPen(tokens.foreground);
+    const QRect flagRect(rect.left() + 12, rect.top(), 32, rect.height());
+    painter->drawText(flagRect, Qt::AlignCenter, qt(flagEmoji(row.iso2)));
+
+    const int priceRight = row.explanationAvailable ? rect.right() - kInfoWidth : rect.right() - 8;
+    const int textLeft = flagRect.right() + 12;
+    const int textWidth = std::max(0, priceRight - kPriceWidth - textLeft - 8);
+    const AppTextStyle nameStyle = AppTypography::bodyStrong(tokens);
+    const AppTextStyle captionStyle = AppTypography::caption(tokens);
+    painter->setFont(nameStyle.font);
+    painter->setPen(nameStyle.color);
+    const QFontMetrics nameMetrics(nameStyle.font);
+    const QString name = row.name.empty() ? qt(row.iso2) : qt(row.name);
+    painter->drawText(QRect(textLeft, rect.top() + 10, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                      nameMetrics.elidedText(name, Qt::ElideRight, textWidth));
+    painter->setFont(captionStyle.font);
+    painter->setPen(captionStyle.color);
+    painter->drawText(QRect(textLeft, rect.top() + 32, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                      qt(territoryRowSubtitle(row)));
+
+    // The price cell.
+    double current = row.storePrice.amount;
+    double next = current;
+    bool changed = false;
+    bool tappable = true;
+    if (row.appleCell) {
+        next = row.appleCell->newPrice;
+        changed = row.appleCell->changed;
+        tappable = row.appleCell->tappable;
+    } else if (const auto cell = view.territoryList.googleCells.find(row.iso3);
+               cell != view.territoryList.googleCells.end()) {
+        next = cell->second.newPrice;
+        changed = cell->second.changed;
+    }
+    const QRect priceRect(priceRight - kPriceWidth, rect.top() + 10, kPriceWidth, rect.height() - 20);
+    if (tappable) {
+        painter->setPen(QPen(tokens.input, 1));
+        painter->setBrush(tokens.surface);
+        painter->drawRoundedRect(QRectF(priceRect).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+    const AppTextStyle numeric = AppTypography::numeric(tokens);
+    painter->setFont(numeric.font);
+    const QRect textRect = priceRect.adjusted(10, 0, -10, 0);
+    const QString currentText = formatCurrency(row.currencyCode, current);
+    if (changed) {
+        const QString nextText = formatCurrency(row.currencyCode, next);
+        const QFontMetrics metrics(numeric.font);
+        const int nextWidth = metrics.horizontalAdvance(nextText);
+        painter->setPen(tokens.primary);
+        painter->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, nextText);
+        QFont struck = numeric.font;
+        struck.setStrikeOut(true);
+        painter->setFont(struck);
+        painter->setPen(tokens.mutedForeground);
+        painter->drawText(textRect.adjusted(0, 0, -(nextWidth + 10), 0), Qt::AlignRight | Qt::AlignVCenter,
+                          currentText);
+    } else {
+        painter->setPen(tappable ? tokens.foreground : tokens.mutedForeground);
+        painter->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, currentText);
+    }
+    if (row.explanationAvailable) {
+        const QRectF info(rect.right() - kInfoWidth + 10, rect.center().y() - 10, 20, 20);
+        AppIcon::paint(*painter, info, AppIconRole::info, tokens.mutedForeground);
+    }
+    painter->restore();
+}
+
+GooglePriceDialog::GooglePriceDialog(const GooglePriceDialogRequest& request, const Localization& localization,
+                                     QWidget* parent)
+    : QWidget(parent)
+    , field_(new QLineEdit(qt(request.startText)))
+    , hint_(styledLabel(qt(request.currencyCode), AppTextRole{&AppTypography::caption}))
+{
+    setObjectName(QStringLiteral("googlePriceDialog"));
+    setAccessibleName(localization.tr(LocalizationKeys::editPrice));
+    QVBoxLayout* column = appColumn(this, 12);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addWidget(
+        styledLabel(localization.tr(LocalizationKeys::editPrice), AppTextRole{&AppTypography::sectionTitle}));
+    field_->setObjectName(QStringLiteral("googlePriceField"));
+    field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    column->addWidget(field_);
+    column->addWidget(hint_);
+    auto* buttons = new QWidget;
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 8, 0, 0);
+    row->addStretch(1);
+    QPushButton* cancel = appButton(localization.tr(LocalizationKeys::cancel), AppButtonVariant::outline,
+                                    [this] { emit chosen(std::nullopt); });
+    cancel->setObjectName(QStringLiteral("googlePriceCancel"));
+    QPushButton* ok
+        = appButton(localization.tr(LocalizationKeys::apply), AppButtonVariant::primary, [this] { apply(); });
+    ok->setObjectName(QStringLiteral("googlePriceApply"));
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    column->addWidget(buttons);
+    connect(field_, &QLineEdit::returnPressed, this, &GooglePriceDialog::apply);
+}
+
+void GooglePriceDialog::apply()
+{
+    const std::optional<double> price = parseGooglePriceInput(field_->text().trimmed().toStdString());
+    if (!price) {
+        field_->setProperty("invalid", true);
+        const QColor error = AppTheme::instance().appColors().destructive;
+        field_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(error.name()));
+        field_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    emit chosen(price);
+}
+
+void GooglePriceDialog::paintEvent(QPaintEvent*)
+{
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(tokens.border, 1));
+    painter.setBrush(tokens.surfaceElevated);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "state/pricing_editor/editor_ui.h"
+#include "state/pricing_editor/pricing_editor_controller.h"
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+
+namespace ferrolin {
+
+class AppSurface;
+class Localization;
+
+// The editor's steps (Product, Strategy, Review, Confirm): four badges from 720 px on, one line
+// with "current/4" and the current label below. Announced as one element.
+class PricingEditorSteps : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBadgeWidth = 720;
+
+    PricingEditorSteps(const Localization& localization, QWidget* parent = nullptr);
+
+    void setStep(int stepIndex);
+    [[nodiscard]] int step() const { return step_; }
+    [[nodiscard]] bool showsBadges() const { return badges_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+
+    const Localization& localization_;
+    QHBoxLayout* row_;
+    int step_ = 0;
+    bool badges_ = false;
+    bool built_ = false;
+};
+
+// The product's name on one line, cut with an ellipsis, and its id in a monospace chip.
+[[nodiscard]] QWidget* productInfoCard(const PricingEntity& entity);
+
+// What a click on a territory row reached.
+enum class TerritoryRowPart { none, priceCell, explanation };
+
+// Paints the rows of the territory list: flag, name, code and currency, and the price cell (the
+// current price, or the current price struck through beside the new one); an info button where
+// an explanation is available. Rows are painted only as they scroll into view.
+class TerritoryRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 60;
+    static constexpr int kPriceWidth = 220;
+    static constexpr int kInfoWidth = 40;
+
+    // `rows` reads the rows shown now; it must outlive the delegate.
+    TerritoryRowDelegate(std::function<const PricingEditorView&()> view, const Localization& localization,
+                         QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The part of a row of `width` that `x` lies in.
+    [[nodiscard]] static TerritoryRowPart partAt(int x, int width, const StandardTerritoryRow& row);
+
+private:
+    std::function<const PricingEditorView&()> view_;
+    const Localization& localization_;
+};
+
+// The price dialog of a Google Play region, shown in the window over a modal barrier. Apply
+// takes only a number above 0; anything else keeps the dialog open with the field marked.
+class GooglePriceDialog : public QWidget {
+    Q_OBJECT
+public:
+    GooglePriceDialog(const GooglePriceDialogRequest& request, const Localization& localization,
+                      QWidget* parent = nullptr);
+
+    [[nodiscard]] QLineEdit* field() const { return field_; }
+    // Applies the typed text: emits chosen() with the price, or marks the field and stays.
+    void apply();
+
+signals:
+    void chosen(std::optional<double> price);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLineEdit* field_;
+    QLabel* hint_;
+};
+
+}  // namespace ferrolin

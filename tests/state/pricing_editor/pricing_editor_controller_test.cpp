@@ -1,0 +1,486 @@
+#include "state/pricing_editor/pricing_editor_controller.h"
+
+#include <QCoreApplication>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../pricing_scope_fixture.h"
+#include "../state_test_support.h"
+#include "fakes/task_test_support.h"
+#include "foundation/errors.h"
+#include "services/progress_service.h"
+#include "services/support/safe_error_service.h"
+#include "state/custom_strategies_controller.h"
+#include "state/pricing_editor/editor_ui.h"
+#include "state/pricing_entities_controller.h"
+#include "state/pricing_options_notifier.h"
+#include "state/state_cell.h"
+
+namespace ferrolin {
+namespace {
+
+// The page's waits, answered from queues; what the controller asked is kept.
+class ScriptedEditorUi : public EditorUi {
+public:
+    QCoro::Task<std::optional<std::string>> pickPricePoint(PricePointSheetRequest request) override
+    {
+        sheets.push_back(std::move(request));
+        std::optional<std::string> answer;
+        if (!pickAnswers.empty()) {
+            answer = pickAnswers.front();
+            pickAnswers.pop_front();
+        }
+        co_return answer;
+    }
+    QCoro::Task<std::optional<double>> editGooglePrice(GooglePriceDialogRequest request) override
+    {
+        dialogs.push_back(std::move(request));
+        std::optional<double> answer;
+        if (!priceAnswers.empty()) {
+            answer = priceAnswers.front();
+            priceAnswers.pop_front();
+        }
+        co_return answer;
+    }
+    void showExplanation(const ExplanationSheetRequest& request) override { explanations.push_back(request); }
+    void revealCountries() override { ++reveals; }
+    void showMessage(const UserText& message) override { messages.push_back(message); }
+
+    std::deque<std::optional<std::string>> pickAnswers;
+    std::deque<std::optional<double>> priceAnswers;
+    std::vector<PricePointSheetRequest> sheets;
+    std::vector<GooglePriceDialogRequest> dialogs;
+    std::vector<ExplanationSheetRequest> explanations;
+    std::vector<UserText> messages;
+    int reveals = 0;
+};
+
+PricingEntity appleSubscription(std::string id = "com.acme|subscription|6450002", std::string connection = "c1")
+{
+    return PricingEntity{.id = std::move(id),
+                         .name = "Pro Monthly",
+                         .type = EntityType::subscription,
+                         .platform = StorePlatform::apple,
+                         .storeProductId = "pro.monthly",
+                         .storeResourceId = "6450002",
+                         .connectionId = std::move(connection),
+                         .connectionLabel = "Acme"};
+}
+
+PricingEntity nonRenewing()
+{
+    PricingEntity entity = appleSubscription("com.acme|nonRenewingSubscription|6450003");
+    entity.name = "Season Pass";
+    entity.type = EntityType::nonRenewingSubscription;
+    entity.storeResourceId = "6450003";
+    return entity;
+}
+
+PricingEntity googleSubscription()
+{
+    return PricingEntity{.id = "com.acme|subscription|pro|monthly",
+                         .name = "Pro Plan (Yearly)",
+                         .type = EntityType::subscription,
+                         .platform = StorePlatform::google,
+                         .storeProductId = "pro",
+                         .basePlanId = "monthly",
+                         .connectionId = "g1",
+                         .connectionLabel = "Acme Play"};
+}
+
+StorePrice price(std::string territory, std::string currency, double amount)
+{
+    return StorePrice{.territoryCode = std::move(territory), .currencyCode = std::move(currency), .amount = amount};
+}
+
+std::vector<std::string> codes(const PricingEditorView& view)
+{
+    std::vector<std::string> result;
+    for (const StandardTerritoryRow& row : view.territoryList.rows) {
+        result.push_back(row.iso3);
+    }
+    return result;
+}
+
+const StandardTerritoryRow& row(const PricingEditorView& view, const std::string& iso3)
+{
+    for (const StandardTerritoryRow& candidate : view.territoryList.rows) {
+        if (candidate.iso3 == iso3) {
+            return candidate;
+        }
+    }
+    throw StateError("no row " + iso3);
+}
+
+class PricingEditorControllerTest : public test::PricingScopeTest {
+protected:
+    void SetUp() override
+    {
+        scope_ = std::make_unique<AppScope>(overrides());
+        // The custom strategies settle first, so their load does not count as a computation.
+        CustomStrategiesController& strategies = scope_->customStrategiesProvider();
+        while (strategies.state().isLoading()) {
+            test::runOneTurn();
+        }
+    }
+
+    void cache(const std::vector<PricingEntity>& entities)
+    {
+        for (const StorePlatform platform : {StorePlatform::apple, StorePlatform::google}) {
+            std::vector<PricingEntity> ofPlatform;
+            for (const PricingEntity& entity : entities) {
+                if (entity.platform == platform) {
+                    ofPlatform.push_back(entity);
+                }
+            }
+            database->cachePricingEntities(ofPlatform, platform);
+        }
+    }
+
+    void setBaseCountry(const std::string& country)
+    {
+        PricingOptions options = scope_->pricingOptionsProvider().get();
+        options.baseCountryCode = country;
+        scope_->pricingOptionsProvider().replace(options);
+    }
+
+    // Runs the event loop until the loads, the computation and the deferred reactions are done.
+    static void settle()
+    {
+        for (int turn = 0; turn < 40; ++turn) {
+            QCoreApplication::processEvents();
+            test::runOneTurn();
+        }
+    }
+
+    std::unique_ptr<PricingEditorController> open(const PricingEntity& entity, std::string connectionId = "")
+    {
+        auto controller = std::make_unique<PricingEditorController>(*scope_, ui, entity.id, std::move(connectionId));
+        settle();
+        return controller;
+    }
+
+    [[nodiscard]] int trigger() const { return scope_->computeTriggerProvider().get(); }
+    [[nodiscard]] std::string basePointId() const { return scope_->pricingOptionsProvider().get().basePricePointId; }
+
+    std::unique_ptr<AppScope> scope_;
+    ScriptedEditorUi ui;
+};
+
+TEST_F(PricingEditorControllerTest, PageShowsLoadingThenTheProductOrWhyNot)
+{
+    cache({appleSubscription("e1", "c1")});
+    apple->currentPrices = {price("USA", "USD", 1.99)};
+
+    PricingEditorController loading(*scope_, ui, "e1", "  ");
+    EXPECT_EQ(loading.view().page, PricingEditorPage::loading);
+
+    struct Case {
+        const char* name;
+        const char* connectionId;
+        PricingEditorPage page;
+        UserText message;
+    };
+    const Case cases[] = {
+        {"a blank connection matches any", "  ", PricingEditorPage::editor, {}},
+        {"the same connection", " c1 ", PricingEditorPage::editor, {}},
+        {"another connection", "c2", PricingEditorPage::productNotFound, {.key = "product_not_found", .args = {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto controller = open(appleSubscription("e1"), c.connectionId);
+        EXPECT_EQ(controller->view().page, c.page);
+        EXPECT_EQ(controller->view().errorMessage, c.message);
+    }
+
+    // A catalogue that failed names the sanitised code, never the raw text.
+    const std::exception_ptr failure
+        = std::make_exception_ptr(StateError("HTTP 401 for https://api.example/v1 token=abc"));
+    const PricingEditorCatalogueLookup failed
+        = lookUpEditorEntity(AsyncValue<std::vector<PricingEntity>>::error(failure), "e1", "");
+    EXPECT_EQ(failed.page, PricingEditorPage::catalogueFailed);
+    EXPECT_EQ(
+        failed.errorMessage,
+        (UserText{.key = "failed_to_load_product", .args = {{"error", SafeErrorService::sanitize(failure).code}}}));
+    EXPECT_EQ(failed.errorMessage.args.at("error").find("token"), std::string::npos);
+}
+
+TEST_F(PricingEditorControllerTest, PageKeepsOverridesAcrossAStorePriceReload)
+{
+    const PricingEntity entity = appleSubscription();
+    cache({entity});
+    apple->currentPrices = {price("USA", "USD", 1.99), price("FRA", "EUR", 1.99)};
+    const auto controller = open(entity);
+    ASSERT_EQ(controller->view().page, PricingEditorPage::editor);
+
+    ui.pickAnswers = {"fra-2_49"};
+    waitFor(controller->openPriceSheet("FRA"));
+    ASSERT_EQ(ui.sheets.size(), 1u);
+    EXPECT_EQ(ui.sheets[0].preselectedPointId, "fra-1_99");
+    EXPECT_EQ(ui.sheets[0].currencyCode, "EUR");
+
+    scope_->productStorePricesProvider().find(entity)->invalidate();
+    settle();
+
+    EXPECT_EQ(controller->view().page, PricingEditorPage::editor);
+    EXPECT_EQ(controller->workingState().manualOverrides.at("FRA"), "fra-2_49");
+    const ApplePriceCell& cell = *row(controller->view(), "FRA").appleCell;
+    EXPECT_DOUBLE_EQ(cell.newPrice, 2.49);
+    EXPECT_TRUE(cell.changed);
+    EXPECT_EQ(apple->calls("fetchCurrentPrices"), 2);
+}
+
+TEST_F(PricingEditorControllerTest, BaseCountryChoosesItsLadderAndCurrency)
+{
+    cache({appleSubscription()});
+    struct Case {
+        const char* country;
+        std::string iso3;
+        std::string currency;
+        std::size_t ladderSize;
+    };
+    const Case cases[] = {{"US", "USA", "USD", 5}, {"fr", "FRA", "EUR", 5}, {"XX", "XX", "USD", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.country);
+        setBaseCountry(c.country);
+        const auto controller = open(appleSubscription());
+        EXPECT_EQ(controller->view().baseIso3, c.iso3);
+        EXPECT_EQ(controller->view().baseCurrency, c.currency);
+        EXPECT_EQ(controller->view().baseLadder.size(), c.ladderSize);
+        EXPECT_EQ(controller->view().baseTerritory.has_value(), c.ladderSize > 0);
+    }
+}
+
+TEST_F(PricingEditorControllerTest, BasePointFollowsTheUsStorePriceWithinHalfACentOnce)
+{
+    cache({nonRenewing()});
+    apple->currentPrices = {price("USA", "USD", 4.994)};
+    int optionChanges = 0;
+    QObject::connect(&scope_->pricingOptionsProvider(), &Observable::changed, [&optionChanges] { ++optionChanges; });
+
+    const auto controller = open(nonRenewing());
+
+    EXPECT_EQ(basePointId(), "nr-usa-4_99");
+    EXPECT_EQ(optionChanges, 1);
+    EXPECT_EQ(trigger(), 1);
+    EXPECT_EQ(controller->view().effectiveBasePricePointId, "nr-usa-4_99");
+}
+
+TEST_F(PricingEditorControllerTest, BasePointTriesTheBaseCountrysPriceWhenTheUsPriceIsNotClose)
+{
+    cache({appleSubscription()});
+    setBaseCountry("FR");
+    apple->currentPrices = {price("USA", "USD", 1.996), price("FRA", "EUR", 1.79)};
+
+    const auto controller = open(appleSubscription());
+
+    EXPECT_EQ(basePointId(), "fra-1_79");
+    EXPECT_EQ(trigger(), 1);
+}
+
+TEST_F(PricingEditorControllerTest, BasePointPickedByTheUserSurvivesAReloadUntilTheBaseCountryChanges)
+{
+    const PricingEntity entity = appleSubscription();
+    cache({entity});
+    apple->currentPrices = {price("USA", "USD", 1.99)};
+    const auto controller = open(entity);
+    ASSERT_EQ(basePointId(), "usa-1_99");
+
+    controller->pickBasePricePoint("usa-2_99");
+    settle();
+    scope_->productStorePricesProvider().find(entity)->invalidate();
+    settle();
+    EXPECT_EQ(basePointId(), "usa-2_99");
+    EXPECT_TRUE(controller->workingState().basePricePointPicked);
+
+    setBaseCountry("CA");
+    settle();
+    EXPECT_FALSE(controller->workingState().basePricePointPicked);
+}
+
+TEST_F(PricingEditorControllerTest, SecondProductRepairsAForeignBasePointAndNeverShowsTheFirstProductsRows)
+{
+    cache({appleSubscription(), nonRenewing()});
+    apple->currentPricesById
+        = {{appleSubscription().id, {price("USA", "USD", 1.99)}}, {nonRenewing().id, {price("USA", "USD", 7.77)}}};
+    auto first = open(appleSubscription());
+    first->correctPrices();
+    settle();
+    ASSERT_EQ(basePointId(), "usa-1_99");
+    ASSERT_TRUE(first->computation().has_value());
+    const PricingComputation firstRows = *first->computation();
+    const int triggerBefore = trigger();
+
+    // The first page closes and the second opens in the same turn: the shared computation still
+    // holds the first product's rows.
+    first.reset();
+    PricingEditorController second(*scope_, ui, nonRenewing().id, "");
+    std::vector<std::optional<PricingComputation>> seen{second.computation()};
+    QObject::connect(&second, &Observable::changed, [&] { seen.push_back(second.computation()); });
+    settle();
+
+    EXPECT_EQ(basePointId(), "nr-usa-4_99");
+    EXPECT_EQ(second.view().effectiveBasePricePointId, "nr-usa-4_99");
+    EXPECT_EQ(trigger(), triggerBefore);
+    for (const std::optional<PricingComputation>& computation : seen) {
+        EXPECT_NE(computation, firstRows);
+    }
+    ASSERT_TRUE(second.computation().has_value());
+    EXPECT_EQ(computationRowFor(second.computation(), "USA")->newPricePoint->id, "nr-usa-4_99");
+}
+
+TEST_F(PricingEditorControllerTest, RowsPutTheUsFirstAndSearchNamesAndCodes)
+{
+    cache({appleSubscription()});
+    setBaseCountry("DE");
+    apple->currentPrices
+        = {price("FRA", "EUR", 1.99), price("DEU", "EUR", 1.99), price("USA", "USD", 1.99), price("CAN", "CAD", 1.99)};
+    const auto controller = open(appleSubscription());
+    EXPECT_EQ(codes(controller->view()), (std::vector<std::string>{"USA", "CAN", "DEU", "FRA"}));
+
+    struct Case {
+        const char* search;
+        std::vector<std::string> codes;
+    };
+    const Case cases[]
+        = {{" fRa ", {"FRA"}}, {"deu", {"DEU"}}, {"an", {"CAN", "DEU", "FRA"}}, {"", {"USA", "CAN", "DEU", "FRA"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        controller->setSearchText(c.search);
+        EXPECT_EQ(codes(controller->view()), c.codes);
+    }
+}
+
+TEST_F(PricingEditorControllerTest, CorrectPricesShowsComputedPricesWithExplanations)
+{
+    cache({appleSubscription()});
+    apple->currentPrices = {price("USA", "USD", 1.99), price("FRA", "EUR", 2.49), price("ITA", "EUR", 2.99)};
+    const auto controller = open(appleSubscription());
+    ASSERT_TRUE(controller->computation().has_value());
+    const TerritoryPricing* computed = computationRowFor(controller->computation(), "FRA");
+    ASSERT_NE(computed, nullptr);
+    ASSERT_NE(computed->newPricePoint->customerPrice, 2.49);
+
+    const StandardTerritoryRow before = row(controller->view(), "FRA");
+    EXPECT_FALSE(before.appleCell->changed);
+    EXPECT_DOUBLE_EQ(before.appleCell->newPrice, 2.49);
+    EXPECT_FALSE(before.explanationAvailable);
+    const int triggerBefore = trigger();
+
+    controller->correctPrices();
+    settle();
+
+    EXPECT_EQ(controller->workingState().stepIndex, 1);
+    EXPECT_EQ(trigger(), triggerBefore + 1);
+    EXPECT_EQ(ui.reveals, 1);
+    const StandardTerritoryRow after = row(controller->view(), "FRA");
+    EXPECT_TRUE(after.appleCell->changed);
+    EXPECT_DOUBLE_EQ(after.appleCell->newPrice, computed->newPricePoint->customerPrice);
+    EXPECT_TRUE(after.explanationAvailable);
+    // A territory without a ladder shows its price but cannot be tapped.
+    EXPECT_FALSE(row(controller->view(), "ITA").appleCell->tappable);
+
+    controller->showExplanation("FRA");
+    ASSERT_EQ(ui.explanations.size(), 1u);
+    EXPECT_EQ(ui.explanations[0].currencyCode, "EUR");
+    EXPECT_DOUBLE_EQ(ui.explanations[0].currentStorePrice, 2.49);
+    EXPECT_EQ(ui.explanations[0].explanation.baseCurrencyCode, "USD");
+
+    // An override whose point left the ladder falls back to the computed price.
+    ui.pickAnswers = {"fra-gone"};
+    waitFor(controller->openPriceSheet("FRA"));
+    EXPECT_DOUBLE_EQ(row(controller->view(), "FRA").appleCell->newPrice, computed->newPricePoint->customerPrice);
+}
+
+TEST_F(PricingEditorControllerTest, StorePriceFailureAndAnEmptyListStandInForTheRows)
+{
+    cache({appleSubscription()});
+    apple->failWith(std::make_exception_ptr(StateError("HTTP 429 Too Many Requests")));
+    const auto failed = open(appleSubscription());
+    EXPECT_EQ(failed->view().page, PricingEditorPage::editor);
+    const PricingEditorTerritoryList& list = failed->view().territoryList;
+    ASSERT_TRUE(list.message.has_value());
+    EXPECT_EQ(list.message->key, "failed_to_load_current_prices");
+    EXPECT_EQ(list.message->args.at("error"),
+              SafeErrorService::sanitize(std::make_exception_ptr(StateError("HTTP 429 Too Many Requests"))).code);
+    EXPECT_TRUE(list.messageIsError);
+    EXPECT_TRUE(list.rows.empty());
+    // No store price selects a base point: the cheapest stands in.
+    EXPECT_EQ(failed->view().effectiveBasePricePointId, "usa-0_99");
+
+    apple->failWith(nullptr);
+    apple->currentPrices = {};
+    scope_->productStorePricesProvider().find(appleSubscription())->invalidate();
+    settle();
+    EXPECT_EQ(failed->view().territoryList.message, (UserText{.key = "no_current_prices_available", .args = {}}));
+    EXPECT_FALSE(failed->view().territoryList.messageIsError);
+}
+
+TEST_F(PricingEditorControllerTest, GoogleCellsSuggestInTheStoreCurrencyAndStoreTypedPrices)
+{
+    cache({googleSubscription()});
+    google->currentPrices = {price("US", "USD", 1.99), price("FR", "EUR", 2.49), price("CA", "EUR", 1.99)};
+    const auto controller = open(googleSubscription());
+    controller->correctPrices();
+    settle();
+    const int ratesAfterComputation = rateRequests;
+
+    const PricingComputation& computation = *controller->computation();
+    const TerritoryPricing& france = *computationRowFor(computation, "FRA");
+    // France's row is in euros like its store price: suggested at once, no rate read.
+    const GooglePriceCell fr = controller->view().territoryList.googleCells.at("FRA");
+    EXPECT_EQ(fr.suggestion, france.newPricePoint->customerPrice);
+    EXPECT_EQ(rateRequests, ratesAfterComputation);
+    // Canada's row is in Canadian dollars, its store price in euros: converted with the rates of
+    // the Canadian dollar.
+    const TerritoryPricing& canada = *computationRowFor(computation, "CAN");
+    ASSERT_EQ(canada.currencyCode, "CAD");
+    const GooglePriceCell ca = controller->view().territoryList.googleCells.at("CAN");
+    ASSERT_TRUE(ca.suggestion.has_value());
+    EXPECT_NEAR(*ca.suggestion, canada.newPricePoint->customerPrice * 0.9, 1e-9);
+    EXPECT_TRUE(ca.changed);
+
+    ui.priceAnswers = {5.0, *ca.suggestion};
+    waitFor(controller->editGooglePrice("FRA"));
+    waitFor(controller->editGooglePrice("CAN"));
+    ASSERT_EQ(ui.dialogs.size(), 2u);
+    EXPECT_EQ(ui.dialogs[0].currencyCode, "EUR");
+    EXPECT_EQ(controller->workingState().manualOverrides.at("FRA"), "5.0");
+    EXPECT_EQ(controller->workingState().manualOverrides.at("CAN"), googlePriceOverrideText(*ca.suggestion));
+    EXPECT_EQ(controller->view().territoryList.googleCells.at("FRA").typedPrice, 5.0);
+}
+
+TEST_F(PricingEditorControllerTest, ForegroundUpdateBlocksLeavingAndBackgroundKeepsActionsDisabled)
+{
+    const PricingEntity entity = appleSubscription();
+    cache({entity});
+    apple->currentPrices = {price("USA", "USD", 1.99)};
+    const auto controller = open(entity);
+    EXPECT_TRUE(controller->canGoBack());
+    EXPECT_FALSE(controller->view().isBusy);
+
+    ProgressService& progress = scope_->progressServiceProvider();
+    const std::string id = "price_update_apple_" + entity.id + "::x";
+    progress.startOperation(id, "Updating prices");
+    settle();
+    EXPECT_FALSE(controller->canGoBack());
+    EXPECT_TRUE(controller->view().isBlocking);
+    EXPECT_TRUE(controller->view().isBusy);
+
+    progress.setForeground(id);
+    settle();
+    EXPECT_TRUE(controller->canGoBack());
+    EXPECT_TRUE(controller->view().isBusy);
+
+    progress.completeOperation(id, true);
+    settle();
+    EXPECT_FALSE(controller->view().isBusy);
+}
+
+}  // namespace
+}  // namespace ferrolin

@@ -1,0 +1,304 @@
+#include "ui/pricing_editor/pricing_editor_screen.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/routes.h"
+#include "fakes/manual_sleeper.h"
+#include "services/progress_service.h"
+#include "state/custom_strategies_controller.h"
+#include "state/pricing_editor/pricing_editor_controller.h"
+#include "state/pricing_scope_fixture.h"
+#include "state/state_test_support.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/notification_service.h"
+
+namespace ferrolin {
+namespace {
+
+const PricingEntity kApple{.id = "com.acme|subscription|6450002",
+                           .name = "Pro Monthly",
+                           .type = EntityType::subscription,
+                           .platform = StorePlatform::apple,
+                           .storeProductId = "pro.monthly",
+                           .storeResourceId = "6450002",
+                           .connectionId = "c1",
+                           .connectionLabel = "Acme"};
+
+const PricingEntity kGoogle{.id = "com.acme|subscription|pro|yearly",
+                            .name = "Pro Plan (Yearly)",
+                            .type = EntityType::subscription,
+                            .platform = StorePlatform::google,
+                            .storeProductId = "pro",
+                            .basePlanId = "yearly",
+                            .connectionId = "g1",
+                            .connectionLabel = "Acme Play"};
+
+StorePrice price(std::string territory, std::string currency, double amount)
+{
+    return StorePrice{.territoryCode = std::move(territory), .currencyCode = std::move(currency), .amount = amount};
+}
+
+class PricingEditorScreenTest : public test::PricingScopeTest {
+protected:
+    void SetUp() override
+    {
+        AppTheme::instance().setMode(ThemeMode::light);
+        scope_ = std::make_unique<AppScope>(overrides());
+        database->cachePricingEntities({kApple}, StorePlatform::apple);
+        database->cachePricingEntities({kGoogle}, StorePlatform::google);
+        apple->currentPrices = {price("USA", "USD", 1.99), price("FRA", "EUR", 2.49), price("GBR", "GBP", 1.49),
+                                price("CAN", "CAD", 2.49), price("JPN", "JPY", 160),  price("ITA", "EUR", 2.99)};
+        google->currentPrices = {price("US", "USD", 1.99), price("FR", "EUR", 2.49), price("CA", "EUR", 1.99)};
+    }
+
+    void TearDown() override
+    {
+        navigator_.reset();
+        AppOverlayAnswers::reset();
+        AppTheme::instance().setMode(ThemeMode::light);
+    }
+
+    static void settle()
+    {
+        for (int turn = 0; turn < 40; ++turn) {
+            QApplication::processEvents();
+            test::runOneTurn();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // The editor of the entity pushed above a blank root page, through the route table.
+    PricingEditorScreen& open(const PricingEntity& entity, int width, int height = 900, bool wait = true)
+    {
+        navigator_ = std::make_unique<Navigator>();
+        context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
+                                                                 .localization = texts_.localization(),
+                                                                 .notifications = notifications_,
+                                                                 .navigator = *navigator_,
+                                                                 .routes = Routes::application()});
+        navigator_->setRoot(new QWidget);
+        navigator_->resize(width, height);
+        navigator_->show();
+        showRoute(navigator_.get(), *context_, kPricingEditorRoute,
+                  {{QStringLiteral("entityId"), QString::fromStdString(entity.id)}});
+        if (wait) {
+            settle();
+        }
+        auto* screen = qobject_cast<PricingEditorScreen*>(navigator_->currentPage());
+        if (screen == nullptr) {
+            throw StateError("no editor page");
+        }
+        return *screen;
+    }
+
+    void save(const QString& state, int width, const char* theme)
+    {
+        QApplication::processEvents();
+        const QString name = QStringLiteral("pricing_editor_%1_%2_%3.png").arg(state).arg(width).arg(theme);
+        ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
+    }
+
+    [[nodiscard]] QString tr(const char* key, const Localization::NamedArgs& args = {}) const
+    {
+        return texts_.localization().trKey(QString::fromUtf8(key), args);
+    }
+
+    // The overlay of the type that the window shows now, laid at rest.
+    template <typename Overlay>
+    Overlay* overlay()
+    {
+        settle();
+        auto* found = navigator_->findChild<Overlay*>();
+        if constexpr (std::is_same_v<Overlay, AppDetailSheet>) {
+            if (found != nullptr) {
+                found->settle();
+            }
+        }
+        return found;
+    }
+
+    // Dismisses the sheet and runs its closing slide to the end.
+    void dismiss(AppDetailSheet* sheet)
+    {
+        sheet->dismiss();
+        for (QPropertyAnimation* slide : sheet->findChildren<QPropertyAnimation*>()) {
+            slide->setCurrentTime(slide->duration());
+        }
+        settle();
+    }
+
+    std::unique_ptr<AppScope> scope_;
+    test::ShippedTexts texts_;
+    ManualSleeper sleeper_;
+    NotificationService notifications_{sleeper_};
+    std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<ScreenContext> context_;
+};
+
+TEST_F(PricingEditorScreenTest, PagesFollowTheCatalogueAndTheLookup)
+{
+    PricingEditorScreen& loading = open(kApple, 700, 900, false);
+    EXPECT_EQ(loading.shown(), PricingEditorScreen::Shown::loading);
+    settle();
+    EXPECT_EQ(loading.shown(), PricingEditorScreen::Shown::editor);
+    // The header names the page and the product.
+    QStringList headerTexts;
+    for (const QLabel* label : loading.header()->findChildren<QLabel*>()) {
+        headerTexts << label->text();
+    }
+    EXPECT_TRUE(headerTexts.contains(tr("subscription_pricing")));
+    EXPECT_TRUE(headerTexts.contains(QStringLiteral("Pro Monthly")));
+
+    PricingEntity missing = kApple;
+    missing.id = "com.acme|subscription|missing";
+    PricingEditorScreen& error = open(missing, 700);
+    EXPECT_EQ(error.shown(), PricingEditorScreen::Shown::error);
+    EXPECT_EQ(error.errorMessage()->text(), tr("product_not_found"));
+}
+
+TEST_F(PricingEditorScreenTest, CorrectPricesScrollsOnlyWhenTheListLiesBelow)
+{
+    PricingEditorScreen& tall = open(kApple, 1300, 1400);
+    ASSERT_EQ(tall.shown(), PricingEditorScreen::Shown::editor);
+    tall.correctButton()->click();
+    settle();
+    EXPECT_EQ(tall.controller().workingState().stepIndex, 1);
+    EXPECT_EQ(tall.steps()->step(), 1);
+    EXPECT_TRUE(tall.steps()->showsBadges());
+    EXPECT_EQ(tall.steps()->accessibleName(),
+              tr("feature_ux.steps.current",
+                 {{QStringLiteral("current"), QStringLiteral("2")},
+                  {QStringLiteral("total"), QStringLiteral("4")},
+                  {QStringLiteral("label"), tr("feature_ux.steps.strategy")}}));
+    EXPECT_EQ(tall.revealAnimation(), nullptr);
+
+    PricingEditorScreen& shortPage = open(kApple, 700, 200);
+    EXPECT_FALSE(shortPage.steps()->showsBadges());
+    shortPage.correctButton()->click();
+    settle();
+    QPropertyAnimation* reveal = shortPage.revealAnimation();
+    ASSERT_NE(reveal, nullptr);
+    reveal->setCurrentTime(reveal->duration());
+    const int target = shortPage.searchField()->mapTo(shortPage.scrollArea()->widget(), QPoint(0, 0)).y();
+    EXPECT_EQ(shortPage.scrollArea()->verticalScrollBar()->value(),
+              std::min(target, shortPage.scrollArea()->verticalScrollBar()->maximum()));
+    EXPECT_GT(shortPage.scrollArea()->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(PricingEditorScreenTest, ForegroundUpdateRefusesBackAndBackgroundKeepsActionsDisabled)
+{
+    PricingEditorScreen& screen = open(kApple, 1300);
+    ASSERT_TRUE(screen.correctButton()->isEnabled());
+    ProgressService& progress = scope_->progressServiceProvider();
+    const std::string id = "price_update_apple_" + kApple.id + "::x";
+    progress.startOperation(id, "Updating prices");
+    settle();
+    EXPECT_TRUE(screen.header()->backButton()->isHidden());
+    EXPECT_FALSE(screen.correctButton()->isEnabled());
+    QTest::keyClick(&screen, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(navigator_->depth(), 2);
+
+    progress.setForeground(id);
+    settle();
+    EXPECT_FALSE(screen.header()->backButton()->isHidden());
+    EXPECT_FALSE(screen.correctButton()->isEnabled());
+
+    progress.completeOperation(id, true);
+    settle();
+    EXPECT_TRUE(screen.correctButton()->isEnabled());
+    QTest::keyClick(&screen, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(navigator_->depth(), 1);
+}
+
+TEST_F(PricingEditorScreenTest, GoogleDialogStaysOpenUntilAPriceAboveZero)
+{
+    PricingEditorScreen& screen = open(kGoogle, 1300);
+    screen.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+    auto* dialog = overlay<GooglePriceDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("2.49"));
+    for (const char* text : {"0", "-1", "x", "nan"}) {
+        SCOPED_TRACE(text);
+        dialog->field()->setText(QString::fromUtf8(text));
+        dialog->apply();
+        settle();
+        ASSERT_EQ(navigator_->findChild<GooglePriceDialog*>(), dialog);
+    }
+    dialog->field()->setText(QStringLiteral("5"));
+    dialog->apply();
+    settle();
+    EXPECT_EQ(navigator_->findChild<GooglePriceDialog*>(), nullptr);
+    EXPECT_EQ(screen.controller().workingState().manualOverrides.at("FRA"), "5.0");
+}
+
+TEST_F(PricingEditorScreenTest, ScreenshotsOfEveryStateAtTwoWidthsInBothThemes)
+{
+    test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {700, 1300}) {
+            SCOPED_TRACE(width);
+            // A fresh scope, whose catalogue has not been read yet.
+            navigator_.reset();
+            scope_ = std::make_unique<AppScope>(overrides());
+            open(kApple, width, 900, false);
+            save(QStringLiteral("loading"), width, theme.name);
+            settle();
+            save(QStringLiteral("before"), width, theme.name);
+
+            PricingEntity missing = kApple;
+            missing.id = "com.acme|subscription|missing";
+            open(missing, width);
+            save(QStringLiteral("error"), width, theme.name);
+
+            PricingEditorScreen& applePage = open(kApple, width);
+            applePage.correctButton()->click();
+            settle();
+            if (QPropertyAnimation* reveal = applePage.revealAnimation()) {
+                reveal->setCurrentTime(reveal->duration());
+            }
+            save(QStringLiteral("after"), width, theme.name);
+
+            applePage.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+            AppDetailSheet* sheet = overlay<AppDetailSheet>();
+            ASSERT_NE(sheet, nullptr);
+            save(QStringLiteral("sheet"), width, theme.name);
+            dismiss(sheet);
+
+            applePage.activateRow(QStringLiteral("FRA"), TerritoryRowPart::explanation);
+            AppDetailSheet* explanation = overlay<AppDetailSheet>();
+            ASSERT_NE(explanation, nullptr);
+            save(QStringLiteral("explanation"), width, theme.name);
+            dismiss(explanation);
+
+            PricingEditorScreen& googlePage = open(kGoogle, width);
+            googlePage.correctButton()->click();
+            settle();
+            save(QStringLiteral("google"), width, theme.name);
+            googlePage.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+            ASSERT_NE(overlay<GooglePriceDialog>(), nullptr);
+            save(QStringLiteral("dialog"), width, theme.name);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
