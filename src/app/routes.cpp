@@ -7,6 +7,8 @@
 
 #include "app/ferrolin_app.h"
 #include "foundation/log.h"
+#include "state/app_scope.h"
+#include "state/custom_strategies_controller.h"
 #include "state/home_navigation.h"
 #include "state/watch.h"
 #include "ui/design_system/app_feedback.h"
@@ -14,6 +16,8 @@
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
+#include "ui/strategies/strategy_editor_screen.h"
+#include "ui/strategies/strategy_list_screen.h"
 #include "ui/widgets/dismiss_keyboard_on_tap_outside.h"
 #include "utils/localization.h"
 
@@ -81,10 +85,32 @@ QWidget* buildPricePreview(const ScreenContext& context, const RouteArguments&)
 
 QWidget* buildPriceStrategies(const ScreenContext& context, const RouteArguments&)
 {
+    return new StrategyListScreen(context);
+}
+
+// Edits the loaded strategy the argument names; without one, or for an id the list no longer
+// holds, the editor creates a new strategy.
+QWidget* buildStrategyEditor(const ScreenContext& context, const RouteArguments& arguments)
+{
+    std::optional<CustomStrategy> strategy;
+    const std::string id = arguments.value(kStrategyIdArgument).toString().toStdString();
+    if (const std::vector<CustomStrategy>* loaded = context.scope.customStrategiesProvider().state().valueOrNull();
+        loaded != nullptr && !id.empty()) {
+        for (const CustomStrategy& candidate : *loaded) {
+            if (candidate.id == id) {
+                strategy = candidate;
+            }
+        }
+    }
+    return new StrategyEditorScreen(context, std::move(strategy));
+}
+
+QWidget* buildCompetitorAnalysis(const ScreenContext& context, const RouteArguments&)
+{
     const Localization& localization = context.localization;
     QWidget* page
-        = placeholderPage(localization, localization.tr(LocalizationKeys::priceStrategies), AppIconRole::strategies);
-    page->setObjectName(QStringLiteral("price-strategies-page"));
+        = placeholderPage(localization, localization.tr(LocalizationKeys::competitorAnalysis), AppIconRole::preview);
+    page->setObjectName(QStringLiteral("competitor-analysis-page"));
     return page;
 }
 
@@ -110,6 +136,8 @@ const Routes& Routes::application()
             {.name = kConnectionsRoute, .requiredArguments = {}, .build = &buildConnections},
             {.name = kPricePreviewRoute, .requiredArguments = {}, .build = &buildPricePreview},
             {.name = kPriceStrategiesRoute, .requiredArguments = {}, .build = &buildPriceStrategies},
+            {.name = kStrategyEditorRoute, .requiredArguments = {}, .build = &buildStrategyEditor},
+            {.name = kCompetitorAnalysisRoute, .requiredArguments = {}, .build = &buildCompetitorAnalysis},
         },
         {
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},

@@ -23,6 +23,11 @@ inline const QString kOnboardingRoute = QStringLiteral("/onboarding");
 inline const QString kConnectionsRoute = QStringLiteral("/connections");
 inline const QString kPricePreviewRoute = QStringLiteral("/price-preview");
 inline const QString kPriceStrategiesRoute = QStringLiteral("/price-strategies");
+inline const QString kStrategyEditorRoute = QStringLiteral("/strategy-editor");
+inline const QString kCompetitorAnalysisRoute = QStringLiteral("/competitor-analysis");
+
+// The strategy editor's optional argument: the id of the strategy to edit (none creates one).
+inline const QString kStrategyIdArgument = QStringLiteral("strategyId");
 
 // What every page needs, handed once to whoever builds it. Everything outlives the pages.
 struct ScreenContext {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/flaky_local_database.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "foundation/log.h"
@@ -28,6 +29,8 @@ protected:
     {
         preferencesService_.initialize();
         AppScope::Overrides overrides;
+        // The strategy pages read the custom strategies.
+        overrides.database = std::make_shared<FlakyLocalDatabase>();
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
         scope_ = std::make_unique<AppScope>(std::move(overrides));
@@ -76,7 +79,8 @@ TEST_F(RoutesTest, EveryPushedRouteShowsTheBackButton)
     const Routes& table = Routes::application();
     const ScreenContext context = contextWith(table);
     navigator_.show();
-    for (const QString& name : {kConnectionsRoute, kPricePreviewRoute, kPriceStrategiesRoute}) {
+    for (const QString& name : {kConnectionsRoute, kPricePreviewRoute, kPriceStrategiesRoute, kStrategyEditorRoute,
+                                kCompetitorAnalysisRoute}) {
         SCOPED_TRACE(name.toStdString());
         QCoro::Task<QVariant> opened = pushRoute(context, name);
         ASSERT_EQ(navigator_.depth(), 2);
