@@ -147,6 +147,13 @@ TEST_F(StrategyListScreen, ClosingTheEditorWithoutSavingReloadsTheList)
 TEST_F(StrategyListScreen, Screenshots)
 {
     ScopedTheme restore;
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            list(width);
+            screenshot(*navigator_, QStringLiteral("strategy_list_empty_%1_%2.png").arg(width).arg(theme.name));
+        }
+    }
     store({.id = "a",
            .name = "Nordics",
            .factors = {{"SWE", 0.9}, {"NOR", 0.8}},
