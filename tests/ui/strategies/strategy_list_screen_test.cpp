@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 
 #include "state/strategies/strategy_list_controller.h"
 #include "ui/design_system/app_feedback.h"
@@ -51,6 +52,21 @@ TEST_F(StrategyListScreen, NoStrategiesShowZeroAndZeroAndTheEmptyCard)
     EXPECT_TRUE(cards(screen).empty());
     EXPECT_EQ(tileValue(screen, "strategy-count"), tr(LocalizationKeys::priceStrategies) + QStringLiteral(", 0"));
     EXPECT_EQ(tileValue(screen, "country-count"), tr(LocalizationKeys::countries) + QStringLiteral(", 0"));
+}
+
+TEST_F(StrategyListScreen, AFailedLoadShowsTheSanitisedErrorAndRetryLoadsAgain)
+{
+    store({.id = "a", .name = "Nordics"});
+    database->failNextCustomStrategyReads(1);
+    ListPage& screen = list();
+    ASSERT_EQ(screen.view()->phase(), AsyncView::Phase::failure);
+    ASSERT_NE(screen.view()->retryButton(), nullptr);
+    EXPECT_FALSE(screen.view()->content()->isVisible());
+    screen.view()->retryButton()->click();
+    settle();
+    EXPECT_EQ(screen.view()->phase(), AsyncView::Phase::content);
+    EXPECT_TRUE(screen.view()->content()->isVisible());
+    EXPECT_EQ(cards(screen).size(), 1U);
 }
 
 TEST_F(StrategyListScreen, ColumnsAndInsetFollowTheWidth)
@@ -103,6 +119,19 @@ TEST_F(StrategyListScreen, OnlyAConfirmedDeleteDeletes)
     settle();
     EXPECT_TRUE(database->loadCustomStrategies().empty());
     EXPECT_TRUE(cards(screen).empty());
+}
+
+TEST_F(StrategyListScreen, AFailedDeleteLeavesTheListAndSaysNothing)
+{
+    store({.id = "a", .name = "Nordics"});
+    ListPage& screen = list();
+    database->failNextCustomStrategyWrites(1);
+    AppOverlayAnswers::answerNextConfirm(true);
+    QCoro::waitFor(screen.confirmDelete(cards(screen)[0]->strategy()));
+    settle();
+    EXPECT_EQ(database->loadCustomStrategies().size(), 1U);
+    EXPECT_EQ(cards(screen).size(), 1U);
+    EXPECT_EQ(toast(), nullptr);
 }
 
 TEST_F(StrategyListScreen, AnEditedStrategysCardShowsTheNewUpdateDate)
