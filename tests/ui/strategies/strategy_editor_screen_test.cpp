@@ -257,6 +257,24 @@ TEST_F(StrategyEditorScreen, SavingANewStrategyStoresItWithANewIdAndBothTimesNow
     EXPECT_EQ(toast()->message(), tr(LocalizationKeys::strategyCreated));
 }
 
+TEST_F(StrategyEditorScreen, APressOfSaveWhileASaveRunsDoesNothing)
+{
+    EditorPage& screen = editor();
+    emit screen.nameField()->textEdited(QStringLiteral("Nordics"));
+    StrategyEditorController& controller = screen.controller();
+    std::vector<StrategyEditorController::SaveOutcome> nested;
+    QObject::connect(&controller.form(), &Observable::changed, &screen, [&] {
+        if (controller.isSaving() && nested.empty()) {
+            EXPECT_FALSE(screen.saveButton()->isEnabled());
+            nested.push_back(QCoro::waitFor(controller.save()));
+        }
+    });
+    EXPECT_EQ(QCoro::waitFor(controller.save()), StrategyEditorController::SaveOutcome::created);
+    EXPECT_EQ(nested, (std::vector{StrategyEditorController::SaveOutcome::alreadySaving}));
+    EXPECT_EQ(database->loadCustomStrategies().size(), 1U);
+    EXPECT_FALSE(controller.isSaving());
+}
+
 TEST_F(StrategyEditorScreen, SavingAnEditedStrategyKeepsItsIdAndCreationAndTakesNowAsUpdate)
 {
     const CustomStrategy original{.id = "keep-me",
