@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +33,9 @@
 namespace ferrolin {
 
 namespace {
+
+// The mark before a territory's factor: the factor multiplies the base price.
+constexpr QChar kFactorMark = u'x';
 
 QString text(const std::string& value)
 {
@@ -124,17 +128,31 @@ public:
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (!index.data(Qt::DisplayRole).toString().isEmpty()) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        // An empty field shows its placeholder.
         QStyleOptionViewItem shown = option;
         initStyleOption(&shown, index);
-        shown.text = text(formatFactor(1.0));
-        shown.palette.setColor(QPalette::Text, AppTheme::instance().appColors().mutedForeground);
         QStyle* style = shown.widget != nullptr ? shown.widget->style() : QApplication::style();
+        const QColor muted = AppTheme::instance().appColors().mutedForeground;
+        const QString factor = index.data(Qt::EditRole).toString();
+        if (factor.isEmpty()) {
+            // An empty field shows its placeholder.
+            shown.text = text(formatFactor(1.0));
+            shown.palette.setColor(QPalette::Text, muted);
+            style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, shown.widget);
+            return;
+        }
+        // The factor, and before it the muted mark that says the territory has one.
+        shown.text = factor;
         style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, shown.widget);
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &shown, shown.widget);
+        const int factorWidth = shown.fontMetrics.horizontalAdvance(factor);
+        QFont markFont = shown.font;
+        markFont.setPixelSize(std::max(1, QFontInfo(shown.font).pixelSize() - 1));
+        painter->save();
+        painter->setFont(markFont);
+        painter->setPen(muted);
+        const QRect markRect(textRect.left(), textRect.top(), textRect.width() - factorWidth - 6, textRect.height());
+        painter->drawText(markRect, static_cast<int>(Qt::AlignRight | Qt::AlignVCenter), QString(kFactorMark));
+        painter->restore();
     }
 };
 
@@ -187,7 +205,8 @@ QVariant StrategyFactorModel::data(const QModelIndex& index, int role) const
         case codeColumn:
             return text(code);
         default:
-            return hasFactor ? QStringLiteral("x ") + text(formatFactor(factor->second)) : QString();
+            return hasFactor ? QString(kFactorMark) + QStringLiteral(" ") + text(formatFactor(factor->second))
+                             : QString();
         }
     case Qt::EditRole:
         if (index.column() == factorColumn) {
