@@ -7,6 +7,8 @@
 
 #include "app/ferrolin_app.h"
 #include "foundation/log.h"
+#include "state/app_scope.h"
+#include "state/custom_strategies_controller.h"
 #include "state/home_navigation.h"
 #include "state/watch.h"
 #include "ui/design_system/app_feedback.h"
@@ -16,6 +18,8 @@
 #include "ui/home_shell/home_shell.h"
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
+#include "ui/strategies/strategy_editor_screen.h"
+#include "ui/strategies/strategy_list_screen.h"
 #include "ui/widgets/dismiss_keyboard_on_tap_outside.h"
 #include "utils/localization.h"
 
@@ -79,10 +83,32 @@ QWidget* buildPricePreview(const ScreenContext& context, const RouteArguments&)
 
 QWidget* buildPriceStrategies(const ScreenContext& context, const RouteArguments&)
 {
+    return new StrategyListScreen(context);
+}
+
+// Edits the loaded strategy the argument names; without one, or for an id the list no longer
+// holds, the editor creates a new strategy.
+QWidget* buildStrategyEditor(const ScreenContext& context, const RouteArguments& arguments)
+{
+    std::optional<CustomStrategy> strategy;
+    const std::string id = arguments.value(kStrategyIdArgument).toString().toStdString();
+    if (const std::vector<CustomStrategy>* loaded = context.scope.customStrategiesProvider().state().valueOrNull();
+        loaded != nullptr && !id.empty()) {
+        for (const CustomStrategy& candidate : *loaded) {
+            if (candidate.id == id) {
+                strategy = candidate;
+            }
+        }
+    }
+    return new StrategyEditorScreen(context, std::move(strategy));
+}
+
+QWidget* buildCompetitorAnalysis(const ScreenContext& context, const RouteArguments&)
+{
     const Localization& localization = context.localization;
     QWidget* page
-        = placeholderPage(localization, localization.tr(LocalizationKeys::priceStrategies), AppIconRole::strategies);
-    page->setObjectName(QStringLiteral("price-strategies-page"));
+        = placeholderPage(localization, localization.tr(LocalizationKeys::competitorAnalysis), AppIconRole::preview);
+    page->setObjectName(QStringLiteral("competitor-analysis-page"));
     return page;
 }
 
@@ -117,6 +143,9 @@ const Routes& Routes::application()
             {.name = kPricingEditorRoute,
              .requiredArguments = {QStringLiteral("entityId")},
              .build = &buildPricingEditor},
+
+            {.name = kStrategyEditorRoute, .requiredArguments = {}, .build = &buildStrategyEditor},
+            {.name = kCompetitorAnalysisRoute, .requiredArguments = {}, .build = &buildCompetitorAnalysis},
         },
         {
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},

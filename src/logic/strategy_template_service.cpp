@@ -9,15 +9,16 @@
 #include "foundation/text.h"
 
 namespace ferrolin {
-namespace {
 
-std::string factorText(double factor)
+std::string formatFactor(double factor)
 {
     const std::string fixed = fixedNumberText(factor, 4);
     const std::optional<double> rounded = parseDouble(fixed);
     // Non-finite factors keep their fixed text ("NaN"), which reads back as skipped.
     return rounded ? numberText(*rounded) : fixed;
 }
+
+namespace {
 
 // The lines that are not blank; a line that is not valid text is refused with its number.
 std::vector<std::string> nonBlankLines(std::string_view text)
@@ -82,7 +83,7 @@ std::string StrategyTemplateService::buildCsv(const std::map<std::string, double
     for (const StrategyTemplateTerritory& territory : territories) {
         const auto factor = factors.find(territory.iso3Code);
         text += csvLine({name, neutralizeFormula(territory.iso3Code), neutralizeFormula(territory.countryName),
-                         factor == factors.end() ? "" : factorText(factor->second)});
+                         factor == factors.end() ? "" : formatFactor(factor->second)});
     }
     return text;
 }

@@ -11,6 +11,10 @@
 
 namespace ferrolin {
 
+// A factor as the template and the editor write it: rounded to four decimals, in its shortest
+// form (1 → "1.0", 0.123456 → "0.1235", 0.00004 → "0.0").
+[[nodiscard]] std::string formatFactor(double factor);
+
 // The factor table of one custom strategy as CSV: a header "strategy_name,iso3,country_name,factor"
 // and one line per territory. Stateless; every instance behaves the same.
 class StrategyTemplateService {

@@ -26,6 +26,12 @@ inline const QString kPriceStrategiesRoute = QStringLiteral("/price-strategies")
 // A product's pricing editor: "entityId", and "connectionId" (blank: any connection).
 inline const QString kPricingEditorRoute = QStringLiteral("/pricing-editor");
 
+inline const QString kStrategyEditorRoute = QStringLiteral("/strategy-editor");
+inline const QString kCompetitorAnalysisRoute = QStringLiteral("/competitor-analysis");
+
+// The strategy editor's optional argument: the id of the strategy to edit (none creates one).
+inline const QString kStrategyIdArgument = QStringLiteral("strategyId");
+
 // What every page needs, handed once to whoever builds it. Everything outlives the pages.
 struct ScreenContext {
     AppScope& scope;

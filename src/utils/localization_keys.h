@@ -633,6 +633,21 @@ namespace ferrolin {
     X(strategiesPlatformLabel, "strategies.platform_label") \
     X(strategiesStrategyListDescription, "strategies.strategy_list_description") \
     X(strategiesStrategyNameExample, "strategies.strategy_name_example") \
+    X(strategiesCountriesCount, "strategies.countries_count") \
+    X(strategiesImportedFactors, "strategies.imported_factors") \
+    X(strategiesRefresh, "strategies.refresh") \
+    X(strategiesSaveFailed, "strategies.save_failed") \
+    X(strategiesSaveTemplateTitle, "strategies.save_template_title") \
+    X(strategiesStrategyUpdated, "strategies.strategy_updated") \
+    X(strategiesTemplateEmpty, "strategies.template_empty") \
+    X(strategiesTemplateImportFailed, "strategies.template_import_failed") \
+    X(strategiesTemplateInvalidRow, "strategies.template_invalid_row") \
+    X(strategiesTemplateMissingColumns, "strategies.template_missing_columns") \
+    X(strategiesTemplateNoValidRows, "strategies.template_no_valid_rows") \
+    X(strategiesTemplateSaveFailed, "strategies.template_save_failed") \
+    X(strategiesTemplateSavedTo, "strategies.template_saved_to") \
+    X(strategiesTemplateTooLarge, "strategies.template_too_large") \
+    X(strategiesTemplateTooManyRows, "strategies.template_too_many_rows") \
     X(workspaceScreenPending, "workspace.screen_pending")
 // clang-format on
 

@@ -88,7 +88,8 @@ TEST_F(RoutesTest, EveryPushedRouteShowsTheBackButton)
     const Routes& table = Routes::application();
     const ScreenContext context = contextWith(table);
     navigator_.show();
-    for (const QString& name : {kConnectionsRoute, kPricePreviewRoute, kPriceStrategiesRoute}) {
+    for (const QString& name : {kConnectionsRoute, kPricePreviewRoute, kPriceStrategiesRoute, kStrategyEditorRoute,
+                                kCompetitorAnalysisRoute}) {
         SCOPED_TRACE(name.toStdString());
         QCoro::Task<QVariant> opened = pushRoute(context, name);
         ASSERT_EQ(navigator_.depth(), 2);

@@ -20,8 +20,10 @@
 #include "app/ferrolin_app.h"
 #include "app/onboarding_flag.h"
 #include "app/routes.h"
+#include "data/local_assets/asset_formats.h"
 #include "data/local_assets/local_asset_repository.h"
 #include "data/local_db/local_database.h"
+#include "fakes/fake_platform_services.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/recording_error_logger.h"
@@ -29,6 +31,8 @@
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "foundation/json.h"
+#include "foundation/number_text.h"
+#include "logic/strategy_template_service.h"
 #include "models/pricing_models.h"
 #include "services/app_lifecycle.h"
 #include "services/apple/apple_client.h"
@@ -41,18 +45,23 @@
 #include "services/support/qt_resource_asset_bundle.h"
 #include "state/app_scope.h"
 #include "state/connections_controller.h"
+#include "state/custom_strategies_controller.h"
 #include "state/price_preview/price_preview_controller.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_test_support.h"
+#include "state/strategies/strategy_editor_controller.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_page.h"
 #include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
 #include "ui/notification_service.h"
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/price_preview/price_preview_sections.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
+#include "ui/strategies/strategy_editor_screen.h"
+#include "ui/strategies/strategy_list_screen.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -123,9 +132,12 @@ protected:
         overrides.secureStore = secureStore_;
         overrides.errorLogger = errors_;
         overrides.usageEvents = std::make_shared<RecordingQuentraService>();
+        overrides.filePicker = filePicker_;
+        overrides.saveFileDialog = saveFileDialog_;
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
-        overrides.ladderFolder = ladderFolder;
+        // A test's own ladder folder, else the editor's territories when asked for.
+        overrides.ladderFolder = ladderFolder_ ? ladderFolder_ : ladderFolder;
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         app_ = std::make_unique<FerrolinApp>(FerrolinAppDependencies{
             .scope = *scope_,
@@ -284,6 +296,10 @@ protected:
     ProgressService progress_{clock_, sleeper_};
     std::shared_ptr<InMemorySecureTokenStore> secureStore_ = std::make_shared<InMemorySecureTokenStore>();
     std::shared_ptr<RecordingErrorLogger> errors_ = std::make_shared<RecordingErrorLogger>();
+    // The user's own exported ladders; none unless a test writes some.
+    std::optional<std::filesystem::path> ladderFolder_;
+    std::shared_ptr<FakeFilePicker> filePicker_ = std::make_shared<FakeFilePicker>();
+    std::shared_ptr<FakeSaveFileDialog> saveFileDialog_ = std::make_shared<FakeSaveFileDialog>();
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<FerrolinApp> app_;
     NotificationService notifications_{sleeper_};
@@ -576,6 +592,151 @@ TEST_F(StoreSimulatorEndToEndTest, PricePreviewRecoversFromARateFailureAndFollow
     EXPECT_NE(bigMacRows, nextRows);
     EXPECT_EQ(ending->currentText(), QStringLiteral(".99"));
     screenshot("price-preview-04-bigmac-99");
+}
+
+// The page on top of the window's stack of this type, once the event loop has shown it.
+template <typename Page>
+Page* shownPage(QWidget& window)
+{
+    for (int turn = 0; turn < 4; ++turn) {
+        test::runOneTurn();
+    }
+    Page* found = nullptr;
+    for (Page* page : window.findChildren<Page*>()) {
+        if (page->isVisible()) {
+            found = page;
+        }
+    }
+    return found;
+}
+
+void typeFactor(StrategyEditorScreen& editor, const char* code, const char* factor)
+{
+    const int row = editor.model().rowOf(QString::fromLatin1(code));
+    ASSERT_GE(row, 0) << code;
+    editor.model().setData(editor.model().index(row, StrategyFactorModel::factorColumn), QString::fromLatin1(factor));
+}
+
+void typeName(StrategyEditorScreen& editor, const QString& name)
+{
+    editor.nameField()->setText(name);
+    emit editor.nameField()->textEdited(name);
+}
+
+TEST_F(StoreSimulatorEndToEndTest, StrategiesAreCreatedLoadedFromAnIndexAndExchangedThroughTheTemplate)
+{
+    // The shipped subscription ladder holds only the United States; the user's export holds
+    // the territories the strategies cover.
+    std::vector<AppleTerritory> territories;
+    for (const auto& [code, name, currency] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{{"USA", "United States", "USD"},
+                                                                        {"SWE", "Sweden", "SEK"},
+                                                                        {"NOR", "Norway", "NOK"},
+                                                                        {"GBR", "United Kingdom", "GBP"},
+                                                                        {"DEU", "Germany", "EUR"},
+                                                                        {"JPN", "Japan", "JPY"},
+                                                                        {"CHE", "Switzerland", "CHF"},
+                                                                        {"BRA", "Brazil", "BRL"},
+                                                                        {"IND", "India", "INR"}}) {
+        territories.push_back({.countryCode = code,
+                               .countryName = name,
+                               .currencyCode = currency,
+                               .points = {{.id = code + "-1", .customerPrice = 9.99}}});
+    }
+    QFile ladder(data_.filePath(QStringLiteral("apple_subscription_price_points.json")));
+    ASSERT_TRUE(ladder.open(QIODevice::WriteOnly));
+    ladder.write(QByteArray::fromStdString(appleTerritoriesToAssetText(territories)));
+    ladder.close();
+    ladderFolder_ = data_.path().toStdString();
+    buildApplication();
+    ASSERT_FALSE(HasFatalFailure());
+    // The shell shows once start-up has run.
+    QAbstractButton* entry = nullptr;
+    for (int turn = 0; turn < 200 && entry == nullptr; ++turn) {
+        test::runOneTurn();
+        entry = app_->findChild<QAbstractButton*>(QStringLiteral("workspace-price-strategies"));
+    }
+    ASSERT_NE(entry, nullptr);
+    entry->click();
+    StrategyListScreen* list = shownPage<StrategyListScreen>(*app_);
+    ASSERT_NE(list, nullptr);
+    screenshot("strategies-01-list");
+
+    app_->findChild<QPushButton*>(QStringLiteral("create-strategy"))->click();
+    StrategyEditorScreen* nordics = shownPage<StrategyEditorScreen>(*app_);
+    ASSERT_NE(nordics, nullptr);
+    typeName(*nordics, QStringLiteral("Nordics"));
+    typeFactor(*nordics, "SWE", "0.9");
+    typeFactor(*nordics, "NOR", "0.85");
+    screenshot("strategies-02-nordics-typed");
+    nordics->saveButton()->click();
+    ASSERT_NE(shownPage<StrategyListScreen>(*app_), nullptr);
+    screenshot("strategies-03-nordics-saved");
+
+    list->findChild<QPushButton*>(QStringLiteral("create-strategy"))->click();
+    StrategyEditorScreen* bigMac = shownPage<StrategyEditorScreen>(*app_);
+    ASSERT_NE(bigMac, nullptr);
+    typeName(*bigMac, QStringLiteral("Big Mac"));
+    QComboBox* source = bigMac->sourceSelector();
+    source->setCurrentIndex(source->findData(QStringLiteral("bigmac")));
+    emit source->activated(source->currentIndex());
+    const std::map<std::string, double> bigMacFactors = bigMac->controller().factors();
+    // Every territory of the ladder that the index holds.
+    EXPECT_EQ(bigMacFactors.size(), 9U);
+    screenshot("strategies-04-bigmac-loaded");
+    bigMac->saveButton()->click();
+    ASSERT_NE(shownPage<StrategyListScreen>(*app_), nullptr);
+
+    list->findChild<QPushButton*>(QStringLiteral("create-strategy"))->click();
+    StrategyEditorScreen* exporter = shownPage<StrategyEditorScreen>(*app_);
+    ASSERT_NE(exporter, nullptr);
+    source = exporter->sourceSelector();
+    const int bigMacRow = source->findText(
+        localization_->trKey(QStringLiteral("custom_strategy"), {{QStringLiteral("name"), QStringLiteral("Big Mac")}}));
+    ASSERT_GE(bigMacRow, 0);
+    source->setCurrentIndex(bigMacRow);
+    emit source->activated(bigMacRow);
+    typeName(*exporter, QStringLiteral("Big Mac"));
+    exporter->findChild<QPushButton*>(QStringLiteral("download-template"))->click();
+    for (int turn = 0; turn < 4; ++turn) {
+        test::runOneTurn();
+    }
+    ASSERT_EQ(saveFileDialog_->requests.size(), 1U);
+    screenshot("strategies-05-template-exported");
+    exporter->findChild<AppPageHeader*>()->backButton()->click();
+    ASSERT_NE(shownPage<StrategyListScreen>(*app_), nullptr);
+
+    filePicker_->queueFile("strategy_template.csv", saveFileDialog_->requests[0].bytes);
+    list->findChild<QPushButton*>(QStringLiteral("create-strategy"))->click();
+    StrategyEditorScreen* imported = shownPage<StrategyEditorScreen>(*app_);
+    ASSERT_NE(imported, nullptr);
+    imported->findChild<QPushButton*>(QStringLiteral("import-template"))->click();
+    for (int turn = 0; turn < 4; ++turn) {
+        test::runOneTurn();
+    }
+    // The template carries each factor to four decimals.
+    std::map<std::string, double> templateFactors;
+    for (const auto& [code, factor] : bigMacFactors) {
+        templateFactors[code] = parseDouble(formatFactor(factor)).value();
+    }
+    EXPECT_EQ(imported->controller().factors(), templateFactors);
+    EXPECT_EQ(imported->nameField()->text(), QStringLiteral("Big Mac"));
+    screenshot("strategies-06-template-imported");
+    typeName(*imported, QStringLiteral("Big Mac from file"));
+    imported->saveButton()->click();
+    ASSERT_NE(shownPage<StrategyListScreen>(*app_), nullptr);
+    screenshot("strategies-07-three-strategies");
+
+    const std::vector<CustomStrategy> stored = scope_->customStrategiesProvider().state().requireValue();
+    ASSERT_EQ(stored.size(), 3U);
+    std::map<std::string, std::map<std::string, double>> byName;
+    for (const CustomStrategy& strategy : stored) {
+        byName[strategy.name] = strategy.factors;
+    }
+    EXPECT_EQ(byName["Nordics"], (std::map<std::string, double>{{"NOR", 0.85}, {"SWE", 0.9}}));
+    EXPECT_EQ(byName["Big Mac"], bigMacFactors);
+    EXPECT_EQ(byName["Big Mac from file"], templateFactors);
+    EXPECT_EQ(list->findChildren<StrategyItemCard*>().size(), 3);
 }
 
 }  // namespace

@@ -75,6 +75,13 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
 {
     static const std::map<LocalizationKeys, std::set<std::string>> arguments{
         {LocalizationKeys::appDetailVisibleProducts, {"count"}},
+        {LocalizationKeys::strategiesCountriesCount, {"count"}},
+        {LocalizationKeys::strategiesImportedFactors, {"imported", "skipped"}},
+        {LocalizationKeys::strategiesSaveFailed, {"error"}},
+        {LocalizationKeys::strategiesTemplateImportFailed, {"error"}},
+        {LocalizationKeys::strategiesTemplateInvalidRow, {"row"}},
+        {LocalizationKeys::strategiesTemplateSaveFailed, {"error"}},
+        {LocalizationKeys::strategiesTemplateSavedTo, {"path"}},
         {LocalizationKeys::appListAppsCount, {"count"}},
         {LocalizationKeys::appListErrorItem, {"error"}},
         {LocalizationKeys::appListGooglePlayApiDisabled, {"account", "project"}},
@@ -162,7 +169,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 623u);
+    EXPECT_EQ(localizationKeyCount, 638u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

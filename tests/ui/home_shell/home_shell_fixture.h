@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/routes.h"
+#include "fakes/flaky_local_database.h"
 #include "fakes/manual_sleeper.h"
 #include "services/preferences_service.h"
 #include "services/support/in_memory_key_value_store.h"
@@ -58,6 +59,8 @@ protected:
     static std::unique_ptr<AppScope> scopeOver(PreferencesService& preferences)
     {
         AppScope::Overrides overrides;
+        // The strategy pages read the custom strategies.
+        overrides.database = std::make_shared<FlakyLocalDatabase>();
         overrides.preferencesService = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferences);
         giveOfflinePricing(overrides);
         return std::make_unique<AppScope>(std::move(overrides));

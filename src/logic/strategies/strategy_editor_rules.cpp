@@ -1,0 +1,147 @@
+#include "logic/strategies/strategy_editor_rules.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "foundation/number_text.h"
+#include "foundation/text.h"
+#include "logic/flag_emoji.h"
+#include "models/iso_mappings.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr std::size_t kFactorDecimals = 4;
+
+bool isDigit(char character)
+{
+    return std::isdigit(static_cast<unsigned char>(character)) != 0;
+}
+
+}  // namespace
+
+std::string acceptedFactorInput(std::string_view typed)
+{
+    std::size_t end = 0;
+    while (end < typed.size() && isDigit(typed[end])) {
+        ++end;
+    }
+    if (end == 0) {
+        return {};
+    }
+    if (end < typed.size() && typed[end] == '.') {
+        ++end;
+        const std::size_t decimalsEnd = std::min(typed.size(), end + kFactorDecimals);
+        while (end < decimalsEnd && isDigit(typed[end])) {
+            ++end;
+        }
+    }
+    return std::string(typed.substr(0, end));
+}
+
+std::optional<double> factorOfField(std::string_view text)
+{
+    const std::string trimmed = trim(text);
+    if (trimmed.empty()) {
+        return std::nullopt;
+    }
+    return parseDouble(trimmed);
+}
+
+std::string territoryFlag(std::string_view iso3)
+{
+    const std::string code = upperTrimmed(iso3);
+    if (const std::optional<std::string> iso2 = iso2ForIso3(code)) {
+        return flagEmoji(*iso2);
+    }
+    return flagEmoji(code.substr(0, 2));
+}
+
+std::vector<StrategyTerritory> strategyTerritories(const std::vector<AppleTerritory>& ladder,
+                                                   const std::vector<AppStoreTerritory>& names)
+{
+    std::map<std::string, std::string> displayNames;
+    for (const AppStoreTerritory& entry : names) {
+        displayNames[upperTrimmed(entry.code)] = entry.name;
+    }
+    std::vector<const AppleTerritory*> sorted;
+    sorted.reserve(ladder.size());
+    for (const AppleTerritory& territory : ladder) {
+        sorted.push_back(&territory);
+    }
+    // Byte order of UTF-8 is code-point order: basic Latin capitals, then small letters, then
+    // accented letters.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const AppleTerritory* left, const AppleTerritory* right) {
+        return left->countryName < right->countryName;
+    });
+    std::vector<StrategyTerritory> territories;
+    territories.reserve(sorted.size());
+    for (const AppleTerritory* territory : sorted) {
+        const std::string code = upperTrimmed(territory->countryCode);
+        std::string name = territory->countryName;
+        if (const auto named = displayNames.find(code); named != displayNames.end()) {
+            name = named->second;
+        }
+        if (name.empty()) {
+            name = code;
+        }
+        territories.push_back({.code = code, .name = std::move(name)});
+    }
+    return territories;
+}
+
+bool territoryMatchesSearch(const StrategyTerritory& territory, std::string_view search)
+{
+    const std::string needle = toLowerAscii(search);
+    return toLowerAscii(territory.name).find(needle) != std::string::npos
+        || toLowerAscii(territory.code).find(needle) != std::string::npos;
+}
+
+std::map<std::string, double> factorsFromIndex(const PppIndex& index, const std::vector<StrategyTerritory>& territories)
+{
+    std::map<std::string, double> factors;
+    for (const StrategyTerritory& territory : territories) {
+        const std::optional<std::string> iso2 = iso2ForIso3(territory.code);
+        if (!iso2) {
+            continue;
+        }
+        if (const auto entry = index.find(*iso2); entry != index.end()) {
+            factors[territory.code] = entry->second.ppp;
+        }
+    }
+    return factors;
+}
+
+const std::vector<std::string>& builtInStrategySources()
+{
+    static const std::vector<std::string> sources{"", "ppp", "bigmac", "spotify", "netflix"};
+    return sources;
+}
+
+std::optional<TemplateRefusal> templateRefusalOf(std::string_view message)
+{
+    using Reason = TemplateRefusal::Reason;
+    static const std::map<std::string_view, Reason> fixed{
+        {"Template file is larger than 20 MB.", Reason::tooLarge},
+        {"Template file has more than 50,000 rows.", Reason::tooManyRows},
+        {"Template file is empty.", Reason::empty},
+        {"Invalid template format. Expected columns: strategy_name, iso3, country_name, factor.",
+         Reason::missingColumns},
+        {"No valid factor rows found in the template file.", Reason::noValidRows},
+    };
+    if (const auto found = fixed.find(message); found != fixed.end()) {
+        return TemplateRefusal{.reason = found->second};
+    }
+    constexpr std::string_view kRowPrefix = "Row ";
+    if (message.starts_with(kRowPrefix)) {
+        const std::string_view rest = message.substr(kRowPrefix.size());
+        const std::size_t space = rest.find(' ');
+        if (const std::optional<long long> row = parseInteger(rest.substr(0, space)); row && *row > 0) {
+            return TemplateRefusal{.reason = Reason::invalidRow, .row = static_cast<int>(*row)};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/local_assets/asset_formats.h"
+#include "models/ladder_values.h"
+
+namespace ferrolin {
+
+// One row of the strategy editor: an upper-case alpha-3 code and the name shown for it.
+struct StrategyTerritory {
+    std::string code{};
+    std::string name{};
+
+    bool operator==(const StrategyTerritory&) const = default;
+};
+
+// What a factor field keeps of the typed text: the longest start that reads as digits, at most
+// one point after them and at most four digits after the point ("1.23456" → "1.2345"); nothing
+// when the text starts with anything else (".5", "-1", "a").
+[[nodiscard]] std::string acceptedFactorInput(std::string_view typed);
+
+// The factor a field's text stores, as parsed (no further rounding); none for an empty field.
+[[nodiscard]] std::optional<double> factorOfField(std::string_view text);
+
+// The flag of an alpha-3 code: its alpha-2 code, else its first two letters.
+[[nodiscard]] std::string territoryFlag(std::string_view iso3);
+
+// The ladder's territories sorted by the ladder's own names in code-unit order, each with its
+// display name: the territory list's name for the code, else the ladder's name, else the code.
+[[nodiscard]] std::vector<StrategyTerritory> strategyTerritories(const std::vector<AppleTerritory>& ladder,
+                                                                 const std::vector<AppStoreTerritory>& names);
+
+// Whether the territory's name or code contains the search, ignoring case; an empty search
+// matches every territory.
+[[nodiscard]] bool territoryMatchesSearch(const StrategyTerritory& territory, std::string_view search);
+
+// A whole factor table from an index keyed by alpha-2 code: the index value of every territory
+// whose code maps to an alpha-2 code the index holds; none for the others.
+[[nodiscard]] std::map<std::string, double> factorsFromIndex(const PppIndex& index,
+                                                             const std::vector<StrategyTerritory>& territories);
+
+// The sources the editor loads factors from, before the custom strategies: "" (none) and the
+// four built-in indices.
+[[nodiscard]] const std::vector<std::string>& builtInStrategySources();
+
+// Why a template file was refused, read from the reader's format error; none for any other
+// failure. `row` is set for a row that is not valid text.
+struct TemplateRefusal {
+    enum class Reason { tooLarge, tooManyRows, empty, invalidRow, missingColumns, noValidRows };
+    Reason reason;
+    int row = 0;
+
+    bool operator==(const TemplateRefusal&) const = default;
+};
+[[nodiscard]] std::optional<TemplateRefusal> templateRefusalOf(std::string_view formatErrorMessage);
+
+}  // namespace ferrolin

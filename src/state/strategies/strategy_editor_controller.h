@@ -1,0 +1,92 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "logic/strategies/strategy_editor_rules.h"
+#include "models/custom_strategy.h"
+#include "models/strategy_template.h"
+#include "state/async_state_controller.h"
+
+namespace ferrolin {
+
+class AppScope;
+
+// One source the editor can load factors from: "", a built-in index key or "custom:<id>" with
+// the strategy's name.
+struct StrategySourceOption {
+    std::string key{};
+    std::optional<std::string> customName{};
+
+    bool operator==(const StrategySourceOption&) const = default;
+};
+
+// The editor of one custom strategy (a new one without `strategy`). Its state is the ladder's
+// territories (loading, then the sorted list, or the asset's error); beside it lives the form:
+// the name, the factor table, the chosen source, the search and the saving flag, announced by
+// form().changed().
+class StrategyEditorController : public AsyncStateController<std::vector<StrategyTerritory>> {
+public:
+    enum class SaveOutcome { created, updated, blankName, alreadySaving, abandoned };
+
+    // The scope must outlive the controller.
+    StrategyEditorController(AppScope& scope, std::optional<CustomStrategy> strategy, QObject* parent = nullptr);
+
+    [[nodiscard]] QCoro::Task<> load() override;
+
+    [[nodiscard]] Observable& form() { return form_; }
+    [[nodiscard]] bool isEditing() const { return original_.has_value(); }
+    [[nodiscard]] const std::string& name() const { return name_; }
+    [[nodiscard]] const std::map<std::string, double>& factors() const { return factors_; }
+    [[nodiscard]] const std::string& source() const { return source_; }
+    [[nodiscard]] const std::string& search() const { return search_; }
+    [[nodiscard]] bool isSaving() const { return saving_; }
+
+    // The territories the search lets through, in the list's order; none before they loaded.
+    [[nodiscard]] std::vector<StrategyTerritory> visibleTerritories() const;
+    // The built-in sources, then one per loaded custom strategy in the list's order.
+    [[nodiscard]] std::vector<StrategySourceOption> sourceOptions() const;
+
+    void setName(std::string name);
+    void setSearch(std::string search);
+    // A field's typed text: what the input rule keeps of it sets the territory's factor, or
+    // removes it when nothing is left. Gives the text the field keeps.
+    std::string setFactorText(const std::string& code, std::string_view typed);
+    // The table becomes `factors`; nothing of the earlier table stays.
+    void applyFactorValues(std::map<std::string, double> factors);
+    // Remembers the source and loads its factors: "" clears them, an index key takes the index
+    // (an index that cannot be read changes nothing), "custom:<id>" a copy of that strategy's
+    // table; an unknown key changes nothing.
+    void chooseSource(const std::string& key);
+    void applyTemplate(const std::string& key);
+
+    // Writes the template of every territory through the save dialog: the path written, or none
+    // when cancelled or the controller went. Throws what building or writing throws.
+    [[nodiscard]] QCoro::Task<std::optional<std::string>> downloadTemplate(std::string title);
+    // Reads a picked template: none when cancelled or the controller went, else what was read,
+    // after the table and an empty name took it over. A file the picker found too large, text
+    // that is not valid UTF-8 and a file without factors throw FormatError; nothing changes then.
+    [[nodiscard]] QCoro::Task<std::optional<StrategyTemplateImportResult>> importTemplate();
+    // Stores the strategy: a new one gets a new id and the clock's now as both times, an edited
+    // one keeps its id and creation time and takes the clock's now as its update time. A failed
+    // write throws and leaves the form as it was.
+    [[nodiscard]] QCoro::Task<SaveOutcome> save();
+
+private:
+    void changedForm();
+
+    AppScope& scope_;
+    std::optional<CustomStrategy> original_;
+    Observable form_;
+    std::string name_;
+    std::map<std::string, double> factors_;
+    std::string source_;
+    std::string search_;
+    bool saving_ = false;
+};
+
+}  // namespace ferrolin

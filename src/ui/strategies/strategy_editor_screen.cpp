@@ -1,0 +1,504 @@
+#include "ui/strategies/strategy_editor_screen.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "foundation/errors.h"
+#include "logic/strategies/strategy_editor_rules.h"
+#include "logic/strategy_template_service.h"
+#include "services/support/task_helpers.h"
+#include "state/strategies/strategy_editor_controller.h"
+#include "ui/design_system/app_icon.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/async_view.h"
+#include "ui/design_system/flow_layout.h"
+#include "ui/design_system/navigator.h"
+#include "ui/notification_service.h"
+#include "ui/screen_action.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+// The mark before a territory's factor: the factor multiplies the base price.
+constexpr QChar kFactorMark = u'x';
+
+QString text(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
+
+std::optional<LocalizationKeys> sourceLabel(const std::string& key)
+{
+    static const std::map<std::string, LocalizationKeys> labels{
+        {"", LocalizationKeys::empty},
+        {"ppp", LocalizationKeys::pppGlobal},
+        {"bigmac", LocalizationKeys::bigmacIndex},
+        {"spotify", LocalizationKeys::spotifyIndex},
+        {"netflix", LocalizationKeys::netflixIndex},
+    };
+    const auto found = labels.find(key);
+    return found == labels.end() ? std::nullopt : std::optional(found->second);
+}
+
+LocalizationKeys refusalKey(TemplateRefusal::Reason reason)
+{
+    switch (reason) {
+    case TemplateRefusal::Reason::tooLarge:
+        return LocalizationKeys::strategiesTemplateTooLarge;
+    case TemplateRefusal::Reason::tooManyRows:
+        return LocalizationKeys::strategiesTemplateTooManyRows;
+    case TemplateRefusal::Reason::empty:
+        return LocalizationKeys::strategiesTemplateEmpty;
+    case TemplateRefusal::Reason::invalidRow:
+        return LocalizationKeys::strategiesTemplateInvalidRow;
+    case TemplateRefusal::Reason::missingColumns:
+        return LocalizationKeys::strategiesTemplateMissingColumns;
+    case TemplateRefusal::Reason::noValidRows:
+        return LocalizationKeys::strategiesTemplateNoValidRows;
+    }
+    return LocalizationKeys::strategiesTemplateEmpty;
+}
+
+QString savedText(const Localization& localization, const std::string& path)
+{
+    if (path.empty()) {
+        return localization.tr(LocalizationKeys::connectionsTemplateSavedSuccess);
+    }
+    return localization.tr(LocalizationKeys::strategiesTemplateSavedTo, {{QStringLiteral("path"), text(path)}});
+}
+
+QString refusalText(const Localization& localization, const TemplateRefusal& refusal)
+{
+    return localization.tr(refusalKey(refusal.reason), {{QStringLiteral("row"), QString::number(refusal.row)}});
+}
+
+QString importedText(const Localization& localization, const StrategyTemplateImportResult& result)
+{
+    return localization.tr(LocalizationKeys::strategiesImportedFactors,
+                           {{QStringLiteral("imported"), QString::number(result.importedRows)},
+                            {QStringLiteral("skipped"), QString::number(result.skippedRows)}});
+}
+
+// The factor column's field: the input rule as its validator, the text at the end, "1.0" as its
+// placeholder, and every keystroke stored at once.
+class FactorDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* field = new QLineEdit(parent);
+        field->setValidator(new FactorValidator(field));
+        field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        field->setPlaceholderText(text(formatFactor(1.0)));
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        auto* self = const_cast<FactorDelegate*>(this);
+        connect(field, &QLineEdit::textEdited, self, [self, field] { emit self->commitData(field); });
+        return field;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* field = qobject_cast<QLineEdit*>(editor);
+        const QString stored = index.data(Qt::EditRole).toString();
+        // The typed text stays while it stores the same factor ("1." is 1.0).
+        if (field != nullptr && factorOfField(field->text().toStdString()) != factorOfField(stored.toStdString())) {
+            field->setText(stored);
+        }
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* field = qobject_cast<QLineEdit*>(editor)) {
+            model->setData(index, field->text(), Qt::EditRole);
+        }
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem shown = option;
+        initStyleOption(&shown, index);
+        QStyle* style = shown.widget != nullptr ? shown.widget->style() : QApplication::style();
+        const QColor muted = AppTheme::instance().appColors().mutedForeground;
+        const QString factor = index.data(Qt::EditRole).toString();
+        if (factor.isEmpty()) {
+            // An empty field shows its placeholder.
+            shown.text = text(formatFactor(1.0));
+            shown.palette.setColor(QPalette::Text, muted);
+            style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, shown.widget);
+            return;
+        }
+        // The factor, and before it the muted mark that says the territory has one.
+        shown.text = factor;
+        style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, shown.widget);
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &shown, shown.widget);
+        const int factorWidth = shown.fontMetrics.horizontalAdvance(factor);
+        QFont markFont = shown.font;
+        markFont.setPixelSize(std::max(1, QFontInfo(shown.font).pixelSize() - 1));
+        painter->save();
+        painter->setFont(markFont);
+        painter->setPen(muted);
+        const QRect markRect(textRect.left(), textRect.top(), textRect.width() - factorWidth - 6, textRect.height());
+        painter->drawText(markRect, static_cast<int>(Qt::AlignRight | Qt::AlignVCenter), QString(kFactorMark));
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+FactorValidator::FactorValidator(QObject* parent)
+    : QValidator(parent)
+{ }
+
+QValidator::State FactorValidator::validate(QString& input, int& position) const
+{
+    input = text(acceptedFactorInput(input.toStdString()));
+    position = std::min(position, static_cast<int>(input.size()));
+    return Acceptable;
+}
+
+StrategyFactorModel::StrategyFactorModel(StrategyEditorController& controller, QObject* parent)
+    : QAbstractTableModel(parent)
+    , controller_(controller)
+{
+    connect(&controller_.form(), &Observable::changed, this, [this] { refresh(); });
+    connect(&controller_, &Observable::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+int StrategyFactorModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(codes_.size());
+}
+
+int StrategyFactorModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columnCount_;
+}
+
+QVariant StrategyFactorModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const auto row = static_cast<std::size_t>(index.row());
+    const std::string& code = codes_[row];
+    const auto factor = controller_.factors().find(code);
+    const bool hasFactor = factor != controller_.factors().end();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case territoryColumn:
+            return text(territoryFlag(code)) + QStringLiteral("  ") + names_[row];
+        case codeColumn:
+            return text(code);
+        default:
+            return hasFactor ? QString(kFactorMark) + QStringLiteral(" ") + text(formatFactor(factor->second))
+                             : QString();
+        }
+    case Qt::EditRole:
+        if (index.column() == factorColumn) {
+            return hasFactor ? text(formatFactor(factor->second)) : QString();
+        }
+        return data(index, Qt::DisplayRole);
+    case Qt::ToolTipRole:
+        return names_[row];
+    case Qt::TextAlignmentRole:
+        return index.column() == factorColumn ? (Qt::AlignRight | Qt::AlignVCenter).toInt()
+                                              : (Qt::AlignLeft | Qt::AlignVCenter).toInt();
+    case Qt::ForegroundRole:
+        if (index.column() == codeColumn) {
+            return AppTheme::instance().appColors().mutedForeground;
+        }
+        return {};
+    case Qt::BackgroundRole:
+        if (hasFactor) {
+            return AppTheme::instance().appColors().infoSurface;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags StrategyFactorModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == factorColumn) {
+        flags |= Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+bool StrategyFactorModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.column() != factorColumn) {
+        return false;
+    }
+    const std::string code = codes_[static_cast<std::size_t>(index.row())];
+    (void)controller_.setFactorText(code, value.toString().toStdString());
+    return true;
+}
+
+int StrategyFactorModel::rowOf(const QString& code) const
+{
+    const auto found = std::find(codes_.begin(), codes_.end(), code.toStdString());
+    return found == codes_.end() ? -1 : static_cast<int>(found - codes_.begin());
+}
+
+void StrategyFactorModel::refresh()
+{
+    std::vector<std::string> codes;
+    std::vector<QString> names;
+    for (const StrategyTerritory& territory : controller_.visibleTerritories()) {
+        codes.push_back(territory.code);
+        names.push_back(text(territory.name));
+    }
+    if (codes != codes_) {
+        beginResetModel();
+        codes_ = std::move(codes);
+        names_ = std::move(names);
+        endResetModel();
+    } else if (!codes_.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
+    }
+}
+
+StrategyEditorScreen::StrategyEditorScreen(const ScreenContext& context, std::optional<CustomStrategy> strategy,
+                                           QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , controller_(std::make_unique<StrategyEditorController>(context.scope, std::move(strategy)))
+{
+    setObjectName(QStringLiteral("strategy-editor-page"));
+    const Localization& localization = context.localization;
+    model_ = new StrategyFactorModel(*controller_, this);
+
+    auto* content = new QWidget;
+    QVBoxLayout* column = appColumn(content, 16);
+
+    auto* form = new QWidget;
+    QVBoxLayout* formColumn = appColumn(form, 8);
+    formColumn->addWidget(
+        styledLabel(localization.tr(LocalizationKeys::strategyName), AppTextRole{.style = &AppTypography::label}));
+    name_ = new QLineEdit(text(controller_->name()));
+    name_->setObjectName(QStringLiteral("strategy-name"));
+    name_->setPlaceholderText(localization.tr(LocalizationKeys::strategiesStrategyNameExample));
+    connect(name_, &QLineEdit::textEdited, this,
+            [this](const QString& value) { controller_->setName(value.toStdString()); });
+    formColumn->addWidget(name_);
+    formColumn->addWidget(
+        styledLabel(localization.tr(LocalizationKeys::loadFrom), AppTextRole{.style = &AppTypography::label}));
+    source_ = new QComboBox;
+    source_->setObjectName(QStringLiteral("strategy-source"));
+    connect(source_, &QComboBox::activated, this,
+            [this](int row) { controller_->chooseSource(source_->itemData(row).toString().toStdString()); });
+    formColumn->addWidget(source_);
+    auto* buttons = new QWidget;
+    auto* flow = new FlowLayout(buttons, 8, 8);
+    QPushButton* download
+        = appButton(localization.tr(LocalizationKeys::strategiesDownloadTemplate), AppButtonVariant::outline,
+                    [this] { spawn(this, downloadTemplate(), "StrategyEditor.download"); });
+    download->setObjectName(QStringLiteral("download-template"));
+    QPushButton* import
+        = appButton(localization.tr(LocalizationKeys::strategiesImportFilledFile), AppButtonVariant::outline,
+                    [this] { spawn(this, importTemplate(), "StrategyEditor.import"); });
+    import->setObjectName(QStringLiteral("import-template"));
+    flow->addWidget(download);
+    flow->addWidget(import);
+    formColumn->addWidget(buttons);
+    clear_ = appButton(localization.tr(LocalizationKeys::strategiesClearAllFactors), AppButtonVariant::ghost,
+                       [this] { controller_->applyFactorValues({}); });
+    clear_->setObjectName(QStringLiteral("clear-factors"));
+    formColumn->addWidget(clear_, 0, Qt::AlignRight);
+    column->addWidget(new AppSurface(form));
+
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("territory-search"));
+    search_->setPlaceholderText(localization.tr(LocalizationKeys::commonSearchCountriesPlaceholder));
+    search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);
+    search_->setClearButtonEnabled(true);
+    connect(search_, &QLineEdit::textChanged, this,
+            [this](const QString& value) { controller_->setSearch(value.toStdString()); });
+    column->addWidget(search_);
+
+    table_ = new QTableView;
+    table_->setObjectName(QStringLiteral("factor-table"));
+    table_->setModel(model_);
+    table_->setItemDelegateForColumn(StrategyFactorModel::factorColumn, new FactorDelegate(table_));
+    table_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setShowGrid(false);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(40);
+    table_->horizontalHeader()->setSectionResizeMode(StrategyFactorModel::territoryColumn, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(StrategyFactorModel::codeColumn, QHeaderView::Fixed);
+    table_->horizontalHeader()->setSectionResizeMode(StrategyFactorModel::factorColumn, QHeaderView::Fixed);
+    table_->setColumnWidth(StrategyFactorModel::codeColumn, 64);
+    table_->setColumnWidth(StrategyFactorModel::factorColumn, 120);
+    column->addWidget(table_, 1);
+
+    view_ = new AsyncView(content, localization, {.failureKey = LocalizationKeys::failedToLoad, .skeletonLines = 5});
+    view_->bind(*controller_, [](const std::vector<StrategyTerritory>&) {});
+
+    save_ = appButton(localization.tr(LocalizationKeys::save), AppButtonVariant::primary,
+                      [this] { spawn(this, save(), "StrategyEditor.save"); });
+    save_->setObjectName(QStringLiteral("save-strategy"));
+    auto* header
+        = new AppPageHeader({.title = localization.tr(controller_->isEditing() ? LocalizationKeys::editStrategy
+                                                                               : LocalizationKeys::createStrategy),
+                             .trailing = save_},
+                            localization);
+    auto* page = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
+    QVBoxLayout* root = appColumn(this);
+    root->addWidget(page);
+
+    connect(&controller_->form(), &Observable::changed, this, [this] { syncForm(); });
+    syncForm();
+}
+
+StrategyEditorScreen::~StrategyEditorScreen() = default;
+
+ScreenActionOptions StrategyEditorScreen::actionOptions(LocalizationKeys failureKey) const
+{
+    return {.failureKey = failureKey, .localization = &context_.localization, .notifications = &context_.notifications};
+}
+
+void StrategyEditorScreen::syncForm()
+{
+    if (name_->text().toStdString() != controller_->name()) {
+        name_->setText(text(controller_->name()));
+    }
+    save_->setEnabled(!controller_->isSaving());
+    clear_->setVisible(!controller_->factors().empty());
+    clear_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::instance().appColors().destructive.name()));
+    rebuildSources();
+}
+
+void StrategyEditorScreen::rebuildSources()
+{
+    const Localization& localization = context_.localization;
+    QStringList labels;
+    QStringList keys;
+    for (const StrategySourceOption& option : controller_->sourceOptions()) {
+        keys.push_back(text(option.key));
+        if (option.customName) {
+            labels.push_back(localization.trKey(QStringLiteral("custom_strategy"),
+                                                {{QStringLiteral("name"), text(*option.customName)}}));
+        } else {
+            const std::optional<LocalizationKeys> label = sourceLabel(option.key);
+            labels.push_back(label ? localization.tr(*label) : text(option.key));
+        }
+    }
+    QStringList shownKeys;
+    for (int row = 0; row < source_->count(); ++row) {
+        shownKeys.push_back(source_->itemData(row).toString());
+    }
+    if (shownKeys != keys || source_->count() == 0) {
+        const QSignalBlocker blocker(source_);
+        source_->clear();
+        for (qsizetype row = 0; row < keys.size(); ++row) {
+            source_->addItem(labels[row], keys[row]);
+        }
+    }
+    const int chosen = source_->findData(text(controller_->source()));
+    const QSignalBlocker blocker(source_);
+    source_->setCurrentIndex(chosen);
+    if (chosen < 0) {
+        source_->setEditText(text(controller_->source()));
+    }
+}
+
+QCoro::Task<> StrategyEditorScreen::save()
+{
+    (void)co_await runScreenAction(this, saveTask(), actionOptions(LocalizationKeys::strategiesSaveFailed));
+}
+
+QCoro::Task<> StrategyEditorScreen::saveTask()
+{
+    const QPointer<StrategyEditorScreen> self(this);
+    const StrategyEditorController::SaveOutcome outcome = co_await controller_->save();
+    if (!self) {
+        co_return;
+    }
+    const Localization& localization = context_.localization;
+    switch (outcome) {
+    case StrategyEditorController::SaveOutcome::blankName:
+        context_.notifications.showWarning(this, localization.tr(LocalizationKeys::strategiesEnterStrategyName));
+        break;
+    case StrategyEditorController::SaveOutcome::created:
+    case StrategyEditorController::SaveOutcome::updated:
+        context_.notifications.showSuccess(this,
+                                           localization.tr(outcome == StrategyEditorController::SaveOutcome::created
+                                                               ? LocalizationKeys::strategyCreated
+                                                               : LocalizationKeys::strategiesStrategyUpdated));
+        if (context_.navigator.canPop()) {
+            context_.navigator.pop();
+        }
+        break;
+    case StrategyEditorController::SaveOutcome::alreadySaving:
+    case StrategyEditorController::SaveOutcome::abandoned:
+        break;
+    }
+}
+
+QCoro::Task<> StrategyEditorScreen::downloadTemplate()
+{
+    (void)co_await runScreenAction(this, downloadTask(), actionOptions(LocalizationKeys::strategiesTemplateSaveFailed));
+}
+
+QCoro::Task<> StrategyEditorScreen::downloadTask()
+{
+    const QPointer<StrategyEditorScreen> self(this);
+    const std::optional<std::string> path = co_await controller_->downloadTemplate(
+        context_.localization.tr(LocalizationKeys::strategiesSaveTemplateTitle).toStdString());
+    if (!self || !path) {
+        co_return;
+    }
+    const Localization& localization = context_.localization;
+    context_.notifications.showSuccess(this, savedText(localization, *path));
+}
+
+QCoro::Task<> StrategyEditorScreen::importTemplate()
+{
+    (void)co_await runScreenAction(this, importTask(), actionOptions(LocalizationKeys::strategiesTemplateImportFailed));
+}
+
+QCoro::Task<> StrategyEditorScreen::importTask()
+{
+    const QPointer<StrategyEditorScreen> self(this);
+    const Localization& localization = context_.localization;
+    std::optional<StrategyTemplateImportResult> result;
+    std::optional<TemplateRefusal> refusal;
+    try {
+        result = co_await controller_->importTemplate();
+    } catch (const FormatError& error) {
+        refusal = templateRefusalOf(error.message());
+        if (!refusal) {
+            throw;
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    if (refusal) {
+        context_.notifications.showWarning(this, refusalText(localization, *refusal));
+    } else if (result) {
+        context_.notifications.showSuccess(this, importedText(localization, *result));
+    }
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QValidator>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/custom_strategy.h"
+#include "ui/screen_action.h"
+#include "ui/screen_context.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace ferrolin {
+
+class AsyncView;
+class StrategyEditorController;
+
+// Keeps of a factor field's text only what the input rule accepts ("1.23456" → "1.2345").
+class FactorValidator : public QValidator {
+    Q_OBJECT
+public:
+    explicit FactorValidator(QObject* parent = nullptr);
+    State validate(QString& input, int& position) const override;
+};
+
+// The editor's territories that the search lets through: flag and name, code, and the factor,
+// which is edited in place.
+class StrategyFactorModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { territoryColumn, codeColumn, factorColumn, columnCount_ };
+
+    explicit StrategyFactorModel(StrategyEditorController& controller, QObject* parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A factor's typed text; what the input rule keeps of it is stored.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // The row of a territory code; -1 when the search hides it.
+    [[nodiscard]] int rowOf(const QString& code) const;
+
+private:
+    void refresh();
+
+    StrategyEditorController& controller_;
+    std::vector<std::string> codes_;
+    std::vector<QString> names_;
+};
+
+// Creates a custom strategy or edits one: its name and a factor per territory, filled by hand,
+// from an index or another strategy, or through the CSV template.
+class StrategyEditorScreen : public QWidget {
+    Q_OBJECT
+public:
+    StrategyEditorScreen(const ScreenContext& context, std::optional<CustomStrategy> strategy,
+                         QWidget* parent = nullptr);
+    ~StrategyEditorScreen() override;
+
+    [[nodiscard]] StrategyEditorController& controller() const { return *controller_; }
+    [[nodiscard]] StrategyFactorModel& model() const { return *model_; }
+    [[nodiscard]] AsyncView* view() const { return view_; }
+    [[nodiscard]] QLineEdit* nameField() const { return name_; }
+    [[nodiscard]] QLineEdit* searchField() const { return search_; }
+    [[nodiscard]] QComboBox* sourceSelector() const { return source_; }
+    [[nodiscard]] QPushButton* saveButton() const { return save_; }
+    [[nodiscard]] QPushButton* clearButton() const { return clear_; }
+    [[nodiscard]] QTableView* table() const { return table_; }
+
+    [[nodiscard]] QCoro::Task<> save();
+    [[nodiscard]] QCoro::Task<> downloadTemplate();
+    [[nodiscard]] QCoro::Task<> importTemplate();
+
+private:
+    [[nodiscard]] QCoro::Task<> saveTask();
+    [[nodiscard]] QCoro::Task<> downloadTask();
+    [[nodiscard]] QCoro::Task<> importTask();
+    [[nodiscard]] ScreenActionOptions actionOptions(LocalizationKeys failureKey) const;
+    void syncForm();
+    void rebuildSources();
+
+    ScreenContext context_;
+    std::unique_ptr<StrategyEditorController> controller_;
+    StrategyFactorModel* model_ = nullptr;
+    AsyncView* view_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QComboBox* source_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    QTableView* table_ = nullptr;
+};
+
+}  // namespace ferrolin

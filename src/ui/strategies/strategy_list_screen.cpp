@@ -1,0 +1,320 @@
+#include "ui/strategies/strategy_list_screen.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "services/support/task_helpers.h"
+#include "state/custom_strategies_controller.h"
+#include "state/strategies/strategy_list_controller.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_sections.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/async_view.h"
+#include "ui/design_system/flow_layout.h"
+#include "ui/design_system/navigator.h"
+#include "ui/screen_action.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr int kCardGap = 12;
+constexpr double kCardAspectRatio = 2.2;
+constexpr int kMetricTileWidth = 200;
+
+QString countText(int count)
+{
+    return QString::number(count);
+}
+
+// The update time in the locale's short date form, in local time.
+QString shortDate(const DateTime& time)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(time.millisecondsSinceEpoch()).toLocalTime();
+    return QLocale().toString(local.date(), QLocale::ShortFormat);
+}
+
+AppTextRole mutedCaption()
+{
+    return {.style = &AppTypography::caption, .color = tokenColor(&AppColorTokens::mutedForeground)};
+}
+
+QWidget* summaryCard(const StrategyListSummary& summary, const Localization& localization)
+{
+    auto* body = new QWidget;
+    QVBoxLayout* column = appColumn(body, 12);
+    column->addWidget(styledLabel(localization.tr(LocalizationKeys::priceStrategies),
+                                  AppTextRole{.style = &AppTypography::sectionTitle}));
+    QLabel* description = styledLabel(localization.tr(LocalizationKeys::strategiesStrategyListDescription),
+                                      AppTextRole{.color = tokenColor(&AppColorTokens::mutedForeground)});
+    description->setWordWrap(true);
+    column->addWidget(description);
+    auto* tiles = new QWidget;
+    auto* flow = new FlowLayout(tiles, 12, 12);
+    auto* strategies = new AppMetricTile(localization.tr(LocalizationKeys::priceStrategies),
+                                         countText(summary.strategies), AppIconRole::strategies);
+    strategies->setObjectName(QStringLiteral("strategy-count"));
+    auto* countries = new AppMetricTile(localization.tr(LocalizationKeys::countries), countText(summary.countries),
+                                        AppIconRole::home);
+    countries->setObjectName(QStringLiteral("country-count"));
+    for (AppMetricTile* tile : {strategies, countries}) {
+        // Wide enough for the label, which would otherwise give way first.
+        tile->setMinimumWidth(kMetricTileWidth);
+        flow->addWidget(tile);
+    }
+    column->addWidget(tiles);
+    auto* card = new AppSurface(body);
+    card->setObjectName(QStringLiteral("strategy-summary"));
+    return card;
+}
+
+QString deleteMessage(const Localization& localization, const std::string& name)
+{
+    return localization.tr(LocalizationKeys::deleteStrategyConfirm,
+                           {{QStringLiteral("name"), QString::fromStdString(name)}});
+}
+
+}  // namespace
+
+StrategyItemCard::StrategyItemCard(const CustomStrategy& strategy, const ScreenContext& context,
+                                   std::function<void()> onEdit, std::function<void()> onDelete, QWidget* parent)
+    : QWidget(parent)
+    , strategy_(strategy)
+{
+    const Localization& localization = context.localization;
+    const int factorCount = static_cast<int>(strategy.factors.size());
+    auto* body = new QWidget;
+    QVBoxLayout* column = appColumn(body, 8);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    auto* count = new AppStatusBadge(countText(factorCount), AppIconRole::info, AppStatusTone::info);
+    count->setObjectName(QStringLiteral("factor-count"));
+    first->addWidget(count, 0, Qt::AlignTop);
+    QLabel* name = styledLabel(QString::fromStdString(strategy.name), AppTextRole{.style = &AppTypography::bodyStrong});
+    name->setObjectName(QStringLiteral("strategy-name"));
+    name->setWordWrap(true);
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+    first->addWidget(name, 1);
+    column->addLayout(first);
+
+    auto* second = new QWidget;
+    auto* flow = new FlowLayout(second, 8, 6);
+    auto* countries = new AppStatusBadge(localization.tr(LocalizationKeys::strategiesCountriesCount,
+                                                         {{QStringLiteral("count"), countText(factorCount)}}),
+                                         AppIconRole::home, AppStatusTone::neutral);
+    countries->setObjectName(QStringLiteral("country-count"));
+    flow->addWidget(countries);
+    auto* date = new QWidget;
+    auto* dateRow = new QHBoxLayout(date);
+    dateRow->setContentsMargins(0, 0, 0, 0);
+    dateRow->setSpacing(4);
+    dateRow->addWidget(new AppIconView(AppIconRole::changes, 14, tokenColor(&AppColorTokens::mutedForeground)));
+    QLabel* updated = styledLabel(shortDate(strategy.updatedAt), mutedCaption());
+    updated->setObjectName(QStringLiteral("updated-date"));
+    dateRow->addWidget(updated);
+    flow->addWidget(date);
+    column->addWidget(second);
+    column->addStretch(1);
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* edit = new AppIconButton(AppIconRole::chevronRight, localization.tr(LocalizationKeys::editStrategy), onEdit);
+    edit->setObjectName(QStringLiteral("edit-strategy"));
+    auto* remove
+        = new AppIconButton(AppIconRole::close, localization.tr(LocalizationKeys::deleteStrategy), std::move(onDelete));
+    remove->setObjectName(QStringLiteral("delete-strategy"));
+    actions->addWidget(edit);
+    actions->addWidget(remove);
+    column->addLayout(actions);
+
+    auto* surface = new AppSurface(body,
+                                   {.variant = AppSurfaceVariant::interactive,
+                                    .onTap = std::move(onEdit),
+                                    .semanticLabel = QString::fromStdString(strategy.name)});
+    QVBoxLayout* holder = appColumn(this);
+    holder->addWidget(surface);
+}
+
+StrategyListScreen::StrategyListScreen(const ScreenContext& context, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , controller_(std::make_unique<StrategyListController>(context.scope))
+{
+    setObjectName(QStringLiteral("strategy-list-page"));
+    const Localization& localization = context.localization;
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content_ = new QWidget;
+    contentLayout_ = appColumn(content_);
+    scroll->setWidget(content_);
+    view_ = new AsyncView(scroll, localization, {.failureKey = LocalizationKeys::failedToLoad, .skeletonLines = 5});
+    view_->bind(controller_->strategies(),
+                [this](const std::vector<CustomStrategy>& strategies) { render(strategies); });
+
+    QPushButton* create = appButton(localization.tr(LocalizationKeys::createStrategy), AppButtonVariant::primary,
+                                    [this] { spawn(this, openEditor(std::nullopt), "StrategyList.create"); });
+    create->setObjectName(QStringLiteral("create-strategy"));
+    QPushButton* competitors
+        = appButton(localization.tr(LocalizationKeys::competitorAnalysis), AppButtonVariant::outline,
+                    [this] { showRoute(this, context_, kCompetitorAnalysisRoute); });
+    competitors->setObjectName(QStringLiteral("competitor-analysis"));
+    QPushButton* reload = appButton(localization.tr(LocalizationKeys::strategiesRefresh), AppButtonVariant::ghost,
+                                    [this] { spawn(this, refresh(), "StrategyList.refresh"); });
+    reload->setObjectName(QStringLiteral("refresh-strategies"));
+
+    auto* header
+        = new AppPageHeader({.title = localization.tr(LocalizationKeys::priceStrategies),
+                             .description = localization.tr(LocalizationKeys::strategiesStrategyListDescription),
+                             .trailing = create,
+                             .actions = {reload, competitors}},
+                            localization);
+    view_->installEventFilter(this);
+    auto* page = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
+    QVBoxLayout* root = appColumn(this);
+    root->addWidget(page);
+}
+
+StrategyListScreen::~StrategyListScreen() = default;
+
+QCoro::Task<> StrategyListScreen::openEditor(std::optional<CustomStrategy> strategy)
+{
+    const QPointer<StrategyListScreen> self(this);
+    RouteArguments arguments;
+    if (strategy) {
+        arguments.insert(kStrategyIdArgument, QString::fromStdString(strategy->id));
+    }
+    co_await pushRoute(context_, kStrategyEditorRoute, arguments);
+    if (!self) {
+        co_return;
+    }
+    co_await controller_->load();
+}
+
+QCoro::Task<> StrategyListScreen::confirmDelete(CustomStrategy strategy)
+{
+    const QPointer<StrategyListScreen> self(this);
+    const Localization& localization = context_.localization;
+    const QString message = deleteMessage(localization, strategy.name);
+    const bool confirmed = co_await showAppConfirmDialog(this, localization.tr(LocalizationKeys::deleteStrategy),
+                                                         message, localization.tr(LocalizationKeys::delete_),
+                                                         localization.tr(LocalizationKeys::cancel));
+    if (!self || !confirmed) {
+        co_return;
+    }
+    // A failed delete leaves the list as it was and says nothing here.
+    const ScreenActionOptions options{.failureKey = LocalizationKeys::failedToLoad};
+    (void)co_await runScreenAction(this, controller_->deleteById(strategy.id), options);
+}
+
+QCoro::Task<> StrategyListScreen::refresh()
+{
+    co_await controller_->load();
+}
+
+bool StrategyListScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::Resize) {
+        if (strategyListColumns(view_->width()) != columns_ || strategyListInset(view_->width()) != inset_) {
+            arrange();
+        } else {
+            sizeGridRows();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StrategyListScreen::sizeGridRows()
+{
+    // In two or three columns every card is at least 2.2 times as wide as it is tall.
+    if (grid_ == nullptr || columns_ < 2) {
+        return;
+    }
+    const int cardWidth = (view_->width() - 2 * inset_ - (columns_ - 1) * kCardGap) / columns_;
+    const int cardHeight = static_cast<int>(static_cast<double>(cardWidth) / kCardAspectRatio);
+    for (int row = 0; row < grid_->rowCount(); ++row) {
+        grid_->setRowMinimumHeight(row, cardHeight);
+    }
+}
+
+void StrategyListScreen::render(const std::vector<CustomStrategy>& strategies)
+{
+    shown_ = strategies;
+    arrange();
+}
+
+void StrategyListScreen::arrange()
+{
+    // The width the page's body gives the list.
+    columns_ = strategyListColumns(view_->width());
+    inset_ = strategyListInset(view_->width());
+    grid_ = nullptr;
+    while (QLayoutItem* item = contentLayout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Later, as a card's own button may be what led here; out of the page at once.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const Localization& localization = context_.localization;
+    auto* summaryHolder = new QWidget;
+    QVBoxLayout* summaryLayout = appColumn(summaryHolder);
+    summaryLayout->setContentsMargins(inset_, 12, inset_, 0);
+    summaryLayout->addWidget(summaryCard(strategyListSummary(shown_), localization));
+    contentLayout_->addWidget(summaryHolder);
+
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("strategy-cards"));
+    if (shown_.empty()) {
+        QVBoxLayout* layout = appColumn(list);
+        layout->setContentsMargins(inset_, 24, inset_, 32);
+        auto* empty
+            = new AppEmptyState(AppIconRole::strategies, localization.tr(LocalizationKeys::strategiesNoStrategyYet),
+                                localization.tr(LocalizationKeys::strategiesCreateFirstStrategy));
+        empty->setObjectName(QStringLiteral("strategy-empty"));
+        layout->addStretch(1);
+        layout->addWidget(empty, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+        contentLayout_->addWidget(list, 1);
+        return;
+    }
+    auto* grid = new QGridLayout(list);
+    grid->setContentsMargins(inset_, 16, inset_, 24);
+    grid->setHorizontalSpacing(kCardGap);
+    grid->setVerticalSpacing(kCardGap);
+    for (std::size_t index = 0; index < shown_.size(); ++index) {
+        const CustomStrategy& strategy = shown_[index];
+        auto* card = new StrategyItemCard(
+            strategy, context_, [this, strategy] { spawn(this, openEditor(strategy), "StrategyList.edit"); },
+            [this, strategy] { spawn(this, confirmDelete(strategy), "StrategyList.delete"); });
+        const int position = static_cast<int>(index);
+        grid->addWidget(card, position / columns_, position % columns_);
+    }
+    for (int column = 0; column < columns_; ++column) {
+        grid->setColumnStretch(column, 1);
+    }
+    grid_ = grid;
+    sizeGridRows();
+    contentLayout_->addWidget(list);
+    contentLayout_->addStretch(1);
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,140 @@
+#include "logic/strategies/strategy_editor_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/errors.h"
+#include "logic/flag_emoji.h"
+#include "logic/strategies/strategy_list_rules.h"
+#include "logic/strategy_template_service.h"
+
+namespace ferrolin {
+namespace {
+
+TEST(StrategyEditorRules, FactorFieldKeepsWhatTheInputRuleAcceptsAndStoresItAsParsed)
+{
+    struct Case {
+        const char* typed;
+        const char* kept;
+        std::optional<double> stored;
+    };
+    for (const Case& c :
+         {Case{"1.23456", "1.2345", 1.2345}, Case{"2.50001", "2.5000", 2.5}, Case{"1.", "1.", 1.0}, Case{"0", "0", 0.0},
+          Case{"12abc", "12", 12.0}, Case{"1.2.3", "1.2", 1.2}, Case{".5", "", std::nullopt},
+          Case{"-1", "", std::nullopt}, Case{"a", "", std::nullopt}, Case{"", "", std::nullopt}}) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(acceptedFactorInput(c.typed), c.kept);
+        EXPECT_EQ(factorOfField(acceptedFactorInput(c.typed)), c.stored);
+    }
+}
+
+TEST(StrategyEditorRules, FormatFactorRoundsToFourDecimalsInShortestForm)
+{
+    for (const auto& [factor, expected] : std::vector<std::pair<double, std::string>>{
+             {1.0, "1.0"}, {0.35, "0.35"}, {0.123456, "0.1235"}, {0.00004, "0.0"}, {2.5, "2.5"}}) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(formatFactor(factor), expected);
+    }
+}
+
+TEST(StrategyEditorRules, FlagOfAnAlpha3CodeUsesItsAlpha2CodeElseItsFirstTwoLetters)
+{
+    EXPECT_EQ(territoryFlag("DEU"), flagEmoji("DE"));
+    EXPECT_EQ(territoryFlag("che"), flagEmoji("CH"));
+    // No alpha-2 code: the first two letters, not the white flag.
+    EXPECT_EQ(territoryFlag("ZZZ"), flagEmoji("ZZ"));
+    EXPECT_EQ(territoryFlag("Z"), flagEmoji("Z"));
+}
+
+std::vector<AppleTerritory> ladder()
+{
+    return {{.countryCode = "deu", .countryName = "Germany"},
+            {.countryCode = "AUT", .countryName = "\xC3\x96sterreich"},
+            {.countryCode = "ZZZ", .countryName = ""},
+            {.countryCode = "CAN", .countryName = "Canada"},
+            {.countryCode = "USA", .countryName = "america"}};
+}
+
+TEST(StrategyEditorRules, TerritoriesSortByTheLadderNamesInCodeUnitOrder)
+{
+    const std::vector<StrategyTerritory> territories = strategyTerritories(ladder(), {});
+    std::vector<std::string> codes;
+    for (const StrategyTerritory& territory : territories) {
+        codes.push_back(territory.code);
+    }
+    // Empty first, capitals before small letters, accented letters last.
+    EXPECT_EQ(codes, (std::vector<std::string>{"ZZZ", "CAN", "DEU", "USA", "AUT"}));
+    EXPECT_EQ(territories.front().name, "ZZZ");
+}
+
+TEST(StrategyEditorRules, TerritoryListNamesWinOverTheLadderButDoNotReorder)
+{
+    const std::vector<StrategyTerritory> territories
+        = strategyTerritories(ladder(), {{.code = "aut", .name = "Austria"}, {.code = "USA", .name = "United States"}});
+    EXPECT_EQ(territories.back(), (StrategyTerritory{.code = "AUT", .name = "Austria"}));
+    EXPECT_EQ(territories[3], (StrategyTerritory{.code = "USA", .name = "United States"}));
+    EXPECT_EQ(territories[1], (StrategyTerritory{.code = "CAN", .name = "Canada"}));
+}
+
+TEST(StrategyEditorRules, SearchMatchesCodeOrNamePartIgnoringCase)
+{
+    const StrategyTerritory germany{.code = "DEU", .name = "Germany"};
+    for (const auto& [search, matches] : std::vector<std::pair<std::string, bool>>{
+             {"deu", true}, {"", true}, {"ERMA", true}, {"many", true}, {"fra", false}, {"de u", false}}) {
+        SCOPED_TRACE(search);
+        EXPECT_EQ(territoryMatchesSearch(germany, search), matches);
+    }
+}
+
+TEST(StrategyEditorRules, FactorsFromIndexTakeOnlyMappedCodesTheIndexHolds)
+{
+    const PppIndex index{
+        {"US", {.ppp = 1.0, .year = 2026}}, {"GB", {.ppp = 0.5, .year = 2026}}, {"JPN", {.ppp = 0.6, .year = 2026}}};
+    const std::vector<StrategyTerritory> territories{{.code = "USA", .name = "United States"},
+                                                     {.code = "GBR", .name = "United Kingdom"},
+                                                     {.code = "JPN", .name = "Japan"},
+                                                     {.code = "ZZZ", .name = "Nowhere"},
+                                                     {.code = "FRA", .name = "France"}};
+    EXPECT_EQ(factorsFromIndex(index, territories), (std::map<std::string, double>{{"GBR", 0.5}, {"USA", 1.0}}));
+}
+
+TEST(StrategyEditorRules, TemplateRefusalsAreReadFromTheReadersOwnErrors)
+{
+    const StrategyTemplateService service;
+    const auto refusalOf = [&service](std::string_view text) -> std::optional<TemplateRefusal> {
+        try {
+            (void)service.parseCsv(text, {"USA"});
+        } catch (const FormatError& error) {
+            return templateRefusalOf(error.message());
+        }
+        return std::nullopt;
+    };
+    using Reason = TemplateRefusal::Reason;
+    EXPECT_EQ(refusalOf(""), (TemplateRefusal{.reason = Reason::empty}));
+    EXPECT_EQ(refusalOf("a,b\n1,2\n"), (TemplateRefusal{.reason = Reason::missingColumns}));
+    EXPECT_EQ(refusalOf("strategy_name,iso3,country_name,factor\nx,FRA,France,1.0\n"),
+              (TemplateRefusal{.reason = Reason::noValidRows}));
+    EXPECT_EQ(refusalOf("strategy_name,iso3,country_name,factor\nx,USA,\xFF,1.0\n"),
+              (TemplateRefusal{.reason = Reason::invalidRow, .row = 2}));
+    EXPECT_EQ(templateRefusalOf("Something else."), std::nullopt);
+}
+
+TEST(StrategyEditorRules, ListSummaryCountsStrategiesAndTheirFactorEntries)
+{
+    EXPECT_EQ(strategyListSummary({}), (StrategyListSummary{.strategies = 0, .countries = 0}));
+    const std::vector<CustomStrategy> strategies{
+        {.id = "a", .factors = {{"USA", 1.0}, {"DEU", 0.8}}}, {.id = "b", .factors = {{"USA", 0.5}}}, {.id = "c"}};
+    EXPECT_EQ(strategyListSummary(strategies), (StrategyListSummary{.strategies = 3, .countries = 3}));
+}
+
+TEST(StrategyEditorRules, ListColumnsAndInsetFollowTheWidth)
+{
+    for (const auto& [width, columns, inset] : std::vector<std::tuple<int, int, int>>{
+             {500, 1, 16}, {759, 1, 16}, {760, 2, 16}, {959, 2, 16}, {960, 2, 24}, {1199, 2, 24}, {1200, 3, 24}}) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(strategyListColumns(width), columns);
+        EXPECT_EQ(strategyListInset(width), inset);
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin

@@ -1,0 +1,341 @@
+#include "ui/strategies/strategy_editor_screen.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "logic/flag_emoji.h"
+#include "state/strategies/strategy_editor_controller.h"
+#include "ui/strategies/strategy_screens_fixture.h"
+
+namespace ferrolin::test {
+namespace {
+
+using EditorPage = ::ferrolin::StrategyEditorScreen;
+
+const char* kHeader = "strategy_name,iso3,country_name,factor\n";
+
+class StrategyEditorScreen : public StrategyScreensFixture {
+protected:
+    EditorPage& editor(std::optional<CustomStrategy> strategy = std::nullopt, int width = 1000)
+    {
+        return show(new EditorPage(*context_, std::move(strategy)), width);
+    }
+
+    static QModelIndex factorCell(EditorPage& screen, const char* code)
+    {
+        const int row = screen.model().rowOf(QString::fromLatin1(code));
+        return screen.model().index(row, StrategyFactorModel::factorColumn);
+    }
+
+    static void importFile(EditorPage& screen)
+    {
+        QCoro::waitFor(screen.importTemplate());
+        settle();
+    }
+};
+
+TEST_F(StrategyEditorScreen, FactorFieldKeepsTheAcceptedTextAndStoresItsValue)
+{
+    EditorPage& screen = editor();
+    FactorValidator validator;
+    struct Case {
+        const char* typed;
+        const char* field;
+        std::optional<double> stored;
+    };
+    for (const Case& c : {Case{"1.23456", "1.2345", 1.2345}, Case{"2.50001", "2.5000", 2.5}, Case{"1.", "1.", 1.0},
+                          Case{".5", "", std::nullopt}, Case{"-1", "", std::nullopt}, Case{"a", "", std::nullopt}}) {
+        SCOPED_TRACE(c.typed);
+        QString typed = QString::fromLatin1(c.typed);
+        int position = static_cast<int>(typed.size());
+        EXPECT_EQ(validator.validate(typed, position), QValidator::Acceptable);
+        EXPECT_EQ(typed, QString::fromLatin1(c.field));
+        ASSERT_TRUE(screen.model().setData(factorCell(screen, "DEU"), typed));
+        const auto& factors = screen.controller().factors();
+        EXPECT_EQ(factors.contains("DEU") ? std::optional(factors.at("DEU")) : std::nullopt, c.stored);
+    }
+}
+
+TEST_F(StrategyEditorScreen, EmptiedFieldRemovesTheFactorAndItsMark)
+{
+    EditorPage& screen = editor();
+    const QModelIndex cell = factorCell(screen, "FRA");
+    screen.model().setData(cell, QStringLiteral("0.8"));
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("x 0.8"));
+    EXPECT_TRUE(screen.clearButton()->isVisibleTo(&screen));
+    screen.model().setData(cell, QString());
+    EXPECT_TRUE(screen.controller().factors().empty());
+    EXPECT_EQ(cell.data().toString(), QString());
+    EXPECT_FALSE(screen.clearButton()->isVisibleTo(&screen));
+}
+
+TEST_F(StrategyEditorScreen, LoadingAnIndexReplacesTheTableAndTheEmptySourceClearsIt)
+{
+    EditorPage& screen = editor();
+    screen.model().setData(factorCell(screen, "FRA"), QStringLiteral("0.7"));
+    screen.sourceSelector()->setCurrentIndex(screen.sourceSelector()->findData(QStringLiteral("bigmac")));
+    emit screen.sourceSelector()->activated(screen.sourceSelector()->currentIndex());
+    // Only territories whose code maps to a code of the index; France's typed factor is gone.
+    EXPECT_EQ(screen.controller().factors(), (std::map<std::string, double>{{"GBR", 0.5}, {"USA", 1.0}}));
+    EXPECT_EQ(screen.controller().source(), "bigmac");
+    screen.controller().chooseSource("");
+    EXPECT_TRUE(screen.controller().factors().empty());
+}
+
+TEST_F(StrategyEditorScreen, AnIndexThatCannotBeReadLeavesTheTable)
+{
+    assets->missing.insert("assets/data/spotify_index.json");
+    EditorPage& screen = editor();
+    screen.model().setData(factorCell(screen, "FRA"), QStringLiteral("0.7"));
+    screen.controller().chooseSource("spotify");
+    EXPECT_EQ(screen.controller().factors(), (std::map<std::string, double>{{"FRA", 0.7}}));
+}
+
+TEST_F(StrategyEditorScreen, AnotherStrategyIsCopiedWholeThroughItsKey)
+{
+    store({.id = "nordics", .name = "Nordics", .factors = {{"SWE", 0.9}, {"USA", 1.1}}});
+    EditorPage& screen = editor();
+    const int row = screen.sourceSelector()->findData(QStringLiteral("custom:nordics"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(screen.sourceSelector()->itemText(row),
+              texts_.localization().trKey(QStringLiteral("custom_strategy"), {{QStringLiteral("name"), "Nordics"}}));
+    screen.controller().chooseSource("custom:nordics");
+    // Codes outside the ladder come along.
+    EXPECT_EQ(screen.controller().factors(), (std::map<std::string, double>{{"SWE", 0.9}, {"USA", 1.1}}));
+    screen.controller().chooseSource("custom:gone");
+    EXPECT_EQ(screen.controller().factors().size(), 2U);
+}
+
+TEST_F(StrategyEditorScreen, ImportReplacesEveryFactorAndSaysWhatWasTakenAndSkipped)
+{
+    EditorPage& screen = editor();
+    screen.model().setData(factorCell(screen, "JPN"), QStringLiteral("0.6"));
+    filePicker->queueFile("filled.csv",
+                          std::string(kHeader)
+                              + "Europe,DEU,Germany,0.8\nEurope,FRA,France,0.75\nEurope,usa,US,1\n"
+                                "Europe,XXX,Nowhere,0.5\nEurope,NOR,Norway,0.9\nEurope,CHE,Switzerland,\n");
+    importFile(screen);
+    EXPECT_EQ(screen.controller().factors(),
+              (std::map<std::string, double>{{"DEU", 0.8}, {"FRA", 0.75}, {"USA", 1.0}}));
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->kind(), ToastKind::success);
+    EXPECT_EQ(toast()->message(),
+              tr(LocalizationKeys::strategiesImportedFactors,
+                 {{QStringLiteral("imported"), "3"}, {QStringLiteral("skipped"), "2"}}));
+    EXPECT_EQ(toast()->message(), QStringLiteral("Imported 3 factors from template. 2 rows were skipped."));
+    // The file's name fills the empty name field.
+    EXPECT_EQ(screen.nameField()->text(), QStringLiteral("Europe"));
+    ASSERT_EQ(filePicker->requests.size(), 1U);
+    EXPECT_EQ(filePicker->requests[0].extension, "csv");
+}
+
+TEST_F(StrategyEditorScreen, ImportKeepsANameAlreadyTypedAndWithoutANameColumn)
+{
+    EditorPage& screen = editor();
+    screen.nameField()->setText(QStringLiteral("Mine"));
+    emit screen.nameField()->textEdited(QStringLiteral("Mine"));
+    filePicker->queueFile("a.csv", std::string(kHeader) + "Theirs,DEU,Germany,0.8\n");
+    importFile(screen);
+    EXPECT_EQ(screen.controller().name(), "Mine");
+
+    EditorPage& fresh = editor();
+    filePicker->queueFile("b.csv", "iso3,factor\nDEU,0.8\n");
+    importFile(fresh);
+    EXPECT_EQ(fresh.nameField()->text(), QString());
+    EXPECT_EQ(fresh.controller().factors(), (std::map<std::string, double>{{"DEU", 0.8}}));
+}
+
+TEST_F(StrategyEditorScreen, RefusedFilesWarnAndChangeNothing)
+{
+    struct Case {
+        std::string bytes;
+        LocalizationKeys warning;
+        Localization::NamedArgs args;
+    };
+    for (const Case& c : {Case{"", LocalizationKeys::strategiesTemplateEmpty, {}},
+                          Case{std::string(kHeader) + "x,DEU,Germany,0.8\nx,FRA,Fr\xC3,0.7\n",
+                               LocalizationKeys::strategiesTemplateInvalidRow,
+                               {{QStringLiteral("row"), "3"}}},
+                          Case{"name,code\n", LocalizationKeys::strategiesTemplateMissingColumns, {}}}) {
+        SCOPED_TRACE(static_cast<int>(c.warning));
+        EditorPage& screen = editor({{.id = "x", .name = "Kept", .factors = {{"JPN", 0.6}}}});
+        filePicker->queueFile("bad.csv", c.bytes);
+        importFile(screen);
+        ASSERT_NE(toast(), nullptr);
+        EXPECT_EQ(toast()->kind(), ToastKind::warning);
+        EXPECT_EQ(toast()->message(), tr(c.warning, c.args));
+        EXPECT_EQ(screen.controller().factors(), (std::map<std::string, double>{{"JPN", 0.6}}));
+        EXPECT_EQ(screen.controller().name(), "Kept");
+        dismissToasts();
+    }
+}
+
+TEST_F(StrategyEditorScreen, AFileTooLargeForThePickerIsRefusedUnread)
+{
+    EditorPage& screen = editor();
+    filePicker->queueFile("huge.csv", std::string(21 * 1024 * 1024, 'a'));
+    importFile(screen);
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->message(), tr(LocalizationKeys::strategiesTemplateTooLarge));
+}
+
+TEST_F(StrategyEditorScreen, SearchFindsCodesAndNamePartsAndUnmappedCodesShowTheirFirstLetters)
+{
+    EditorPage& screen = editor();
+    EXPECT_EQ(screen.model().rowCount(), 11);
+    screen.searchField()->setText(QStringLiteral("deu"));
+    ASSERT_EQ(screen.model().rowCount(), 1);
+    EXPECT_TRUE(screen.model().index(0, StrategyFactorModel::territoryColumn).data().toString().endsWith("Germany"));
+    screen.searchField()->setText(QStringLiteral("SALVA"));
+    ASSERT_EQ(screen.model().rowCount(), 1);
+    EXPECT_EQ(screen.model().index(0, StrategyFactorModel::codeColumn).data().toString(), QStringLiteral("SLV"));
+    screen.searchField()->setText(QStringLiteral("zzz"));
+    ASSERT_EQ(screen.model().rowCount(), 1);
+    EXPECT_TRUE(screen.model()
+                    .index(0, StrategyFactorModel::territoryColumn)
+                    .data()
+                    .toString()
+                    .startsWith(QString::fromStdString(flagEmoji("ZZ"))));
+}
+
+TEST_F(StrategyEditorScreen, DownloadWritesTheTemplateOfEveryTerritoryThroughTheSaveDialog)
+{
+    EditorPage& screen = editor();
+    screen.searchField()->setText(QStringLiteral("deu"));
+    screen.model().setData(factorCell(screen, "DEU"), QStringLiteral("0.85"));
+    QCoro::waitFor(screen.downloadTemplate());
+    ASSERT_EQ(saveFileDialog->requests.size(), 1U);
+    const SaveFileRequest& request = saveFileDialog->requests[0];
+    EXPECT_EQ(request.suggestedName, "strategy_template.csv");
+    EXPECT_EQ(request.extension, "csv");
+    EXPECT_EQ(request.title, tr(LocalizationKeys::strategiesSaveTemplateTitle).toStdString());
+    EXPECT_TRUE(request.bytes.starts_with(kHeader));
+    EXPECT_NE(request.bytes.find(",DEU,Germany,0.85\n"), std::string::npos);
+    EXPECT_NE(request.bytes.find(",JPN,Japan,\n"), std::string::npos);
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->message(),
+              tr(LocalizationKeys::strategiesTemplateSavedTo, {{QStringLiteral("path"), "/tmp/saved-file"}}));
+}
+
+TEST_F(StrategyEditorScreen, ADialogThatFailsShowsThePrefixAndTheSanitisedCode)
+{
+    saveFileDialog->failure = "disk write refused: /home/someone/secret";
+    EditorPage& screen = editor();
+    QCoro::waitFor(screen.downloadTemplate());
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->kind(), ToastKind::error);
+    EXPECT_EQ(toast()->message(),
+              tr(LocalizationKeys::strategiesTemplateSaveFailed, {{QStringLiteral("error"), "store_sync_failed"}}));
+}
+
+TEST_F(StrategyEditorScreen, BlankNameWarnsAndStoresNothing)
+{
+    EditorPage& screen = editor();
+    screen.nameField()->setText(QStringLiteral("   "));
+    emit screen.nameField()->textEdited(QStringLiteral("   "));
+    QCoro::waitFor(screen.save());
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->message(), tr(LocalizationKeys::strategiesEnterStrategyName));
+    EXPECT_TRUE(database->loadCustomStrategies().empty());
+    EXPECT_TRUE(screen.saveButton()->isEnabled());
+}
+
+TEST_F(StrategyEditorScreen, SavingANewStrategyStoresItWithANewIdAndBothTimesNow)
+{
+    EditorPage& screen = editor();
+    emit screen.nameField()->textEdited(QStringLiteral("  Nordics "));
+    screen.model().setData(factorCell(screen, "DEU"), QStringLiteral("0.9"));
+    QCoro::waitFor(screen.save());
+    const std::vector<CustomStrategy> stored = database->loadCustomStrategies();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].name, "Nordics");
+    EXPECT_EQ(stored[0].id.size(), 36U);
+    EXPECT_EQ(stored[0].factors, (std::map<std::string, double>{{"DEU", 0.9}}));
+    EXPECT_EQ(stored[0].createdAt.microsecondsSinceEpoch(), clock->now().microsecondsSinceEpoch());
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->message(), tr(LocalizationKeys::strategyCreated));
+}
+
+TEST_F(StrategyEditorScreen, APressOfSaveWhileASaveRunsDoesNothing)
+{
+    EditorPage& screen = editor();
+    emit screen.nameField()->textEdited(QStringLiteral("Nordics"));
+    StrategyEditorController& controller = screen.controller();
+    std::vector<StrategyEditorController::SaveOutcome> nested;
+    QObject::connect(&controller.form(), &Observable::changed, &screen, [&] {
+        if (controller.isSaving() && nested.empty()) {
+            EXPECT_FALSE(screen.saveButton()->isEnabled());
+            nested.push_back(QCoro::waitFor(controller.save()));
+        }
+    });
+    EXPECT_EQ(QCoro::waitFor(controller.save()), StrategyEditorController::SaveOutcome::created);
+    EXPECT_EQ(nested, (std::vector{StrategyEditorController::SaveOutcome::alreadySaving}));
+    EXPECT_EQ(database->loadCustomStrategies().size(), 1U);
+    EXPECT_FALSE(controller.isSaving());
+}
+
+TEST_F(StrategyEditorScreen, SavingAnEditedStrategyKeepsItsIdAndCreationAndTakesNowAsUpdate)
+{
+    const CustomStrategy original{.id = "keep-me",
+                                  .name = "Old",
+                                  .factors = {{"SWE", 0.9}},
+                                  .createdAt = DateTime::utc(2024, 1, 1).toLocal(),
+                                  .updatedAt = DateTime::utc(2024, 2, 1).toLocal()};
+    store(original);
+    EditorPage& screen = editor(original);
+    emit screen.nameField()->textEdited(QStringLiteral("New"));
+    QCoro::waitFor(screen.save());
+    const std::vector<CustomStrategy> stored = database->loadCustomStrategies();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].id, "keep-me");
+    EXPECT_EQ(stored[0].name, "New");
+    EXPECT_EQ(stored[0].factors, original.factors);
+    EXPECT_EQ(stored[0].createdAt.microsecondsSinceEpoch(), original.createdAt.microsecondsSinceEpoch());
+    EXPECT_EQ(stored[0].updatedAt.microsecondsSinceEpoch(), clock->now().microsecondsSinceEpoch());
+    EXPECT_EQ(toast()->message(), tr(LocalizationKeys::strategiesStrategyUpdated));
+}
+
+TEST_F(StrategyEditorScreen, AFailedSaveKeepsTheInputAndShowsTheSanitisedCode)
+{
+    EditorPage& screen = editor();
+    emit screen.nameField()->textEdited(QStringLiteral("Nordics"));
+    screen.model().setData(factorCell(screen, "DEU"), QStringLiteral("0.9"));
+    database->failNextCustomStrategyWrites(1);
+    QCoro::waitFor(screen.save());
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->kind(), ToastKind::error);
+    EXPECT_TRUE(
+        toast()->message().startsWith(tr(LocalizationKeys::strategiesSaveFailed, {{QStringLiteral("error"), ""}})));
+    EXPECT_EQ(screen.controller().name(), "Nordics");
+    EXPECT_EQ(screen.controller().factors().size(), 1U);
+    EXPECT_TRUE(screen.saveButton()->isEnabled());
+}
+
+TEST_F(StrategyEditorScreen, Screenshots)
+{
+    ScopedTheme restore;
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            EditorPage& screen = editor(std::nullopt, width);
+            emit screen.nameField()->textEdited(QStringLiteral("Europe"));
+            screen.nameField()->setText(QStringLiteral("Europe"));
+            screen.searchField()->setText(QStringLiteral("an"));
+            screen.model().setData(factorCell(screen, "DEU"), QStringLiteral("0.85"));
+            settle();
+            screenshot(*navigator_, QStringLiteral("strategy_editor_search_%1_%2.png").arg(width).arg(theme.name));
+            screen.searchField()->clear();
+            filePicker->queueFile("filled.csv",
+                                  std::string(kHeader)
+                                      + "Europe,DEU,Germany,0.8\nEurope,FRA,France,0.75\n"
+                                        "Europe,XXX,Nowhere,0.5\n");
+            importFile(screen);
+            screenshot(*navigator_, QStringLiteral("strategy_editor_csv_toast_%1_%2.png").arg(width).arg(theme.name));
+            dismissToasts();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin::test

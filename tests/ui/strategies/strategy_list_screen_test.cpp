@@ -1,0 +1,210 @@
+#include "ui/strategies/strategy_list_screen.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+
+#include "state/strategies/strategy_list_controller.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_sections.h"
+#include "ui/design_system/async_view.h"
+#include "ui/strategies/strategy_editor_screen.h"
+#include "ui/strategies/strategy_screens_fixture.h"
+
+namespace ferrolin::test {
+namespace {
+
+using EditorPage = ::ferrolin::StrategyEditorScreen;
+using ListPage = ::ferrolin::StrategyListScreen;
+
+class StrategyListScreen : public StrategyScreensFixture {
+protected:
+    ListPage& list(int width = 1000) { return show(new ListPage(*context_), width); }
+
+    static std::vector<StrategyItemCard*> cards(const ListPage& screen)
+    {
+        const QList<StrategyItemCard*> found = screen.findChildren<StrategyItemCard*>();
+        return {found.begin(), found.end()};
+    }
+
+    static QString tileValue(const ListPage& screen, const char* name)
+    {
+        const auto* tile = screen.findChild<AppMetricTile*>(QString::fromLatin1(name));
+        if (tile == nullptr) {
+            return {};
+        }
+        return tile->accessibleName();
+    }
+
+    static QString shortDate(const DateTime& time)
+    {
+        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(time.millisecondsSinceEpoch()).toLocalTime().date(),
+                                  QLocale::ShortFormat);
+    }
+};
+
+TEST_F(StrategyListScreen, NoStrategiesShowZeroAndZeroAndTheEmptyCard)
+{
+    ListPage& screen = list();
+    EXPECT_EQ(screen.controller().summary(), (StrategyListSummary{.strategies = 0, .countries = 0}));
+    EXPECT_NE(screen.findChild<AppEmptyState*>(QStringLiteral("strategy-empty")), nullptr);
+    EXPECT_TRUE(cards(screen).empty());
+    EXPECT_EQ(tileValue(screen, "strategy-count"), tr(LocalizationKeys::priceStrategies) + QStringLiteral(", 0"));
+    EXPECT_EQ(tileValue(screen, "country-count"), tr(LocalizationKeys::countries) + QStringLiteral(", 0"));
+}
+
+TEST_F(StrategyListScreen, AFailedLoadShowsTheSanitisedErrorAndRetryLoadsAgain)
+{
+    store({.id = "a", .name = "Nordics"});
+    database->failNextCustomStrategyReads(1);
+    ListPage& screen = list();
+    ASSERT_EQ(screen.view()->phase(), AsyncView::Phase::failure);
+    ASSERT_NE(screen.view()->retryButton(), nullptr);
+    EXPECT_FALSE(screen.view()->content()->isVisible());
+    screen.view()->retryButton()->click();
+    settle();
+    EXPECT_EQ(screen.view()->phase(), AsyncView::Phase::content);
+    EXPECT_TRUE(screen.view()->content()->isVisible());
+    EXPECT_EQ(cards(screen).size(), 1U);
+}
+
+TEST_F(StrategyListScreen, ColumnsAndInsetFollowTheWidth)
+{
+    store({.id = "a", .name = "A"});
+    ListPage& screen = list();
+    for (const auto& [width, columns, inset] : std::vector<std::tuple<int, int, int>>{
+             {759, 1, 16}, {760, 2, 16}, {960, 2, 24}, {1199, 2, 24}, {1200, 3, 24}}) {
+        SCOPED_TRACE(width);
+        // The width the page's body gives the list.
+        for (int round = 0; round < 3; ++round) {
+            navigator_->resize(navigator_->width() + width - screen.view()->width(), 760);
+            settle();
+        }
+        ASSERT_EQ(screen.view()->width(), width);
+        EXPECT_EQ(screen.columns(), columns);
+        EXPECT_EQ(screen.inset(), inset);
+    }
+}
+
+TEST_F(StrategyListScreen, AStrategyWithoutFactorsShowsZeroCountries)
+{
+    store({.id = "a", .name = "Empty one"});
+    ListPage& screen = list();
+    ASSERT_EQ(cards(screen).size(), 1U);
+    std::vector<QString> badges;
+    for (const AppStatusBadge* badge : cards(screen)[0]->findChildren<AppStatusBadge*>()) {
+        badges.push_back(badge->label());
+    }
+    EXPECT_EQ(badges,
+              (std::vector<QString>{QStringLiteral("0"),
+                                    tr(LocalizationKeys::strategiesCountriesCount, {{QStringLiteral("count"), "0"}})}));
+    EXPECT_EQ(badges[1], QStringLiteral("0 countries"));
+}
+
+TEST_F(StrategyListScreen, OnlyAConfirmedDeleteDeletes)
+{
+    store({.id = "a", .name = "Nordics", .factors = {{"SWE", 0.9}}});
+    ListPage& screen = list();
+    const CustomStrategy strategy = cards(screen)[0]->strategy();
+    AppOverlayAnswers::answerNextConfirm(false);
+    QCoro::waitFor(screen.confirmDelete(strategy));
+    settle();
+    EXPECT_EQ(database->loadCustomStrategies().size(), 1U);
+    EXPECT_EQ(cards(screen).size(), 1U);
+    EXPECT_EQ(AppOverlayAnswers::asked(), QStringList{tr(LocalizationKeys::deleteStrategy)});
+
+    AppOverlayAnswers::answerNextConfirm(true);
+    QCoro::waitFor(screen.confirmDelete(strategy));
+    settle();
+    EXPECT_TRUE(database->loadCustomStrategies().empty());
+    EXPECT_TRUE(cards(screen).empty());
+}
+
+TEST_F(StrategyListScreen, AFailedDeleteLeavesTheListAndSaysNothing)
+{
+    store({.id = "a", .name = "Nordics"});
+    ListPage& screen = list();
+    database->failNextCustomStrategyWrites(1);
+    AppOverlayAnswers::answerNextConfirm(true);
+    QCoro::waitFor(screen.confirmDelete(cards(screen)[0]->strategy()));
+    settle();
+    EXPECT_EQ(database->loadCustomStrategies().size(), 1U);
+    EXPECT_EQ(cards(screen).size(), 1U);
+    EXPECT_EQ(toast(), nullptr);
+}
+
+TEST_F(StrategyListScreen, AnEditedStrategysCardShowsTheNewUpdateDate)
+{
+    const CustomStrategy original{.id = "a",
+                                  .name = "Nordics",
+                                  .factors = {{"SWE", 0.9}, {"NOR", 0.8}},
+                                  .createdAt = DateTime::utc(2024, 1, 10).toLocal(),
+                                  .updatedAt = DateTime::utc(2024, 1, 10).toLocal()};
+    store(original);
+    ListPage& screen = list();
+    EXPECT_EQ(cards(screen)[0]->findChild<QLabel*>(QStringLiteral("updated-date"))->text(),
+              shortDate(original.updatedAt));
+    EXPECT_EQ(screen.controller().summary(), (StrategyListSummary{.strategies = 1, .countries = 2}));
+
+    QCoro::Task<> editing = screen.openEditor(original);
+    settle();
+    auto* editor = navigator_->findChild<EditorPage*>();
+    ASSERT_NE(editor, nullptr);
+    QCoro::waitFor(editor->save());
+    QCoro::waitFor(std::move(editing));
+    settle();
+    ASSERT_EQ(cards(screen).size(), 1U);
+    EXPECT_EQ(cards(screen)[0]->findChild<QLabel*>(QStringLiteral("updated-date"))->text(), shortDate(clock->now()));
+}
+
+TEST_F(StrategyListScreen, ClosingTheEditorWithoutSavingReloadsTheList)
+{
+    ListPage& screen = list();
+    QCoro::Task<> editing = screen.openEditor(std::nullopt);
+    settle();
+    ASSERT_NE(navigator_->findChild<EditorPage*>(), nullptr);
+    // Saved elsewhere while the editor is open, without the list's provider hearing of it.
+    database->upsertCustomStrategy({.id = "b", .name = "Elsewhere"});
+    navigator_->pop();
+    QCoro::waitFor(std::move(editing));
+    settle();
+    ASSERT_EQ(cards(screen).size(), 1U);
+    EXPECT_EQ(cards(screen)[0]->strategy().name, "Elsewhere");
+}
+
+TEST_F(StrategyListScreen, Screenshots)
+{
+    ScopedTheme restore;
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            list(width);
+            screenshot(*navigator_, QStringLiteral("strategy_list_empty_%1_%2.png").arg(width).arg(theme.name));
+        }
+    }
+    store({.id = "a",
+           .name = "Nordics",
+           .factors = {{"SWE", 0.9}, {"NOR", 0.8}},
+           .createdAt = DateTime::utc(2025, 5, 1).toLocal(),
+           .updatedAt = DateTime::utc(2025, 5, 2).toLocal()});
+    store({.id = "b",
+           .name = "Emerging markets with a name long enough to wrap onto a second line of the card",
+           .factors = {{"IND", 0.3}, {"BRA", 0.5}, {"MEX", 0.55}},
+           .createdAt = DateTime::utc(2025, 5, 3).toLocal(),
+           .updatedAt = DateTime::utc(2025, 5, 3).toLocal()});
+    store({.id = "c",
+           .name = "Empty",
+           .createdAt = DateTime::utc(2025, 5, 4).toLocal(),
+           .updatedAt = DateTime::utc(2025, 5, 4).toLocal()});
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            list(width);
+            screenshot(*navigator_, QStringLiteral("strategy_list_data_%1_%2.png").arg(width).arg(theme.name));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin::test
