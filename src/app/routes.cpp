@@ -13,7 +13,9 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/navigator.h"
+#include "ui/help/help_screen.h"
 #include "ui/home_shell/home_shell.h"
+#include "ui/support/support_pages.h"
 #include "ui/widgets/dismiss_keyboard_on_tap_outside.h"
 #include "utils/localization.h"
 
@@ -88,6 +90,26 @@ QWidget* buildPriceStrategies(const ScreenContext& context, const RouteArguments
     return page;
 }
 
+QWidget* buildHelp(const ScreenContext& context, const RouteArguments&)
+{
+    return new HelpScreen(context, buildSupportContact());
+}
+
+QWidget* buildContact(const ScreenContext& context, const RouteArguments&)
+{
+    return new ContactUsScreen(context, buildSupportContact());
+}
+
+QWidget* buildPrivacy(const ScreenContext& context, const RouteArguments&)
+{
+    return new PrivacyScreen(context, buildSupportContact());
+}
+
+QWidget* buildTerms(const ScreenContext& context, const RouteArguments&)
+{
+    return new TermsScreen(context, buildSupportContact());
+}
+
 template <HomeTab tab>
 QWidget* buildTabPlaceholder(const ScreenContext& context)
 {
@@ -110,6 +132,10 @@ const Routes& Routes::application()
             {.name = kConnectionsRoute, .requiredArguments = {}, .build = &buildConnections},
             {.name = kPricePreviewRoute, .requiredArguments = {}, .build = &buildPricePreview},
             {.name = kPriceStrategiesRoute, .requiredArguments = {}, .build = &buildPriceStrategies},
+            {.name = kHelpRoute, .requiredArguments = {}, .build = &buildHelp},
+            {.name = kContactRoute, .requiredArguments = {}, .build = &buildContact},
+            {.name = kPrivacyRoute, .requiredArguments = {}, .build = &buildPrivacy},
+            {.name = kTermsRoute, .requiredArguments = {}, .build = &buildTerms},
         },
         {
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/fake_platform_services.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "foundation/log.h"
@@ -30,6 +31,8 @@ protected:
         AppScope::Overrides overrides;
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
+        overrides.clipboard = std::make_shared<FakeClipboard>();
+        overrides.urlOpener = std::make_shared<FakeUrlOpener>();
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         navigator_.setRoot(new QWidget);
         navigator_.resize(900, 700);
@@ -76,7 +79,8 @@ TEST_F(RoutesTest, EveryPushedRouteShowsTheBackButton)
     const Routes& table = Routes::application();
     const ScreenContext context = contextWith(table);
     navigator_.show();
-    for (const QString& name : {kConnectionsRoute, kPricePreviewRoute, kPriceStrategiesRoute}) {
+    for (const QString& name : {kConnectionsRoute, kPricePreviewRoute, kPriceStrategiesRoute, kHelpRoute, kContactRoute,
+                                kPrivacyRoute, kTermsRoute}) {
         SCOPED_TRACE(name.toStdString());
         QCoro::Task<QVariant> opened = pushRoute(context, name);
         ASSERT_EQ(navigator_.depth(), 2);

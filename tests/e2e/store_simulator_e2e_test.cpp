@@ -3,7 +3,10 @@
 // sync through the scope's providers, one product's prices read through its store client, and
 // one price written through the application's own writer and read back.
 #include <QDir>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -11,7 +14,9 @@
 
 #include "app/ferrolin_app.h"
 #include "app/onboarding_flag.h"
+#include "app/routes.h"
 #include "data/local_db/local_database.h"
+#include "fakes/fake_platform_services.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/recording_error_logger.h"
@@ -33,6 +38,9 @@
 #include "state/connections_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_test_support.h"
+#include "ui/design_system/navigator.h"
+#include "ui/help/help_screen.h"
+#include "ui/notification_service.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -95,6 +103,8 @@ protected:
         overrides.database = std::make_shared<LocalDatabase>(data_.filePath("ferrolin.db").toStdString());
         overrides.secureStore = secureStore_;
         overrides.errorLogger = errors_;
+        overrides.clipboard = clipboard_;
+        overrides.urlOpener = std::make_shared<FakeUrlOpener>();
         overrides.usageEvents = std::make_shared<RecordingQuentraService>();
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
@@ -171,6 +181,7 @@ protected:
     ProgressService progress_{clock_, sleeper_};
     std::shared_ptr<InMemorySecureTokenStore> secureStore_ = std::make_shared<InMemorySecureTokenStore>();
     std::shared_ptr<RecordingErrorLogger> errors_ = std::make_shared<RecordingErrorLogger>();
+    std::shared_ptr<FakeClipboard> clipboard_ = std::make_shared<FakeClipboard>();
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<FerrolinApp> app_;
 };
@@ -332,6 +343,45 @@ TEST_F(StoreSimulatorEndToEndTest, AppStoreFailureReachesTheAccountAsASanitisedE
     EXPECT_EQ(message.find("UNEXPECTED_ERROR"), std::string::npos) << message;
     EXPECT_EQ(message.find('{'), std::string::npos) << message;
     EXPECT_EQ(message.find("127.0.0.1"), std::string::npos) << message;
+}
+
+TEST_F(StoreSimulatorEndToEndTest, HelpSearchOpensATopicAndCopiesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    // The root view puts its first screen in place before anything is pushed above it.
+    for (int turn = 0; turn < 4; ++turn) {
+        test::runOneTurn();
+    }
+    ASSERT_EQ(app_->firstScreen(), FerrolinApp::FirstScreen::home);
+    NotificationService notifications(sleeper_);
+    const ScreenContext context{.scope = *scope_,
+                                .localization = *localization_,
+                                .notifications = notifications,
+                                .navigator = app_->navigator(),
+                                .routes = Routes::application()};
+    QCoro::Task<QVariant> opened = pushRoute(context, kHelpRoute);
+    const QPointer<HelpScreen> help = qobject_cast<HelpScreen*>(app_->navigator().currentPage());
+    ASSERT_FALSE(help.isNull());
+    screenshot("help-01-opened");
+    ASSERT_FALSE(help.isNull());
+
+    help->searchField()->setText(QStringLiteral("api"));
+    ASSERT_EQ(help->shownGroups().size(), 1U);
+    ASSERT_EQ(help->shownGroups().front().topics.size(), 1U);
+    screenshot("help-02-searched");
+
+    const HelpTopic topic = help->shownGroups().front().topics.front();
+    help->openTopic(topic);
+    ASSERT_NE(help->topicDialog(), nullptr);
+    screenshot("help-03-topic");
+
+    help->topicDialog()->copyButton()->click();
+    screenshot("help-04-copied");
+    EXPECT_EQ(clipboard_->text, topic.title + "\n\n" + topic.content);
+    EXPECT_TRUE(clipboard_->text->starts_with(localization_->tr(LocalizationKeys::helpApiErrorsTitle).toStdString()));
+
+    app_->navigator().pop();
+    EXPECT_FALSE(waitFor(std::move(opened)).isValid());
 }
 
 }  // namespace
