@@ -15,11 +15,13 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/navigator.h"
+#include "ui/help/help_screen.h"
 #include "ui/home_shell/home_shell.h"
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
 #include "ui/strategies/strategy_editor_screen.h"
 #include "ui/strategies/strategy_list_screen.h"
+#include "ui/support/support_pages.h"
 #include "ui/widgets/dismiss_keyboard_on_tap_outside.h"
 #include "utils/localization.h"
 
@@ -118,6 +120,26 @@ QWidget* buildPricingEditor(const ScreenContext& context, const RouteArguments& 
                                    arguments.value(QStringLiteral("connectionId")).toString());
 }
 
+QWidget* buildHelp(const ScreenContext& context, const RouteArguments&)
+{
+    return new HelpScreen(context, buildSupportContact());
+}
+
+QWidget* buildContact(const ScreenContext& context, const RouteArguments&)
+{
+    return new ContactUsScreen(context, buildSupportContact());
+}
+
+QWidget* buildPrivacy(const ScreenContext& context, const RouteArguments&)
+{
+    return new PrivacyScreen(context, buildSupportContact());
+}
+
+QWidget* buildTerms(const ScreenContext& context, const RouteArguments&)
+{
+    return new TermsScreen(context, buildSupportContact());
+}
+
 template <HomeTab tab>
 QWidget* buildTabPlaceholder(const ScreenContext& context)
 {
@@ -146,6 +168,10 @@ const Routes& Routes::application()
 
             {.name = kStrategyEditorRoute, .requiredArguments = {}, .build = &buildStrategyEditor},
             {.name = kCompetitorAnalysisRoute, .requiredArguments = {}, .build = &buildCompetitorAnalysis},
+            {.name = kHelpRoute, .requiredArguments = {}, .build = &buildHelp},
+            {.name = kContactRoute, .requiredArguments = {}, .build = &buildContact},
+            {.name = kPrivacyRoute, .requiredArguments = {}, .build = &buildPrivacy},
+            {.name = kTermsRoute, .requiredArguments = {}, .build = &buildTerms},
         },
         {
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},

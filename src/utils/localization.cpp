@@ -12,6 +12,7 @@
 
 #include "foundation/asset_bundle.h"
 #include "foundation/errors.h"
+#include "foundation/locale_format.h"
 #include "foundation/log.h"
 #include "foundation/message_format.h"
 
@@ -134,6 +135,8 @@ void Localization::apply(const QString& code)
     locale_ = code;
     texts_ = code == fallbackLocale() ? fallback_ : load(code);
     QLocale::setDefault(QLocale(code));
+    // The core's date formats follow the same locale as the texts.
+    setFormatLocale(code.toStdString());
     QGuiApplication::setLayoutDirection(isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
     sendLanguageChange();
     emit localeChanged(code);

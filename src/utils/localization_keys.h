@@ -299,6 +299,7 @@ namespace ferrolin {
     X(commonKeep, "common.keep") \
     X(commonOk, "common.ok") \
     X(commonPrice, "common.price") \
+    X(commonRefresh, "common.refresh") \
     X(commonRetry, "common.retry") \
     X(commonRevert, "common.revert") \
     X(commonRunInBackground, "common.run_in_background") \

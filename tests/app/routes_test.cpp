@@ -6,6 +6,7 @@
 
 #include "fakes/fake_apple_client.h"
 #include "fakes/fake_google_client.h"
+#include "fakes/fake_platform_services.h"
 #include "fakes/flaky_local_database.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
@@ -38,6 +39,8 @@ protected:
         // The pricing editor reads the product's store data.
         overrides.appleClient = std::make_shared<FakeAppleClient>();
         overrides.googleClient = std::make_shared<FakeGoogleClient>();
+        overrides.clipboard = std::make_shared<FakeClipboard>();
+        overrides.urlOpener = std::make_shared<FakeUrlOpener>();
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         navigator_.setRoot(new QWidget);
         navigator_.resize(900, 700);
@@ -89,7 +92,7 @@ TEST_F(RoutesTest, EveryPushedRouteShowsTheBackButton)
     const ScreenContext context = contextWith(table);
     navigator_.show();
     for (const QString& name : {kConnectionsRoute, kPricePreviewRoute, kPriceStrategiesRoute, kStrategyEditorRoute,
-                                kCompetitorAnalysisRoute}) {
+                                kCompetitorAnalysisRoute, kHelpRoute, kContactRoute, kPrivacyRoute, kTermsRoute}) {
         SCOPED_TRACE(name.toStdString());
         QCoro::Task<QVariant> opened = pushRoute(context, name);
         ASSERT_EQ(navigator_.depth(), 2);

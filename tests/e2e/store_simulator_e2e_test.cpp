@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -55,6 +56,7 @@
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/navigator.h"
+#include "ui/help/help_screen.h"
 #include "ui/home_shell/home_shell.h"
 #include "ui/notification_service.h"
 #include "ui/price_preview/price_preview_screen.h"
@@ -131,6 +133,8 @@ protected:
         overrides.database = std::make_shared<LocalDatabase>(data_.filePath("ferrolin.db").toStdString());
         overrides.secureStore = secureStore_;
         overrides.errorLogger = errors_;
+        overrides.clipboard = clipboard_;
+        overrides.urlOpener = std::make_shared<FakeUrlOpener>();
         overrides.usageEvents = std::make_shared<RecordingQuentraService>();
         overrides.filePicker = filePicker_;
         overrides.saveFileDialog = saveFileDialog_;
@@ -300,6 +304,7 @@ protected:
     std::optional<std::filesystem::path> ladderFolder_;
     std::shared_ptr<FakeFilePicker> filePicker_ = std::make_shared<FakeFilePicker>();
     std::shared_ptr<FakeSaveFileDialog> saveFileDialog_ = std::make_shared<FakeSaveFileDialog>();
+    std::shared_ptr<FakeClipboard> clipboard_ = std::make_shared<FakeClipboard>();
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<FerrolinApp> app_;
     NotificationService notifications_{sleeper_};
@@ -737,6 +742,45 @@ TEST_F(StoreSimulatorEndToEndTest, StrategiesAreCreatedLoadedFromAnIndexAndExcha
     EXPECT_EQ(byName["Big Mac"], bigMacFactors);
     EXPECT_EQ(byName["Big Mac from file"], templateFactors);
     EXPECT_EQ(list->findChildren<StrategyItemCard*>().size(), 3);
+}
+
+TEST_F(StoreSimulatorEndToEndTest, HelpSearchOpensATopicAndCopiesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    // The root view puts its first screen in place before anything is pushed above it.
+    for (int turn = 0; turn < 4; ++turn) {
+        test::runOneTurn();
+    }
+    ASSERT_EQ(app_->firstScreen(), FerrolinApp::FirstScreen::home);
+    NotificationService notifications(sleeper_);
+    const ScreenContext context{.scope = *scope_,
+                                .localization = *localization_,
+                                .notifications = notifications,
+                                .navigator = app_->navigator(),
+                                .routes = Routes::application()};
+    QCoro::Task<QVariant> opened = pushRoute(context, kHelpRoute);
+    const QPointer<HelpScreen> help = qobject_cast<HelpScreen*>(app_->navigator().currentPage());
+    ASSERT_FALSE(help.isNull());
+    screenshot("help-01-opened");
+    ASSERT_FALSE(help.isNull());
+
+    help->searchField()->setText(QStringLiteral("api"));
+    ASSERT_EQ(help->shownGroups().size(), 1U);
+    ASSERT_EQ(help->shownGroups().front().topics.size(), 1U);
+    screenshot("help-02-searched");
+
+    const HelpTopic topic = help->shownGroups().front().topics.front();
+    help->openTopic(topic);
+    ASSERT_NE(help->topicDialog(), nullptr);
+    screenshot("help-03-topic");
+
+    help->topicDialog()->copyButton()->click();
+    screenshot("help-04-copied");
+    EXPECT_EQ(clipboard_->text, topic.title + "\n\n" + topic.content);
+    EXPECT_TRUE(clipboard_->text->starts_with(localization_->tr(LocalizationKeys::helpApiErrorsTitle).toStdString()));
+
+    app_->navigator().pop();
+    EXPECT_FALSE(waitFor(std::move(opened)).isValid());
 }
 
 }  // namespace

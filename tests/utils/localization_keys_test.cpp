@@ -169,7 +169,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 638u);
+    EXPECT_EQ(localizationKeyCount, 639u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

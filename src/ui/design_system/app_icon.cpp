@@ -256,6 +256,71 @@ QPainterPath close()
     return cross(6);
 }
 
+QPainterPath help()
+{
+    // A question mark in a circle.
+    QPainterPath path = circle({12, 12}, 9);
+    path.moveTo(9.4, 9.6);
+    path.cubicTo(9.4, 7.9, 10.6, 7, 12.1, 7);
+    path.cubicTo(13.7, 7, 14.8, 8, 14.8, 9.4);
+    path.cubicTo(14.8, 11.4, 12, 11.6, 12, 13.6);
+    path.addPath(dot({12, 16.6}));
+    return path;
+}
+
+QPainterPath mail()
+{
+    QPainterPath path = roundedRect(QRectF(3.5, 5.5, 17, 13), 2);
+    path.addPath(polyline({{4, 7}, {12, 13}, {20, 7}}));
+    return path;
+}
+
+QPainterPath copy()
+{
+    // A sheet in front of another one.
+    QPainterPath path = roundedRect(QRectF(8.5, 8.5, 12, 12), 2);
+    path.addPath(polyline({{8.5, 15.5}, {3.5, 15.5}, {3.5, 3.5}, {15.5, 3.5}, {15.5, 8.5}}));
+    return path;
+}
+
+QPainterPath link()
+{
+    // Two chain links across each other.
+    QPainterPath path;
+    path.moveTo(10.5, 13.5);
+    path.cubicTo(11.7, 14.9, 13.6, 15, 14.9, 13.7);
+    path.lineTo(18.4, 10.2);
+    path.cubicTo(19.8, 8.8, 19.8, 6.6, 18.4, 5.3);
+    path.cubicTo(17, 3.9, 14.9, 3.9, 13.5, 5.3);
+    path.lineTo(12.3, 6.5);
+    path.moveTo(13.5, 10.5);
+    path.cubicTo(12.3, 9.1, 10.4, 9, 9.1, 10.3);
+    path.lineTo(5.6, 13.8);
+    path.cubicTo(4.2, 15.2, 4.2, 17.4, 5.6, 18.7);
+    path.cubicTo(7, 20.1, 9.1, 20.1, 10.5, 18.7);
+    path.lineTo(11.7, 17.5);
+    return path;
+}
+
+QPainterPath refresh()
+{
+    // A clockwise circle with its arrowhead at the top right.
+    QPainterPath path;
+    const QRectF ring(4, 4, 16, 16);
+    path.arcMoveTo(ring, 60);
+    path.arcTo(ring, 60, 300);
+    path.addPath(polyline({{15.6, 3.6}, {16.2, 7.2}, {19.8, 6.4}}));
+    return path;
+}
+
+QPainterPath download()
+{
+    QPainterPath path = polyline({{12, 4}, {12, 15}});
+    path.addPath(polyline({{7.5, 10.5}, {12, 15}, {16.5, 10.5}}));
+    path.addPath(polyline({{4, 16}, {4, 20}, {20, 20}, {20, 16}}));
+    return path;
+}
+
 struct Glyph {
     AppIconRole role;
     const char* name;
@@ -286,6 +351,12 @@ constexpr std::array kGlyphs{
     Glyph{AppIconRole::running, "running", &running},
     Glyph{AppIconRole::close, "close", &close},
     Glyph{AppIconRole::check, "check", &check},
+    Glyph{AppIconRole::help, "help", &help},
+    Glyph{AppIconRole::mail, "mail", &mail},
+    Glyph{AppIconRole::copy, "copy", &copy},
+    Glyph{AppIconRole::link, "link", &link},
+    Glyph{AppIconRole::refresh, "refresh", &refresh},
+    Glyph{AppIconRole::download, "download", &download},
 };
 
 static_assert([] {

@@ -35,6 +35,12 @@ enum class AppIconRole {
     running,
     close,
     check,
+    help,
+    mail,
+    copy,
+    link,
+    refresh,
+    download,
 };
 
 class AppIcon {

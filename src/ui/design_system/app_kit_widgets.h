@@ -10,6 +10,7 @@
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_typography.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -44,6 +45,8 @@ void announceLiveRegion(QWidget* widget);
 
 // A column without margins, `spacing` apart, installed on `owner` (or free when it is null).
 [[nodiscard]] QVBoxLayout* appColumn(QWidget* owner, int spacing = 0);
+// The same for a row.
+[[nodiscard]] QHBoxLayout* appRow(QWidget* owner, int spacing = 0);
 
 enum class AppButtonVariant { primary, outline, ghost, destructive };
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "foundation/date_time.h"
+
+namespace ferrolin {
+
+// The application's locale formats over ICU, one set for the state and the widgets alike.
+// Locales are BCP 47 tags ("en-US", "pt-BR"). Formatters are made once per locale and kept for
+// the process.
+
+// The locale the one-argument formatters use: "en-US" until the localization layer sets its
+// current locale here (it does so on start-up and on every switch).
+void setFormatLocale(std::string_view locale);
+[[nodiscard]] std::string formatLocale();
+
+// A moment as the wall-clock time of this machine's time zone, written as the locale's medium
+// date followed by the 24-hour hour and minute: en-US "Mar 3, 2025 14:05", de-DE
+// "03.03.2025 14:05", pt-BR "3 de mar. de 2025 14:05".
+[[nodiscard]] std::string formatLocalDateTime(const DateTime& moment, std::string_view locale);
+[[nodiscard]] std::string formatLocalDateTime(const DateTime& moment);
+
+}  // namespace ferrolin

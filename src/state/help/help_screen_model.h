@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logic/message_translator.h"
+
+namespace ferrolin {
+
+class AssetBundle;
+
+// One built-in help topic: its fixed English text (read from assets/help/<id>.txt) and its
+// translated group, subtitle and title.
+struct HelpTopic {
+    std::string id;
+    std::string content;
+    std::string group;
+    std::string subtitle;
+    std::string title;
+
+    bool operator==(const HelpTopic&) const = default;
+};
+
+struct HelpTopicGroup {
+    std::string name;
+    std::vector<HelpTopic> topics;
+
+    bool operator==(const HelpTopicGroup&) const = default;
+};
+
+// The help screen's ten topics in their fixed order, and the search over them.
+class HelpScreenModel {
+public:
+    // The ids of the topics in order (also the names of their text files).
+    [[nodiscard]] static const std::vector<std::string_view>& topicIds();
+
+    // Reads every topic text through `assets` (AssetError when one is missing) and translates
+    // the titles with `translate`.
+    HelpScreenModel(const AssetBundle& assets, const MessageTranslator& translate);
+
+    [[nodiscard]] const std::vector<HelpTopic>& topics() const { return topics_; }
+
+    // The topics whose title, subtitle or group holds the trimmed query regardless of case (all
+    // of them for an empty query), grouped by group name in the order of each group's first
+    // listed topic. A group without a listed topic is left out.
+    [[nodiscard]] std::vector<HelpTopicGroup> search(std::string_view query) const;
+
+    // What the copy button puts on the clipboard: the title, a blank line and the text as written.
+    [[nodiscard]] static std::string copyText(const HelpTopic& topic);
+
+private:
+    std::vector<HelpTopic> topics_;
+};
+
+}  // namespace ferrolin

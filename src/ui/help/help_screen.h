@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "services/support_contact.h"
+#include "state/help/help_screen_model.h"
+#include "ui/screen_context.h"
+
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace ferrolin {
+
+class AppModalBarrier;
+
+// One line of a help topic as the grammar lays it out (a heading in bold, a step with its
+// number badge, a link as a button that opens it, …). Every text is plain text.
+[[nodiscard]] QWidget* helpLineWidget(const std::string& line, std::function<void(const std::string&)> openLink);
+
+// The dialog of one help topic: the topic's lines in a scrolling box of min(0.94 × window
+// width, 820) by min(0.74 × window height, 680), a copy button and a close button.
+class HelpTopicDialog : public QWidget {
+    Q_OBJECT
+public:
+    HelpTopicDialog(const HelpTopic& topic, const ScreenContext& context,
+                    std::function<void(const std::string&)> openLink, QWidget* parent = nullptr);
+
+    [[nodiscard]] QPushButton* copyButton() const { return copy_; }
+    [[nodiscard]] QPushButton* closeButton() const { return close_; }
+    [[nodiscard]] QScrollArea* linesArea() const { return lines_; }
+    // Lays the dialog out over a window of this size.
+    void place(QSize window);
+
+signals:
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QCoro::Task<> copyTopic();
+
+    const ScreenContext& context_;
+    HelpTopic topic_;
+    QScrollArea* lines_;
+    QPushButton* copy_;
+    QPushButton* close_;
+};
+
+// The built-in user guide: the topics grouped and searchable by title, a topic dialog, and a
+// contact card whose mail button shows only when the build has a support address.
+class HelpScreen : public QWidget {
+    Q_OBJECT
+public:
+    HelpScreen(const ScreenContext& context, SupportContact contact, QWidget* parent = nullptr);
+    ~HelpScreen() override;
+
+    [[nodiscard]] QLineEdit* searchField() const { return search_; }
+    [[nodiscard]] const std::vector<HelpTopicGroup>& shownGroups() const { return shown_; }
+    // Null while the build has no support address.
+    [[nodiscard]] QPushButton* mailButton() const { return mail_; }
+    [[nodiscard]] QWidget* emptyState() const { return empty_; }
+
+    void openTopic(const HelpTopic& topic);
+    // The open topic dialog, if any.
+    [[nodiscard]] HelpTopicDialog* topicDialog() const { return dialog_; }
+
+private:
+    void showTopics();
+    void closeTopic();
+    // Opens a link in the user's browser or mail program when one takes it; else nothing.
+    QCoro::Task<> launchUrl(std::string url);
+
+    const ScreenContext& context_;
+    SupportContact contact_;
+    HelpScreenModel model_;
+    std::vector<HelpTopicGroup> shown_;
+    QLineEdit* search_ = nullptr;
+    QWidget* topicsHolder_ = nullptr;
+    QVBoxLayout* topicsColumn_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QPushButton* mail_ = nullptr;
+    QPointer<AppModalBarrier> barrier_;
+    QPointer<HelpTopicDialog> dialog_;
+};
+
+}  // namespace ferrolin

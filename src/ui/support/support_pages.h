@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include <qcoro/qcorotask.h>
+
+#include "services/support_contact.h"
+#include "ui/screen_context.h"
+#include "utils/localization_keys.h"
+
+class QLabel;
+class QPushButton;
+
+namespace ferrolin {
+
+class ContactUsController;
+struct SupportNotice;
+
+// How to reach support: the reply time, a warning never to send credentials, the mail card
+// (address, copy, send; only while the build has an address) and the diagnostics to copy.
+class ContactUsScreen : public QWidget {
+    Q_OBJECT
+public:
+    ContactUsScreen(const ScreenContext& context, SupportContact contact, QWidget* parent = nullptr);
+    ~ContactUsScreen() override;
+
+    [[nodiscard]] ContactUsController& controller() const { return *controller_; }
+    // Null while the build has no support address.
+    [[nodiscard]] QWidget* mailCard() const { return mailCard_; }
+    [[nodiscard]] QPushButton* copyEmailButton() const { return copyEmail_; }
+    [[nodiscard]] QPushButton* sendEmailButton() const { return sendEmail_; }
+    [[nodiscard]] QPushButton* copyDiagnosticsButton() const { return copyDiagnostics_; }
+
+private:
+    const ScreenContext& context_;
+    std::unique_ptr<ContactUsController> controller_;
+    QWidget* mailCard_ = nullptr;
+    QPushButton* copyEmail_ = nullptr;
+    QPushButton* sendEmail_ = nullptr;
+    QPushButton* copyDiagnostics_ = nullptr;
+};
+
+// The privacy policy as one plain text, with a support mail button while the build has an
+// address.
+class PrivacyScreen : public QWidget {
+    Q_OBJECT
+public:
+    PrivacyScreen(const ScreenContext& context, SupportContact contact, QWidget* parent = nullptr);
+    ~PrivacyScreen() override;
+
+    [[nodiscard]] QLabel* policyText() const { return text_; }
+    // Null while the build has no support address.
+    [[nodiscard]] QPushButton* mailButton() const { return mail_; }
+
+private:
+    std::unique_ptr<ContactUsController> controller_;
+    QLabel* text_ = nullptr;
+    QPushButton* mail_ = nullptr;
+};
+
+// The terms of service as one plain text.
+class TermsScreen : public QWidget {
+    Q_OBJECT
+public:
+    TermsScreen(const ScreenContext& context, const SupportContact& contact, QWidget* parent = nullptr);
+
+    [[nodiscard]] QLabel* termsText() const { return text_; }
+
+private:
+    QLabel* text_ = nullptr;
+};
+
+// Runs one support action as a screen action of `page`: when it completes while the page is
+// still shown, its notice appears as a toast; a failure shows `failureKey` with the sanitised
+// error code, or nothing without a key.
+void runSupportAction(QWidget* page, const ScreenContext& context, const ContactUsController& controller,
+                      QCoro::Task<SupportNotice> action, std::optional<LocalizationKeys> failureKey);
+
+}  // namespace ferrolin

@@ -1,0 +1,146 @@
+#include "ui/help/help_screen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+#include "logic/help/help_text_grammar.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_sections.h"
+#include "ui/support/support_page_fixture.h"
+
+namespace ferrolin {
+namespace {
+
+class HelpScreen : public test::SupportPageFixture {
+protected:
+    ferrolin::HelpScreen* build(int width = 900, std::string email = "help@example.com")
+    {
+        return show(new ferrolin::HelpScreen(*context_, SupportContact{.email = std::move(email)}), width);
+    }
+
+    static std::vector<std::string> shownIds(const ferrolin::HelpScreen& page)
+    {
+        std::vector<std::string> ids;
+        for (const HelpTopicGroup& group : page.shownGroups()) {
+            for (const HelpTopic& topic : group.topics) {
+                ids.push_back(topic.id);
+            }
+        }
+        return ids;
+    }
+};
+
+TEST_F(HelpScreen, TypingASearchShowsOnlyTheMatchingTopicsAndNothingMatchingShowsTheEmptyStateAboveTheContactCard)
+{
+    ferrolin::HelpScreen* page = build();
+    EXPECT_EQ(page->findChildren<SettingsSection*>().size(), 4);
+    EXPECT_EQ(page->findChildren<SettingsItem*>().size(), 10);
+
+    page->searchField()->setText(QStringLiteral("api"));
+    EXPECT_EQ(shownIds(*page), std::vector<std::string>{"api_errors"});
+    EXPECT_EQ(page->findChildren<SettingsItem*>().size(), 1);
+    EXPECT_EQ(page->emptyState(), nullptr);
+
+    page->searchField()->setText(QStringLiteral("zzz"));
+    test::runOneTurn();
+    EXPECT_TRUE(page->shownGroups().empty());
+    ASSERT_NE(page->emptyState(), nullptr);
+    EXPECT_TRUE(page->emptyState()->isVisible());
+    EXPECT_TRUE(page->findChildren<SettingsItem*>().isEmpty());
+    ASSERT_NE(page->mailButton(), nullptr);
+    EXPECT_TRUE(page->mailButton()->isVisible());
+}
+
+TEST_F(HelpScreen, TheTopicDialogIsSizedByTheWindowAndCopiesTitleAndTextWithANotice)
+{
+    ferrolin::HelpScreen* page = build(1300);
+    const HelpTopic topic = page->shownGroups().front().topics.front();
+    page->findChild<SettingsItem*>(QStringLiteral("help-topic-") + QString::fromStdString(topic.id))->setFocus();
+    page->openTopic(topic);
+    test::runOneTurn();
+    HelpTopicDialog* dialog = page->topicDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    // 0.94 × 1300 is beyond 820; the dialog adds its padding around the body box.
+    EXPECT_EQ(dialog->width(), 820 + 48);
+    EXPECT_LE(dialog->linesArea()->height(), 680);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("help-topic-title"))->textFormat(), Qt::PlainText);
+
+    dialog->copyButton()->click();
+    settle();
+    EXPECT_EQ(clipboard->text, topic.title + "\n\n" + topic.content);
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->message(), tr(LocalizationKeys::helpHelpContentCopied));
+
+    dialog->closeButton()->click();
+    settle();
+    EXPECT_EQ(page->topicDialog(), nullptr);
+}
+
+TEST_F(HelpScreen, ANarrowWindowGivesTheDialogMostOfItsWidthAndHeight)
+{
+    ferrolin::HelpScreen* page = build(500);
+    page->openTopic(page->shownGroups().front().topics.front());
+    test::runOneTurn();
+    HelpTopicDialog* dialog = page->topicDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_LE(dialog->width(), 500);
+    EXPECT_LE(dialog->height(), 760);
+    EXPECT_GE(dialog->linesArea()->width(), 300);
+}
+
+TEST_F(HelpScreen, LinksAndTheMailButtonOpenOnlyWhatTheOpenerTakesAndAnEmptyAddressHidesTheButton)
+{
+    ferrolin::HelpScreen* page = build();
+    page->mailButton()->click();
+    settle();
+    EXPECT_EQ(urlOpener->opened, std::vector<std::string>{"mailto:help@example.com"});
+
+    // A link line is a button that opens its address.
+    std::unique_ptr<QWidget> link(helpLineWidget("https://developer.apple.com/system-status/",
+                                                 [&](const std::string& url) { urlOpener->opened.push_back(url); }));
+    auto* button = qobject_cast<QPushButton*>(link.get());
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(urlOpener->opened.back(), "https://developer.apple.com/system-status/");
+
+    urlOpener->opens = false;
+    page->mailButton()->click();
+    settle();
+    EXPECT_EQ(urlOpener->opened.size(), 2U);
+    EXPECT_EQ(toast(), nullptr);
+
+    EXPECT_EQ(build(900, "")->mailButton(), nullptr);
+}
+
+TEST_F(HelpScreen, OutsideTextIsShownAsPlainText)
+{
+    std::unique_ptr<QWidget> line(helpLineWidget("<b>not bold</b> & <a href='x'>no link</a>", {}));
+    auto* label = qobject_cast<QLabel*>(line.get());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QStringLiteral("<b>not bold</b> & <a href='x'>no link</a>"));
+}
+
+TEST_F(HelpScreen, Screenshots)
+{
+    screenshots(QStringLiteral("help_topics"), [this](int width) { build(width); });
+    screenshots(QStringLiteral("help_empty"),
+                [this](int width) { build(width)->searchField()->setText(QStringLiteral("zzz")); });
+    screenshots(QStringLiteral("help_topic-dialog"), [this](int width) {
+        ferrolin::HelpScreen* page = build(width);
+        // The troubleshooting topic shows every kind of line.
+        for (const HelpTopic& topic : page->shownGroups()[2].topics) {
+            if (topic.id == "api_errors") {
+                page->openTopic(topic);
+            }
+        }
+    });
+}
+
+}  // namespace
+}  // namespace ferrolin
