@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "state/home_navigation.h"
 #include "state/watch.h"
+#include "ui/change_history/audit_log_screen.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
@@ -88,6 +89,11 @@ QWidget* buildPriceStrategies(const ScreenContext& context, const RouteArguments
     return page;
 }
 
+QWidget* buildChanges(const ScreenContext& context)
+{
+    return new AuditLogScreen(context);
+}
+
 template <HomeTab tab>
 QWidget* buildTabPlaceholder(const ScreenContext& context)
 {
@@ -115,7 +121,7 @@ const Routes& Routes::application()
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},
             {.tab = HomeTab::apps, .build = &buildTabPlaceholder<HomeTab::apps>},
             {.tab = HomeTab::workflows, .build = &buildTabPlaceholder<HomeTab::workflows>},
-            {.tab = HomeTab::changes, .build = &buildTabPlaceholder<HomeTab::changes>},
+            {.tab = HomeTab::changes, .build = &buildChanges},
             {.tab = HomeTab::settings, .build = &buildTabPlaceholder<HomeTab::settings>},
         });
     return table;

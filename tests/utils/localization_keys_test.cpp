@@ -160,7 +160,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 623u);
+    EXPECT_EQ(localizationKeyCount, 628u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

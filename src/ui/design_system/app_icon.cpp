@@ -256,6 +256,25 @@ QPainterPath close()
     return cross(6);
 }
 
+QPainterPath refresh()
+{
+    // An open circle with its arrow head: read again.
+    QPainterPath path;
+    const QRectF ring(4, 4, 16, 16);
+    path.arcMoveTo(ring, 60);
+    path.arcTo(ring, 60, 300);
+    path.addPath(polyline({{15.2, 3.6}, {18.2, 6.1}, {15.4, 9.2}}));
+    return path;
+}
+
+QPainterPath download()
+{
+    QPainterPath path = polyline({{12, 4}, {12, 15}});
+    path.addPath(polyline({{7.5, 10.8}, {12, 15.3}, {16.5, 10.8}}));
+    path.addPath(polyline({{4.5, 16.5}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 16.5}}));
+    return path;
+}
+
 struct Glyph {
     AppIconRole role;
     const char* name;
@@ -286,6 +305,8 @@ constexpr std::array kGlyphs{
     Glyph{AppIconRole::running, "running", &running},
     Glyph{AppIconRole::close, "close", &close},
     Glyph{AppIconRole::check, "check", &check},
+    Glyph{AppIconRole::refresh, "refresh", &refresh},
+    Glyph{AppIconRole::download, "download", &download},
 };
 
 static_assert([] {

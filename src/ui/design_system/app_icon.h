@@ -35,6 +35,8 @@ enum class AppIconRole {
     running,
     close,
     check,
+    refresh,
+    download,
 };
 
 class AppIcon {
