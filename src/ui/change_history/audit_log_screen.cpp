@@ -288,7 +288,7 @@ void AuditLogScreen::renderList(const AuditLogScreenView& view)
     loadMore_ = nullptr;
     const TableDensity density = controller().density();
     if (!view.shown.empty()) {
-        auto* cards = appColumn(holder, auditCardGap(density));
+        auto* cards = appColumn(holder, auditCardSpacing(density).gap);
         const int badgeWidth = auditBadgeColumnWidth(context_.localization);
         for (const AuditEntryViewModel& model : view.shown) {
             auto* card = new AuditLogCard(model, density, badgeWidth, context_.localization,

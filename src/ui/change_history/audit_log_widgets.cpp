@@ -88,30 +88,17 @@ AuditOutcomeStyle auditOutcomeStyle(AuditEntryOutcome outcome)
     return {LocalizationKeys::featureUxAuditFailed, AppStatusTone::destructive};
 }
 
-int auditCardPadding(TableDensity density)
+AuditCardSpacing auditCardSpacing(TableDensity density)
 {
     switch (density) {
     case TableDensity::compact:
-        return 10;
+        return {.padding = 10, .gap = 6};
     case TableDensity::comfortable:
-        return 18;
+        return {.padding = 18, .gap = 14};
     case TableDensity::standard:
         break;
     }
-    return 14;
-}
-
-int auditCardGap(TableDensity density)
-{
-    switch (density) {
-    case TableDensity::compact:
-        return 6;
-    case TableDensity::comfortable:
-        return 14;
-    case TableDensity::standard:
-        break;
-    }
-    return 10;
+    return {.padding = 14, .gap = 10};
 }
 
 QString auditMetaLine(const AuditEntryViewModel& model)
@@ -174,7 +161,7 @@ AuditLogCard::AuditLogCard(AuditEntryViewModel model, TableDensity density, int 
     endColumn->addWidget(new AppIconView(AppIconRole::chevronRight, 18), 0, Qt::AlignRight);
     layout->addWidget(end, 0, Qt::AlignVCenter);
 
-    const int padding = auditCardPadding(density);
+    const int padding = auditCardSpacing(density).padding;
     surface_ = new AppSurface(row,
                               {.variant = AppSurfaceVariant::interactive,
                                .padding = QMargins(padding, padding, padding, padding),

@@ -51,8 +51,11 @@ struct AuditOutcomeStyle {
 [[nodiscard]] AuditOutcomeStyle auditOutcomeStyle(AuditEntryOutcome outcome);
 
 // The card padding and the gap between cards of a table density.
-[[nodiscard]] int auditCardPadding(TableDensity density);
-[[nodiscard]] int auditCardGap(TableDensity density);
+struct AuditCardSpacing {
+    int padding;
+    int gap;
+};
+[[nodiscard]] AuditCardSpacing auditCardSpacing(TableDensity density);
 
 // The meta line of an entry: app, account and date.
 [[nodiscard]] QString auditMetaLine(const AuditEntryViewModel& model);

@@ -10,7 +10,7 @@
 #include "fakes/task_test_support.h"
 #include "state/app_metadata_notifier.h"
 #include "state/audit_log_controller.h"
-#include "state/pricing_scope_fixture.h"
+#include "state/change_history/change_history_scope_fixture.h"
 #include "state/state_cell.h"
 #include "state/state_test_support.h"
 
@@ -56,15 +56,8 @@ std::vector<std::string> ids(const std::vector<AuditEntryViewModel>& models)
     return result;
 }
 
-class ChangeHistoryScreen : public test::PricingScopeTest {
+class ChangeHistoryScreen : public test::ChangeHistoryScopeTest {
 protected:
-    void SetUp() override
-    {
-        AppScope::Overrides given = overrides();
-        given.sleeper = sleeper;
-        scope = std::make_unique<AppScope>(std::move(given));
-    }
-
     AuditLogScreenController& open(int stored)
     {
         for (int n = 1; n <= stored; ++n) {
@@ -77,8 +70,6 @@ protected:
 
     [[nodiscard]] const AuditLogScreenView& view() const { return *controller->view().dataOrNull(); }
 
-    std::shared_ptr<ManualSleeper> sleeper = std::make_shared<ManualSleeper>();
-    std::unique_ptr<AppScope> scope;
     std::unique_ptr<AuditLogScreenController> controller;
 };
 

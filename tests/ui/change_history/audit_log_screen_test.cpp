@@ -14,7 +14,7 @@
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "state/change_history/audit_log_screen_controller.h"
-#include "state/pricing_scope_fixture.h"
+#include "state/change_history/change_history_scope_fixture.h"
 #include "state/state_cell.h"
 #include "state/state_test_support.h"
 #include "ui/change_history/audit_log_widgets.h"
@@ -64,13 +64,11 @@ AuditLogEntry entry(int n,
     return value;
 }
 
-class ChangeHistoryScreen : public test::PricingScopeTest {
+class ChangeHistoryScreen : public test::ChangeHistoryScopeTest {
 protected:
     void SetUp() override
     {
-        AppScope::Overrides given = overrides();
-        given.sleeper = scopeSleeper;
-        scope = std::make_unique<AppScope>(std::move(given));
+        ChangeHistoryScopeTest::SetUp();
         AppTheme::instance().setMode(ThemeMode::light);
     }
     void TearDown() override
@@ -120,8 +118,6 @@ protected:
     }
 
     test::ShippedTexts texts;
-    std::shared_ptr<ManualSleeper> scopeSleeper = std::make_shared<ManualSleeper>();
-    std::unique_ptr<AppScope> scope;
     ManualSleeper toastSleeper;
     NotificationService notifications{toastSleeper};
     std::unique_ptr<Navigator> navigator;
@@ -163,9 +159,9 @@ TEST_F(ChangeHistoryScreen, ADeepLinkIsReleasedByTheFirstKeyAndTheSearchAppliesA
     QTest::keyClick(screen->searchField(), 'y');
     EXPECT_EQ(cardCount(), 40);
     QTest::keyClicks(screen->searchField(), "early 3");
-    scopeSleeper->advance(199ms);
+    sleeper->advance(199ms);
     EXPECT_EQ(cardCount(), 40);
-    scopeSleeper->advance(1ms);
+    sleeper->advance(1ms);
     runOneTurn();
     // "yearly 3" is in the summaries of entries 3 and 30 to 39.
     EXPECT_EQ(cardCount(), 11);
@@ -199,7 +195,7 @@ TEST_F(ChangeHistoryScreen, ExportOffersTheShownEntriesThroughTheSaveDialog)
     EXPECT_EQ(toast(), nullptr);
 
     QTest::keyClicks(screen->searchField(), "nothing matches this");
-    scopeSleeper->advance(200ms);
+    sleeper->advance(200ms);
     runOneTurn();
     EXPECT_EQ(cardCount(), 0);
     EXPECT_FALSE(screen->exportButton()->isEnabled());
@@ -250,7 +246,7 @@ TEST_F(ChangeHistoryScreen, Screenshots)
             runOneTurn();
 
             QTest::keyClicks(screen->searchField(), "no such change");
-            scopeSleeper->advance(200ms);
+            sleeper->advance(200ms);
             runOneTurn();
             saveShot(QStringLiteral("empty"), width, mode.name);
             navigator.reset();
