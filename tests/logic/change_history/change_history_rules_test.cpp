@@ -298,13 +298,15 @@ TEST(ChangeHistoryRules, FiltersDropdownsAndTheShownValue)
 
 TEST(ChangeHistoryRules, EntriesWithoutRowsAreNotListedAndEmptySummariesCountTheirRows)
 {
-    AuditLogEntry unnamed = entry("e", {}, {row("USA", 1, 2), row("DEU", 1, 2)});
+    const ScopedTimeZone zone("Asia/Tokyo");
+    AuditLogEntry unnamed = entry("e", DateTime::utc(2025, 3, 31, 1, 15), {row("USA", 1, 2), row("DEU", 1, 2)});
     unnamed.summary.clear();
     const std::vector<AuditEntryViewModel> models
         = auditEntryViewModels({entry("empty", {}, {}), unnamed}, AuditLookup(), "en-US", &keyWithCount);
     ASSERT_EQ(models.size(), 1U);
     EXPECT_EQ(models.front().summary, "feature_ux.pricing_editor.audit_price_changes:2");
     EXPECT_EQ(models.front().accountLabel, "acc-a");
+    EXPECT_EQ(models.front().dateText, "Mar 31, 2025, 10:15");  // local time, in the locale's order
     EXPECT_NE(models.front().searchText.find("apple com.alpha com.alpha acc-a app|1 usa deu"), std::string::npos);
 }
 

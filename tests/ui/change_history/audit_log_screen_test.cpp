@@ -243,7 +243,10 @@ TEST_F(ChangeHistoryScreen, Screenshots)
             sheet->settle();
             saveShot(QStringLiteral("detail"), width, mode.name);
             sheet->dismiss();
+            // The closed sheet's layer goes with a deferred delete.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             runOneTurn();
+            EXPECT_EQ(navigator->findChild<AppDetailSheet*>(), nullptr);
 
             QTest::keyClicks(screen->searchField(), "no such change");
             sleeper->advance(200ms);
