@@ -11,6 +11,7 @@
 #include "state/custom_strategies_controller.h"
 #include "state/home_navigation.h"
 #include "state/watch.h"
+#include "ui/change_history/audit_log_screen.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
@@ -140,6 +141,11 @@ QWidget* buildTerms(const ScreenContext& context, const RouteArguments&)
     return new TermsScreen(context, buildSupportContact());
 }
 
+QWidget* buildChanges(const ScreenContext& context)
+{
+    return new AuditLogScreen(context);
+}
+
 template <HomeTab tab>
 QWidget* buildTabPlaceholder(const ScreenContext& context)
 {
@@ -177,7 +183,7 @@ const Routes& Routes::application()
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},
             {.tab = HomeTab::apps, .build = &buildTabPlaceholder<HomeTab::apps>},
             {.tab = HomeTab::workflows, .build = &buildTabPlaceholder<HomeTab::workflows>},
-            {.tab = HomeTab::changes, .build = &buildTabPlaceholder<HomeTab::changes>},
+            {.tab = HomeTab::changes, .build = &buildChanges},
             {.tab = HomeTab::settings, .build = &buildTabPlaceholder<HomeTab::settings>},
         });
     return table;

@@ -47,8 +47,10 @@ QCoro::Task<> AuditLogController::loadMore()
         isLoadingMore_ = false;
         setState(AuditLogValue::data(std::move(entries)));
     } catch (...) {
+        // The pages already read stay as they were; only the caller hears of the failure.
         isLoadingMore_ = false;
-        setState(AuditLogValue::error(std::current_exception()));
+        setState(AuditLogValue::data(std::move(entries)));
+        throw;
     }
 }
 

@@ -27,8 +27,8 @@ public:
     // Loading, then the first page, or the read's error.
     [[nodiscard]] QCoro::Task<> load() override;
     // Appends the next page. Does nothing unless the state has data, hasMore() is true and no
-    // page is being read. A failed read becomes the error state; isLoadingMore() is false again
-    // at the end in every case.
+    // page is being read. A failed read keeps the loaded pages and throws to the caller;
+    // isLoadingMore() is false again at the end in every case.
     [[nodiscard]] QCoro::Task<> loadMore();
     // Saves the entry and goes back to the first page, where the entry shows at the top. A
     // failed save reaches the caller and nothing is reloaded.

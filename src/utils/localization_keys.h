@@ -330,6 +330,7 @@ namespace ferrolin {
     X(connectionsSaveTemplateTitle, "connections.save_template_title") \
     X(connectionsTemplateSavedSuccess, "connections.template_saved_success") \
     X(connectionsTemplateSaveFailed, "connections.template_save_failed") \
+    X(featureUxAuditCsv, "feature_ux.audit.buttons.csv") \
     X(featureUxAuditDownload, "feature_ux.audit.buttons.download") \
     X(featureUxAuditLoadMore, "feature_ux.audit.buttons.load_more") \
     X(featureUxAuditNoFilterMatches, "feature_ux.audit.empty.no_filter_matches") \
@@ -341,12 +342,16 @@ namespace ferrolin {
     X(featureUxAuditAllPlatforms, "feature_ux.audit.filters.all_platforms") \
     X(featureUxAuditSearch, "feature_ux.audit.filters.search") \
     X(featureUxAuditChangesShown, "feature_ux.audit.labels.changes_shown") \
+    X(featureUxAuditUnknownAccount, "feature_ux.audit.labels.unknown_account") \
     X(featureUxAuditDownloaded, "feature_ux.audit.messages.downloaded") \
     X(featureUxAuditDownloadedTo, "feature_ux.audit.messages.downloaded_to") \
     X(featureUxAuditAllTime, "feature_ux.audit.ranges.all_time") \
     X(featureUxAuditLast3Months, "feature_ux.audit.ranges.last_3_months") \
     X(featureUxAuditLast6Months, "feature_ux.audit.ranges.last_6_months") \
     X(featureUxAuditLastMonth, "feature_ux.audit.ranges.last_month") \
+    X(featureUxAuditApplied, "feature_ux.audit.status.applied") \
+    X(featureUxAuditFailed, "feature_ux.audit.status.failed") \
+    X(featureUxAuditPartial, "feature_ux.audit.status.partial") \
     X(featureUxAuditSavedPriceChanges, "feature_ux.audit.subtitles.saved_price_changes") \
     X(featureUxAuditChangeHistory, "feature_ux.audit.titles.change_history") \
     X(featureUxAuditDownloadChanges, "feature_ux.audit.titles.download_changes") \

@@ -34,6 +34,7 @@
 #include "foundation/json.h"
 #include "foundation/number_text.h"
 #include "logic/strategy_template_service.h"
+#include "models/dashboard_snapshot.h"
 #include "models/pricing_models.h"
 #include "services/app_lifecycle.h"
 #include "services/apple/apple_client.h"
@@ -44,17 +45,25 @@
 #include "services/store_price_update_result_adapters.h"
 #include "services/support/in_memory_key_value_store.h"
 #include "services/support/qt_resource_asset_bundle.h"
+#include "state/app_metadata_notifier.h"
 #include "state/app_scope.h"
+#include "state/audit_log_controller.h"
+#include "state/change_history/audit_log_screen_controller.h"
+#include "state/computed.h"
 #include "state/connections_controller.h"
 #include "state/custom_strategies_controller.h"
+#include "state/home_navigation.h"
 #include "state/price_preview/price_preview_controller.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_test_support.h"
 #include "state/strategies/strategy_editor_controller.h"
+#include "ui/change_history/audit_log_screen.h"
+#include "ui/change_history/audit_log_widgets.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_surface.h"
 #include "ui/design_system/navigator.h"
 #include "ui/help/help_screen.h"
 #include "ui/home_shell/home_shell.h"
@@ -781,6 +790,149 @@ TEST_F(StoreSimulatorEndToEndTest, HelpSearchOpensATopicAndCopiesIt)
 
     app_->navigator().pop();
     EXPECT_FALSE(waitFor(std::move(opened)).isValid());
+}
+
+}  // namespace
+}  // namespace ferrolin
+
+namespace ferrolin {
+namespace {
+
+// After a write to Google Play, the Changes tab lists it: filtered to the store, searched by the
+// product's name, opened, exported as CSV; a failed write is followed from the dashboard.
+TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRecordedWrites)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60));
+    ASSERT_TRUE(status.success);
+    const std::vector<PricingEntity> entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+    const auto monthly = std::find_if(entities.begin(), entities.end(),
+                                      [](const PricingEntity& entity) { return entity.basePlanId == "monthly"; });
+    ASSERT_NE(monthly, entities.end());
+    // A product whose name the search for the monthly plan's name does not find.
+    const auto other = std::find_if(entities.begin(), entities.end(), [&](const PricingEntity& entity) {
+        return !QString::fromStdString(entity.name)
+                    .contains(QString::fromStdString(monthly->name), Qt::CaseInsensitive);
+    });
+    ASSERT_NE(other, entities.end());
+    std::string appId;
+    for (const AppMetadata& metadata : scope_->appMetadataProvider().get().values()) {
+        if (metadata.platform == StorePlatform::google) {
+            appId = metadata.appId;
+        }
+    }
+    ASSERT_FALSE(appId.empty());
+
+    GoogleStorePriceUpdateResultAdapter writer(scope_->googleClientProvider(), clock_);
+    const StorePriceUpdateResult written
+        = waitFor(writer.updatePricesWithResult(
+                      *monthly, "e2e-history-write",
+                      {changedRow("US", "USA", "USD", 4.99, 5.49), changedRow("JP", "JPN", "JPY", 800, 900)}),
+                  std::chrono::seconds(30));
+    ASSERT_TRUE(written.allSucceeded());
+    // Recorded as the editor records its writes, and one write the store refused.
+    const auto row = [](const PricingEntity& entity, const std::string& code, double oldPrice, double newPrice,
+                        AuditChangeStatus outcome) {
+        AuditLogChange change;
+        change.countryCode = code;
+        change.entityId = entity.id;
+        change.oldPrice = oldPrice;
+        change.newPrice = newPrice;
+        change.status = outcome;
+        return change;
+    };
+    const auto record = [&](const std::string& id, const std::string& summary, std::vector<AuditLogChange> changes,
+                            bool success, int secondsLater) {
+        AuditLogEntry entry;
+        entry.id = id;
+        entry.platform = StorePlatform::google;
+        entry.appId = appId;
+        entry.timestamp = clock_.now().toUtc().addSeconds(secondsLater);
+        entry.summary = summary;
+        entry.connectionId = monthly->connectionId;
+        entry.changes = std::move(changes);
+        entry.success = success;
+        waitFor(scope_->auditLogProvider().addEntry(std::move(entry)));
+    };
+    record("e2e-history-write", "Updated " + monthly->name,
+           {row(*monthly, "USA", 4.99, 5.49, AuditChangeStatus::succeeded),
+            row(*monthly, "JPN", 800, 900, AuditChangeStatus::succeeded)},
+           true, 0);
+    record("e2e-history-refused", "Refused update", {row(*other, "DEU", 4.49, 4.99, AuditChangeStatus::failed)}, false,
+           1);
+
+    scope_->homeNavigationProvider().handle(OpenChanges{});
+    auto* screen = app_->findChild<AuditLogScreen*>();
+    ASSERT_NE(screen, nullptr);
+    screenshot("change-history-01-opened");
+    const auto shownIds = [screen] {
+        std::vector<std::string> ids;
+        for (const AuditEntryViewModel& model : screen->controller().view().dataOrNull()->shown) {
+            ids.push_back(model.entry.id);
+        }
+        return ids;
+    };
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"e2e-history-refused", "e2e-history-write"}));
+
+    QComboBox* platform = screen->platformDropdown()->comboBox();
+    const int google = platform->findData(QStringLiteral("google"));
+    ASSERT_GE(google, 0);
+    platform->setCurrentIndex(google);
+    emit platform->activated(google);
+    screenshot("change-history-02-google");
+    EXPECT_EQ(shownIds().size(), 2U);
+
+    QTest::keyClicks(screen->searchField(), QString::fromStdString(monthly->name));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds().size() == 1; }));
+    EXPECT_EQ(shownIds(), std::vector<std::string>{"e2e-history-write"});
+    screenshot("change-history-03-searched");
+
+    auto* card = screen->findChild<AuditLogCard*>();
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(static_cast<QWidget*>(card->surface()), Qt::LeftButton);
+    test::runOneTurn();
+    auto* sheet = app_->findChild<AppDetailSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->settle();
+    screenshot("change-history-04-details");
+    sheet->dismiss();
+    test::runOneTurn();
+
+    screen->exportButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saveFileDialog_->requests.empty(); }));
+    const std::string csv = saveFileDialog_->requests.back().bytes;
+    EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
+    const QStringList lines = QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);  // the header and one line per change
+    EXPECT_EQ(lines.front().split(',').size(), 20);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("USA")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("JPN")));
+    screenshot("change-history-05-exported");
+
+    // The dashboard raises the refused write; its action opens the Changes tab on that entry.
+    Computed<DashboardSnapshot>& dashboard = scope_->dashboardSnapshotProvider();
+    dashboard.invalidate();
+    // The snapshot is rebuilt as its sources change: the item's entry is copied when it is seen.
+    std::optional<std::string> failedAudit;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const DashboardSnapshot* snapshot = dashboard.value().dataOrNull();
+        if (snapshot == nullptr) {
+            return false;
+        }
+        for (const DashboardActionItem& item : snapshot->actionItems) {
+            if (item.primaryAction == "openAudit") {
+                failedAudit = item.auditId;
+            }
+        }
+        return failedAudit.has_value();
+    }));
+    screen->searchField()->clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds().size() == 2; }));
+    scope_->homeNavigationProvider().handle(OpenChanges{.auditId = failedAudit});
+    screenshot("change-history-06-from-dashboard");
+    EXPECT_EQ(shownIds(), std::vector<std::string>{"e2e-history-refused"});
 }
 
 }  // namespace

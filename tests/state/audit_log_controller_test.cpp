@@ -118,21 +118,23 @@ TEST_F(AuditLogControllerTest, AddingAnEntryGoesBackToTheFirstPage)
     EXPECT_TRUE(controller.hasMore());
 }
 
-TEST_F(AuditLogControllerTest, AFailedPageReadBecomesTheErrorStateAndEndsTheBusyFlag)
+// A failed page used to turn the whole list into the error state, hiding the pages that loaded.
+TEST_F(AuditLogControllerTest, AFailedPageReadKeepsTheLoadedPagesReachesTheCallerAndEndsTheBusyFlag)
 {
     store(150);
     runOneTurn();
     database.failNextAuditLogReads(1);
 
-    waitFor(controller.loadMore());
+    EXPECT_ANY_THROW(waitFor(controller.loadMore()));
 
-    EXPECT_EQ(errorText(controller.state().error()), "database is locked");
-    EXPECT_FALSE(controller.isLoadingMore());
-    // Without data there is nothing to append to; load() starts again.
-    waitFor(controller.loadMore());
-    EXPECT_TRUE(controller.state().hasError());
-    waitFor(controller.load());
     EXPECT_EQ(shown(), idsDown(150, 51));
+    EXPECT_FALSE(controller.state().hasError());
+    EXPECT_FALSE(controller.isLoadingMore());
+    EXPECT_TRUE(controller.hasMore());
+    // The same page can be asked for again.
+    waitFor(controller.loadMore());
+    EXPECT_EQ(shown(), idsDown(150, 1));
+    EXPECT_FALSE(controller.hasMore());
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 639u);
+    EXPECT_EQ(localizationKeyCount, 644u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

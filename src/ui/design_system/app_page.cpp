@@ -222,6 +222,13 @@ bool AppPageHeader::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void AppPageHeader::setDescription(const QString& description)
+{
+    if (description_ != nullptr) {
+        description_->setText(description);
+    }
+}
+
 bool AppPageHeader::isBackButtonShown() const
 {
     return !backHolder_->isHidden();

@@ -78,6 +78,8 @@ class AppPageHeader : public QWidget {
 public:
     AppPageHeader(AppPageHeaderOptions options, const Localization& localization, QWidget* parent = nullptr);
 
+    // A new text for a header built with a description (counts that change while it shows).
+    void setDescription(const QString& description);
     [[nodiscard]] AppIconButton* backButton() const { return back_; }
     [[nodiscard]] bool isBackButtonShown() const;
     [[nodiscard]] QWidget* actionsRow() const { return actions_; }

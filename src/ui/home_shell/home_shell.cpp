@@ -470,7 +470,7 @@ HomeShell::HomeShell(const ScreenContext& context, QWidget* parent)
     , context_(context)
     , preferences_(context.scope.appPreferencesProvider())
     , controller_(context.scope.homeNavigationState())
-    , tabs_(new QStackedWidget)
+    , tabs_(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("home-shell"));
     actions_ = {.select = [this](int index) { select(index); },

@@ -1,0 +1,224 @@
+#include "logic/change_history/audit_entry_view_model.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "foundation/locale_format.h"
+#include "foundation/text.h"
+#include "logic/change_history/audit_lookup.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr std::string_view kUsa = "USA";
+
+std::string twoDecimals(double value)
+{
+    std::array<char, 48> text{};
+    std::snprintf(text.data(), text.size(), "%.2f", value);
+    return text.data();
+}
+
+std::string searchTextOf(const AuditEntryViewModel& model, const AuditLookup& lookup)
+{
+    const AuditLogEntry& entry = model.entry;
+    std::vector<std::string> parts{model.summary, std::string(name(entry.platform)), entry.appId, model.appName,
+                                   model.accountLabel};
+    std::set<std::string> seenProducts;
+    for (const AuditLogChange& change : entry.changes) {
+        std::string product = lookup.productNameFor(entry, change);
+        if (seenProducts.insert(product).second) {
+            parts.push_back(std::move(product));
+        }
+    }
+    for (const AuditLogChange& change : entry.changes) {
+        parts.push_back(change.countryCode);
+    }
+    return toLowerAscii(join(parts, " "));
+}
+
+}  // namespace
+
+std::string AuditEntryViewModel::appKey() const
+{
+    return std::string(name(entry.platform)) + "::" + accountId + "::" + entry.appId;
+}
+
+AuditEntryViewModel auditEntryViewModel(const AuditLogEntry& entry, const AuditLookup& lookup, std::string_view locale,
+                                        const MessageTranslator& translate)
+{
+    const AuditLogChange* first = entry.changes.empty() ? nullptr : &entry.changes.front();
+    AuditEntryViewModel model{.entry = entry};
+    model.accountId = lookup.accountIdFor(entry, first);
+    model.accountLabel = lookup.accountLabelFor(entry, first);
+    model.appName = lookup.appNameFor(entry, model.accountId);
+    model.summary = !entry.summary.empty()
+        ? entry.summary
+        : translate(std::string(kAuditCountSummaryKey), {{"count", std::to_string(entry.changes.size())}});
+    model.dateText = formatLocalDateTime(entry.timestamp, locale);
+    model.searchText = searchTextOf(model, lookup);
+    return model;
+}
+
+std::vector<AuditEntryViewModel> auditEntryViewModels(const std::vector<AuditLogEntry>& entries,
+                                                      const AuditLookup& lookup, std::string_view locale,
+                                                      const MessageTranslator& translate)
+{
+    std::vector<AuditEntryViewModel> models;
+    models.reserve(entries.size());
+    for (const AuditLogEntry& entry : entries) {
+        if (!entry.changes.empty()) {
+            models.push_back(auditEntryViewModel(entry, lookup, locale, translate));
+        }
+    }
+    return models;
+}
+
+AuditEntryOutcome auditEntryOutcome(const AuditLogEntry& entry)
+{
+    const auto count = [&entry](AuditChangeStatus status) {
+        return std::count_if(entry.changes.begin(), entry.changes.end(),
+                             [status](const AuditLogChange& change) { return change.status == status; });
+    };
+    const auto failed = count(AuditChangeStatus::failed);
+    if (failed >= 1 && count(AuditChangeStatus::succeeded) >= 1) {
+        return AuditEntryOutcome::partial;
+    }
+    return failed == 0 && entry.success ? AuditEntryOutcome::successful : AuditEntryOutcome::failed;
+}
+
+std::string auditChangeDifferenceText(const AuditLogChange& change)
+{
+    const double difference = change.newPrice - change.oldPrice;
+    return (difference >= 0 ? "+" : "-") + twoDecimals(std::abs(difference));
+}
+
+std::string auditChangesPreview(const AuditLogEntry& entry)
+{
+    std::vector<std::string> rows;
+    for (std::size_t index = 0; index < entry.changes.size() && index < 3; ++index) {
+        const AuditLogChange& change = entry.changes[index];
+        rows.push_back(toUpperAscii(change.countryCode) + " " + auditChangeDifferenceText(change));
+    }
+    return join(rows, "  ");
+}
+
+std::string auditPriceText(double price)
+{
+    return twoDecimals(price);
+}
+
+std::optional<DateTime> previousChangeDateFor(const AuditLogChange& change, const AuditEntryViewModel& owner,
+                                              const std::vector<AuditEntryViewModel>& listed)
+{
+    const std::string code = toUpperAscii(change.countryCode);
+    const AuditLogEntry& entry = owner.entry;
+    std::optional<DateTime> newest;
+    for (const AuditEntryViewModel& other : listed) {
+        const AuditLogEntry& earlier = other.entry;
+        if (!earlier.timestamp.isBefore(entry.timestamp) || earlier.platform != entry.platform
+            || earlier.appId != entry.appId || other.accountId != owner.accountId) {
+            continue;
+        }
+        const bool sameRow
+            = std::any_of(earlier.changes.begin(), earlier.changes.end(), [&change, &code](const AuditLogChange& row) {
+                  return row.entityId == change.entityId && toUpperAscii(row.countryCode) == code;
+              });
+        if (sameRow && (!newest || earlier.timestamp.isAfter(*newest))) {
+            newest = earlier.timestamp;
+        }
+    }
+    return newest;
+}
+
+std::optional<double> inferredBasePriceUsd(const AuditLogEntry& entry)
+{
+    const auto usa = std::find_if(entry.changes.begin(), entry.changes.end(), [](const AuditLogChange& change) {
+        return toUpperAscii(change.countryCode) == kUsa;
+    });
+    if (usa == entry.changes.end()) {
+        return std::nullopt;
+    }
+    return usa->newPrice;
+}
+
+bool matchesPppFallback(std::optional<double> basePriceUsd, const AuditLogChange& change,
+                        std::optional<double> multiplier)
+{
+    if (!basePriceUsd || !multiplier || *basePriceUsd <= 0) {
+        return false;
+    }
+    if (toUpperAscii(change.countryCode) == kUsa) {
+        return std::abs(change.newPrice - *basePriceUsd) <= 0.01;
+    }
+    const double expected = *basePriceUsd * *multiplier;
+    const double tolerance = std::max(0.08 * std::abs(expected), expected >= 10 ? 1.0 : 0.5);
+    return std::abs(change.newPrice - expected) <= tolerance;
+}
+
+std::vector<AuditLogExportRow> toExportRows(const AuditLookup& lookup, const std::vector<AuditEntryViewModel>& exported,
+                                            const std::vector<AuditEntryViewModel>& listed)
+{
+    std::vector<AuditLogExportRow> rows;
+    for (const AuditEntryViewModel& model : exported) {
+        const AuditLogEntry& entry = model.entry;
+        const std::optional<double> basePrice = inferredBasePriceUsd(entry);
+        for (const AuditLogChange& change : entry.changes) {
+            AuditLogExportRow row{
+                .platformName = std::string(name(entry.platform)),
+                .timestamp = entry.timestamp,
+                .previousChangeDate = previousChangeDateFor(change, model, listed),
+                .success = entry.success,
+                .appId = entry.appId,
+                .appName = lookup.appNameFor(entry, lookup.accountIdFor(entry, &change)),
+                .productId = lookup.productIdFor(entry, change),
+                .productName = lookup.productNameFor(entry, change),
+                .accountLabel = lookup.accountLabelFor(entry, &change),
+                .countryCode = toUpperAscii(change.countryCode),
+                .countryName = lookup.countryNameFor(change),
+                .oldPrice = change.oldPrice,
+                .newPrice = change.newPrice,
+                .currencyCode = lookup.currencyCodeFor(change),
+                .indexName = change.indexName,
+                .basePriceUsd = change.basePriceUsd,
+                .multiplier = change.multiplier,
+                .preserveCurrentPrices = entry.preserveCurrentPrices,
+            };
+            // Older rows were stored without their index; a row that stored any of the three
+            // keeps what it stored.
+            if (!change.indexName && !change.basePriceUsd && !change.multiplier) {
+                const std::optional<double> multiplier = lookup.pppMultiplierFor(change);
+                if (matchesPppFallback(basePrice, change, multiplier)) {
+                    row.indexName = std::string(kPppFallbackIndexName);
+                    row.basePriceUsd = basePrice;
+                    row.multiplier = multiplier;
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+std::string exportFileNameFor(const std::vector<AuditEntryViewModel>& exported)
+{
+    std::set<std::string> names;
+    for (const AuditEntryViewModel& model : exported) {
+        std::string appName = trim(model.appName);
+        if (!appName.empty()) {
+            names.insert(std::move(appName));
+        }
+    }
+    return names.size() == 1 ? safeFileNamePart(*names.begin()) + ".csv" : "price_changes.csv";
+}
+
+std::string entryExportFileName(const AuditEntryViewModel& entry)
+{
+    return safeFileNamePart(entry.appName) + ".csv";
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logic/message_translator.h"
+#include "models/audit_log_entry.h"
+#include "models/audit_log_export_row.h"
+
+namespace ferrolin {
+
+class AuditLookup;
+
+// How an entry's write ended: some rows reached the store and some did not, all did, or it
+// failed.
+enum class AuditEntryOutcome { partial, successful, failed };
+
+// One listed entry of the change history with the names the lookup found for it.
+struct AuditEntryViewModel {
+    AuditLogEntry entry{};
+    std::string accountId{};
+    std::string accountLabel{};
+    std::string appName{};
+    std::string summary{};
+    std::string dateText{};
+    // Lower-cased: summary, platform, app id and name, account, product names and country codes.
+    std::string searchText{};
+
+    // "<platform>::<account id>::<app id>": the value of the app filter.
+    [[nodiscard]] std::string appKey() const;
+
+    bool operator==(const AuditEntryViewModel&) const = default;
+};
+
+// The message an entry without a summary is shown with; it takes the row count as "count".
+inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_editor.audit_price_changes";
+
+// The view model of an entry with at least one change row. Dates are written in the locale
+// (an ICU id, "en-US"); the summary of an entry without one comes from `translate`.
+[[nodiscard]] AuditEntryViewModel auditEntryViewModel(const AuditLogEntry& entry, const AuditLookup& lookup,
+                                                      std::string_view locale, const MessageTranslator& translate);
+// The view models of the entries that have change rows, in the given order.
+[[nodiscard]] std::vector<AuditEntryViewModel> auditEntryViewModels(const std::vector<AuditLogEntry>& entries,
+                                                                    const AuditLookup& lookup, std::string_view locale,
+                                                                    const MessageTranslator& translate);
+
+// Partial when at least one row failed and one succeeded (skipped rows count for neither);
+// successful when none failed and the entry is marked successful; else failed.
+[[nodiscard]] AuditEntryOutcome auditEntryOutcome(const AuditLogEntry& entry);
+
+// How far a row moved, to two decimals with its sign ("+2.50", "-2.00", "+0.00"). The one place a
+// row's movement becomes text: the card, the detail sheet and their previews all show this.
+[[nodiscard]] std::string auditChangeDifferenceText(const AuditLogChange& change);
+// The card's preview of the first three rows: "USA +2.50  DEU -1.00".
+[[nodiscard]] std::string auditChangesPreview(const AuditLogEntry& entry);
+// A price of a row to two decimals ("9.99").
+[[nodiscard]] std::string auditPriceText(double price);
+
+// When the same territory of the same product, app, store and account last changed before this
+// entry, among the listed entries whatever the filters; none when it did not.
+[[nodiscard]] std::optional<DateTime> previousChangeDateFor(const AuditLogChange& change,
+                                                            const AuditEntryViewModel& owner,
+                                                            const std::vector<AuditEntryViewModel>& listed);
+// The new price of the entry's first USA row: the base that purchasing-power prices came from.
+[[nodiscard]] std::optional<double> inferredBasePriceUsd(const AuditLogEntry& entry);
+// Whether a row stored without index name, base price and multiplier carries a price that the
+// purchasing-power index gives from the base price (USA within 0.01 of it, other territories
+// within 8 % of the expected price, at least 1.00 from 10.00 up and 0.50 below).
+[[nodiscard]] bool matchesPppFallback(std::optional<double> basePriceUsd, const AuditLogChange& change,
+                                      std::optional<double> multiplier);
+
+// The index name filled in for rows the fallback recognises.
+inline constexpr std::string_view kPppFallbackIndexName = "PPP Global";
+
+// One export row per change row of every given entry, in order; previous change dates are
+// looked up among `listed`.
+[[nodiscard]] std::vector<AuditLogExportRow> toExportRows(const AuditLookup& lookup,
+                                                          const std::vector<AuditEntryViewModel>& exported,
+                                                          const std::vector<AuditEntryViewModel>& listed);
+
+// The file name offered for a list export: the one app's name when all exported entries share
+// it, else "price_changes.csv".
+[[nodiscard]] std::string exportFileNameFor(const std::vector<AuditEntryViewModel>& exported);
+// The file name offered for one entry's export.
+[[nodiscard]] std::string entryExportFileName(const AuditEntryViewModel& entry);
+
+}  // namespace ferrolin

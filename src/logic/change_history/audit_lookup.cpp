@@ -1,0 +1,178 @@
+#include "logic/change_history/audit_lookup.h"
+
+#include <algorithm>
+
+#include "foundation/json.h"
+#include "foundation/text.h"
+#include "models/iso_mappings.h"
+
+namespace ferrolin {
+
+AuditLookup::AuditLookup(AuditLookupSources sources)
+    : sources_(std::move(sources))
+{ }
+
+std::string AuditLookup::accountIdFor(const AuditLogEntry& entry, const AuditLogChange* change) const
+{
+    if (entry.connectionId) {
+        std::string own = trim(*entry.connectionId);
+        if (!own.empty()) {
+            return own;
+        }
+    }
+    if (change != nullptr) {
+        const PricingEntity* entity = entityFor(entry, *change);
+        if (entity != nullptr && entity->connectionId) {
+            return trim(*entity->connectionId);
+        }
+    }
+    return {};
+}
+
+std::string AuditLookup::accountLabelFor(const AuditLogEntry& entry, const AuditLogChange* change) const
+{
+    const std::string accountId = accountIdFor(entry, change);
+    if (accountId.empty()) {
+        return sources_.unknownAccountLabel;
+    }
+    const auto connection = std::find_if(sources_.connections.begin(), sources_.connections.end(),
+                                         [&accountId](const AppConnection& each) { return each.id == accountId; });
+    return connection != sources_.connections.end() ? connection->label : accountId;
+}
+
+const PricingEntity* AuditLookup::entityFor(const AuditLogEntry& entry, const AuditLogChange& change) const
+{
+    const PricingEntity* anyAccount = nullptr;
+    for (const PricingEntity& entity : sources_.entities) {
+        if (entity.id != change.entityId) {
+            continue;
+        }
+        if (!entry.connectionId || entity.connectionId == entry.connectionId) {
+            return &entity;
+        }
+        if (anyAccount == nullptr) {
+            anyAccount = &entity;
+        }
+    }
+    return anyAccount;
+}
+
+std::string AuditLookup::productIdFor(const AuditLogEntry& entry, const AuditLogChange& change) const
+{
+    if (const PricingEntity* entity = entityFor(entry, change); entity != nullptr && entity->storeProductId) {
+        std::string productId = trim(*entity->storeProductId);
+        if (!productId.empty()) {
+            return productId;
+        }
+    }
+    return split(change.entityId, "|").back();
+}
+
+std::string AuditLookup::productNameFor(const AuditLogEntry& entry, const AuditLogChange& change) const
+{
+    const PricingEntity* entity = entityFor(entry, change);
+    return entity != nullptr ? entity->name : change.entityId;
+}
+
+const AppMetadata* AuditLookup::metadataFor(const AuditLogEntry& entry, std::string_view accountId) const
+{
+    const AppMetadata* anyAccount = nullptr;
+    for (const AppMetadata& metadata : sources_.appMetadata) {
+        if (metadata.platform != entry.platform || metadata.appId != entry.appId) {
+            continue;
+        }
+        if (accountId.empty() || metadata.connectionId == accountId) {
+            return &metadata;
+        }
+        if (anyAccount == nullptr) {
+            anyAccount = &metadata;
+        }
+    }
+    return anyAccount;
+}
+
+std::string AuditLookup::appNameFor(const AuditLogEntry& entry, std::string_view accountId) const
+{
+    const AppMetadata* metadata = metadataFor(entry, accountId);
+    return metadata != nullptr ? metadata->displayName : entry.appId;
+}
+
+std::string AuditLookup::countryNameFor(const AuditLogChange& change) const
+{
+    if (change.countryName) {
+        return *change.countryName;
+    }
+    const std::string code = toUpperAscii(change.countryCode);
+    const auto name = sources_.territoryNames.find(code);
+    return name != sources_.territoryNames.end() ? name->second : code;
+}
+
+std::optional<std::string> AuditLookup::currencyCodeFor(const AuditLogChange& change) const
+{
+    if (change.currencyCode) {
+        std::string own = upperTrimmed(*change.currencyCode);
+        if (!own.empty()) {
+            return own;
+        }
+    }
+    const auto currency = sources_.currencyByIso3.find(toUpperAscii(change.countryCode));
+    if (currency == sources_.currencyByIso3.end()) {
+        return std::nullopt;
+    }
+    return currency->second;
+}
+
+std::optional<double> AuditLookup::pppMultiplierFor(const AuditLogChange& change) const
+{
+    std::string code = toUpperAscii(change.countryCode);
+    if (code.size() != 2) {
+        const auto iso2 = iso3ToIso2().find(code);
+        if (iso2 == iso3ToIso2().end()) {
+            return std::nullopt;
+        }
+        code = std::string(iso2->second);
+    }
+    const auto entry = sources_.pppIndex.find(code);
+    if (entry == sources_.pppIndex.end()) {
+        return std::nullopt;
+    }
+    return entry->second.ppp;
+}
+
+std::map<std::string, std::string> auditTerritoryNames(std::string_view json)
+{
+    std::map<std::string, std::string> names;
+    const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
+    if (!document.is_object()) {
+        return names;
+    }
+    const auto territories = document.find("territories");
+    if (territories == document.end() || !territories->is_array()) {
+        return names;
+    }
+    for (const nlohmann::json& territory : *territories) {
+        if (!territory.is_object()) {
+            continue;
+        }
+        const auto code = territory.find("code");
+        const auto name = territory.find("name");
+        if (code != territory.end() && name != territory.end() && code->is_string() && name->is_string()) {
+            names[toUpperAscii(code->get<std::string>())] = name->get<std::string>();
+        }
+    }
+    return names;
+}
+
+std::map<std::string, std::string> auditCurrencyByIso3(const std::vector<AppleTerritory>& subscription,
+                                                       const std::vector<AppleTerritory>& nonRenewing)
+{
+    std::map<std::string, std::string> currencies;
+    for (const std::vector<AppleTerritory>* ladder : {&subscription, &nonRenewing}) {
+        for (const AppleTerritory& territory : *ladder) {
+            currencies[toUpperAscii(territory.countryCode)] = toUpperAscii(territory.currencyCode);
+        }
+    }
+    return currencies;
+}
+
+}  // namespace ferrolin

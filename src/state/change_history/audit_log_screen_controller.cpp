@@ -1,0 +1,207 @@
+#include "state/change_history/audit_log_screen_controller.h"
+
+#include "data/local_assets/local_asset_repository.h"
+#include "foundation/clock.h"
+#include "logic/audit_log_export_service.h"
+#include "services/platform/save_file_dialog.h"
+#include "services/support/sleeper.h"
+#include "state/app_metadata_notifier.h"
+#include "state/app_preferences_controller.h"
+#include "state/app_scope.h"
+#include "state/audit_log_controller.h"
+#include "state/connections_controller.h"
+#include "state/pricing_entities_controller.h"
+#include "state/state_cell.h"
+#include "state/watch.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr const char* kTerritoriesAsset = "assets/data/apple_territories.json";
+
+// The territory tables ship with the application: a missing or broken one only costs names,
+// currencies and index values, which then fall back to codes.
+AuditLookupSources assetSources(AppScope& scope, const MessageTranslator& translate)
+{
+    AuditLookupSources sources;
+    sources.unknownAccountLabel = translate("feature_ux.audit.labels.unknown_account", {});
+    try {
+        sources.territoryNames = auditTerritoryNames(scope.assets().loadString(kTerritoriesAsset));
+    } catch (const std::exception&) { }
+    LocalAssetRepository& assets = scope.assetRepositoryProvider();
+    try {
+        sources.pppIndex = assets.loadPppIndex();
+    } catch (const std::exception&) { }
+    try {
+        sources.currencyByIso3
+            = auditCurrencyByIso3(assets.loadAppleTerritoriesFor(EntityType::subscription),
+                                  assets.loadAppleTerritoriesFor(EntityType::nonRenewingSubscription));
+    } catch (const std::exception&) { }
+    return sources;
+}
+
+template <typename T>
+std::vector<T> loadedOrNone(const AsyncValue<std::vector<T>>& state)
+{
+    const std::vector<T>* loaded = state.valueOrNull();
+    return loaded != nullptr ? *loaded : std::vector<T>{};
+}
+
+}  // namespace
+
+AuditLogScreenController::AuditLogScreenController(AppScope& scope, MessageTranslator translate, std::string locale,
+                                                   QObject* parent)
+    : Observable(parent)
+    , scope_(scope)
+    , translate_(std::move(translate))
+    , locale_(std::move(locale))
+    , assetSources_(assetSources(scope, translate_))
+{
+    const auto update = [this] { rebuild(); };
+    watch(scope.auditLogProvider(), this, update);
+    watch(scope.pricingEntitiesProvider(), this, update);
+    watch(scope.connectionsProvider(), this, update);
+    watch(scope.appMetadataProvider(), this, update);
+    watch(scope.selectedAuditIdProvider(), this, update);
+    watch(scope.appPreferencesProvider(), this, update);
+    rebuild();
+}
+
+std::optional<std::string> AuditLogScreenController::selectedAuditId() const
+{
+    return scope_.selectedAuditIdProvider().get();
+}
+
+TableDensity AuditLogScreenController::density() const
+{
+    const AppPreferences* preferences = scope_.appPreferencesProvider().state().valueOrNull();
+    return preferences != nullptr ? preferences->tableDensity : TableDensity::standard;
+}
+
+AuditLookup AuditLogScreenController::buildLookup()
+{
+    AuditLookupSources sources = assetSources_;
+    sources.entities = loadedOrNone(scope_.pricingEntitiesProvider().state());
+    sources.connections = loadedOrNone(scope_.connectionsProvider().state());
+    sources.appMetadata = scope_.appMetadataProvider().get().values();
+    return AuditLookup(std::move(sources));
+}
+
+AuditLogScreenView AuditLogScreenController::buildView(const std::vector<AuditLogEntry>& entries) const
+{
+    const AuditLogController& log = scope_.auditLogProvider();
+    AuditLogScreenView view;
+    view.listed = auditEntryViewModels(entries, lookup_, locale_, translate_);
+    const std::optional<DateTime> cutoff = dateRangeCutoff(filters_.range, scope_.pricingNowProvider().now());
+    view.shown = filterEntries(view.listed, filters_, selectedAuditId(), cutoff);
+    view.platformOptions = platformOptions(view.listed, translate_("apple", {}), translate_("play_store", {}));
+    view.accountOptions = accountOptions(view.listed, filters_.platform);
+    view.appOptions = appOptions(view.listed, filters_.platform, filters_.account);
+    view.savedChangeCount = changeRowCount(view.listed);
+    view.shownChangeCount = changeRowCount(view.shown);
+    view.hasMore = log.hasMore();
+    view.isLoadingMore = log.isLoadingMore();
+    view.exportFileName = exportFileNameFor(view.shown);
+    return view;
+}
+
+void AuditLogScreenController::rebuild()
+{
+    lookup_ = buildLookup();
+    const AsyncValue<std::vector<AuditLogEntry>>& entries = scope_.auditLogProvider().state();
+    if (const std::vector<AuditLogEntry>* loaded = entries.dataOrNull()) {
+        view_ = AsyncValue<AuditLogScreenView>::data(buildView(*loaded));
+    } else if (entries.error()) {
+        view_ = AsyncValue<AuditLogScreenView>::error(entries.error());
+    } else {
+        view_ = AsyncValue<AuditLogScreenView>::loading();
+    }
+    emit changed();
+}
+
+void AuditLogScreenController::setPlatformFilter(const std::string& platform)
+{
+    const std::vector<AuditEntryViewModel>* listed
+        = view_.dataOrNull() != nullptr ? &view_.dataOrNull()->listed : nullptr;
+    filters_.account = listed != nullptr ? accountFilterForPlatform(*listed, platform, filters_.account)
+                                         : std::string(kAuditFilterAll);
+    filters_.platform = platform;
+    filters_.app = std::string(kAuditFilterAll);
+    rebuild();
+}
+
+void AuditLogScreenController::setAccountFilter(const std::string& account)
+{
+    filters_.account = account;
+    filters_.app = std::string(kAuditFilterAll);
+    rebuild();
+}
+
+void AuditLogScreenController::setAppFilter(const std::string& app)
+{
+    filters_.app = app;
+    rebuild();
+}
+
+void AuditLogScreenController::setDateRange(AuditDateRange range)
+{
+    filters_.range = range;
+    rebuild();
+}
+
+void AuditLogScreenController::searchChanged(const std::string& text)
+{
+    pendingSearch_ = text;
+    // Every key restarts the pause; a pause that a later key overtook applies nothing.
+    ++searchGeneration_;
+    spawn(this, applySearchAfterPause(searchGeneration_), "AuditLogScreenController.search");
+    // Releasing the entry rebuilds at once, so the list widens before the text applies.
+    scope_.selectedAuditIdProvider().set(std::nullopt);
+}
+
+QCoro::Task<> AuditLogScreenController::applySearchAfterPause(std::uint64_t generation)
+{
+    const Liveness::Token alive = liveness_.token();
+    co_await scope_.sleeper().sleep(kSearchDebounce);
+    if (!alive.alive() || generation != searchGeneration_) {
+        co_return;
+    }
+    filters_.searchText = pendingSearch_;
+    rebuild();
+}
+
+QCoro::Task<> AuditLogScreenController::load()
+{
+    return scope_.auditLogProvider().load();
+}
+
+QCoro::Task<> AuditLogScreenController::loadMore()
+{
+    return scope_.auditLogProvider().loadMore();
+}
+
+QCoro::Task<AuditExportOutcome> AuditLogScreenController::exportEntries(std::vector<AuditEntryViewModel> exported,
+                                                                        std::string fileName, std::string title)
+{
+    const Liveness::Token alive = liveness_.token();
+    const AuditLogScreenView* view = view_.dataOrNull();
+    const std::vector<AuditLogExportRow> rows
+        = toExportRows(lookup_, exported, view != nullptr ? view->listed : exported);
+    if (rows.empty()) {
+        co_return AuditExportOutcome{.kind = AuditExportOutcome::Kind::nothingToExport};
+    }
+    // Named before the wait: GCC 12 destroys a braced temporary in a co_await expression twice.
+    SaveFileRequest request{.title = std::move(title),
+                            .suggestedName = std::move(fileName),
+                            .extension = "csv",
+                            .bytes = AuditLogExportService().buildCsv(rows)};
+    std::optional<std::string> path = co_await scope_.saveFileDialogProvider().save(std::move(request));
+    alive.check();
+    if (!path) {
+        co_return AuditExportOutcome{.kind = AuditExportOutcome::Kind::cancelled};
+    }
+    co_return AuditExportOutcome{.kind = AuditExportOutcome::Kind::saved, .path = std::move(*path)};
+}
+
+}  // namespace ferrolin

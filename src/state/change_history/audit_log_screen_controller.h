@@ -1,0 +1,107 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "logic/change_history/audit_entry_view_model.h"
+#include "logic/change_history/audit_lookup.h"
+#include "logic/change_history/change_history_filters.h"
+#include "logic/message_translator.h"
+#include "models/app_preferences.h"
+#include "services/support/task_helpers.h"
+#include "state/async_value.h"
+#include "state/observable.h"
+
+namespace ferrolin {
+
+class AppScope;
+
+// What the change history shows for the loaded pages and the current filters.
+struct AuditLogScreenView {
+    // Every loaded entry with change rows, newest first, whatever the filters.
+    std::vector<AuditEntryViewModel> listed{};
+    std::vector<AuditEntryViewModel> shown{};
+    std::vector<AuditFilterOption> platformOptions{};
+    std::vector<AuditFilterOption> accountOptions{};
+    std::vector<AuditFilterOption> appOptions{};
+    std::size_t savedChangeCount = 0;
+    std::size_t shownChangeCount = 0;
+    bool hasMore = false;
+    bool isLoadingMore = false;
+    // The file name offered for an export of the shown entries.
+    std::string exportFileName{};
+
+    bool operator==(const AuditLogScreenView&) const = default;
+};
+
+// How an export ended when it did not fail.
+struct AuditExportOutcome {
+    enum class Kind { nothingToExport, cancelled, saved };
+    Kind kind = Kind::nothingToExport;
+    std::string path{};  // where the file went; may be empty when the platform does not say
+
+    bool operator==(const AuditExportOutcome&) const = default;
+};
+
+// The Changes tab's state: the loaded pages of the change history through the lookups of the
+// catalogue, the filters and search the user chose, the entry the dashboard singled out, and the
+// export. Rebuilds its view when any source or filter changes and says changed().
+class AuditLogScreenController : public Observable {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kSearchDebounce{200};
+
+    // `translate` gives the summary of entries without one, the platform and unknown-account
+    // labels; dates are written in `locale`.
+    AuditLogScreenController(AppScope& scope, MessageTranslator translate, std::string locale,
+                             QObject* parent = nullptr);
+
+    // Loading, the error of a failed read, or the view of the loaded pages.
+    [[nodiscard]] const AsyncValue<AuditLogScreenView>& view() const { return view_; }
+    [[nodiscard]] const AuditFilters& filters() const { return filters_; }
+    [[nodiscard]] std::optional<std::string> selectedAuditId() const;
+    [[nodiscard]] TableDensity density() const;
+    [[nodiscard]] const AuditLookup& lookup() const { return lookup_; }
+
+    // A new platform also resets the app, and an account of the other store.
+    void setPlatformFilter(const std::string& platform);
+    void setAccountFilter(const std::string& account);
+    void setAppFilter(const std::string& app);
+    void setDateRange(AuditDateRange range);
+    // The search field's text changed: the singled-out entry is released at once, and the text
+    // applies once the field has been still for kSearchDebounce.
+    void searchChanged(const std::string& text);
+
+    // The first page again.
+    [[nodiscard]] QCoro::Task<> load();
+    // The next page; a failed read keeps the loaded pages and reaches the caller.
+    [[nodiscard]] QCoro::Task<> loadMore();
+    // Writes the entries' rows as CSV through the platform's save dialog, offering `fileName`.
+    // Throws when the file cannot be written.
+    [[nodiscard]] QCoro::Task<AuditExportOutcome> exportEntries(std::vector<AuditEntryViewModel> exported,
+                                                                std::string fileName, std::string title);
+
+private:
+    void rebuild();
+    [[nodiscard]] AuditLookup buildLookup();
+    [[nodiscard]] AuditLogScreenView buildView(const std::vector<AuditLogEntry>& entries) const;
+    [[nodiscard]] QCoro::Task<> applySearchAfterPause(std::uint64_t generation);
+
+    AppScope& scope_;
+    MessageTranslator translate_;
+    std::string locale_;
+    AuditFilters filters_;
+    std::string pendingSearch_;
+    std::uint64_t searchGeneration_ = 0;
+    AuditLookupSources assetSources_;
+    AuditLookup lookup_;
+    AsyncValue<AuditLogScreenView> view_ = AsyncValue<AuditLogScreenView>::loading();
+    Liveness liveness_{"AuditLogScreenController"};
+};
+
+}  // namespace ferrolin

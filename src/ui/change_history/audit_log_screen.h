@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "logic/change_history/audit_entry_view_model.h"
+#include "ui/screen_context.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace ferrolin {
+
+class AppPageHeader;
+class AsyncView;
+class AuditLogScreenController;
+class FilterDropdown;
+struct AuditLogScreenView;
+
+// The Changes tab: every recorded price change, newest first and page by page, narrowed by
+// platform, account, app, period and search, with each entry's details and the CSV export.
+class AuditLogScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit AuditLogScreen(const ScreenContext& context, QWidget* parent = nullptr);
+    ~AuditLogScreen() override;
+
+    // Made on first use; the screen makes it when it first shows.
+    [[nodiscard]] AuditLogScreenController& controller();
+    [[nodiscard]] AsyncView* asyncView() const { return view_; }
+    [[nodiscard]] QPushButton* exportButton() const { return export_; }
+    [[nodiscard]] QLineEdit* searchField() const { return search_; }
+    [[nodiscard]] QWidget* filterPanel() const { return filterPanel_; }
+    [[nodiscard]] FilterDropdown* platformDropdown() const { return platform_; }
+    [[nodiscard]] FilterDropdown* accountDropdown() const { return account_; }
+    [[nodiscard]] FilterDropdown* appDropdown() const { return app_; }
+    [[nodiscard]] FilterDropdown* periodDropdown() const { return period_; }
+    // The load-more button; null while no more pages exist.
+    [[nodiscard]] QPushButton* loadMoreButton() const { return loadMore_; }
+    // Whether the filters stand in one row (the panel is at least 900 px wide).
+    [[nodiscard]] bool filtersInOneRow() const;
+
+    // Opens the entry's detail sheet; completes when it closes.
+    QCoro::Task<> showDetail(AuditEntryViewModel model);
+    // Exports the entries as CSV through the save dialog, offering `fileName`.
+    QCoro::Task<> exportEntries(std::vector<AuditEntryViewModel> models, std::string fileName);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Makes the controller unless it exists; false, with the failure shown, when the scope
+    // cannot give what it reads.
+    [[nodiscard]] bool start();
+    void render(const AuditLogScreenView& view);
+    void renderList(const AuditLogScreenView& view);
+    [[nodiscard]] QWidget* buildFilterPanel();
+    [[nodiscard]] QPushButton* buildLoadMore(const AuditLogScreenView& view, bool withIcon);
+    void startLoadMore();
+    [[nodiscard]] QCoro::Task<> loadMoreAction();
+
+    ScreenContext context_;
+    AuditLogScreenController* controller_ = nullptr;
+    AppPageHeader* header_ = nullptr;
+    AsyncView* view_ = nullptr;
+    QPushButton* export_ = nullptr;
+    QWidget* filterPanel_ = nullptr;
+    FilterDropdown* platform_ = nullptr;
+    FilterDropdown* account_ = nullptr;
+    FilterDropdown* app_ = nullptr;
+    FilterDropdown* period_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QLabel* shownCaption_ = nullptr;
+    QScrollArea* list_ = nullptr;
+    QPushButton* loadMore_ = nullptr;
+};
+
+}  // namespace ferrolin

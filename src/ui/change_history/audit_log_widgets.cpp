@@ -1,0 +1,200 @@
+#include "ui/change_history/audit_log_widgets.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <algorithm>
+
+#include "foundation/text.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_surface.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Ends the combo's text in an ellipsis instead of widening it for a long label.
+constexpr int kDropdownMinimumCharacters = 8;
+
+}  // namespace
+
+FilterDropdown::FilterDropdown(QString allLabel, bool includesAll, std::function<void(const std::string&)> onChosen,
+                               QWidget* parent)
+    : QWidget(parent)
+    , allLabel_(std::move(allLabel))
+    , includesAll_(includesAll)
+    , onChosen_(std::move(onChosen))
+    , combo_(new QComboBox(this))
+{
+    auto* column = appColumn(this);
+    column->addWidget(combo_);
+    combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo_->setMinimumContentsLength(kDropdownMinimumCharacters);
+    combo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    combo_->setAccessibleName(allLabel_);
+    connect(combo_, &QComboBox::activated, this, [this](int index) {
+        if (filling_) {
+            return;
+        }
+        const QVariant value = combo_->itemData(index);
+        onChosen_(value.isValid() ? value.toString().toStdString() : shown_);
+    });
+}
+
+void FilterDropdown::setEntries(const std::vector<AuditFilterOption>& entries, const std::string& stored)
+{
+    const std::string shown = shownFilterValue(stored, entries, includesAll_);
+    if (entries == entries_ && shown == shown_ && combo_->count() > 0) {
+        return;
+    }
+    entries_ = entries;
+    shown_ = shown;
+    filling_ = true;
+    combo_->clear();
+    if (includesAll_) {
+        combo_->addItem(allLabel_,
+                        QString::fromLatin1(kAuditFilterAll.data(), static_cast<int>(kAuditFilterAll.size())));
+    }
+    for (const AuditFilterOption& entry : entries_) {
+        combo_->addItem(fromUtf8(entry.label), fromUtf8(entry.value));
+        combo_->setItemData(combo_->count() - 1, fromUtf8(entry.label), Qt::ToolTipRole);
+    }
+    combo_->setCurrentIndex(std::max(0, combo_->findData(fromUtf8(shown_))));
+    filling_ = false;
+}
+
+QString FilterDropdown::shownLabel() const
+{
+    return combo_->currentText();
+}
+
+AuditOutcomeStyle auditOutcomeStyle(AuditEntryOutcome outcome)
+{
+    switch (outcome) {
+    case AuditEntryOutcome::partial:
+        return {LocalizationKeys::featureUxAuditPartial, AppStatusTone::warning};
+    case AuditEntryOutcome::successful:
+        return {LocalizationKeys::featureUxAuditApplied, AppStatusTone::success};
+    case AuditEntryOutcome::failed:
+        break;
+    }
+    return {LocalizationKeys::featureUxAuditFailed, AppStatusTone::destructive};
+}
+
+AuditCardSpacing auditCardSpacing(TableDensity density)
+{
+    switch (density) {
+    case TableDensity::compact:
+        return {.padding = 10, .gap = 6};
+    case TableDensity::comfortable:
+        return {.padding = 18, .gap = 14};
+    case TableDensity::standard:
+        break;
+    }
+    return {.padding = 14, .gap = 10};
+}
+
+QString auditMetaLine(const AuditEntryViewModel& model)
+{
+    return fromUtf8(join({model.appName, model.accountLabel, model.dateText}, " \u2022 "));
+}
+
+int auditBadgeColumnWidth(const Localization& localization)
+{
+    int widest = 0;
+    for (const AuditEntryOutcome outcome :
+         {AuditEntryOutcome::partial, AuditEntryOutcome::successful, AuditEntryOutcome::failed}) {
+        const AuditOutcomeStyle style = auditOutcomeStyle(outcome);
+        const AppStatusBadge badge(localization.tr(style.label), AppIconRole::success, style.tone);
+        widest = std::max(widest, badge.sizeHint().width());
+    }
+    return widest;
+}
+
+AuditLogCard::AuditLogCard(AuditEntryViewModel model, TableDensity density, int badgeWidth,
+                           const Localization& localization, std::function<void()> onOpen, QWidget* parent)
+    : QWidget(parent)
+    , model_(std::move(model))
+{
+    const AuditOutcomeStyle style = auditOutcomeStyle(auditEntryOutcome(model_.entry));
+    const AppTokenColor toneColor
+        = [tone = style.tone](const AppColorTokens& tokens) { return toneColors(tone, tokens).color; };
+
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* badge = new AppStatusBadge(localization.tr(style.label),
+                                     style.tone == AppStatusTone::success ? AppIconRole::success : AppIconRole::warning,
+                                     style.tone);
+    auto* badgeColumn = new QWidget;
+    badgeColumn->setFixedWidth(badgeWidth);
+    appColumn(badgeColumn)->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(badgeColumn, 0, Qt::AlignTop);
+
+    auto* text = new QWidget;
+    auto* textColumn = appColumn(text, 2);
+    textColumn->addWidget(
+        new AppElidedLabel(fromUtf8(model_.summary), AppTextRole{.style = &AppTypography::bodyStrong}));
+    textColumn->addWidget(new AppElidedLabel(auditMetaLine(model_), AppTextRole{.style = &AppTypography::caption}));
+    textColumn->addSpacing(6);
+    auto* preview = new AppElidedLabel(fromUtf8(auditChangesPreview(model_.entry)),
+                                       AppTextRole{.style = &AppTypography::numeric});
+    preview->setObjectName(QStringLiteral("audit-card-preview"));
+    textColumn->addWidget(preview);
+    layout->addWidget(text, 1);
+
+    auto* end = new QWidget;
+    auto* endColumn = appColumn(end, 4);
+    QLabel* count = styledLabel(QString::number(model_.entry.changes.size()),
+                                AppTextRole{.style = &AppTypography::numericLarge, .color = toneColor});
+    count->setObjectName(QStringLiteral("audit-card-count"));
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    endColumn->addWidget(count, 0, Qt::AlignRight);
+    endColumn->addWidget(new AppIconView(AppIconRole::chevronRight, 18), 0, Qt::AlignRight);
+    layout->addWidget(end, 0, Qt::AlignVCenter);
+
+    const int padding = auditCardSpacing(density).padding;
+    surface_ = new AppSurface(row,
+                              {.variant = AppSurfaceVariant::interactive,
+                               .padding = QMargins(padding, padding, padding, padding),
+                               .onTap = std::move(onOpen),
+                               .semanticLabel = fromUtf8(model_.summary) + QStringLiteral(", ")
+                                   + QString::number(model_.entry.changes.size())});
+    appColumn(this)->addWidget(surface_);
+}
+
+QWidget* auditDetailBody(const AuditEntryViewModel& model)
+{
+    auto* body = new QWidget;
+    auto* column = appColumn(body, 8);
+    for (const AuditLogChange& change : model.entry.changes) {
+        auto* line = new QWidget;
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        QLabel* code
+            = styledLabel(fromUtf8(toUpperAscii(change.countryCode)), AppTextRole{.style = &AppTypography::bodyStrong});
+        code->setFixedWidth(52);
+        layout->addWidget(code);
+        layout->addWidget(
+            styledLabel(fromUtf8(auditPriceText(change.oldPrice) + " \u2192 " + auditPriceText(change.newPrice)),
+                        AppTextRole{.style = &AppTypography::numeric}),
+            1);
+        QLabel* difference
+            = styledLabel(fromUtf8(auditChangeDifferenceText(change)), AppTextRole{.style = &AppTypography::numeric});
+        difference->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(difference);
+        column->addWidget(new AppSurface(line, {.variant = AppSurfaceVariant::flat}));
+    }
+    return body;
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,314 @@
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../support/core_test_support.h"
+#include "logic/change_history/audit_entry_view_model.h"
+#include "logic/change_history/audit_lookup.h"
+#include "logic/change_history/change_history_filters.h"
+
+namespace ferrolin {
+namespace {
+
+using test::ScopedTimeZone;
+
+std::string keyWithCount(const std::string& key, const std::map<std::string, std::string>& args)
+{
+    return key + ":" + args.at("count");
+}
+
+AuditLogChange row(std::string code, double oldPrice, double newPrice, std::string entityId = "app|1")
+{
+    AuditLogChange change;
+    change.countryCode = std::move(code);
+    change.entityId = std::move(entityId);
+    change.oldPrice = oldPrice;
+    change.newPrice = newPrice;
+    return change;
+}
+
+AuditLogEntry entry(std::string id, DateTime at, std::vector<AuditLogChange> changes, std::string connection = "acc-a",
+                    StorePlatform platform = StorePlatform::apple, std::string appId = "com.alpha")
+{
+    AuditLogEntry value;
+    value.id = std::move(id);
+    value.platform = platform;
+    value.appId = std::move(appId);
+    value.timestamp = at;
+    value.summary = "Updated prices";
+    value.connectionId = std::move(connection);
+    value.changes = std::move(changes);
+    value.success = true;
+    return value;
+}
+
+AppConnection connection(std::string id, std::string label)
+{
+    AppConnection value;
+    value.id = std::move(id);
+    value.label = std::move(label);
+    return value;
+}
+
+AuditEntryViewModel model(const AuditLogEntry& value, const AuditLookup& lookup = AuditLookup())
+{
+    return auditEntryViewModel(value, lookup, "en-US", &keyWithCount);
+}
+
+TEST(ChangeHistoryRules, CutoffCountsCalendarMonthsBackAndRollsPastTheMonthsEnd)
+{
+    const ScopedTimeZone zone("Europe/Berlin");
+    struct Case {
+        DateTime now;
+        AuditDateRange range;
+        std::optional<DateTime> cutoff;
+    };
+    const Case cases[] = {
+        {DateTime::local(2025, 3, 31, 10, 15, 42), AuditDateRange::lastMonth, DateTime::local(2025, 3, 3, 10, 15)},
+        {DateTime::local(2024, 3, 31, 10, 15), AuditDateRange::lastMonth, DateTime::local(2024, 3, 2, 10, 15)},
+        {DateTime::local(2025, 5, 31, 8, 0), AuditDateRange::last3Months, DateTime::local(2025, 3, 3, 8, 0)},
+        {DateTime::local(2025, 2, 14, 9, 30), AuditDateRange::last6Months, DateTime::local(2024, 8, 14, 9, 30)},
+        {DateTime::local(2025, 1, 10, 0, 0), AuditDateRange::lastMonth, DateTime::local(2024, 12, 10, 0, 0)},
+        {DateTime::local(2025, 1, 10, 0, 0), AuditDateRange::allTime, std::nullopt},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.now.toIso8601String() + " " + std::string(name(each.range)));
+        EXPECT_EQ(dateRangeCutoff(each.range, each.now), each.cutoff);
+    }
+}
+
+TEST(ChangeHistoryRules, AnEntryAtTheCutoffIsInAndOneAMinuteEarlierIsOut)
+{
+    const ScopedTimeZone zone("America/New_York");
+    const std::optional<DateTime> cutoff
+        = dateRangeCutoff(AuditDateRange::lastMonth, DateTime::local(2025, 3, 31, 10, 15));
+    const std::vector<AuditEntryViewModel> listed{
+        model(entry("at", DateTime::local(2025, 3, 3, 10, 15).toUtc(), {row("USA", 1, 2)})),
+        model(entry("before", DateTime::local(2025, 3, 3, 10, 14).toUtc(), {row("USA", 1, 2)})),
+    };
+    const std::vector<AuditEntryViewModel> shown = filterEntries(listed, {}, std::nullopt, cutoff);
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown.front().entry.id, "at");
+}
+
+TEST(ChangeHistoryRules, FallbackRecognisesIndexPricesWithinTheirTolerance)
+{
+    struct Case {
+        std::string code;
+        std::optional<double> base;
+        std::optional<double> multiplier;
+        double newPrice;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"DEU", 9.99, 0.5, 5.49, true},  // expected 4.995, floor 0.5
+        {"DEU", 9.99, 0.5, 5.50, false},
+        {"DEU", 9.99, 2.0, 21.57, true},  // expected 19.98, 8 % is 1.5984
+        {"DEU", 9.99, 2.0, 21.58, false},
+        {"DEU", std::nullopt, 2.0, 19.98, false},  // no USA row
+        {"DEU", 0.0, 2.0, 0.0, false},             // a USA base of 0
+        {"DEU", 9.99, std::nullopt, 9.99, false},  // no index entry
+        {"USA", 9.99, 1.0, 10.00, true},           // a second USA row within 0.01
+        {"USA", 9.99, 1.0, 10.01, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.code + " " + std::to_string(each.newPrice));
+        EXPECT_EQ(matchesPppFallback(each.base, row(each.code, 1.0, each.newPrice), each.multiplier), each.matches);
+    }
+}
+
+TEST(ChangeHistoryRules, ExportRowsInferTheIndexOnlyForRowsStoredWithoutIt)
+{
+    AuditLookupSources sources;
+    sources.pppIndex = {{"US", {.ppp = 1.0, .year = 2024}}, {"DE", {.ppp = 0.5, .year = 2024}}};
+    sources.currencyByIso3 = {{"DEU", "EUR"}};
+    sources.territoryNames = {{"DEU", "Germany"}};
+    const AuditLookup lookup(sources);
+
+    AuditLogChange stored = row("fra", 5.0, 4.0);
+    stored.multiplier = 0.8;
+    AuditLogEntry withUsa
+        = entry("e1", DateTime::utc(2025, 1, 2), {row("usa", 8.99, 9.99), row("deu", 5.0, 5.49), stored});
+    withUsa.preserveCurrentPrices = true;
+    const AuditLogEntry withoutUsa = entry("e2", DateTime::utc(2025, 1, 3), {row("DEU", 5.0, 5.0)});
+    const std::vector<AuditEntryViewModel> listed{model(withoutUsa, lookup), model(withUsa, lookup)};
+
+    const std::vector<AuditLogExportRow> rows = toExportRows(lookup, listed, listed);
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows[0].indexName, std::nullopt);  // the entry has no USA row
+    EXPECT_EQ(rows[0].previousChangeDate, DateTime::utc(2025, 1, 2));
+    EXPECT_EQ(rows[1].countryCode, "USA");
+    EXPECT_EQ(rows[1].indexName, "PPP Global");
+    EXPECT_EQ(rows[1].basePriceUsd, 9.99);
+    EXPECT_EQ(rows[1].multiplier, 1.0);
+    EXPECT_EQ(rows[2].indexName, "PPP Global");
+    EXPECT_EQ(rows[2].multiplier, 0.5);
+    EXPECT_EQ(rows[2].countryName, "Germany");
+    EXPECT_EQ(rows[2].currencyCode, "EUR");
+    EXPECT_EQ(rows[2].previousChangeDate, std::nullopt);
+    EXPECT_EQ(rows[3].indexName, std::nullopt);  // stored a multiplier: keeps its own values
+    EXPECT_EQ(rows[3].basePriceUsd, std::nullopt);
+    EXPECT_EQ(rows[3].multiplier, 0.8);
+    EXPECT_EQ(rows[3].countryName, "FRA");
+    EXPECT_EQ(rows[3].preserveCurrentPrices, true);
+    EXPECT_EQ(rows[3].accountLabel, "acc-a");
+}
+
+TEST(ChangeHistoryRules, PreviewsShowEachRowsSignedMovement)
+{
+    struct Case {
+        double newPrice;
+        std::string preview;
+    };
+    for (const Case& each : {Case{12.49, "USA +2.50"}, Case{7.99, "USA -2.00"}, Case{9.99, "USA +0.00"}}) {
+        EXPECT_EQ(auditChangesPreview(entry("e", {}, {row("usa", 9.99, each.newPrice)})), each.preview);
+    }
+    const AuditLogEntry four = entry("e", {}, {row("USA", 1, 2), row("DEU", 3, 1), row("FRA", 1, 1), row("GBR", 1, 5)});
+    EXPECT_EQ(auditChangesPreview(four), "USA +1.00  DEU -2.00  FRA +0.00");
+}
+
+TEST(ChangeHistoryRules, OutcomeIsPartialWhenRowsBothSucceededAndFailed)
+{
+    struct Case {
+        std::vector<AuditChangeStatus> statuses;
+        bool success;
+        AuditEntryOutcome outcome;
+    };
+    using S = AuditChangeStatus;
+    const Case cases[] = {
+        {{S::succeeded, S::failed}, true, AuditEntryOutcome::partial},
+        {{S::succeeded, S::failed}, false, AuditEntryOutcome::partial},
+        {{S::skipped, S::skipped}, true, AuditEntryOutcome::successful},
+        {{S::succeeded}, false, AuditEntryOutcome::failed},
+        {{S::failed, S::skipped}, true, AuditEntryOutcome::failed},
+    };
+    for (const Case& each : cases) {
+        AuditLogEntry value = entry("e", {}, {});
+        value.success = each.success;
+        for (const S status : each.statuses) {
+            AuditLogChange change = row("USA", 1, 2);
+            change.status = status;
+            value.changes.push_back(change);
+        }
+        EXPECT_EQ(auditEntryOutcome(value), each.outcome);
+    }
+}
+
+TEST(ChangeHistoryRules, PreviousChangeDateLooksOnlyAtTheSameTerritoryOfTheSameProductAppAndAccount)
+{
+    const DateTime now = DateTime::utc(2025, 6, 1);
+    const AuditLogEntry current = entry("now", now, {row("DEU", 1, 2)});
+    const std::vector<AuditLogEntry> others{
+        entry("other-account", now.addDays(-1), {row("DEU", 1, 2)}, "acc-b"),
+        entry("other-app", now.addDays(-2), {row("DEU", 1, 2)}, "acc-a", StorePlatform::apple, "com.beta"),
+        entry("other-platform", now.addDays(-3), {row("DEU", 1, 2)}, "acc-a", StorePlatform::google),
+        entry("other-country", now.addDays(-4), {row("FRA", 1, 2)}),
+        entry("other-product", now.addDays(-5), {row("DEU", 1, 2, "app|2")}),
+        entry("later", now.addDays(1), {row("DEU", 1, 2)}),
+    };
+    std::vector<AuditEntryViewModel> listed{model(current)};
+    for (const AuditLogEntry& other : others) {
+        listed.push_back(model(other));
+    }
+    EXPECT_EQ(previousChangeDateFor(current.changes.front(), listed.front(), listed), std::nullopt);
+
+    // The same territory, lower-cased, on a page loaded later.
+    listed.push_back(model(entry("match", now.addDays(-9), {row("deu", 1, 2)})));
+    listed.push_back(model(entry("older", now.addDays(-20), {row("DEU", 1, 2)})));
+    EXPECT_EQ(previousChangeDateFor(current.changes.front(), listed.front(), listed), now.addDays(-9));
+}
+
+TEST(ChangeHistoryRules, ExportFileNamesComeFromTheOneAppExported)
+{
+    AuditLookupSources sources;
+    sources.appMetadata = {{.appId = "com.alpha", .displayName = "Alpha"},
+                           {.appId = "com.pro", .displayName = "My App: Pro"},
+                           {.appId = "com.blank", .displayName = "  "}};
+    const AuditLookup lookup(sources);
+    const auto of = [&lookup](const std::string& appId) {
+        return model(entry(appId, {}, {row("USA", 1, 2)}, "", StorePlatform::apple, appId), lookup);
+    };
+    EXPECT_EQ(exportFileNameFor({of("com.alpha"), of("com.pro")}), "price_changes.csv");
+    EXPECT_EQ(exportFileNameFor({of("com.alpha"), of("com.alpha"), of("com.blank")}), "Alpha.csv");
+    EXPECT_EQ(exportFileNameFor({of("com.pro")}), "My_App_Pro.csv");
+    EXPECT_EQ(exportFileNameFor({}), "price_changes.csv");
+    EXPECT_EQ(entryExportFileName(of("com.pro")), "My_App_Pro.csv");
+}
+
+TEST(ChangeHistoryRules, LookupFallsBackToIdsAndCodes)
+{
+    AuditLookupSources sources;
+    sources.connections = {connection("acc-a", "Main account")};
+    sources.entities = {{.id = "app|1", .name = "Pro", .storeProductId = " pro.yearly ", .connectionId = "acc-b"},
+                        {.id = "app|1", .name = "Pro (A)", .connectionId = "acc-a"}};
+    const AuditLookup lookup(sources);
+
+    const AuditLogEntry ofA = entry("e", {}, {row("DEU", 1, 2)});
+    EXPECT_EQ(lookup.productNameFor(ofA, ofA.changes.front()), "Pro (A)");
+    EXPECT_EQ(lookup.productIdFor(ofA, ofA.changes.front()), "1");
+    EXPECT_EQ(lookup.accountLabelFor(ofA, nullptr), "Main account");
+
+    const AuditLogEntry unknown = entry("e", {}, {row("deu", 1, 2, "x|y|sku")}, "  ");
+    EXPECT_EQ(lookup.accountIdFor(unknown, &unknown.changes.front()), "");
+    EXPECT_EQ(lookup.accountLabelFor(unknown, &unknown.changes.front()), "Unknown account");
+    EXPECT_EQ(lookup.productIdFor(unknown, unknown.changes.front()), "sku");
+    EXPECT_EQ(lookup.countryNameFor(unknown.changes.front()), "DEU");
+    EXPECT_EQ(lookup.currencyCodeFor(unknown.changes.front()), std::nullopt);
+    EXPECT_EQ(lookup.pppMultiplierFor(unknown.changes.front()), std::nullopt);
+
+    // Without its own account, the entry takes the account of its product.
+    const AuditLogEntry viaProduct = entry("e", {}, {row("DEU", 1, 2)}, "");
+    EXPECT_EQ(lookup.accountIdFor(viaProduct, &viaProduct.changes.front()), "acc-b");
+
+    EXPECT_EQ(auditTerritoryNames(R"({"territories":[{"code":"deu","name":"Germany"},{"code":1,"name":"x"},7]})"),
+              (std::map<std::string, std::string>{{"DEU", "Germany"}}));
+    EXPECT_TRUE(auditTerritoryNames("not json").empty());
+}
+
+TEST(ChangeHistoryRules, FiltersDropdownsAndTheShownValue)
+{
+    AuditLookupSources sources;
+    sources.connections = {connection("acc-a", "Zeta"), connection("acc-g", "Alpha")};
+    const AuditLookup lookup(sources);
+    const std::vector<AuditEntryViewModel> listed{
+        model(entry("a1", {}, {row("USA", 1, 2)}, "acc-a"), lookup),
+        model(entry("g1", {}, {row("USA", 1, 2)}, "acc-g", StorePlatform::google, "com.beta"), lookup),
+        model(entry("a2", {}, {row("DEU", 1, 2)}, "acc-a"), lookup),
+    };
+    EXPECT_EQ(platformOptions(listed, "Apple", "Google Play"),
+              (std::vector<AuditFilterOption>{{"apple", "Apple"}, {"google", "Google Play"}}));
+    EXPECT_EQ(accountOptions(listed, kAuditFilterAll),
+              (std::vector<AuditFilterOption>{{"acc-g", "Alpha"}, {"acc-a", "Zeta"}}));
+    EXPECT_EQ(appOptions(listed, "apple", "acc-a"),
+              (std::vector<AuditFilterOption>{{"apple::acc-a::com.alpha", "com.alpha"}}));
+
+    AuditFilters filters;
+    filters.searchText = "  DEU ";
+    EXPECT_EQ(filterEntries(listed, filters, std::nullopt, std::nullopt).size(), 1U);
+    EXPECT_EQ(filterEntries(listed, {}, std::string("g1"), std::nullopt).front().entry.id, "g1");
+
+    // An account of the other store would match nothing while its dropdown says all accounts.
+    EXPECT_EQ(accountFilterForPlatform(listed, "google", "acc-a"), "__all__");
+    EXPECT_EQ(accountFilterForPlatform(listed, "apple", "acc-a"), "acc-a");
+    EXPECT_EQ(shownFilterValue("acc-a", accountOptions(listed, "google"), true), "__all__");
+    EXPECT_EQ(shownFilterValue("nope", {{"allTime", "All"}, {"lastMonth", "Last"}}, false), "allTime");
+}
+
+TEST(ChangeHistoryRules, EntriesWithoutRowsAreNotListedAndEmptySummariesCountTheirRows)
+{
+    const ScopedTimeZone zone("Asia/Tokyo");
+    AuditLogEntry unnamed = entry("e", DateTime::utc(2025, 3, 31, 1, 15), {row("USA", 1, 2), row("DEU", 1, 2)});
+    unnamed.summary.clear();
+    const std::vector<AuditEntryViewModel> models
+        = auditEntryViewModels({entry("empty", {}, {}), unnamed}, AuditLookup(), "en-US", &keyWithCount);
+    ASSERT_EQ(models.size(), 1U);
+    EXPECT_EQ(models.front().summary, "feature_ux.pricing_editor.audit_price_changes:2");
+    EXPECT_EQ(models.front().accountLabel, "acc-a");
+    EXPECT_EQ(models.front().dateText, "Mar 31, 2025 10:15");  // local time, in the locale's order
+    EXPECT_NE(models.front().searchText.find("apple com.alpha com.alpha acc-a app|1 usa deu"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ferrolin

@@ -1,0 +1,158 @@
+#include "state/change_history/audit_log_screen_controller.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
+#include "state/app_metadata_notifier.h"
+#include "state/audit_log_controller.h"
+#include "state/change_history/change_history_scope_fixture.h"
+#include "state/state_cell.h"
+#include "state/state_test_support.h"
+
+namespace ferrolin {
+namespace {
+
+using test::runOneTurn;
+using namespace std::chrono_literals;
+
+std::string keyText(const std::string& key, const std::map<std::string, std::string>&)
+{
+    return key;
+}
+
+// Entry `n` is written n minutes after the first, so the newest comes first; every tenth is of
+// Google Play, account "acc-g".
+AuditLogEntry entry(int n)
+{
+    const bool google = n % 10 == 0;
+    AuditLogChange change;
+    change.countryCode = "USA";
+    change.entityId = "p|1";
+    change.oldPrice = 9.99;
+    change.newPrice = 12.49;
+    AuditLogEntry value;
+    value.id = "e" + std::to_string(n);
+    value.platform = google ? StorePlatform::google : StorePlatform::apple;
+    value.appId = google ? "com.beta" : "com.alpha";
+    value.timestamp = DateTime::utc(2025, 5, 1).addSeconds(60LL * n);
+    value.summary = "Change " + std::to_string(n);
+    value.connectionId = google ? "acc-g" : "acc-a";
+    value.changes = {change};
+    value.success = true;
+    return value;
+}
+
+std::vector<std::string> ids(const std::vector<AuditEntryViewModel>& models)
+{
+    std::vector<std::string> result;
+    for (const AuditEntryViewModel& model : models) {
+        result.push_back(model.entry.id);
+    }
+    return result;
+}
+
+class ChangeHistoryScreen : public test::ChangeHistoryScopeTest {
+protected:
+    AuditLogScreenController& open(int stored)
+    {
+        for (int n = 1; n <= stored; ++n) {
+            database->saveAuditLog(entry(n));
+        }
+        controller = std::make_unique<AuditLogScreenController>(*scope, &keyText, "en-US");
+        runOneTurn();
+        return *controller;
+    }
+
+    [[nodiscard]] const AuditLogScreenView& view() const { return *controller->view().dataOrNull(); }
+
+    std::unique_ptr<AuditLogScreenController> controller;
+};
+
+TEST_F(ChangeHistoryScreen, PagesOfAHundredAndAFailedPageKeepsWhatLoaded)
+{
+    AuditLogScreenController& screen = open(150);
+    ASSERT_NE(screen.view().dataOrNull(), nullptr);
+    EXPECT_EQ(view().shown.size(), 100U);
+    EXPECT_TRUE(view().hasMore);
+
+    database->failNextAuditLogReads(1);
+    EXPECT_ANY_THROW(waitFor(screen.loadMore()));
+    ASSERT_NE(screen.view().dataOrNull(), nullptr);
+    EXPECT_EQ(view().shown.size(), 100U);
+    EXPECT_TRUE(view().hasMore);
+    EXPECT_FALSE(view().isLoadingMore);
+
+    waitFor(screen.loadMore());
+    EXPECT_EQ(view().shown.size(), 150U);
+    EXPECT_EQ(view().savedChangeCount, 150U);
+    EXPECT_FALSE(view().hasMore);
+}
+
+TEST_F(ChangeHistoryScreen, ADeepLinkShowsOneEntryUntilTypingReleasesItAndTheSearchWaitsForThePause)
+{
+    scope->selectedAuditIdProvider().set(std::string("e140"));
+    AuditLogScreenController& screen = open(150);
+    EXPECT_EQ(ids(view().shown), std::vector<std::string>{"e140"});
+
+    screen.searchChanged("C");
+    EXPECT_EQ(screen.selectedAuditId(), std::nullopt);
+    EXPECT_EQ(view().shown.size(), 100U);
+
+    sleeper->advance(150ms);
+    screen.searchChanged("Change 14");
+    sleeper->advance(199ms);
+    EXPECT_EQ(view().shown.size(), 100U);
+    sleeper->advance(1ms);
+    // e149 down to e140; e14 is on a page not loaded yet.
+    EXPECT_EQ(view().shown.size(), 10U);
+    EXPECT_EQ(view().shown.front().entry.id, "e149");
+    EXPECT_EQ(screen.filters().searchText, "Change 14");
+}
+
+TEST_F(ChangeHistoryScreen, ChangingThePlatformDropsAnAccountOfTheOtherStore)
+{
+    AuditLogScreenController& screen = open(30);
+    screen.setPlatformFilter("apple");
+    screen.setAccountFilter("acc-a");
+    screen.setAppFilter("apple::acc-a::com.alpha");
+    EXPECT_EQ(view().shown.size(), 27U);
+
+    screen.setPlatformFilter("google");
+    EXPECT_EQ(screen.filters().account, "__all__");
+    EXPECT_EQ(screen.filters().app, "__all__");
+    EXPECT_EQ(ids(view().shown), (std::vector<std::string>{"e30", "e20", "e10"}));
+    EXPECT_EQ(view().accountOptions, (std::vector<AuditFilterOption>{{"acc-g", "acc-g"}}));
+}
+
+TEST_F(ChangeHistoryScreen, ExportWritesTheCsvThroughTheSaveDialog)
+{
+    AuditLogScreenController& screen = open(3);
+    scope->appMetadataProvider().set(
+        AppMetadataMap{{std::string("acc-a::com.alpha"),
+                        AppMetadata{.appId = "com.alpha", .displayName = "My App: Pro", .connectionId = "acc-a"}}});
+    EXPECT_EQ(view().exportFileName, "My_App_Pro.csv");
+
+    const AuditExportOutcome saved = waitFor(screen.exportEntries(view().shown, view().exportFileName, "Download"));
+    EXPECT_EQ(saved, (AuditExportOutcome{.kind = AuditExportOutcome::Kind::saved, .path = "/tmp/saved-file"}));
+    ASSERT_EQ(saveFileDialog->requests.size(), 1U);
+    const SaveFileRequest& request = saveFileDialog->requests.front();
+    EXPECT_EQ(request.suggestedName, "My_App_Pro.csv");
+    EXPECT_EQ(request.extension, "csv");
+    EXPECT_EQ(request.bytes.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(std::count(request.bytes.begin(), request.bytes.end(), '\n'), 4);  // header and three rows
+
+    saveFileDialog->chosenPath = std::nullopt;
+    EXPECT_EQ(waitFor(screen.exportEntries(view().shown, "x.csv", "Download")).kind,
+              AuditExportOutcome::Kind::cancelled);
+    EXPECT_EQ(waitFor(screen.exportEntries({}, "x.csv", "Download")).kind, AuditExportOutcome::Kind::nothingToExport);
+    saveFileDialog->failure = "disk full";
+    EXPECT_ANY_THROW(waitFor(screen.exportEntries(view().shown, "x.csv", "Download")));
+}
+
+}  // namespace
+}  // namespace ferrolin

@@ -1,0 +1,262 @@
+#include "ui/change_history/audit_log_screen.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/routes.h"
+#include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
+#include "state/change_history/audit_log_screen_controller.h"
+#include "state/change_history/change_history_scope_fixture.h"
+#include "state/state_cell.h"
+#include "state/state_test_support.h"
+#include "ui/change_history/audit_log_widgets.h"
+#include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_toast.h"
+#include "ui/design_system/async_view.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/notification_service.h"
+
+namespace ferrolin {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runOneTurn;
+
+AuditLogChange change(std::string code, double oldPrice, double newPrice,
+                      AuditChangeStatus status = AuditChangeStatus::succeeded)
+{
+    AuditLogChange value;
+    value.countryCode = std::move(code);
+    value.entityId = "app|pro.yearly";
+    value.oldPrice = oldPrice;
+    value.newPrice = newPrice;
+    value.status = status;
+    return value;
+}
+
+// Entry `n` is written n minutes after the first, so the newest comes first; odd ones are of the
+// App Store, even ones of Google Play.
+AuditLogEntry entry(int n,
+                    std::vector<AuditLogChange> changes = {change("USA", 9.99, 12.49), change("DEU", 8.99, 7.99)})
+{
+    const bool google = n % 2 == 0;
+    AuditLogEntry value;
+    value.id = "e" + std::to_string(n);
+    value.platform = google ? StorePlatform::google : StorePlatform::apple;
+    value.appId = google ? "com.example.beta" : "com.example.alpha";
+    value.timestamp = DateTime::utc(2025, 5, 20, 9).addSeconds(60LL * n);
+    value.summary = "Updated prices for Pro yearly " + std::to_string(n);
+    value.connectionId = google ? "google-main" : "apple-main";
+    value.changes = std::move(changes);
+    value.success = true;
+    return value;
+}
+
+class ChangeHistoryScreen : public test::ChangeHistoryScopeTest {
+protected:
+    void SetUp() override
+    {
+        ChangeHistoryScopeTest::SetUp();
+        AppTheme::instance().setMode(ThemeMode::light);
+    }
+    void TearDown() override
+    {
+        navigator.reset();
+        AppOverlayAnswers::reset();
+    }
+
+    void store(const std::vector<AuditLogEntry>& entries)
+    {
+        for (const AuditLogEntry& value : entries) {
+            database->saveAuditLog(value);
+        }
+    }
+    void storeNumbered(int count)
+    {
+        for (int n = 1; n <= count; ++n) {
+            database->saveAuditLog(entry(n));
+        }
+    }
+
+    AuditLogScreen& open(int width, int height = 820)
+    {
+        navigator = std::make_unique<Navigator>();
+        context = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope,
+                                                                .localization = texts.localization(),
+                                                                .notifications = notifications,
+                                                                .navigator = *navigator,
+                                                                .routes = Routes::application()});
+        screen = new AuditLogScreen(*context);
+        navigator->setRoot(screen);
+        navigator->resize(width, height);
+        navigator->show();
+        runOneTurn();
+        QApplication::processEvents();
+        return *screen;
+    }
+
+    [[nodiscard]] int cardCount() const { return static_cast<int>(screen->findChildren<AuditLogCard*>().size()); }
+    [[nodiscard]] AppToast* toast() const { return navigator->findChild<AppToast*>(); }
+
+    void saveShot(const QString& state, int width, const char* theme)
+    {
+        QApplication::processEvents();
+        const QString name = QStringLiteral("change_history_%1_%2_%3.png").arg(state).arg(width).arg(theme);
+        EXPECT_TRUE(navigator->grab().save(test::screenshotDirectory().filePath(name)));
+    }
+
+    test::ShippedTexts texts;
+    ManualSleeper toastSleeper;
+    NotificationService notifications{toastSleeper};
+    std::unique_ptr<Navigator> navigator;
+    std::unique_ptr<ScreenContext> context;
+    AuditLogScreen* screen = nullptr;
+};
+
+TEST_F(ChangeHistoryScreen, PagesOfAHundredAndAFailedPageKeepsTheCardsWithAToast)
+{
+    storeNumbered(150);
+    open(1300);
+    EXPECT_EQ(cardCount(), 100);
+    ASSERT_NE(screen->loadMoreButton(), nullptr);
+
+    database->failNextAuditLogReads(1);
+    screen->loadMoreButton()->click();
+    runOneTurn();
+    EXPECT_EQ(cardCount(), 100);
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->kind(), ToastKind::error);
+    ASSERT_NE(screen->loadMoreButton(), nullptr);
+    EXPECT_TRUE(screen->loadMoreButton()->isEnabled());
+
+    screen->loadMoreButton()->click();
+    runOneTurn();
+    EXPECT_EQ(cardCount(), 150);
+    EXPECT_EQ(screen->loadMoreButton(), nullptr);
+    EXPECT_EQ(screen->findChild<QLabel*>("audit-shown-caption")->text(),
+              texts.localization().tr(LocalizationKeys::featureUxAuditChangesShown, {{"count", "300"}}));
+}
+
+TEST_F(ChangeHistoryScreen, ADeepLinkIsReleasedByTheFirstKeyAndTheSearchAppliesAfterThePause)
+{
+    storeNumbered(40);
+    scope->selectedAuditIdProvider().set(std::string("e33"));
+    open(1300);
+    EXPECT_EQ(cardCount(), 1);
+
+    QTest::keyClick(screen->searchField(), 'y');
+    EXPECT_EQ(cardCount(), 40);
+    QTest::keyClicks(screen->searchField(), "early 3");
+    sleeper->advance(199ms);
+    EXPECT_EQ(cardCount(), 40);
+    sleeper->advance(1ms);
+    runOneTurn();
+    // "yearly 3" is in the summaries of entries 3 and 30 to 39.
+    EXPECT_EQ(cardCount(), 11);
+}
+
+TEST_F(ChangeHistoryScreen, ExportOffersTheShownEntriesThroughTheSaveDialog)
+{
+    storeNumbered(4);
+    open(1300);
+    screen->platformDropdown()->comboBox()->setCurrentIndex(1);
+    emit screen->platformDropdown()->comboBox()->activated(1);  // Apple
+    runOneTurn();
+    EXPECT_EQ(cardCount(), 2);
+
+    screen->exportButton()->click();
+    runOneTurn();
+    ASSERT_EQ(saveFileDialog->requests.size(), 1U);
+    const SaveFileRequest& request = saveFileDialog->requests.front();
+    EXPECT_EQ(request.suggestedName, "com.example.alpha.csv");
+    EXPECT_EQ(request.title, texts.localization().tr(LocalizationKeys::featureUxAuditDownloadChanges).toStdString());
+    EXPECT_EQ(request.bytes.substr(0, 3), "\xEF\xBB\xBF");
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->message(),
+              texts.localization().tr(LocalizationKeys::featureUxAuditDownloadedTo, {{"path", "/tmp/saved-file"}}));
+    delete toast();
+
+    saveFileDialog->chosenPath = std::nullopt;
+    screen->exportButton()->click();
+    runOneTurn();
+    EXPECT_EQ(saveFileDialog->requests.size(), 2U);
+    EXPECT_EQ(toast(), nullptr);
+
+    QTest::keyClicks(screen->searchField(), "nothing matches this");
+    sleeper->advance(200ms);
+    runOneTurn();
+    EXPECT_EQ(cardCount(), 0);
+    EXPECT_FALSE(screen->exportButton()->isEnabled());
+    EXPECT_NE(screen->findChild<QLabel*>("audit-no-matches"), nullptr);
+}
+
+TEST_F(ChangeHistoryScreen, ChangingThePlatformResetsAnAccountOfTheOtherStore)
+{
+    storeNumbered(6);
+    open(1300);
+    AuditLogScreenController& controller = screen->controller();
+    controller.setPlatformFilter("apple");
+    controller.setAccountFilter("apple-main");
+    EXPECT_EQ(cardCount(), 3);
+    controller.setPlatformFilter("google");
+    EXPECT_EQ(cardCount(), 3);
+    EXPECT_EQ(screen->accountDropdown()->shownValue(), "__all__");
+}
+
+TEST_F(ChangeHistoryScreen, Screenshots)
+{
+    test::ScopedTheme theme;
+    // The sheet then opens and closes without sliding.
+    const bool reducedMotion = AccessibilitySettings::reduceMotion();
+    AccessibilitySettings::setReduceMotion(true);
+    AuditLogEntry partial = entry(3,
+                                  {change("USA", 9.99, 12.49), change("DEU", 8.99, 7.99, AuditChangeStatus::failed),
+                                   change("JPN", 1200, 1200), change("FRA", 8.99, 9.49)});
+    AuditLogEntry failed = entry(2, {change("GBR", 7.99, 8.49, AuditChangeStatus::failed)});
+    failed.success = false;
+    failed.summary = "A very long summary of a price update that did not reach the store because the token expired";
+    store({entry(1), failed, partial});
+    for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+        test::applyThemeMode(mode.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            open(width);
+            EXPECT_EQ(screen->filtersInOneRow(), width >= 900);
+            saveShot(QStringLiteral("list"), width, mode.name);
+
+            spawn(screen, screen->showDetail(screen->controller().view().dataOrNull()->shown.front()), "test");
+            QApplication::processEvents();
+            auto* sheet = navigator->findChild<AppDetailSheet*>();
+            ASSERT_NE(sheet, nullptr);
+            sheet->settle();
+            saveShot(QStringLiteral("detail"), width, mode.name);
+            sheet->dismiss();
+            // The closed sheet's layer goes with a deferred delete.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            runOneTurn();
+            EXPECT_EQ(navigator->findChild<AppDetailSheet*>(), nullptr);
+
+            QTest::keyClicks(screen->searchField(), "no such change");
+            sleeper->advance(200ms);
+            runOneTurn();
+            saveShot(QStringLiteral("empty"), width, mode.name);
+            navigator.reset();
+        }
+    }
+    AccessibilitySettings::setReduceMotion(reducedMotion);
+}
+
+}  // namespace
+}  // namespace ferrolin
