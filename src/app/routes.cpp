@@ -14,6 +14,8 @@
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
+#include "ui/settings/language_selection_screen.h"
+#include "ui/settings/settings_screen.h"
 #include "ui/widgets/dismiss_keyboard_on_tap_outside.h"
 #include "utils/localization.h"
 
@@ -88,6 +90,21 @@ QWidget* buildPriceStrategies(const ScreenContext& context, const RouteArguments
     return page;
 }
 
+QWidget* buildLanguageSelection(const ScreenContext& context, const RouteArguments&)
+{
+    return new LanguageSelectionScreen(context);
+}
+
+QWidget* buildSettingsTab(const ScreenContext& context)
+{
+    // The root view that holds the page stack starts the application over.
+    return new SettingsScreen(context, [navigator = &context.navigator] {
+        if (FerrolinApp* app = FerrolinApp::of(navigator)) {
+            app->startOver();
+        }
+    });
+}
+
 template <HomeTab tab>
 QWidget* buildTabPlaceholder(const ScreenContext& context)
 {
@@ -110,13 +127,14 @@ const Routes& Routes::application()
             {.name = kConnectionsRoute, .requiredArguments = {}, .build = &buildConnections},
             {.name = kPricePreviewRoute, .requiredArguments = {}, .build = &buildPricePreview},
             {.name = kPriceStrategiesRoute, .requiredArguments = {}, .build = &buildPriceStrategies},
+            {.name = kLanguageRoute, .requiredArguments = {}, .build = &buildLanguageSelection},
         },
         {
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},
             {.tab = HomeTab::apps, .build = &buildTabPlaceholder<HomeTab::apps>},
             {.tab = HomeTab::workflows, .build = &buildTabPlaceholder<HomeTab::workflows>},
             {.tab = HomeTab::changes, .build = &buildTabPlaceholder<HomeTab::changes>},
-            {.tab = HomeTab::settings, .build = &buildTabPlaceholder<HomeTab::settings>},
+            {.tab = HomeTab::settings, .build = &buildSettingsTab},
         });
     return table;
 }

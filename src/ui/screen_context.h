@@ -23,6 +23,11 @@ inline const QString kOnboardingRoute = QStringLiteral("/onboarding");
 inline const QString kConnectionsRoute = QStringLiteral("/connections");
 inline const QString kPricePreviewRoute = QStringLiteral("/price-preview");
 inline const QString kPriceStrategiesRoute = QStringLiteral("/price-strategies");
+inline const QString kLanguageRoute = QStringLiteral("/language");
+inline const QString kHelpRoute = QStringLiteral("/help");
+inline const QString kContactRoute = QStringLiteral("/contact");
+inline const QString kPrivacyRoute = QStringLiteral("/privacy");
+inline const QString kTermsRoute = QStringLiteral("/terms");
 
 // What every page needs, handed once to whoever builds it. Everything outlives the pages.
 struct ScreenContext {

@@ -86,6 +86,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::connectionsAccountsTitle, {"platform"}},
         {LocalizationKeys::connectionsBulkDescription, {"platform"}},
         {LocalizationKeys::connectionsConnectedCount, {"count"}},
+        {LocalizationKeys::clearLocalDataPartlyFailed, {"error"}},
+        {LocalizationKeys::featureUxSettingsFailed, {"error"}},
         {LocalizationKeys::connectionsDefaultAccountLabel, {"platform", "count"}},
         {LocalizationKeys::connectionsImportFailed, {"platform", "error"}},
         {LocalizationKeys::connectionsImportRowFailed, {"row"}},
@@ -160,7 +162,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 623u);
+    EXPECT_EQ(localizationKeyCount, 625u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
