@@ -256,8 +256,10 @@ void SettingsScreen::buildSections()
         }
     }
     sections_->addStretch(1);
-    list_->widget()->adjustSize();
-    list_->verticalScrollBar()->setValue(scrolled);
+    // Where the user was, once the list has laid the new sections out (a request it handles
+    // before this queued call): a change near the end does not jump back to the top.
+    QMetaObject::invokeMethod(
+        list_, [list = list_, scrolled] { list->verticalScrollBar()->setValue(scrolled); }, Qt::QueuedConnection);
 }
 
 void SettingsScreen::run(QCoro::Task<> change)
@@ -478,10 +480,12 @@ void SettingsScreen::scrollToCategory(int index)
     QScrollBar* bar = list_->verticalScrollBar();
     // Sections are laid out as they are added; a pending rebuild lays them out now.
     list_->widget()->layout()->activate();
-    if (auto* section = list_->widget()->findChild<QWidget*>(sectionName(index), Qt::FindDirectChildrenOnly);
-        section != nullptr && !section->isHidden()) {
-        bar->setValue(std::min(section->y(), bar->maximum()));
-        return;
+    // Sections replaced by a rebuild stay hidden until they are deleted.
+    for (QWidget* section : list_->widget()->findChildren<QWidget*>(sectionName(index), Qt::FindDirectChildrenOnly)) {
+        if (!section->isHidden()) {
+            bar->setValue(std::min(section->y(), bar->maximum()));
+            return;
+        }
     }
     // Not built: as far down as its place in the order.
     const double fraction = static_cast<double>(index) / static_cast<double>(kCategories.size() - 1);
