@@ -24,22 +24,6 @@ protected:
         return *controller_;
     }
 
-    void seed()
-    {
-        store.setBool("has_completed_onboarding", true);
-        store.setString("language", "de-DE");
-        store.setString("user_id", "user-1");
-        store.setString("secure_store.connection.apple.a.key_id", "sealed");
-        secureStore->put("connection.apple.a.key_id", "KEY123");
-        database->upsertConnection({.id = "a",
-                                    .platform = StorePlatform::apple,
-                                    .label = "Main",
-                                    .createdAt = DateTime::utc(2025, 1, 1),
-                                    .connected = true,
-                                    .accountIdentifier = std::nullopt,
-                                    .isPrimary = true});
-    }
-
     std::unique_ptr<SettingsController> controller_;
 };
 
@@ -73,7 +57,7 @@ TEST_F(SettingsControllerTest, APersistFailingShowsThePreviousValueAgain)
 
 TEST_F(SettingsControllerTest, ClearingEmptiesEveryStoreInOrder)
 {
-    seed();
+    seedLocalData(1);
     SettingsController& settings = controller();
     EXPECT_EQ(settings.connectionsCount(), 1u);
     waitFor(settings.clearLocalData());
@@ -84,7 +68,7 @@ TEST_F(SettingsControllerTest, ClearingEmptiesEveryStoreInOrder)
 
 TEST_F(SettingsControllerTest, AFailingWipeStopsBeforeTheDatabase)
 {
-    seed();
+    seedLocalData(1);
     secureStore->failWipe = true;
     EXPECT_THROW(waitFor(controller().clearLocalData()), StateError);
     // The step before ran; the ones after did not.

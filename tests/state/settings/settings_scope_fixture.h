@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "fakes/failing_key_value_store.h"
+#include "models/app_connection.h"
 #include "services/preferences_service.h"
 #include "state/app_scope.h"
 #include "state/settings/settings_services.h"
@@ -28,6 +30,28 @@ protected:
             scope_ = std::make_unique<AppScope>(std::move(overrides));
         }
         return *scope_;
+    }
+
+    // Local data of every kind the clearing removes: the onboarding flag, the language, the
+    // user id and a credential record in the preferences store, a credential, and `accounts`
+    // store connections.
+    void seedLocalData(int accounts)
+    {
+        store.setBool("has_completed_onboarding", true);
+        store.setString("language", "de-DE");
+        store.setString("user_id", "user-1");
+        store.setString("secure_store.connection.apple.a.key_id", "sealed");
+        secureStore->put("connection.apple.a.key_id", "KEY123");
+        for (int index = 0; index < accounts; ++index) {
+            const std::string id = "account-" + std::to_string(index);
+            database->upsertConnection({.id = id,
+                                        .platform = StorePlatform::apple,
+                                        .label = id,
+                                        .createdAt = DateTime::utc(2025, 1, 1),
+                                        .connected = true,
+                                        .accountIdentifier = std::nullopt,
+                                        .isPrimary = false});
+        }
     }
 
     FailingKeyValueStore store;

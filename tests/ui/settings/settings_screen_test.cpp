@@ -46,23 +46,6 @@ protected:
         settle();
     }
 
-    void seed()
-    {
-        store.setBool("has_completed_onboarding", true);
-        store.setString("language", "de-DE");
-        store.setString("secure_store.connection.apple.a.key_id", "sealed");
-        secureStore->put("connection.apple.a.key_id", "KEY123");
-        for (const char* id : {"a", "b", "c"}) {
-            database->upsertConnection({.id = id,
-                                        .platform = StorePlatform::apple,
-                                        .label = id,
-                                        .createdAt = DateTime::utc(2025, 1, 1),
-                                        .connected = true,
-                                        .accountIdentifier = std::nullopt,
-                                        .isPrimary = false});
-        }
-    }
-
     [[nodiscard]] QString subtitleOf(const QString& row) const
     {
         QStringList texts;
@@ -113,7 +96,7 @@ TEST_F(SettingsScreenTest, APersistFailingPutsTheControlBackWithoutAMessage)
 
 TEST_F(SettingsScreenTest, ClearingConfirmedEmptiesEveryStoreAndStartsOver)
 {
-    seed();
+    seedLocalData(3);
     build(1300);
     AppOverlayAnswers::answerNextConfirm(false);
     tap(QStringLiteral("settings-clear-local-data"));
@@ -133,7 +116,7 @@ TEST_F(SettingsScreenTest, ClearingConfirmedEmptiesEveryStoreAndStartsOver)
 
 TEST_F(SettingsScreenTest, AFailingWipeLeavesTheDatabaseAndSaysTheDataIsPartlyCleared)
 {
-    seed();
+    seedLocalData(3);
     secureStore->failWipe = true;
     build(1300);
     AppOverlayAnswers::answerNextConfirm(true);
@@ -186,7 +169,7 @@ TEST_F(SettingsScreenTest, TheConnectionsRowCountsTheAccounts)
     build(1300);
     EXPECT_TRUE(subtitleOf(QStringLiteral("settings-connections"))
                     .contains(localization_.tr(LocalizationKeys::manageStoreConnections)));
-    seed();
+    seedLocalData(3);
     scope().connectionsProvider().invalidate();
     settle();
     EXPECT_TRUE(subtitleOf(QStringLiteral("settings-connections"))
@@ -218,7 +201,7 @@ TEST_F(SettingsScreenTest, RowsOpenTheirPagesByRoute)
 TEST_F(SettingsScreenTest, Screenshots)
 {
     const test::ScopedTheme theme;
-    seed();
+    seedLocalData(3);
     for (const test::ThemeCase& mode : test::kScreenshotThemes) {
         for (const auto& [width, state] : {std::pair{1300, "rail"}, std::pair{500, "narrow"}}) {
             test::applyThemeMode(mode.mode);
