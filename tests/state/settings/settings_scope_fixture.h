@@ -62,6 +62,7 @@ protected:
     FakeSoftwareUpdater& updater = services.updater;
     FixedClock& clock = services.clock;
     ManualSleeper& sleeper = services.sleeper;
+    AppUpdateEnvironment& environment = services.environment;
     std::unique_ptr<AppScope> scope_;
 };
 

@@ -162,8 +162,12 @@ TEST_F(LanguageSelectionTest, ChoosingPortugueseStoresItAndSwitchesTheShellAtOnc
 TEST_F(LanguageSelectionTest, AFailingPersistLeavesTheLanguage)
 {
     buildApp();
+    int switches = 0;
+    QObject::connect(&localization_, &Localization::localeChanged, app_.get(), [&switches] { ++switches; });
     store.failWrite(1);
     chooseFromTheSettingsTab(QStringLiteral("pt-BR"));
+    // The choice shown and taken back within one turn never reaches the interface.
+    EXPECT_EQ(switches, 0);
     EXPECT_EQ(localization_.locale(), QStringLiteral("en-US"));
     EXPECT_EQ(preferencesService->load().localeCode, std::optional<std::string>("en-US"));
     EXPECT_EQ(homeLabel(), QStringLiteral("Home"));

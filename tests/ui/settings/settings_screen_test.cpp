@@ -187,6 +187,25 @@ TEST_F(SettingsScreenTest, ACheckOnThisBuildSaysTheVersion)
     EXPECT_TRUE(subtitleOf(QStringLiteral("settings-check-updates")).contains(version));
 }
 
+TEST_F(SettingsScreenTest, WhileACheckRunsTheRowSpinsAndIgnoresTapsAndATimeOutIsSaidInItsOwnWords)
+{
+    environment = AppUpdateEnvironment{.distribution = AppDistribution::direct,
+                                       .isMacOS = true,
+                                       .feedUrl = "https://updates.example.com/appcast.xml",
+                                       .version = "2.3.0",
+                                       .buildNumber = "41"};
+    build(1300);
+    tap(QStringLiteral("settings-check-updates"));
+    EXPECT_NE(find(QStringLiteral("settings-update-spinner")), nullptr);
+    tap(QStringLiteral("settings-check-updates"));
+    EXPECT_EQ(updater.checkCount(), 1);
+
+    sleeper.advance(AppUpdateService::kCheckTimeout);
+    settle();
+    EXPECT_EQ(find(QStringLiteral("settings-update-spinner")), nullptr);
+    EXPECT_EQ(toasts(), QStringList{localization_.tr(LocalizationKeys::featureUxSettingsTimeout)});
+}
+
 TEST_F(SettingsScreenTest, RowsOpenTheirPagesByRoute)
 {
     build(1300);
