@@ -1,5 +1,6 @@
 #include "app/ferrolin_app.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -7,6 +8,7 @@
 #include "app/onboarding_flag.h"
 #include "app/routes.h"
 #include "foundation/errors.h"
+#include "foundation/log.h"
 #include "services/app_lifecycle.h"
 #include "services/preferences_service.h"
 #include "services/support/task_helpers.h"
@@ -115,22 +117,30 @@ void FerrolinApp::applyPreferences()
     }
     AppTheme::instance().setMode(mode);
     if (const AppPreferences* loaded = state.dataOrNull(); loaded != nullptr && loaded->localeCode) {
-        applyLocale(*loaded->localeCode);
+        applyLocale();
     }
 }
 
-void FerrolinApp::applyLocale(const std::string& code)
+void FerrolinApp::applyLocale()
 {
-    const QStringList parts = QString::fromStdString(code).split(QLatin1Char('-'));
-    // A language without a country is not one of the offered locales.
-    if (parts.size() < 2) {
-        return;
-    }
-    const QString locale = parts[0] + QLatin1Char('-') + parts[1];
     QPointer<FerrolinApp> self(this);
-    afterFrame(this, [self, locale] {
-        if (!self || !Localization::supportedLocales().contains(locale)
-            || self->dependencies_.localization.locale() == locale) {
+    // The locale stored when the frame comes, not when it was asked for: a change shown and taken
+    // back within one turn (a failed write) switches nothing.
+    afterFrame(this, [self] {
+        if (!self) {
+            return;
+        }
+        const AppPreferences* loaded = self->dependencies_.scope.appPreferencesProvider().state().dataOrNull();
+        if (loaded == nullptr || !loaded->localeCode) {
+            return;
+        }
+        const QStringList parts = QString::fromStdString(*loaded->localeCode).split(QLatin1Char('-'));
+        // A language without a country is not one of the offered locales.
+        if (parts.size() < 2) {
+            return;
+        }
+        const QString locale = parts[0] + QLatin1Char('-') + parts[1];
+        if (!Localization::supportedLocales().contains(locale) || self->dependencies_.localization.locale() == locale) {
             return;
         }
         self->dependencies_.localization.setLocale(locale);
@@ -189,6 +199,17 @@ void FerrolinApp::completeOnboarding()
             app->replaceRoute(kHomeRoute);
         }(self),
         "completing onboarding");
+}
+
+void FerrolinApp::startOver()
+{
+    if (!dependencies_.startOver) {
+        logError("Main", "The root view was given no way to start over; the cleared data shows after a restart.");
+        return;
+    }
+    // Queued on the application, not on this view, which the call deletes.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [run = dependencies_.startOver] { run(); }, Qt::QueuedConnection);
 }
 
 void FerrolinApp::replaceRoute(const QString& name)

@@ -35,6 +35,9 @@ struct FerrolinAppDependencies {
     std::function<void()> runAutomation{};
     // Sends on the host program's title-bar channel; without it nothing is sent.
     TitleBarBrightnessSender::Send titleBarSend{};
+    // Drops this view and its scope and shows a fresh pair, after the local data was cleared;
+    // called once the caller's work is done, never from inside this view's own call stack.
+    std::function<void()> startOver{};
 };
 
 // The application's root view: the page stack, whose pages come from the route table
@@ -58,6 +61,9 @@ public:
     // What onboarding does when the user finishes: stores the flag and puts "/home" in place of
     // the onboarding route.
     void completeOnboarding();
+    // What clearing the local data ends with: the application starts over from fresh state
+    // (onboarding, since the flag is gone). Runs on the next turn, when the asking page is done.
+    void startOver();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,7 +71,7 @@ protected:
 private:
     void showFirstScreen();
     void applyPreferences();
-    void applyLocale(const std::string& code);
+    void applyLocale();
     void didChangeLifecycleState(AppLifecycleState state);
     void scheduleAutomation();
     void scheduleTitleBarUpdate();

@@ -20,6 +20,8 @@
 #include "ui/home_shell/home_shell.h"
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
+#include "ui/settings/language_selection_screen.h"
+#include "ui/settings/settings_screen.h"
 #include "ui/strategies/strategy_editor_screen.h"
 #include "ui/strategies/strategy_list_screen.h"
 #include "ui/support/support_pages.h"
@@ -146,6 +148,21 @@ QWidget* buildChanges(const ScreenContext& context)
     return new AuditLogScreen(context);
 }
 
+QWidget* buildLanguageSelection(const ScreenContext& context, const RouteArguments&)
+{
+    return new LanguageSelectionScreen(context);
+}
+
+QWidget* buildSettingsTab(const ScreenContext& context)
+{
+    // The root view that holds the page stack starts the application over.
+    return new SettingsScreen(context, [navigator = &context.navigator] {
+        if (FerrolinApp* app = FerrolinApp::of(navigator)) {
+            app->startOver();
+        }
+    });
+}
+
 template <HomeTab tab>
 QWidget* buildTabPlaceholder(const ScreenContext& context)
 {
@@ -178,13 +195,14 @@ const Routes& Routes::application()
             {.name = kContactRoute, .requiredArguments = {}, .build = &buildContact},
             {.name = kPrivacyRoute, .requiredArguments = {}, .build = &buildPrivacy},
             {.name = kTermsRoute, .requiredArguments = {}, .build = &buildTerms},
+            {.name = kLanguageRoute, .requiredArguments = {}, .build = &buildLanguageSelection},
         },
         {
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},
             {.tab = HomeTab::apps, .build = &buildTabPlaceholder<HomeTab::apps>},
             {.tab = HomeTab::workflows, .build = &buildTabPlaceholder<HomeTab::workflows>},
             {.tab = HomeTab::changes, .build = &buildChanges},
-            {.tab = HomeTab::settings, .build = &buildTabPlaceholder<HomeTab::settings>},
+            {.tab = HomeTab::settings, .build = &buildSettingsTab},
         });
     return table;
 }

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <exception>
@@ -182,6 +183,9 @@ struct Application::Parts {
     QtKeychainSeedVault seedVault;
     std::shared_ptr<AppUpdateService> updates;
     std::unique_ptr<AppScope> scope;
+    // The root view shown last; the window owns it.
+    QPointer<FerrolinApp> view;
+    bool lifecycleFed = false;
 
     static std::optional<std::string> quentraApiKey()
     {
@@ -242,6 +246,48 @@ Application::Application(AppHost& host, ServiceHosts hosts)
 
 Application::~Application() = default;
 
+void Application::showInterface()
+{
+    Parts& parts = *parts_;
+    parts.buildScope();
+    if (!parts.lifecycleFed) {
+        if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            feedAppLifecycle(*application, parts.lifecycle);
+        }
+        parts.lifecycleFed = true;
+    }
+    AutomationSchedulerController* automation = &parts.scope->automationSchedulerProvider();
+    auto* view = new FerrolinApp({.scope = *parts.scope,
+                                  .localization = *parts.localization,
+                                  .preferencesStore = parts.preferences,
+                                  .lifecycle = parts.lifecycle,
+                                  .progress = parts.progress,
+                                  .sleeper = parts.sleeper,
+                                  .runAutomation = [automation] { automation->run(); },
+                                  .titleBarSend =
+                                      [this](const QString& method, const QString& argument) {
+                                          return host_.invokeMethod(QString::fromLatin1(kTitleBarAppearanceChannel),
+                                                                    method, argument);
+                                      },
+                                  .startOver = [this] { startOver(); }});
+    parts.view = view;
+    host_.showRootView(view);
+}
+
+void Application::startOver()
+{
+    Parts& parts = *parts_;
+    // The old view still refers to its scope until the window has deleted it: the scope goes
+    // with it, and the new view gets a scope of its own that reads the emptied stores afresh.
+    std::shared_ptr<AppScope> previousScope(std::move(parts.scope));
+    const QPointer<FerrolinApp> previousView = parts.view;
+    showInterface();
+    if (previousView) {
+        QObject::connect(previousView, &QObject::destroyed, QCoreApplication::instance(),
+                         [previousScope]() mutable { previousScope.reset(); });
+    }
+}
+
 void Application::start()
 {
     Parts& parts = *parts_;
@@ -258,27 +304,7 @@ void Application::start()
                                                 AppUpdateEnvironment::current());
             },
         .startLocalization = [&parts] { parts.ensureLocalization(); },
-        .showInterface =
-            [this, &parts] {
-                parts.buildScope();
-                if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-                    feedAppLifecycle(*application, parts.lifecycle);
-                }
-                AutomationSchedulerController* automation = &parts.scope->automationSchedulerProvider();
-                host_.showRootView(new FerrolinApp({.scope = *parts.scope,
-                                                    .localization = *parts.localization,
-                                                    .preferencesStore = parts.preferences,
-                                                    .lifecycle = parts.lifecycle,
-                                                    .progress = parts.progress,
-                                                    .sleeper = parts.sleeper,
-                                                    .runAutomation = [automation] { automation->run(); },
-                                                    .titleBarSend =
-                                                        [this](const QString& method, const QString& argument) {
-                                                            return host_.invokeMethod(
-                                                                QString::fromLatin1(kTitleBarAppearanceChannel), method,
-                                                                argument);
-                                                        }}));
-            },
+        .showInterface = [this] { showInterface(); },
         .reportRootError
         = [&parts](std::string error) { return reportRootError(&parts.errorReporting.handler(), std::move(error)); },
         .showStartFailure =

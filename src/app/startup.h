@@ -77,6 +77,12 @@ public:
     void start();
 
 private:
+    // Builds a scope over the services and shows a root view over it.
+    void showInterface();
+    // After the local data was cleared: a fresh scope and root view, which find no onboarding
+    // flag and start with onboarding.
+    void startOver();
+
     struct Parts;
     std::unique_ptr<Parts> parts_;
     AppHost& host_;

@@ -32,6 +32,7 @@ inline const QString kCompetitorAnalysisRoute = QStringLiteral("/competitor-anal
 // The strategy editor's optional argument: the id of the strategy to edit (none creates one).
 inline const QString kStrategyIdArgument = QStringLiteral("strategyId");
 
+inline const QString kLanguageRoute = QStringLiteral("/language");
 inline const QString kHelpRoute = QStringLiteral("/help");
 inline const QString kContactRoute = QStringLiteral("/contact");
 inline const QString kPrivacyRoute = QStringLiteral("/privacy");

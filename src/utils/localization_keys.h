@@ -33,6 +33,7 @@ namespace ferrolin {
     X(clearAllLocalDataDescription, "clear_all_local_data_description") \
     X(clearLocalData, "clear_local_data") \
     X(clearLocalDataDescription, "clear_local_data_description") \
+    X(clearLocalDataPartlyFailed, "clear_local_data_partly_failed") \
     X(clearLocalDataTitle, "clear_local_data_title") \
     X(competitorAnalysis, "competitor_analysis") \
     X(competitorAnalysisAppStore, "competitor_analysis_app_store") \
@@ -537,6 +538,7 @@ namespace ferrolin {
     X(featureUxSettingsCheckForUpdates, "feature_ux.settings_updates.check_for_updates") \
     X(featureUxSettingsChecking, "feature_ux.settings_updates.checking") \
     X(featureUxSettingsDownloaded, "feature_ux.settings_updates.downloaded") \
+    X(featureUxSettingsFailed, "feature_ux.settings_updates.failed") \
     X(featureUxSettingsRestarting, "feature_ux.settings_updates.restarting") \
     X(featureUxSettingsStartFailed, "feature_ux.settings_updates.start_failed") \
     X(featureUxSettingsTimeout, "feature_ux.settings_updates.timeout") \

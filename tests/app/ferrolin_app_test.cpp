@@ -20,6 +20,7 @@
 #include "services/support/qt_resource_asset_bundle.h"
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
+#include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
@@ -57,6 +58,8 @@ protected:
         AppScope::Overrides overrides;
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
+        // The settings tab reads the database, the credential store and the update service.
+        settingsServices_.give(overrides);
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         app_ = std::make_unique<FerrolinApp>(
             FerrolinAppDependencies{.scope = *scope_,
@@ -93,6 +96,7 @@ protected:
     FixedClock clock_{DateTime::utc(2026)};
     ManualSleeper sleeper_;
     ProgressService progress_{clock_, sleeper_};
+    test::SettingsServices settingsServices_;
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<FerrolinApp> app_;
     int automationRuns_ = 0;

@@ -15,6 +15,7 @@
 #include "services/support/in_memory_key_value_store.h"
 #include "state/app_scope.h"
 #include "state/home_navigation.h"
+#include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
 #include "support/offline_pricing.h"
 #include "ui/design_system/app_icon_button.h"
@@ -41,6 +42,8 @@ protected:
         overrides.googleClient = std::make_shared<FakeGoogleClient>();
         overrides.clipboard = std::make_shared<FakeClipboard>();
         overrides.urlOpener = std::make_shared<FakeUrlOpener>();
+        // The settings tab reads the database, the credential store and the update service.
+        settingsServices_.give(overrides);
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         navigator_.setRoot(new QWidget);
         navigator_.resize(900, 700);
@@ -58,6 +61,7 @@ protected:
     test::ShippedTexts texts_;
     InMemoryKeyValueStore store_;
     PreferencesService preferencesService_{store_};
+    test::SettingsServices settingsServices_;
     std::unique_ptr<AppScope> scope_;
     ManualSleeper sleeper_;
     NotificationService notifications_{sleeper_};

@@ -3,13 +3,17 @@
 // sync through the scope's providers, one product's prices read through its store client, and
 // one price written through the application's own writer and read back.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +60,7 @@
 #include "state/price_preview/price_preview_controller.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_entities_controller.h"
+#include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
 #include "state/strategies/strategy_editor_controller.h"
 #include "ui/change_history/audit_log_screen.h"
@@ -64,6 +69,7 @@
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/help/help_screen.h"
 #include "ui/home_shell/home_shell.h"
@@ -71,6 +77,8 @@
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/price_preview/price_preview_sections.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
+#include "ui/settings/language_selection_screen.h"
+#include "ui/settings/settings_screen.h"
 #include "ui/strategies/strategy_editor_screen.h"
 #include "ui/strategies/strategy_list_screen.h"
 #include "utils/localization.h"
@@ -127,17 +135,26 @@ protected:
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
-        std::optional<std::filesystem::path> ladderFolder;
-        if (userLadders) {
-            ladderFolder = std::filesystem::path(data_.filePath("ladders").toStdString());
-            writeLadderFile(*ladderFolder);
+        if (userLadders && !ladderFolder_) {
+            ladderFolder_ = std::filesystem::path(data_.filePath("ladders").toStdString());
+            writeLadderFile(*ladderFolder_);
         }
-        // Past onboarding, so the home shell is what the screenshots show.
-        flags_.setBool(kHasCompletedOnboardingKey, true);
+        // Past onboarding, so the home shell is what the screenshots show. The flag lives in the
+        // preferences store, as in the application.
+        preferences_.setBool(kHasCompletedOnboardingKey, true);
         preferencesService_.initialize();
         settings_ = std::make_unique<QSettings>(data_.filePath("settings.ini"), QSettings::IniFormat);
         localization_ = std::make_unique<Localization>(assets_, *settings_);
+        showApplication();
+    }
+
+    // A scope and a root view over the stores; what start-up does, and does again when the
+    // application starts over after its local data was cleared.
+    void showApplication()
+    {
         AppScope::Overrides overrides;
+        // The settings tab's update service, on this build without in-app updates.
+        settingsServices_.give(overrides);
         overrides.hosts = serviceHostsFromEnvironment();
         overrides.database = std::make_shared<LocalDatabase>(data_.filePath("ferrolin.db").toStdString());
         overrides.secureStore = secureStore_;
@@ -149,18 +166,20 @@ protected:
         overrides.saveFileDialog = saveFileDialog_;
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
-        // A test's own ladder folder, else the editor's territories when asked for.
-        overrides.ladderFolder = ladderFolder_ ? ladderFolder_ : ladderFolder;
+        // The user's own ladder files, when a test wrote some.
+        overrides.ladderFolder = ladderFolder_;
+        overrides.preferencesStore = std::shared_ptr<KeyValueStore>(std::shared_ptr<void>(), &preferences_);
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         app_ = std::make_unique<FerrolinApp>(FerrolinAppDependencies{
             .scope = *scope_,
             .localization = *localization_,
-            .preferencesStore = flags_,
+            .preferencesStore = preferences_,
             .lifecycle = lifecycle_,
             .progress = progress_,
             .sleeper = sleeper_,
             .runAutomation = [] {},
-            .titleBarSend = [](const QString&, const QString&) { return HostAnswer::notImplemented; }});
+            .titleBarSend = [](const QString&, const QString&) { return HostAnswer::notImplemented; },
+            .startOver = [this] { startOver(); }});
         app_->resize(1000, 720);
         app_->show();
     }
@@ -239,6 +258,13 @@ protected:
         return nullptr;
     }
 
+    void startOver()
+    {
+        app_.reset();
+        scope_.reset();
+        showApplication();
+    }
+
     void saveAppleAccount()
     {
         QFile keyFile(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_FILE")));
@@ -302,7 +328,6 @@ protected:
     std::unique_ptr<Localization> localization_;
     InMemoryKeyValueStore preferences_;
     PreferencesService preferencesService_{preferences_};
-    InMemoryKeyValueStore flags_;
     AppLifecycle lifecycle_;
     SystemClock clock_;
     ManualSleeper sleeper_;
@@ -314,6 +339,7 @@ protected:
     std::shared_ptr<FakeFilePicker> filePicker_ = std::make_shared<FakeFilePicker>();
     std::shared_ptr<FakeSaveFileDialog> saveFileDialog_ = std::make_shared<FakeSaveFileDialog>();
     std::shared_ptr<FakeClipboard> clipboard_ = std::make_shared<FakeClipboard>();
+    test::SettingsServices settingsServices_;
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<FerrolinApp> app_;
     NotificationService notifications_{sleeper_};
@@ -933,6 +959,105 @@ TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRe
     scope_->homeNavigationProvider().handle(OpenChanges{.auditId = failedAudit});
     screenshot("change-history-06-from-dashboard");
     EXPECT_EQ(shownIds(), std::vector<std::string>{"e2e-history-refused"});
+}
+
+}  // namespace
+}  // namespace ferrolin
+
+namespace ferrolin {
+namespace {
+
+// Lets queued work and the frames after it run.
+void settleE2e()
+{
+    for (int turn = 0; turn < 8; ++turn) {
+        QApplication::processEvents();
+        test::runOneTurn();
+    }
+}
+
+// Activates a row or tile as the keyboard does (the page's lists take mouse presses for drags).
+void activate(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    widget->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget, Qt::Key_Return);
+    settleE2e();
+}
+
+TEST_F(StoreSimulatorEndToEndTest, SettingsChangeAppearanceLanguageAndClearTheLocalData)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    settleE2e();
+    HomeShell* shell = app_->homeShell();
+    ASSERT_NE(shell, nullptr);
+    shell->select(indexOf(HomeTab::settings));
+    settleE2e();
+    auto* settings = qobject_cast<SettingsScreen*>(shell->tabPage(HomeTab::settings));
+    ASSERT_NE(settings, nullptr);
+    screenshot("settings-01-open");
+
+    auto* theme = settings->findChild<SettingsSelect*>(QStringLiteral("settings-theme"));
+    ASSERT_NE(theme, nullptr);
+    const int dark = theme->findData(QStringLiteral("dark"));
+    theme->setCurrentIndex(dark);
+    emit theme->activated(dark);
+    settleE2e();
+    EXPECT_EQ(AppTheme::instance().brightness(), AppBrightness::dark);
+    screenshot("settings-02-dark-theme");
+
+    auto* country = settings->findChild<SettingsSelect*>(QStringLiteral("settings-base-country"));
+    ASSERT_NE(country, nullptr);
+    const int germany = country->findData(QStringLiteral("DE"));
+    country->setCurrentIndex(germany);
+    emit country->activated(germany);
+    settleE2e();
+    EXPECT_EQ(preferencesService_.defaultBaseCountry(), "DE");
+    screenshot("settings-03-base-country");
+
+    ASSERT_NO_FATAL_FAILURE(activate(settings->findChild<QWidget*>(QStringLiteral("settings-language"))));
+    auto* languages = qobject_cast<LanguageSelectionScreen*>(app_->navigator().currentPage());
+    ASSERT_NE(languages, nullptr);
+    ASSERT_NO_FATAL_FAILURE(activate(languages->findChild<QWidget*>(QStringLiteral("language-pt-BR"))));
+    // Without a restart: the running interface is in Brazilian Portuguese (its texts fall back
+    // to English until the translation file exists; numbers and prices follow the locale).
+    EXPECT_EQ(localization_->locale(), QStringLiteral("pt-BR"));
+    EXPECT_EQ(QLocale().name(), QStringLiteral("pt_BR"));
+    screenshot("settings-04-language");
+    app_->navigator().pop();
+    settleE2e();
+
+    auto* legal = settings->findChild<QAbstractButton*>(QStringLiteral("settings-category-legal"));
+    ASSERT_NE(legal, nullptr);
+    ASSERT_TRUE(settings->isRailShown());
+    legal->click();
+    settleE2e();
+    EXPECT_GT(settings->sectionList()->verticalScrollBar()->value(), 0);
+    screenshot("settings-05-legal");
+
+    ASSERT_NO_FATAL_FAILURE(activate(settings->findChild<QWidget*>(QStringLiteral("settings-privacy"))));
+    screenshot("settings-06-privacy");
+    while (app_->navigator().depth() > 1) {
+        app_->navigator().pop();
+    }
+    settleE2e();
+
+    ASSERT_NO_FATAL_FAILURE(activate(settings->findChild<QWidget*>(QStringLiteral("settings-check-updates"))));
+    EXPECT_EQ(scope_->appUpdateServiceProvider().snapshot().phase, AppUpdatePhase::unavailable);
+    screenshot("settings-07-updates");
+
+    AppOverlayAnswers::answerNextConfirm(true);
+    ASSERT_NO_FATAL_FAILURE(activate(settings->findChild<QWidget*>(QStringLiteral("settings-clear-local-data"))));
+    settleE2e();
+    ASSERT_NE(app_, nullptr);
+    EXPECT_EQ(app_->firstScreen(), FerrolinApp::FirstScreen::onboarding);
+    EXPECT_TRUE(scope_->databaseProvider().loadConnections().empty());
+    EXPECT_TRUE(secureStore_->values().empty());
+    EXPECT_TRUE(preferences_.keys().empty() || !preferences_.getBool(kHasCompletedOnboardingKey).value_or(false));
+    screenshot("settings-08-cleared");
+    AppOverlayAnswers::reset();
+    AppTheme::instance().setMode(ThemeMode::light);
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::connectionsAccountsTitle, {"platform"}},
         {LocalizationKeys::connectionsBulkDescription, {"platform"}},
         {LocalizationKeys::connectionsConnectedCount, {"count"}},
+        {LocalizationKeys::clearLocalDataPartlyFailed, {"error"}},
+        {LocalizationKeys::featureUxSettingsFailed, {"error"}},
         {LocalizationKeys::connectionsDefaultAccountLabel, {"platform", "count"}},
         {LocalizationKeys::connectionsImportFailed, {"platform", "error"}},
         {LocalizationKeys::connectionsImportRowFailed, {"row"}},
@@ -169,7 +171,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 644u);
+    EXPECT_EQ(localizationKeyCount, 646u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

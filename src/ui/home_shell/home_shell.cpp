@@ -1,5 +1,6 @@
 #include "ui/home_shell/home_shell.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -470,6 +471,8 @@ HomeShell::HomeShell(const ScreenContext& context, QWidget* parent)
     , context_(context)
     , preferences_(context.scope.appPreferencesProvider())
     , controller_(context.scope.homeNavigationState())
+    // A child from the start, so that a shell that goes before its first layout takes its pages
+    // with it rather than leaving them as stray windows.
     , tabs_(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("home-shell"));
@@ -535,6 +538,14 @@ void HomeShell::resizeEvent(QResizeEvent* event)
 {
     controller_.setWidth(width());
     QWidget::resizeEvent(event);
+}
+
+void HomeShell::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && frame_ != nullptr) {
+        frame_->rebuild();
+    }
 }
 
 void HomeShell::select(int index)

@@ -167,6 +167,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The navigation's labels are built in the current language: a switch builds it again. The
+    // tab pages keep their state and set their own texts again.
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildNavigation(ShellNavigationForm form);
@@ -176,7 +179,7 @@ private:
     HomeShellController controller_;
     HomeShellActions actions_;
     QStackedWidget* tabs_;
-    AppResponsiveBuilder* frame_;
+    AppResponsiveBuilder* frame_ = nullptr;
 };
 
 // The Workflows tab: a fixed page frame around the bulk pricing view.

@@ -21,13 +21,25 @@ void AppResponsiveBuilder::resizeEvent(QResizeEvent* event)
     if (windowClass_ == current) {
         return;
     }
+    build(current, event->size());
+}
+
+void AppResponsiveBuilder::rebuild()
+{
+    if (windowClass_) {
+        build(*windowClass_, size());
+    }
+}
+
+void AppResponsiveBuilder::build(AppWindowClass current, QSize limits)
+{
     windowClass_ = current;
     if (child_) {
         layout()->removeWidget(child_);
         child_->hide();
         child_->deleteLater();
     }
-    child_ = builder_(current, event->size());
+    child_ = builder_(current, limits);
     if (child_) {
         layout()->addWidget(child_);
     }

@@ -22,6 +22,9 @@ public:
 
     [[nodiscard]] std::optional<AppWindowClass> windowClass() const { return windowClass_; }
     [[nodiscard]] QWidget* child() const { return child_; }
+    // Builds the child again for the class it has (its texts after a language switch); nothing
+    // before the first build.
+    void rebuild();
 
 signals:
     void rebuilt(AppWindowClass windowClass);
@@ -30,6 +33,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void build(AppWindowClass windowClass, QSize limits);
+
     Builder builder_;
     std::optional<AppWindowClass> windowClass_;
     QPointer<QWidget> child_;

@@ -12,6 +12,7 @@
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/home_navigation.h"
+#include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
 #include "support/offline_pricing.h"
 #include "ui/design_system/app_theme.h"
@@ -56,11 +57,11 @@ protected:
         return *shell_;
     }
 
-    static std::unique_ptr<AppScope> scopeOver(PreferencesService& preferences)
+    std::unique_ptr<AppScope> scopeOver(PreferencesService& preferences)
     {
         AppScope::Overrides overrides;
-        // The strategy pages read the custom strategies.
-        overrides.database = std::make_shared<FlakyLocalDatabase>();
+        // The settings tab reads the database, the credential store and the update service.
+        settingsServices_.give(overrides);
         overrides.preferencesService = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferences);
         giveOfflinePricing(overrides);
         return std::make_unique<AppScope>(std::move(overrides));
@@ -69,6 +70,7 @@ protected:
     ShippedTexts texts_;
     InMemoryKeyValueStore store_;
     PreferencesService preferencesService_{store_};
+    SettingsServices settingsServices_;
     std::unique_ptr<AppScope> scope_ = scopeOver(preferencesService_);
     ManualSleeper sleeper_;
     NotificationService notifications_{sleeper_};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ferrolin {
+
+// One interface language the user can choose: a locale of language and country (no script), its
+// name in its own language, and the flag of its country.
+struct LanguageOption {
+    std::string languageCode;
+    std::string countryCode;
+    std::string nativeName;
+
+    bool operator==(const LanguageOption&) const = default;
+
+    // "pt-BR": the form stored in the preferences.
+    [[nodiscard]] std::string tag() const { return languageCode + "-" + countryCode; }
+    [[nodiscard]] std::string flag() const;
+};
+
+// The 38 languages, in the order the localization layer lists its supported locales.
+[[nodiscard]] const std::vector<LanguageOption>& languageOptions();
+
+// A locale tag ("iw-IL", "pt_BR", "en") as language and country, each with deprecated codes
+// replaced by their preferred values ("iw" → "he", region "ZR" → "CD"); the script subtag of a
+// three-part tag is skipped.
+struct CanonicalLocale {
+    std::string languageCode;
+    std::string countryCode;
+
+    bool operator==(const CanonicalLocale&) const = default;
+};
+[[nodiscard]] CanonicalLocale canonicalLocale(std::string_view tag);
+
+// The position of the option that matches the locale (language and country equal after
+// canonicalisation), none when no option does.
+[[nodiscard]] std::optional<std::size_t> matchingLanguageOption(std::string_view localeTag);
+
+// How the settings name the current language: the matching option's name, a blank and its flag;
+// "English (US)" without a flag when none matches.
+[[nodiscard]] std::string languageDisplayName(std::string_view localeTag);
+
+// The positions of the options a search shows, in list order: all for a blank query, else those
+// whose name or tag contains the trimmed query, ignoring case.
+[[nodiscard]] std::vector<std::size_t> filterLanguageOptions(std::string_view query);
+
+}  // namespace ferrolin

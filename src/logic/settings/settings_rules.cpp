@@ -1,0 +1,71 @@
+#include "logic/settings/settings_rules.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace ferrolin {
+
+namespace {
+
+template <std::size_t N>
+std::string oneOf(const std::array<std::string_view, N>& choices, std::string_view stored)
+{
+    const bool offered = std::find(choices.begin(), choices.end(), stored) != choices.end();
+    return std::string(offered ? stored : choices.front());
+}
+
+}  // namespace
+
+std::string shownBaseCountry(std::string_view stored)
+{
+    return oneOf(kSettingsBaseCountries, stored);
+}
+
+std::string shownStrategy(std::string_view stored)
+{
+    return oneOf(kSettingsStrategies, stored);
+}
+
+double shownSmoothingExponent(double stored)
+{
+    // Exact equality: these choices are written and read back as the same doubles.
+    const bool offered = std::find(kSettingsSmoothingExponents.begin(), kSettingsSmoothingExponents.end(), stored)
+        != kSettingsSmoothingExponents.end();
+    return offered ? stored : 1.0;
+}
+
+std::string smoothingExponentLabel(double exponent)
+{
+    // to_chars, not printf: the text must not follow the process's C locale.
+    std::array<char, 32> buffer{};
+    const auto written
+        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), exponent, std::chars_format::fixed, 2);
+    return std::string(buffer.data(), written.ptr);
+}
+
+std::string strategyLabelKey(std::string_view key)
+{
+    if (key == "bigmac") {
+        return "bigmac_index";
+    }
+    if (key == "spotify") {
+        return "spotify_index";
+    }
+    if (key == "netflix") {
+        return "netflix_index";
+    }
+    if (key == "nearest") {
+        return "nearest_tier";
+    }
+    return "ppp_global";
+}
+
+UserText connectionsSubtitle(std::size_t count)
+{
+    if (count == 0) {
+        return {.key = "manage_store_connections", .args = {}};
+    }
+    return {.key = "connections.connected_count", .args = {{"count", std::to_string(count)}}};
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,160 @@
+#include "ui/settings/language_selection_screen.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "logic/settings/language_options.h"
+#include "state/app_preferences_controller.h"
+#include "state/app_scope.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_typography.h"
+#include "ui/notification_service.h"
+#include "ui/screen_action.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+LanguageSelectionScreen::LanguageSelectionScreen(const ScreenContext& context, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+{
+    setObjectName(QStringLiteral("language-selection-page"));
+    static_cast<void>(appColumn(this));
+    buildPage();
+}
+
+void LanguageSelectionScreen::buildPage()
+{
+    const Localization& l = context_.localization;
+    const QString query = search_ != nullptr ? search_->text() : QString();
+    if (page_ != nullptr) {
+        page_->hide();
+        page_->deleteLater();
+    }
+    auto* body = new QWidget;
+    auto* column = appColumn(body);
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("language-search"));
+    search_->setPlaceholderText(l.tr(LocalizationKeys::selectLanguage));
+    search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);
+    search_->setText(query);
+    connect(search_, &QLineEdit::textChanged, this, [this] { showTiles(); });
+    column->addWidget(search_);
+    column->addSpacing(16);
+    auto* list = new QScrollArea;
+    list->setObjectName(QStringLiteral("language-list"));
+    list->setWidgetResizable(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    tiles_ = new QVBoxLayout(content);
+    tiles_->setContentsMargins(0, 0, 0, 0);
+    tiles_->setSpacing(8);
+    list->setWidget(content);
+    column->addWidget(list, 1);
+
+    page_
+        = new AppPageScaffold({.body = body,
+                               .header = new AppPageHeader({.title = l.tr(LocalizationKeys::selectLanguage),
+                                                            .description = l.tr(LocalizationKeys::chooseYourLanguage)},
+                                                           l),
+                               .scrollable = false,
+                               .narrow = false});
+    layout()->addWidget(page_);
+    showTiles();
+}
+
+void LanguageSelectionScreen::showTiles()
+{
+    while (QLayoutItem* item = tiles_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const std::optional<std::size_t> current = matchingLanguageOption(context_.localization.locale().toStdString());
+    const std::vector<LanguageOption>& options = languageOptions();
+    for (const std::size_t index : filterLanguageOptions(search_->text().toStdString())) {
+        const LanguageOption& option = options[index];
+        const QString name = QString::fromStdString(option.nativeName);
+        const bool selected = current == index;
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        layout->addWidget(
+            styledLabel(QString::fromStdString(option.flag()), AppTextRole{&AppTypography::sectionTitle}));
+        layout->addWidget(styledLabel(name, AppTextRole{&AppTypography::bodyStrong}), 1);
+        if (selected) {
+            auto* badge = new AppStatusBadge(context_.localization.tr(LocalizationKeys::selectLanguage),
+                                             AppIconRole::check, AppStatusTone::success);
+            badge->setObjectName(QStringLiteral("language-current-badge"));
+            layout->addWidget(badge);
+        }
+        auto* tile = new AppSurface(row,
+                                    {.variant = AppSurfaceVariant::interactive,
+                                     .padding = QMargins(16, 16, 16, 16),
+                                     .onTap = [this, index] { choose(index); },
+                                     .semanticLabel = name,
+                                     .selected = selected});
+        tile->setObjectName(QStringLiteral("language-") + QString::fromStdString(option.tag()));
+        tiles_->addWidget(tile);
+    }
+    tiles_->addStretch(1);
+}
+
+std::vector<AppSurface*> LanguageSelectionScreen::shownTiles() const
+{
+    std::vector<AppSurface*> shown;
+    for (int index = 0; index < tiles_->count(); ++index) {
+        if (auto* tile = qobject_cast<AppSurface*>(tiles_->itemAt(index)->widget())) {
+            shown.push_back(tile);
+        }
+    }
+    return shown;
+}
+
+void LanguageSelectionScreen::choose(std::size_t index)
+{
+    const std::string tag = languageOptions().at(index).tag();
+    spawn(
+        this,
+        [](QPointer<LanguageSelectionScreen> self, std::string chosen) -> QCoro::Task<> {
+            // The preferences take a change back when it cannot be stored: nothing is switched
+            // and nothing more is shown.
+            AppPreferencesController::Change change = [chosen](const AppPreferences& current) {
+                AppPreferences next = current;
+                next.localeCode = chosen;
+                return next;
+            };
+            QCoro::Task<> write = self->context_.scope.appPreferencesProvider().updatePreferences(std::move(change));
+            const ScreenActionOptions options{
+                .failureKey = LocalizationKeys::failedToLoad, .localization = nullptr, .notifications = nullptr};
+            const ScreenActionOutcome outcome = co_await runScreenAction(self, std::move(write), options);
+            if (!self || !outcome.succeeded()) {
+                co_return;
+            }
+            self->context_.notifications.showSuccess(self,
+                                                     self->context_.localization.tr(LocalizationKeys::languageChanged));
+        }(QPointer<LanguageSelectionScreen>(this), tag),
+        "choosing the interface language");
+}
+
+void LanguageSelectionScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && page_ != nullptr) {
+        buildPage();
+    }
+}
+
+}  // namespace ferrolin

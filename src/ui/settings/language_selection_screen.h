@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "ui/screen_context.h"
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace ferrolin {
+
+class AppSurface;
+
+// The interface language: the 38 languages by their own names and flags, searchable by name or
+// tag, the current one marked. A choice is stored in the preferences; the root view switches
+// the interface to what is stored, and the page stays open.
+class LanguageSelectionScreen : public QWidget {
+    Q_OBJECT
+public:
+    // The context must outlive the screen.
+    explicit LanguageSelectionScreen(const ScreenContext& context, QWidget* parent = nullptr);
+
+    [[nodiscard]] QLineEdit* searchField() const { return search_; }
+    // The tiles shown for the current search, in list order.
+    [[nodiscard]] std::vector<AppSurface*> shownTiles() const;
+    // Stores the option at `index` of languageOptions().
+    void choose(std::size_t index);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildPage();
+    void showTiles();
+
+    const ScreenContext& context_;
+    QWidget* page_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QVBoxLayout* tiles_ = nullptr;
+};
+
+}  // namespace ferrolin

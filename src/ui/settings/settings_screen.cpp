@@ -1,0 +1,545 @@
+#include "ui/settings/settings_screen.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <array>
+
+#include "logic/settings/language_options.h"
+#include "logic/settings/settings_rules.h"
+#include "models/user_text.h"
+#include "state/settings/settings_controller.h"
+#include "state/watch.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_sections.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_typography.h"
+#include "ui/notification_service.h"
+#include "ui/screen_action.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+struct Category {
+    const char* id;
+    LocalizationKeys label;
+    AppIconRole icon;
+};
+constexpr std::array<Category, 8> kCategories{{
+    {"appearance", LocalizationKeys::featureUxPreferencesAppearance, AppIconRole::themeLight},
+    {"pricing", LocalizationKeys::featureUxPreferencesPricingDefaults, AppIconRole::strategies},
+    {"workflow", LocalizationKeys::featureUxPreferencesWorkflow, AppIconRole::workflows},
+    {"language", LocalizationKeys::appLanguage, AppIconRole::search},
+    {"accounts", LocalizationKeys::accountData, AppIconRole::apps},
+    {"updates", LocalizationKeys::featureUxSettingsUpdatesTitle, AppIconRole::running},
+    {"support", LocalizationKeys::support, AppIconRole::info},
+    {"legal", LocalizationKeys::legal, AppIconRole::check},
+}};
+constexpr int kAppearance = 0;
+constexpr int kPricing = 1;
+constexpr int kWorkflow = 2;
+constexpr int kUpdates = 5;
+
+QString sectionName(int index)
+{
+    return QStringLiteral("settings-section-") + QLatin1String(kCategories[static_cast<std::size_t>(index)].id);
+}
+
+QCheckBox* settingsSwitch(bool value, std::function<void(bool)> onChanged)
+{
+    auto* box = new QCheckBox;
+    box->setChecked(value);
+    QObject::connect(box, &QCheckBox::toggled, box, [onChanged = std::move(onChanged)](bool on) { onChanged(on); });
+    return box;
+}
+
+}  // namespace
+
+SettingsSelect::SettingsSelect(const std::vector<std::pair<QVariant, QString>>& options, const QVariant& value,
+                               std::function<void(const QVariant&)> onChanged, QWidget* parent)
+    : QComboBox(parent)
+{
+    setMinimumWidth(136);
+    setMaximumWidth(220);
+    for (const auto& [option, label] : options) {
+        addItem(label, option);
+    }
+    int shown = findData(value);
+    if (shown < 0) {
+        addItem(value.toString(), value);
+        shown = count() - 1;
+    }
+    setCurrentIndex(shown);
+    connect(this, &QComboBox::activated, this, [this, onChanged = std::move(onChanged)](int index) {
+        if (index >= 0) {
+            onChanged(itemData(index));
+        }
+    });
+}
+
+const std::vector<QString>& SettingsScreen::categoryIds()
+{
+    static const std::vector<QString> ids = [] {
+        std::vector<QString> all;
+        for (const Category& category : kCategories) {
+            all.push_back(QString::fromLatin1(category.id));
+        }
+        return all;
+    }();
+    return ids;
+}
+
+SettingsScreen::SettingsScreen(const ScreenContext& context, std::function<void()> onLocalDataCleared, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , onLocalDataCleared_(std::move(onLocalDataCleared))
+    , controller_(new SettingsController(context.scope, this))
+{
+    setObjectName(QStringLiteral("settings-screen"));
+    auto* column = appColumn(this);
+    static_cast<void>(column);
+    buildPage();
+    watch(*controller_, this, [this] { scheduleSections(); });
+}
+
+SettingsScreen::~SettingsScreen() = default;
+
+QString SettingsScreen::text(const UserText& shown) const
+{
+    Localization::NamedArgs args;
+    for (const auto& [name, value] : shown.args) {
+        args.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    return context_.localization.trKey(QString::fromStdString(shown.key), args);
+}
+
+void SettingsScreen::buildPage()
+{
+    const Localization& localization = context_.localization;
+    if (page_ != nullptr) {
+        page_->hide();
+        page_->deleteLater();
+    }
+    auto* help = new AppIconButton(AppIconRole::info, localization.tr(LocalizationKeys::helpAndSupport));
+    help->setObjectName(QStringLiteral("settings-help"));
+    connect(help, &QAbstractButton::clicked, this, [this] { open(kHelpRoute); });
+
+    auto* body = new QWidget;
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(24);
+
+    auto* railList = new QWidget;
+    auto* railColumn = appColumn(railList, 4);
+    for (int index = 0; index < static_cast<int>(kCategories.size()); ++index) {
+        const Category& category = kCategories[static_cast<std::size_t>(index)];
+        QPushButton* button = appButton(localization.tr(category.label), AppButtonVariant::ghost,
+                                        [this, index] { scrollToCategory(index); });
+        button->setIcon(AppIcon::icon(category.icon));
+        button->setStyleSheet(QStringLiteral("text-align: left;"));
+        button->setObjectName(QStringLiteral("settings-category-") + QLatin1String(category.id));
+        railColumn->addWidget(button);
+    }
+    railColumn->addStretch(1);
+    rail_ = new AppSurface(railList, {.variant = AppSurfaceVariant::flat, .padding = QMargins(8, 8, 8, 8)});
+    rail_->setObjectName(QStringLiteral("settings-category-rail"));
+    rail_->setFixedWidth(kRailWidth);
+    row->addWidget(rail_);
+
+    list_ = new QScrollArea;
+    list_->setObjectName(QStringLiteral("settings-section-list"));
+    list_->setWidgetResizable(true);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("settings-section-content"));
+    content->setAutoFillBackground(false);
+    sections_ = new QVBoxLayout(content);
+    sections_->setContentsMargins(0, 0, 0, 32);
+    sections_->setSpacing(24);
+    list_->setWidget(content);
+    list_->viewport()->setAutoFillBackground(false);
+    row->addWidget(list_, 1);
+
+    page_ = new AppPageScaffold({.body = body,
+                                 .header = new AppPageHeader({.title = localization.tr(LocalizationKeys::settings),
+                                                              .actions = {help},
+                                                              .compactInlineActions = true,
+                                                              .showBackButton = false},
+                                                             localization),
+                                 .scrollable = false,
+                                 .narrow = false});
+    layout()->addWidget(page_);
+    rail_->setVisible(width() >= kRailMinimumWidth);
+    buildSections();
+}
+
+bool SettingsScreen::isRailShown() const
+{
+    return rail_ != nullptr && !rail_->isHidden();
+}
+
+void SettingsScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (rail_ != nullptr) {
+        rail_->setVisible(width() >= kRailMinimumWidth);
+    }
+}
+
+void SettingsScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Every text is built from the current locale: a switch builds the page again.
+    if (event->type() == QEvent::LanguageChange && page_ != nullptr) {
+        buildPage();
+    }
+}
+
+void SettingsScreen::scheduleSections()
+{
+    // A control's own signal may have started the change: its row is replaced after it returns.
+    if (sectionsScheduled_) {
+        return;
+    }
+    sectionsScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            sectionsScheduled_ = false;
+            buildSections();
+        },
+        Qt::QueuedConnection);
+}
+
+void SettingsScreen::buildSections()
+{
+    const int scrolled = list_->verticalScrollBar()->value();
+    while (QLayoutItem* item = sections_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const bool loaded = controller_->preferences().valueOrNull() != nullptr;
+    for (int index = 0; index < static_cast<int>(kCategories.size()); ++index) {
+        QWidget* section = nullptr;
+        if (index == kAppearance) {
+            section = loaded ? appearanceSection() : nullptr;
+        } else if (index == kPricing) {
+            section = loaded ? pricingSection() : nullptr;
+        } else if (index == kWorkflow) {
+            section = loaded ? workflowSection() : nullptr;
+        } else {
+            section = otherSection(index);
+        }
+        if (section != nullptr) {
+            // Long subtitles wrap on narrow windows instead of pushing the controls out of view.
+            for (QLabel* label : section->findChildren<QLabel*>()) {
+                label->setWordWrap(true);
+            }
+            section->setObjectName(sectionName(index));
+            sections_->addWidget(section);
+        }
+    }
+    sections_->addStretch(1);
+    // Where the user was, once the list has laid the new sections out (a request it handles
+    // before this queued call): a change near the end does not jump back to the top.
+    QMetaObject::invokeMethod(
+        list_, [list = list_, scrolled] { list->verticalScrollBar()->setValue(scrolled); }, Qt::QueuedConnection);
+}
+
+void SettingsScreen::run(QCoro::Task<> change)
+{
+    // A change that cannot be stored is taken back by the preferences; nothing more is shown.
+    spawn(
+        this,
+        [](QCoro::Task<> task, QPointer<SettingsScreen> self, const Localization* localization) -> QCoro::Task<> {
+            if (!self) {
+                co_return;
+            }
+            const ScreenActionOptions options{
+                .failureKey = LocalizationKeys::failedToLoad, .localization = localization, .notifications = nullptr};
+            static_cast<void>(co_await runScreenAction(self, std::move(task), options));
+        }(std::move(change), QPointer<SettingsScreen>(this), &context_.localization),
+        "changing a setting");
+}
+
+void SettingsScreen::open(const QString& route)
+{
+    showRoute(this, context_, route);
+}
+
+QWidget* SettingsScreen::appearanceSection()
+{
+    const Localization& l = context_.localization;
+    const AppPreferences& shown = *controller_->preferences().valueOrNull();
+    SettingsController& c = *controller_;
+    auto* theme
+        = SettingsSelect::of<QString>({{QStringLiteral("system"), l.tr(LocalizationKeys::featureUxPreferencesSystem)},
+                                       {QStringLiteral("light"), l.tr(LocalizationKeys::featureUxPreferencesLight)},
+                                       {QStringLiteral("dark"), l.tr(LocalizationKeys::featureUxPreferencesDark)}},
+                                      QString::fromLatin1(name(shown.themeMode)), [this, &c](const QString& mode) {
+                                          run(c.setThemeMode(themeModeFromName(mode.toStdString())));
+                                      });
+    theme->setObjectName(QStringLiteral("settings-theme"));
+    auto* density = SettingsSelect::of<QString>(
+        {{QStringLiteral("compact"), l.tr(LocalizationKeys::featureUxPreferencesCompact)},
+         {QStringLiteral("standard"), l.tr(LocalizationKeys::featureUxPreferencesStandard)},
+         {QStringLiteral("comfortable"), l.tr(LocalizationKeys::featureUxPreferencesComfortable)}},
+        QString::fromLatin1(name(shown.tableDensity)),
+        [this, &c](const QString& value) { run(c.setTableDensity(tableDensityFromName(value.toStdString()))); });
+    density->setObjectName(QStringLiteral("settings-density"));
+    QCheckBox* flags = settingsSwitch(shown.showCountryFlags, [this, &c](bool on) { run(c.setShowCountryFlags(on)); });
+    flags->setObjectName(QStringLiteral("settings-flags"));
+    QCheckBox* percentages
+        = settingsSwitch(shown.showPriceChangePercent, [this, &c](bool on) { run(c.setShowPriceChangePercent(on)); });
+    percentages->setObjectName(QStringLiteral("settings-percentages"));
+    return new SettingsSection(
+        l.tr(kCategories[kAppearance].label),
+        {new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesTheme),
+                          l.tr(LocalizationKeys::featureUxPreferencesThemeSubtitle), AppIconRole::themeDark, theme),
+         new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesDensity),
+                          l.tr(LocalizationKeys::featureUxPreferencesDensitySubtitle), AppIconRole::apps, density),
+         new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesFlags),
+                          l.tr(LocalizationKeys::featureUxPreferencesFlagsSubtitle), AppIconRole::check, flags),
+         new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesPercentages),
+                          l.tr(LocalizationKeys::featureUxPreferencesPercentagesSubtitle), AppIconRole::preview,
+                          percentages),
+         new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesResetSection),
+                          l.tr(LocalizationKeys::featureUxPreferencesResetSectionSubtitle), AppIconRole::running,
+                          nullptr, [this, &c] { run(c.resetAppearance()); })});
+}
+
+QWidget* SettingsScreen::pricingSection()
+{
+    const Localization& l = context_.localization;
+    const AppPreferences& shown = *controller_->preferences().valueOrNull();
+    SettingsController& c = *controller_;
+    auto* platform = SettingsSelect::of<QString>(
+        {{QStringLiteral("apple"), l.tr(LocalizationKeys::competitorAnalysisAppStore)},
+         {QStringLiteral("google"), l.tr(LocalizationKeys::competitorAnalysisGooglePlay)}},
+        QString::fromStdString(shown.defaultPlatform),
+        [this, &c](const QString& value) { run(c.setDefaultPlatform(value.toStdString())); });
+    platform->setObjectName(QStringLiteral("settings-default-platform"));
+    std::vector<std::pair<QString, QString>> countries;
+    for (const std::string_view code : kSettingsBaseCountries) {
+        const QString text = QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size()));
+        countries.emplace_back(text, text);
+    }
+    auto* country = SettingsSelect::of<QString>(
+        countries, QString::fromStdString(shownBaseCountry(shown.defaultBaseCountry)),
+        [this, &c](const QString& value) { run(c.setDefaultBaseCountry(value.toStdString())); });
+    country->setObjectName(QStringLiteral("settings-base-country"));
+    std::vector<std::pair<QString, QString>> strategies;
+    for (const std::string_view key : kSettingsStrategies) {
+        strategies.emplace_back(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())),
+                                l.trKey(QString::fromStdString(strategyLabelKey(key))));
+    }
+    auto* strategy = SettingsSelect::of<QString>(
+        strategies, QString::fromStdString(shownStrategy(shown.defaultStrategyKey)),
+        [this, &c](const QString& value) { run(c.setDefaultStrategyKey(value.toStdString())); });
+    strategy->setObjectName(QStringLiteral("settings-default-strategy"));
+    std::vector<std::pair<double, QString>> exponents;
+    for (const double exponent : kSettingsSmoothingExponents) {
+        exponents.emplace_back(exponent, QString::fromStdString(smoothingExponentLabel(exponent)));
+    }
+    auto* smoothing
+        = SettingsSelect::of<double>(exponents, shownSmoothingExponent(shown.defaultSmoothingExponent),
+                                     [this, &c](const double& value) { run(c.setDefaultSmoothingExponent(value)); });
+    smoothing->setObjectName(QStringLiteral("settings-smoothing"));
+    QCheckBox* nearest
+        = settingsSwitch(shown.defaultUseNearestRank, [this, &c](bool on) { run(c.setDefaultUseNearestRank(on)); });
+    nearest->setObjectName(QStringLiteral("settings-nearest-rank"));
+    return new SettingsSection(
+        l.tr(kCategories[kPricing].label),
+        {new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesDefaultPlatform),
+                          l.tr(LocalizationKeys::featureUxPreferencesDefaultPlatformSubtitle), AppIconRole::apps,
+                          platform),
+         new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesBaseCountry),
+                          l.tr(LocalizationKeys::featureUxPreferencesBaseCountrySubtitle), AppIconRole::home, country),
+         new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesDefaultStrategy),
+                          l.tr(LocalizationKeys::featureUxPreferencesDefaultStrategySubtitle), AppIconRole::strategies,
+                          strategy),
+         new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesSmoothing),
+                          l.tr(LocalizationKeys::featureUxPreferencesSmoothingSubtitle), AppIconRole::preview,
+                          smoothing),
+         new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesNearestRank),
+                          l.tr(LocalizationKeys::featureUxPreferencesNearestRankSubtitle), AppIconRole::check, nearest),
+         new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesResetSection),
+                          l.tr(LocalizationKeys::featureUxPreferencesResetSectionSubtitle), AppIconRole::running,
+                          nullptr, [this, &c] { run(c.resetPricingDefaults()); })});
+}
+
+QWidget* SettingsScreen::workflowSection()
+{
+    const Localization& l = context_.localization;
+    const AppPreferences& shown = *controller_->preferences().valueOrNull();
+    SettingsController& c = *controller_;
+    QCheckBox* confirm
+        = settingsSwitch(shown.confirmBeforeSync, [this, &c](bool on) { run(c.setConfirmBeforeSync(on)); });
+    confirm->setObjectName(QStringLiteral("settings-confirm-sync"));
+    return new SettingsSection(
+        l.tr(kCategories[kWorkflow].label),
+        {new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesConfirmSync),
+                          l.tr(LocalizationKeys::featureUxPreferencesConfirmSyncSubtitle), AppIconRole::workflows,
+                          confirm),
+         new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesDraftSafety),
+                          l.tr(LocalizationKeys::featureUxPreferencesDraftSafetySubtitle), AppIconRole::info)});
+}
+
+QWidget* SettingsScreen::otherSection(int index)
+{
+    const Localization& l = context_.localization;
+    const QString title = l.tr(kCategories[static_cast<std::size_t>(index)].label);
+    const auto row = [](const QString& name, SettingsItem* item) {
+        item->setObjectName(name);
+        return item;
+    };
+    switch (index) {
+    case 3:
+        return new SettingsSection(
+            title,
+            {row(QStringLiteral("settings-language"),
+                 new SettingsItem(l.tr(LocalizationKeys::language),
+                                  QString::fromStdString(languageDisplayName(l.locale().toStdString())),
+                                  AppIconRole::search, nullptr, [this] { open(kLanguageRoute); }))});
+    case 4:
+        return new SettingsSection(
+            title,
+            {row(QStringLiteral("settings-connections"),
+                 new SettingsItem(l.tr(LocalizationKeys::connections),
+                                  text(connectionsSubtitle(controller_->connectionsCount())), AppIconRole::apps,
+                                  nullptr, [this] { open(kConnectionsRoute); })),
+             row(QStringLiteral("settings-clear-local-data"),
+                 new SettingsItem(l.tr(LocalizationKeys::clearLocalData),
+                                  l.tr(LocalizationKeys::clearLocalDataDescription), AppIconRole::warning, nullptr,
+                                  [this] { confirmAndClear(); }))});
+    case kUpdates: {
+        const bool checking = controller_->isCheckingForUpdates();
+        QWidget* leading = nullptr;
+        if (checking) {
+            auto* spinner = new QProgressBar;
+            spinner->setObjectName(QStringLiteral("settings-update-spinner"));
+            spinner->setRange(0, 0);
+            spinner->setTextVisible(false);
+            spinner->setFixedSize(20, 20);
+            leading = spinner;
+        } else {
+            leading = new AppIconView(AppIconRole::running, 20);
+        }
+        auto* item = new SettingsItem(
+            styledLabel(l.tr(LocalizationKeys::featureUxSettingsCheckForUpdates),
+                        AppTextRole{&AppTypography::bodyStrong}),
+            styledLabel(text(SettingsController::updateSubtitle(controller_->updateSnapshot())),
+                        AppTextRole{&AppTypography::caption}),
+            leading, nullptr,
+            checking ? std::function<void()>{} : std::function<void()>([this] { checkForUpdates(); }));
+        return new SettingsSection(title, {row(QStringLiteral("settings-check-updates"), item)});
+    }
+    case 6:
+        return new SettingsSection(
+            title,
+            {row(QStringLiteral("settings-help-row"),
+                 new SettingsItem(l.tr(LocalizationKeys::helpAndSupport),
+                                  l.tr(LocalizationKeys::settingsHelpResourcesSubtitle), AppIconRole::info, nullptr,
+                                  [this] { open(kHelpRoute); })),
+             row(QStringLiteral("settings-contact"),
+                 new SettingsItem(l.tr(LocalizationKeys::contactUs), l.tr(LocalizationKeys::reachOutToUs),
+                                  AppIconRole::info, nullptr, [this] { open(kContactRoute); }))});
+    default:
+        return new SettingsSection(
+            title,
+            {row(QStringLiteral("settings-terms"),
+                 new SettingsItem(l.tr(LocalizationKeys::termsOfService), QString(), AppIconRole::info, nullptr,
+                                  [this] { open(kTermsRoute); })),
+             row(QStringLiteral("settings-privacy"),
+                 new SettingsItem(l.tr(LocalizationKeys::privacyPolicy), QString(), AppIconRole::info, nullptr,
+                                  [this] { open(kPrivacyRoute); }))});
+    }
+}
+
+void SettingsScreen::scrollToCategory(int index)
+{
+    if (index < 0 || index >= static_cast<int>(kCategories.size())) {
+        return;
+    }
+    QScrollBar* bar = list_->verticalScrollBar();
+    // Sections are laid out as they are added; a pending rebuild lays them out now.
+    list_->widget()->layout()->activate();
+    // Sections replaced by a rebuild stay hidden until they are deleted.
+    for (QWidget* section : list_->widget()->findChildren<QWidget*>(sectionName(index), Qt::FindDirectChildrenOnly)) {
+        if (!section->isHidden()) {
+            bar->setValue(std::min(section->y(), bar->maximum()));
+            return;
+        }
+    }
+    // Not built: as far down as its place in the order.
+    const double fraction = static_cast<double>(index) / static_cast<double>(kCategories.size() - 1);
+    bar->setValue(static_cast<int>(fraction * bar->maximum()));
+}
+
+void SettingsScreen::checkForUpdates()
+{
+    spawn(
+        this,
+        [](QPointer<SettingsScreen> self) -> QCoro::Task<> {
+            const std::optional<UserText> message = co_await self->controller_->checkForUpdates();
+            if (!self || !message) {
+                co_return;
+            }
+            QString shown = self->text(*message);
+            if (shown.isEmpty()) {
+                shown = self->context_.localization.tr(LocalizationKeys::featureUxSettingsStartFailed);
+            }
+            self->context_.notifications.showInfo(self, shown);
+        }(QPointer<SettingsScreen>(this)),
+        "checking for updates");
+}
+
+void SettingsScreen::confirmAndClear()
+{
+    spawn(
+        this,
+        [](QPointer<SettingsScreen> self) -> QCoro::Task<> {
+            const Localization& l = self->context_.localization;
+            const QString title = l.tr(LocalizationKeys::clearLocalDataTitle);
+            const QString message = l.tr(LocalizationKeys::clearLocalDataDescription);
+            const QString confirm = l.tr(LocalizationKeys::clearAction);
+            const QString cancel = l.tr(LocalizationKeys::cancelAction);
+            const bool confirmed = co_await showAppConfirmDialog(self, title, message, confirm, cancel);
+            if (!self || !confirmed) {
+                co_return;
+            }
+            const ScreenActionOptions options{.failureKey = LocalizationKeys::clearLocalDataPartlyFailed,
+                                              .localization = &self->context_.localization,
+                                              .notifications = &self->context_.notifications};
+            const ScreenActionOutcome outcome
+                = co_await runScreenAction(self, self->controller_->clearLocalData(), options);
+            if (!self || !outcome.succeeded()) {
+                co_return;
+            }
+            // Said on the window, which outlives this screen: the start-over replaces the whole view.
+            self->context_.notifications.showSuccess(
+                self->window(), self->context_.localization.tr(LocalizationKeys::localDataCleared));
+            if (self->onLocalDataCleared_) {
+                self->onLocalDataCleared_();
+            }
+        }(QPointer<SettingsScreen>(this)),
+        "clearing local data");
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,97 @@
+#include "logic/settings/settings_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "logic/settings/language_options.h"
+
+namespace ferrolin {
+namespace {
+
+TEST(SettingsScreen, StoredValuesOutsideTheChoicesShowTheDefault)
+{
+    EXPECT_EQ(shownBaseCountry("CA"), "US");
+    EXPECT_EQ(shownBaseCountry("JP"), "JP");
+    EXPECT_EQ(shownBaseCountry("de"), "US");
+    EXPECT_EQ(shownStrategy("custom:x"), "ppp");
+    EXPECT_EQ(shownStrategy("netflix"), "netflix");
+    EXPECT_DOUBLE_EQ(shownSmoothingExponent(0.8), 1.0);
+    EXPECT_DOUBLE_EQ(shownSmoothingExponent(1.25), 1.25);
+    EXPECT_DOUBLE_EQ(shownSmoothingExponent(0.5), 0.5);
+}
+
+TEST(SettingsScreen, LabelsOfSmoothingAndStrategiesAndConnections)
+{
+    EXPECT_EQ(smoothingExponentLabel(0.5), "0.50");
+    EXPECT_EQ(smoothingExponentLabel(0.75), "0.75");
+    EXPECT_EQ(smoothingExponentLabel(1.0), "1.00");
+    EXPECT_EQ(smoothingExponentLabel(1.25), "1.25");
+    EXPECT_EQ(strategyLabelKey("bigmac"), "bigmac_index");
+    EXPECT_EQ(strategyLabelKey("nearest"), "nearest_tier");
+    EXPECT_EQ(strategyLabelKey("custom:7"), "ppp_global");
+    EXPECT_EQ(connectionsSubtitle(0), (UserText{.key = "manage_store_connections", .args = {}}));
+    EXPECT_EQ(connectionsSubtitle(3), (UserText{.key = "connections.connected_count", .args = {{"count", "3"}}}));
+}
+
+TEST(LanguageSelection, SearchMatchesNameOrTagTrimmedAndIgnoringCase)
+{
+    struct Case {
+        const char* query;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases{
+        {"pt", {"Português (Brasil)", "Português (Portugal)"}},
+        {" DEUTSCH ", {"Deutsch"}},
+        {"ČEŠTINA", {"Čeština"}},
+        {"zh-tw", {"繁體中文"}},
+        {"klingon", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::vector<std::string> names;
+        for (const std::size_t index : filterLanguageOptions(c.query)) {
+            names.push_back(languageOptions()[index].nativeName);
+        }
+        EXPECT_EQ(names, c.names);
+    }
+    EXPECT_EQ(filterLanguageOptions("-").size(), 38u);
+    EXPECT_EQ(filterLanguageOptions("   ").size(), 38u);
+}
+
+TEST(LanguageSelection, LocalesMatchAfterCanonicalisation)
+{
+    struct Case {
+        const char* locale;
+        std::optional<std::string> tag;
+    };
+    const std::vector<Case> cases{
+        {"iw-IL", "he-IL"}, {"in-ID", "id-ID"},      {"mo-RO", "ro-RO"},   {"de-DD", "de-DE"},      {"fr-FX", "fr-FR"},
+        {"pt_BR", "pt-BR"}, {"zh-Hant-TW", "zh-TW"}, {"en", std::nullopt}, {"en-IE", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const std::optional<std::size_t> index = matchingLanguageOption(c.locale);
+        EXPECT_EQ(index ? std::optional(languageOptions()[*index].tag()) : std::nullopt, c.tag);
+    }
+    EXPECT_EQ(canonicalLocale("ji-ZR"), (CanonicalLocale{.languageCode = "yi", .countryCode = "CD"}));
+    EXPECT_EQ(canonicalLocale("x-BU").countryCode, "MM");
+    EXPECT_EQ(canonicalLocale("x-TP").countryCode, "TL");
+    EXPECT_EQ(canonicalLocale("x-YD").countryCode, "YE");
+}
+
+TEST(LanguageSelection, DisplayNameAndFlags)
+{
+    EXPECT_EQ(languageDisplayName("iw-IL"), "עברית \U0001F1EE\U0001F1F1");
+    EXPECT_EQ(languageDisplayName("de-DE"), "Deutsch \U0001F1E9\U0001F1EA");
+    EXPECT_EQ(languageDisplayName("en"), "English (US)");
+    const auto& options = languageOptions();
+    ASSERT_EQ(options.size(), 38u);
+    const auto named = [&options](std::string_view name) {
+        return *std::find_if(options.begin(), options.end(),
+                             [name](const LanguageOption& option) { return option.nativeName == name; });
+    };
+    EXPECT_EQ(named("Català").flag(), named("Español (España)").flag());
+    EXPECT_EQ(named("Català").flag(), "\U0001F1EA\U0001F1F8");
+}
+
+}  // namespace
+}  // namespace ferrolin

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fakes/failing_key_value_store.h"
+#include "models/app_connection.h"
+#include "services/preferences_service.h"
+#include "state/app_scope.h"
+#include "state/settings/settings_services.h"
+
+namespace ferrolin::test {
+
+// What the settings read, in memory: one preferences store (also the settings' own store, as in
+// the application) and the settings' other services.
+class SettingsScopeFixture : public ::testing::Test {
+protected:
+    void SetUp() override { preferencesService->initialize(); }
+    ~SettingsScopeFixture() override { scope_.reset(); }
+
+    AppScope& scope()
+    {
+        if (!scope_) {
+            AppScope::Overrides overrides;
+            services.give(overrides);
+            overrides.preferencesService = preferencesService;
+            overrides.preferencesStore = std::shared_ptr<KeyValueStore>(std::shared_ptr<void>(), &store);
+            scope_ = std::make_unique<AppScope>(std::move(overrides));
+        }
+        return *scope_;
+    }
+
+    // Local data of every kind the clearing removes: the onboarding flag, the language, the
+    // user id and a credential record in the preferences store, a credential, and `accounts`
+    // store connections.
+    void seedLocalData(int accounts)
+    {
+        store.setBool("has_completed_onboarding", true);
+        store.setString("language", "de-DE");
+        store.setString("user_id", "user-1");
+        store.setString("secure_store.connection.apple.a.key_id", "sealed");
+        secureStore->put("connection.apple.a.key_id", "KEY123");
+        for (int index = 0; index < accounts; ++index) {
+            const std::string id = "account-" + std::to_string(index);
+            database->upsertConnection({.id = id,
+                                        .platform = StorePlatform::apple,
+                                        .label = id,
+                                        .createdAt = DateTime::utc(2025, 1, 1),
+                                        .connected = true,
+                                        .accountIdentifier = std::nullopt,
+                                        .isPrimary = false});
+        }
+    }
+
+    FailingKeyValueStore store;
+    std::shared_ptr<PreferencesService> preferencesService = std::make_shared<PreferencesService>(store);
+    SettingsServices services;
+    std::shared_ptr<FlakyLocalDatabase>& database = services.database;
+    std::shared_ptr<WipeFailingSecureStore>& secureStore = services.secureStore;
+    FakeSoftwareUpdater& updater = services.updater;
+    FixedClock& clock = services.clock;
+    ManualSleeper& sleeper = services.sleeper;
+    AppUpdateEnvironment& environment = services.environment;
+    std::unique_ptr<AppScope> scope_;
+};
+
+}  // namespace ferrolin::test

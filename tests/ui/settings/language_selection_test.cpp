@@ -1,0 +1,196 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/ferrolin_app.h"
+#include "logic/settings/language_options.h"
+#include "services/app_lifecycle.h"
+#include "services/progress_service.h"
+#include "state/app_preferences_controller.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/home_shell/home_shell.h"
+#include "ui/settings/language_selection_screen.h"
+#include "ui/settings/settings_screen.h"
+#include "ui/settings/settings_ui_fixture.h"
+
+namespace ferrolin {
+namespace {
+
+class LanguageSelectionTest : public test::SettingsUiFixture {
+protected:
+    ~LanguageSelectionTest() override { app_.reset(); }
+
+    LanguageSelectionScreen& build(int width)
+    {
+        screen_ = new LanguageSelectionScreen(context());
+        return show(screen_, width);
+    }
+
+    [[nodiscard]] QStringList shownNames() const
+    {
+        QStringList names;
+        for (const AppSurface* tile : screen_->shownTiles()) {
+            names.append(tile->semanticLabel());
+        }
+        return names;
+    }
+
+    [[nodiscard]] QStringList selectedNames() const
+    {
+        QStringList names;
+        for (const AppSurface* tile : screen_->shownTiles()) {
+            if (tile->isSelected()) {
+                names.append(tile->semanticLabel());
+            }
+        }
+        return names;
+    }
+
+    // The root view over the scope, past onboarding, on its settings tab.
+    FerrolinApp& buildApp()
+    {
+        store.setBool("has_completed_onboarding", true);
+        app_ = std::make_unique<FerrolinApp>(FerrolinAppDependencies{.scope = scope(),
+                                                                     .localization = localization_,
+                                                                     .preferencesStore = store,
+                                                                     .lifecycle = lifecycle_,
+                                                                     .progress = progress_,
+                                                                     .sleeper = sleeper});
+        app_->resize(1300, 800);
+        app_->show();
+        settle();
+        return *app_;
+    }
+
+    [[nodiscard]] QString homeLabel() const
+    {
+        for (auto* item : app_->findChildren<WorkspaceNavigationItem*>(QStringLiteral("workspace-tab-0"))) {
+            // The one of the current navigation (a rebuilt one is hidden until it is deleted),
+            // also while a page above the shell covers it.
+            if (!item->isHidden() && !item->parentWidget()->isHidden()) {
+                return item->label();
+            }
+        }
+        return {};
+    }
+
+    void chooseFromTheSettingsTab(const QString& tag)
+    {
+        app_->homeShell()->select(indexOf(HomeTab::settings));
+        settle();
+        auto* settingsPage = app_->homeShell()->tabPage(HomeTab::settings);
+        auto* row = settingsPage->findChild<QWidget*>(QStringLiteral("settings-language"));
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(8, 8));
+        settle();
+        auto* page = qobject_cast<LanguageSelectionScreen*>(app_->navigator().currentPage());
+        ASSERT_NE(page, nullptr);
+        auto* tile = page->findChild<AppSurface*>(QStringLiteral("language-") + tag);
+        ASSERT_NE(tile, nullptr);
+        ASSERT_TRUE(tile->isVisible());
+        // By the keyboard: the routed page's lists scroll by mouse drags, which take a click
+        // in a list for the start of a drag until the toolkit's delay has passed.
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, Qt::Key_Return);
+        settle();
+    }
+
+    LanguageSelectionScreen* screen_ = nullptr;
+    AppLifecycle lifecycle_;
+    ProgressService progress_{clock, sleeper};
+    std::unique_ptr<FerrolinApp> app_;
+};
+
+TEST_F(LanguageSelectionTest, TheOptionsFollowTheSupportedLocales)
+{
+    QStringList tags;
+    for (const LanguageOption& option : languageOptions()) {
+        tags.append(QString::fromStdString(option.tag()));
+    }
+    EXPECT_EQ(tags, Localization::supportedLocales());
+}
+
+TEST_F(LanguageSelectionTest, TheSearchFiltersByNameOrTag)
+{
+    build(1300);
+    struct Case {
+        const char* query;
+        qsizetype count;
+    };
+    for (const Case& c : {Case{"pt", 2}, Case{"-", 38}, Case{" DEUTSCH ", 1}, Case{"", 38}, Case{"zz", 0}}) {
+        SCOPED_TRACE(c.query);
+        screen_->searchField()->setText(QString::fromUtf8(c.query));
+        EXPECT_EQ(shownNames().size(), c.count);
+    }
+    screen_->searchField()->setText(QStringLiteral("pt"));
+    EXPECT_EQ(shownNames(),
+              (QStringList{QStringLiteral("Português (Brasil)"), QStringLiteral("Português (Portugal)")}));
+}
+
+TEST_F(LanguageSelectionTest, TheCurrentLanguageIsMarked)
+{
+    build(1300);
+    EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("English (US)")});
+    ASSERT_TRUE(localization_.setLocale(QStringLiteral("he-IL")));
+    settle();
+    EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("עברית")});
+}
+
+TEST_F(LanguageSelectionTest, ChoosingPortugueseStoresItAndSwitchesTheShellAtOnce)
+{
+    buildApp();
+    EXPECT_EQ(homeLabel(), QStringLiteral("Home"));
+    chooseFromTheSettingsTab(QStringLiteral("pt-BR"));
+    EXPECT_EQ(preferencesService->load().localeCode, std::optional<std::string>("pt-BR"));
+    EXPECT_EQ(localization_.locale(), QStringLiteral("pt-BR"));
+    EXPECT_EQ(homeLabel(), QStringLiteral("Início"));
+    // The page stays open; the settings below it name the new language.
+    EXPECT_NE(qobject_cast<LanguageSelectionScreen*>(app_->navigator().currentPage()), nullptr);
+    auto* row = app_->findChild<HomeShell*>()
+                    ->tabPage(HomeTab::settings)
+                    ->findChild<QWidget*>(QStringLiteral("settings-language"));
+    QStringList texts;
+    for (QLabel* label : row->findChildren<QLabel*>()) {
+        texts.append(label->text());
+    }
+    EXPECT_TRUE(texts.contains(QString::fromStdString(languageDisplayName("pt-BR"))));
+}
+
+TEST_F(LanguageSelectionTest, AFailingPersistLeavesTheLanguage)
+{
+    buildApp();
+    int switches = 0;
+    QObject::connect(&localization_, &Localization::localeChanged, app_.get(), [&switches] { ++switches; });
+    store.failWrite(1);
+    chooseFromTheSettingsTab(QStringLiteral("pt-BR"));
+    // The choice shown and taken back within one turn never reaches the interface.
+    EXPECT_EQ(switches, 0);
+    EXPECT_EQ(localization_.locale(), QStringLiteral("en-US"));
+    EXPECT_EQ(preferencesService->load().localeCode, std::optional<std::string>("en-US"));
+    EXPECT_EQ(homeLabel(), QStringLiteral("Home"));
+}
+
+TEST_F(LanguageSelectionTest, Screenshots)
+{
+    const test::ScopedTheme theme;
+    for (const char* locale : {"en-US", "pt-BR"}) {
+        localization_.setLocale(QString::fromLatin1(locale));
+        for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+            for (const int width : {500, 1300}) {
+                test::applyThemeMode(mode.mode);
+                build(width);
+                const QString name = QStringLiteral("language_%1_%2_%3.png")
+                                         .arg(QLatin1String(locale))
+                                         .arg(width)
+                                         .arg(QLatin1String(mode.name));
+                ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin

@@ -1,0 +1,238 @@
+#include "ui/settings/settings_screen.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "fakes/task_test_support.h"
+#include "models/app_connection.h"
+#include "state/app_preferences_controller.h"
+#include "state/connections_controller.h"
+#include "state/settings/settings_controller.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_sections.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/settings/settings_ui_fixture.h"
+
+namespace ferrolin {
+namespace {
+
+class SettingsScreenTest : public test::SettingsUiFixture {
+protected:
+    ~SettingsScreenTest() override { AppOverlayAnswers::reset(); }
+
+    SettingsScreen& build(int width, int height = 800)
+    {
+        screen_ = new SettingsScreen(context(), [this] { ++startOvers_; });
+        return show(screen_, width, height);
+    }
+
+    template <typename T = QWidget>
+    [[nodiscard]] T* find(const QString& name) const
+    {
+        return screen_->findChild<T*>(name);
+    }
+
+    void tap(const QString& name) const
+    {
+        auto* widget = find(name);
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, 8));
+        settle();
+    }
+
+    [[nodiscard]] QString subtitleOf(const QString& row) const
+    {
+        QStringList texts;
+        for (QLabel* label : find(row)->findChildren<QLabel*>()) {
+            texts.append(label->text());
+        }
+        return texts.join(QLatin1Char('|'));
+    }
+
+    SettingsScreen* screen_ = nullptr;
+    int startOvers_ = 0;
+};
+
+TEST_F(SettingsScreenTest, StoredValuesOutsideTheChoicesShowTheDefaultAndStayStored)
+{
+    AppPreferences stored = preferencesService->load();
+    stored.defaultBaseCountry = "CA";
+    stored.defaultSmoothingExponent = 0.8;
+    stored.defaultStrategyKey = "custom:x";
+    preferencesService->persist(stored);
+    build(1300);
+    EXPECT_EQ(find<SettingsSelect>(QStringLiteral("settings-base-country"))->value().toString(), QStringLiteral("US"));
+    EXPECT_EQ(find<SettingsSelect>(QStringLiteral("settings-smoothing"))->currentText(), QStringLiteral("1.00"));
+    EXPECT_EQ(find<SettingsSelect>(QStringLiteral("settings-default-strategy"))->value().toString(),
+              QStringLiteral("ppp"));
+    EXPECT_EQ(preferencesService->load(), stored);
+}
+
+TEST_F(SettingsScreenTest, APersistFailingPutsTheControlBackWithoutAMessage)
+{
+    build(1300);
+    auto* country = find<SettingsSelect>(QStringLiteral("settings-base-country"));
+    store.failWrite(1);
+    const int germany = country->findData(QStringLiteral("DE"));
+    country->setCurrentIndex(germany);
+    emit country->activated(germany);
+    settle();
+    EXPECT_EQ(find<SettingsSelect>(QStringLiteral("settings-base-country"))->value().toString(), QStringLiteral("US"));
+    EXPECT_EQ(preferencesService->load().defaultBaseCountry, "US");
+    EXPECT_TRUE(toasts().isEmpty());
+
+    // A change that is stored shows and stays.
+    find<QCheckBox>(QStringLiteral("settings-confirm-sync"))->click();
+    settle();
+    EXPECT_FALSE(preferencesService->load().confirmBeforeSync);
+    EXPECT_FALSE(find<QCheckBox>(QStringLiteral("settings-confirm-sync"))->isChecked());
+}
+
+TEST_F(SettingsScreenTest, ClearingConfirmedEmptiesEveryStoreAndStartsOver)
+{
+    seedLocalData(3);
+    build(1300);
+    AppOverlayAnswers::answerNextConfirm(false);
+    tap(QStringLiteral("settings-clear-local-data"));
+    EXPECT_FALSE(store.keys().empty());
+    EXPECT_EQ(secureStore->values().size(), 1u);
+    EXPECT_EQ(database->loadConnections().size(), 3u);
+    EXPECT_EQ(startOvers_, 0);
+
+    AppOverlayAnswers::answerNextConfirm(true);
+    tap(QStringLiteral("settings-clear-local-data"));
+    EXPECT_TRUE(store.keys().empty());
+    EXPECT_TRUE(secureStore->values().empty());
+    EXPECT_TRUE(database->loadConnections().empty());
+    EXPECT_EQ(startOvers_, 1);
+    EXPECT_EQ(toasts(), QStringList{localization_.tr(LocalizationKeys::localDataCleared)});
+}
+
+TEST_F(SettingsScreenTest, AFailingWipeLeavesTheDatabaseAndSaysTheDataIsPartlyCleared)
+{
+    seedLocalData(3);
+    secureStore->failWipe = true;
+    build(1300);
+    AppOverlayAnswers::answerNextConfirm(true);
+    tap(QStringLiteral("settings-clear-local-data"));
+    EXPECT_EQ(database->loadConnections().size(), 3u);
+    EXPECT_EQ(secureStore->values().size(), 1u);
+    EXPECT_EQ(startOvers_, 0);
+    EXPECT_EQ(toasts(),
+              QStringList{localization_.tr(LocalizationKeys::clearLocalDataPartlyFailed,
+                                           {{QStringLiteral("error"), QStringLiteral("store_sync_failed")}})});
+}
+
+TEST_F(SettingsScreenTest, TheRailShowsFrom900PixelsAndJumpsToASection)
+{
+    build(899);
+    EXPECT_FALSE(screen_->isRailShown());
+    navigator_->resize(900, 800);
+    settle();
+    EXPECT_TRUE(screen_->isRailShown());
+    EXPECT_NE(find(QStringLiteral("settings-category-legal")), nullptr);
+
+    tap(QStringLiteral("settings-category-legal"));
+    QScrollBar* bar = screen_->sectionList()->verticalScrollBar();
+    const QWidget* legal = find(QStringLiteral("settings-section-legal"));
+    EXPECT_EQ(bar->value(), std::min(legal->y(), bar->maximum()));
+    EXPECT_GT(bar->value(), 0);
+}
+
+TEST_F(SettingsScreenTest, LegalBeforeThePreferencesLoadStillComesIntoView)
+{
+    screen_ = new SettingsScreen(context(), [] {});
+    navigator_->setRoot(screen_);
+    navigator_->resize(1300, 420);
+    navigator_->show();
+    QApplication::processEvents();
+    // The preferences load one turn after they are first read: their sections are not built yet.
+    ASSERT_EQ(find(QStringLiteral("settings-section-appearance")), nullptr);
+    screen_->scrollToCategory(7);
+    QScrollBar* bar = screen_->sectionList()->verticalScrollBar();
+    const QWidget* legal = find(QStringLiteral("settings-section-legal"));
+    ASSERT_NE(legal, nullptr);
+    EXPECT_EQ(bar->value(), std::min(legal->y(), bar->maximum()));
+    const QRect shown = legal->geometry().translated(0, -bar->value());
+    EXPECT_LT(shown.top(), screen_->sectionList()->viewport()->height());
+    settle();
+}
+
+TEST_F(SettingsScreenTest, TheConnectionsRowCountsTheAccounts)
+{
+    build(1300);
+    EXPECT_TRUE(subtitleOf(QStringLiteral("settings-connections"))
+                    .contains(localization_.tr(LocalizationKeys::manageStoreConnections)));
+    seedLocalData(3);
+    scope().connectionsProvider().invalidate();
+    settle();
+    EXPECT_TRUE(subtitleOf(QStringLiteral("settings-connections"))
+                    .contains(localization_.tr(LocalizationKeys::connectionsConnectedCount,
+                                               {{QStringLiteral("count"), QStringLiteral("3")}})));
+}
+
+TEST_F(SettingsScreenTest, ACheckOnThisBuildSaysTheVersion)
+{
+    build(1300);
+    tap(QStringLiteral("settings-check-updates"));
+    const QString version = localization_.trKey(QStringLiteral("feature_ux.settings_updates.current_version"),
+                                                {{QStringLiteral("version"), QStringLiteral("2.3.0 (41)")}});
+    EXPECT_EQ(toasts(), QStringList{version});
+    EXPECT_TRUE(subtitleOf(QStringLiteral("settings-check-updates")).contains(version));
+}
+
+TEST_F(SettingsScreenTest, WhileACheckRunsTheRowSpinsAndIgnoresTapsAndATimeOutIsSaidInItsOwnWords)
+{
+    environment = AppUpdateEnvironment{.distribution = AppDistribution::direct,
+                                       .isMacOS = true,
+                                       .feedUrl = "https://updates.example.com/appcast.xml",
+                                       .version = "2.3.0",
+                                       .buildNumber = "41"};
+    build(1300);
+    tap(QStringLiteral("settings-check-updates"));
+    EXPECT_NE(find(QStringLiteral("settings-update-spinner")), nullptr);
+    tap(QStringLiteral("settings-check-updates"));
+    EXPECT_EQ(updater.checkCount(), 1);
+
+    sleeper.advance(AppUpdateService::kCheckTimeout);
+    settle();
+    EXPECT_EQ(find(QStringLiteral("settings-update-spinner")), nullptr);
+    EXPECT_EQ(toasts(), QStringList{localization_.tr(LocalizationKeys::featureUxSettingsTimeout)});
+}
+
+TEST_F(SettingsScreenTest, RowsOpenTheirPagesByRoute)
+{
+    build(1300);
+    tap(QStringLiteral("settings-language"));
+    EXPECT_EQ(navigator_->currentPage()->objectName(), QStringLiteral("language-selection-page"));
+    navigator_->pop();
+    settle();
+    tap(QStringLiteral("settings-connections"));
+    EXPECT_EQ(navigator_->currentPage()->objectName(), QStringLiteral("connections-page"));
+}
+
+TEST_F(SettingsScreenTest, Screenshots)
+{
+    const test::ScopedTheme theme;
+    seedLocalData(3);
+    for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+        for (const auto& [width, state] : {std::pair{1300, "rail"}, std::pair{500, "narrow"}}) {
+            test::applyThemeMode(mode.mode);
+            build(width, 900);
+            const QString name = QStringLiteral("settings_%1_%2_%3.png")
+                                     .arg(QLatin1String(state))
+                                     .arg(width)
+                                     .arg(QLatin1String(mode.name));
+            ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
