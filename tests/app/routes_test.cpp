@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/flaky_local_database.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "foundation/log.h"
@@ -21,7 +22,8 @@
 namespace ferrolin {
 namespace {
 
-// A route table's pages over a scope with in-memory preferences, stacked on a root page.
+// A route table's pages over a scope with in-memory preferences and database, stacked on a root
+// page.
 class RoutesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -30,6 +32,7 @@ protected:
         AppScope::Overrides overrides;
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
+        overrides.database = std::make_shared<FlakyLocalDatabase>();
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         navigator_.setRoot(new QWidget);
         navigator_.resize(900, 700);

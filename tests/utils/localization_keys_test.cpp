@@ -86,6 +86,19 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::connectionsAccountsTitle, {"platform"}},
         {LocalizationKeys::connectionsBulkDescription, {"platform"}},
         {LocalizationKeys::connectionsConnectedCount, {"count"}},
+        {LocalizationKeys::connectionsActionFailed, {"error"}},
+        {LocalizationKeys::connectionsFileNotText, {"file"}},
+        {LocalizationKeys::connectionsFileTooLarge, {"file"}},
+        {LocalizationKeys::connectionsImportInvalidFile, {"message"}},
+        {LocalizationKeys::connectionsTemplateSavedTo, {"path"}},
+        {LocalizationKeys::connectionsPackagesCaptionCollapsed, {"summary"}},
+        {LocalizationKeys::connectionsPackagesSummary, {"count"}},
+        {LocalizationKeys::connectionsPackagesReady, {"count"}},
+        {LocalizationKeys::connectionsPackagesInvalid, {"name"}},
+        {LocalizationKeys::connectionsPackagesFound, {"count"}},
+        {LocalizationKeys::connectionsPackagesFindFailed, {"error"}},
+        {LocalizationKeys::connectionsPackagesSaveFailed, {"error"}},
+        {LocalizationKeys::connectionsPackagesLoadFailed, {"error"}},
         {LocalizationKeys::connectionsDefaultAccountLabel, {"platform", "count"}},
         {LocalizationKeys::connectionsImportFailed, {"platform", "error"}},
         {LocalizationKeys::connectionsImportRowFailed, {"row"}},
@@ -160,7 +173,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 623u);
+    EXPECT_EQ(localizationKeyCount, 656u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
