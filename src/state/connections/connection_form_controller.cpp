@@ -120,6 +120,13 @@ DateTime ConnectionFormController::nextCreatedAt()
     return now;
 }
 
+ConnectionNotice ConnectionFormController::importFailure(const std::exception_ptr& failure) const
+{
+    rethrowIfOwnerDestroyed(failure);
+    return notice(ConnectionNotice::Tone::error, "connections.import_failed",
+                  {{"platform", platformText()}, {"error", SafeErrorService::sanitize(failure).code}});
+}
+
 ConnectionNotice ConnectionFormController::failureNotice(const std::exception_ptr& failure)
 {
     rethrowIfOwnerDestroyed(failure);
@@ -232,10 +239,7 @@ QCoro::Task<std::optional<ConnectionNotice>> ConnectionFormController::importJso
         picked = co_await scope_.filePickerProvider().pickFile(std::move(request));
         alive.check();
     } catch (...) {
-        rethrowIfOwnerDestroyed(std::current_exception());
-        co_return notice(
-            ConnectionNotice::Tone::error, "connections.import_failed",
-            {{"platform", platformText()}, {"error", SafeErrorService::sanitize(std::current_exception()).code}});
+        co_return importFailure(std::current_exception());
     }
     if (!picked) {
         co_return std::nullopt;
@@ -290,10 +294,7 @@ QCoro::Task<std::optional<ConnectionNotice>> ConnectionFormController::importTex
             }
         }
     } catch (...) {
-        rethrowIfOwnerDestroyed(std::current_exception());
-        co_return notice(
-            ConnectionNotice::Tone::error, "connections.import_failed",
-            {{"platform", platformText()}, {"error", SafeErrorService::sanitize(std::current_exception()).code}});
+        co_return importFailure(std::current_exception());
     }
     co_return notice(ConnectionNotice::Tone::success, "connections.imported_count",
                      {{"count", std::to_string(saved)},

@@ -127,6 +127,7 @@ protected:
 
 private:
     [[nodiscard]] QCoro::Task<std::optional<ConnectionNotice>> importText(std::string text);
+    [[nodiscard]] ConnectionNotice importFailure(const std::exception_ptr& failure) const;
     void setBusy(bool busy);
 
     bool busy_ = false;

@@ -9,6 +9,7 @@
 #include "state/watch.h"
 #include "ui/connections/connected_account_list.h"
 #include "ui/connections/connection_field.h"
+#include "ui/connections/user_text_translation.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -22,15 +23,6 @@
 
 namespace ferrolin {
 namespace {
-
-QString noticeText(const Localization& localization, const UserText& text)
-{
-    Localization::NamedArgs args;
-    for (const auto& [name, value] : text.args) {
-        args.insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
-    return localization.trKey(QString::fromStdString(text.key), args);
-}
 
 QCoro::Task<> discardNotice(QCoro::Task<std::optional<ConnectionNotice>> action)
 {
@@ -178,7 +170,7 @@ void ConnectionFormView::render()
 
 void ConnectionFormView::showNotice(const ConnectionNotice& notice)
 {
-    const QString text = noticeText(context_.localization, notice.text);
+    const QString text = translateUserText(context_.localization, notice.text);
     switch (notice.tone) {
     case ConnectionNotice::Tone::success:
         context_.notifications.showSuccess(this, text);

@@ -13,6 +13,7 @@
 
 #include "logic/connections/connection_rules.h"
 #include "state/connections/package_list_model.h"
+#include "ui/connections/user_text_translation.h"
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
@@ -47,15 +48,6 @@ protected:
 private:
     std::function<void()> onClick_;
 };
-
-QString translated(const Localization& localization, const UserText& text)
-{
-    Localization::NamedArgs args;
-    for (const auto& [name, value] : text.args) {
-        args.insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
-    return localization.trKey(QString::fromStdString(text.key), args);
-}
 
 void clearLayout(QLayout* layout)
 {
@@ -213,7 +205,7 @@ QCoro::Task<> GooglePackageManagerCard::save()
 
 void GooglePackageManagerCard::showMessage(const PackageMessage& message)
 {
-    const QString text = translated(context_.localization, message.text);
+    const QString text = translateUserText(context_.localization, message.text);
     if (message.error) {
         context_.notifications.showError(this, text);
     } else {
@@ -246,7 +238,7 @@ void GooglePackageManagerCard::render()
 {
     const Localization& localization = context_.localization;
     const PackageListModel& model = *model_;
-    const QString summary = translated(localization, model.summary());
+    const QString summary = translateUserText(localization, model.summary());
 
     clearLayout(captionHolder_->layout());
     auto* captionRow = new QWidget;
