@@ -3,7 +3,10 @@
 // sync through the scope's providers, one product's prices read through its store client, and
 // one price written through the application's own writer and read back.
 #include <QDir>
+#include <QFile>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -11,7 +14,9 @@
 
 #include "app/ferrolin_app.h"
 #include "app/onboarding_flag.h"
+#include "app/routes.h"
 #include "data/local_db/local_database.h"
+#include "fakes/fake_platform_services.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/recording_error_logger.h"
@@ -19,6 +24,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "foundation/json.h"
+#include "foundation/text.h"
 #include "models/pricing_models.h"
 #include "services/app_lifecycle.h"
 #include "services/apple/apple_client.h"
@@ -30,9 +36,19 @@
 #include "services/support/in_memory_key_value_store.h"
 #include "services/support/qt_resource_asset_bundle.h"
 #include "state/app_scope.h"
+#include "state/connections/connection_form_controller.h"
+#include "state/connections/package_list_model.h"
 #include "state/connections_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_test_support.h"
+#include "ui/connections/apple_connection_form.h"
+#include "ui/connections/connection_field.h"
+#include "ui/connections/connections_screen.h"
+#include "ui/connections/google_connection_form.h"
+#include "ui/connections/google_package_manager_card.h"
+#include "ui/design_system/navigator.h"
+#include "ui/notification_service.h"
+#include "ui/screen_context.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -98,6 +114,8 @@ protected:
         overrides.usageEvents = std::make_shared<RecordingQuentraService>();
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
+        overrides.preferencesStore = std::shared_ptr<KeyValueStore>(std::shared_ptr<void>(), &preferences_);
+        overrides.filePicker = filePicker_;
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         app_ = std::make_unique<FerrolinApp>(FerrolinAppDependencies{
             .scope = *scope_,
@@ -171,6 +189,7 @@ protected:
     ProgressService progress_{clock_, sleeper_};
     std::shared_ptr<InMemorySecureTokenStore> secureStore_ = std::make_shared<InMemorySecureTokenStore>();
     std::shared_ptr<RecordingErrorLogger> errors_ = std::make_shared<RecordingErrorLogger>();
+    std::shared_ptr<FakeFilePicker> filePicker_ = std::make_shared<FakeFilePicker>();
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<FerrolinApp> app_;
 };
@@ -238,6 +257,95 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheCatalogueReadsAndWritesA
     EXPECT_EQ(readBack["US"], (StorePrice{.territoryCode = "US", .currencyCode = "USD", .amount = 5.49}));
     EXPECT_EQ(readBack["JP"], byRegion["JP"]);
     screenshot("05-price-written");
+}
+
+TEST_F(StoreSimulatorEndToEndTest, ConnectionsScreenAddsImportsAndRemovesAccountsAgainstTheSimulator)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    // The root view puts its first screen in place once the onboarding flag is read.
+    for (int turn = 0; turn < 20 && app_->firstScreen() == FerrolinApp::FirstScreen::loading; ++turn) {
+        test::runOneTurn();
+    }
+    ASSERT_EQ(app_->firstScreen(), FerrolinApp::FirstScreen::home);
+    NotificationService notifications(sleeper_);
+    const ScreenContext context{.scope = *scope_,
+                                .localization = *localization_,
+                                .notifications = notifications,
+                                .navigator = app_->navigator(),
+                                .routes = Routes::application()};
+    QCoro::Task<QVariant> opened = pushRoute(context, kConnectionsRoute);
+    const QPointer<ConnectionsScreen> screen = app_->findChild<ConnectionsScreen*>();
+    ASSERT_NE(screen, nullptr);
+
+    // The App Store account: typed ids, the .p8 through the picker, tested against the simulator.
+    auto* apple = dynamic_cast<AppleConnectionForm*>(screen->form());
+    ASSERT_NE(apple, nullptr);
+    QFile appleKey(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_FILE")));
+    ASSERT_TRUE(appleKey.open(QIODevice::ReadOnly));
+    apple->keyIdField()->setText(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_ID")));
+    apple->issuerIdField()->setText(QString::fromStdString(environment_.at("SIMULATOR_APPLE_ISSUER_ID")));
+    filePicker_->queueFile("AuthKey.p8", appleKey.readAll().toStdString());
+    apple->findChild<QPushButton*>(QStringLiteral("connections-load-key-file"))->click();
+    test::runOneTurn();
+    ASSERT_FALSE(apple->privateKeyField()->text().isEmpty());
+    waitFor(apple->submit(), std::chrono::seconds(30));
+    ASSERT_EQ(apple->controller().listedAccounts().size(), 1u);
+    EXPECT_TRUE(apple->controller().listedAccounts().front().isPrimary);
+    screenshot("connections-01-apple-saved");
+
+    // The Google Play account from its key file, then its package names found and saved.
+    ASSERT_NE(screen, nullptr);
+    screen->selectTab(1);
+    auto* google = dynamic_cast<GoogleConnectionForm*>(screen->form());
+    ASSERT_NE(google, nullptr);
+    QFile googleKey(QString::fromStdString(environment_.at("SIMULATOR_GOOGLE_KEY_FILE")));
+    ASSERT_TRUE(googleKey.open(QIODevice::ReadOnly));
+    const std::string serviceAccount = googleKey.readAll().toStdString();
+    filePicker_->queueFile("service-account.json", serviceAccount);
+    google->findChild<QPushButton*>(QStringLiteral("connections-load-key-file"))->click();
+    test::runOneTurn();
+    waitFor(google->submit(), std::chrono::seconds(30));
+    ASSERT_EQ(google->controller().listedAccounts().size(), 1u);
+    const AppConnection first = google->controller().listedAccounts().front();
+    test::runOneTurn();
+    GooglePackageManagerCard* card = google->packageCard(first.id);
+    ASSERT_NE(card, nullptr);
+    waitFor(card->model().load());
+    waitFor(card->discover(), std::chrono::seconds(30));
+    EXPECT_FALSE(card->model().packages().empty());
+    waitFor(card->save());
+    EXPECT_FALSE(secureStore_->values().at("connection.google." + first.id + ".packages").empty());
+    screenshot("connections-02-google-saved");
+
+    // Two more Google Play accounts from one import file.
+    const Json key = parseJson(serviceAccount);
+    Json rows = Json::array();
+    for (const char* label : {"Imported one", "Imported two"}) {
+        Json row = Json::object();
+        row["label"] = label;
+        row["serviceAccountJson"] = key;
+        rows.push_back(row);
+    }
+    filePicker_->queueFile("accounts.json", rows.dump());
+    const std::optional<ConnectionNotice> imported
+        = waitFor(google->controller().importJson(), std::chrono::seconds(30));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->tone, ConnectionNotice::Tone::success);
+    ASSERT_EQ(google->controller().listedAccounts().size(), 3u);
+    screenshot("connections-03-imported");
+
+    // The second listed account made primary, then removed: the first saved one is primary again.
+    const AppConnection second = google->controller().listedAccounts()[1];
+    (void)waitFor(google->controller().setPrimary(second));
+    EXPECT_EQ(google->controller().listedAccounts().front().id, second.id);
+    EXPECT_EQ(secureStore_->values().at("google_service_account"), trim(serviceAccount));
+    screenshot("connections-04-primary");
+    (void)waitFor(google->controller().remove(google->controller().listedAccounts().front()));
+    ASSERT_EQ(google->controller().listedAccounts().size(), 2u);
+    EXPECT_TRUE(google->controller().listedAccounts().front().isPrimary);
+    screenshot("connections-05-removed");
+    app_->navigator().pop();
+    (void)waitFor(std::move(opened));
 }
 
 TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheCatalogueReadsAndWritesASubscriptionPrice)
