@@ -12,6 +12,7 @@
 #include "state/home_navigation.h"
 #include "state/watch.h"
 #include "ui/change_history/audit_log_screen.h"
+#include "ui/connections/connections_screen.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
@@ -73,12 +74,11 @@ QWidget* buildOnboarding(const ScreenContext& context, const RouteArguments&)
     return page;
 }
 
-QWidget* buildConnections(const ScreenContext& context, const RouteArguments&)
+// The root route opens the App Store tab and stays open after a save.
+QWidget* buildConnections(const ScreenContext& context, const RouteArguments& arguments)
 {
-    const Localization& localization = context.localization;
-    QWidget* page = placeholderPage(localization, localization.tr(LocalizationKeys::connections), AppIconRole::apps);
-    page->setObjectName(QStringLiteral("connections-page"));
-    return page;
+    return new ConnectionsScreen(context, arguments.value(QStringLiteral("initialTab"), 0).toInt(),
+                                 arguments.value(QStringLiteral("popOnSuccess"), false).toBool());
 }
 
 QWidget* buildPricePreview(const ScreenContext& context, const RouteArguments&)

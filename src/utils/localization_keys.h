@@ -332,6 +332,39 @@ namespace ferrolin {
     X(connectionsTemplateSavedSuccess, "connections.template_saved_success") \
     X(connectionsTemplateSaveFailed, "connections.template_save_failed") \
     X(featureUxAuditCsv, "feature_ux.audit.buttons.csv") \
+    X(connectionsActionFailed, "connections.action_failed") \
+    X(connectionsFileNotText, "connections.file_not_text") \
+    X(connectionsFileTooLarge, "connections.file_too_large") \
+    X(connectionsImportInvalidFile, "connections.import_invalid_file") \
+    X(connectionsLoadKeyFile, "connections.load_key_file") \
+    X(connectionsPaste, "connections.paste") \
+    X(connectionsSearchAccounts, "connections.search_accounts") \
+    X(connectionsTemplateSavedTo, "connections.template_saved_to") \
+    X(connectionsPackagesTitle, "connections.packages.title") \
+    X(connectionsPackagesCaptionExpanded, "connections.packages.caption_expanded") \
+    X(connectionsPackagesCaptionCollapsed, "connections.packages.caption_collapsed") \
+    X(connectionsPackagesSummary, "connections.packages.summary") \
+    X(connectionsPackagesLoadingSummary, "connections.packages.loading_summary") \
+    X(connectionsPackagesHint, "connections.packages.hint") \
+    X(connectionsPackagesFind, "connections.packages.find") \
+    X(connectionsPackagesFinding, "connections.packages.finding") \
+    X(connectionsPackagesReady, "connections.packages.ready") \
+    X(connectionsPackagesInputPlaceholder, "connections.packages.input_placeholder") \
+    X(connectionsPackagesAdd, "connections.packages.add") \
+    X(connectionsPackagesLoading, "connections.packages.loading") \
+    X(connectionsPackagesEmpty, "connections.packages.empty") \
+    X(connectionsPackagesSave, "connections.packages.save") \
+    X(connectionsPackagesInvalid, "connections.packages.invalid") \
+    X(connectionsPackagesInvalidMarker, "connections.packages.invalid_marker") \
+    X(connectionsPackagesNoneFound, "connections.packages.none_found") \
+    X(connectionsPackagesAllAdded, "connections.packages.all_added") \
+    X(connectionsPackagesFound, "connections.packages.found") \
+    X(connectionsPackagesFindFailed, "connections.packages.find_failed") \
+    X(connectionsPackagesSaveFailed, "connections.packages.save_failed") \
+    X(connectionsPackagesSaved, "connections.packages.saved") \
+    X(connectionsPackagesLoadFailed, "connections.packages.load_failed") \
+    X(connectionsPackagesRemove, "connections.packages.remove") \
+    X(connectionsAddPackage, "connections.add_package") \
     X(featureUxAuditDownload, "feature_ux.audit.buttons.download") \
     X(featureUxAuditLoadMore, "feature_ux.audit.buttons.load_more") \
     X(featureUxAuditNoFilterMatches, "feature_ux.audit.empty.no_filter_matches") \

@@ -27,7 +27,8 @@
 namespace ferrolin {
 namespace {
 
-// A route table's pages over a scope with in-memory preferences, stacked on a root page.
+// A route table's pages over a scope with in-memory preferences and database, stacked on a root
+// page.
 class RoutesTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -37,6 +38,7 @@
 #include "foundation/clock.h"
 #include "foundation/json.h"
 #include "foundation/number_text.h"
+#include "foundation/text.h"
 #include "logic/strategy_template_service.h"
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_models.h"
@@ -54,6 +56,8 @@
 #include "state/audit_log_controller.h"
 #include "state/change_history/audit_log_screen_controller.h"
 #include "state/computed.h"
+#include "state/connections/connection_form_controller.h"
+#include "state/connections/package_list_model.h"
 #include "state/connections_controller.h"
 #include "state/custom_strategies_controller.h"
 #include "state/home_navigation.h"
@@ -65,6 +69,11 @@
 #include "state/strategies/strategy_editor_controller.h"
 #include "ui/change_history/audit_log_screen.h"
 #include "ui/change_history/audit_log_widgets.h"
+#include "ui/connections/apple_connection_form.h"
+#include "ui/connections/connection_field.h"
+#include "ui/connections/connections_screen.h"
+#include "ui/connections/google_connection_form.h"
+#include "ui/connections/google_package_manager_card.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
@@ -77,6 +86,7 @@
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/price_preview/price_preview_sections.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
+#include "ui/screen_context.h"
 #include "ui/settings/language_selection_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/strategies/strategy_editor_screen.h"
@@ -397,6 +407,95 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheCatalogueReadsAndWritesA
     EXPECT_EQ(readBack["US"], (StorePrice{.territoryCode = "US", .currencyCode = "USD", .amount = 5.49}));
     EXPECT_EQ(readBack["JP"], byRegion["JP"]);
     screenshot("05-price-written");
+}
+
+TEST_F(StoreSimulatorEndToEndTest, ConnectionsScreenAddsImportsAndRemovesAccountsAgainstTheSimulator)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    // The root view puts its first screen in place once the onboarding flag is read.
+    for (int turn = 0; turn < 20 && app_->firstScreen() == FerrolinApp::FirstScreen::loading; ++turn) {
+        test::runOneTurn();
+    }
+    ASSERT_EQ(app_->firstScreen(), FerrolinApp::FirstScreen::home);
+    NotificationService notifications(sleeper_);
+    const ScreenContext context{.scope = *scope_,
+                                .localization = *localization_,
+                                .notifications = notifications,
+                                .navigator = app_->navigator(),
+                                .routes = Routes::application()};
+    QCoro::Task<QVariant> opened = pushRoute(context, kConnectionsRoute);
+    const QPointer<ConnectionsScreen> screen = app_->findChild<ConnectionsScreen*>();
+    ASSERT_NE(screen, nullptr);
+
+    // The App Store account: typed ids, the .p8 through the picker, tested against the simulator.
+    auto* apple = dynamic_cast<AppleConnectionForm*>(screen->form());
+    ASSERT_NE(apple, nullptr);
+    QFile appleKey(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_FILE")));
+    ASSERT_TRUE(appleKey.open(QIODevice::ReadOnly));
+    apple->keyIdField()->setText(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_ID")));
+    apple->issuerIdField()->setText(QString::fromStdString(environment_.at("SIMULATOR_APPLE_ISSUER_ID")));
+    filePicker_->queueFile("AuthKey.p8", appleKey.readAll().toStdString());
+    apple->findChild<QPushButton*>(QStringLiteral("connections-load-key-file"))->click();
+    test::runOneTurn();
+    ASSERT_FALSE(apple->privateKeyField()->text().isEmpty());
+    waitFor(apple->submit(), std::chrono::seconds(30));
+    ASSERT_EQ(apple->controller().listedAccounts().size(), 1u);
+    EXPECT_TRUE(apple->controller().listedAccounts().front().isPrimary);
+    screenshot("connections-01-apple-saved");
+
+    // The Google Play account from its key file, then its package names found and saved.
+    ASSERT_NE(screen, nullptr);
+    screen->selectTab(1);
+    auto* google = dynamic_cast<GoogleConnectionForm*>(screen->form());
+    ASSERT_NE(google, nullptr);
+    QFile googleKey(QString::fromStdString(environment_.at("SIMULATOR_GOOGLE_KEY_FILE")));
+    ASSERT_TRUE(googleKey.open(QIODevice::ReadOnly));
+    const std::string serviceAccount = googleKey.readAll().toStdString();
+    filePicker_->queueFile("service-account.json", serviceAccount);
+    google->findChild<QPushButton*>(QStringLiteral("connections-load-key-file"))->click();
+    test::runOneTurn();
+    waitFor(google->submit(), std::chrono::seconds(30));
+    ASSERT_EQ(google->controller().listedAccounts().size(), 1u);
+    const AppConnection first = google->controller().listedAccounts().front();
+    test::runOneTurn();
+    GooglePackageManagerCard* card = google->packageCard(first.id);
+    ASSERT_NE(card, nullptr);
+    waitFor(card->model().load());
+    waitFor(card->discover(), std::chrono::seconds(30));
+    EXPECT_FALSE(card->model().packages().empty());
+    waitFor(card->save());
+    EXPECT_FALSE(secureStore_->values().at("connection.google." + first.id + ".packages").empty());
+    screenshot("connections-02-google-saved");
+
+    // Two more Google Play accounts from one import file.
+    const Json key = parseJson(serviceAccount);
+    Json rows = Json::array();
+    for (const char* label : {"Imported one", "Imported two"}) {
+        Json row = Json::object();
+        row["label"] = label;
+        row["serviceAccountJson"] = key;
+        rows.push_back(row);
+    }
+    filePicker_->queueFile("accounts.json", rows.dump());
+    const std::optional<ConnectionNotice> imported
+        = waitFor(google->controller().importJson(), std::chrono::seconds(30));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->tone, ConnectionNotice::Tone::success);
+    ASSERT_EQ(google->controller().listedAccounts().size(), 3u);
+    screenshot("connections-03-imported");
+
+    // The second listed account made primary, then removed: the first saved one is primary again.
+    const AppConnection second = google->controller().listedAccounts()[1];
+    (void)waitFor(google->controller().setPrimary(second));
+    EXPECT_EQ(google->controller().listedAccounts().front().id, second.id);
+    EXPECT_EQ(secureStore_->values().at("google_service_account"), trim(serviceAccount));
+    screenshot("connections-04-primary");
+    (void)waitFor(google->controller().remove(google->controller().listedAccounts().front()));
+    ASSERT_EQ(google->controller().listedAccounts().size(), 2u);
+    EXPECT_TRUE(google->controller().listedAccounts().front().isPrimary);
+    screenshot("connections-05-removed");
+    app_->navigator().pop();
+    (void)waitFor(std::move(opened));
 }
 
 TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheCatalogueReadsAndWritesASubscriptionPrice)

@@ -20,10 +20,10 @@ int FakeAppleClient::calls(const std::string& operation) const
     return found == calls_.end() ? 0 : found->second;
 }
 
-QCoro::Task<bool> FakeAppleClient::testConnection(std::string, std::string, std::string)
+QCoro::Task<bool> FakeAppleClient::testConnection(std::string keyId, std::string issuerId, std::string privateKey)
 {
-    throw StateError("FakeAppleClient does not test connections.");
-    co_return false;
+    testedKeyIds.push_back(keyId);
+    co_return !keyId.empty() && !issuerId.empty() && !refusedKeys.contains(privateKey);
 }
 
 QCoro::Task<AppleFetchResult> FakeAppleClient::fetchEntities(std::string)

@@ -26,8 +26,12 @@ public:
         bool operator==(const Write&) const = default;
     };
 
+    // False, as App Store Connect answers, when either id is empty or the private key is one of
+    // `refusedKeys`; true otherwise. Each tested key id is recorded.
     [[nodiscard]] QCoro::Task<bool> testConnection(std::string keyId, std::string issuerId,
                                                    std::string privateKey) override;
+    std::set<std::string> refusedKeys;
+    std::vector<std::string> testedKeyIds;
     [[nodiscard]] QCoro::Task<AppleFetchResult> fetchEntities(std::string connectionId) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
     // Answers as fetchCurrentPrices, or throws Exception("current prices unreadable") for the

@@ -34,4 +34,18 @@ QCoro::Task<> FakeGoogleClient::updatePrices(PricingEntity entity, std::vector<T
     co_return;
 }
 
+QCoro::Task<std::vector<std::string>> FakeGoogleClient::discoverPackageNames(std::string)
+{
+    if (discoveryFailure) {
+        std::rethrow_exception(discoveryFailure);
+    }
+    co_return std::vector<std::string>(discoveredPackages);
+}
+
+QCoro::Task<bool> FakeGoogleClient::testConnection(std::string serviceAccountJson)
+{
+    testedKeys.push_back(serviceAccountJson);
+    co_return !refusedKeys.contains(serviceAccountJson);
+}
+
 }  // namespace ferrolin

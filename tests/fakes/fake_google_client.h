@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<AppMetadata>> fetchMetadataForPackage(std::string packageName) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
     [[nodiscard]] QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
+    [[nodiscard]] QCoro::Task<std::vector<std::string>> discoverPackageNames(std::string connectionId) override;
+    [[nodiscard]] QCoro::Task<bool> testConnection(std::string serviceAccountJson) override;
 
     // The answers of the reads: the catalogue of every connection, the metadata by package name
     // (none for others) and the prices of every entity.
@@ -32,6 +35,14 @@ public:
     std::vector<StorePrice> currentPrices;
     // Every later price read throws this failure instead (an empty pointer answers again).
     std::exception_ptr currentPricesFailure;
+
+    // The names every discovery finds, or the failure it throws instead.
+    std::vector<std::string> discoveredPackages;
+    std::exception_ptr discoveryFailure;
+    // Key texts the connection test refuses, as Google refuses a key it cannot exchange for a
+    // token; every other key passes. Each tested key is recorded.
+    std::set<std::string> refusedKeys;
+    std::vector<std::string> testedKeys;
 
     // Every later price write throws this failure (an empty pointer lets calls complete again).
     void failWith(std::exception_ptr failure) { failure_ = std::move(failure); }

@@ -2,8 +2,23 @@
 
 namespace ferrolin {
 
+void InMemorySecureTokenStore::ScriptedFailure::onCall()
+{
+    if (!failure) {
+        return;
+    }
+    if (succeeding > 0) {
+        --succeeding;
+        return;
+    }
+    std::rethrow_exception(failure);
+}
+
 QCoro::Task<std::optional<std::string>> InMemorySecureTokenStore::readToken(std::string key)
 {
+    if (readFailure_) {
+        std::rethrow_exception(readFailure_);
+    }
     readKeys_.push_back(key);
     const auto found = values_.find(key);
     if (found == values_.end()) {
@@ -15,6 +30,7 @@ QCoro::Task<std::optional<std::string>> InMemorySecureTokenStore::readToken(std:
 
 QCoro::Task<> InMemorySecureTokenStore::saveToken(std::string key, std::string value)
 {
+    saveFailure_.onCall();
     savedKeys_.push_back(key);
     values_[std::move(key)] = std::move(value);
     co_return;
@@ -22,6 +38,7 @@ QCoro::Task<> InMemorySecureTokenStore::saveToken(std::string key, std::string v
 
 QCoro::Task<> InMemorySecureTokenStore::deleteToken(std::string key)
 {
+    deleteFailure_.onCall();
     values_.erase(key);
     deletedKeys_.push_back(std::move(key));
     co_return;
@@ -29,6 +46,9 @@ QCoro::Task<> InMemorySecureTokenStore::deleteToken(std::string key)
 
 QCoro::Task<> InMemorySecureTokenStore::wipeAll()
 {
+    if (wipeFailure_) {
+        std::rethrow_exception(wipeFailure_);
+    }
     values_.clear();
     co_return;
 }

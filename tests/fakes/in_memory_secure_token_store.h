@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,11 +26,35 @@ public:
     [[nodiscard]] const std::vector<std::string>& savedKeys() const { return savedKeys_; }
     [[nodiscard]] const std::vector<std::string>& deletedKeys() const { return deletedKeys_; }
 
+    // Scripted failures, as a damaged keychain gives them: after `succeeding` more calls, every
+    // later save (delete) throws `failure` and changes nothing; an empty pointer ends it.
+    void failSaves(std::exception_ptr failure, int succeeding = 0) { saveFailure_ = {std::move(failure), succeeding}; }
+    void failDeletes(std::exception_ptr failure, int succeeding = 0)
+    {
+        deleteFailure_ = {std::move(failure), succeeding};
+    }
+    // Every later read throws `failure`, as a damaged value does; an empty pointer ends it.
+    void failReads(std::exception_ptr failure) { readFailure_ = std::move(failure); }
+    // Every later wipe throws `failure` and keeps the values; an empty pointer ends it.
+    void failWipes(std::exception_ptr failure) { wipeFailure_ = std::move(failure); }
+
 private:
+    struct ScriptedFailure {
+        std::exception_ptr failure;
+        int succeeding = 0;
+
+        // Throws when this call is one of the failing ones.
+        void onCall();
+    };
+
     std::map<std::string, std::string> values_;
     std::vector<std::string> readKeys_;
     std::vector<std::string> savedKeys_;
     std::vector<std::string> deletedKeys_;
+    ScriptedFailure saveFailure_;
+    ScriptedFailure deleteFailure_;
+    std::exception_ptr wipeFailure_;
+    std::exception_ptr readFailure_;
 };
 
 }  // namespace ferrolin

@@ -97,6 +97,19 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::connectionsConnectedCount, {"count"}},
         {LocalizationKeys::clearLocalDataPartlyFailed, {"error"}},
         {LocalizationKeys::featureUxSettingsFailed, {"error"}},
+        {LocalizationKeys::connectionsActionFailed, {"error"}},
+        {LocalizationKeys::connectionsFileNotText, {"file"}},
+        {LocalizationKeys::connectionsFileTooLarge, {"file"}},
+        {LocalizationKeys::connectionsImportInvalidFile, {"message"}},
+        {LocalizationKeys::connectionsTemplateSavedTo, {"path"}},
+        {LocalizationKeys::connectionsPackagesCaptionCollapsed, {"summary"}},
+        {LocalizationKeys::connectionsPackagesSummary, {"count"}},
+        {LocalizationKeys::connectionsPackagesReady, {"count"}},
+        {LocalizationKeys::connectionsPackagesInvalid, {"name"}},
+        {LocalizationKeys::connectionsPackagesFound, {"count"}},
+        {LocalizationKeys::connectionsPackagesFindFailed, {"error"}},
+        {LocalizationKeys::connectionsPackagesSaveFailed, {"error"}},
+        {LocalizationKeys::connectionsPackagesLoadFailed, {"error"}},
         {LocalizationKeys::connectionsDefaultAccountLabel, {"platform", "count"}},
         {LocalizationKeys::connectionsImportFailed, {"platform", "error"}},
         {LocalizationKeys::connectionsImportRowFailed, {"row"}},
@@ -171,7 +184,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 646u);
+    EXPECT_EQ(localizationKeyCount, 679u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -12,6 +12,7 @@
 #include "services/apple/apple_log.h"
 #include "services/apple/unsupported_operation_error.h"
 #include "services/security/compact_jws.h"
+#include "services/security/connection_credential_keys.h"
 #include "services/security/es256_key.h"
 #include "services/security/secure_token_store.h"
 
@@ -20,8 +21,8 @@ namespace {
 
 constexpr std::int64_t kTokenLifetimeSeconds = 600;
 // The values of a connection's key and the legacy global entries that mirror them, in one order.
-constexpr std::array<const char*, 3> kCredentialNames{"key_id", "issuer_id", "private_key"};
-constexpr std::array<const char*, 3> kLegacyCredentialKeys{"apple_key_id", "apple_issuer_id", "apple_private_key"};
+constexpr const auto& kCredentialNames = kAppleCredentialNames;
+constexpr const auto& kLegacyCredentialKeys = kAppleLegacyCredentialKeys;
 constexpr std::size_t kPemLineLength = 64;
 constexpr std::string_view kPrivateKeyLabel = "PRIVATE KEY";
 // Far beyond any real label ("ENCRYPTED PRIVATE KEY" has 21 letters).

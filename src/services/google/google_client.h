@@ -44,6 +44,14 @@ public:
     // changed rows left without their new price (a region the plan or option does not sell, a
     // price that cannot be converted) throw GooglePriceUpdateException with each row's outcome.
     [[nodiscard]] virtual QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) = 0;
+
+    // The package names the connection's account sees in Google Play; empty when there are none
+    // or the account cannot be used.
+    [[nodiscard]] virtual QCoro::Task<std::vector<std::string>> discoverPackageNames(std::string connectionId) = 0;
+
+    // Checks a service-account key before it is saved: true when it is well formed and Google
+    // gives a token for it, false otherwise.
+    [[nodiscard]] virtual QCoro::Task<bool> testConnection(std::string serviceAccountJson) = 0;
 };
 
 }  // namespace ferrolin

@@ -14,6 +14,7 @@
 #include "services/google/google_authorized_client.h"
 #include "services/google/google_play_client.h"
 #include "services/google/google_store_page.h"
+#include "services/security/connection_credential_keys.h"
 #include "services/support/error_logger.h"
 
 namespace ferrolin {
@@ -205,7 +206,8 @@ QCoro::Task<std::vector<std::string>> GooglePlayClient::catalogPackages(std::sha
                                                                         std::string connectionId)
 {
     const Liveness::Token alive = liveness_.token();
-    const std::optional<std::string> manualText = co_await readScopedToken(connectionId, "google_packages", "packages");
+    const std::optional<std::string> manualText
+        = co_await readScopedToken(connectionId, kGooglePackagesLegacyKey, kGooglePackagesName);
     std::vector<std::string> packages;
     const auto add = [&packages](const std::string& name) {
         if (!name.empty() && std::find(packages.begin(), packages.end(), name) == packages.end()) {

@@ -10,6 +10,7 @@
 #include "services/google/google_authorized_client.h"
 #include "services/google/google_service_account.h"
 #include "services/google/google_token_cache.h"
+#include "services/security/connection_credential_keys.h"
 #include "services/security/secure_token_store.h"
 #include "services/support/error_logger.h"
 
@@ -18,8 +19,8 @@ namespace {
 
 constexpr std::string_view kLog = "GoogleClient";
 constexpr std::string_view kPkcs8BeginMarker = "-----BEGIN PRIVATE KEY-----";
-constexpr std::string_view kServiceAccountTokenName = "service_account_json";
-constexpr std::string_view kServiceAccountLegacyKey = "google_service_account";
+constexpr std::string_view kServiceAccountTokenName = kGoogleServiceAccountName;
+constexpr std::string_view kServiceAccountLegacyKey = kGoogleServiceAccountLegacyKey;
 
 // A package name of a Reporting API app: "packageName", else "name" without its "apps/" prefix.
 std::string packageNameOf(const Json& app)

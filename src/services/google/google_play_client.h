@@ -79,7 +79,7 @@ public:
 
     // The package names the connection's account sees through the Reporting API, sorted and
     // without repeats; empty when there are none or the account cannot be used. Never throws.
-    [[nodiscard]] QCoro::Task<std::vector<std::string>> discoverPackageNames(std::string connectionId);
+    [[nodiscard]] QCoro::Task<std::vector<std::string>> discoverPackageNames(std::string connectionId) override;
 
     // Pages through the Reporting API's app search (200 a page) and gives the package names
     // found, sorted and without repeats. A failing page ends the search and keeps what earlier
@@ -112,7 +112,7 @@ public:
     // cheap probes that are only logged. True when the key file is well formed and yields a
     // token; false otherwise (reported once through ErrorLogger::logApiError when the failure is
     // not one of the member checks). Never throws.
-    [[nodiscard]] QCoro::Task<bool> testConnection(std::string serviceAccountJson);
+    [[nodiscard]] QCoro::Task<bool> testConnection(std::string serviceAccountJson) override;
 
 private:
     [[nodiscard]] QCoro::Task<std::optional<std::string>> readServiceAccountJson(std::string connectionId);

@@ -1,0 +1,135 @@
+#include "ui/connections/connections_screen.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include "foundation/errors.h"
+#include "state/app_scope.h"
+#include "state/computed.h"
+#include "state/connections_controller.h"
+#include "state/watch.h"
+#include "ui/connections/apple_connection_form.h"
+#include "ui/connections/google_connection_form.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/async_view.h"
+#include "ui/design_system/navigator.h"
+#include "ui/screen_context.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+ConnectionsScreen::ConnectionsScreen(const ScreenContext& context, int initialTab, bool popOnSuccess, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , popOnSuccess_(popOnSuccess)
+    , selectedTab_(initialTab == 1 ? 1 : 0)
+{
+    setObjectName(QStringLiteral("connections-page"));
+    const Localization& localization = context.localization;
+    auto* body = new QWidget;
+    QVBoxLayout* column = appColumn(body, 16);
+    auto* notice
+        = new AppInlineBanner(localization.tr(LocalizationKeys::credentialsStoredLocally),
+                              localization.tr(LocalizationKeys::tokensNeverLeaveDevice), AppStatusTone::success);
+    notice->setObjectName(QStringLiteral("connections-security-notice"));
+    column->addWidget(notice);
+
+    tabBar_ = new QWidget(body);
+    tabBar_->setObjectName(QStringLiteral("connections-tabs"));
+    auto* tabs = new QHBoxLayout(tabBar_);
+    tabs->setContentsMargins(0, 0, 0, 0);
+    tabs->setSpacing(8);
+    column->addWidget(tabBar_);
+
+    formHolder_ = new QWidget;
+    (void)appColumn(formHolder_);
+    auto* view
+        = new AsyncView(formHolder_, localization, {.failureKey = LocalizationKeys::failedToLoad, .skeletonLines = 6});
+    view->bind(context.scope.connectionsProvider(), [](const std::vector<AppConnection>&) {});
+    column->addWidget(view);
+    column->addStretch(1);
+
+    auto* page = new AppPageScaffold(
+        {.body = body,
+         .header = new AppPageHeader({.title = localization.tr(LocalizationKeys::connections)}, localization),
+         .stickyActionBar = nullptr,
+         .scrollable = true,
+         .narrow = false});
+    QVBoxLayout* outer = appColumn(this);
+    outer->addWidget(page);
+
+    Computed<bool>* googleFlag = nullptr;
+    try {
+        googleFlag = &context.scope.shouldShowGooglePlayProvider();
+    } catch (const StateError&) {
+        // A scope without remote configuration has no flag: as with a failed flag, the tab shows.
+    }
+    const auto follow = [this, googleFlag] {
+        // Loading or failed counts as shown, so the tab does not flicker away.
+        const bool* shown = googleFlag == nullptr ? nullptr : googleFlag->value().valueOrNull();
+        const bool google = shown == nullptr || *shown;
+        if (google != googleShown_ || form_ == nullptr) {
+            googleShown_ = google;
+            showForm();
+        }
+    };
+    if (googleFlag != nullptr) {
+        watch(*googleFlag, this, follow);
+    }
+    follow();
+}
+
+bool ConnectionsScreen::showsTabBar() const
+{
+    return googleShown_;
+}
+
+void ConnectionsScreen::selectTab(int tab)
+{
+    if (tab != selectedTab_) {
+        selectedTab_ = tab == 1 ? 1 : 0;
+        showForm();
+    }
+}
+
+void ConnectionsScreen::showForm()
+{
+    const Localization& localization = context_.localization;
+    QLayout* tabs = tabBar_->layout();
+    while (QLayoutItem* item = tabs->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    tabBar_->setVisible(googleShown_);
+    const int shownTab = googleShown_ ? selectedTab_ : 0;
+    if (googleShown_) {
+        const std::pair<int, LocalizationKeys> entries[]
+            = {{0, LocalizationKeys::apple}, {1, LocalizationKeys::google}};
+        for (const auto& [tab, key] : entries) {
+            QPushButton* button = appButton(localization.tr(key),
+                                            tab == shownTab ? AppButtonVariant::primary : AppButtonVariant::outline,
+                                            [this, tab] { selectTab(tab); });
+            button->setObjectName(tab == 0 ? QStringLiteral("connections-tab-apple")
+                                           : QStringLiteral("connections-tab-google"));
+            button->setCheckable(true);
+            button->setChecked(tab == shownTab);
+            tabs->addWidget(button);
+        }
+        static_cast<QHBoxLayout*>(tabs)->addStretch(1);
+    }
+    delete form_;
+    std::function<void()> onSuccess;
+    if (popOnSuccess_) {
+        onSuccess = [navigator = &context_.navigator] { navigator->pop(true); };
+    }
+    if (shownTab == 1) {
+        form_ = new GoogleConnectionForm(context_, std::move(onSuccess), formHolder_);
+    } else {
+        form_ = new AppleConnectionForm(context_, std::move(onSuccess), formHolder_);
+    }
+    formHolder_->layout()->addWidget(form_);
+}
+
+}  // namespace ferrolin

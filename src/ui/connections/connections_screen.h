@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+namespace ferrolin {
+
+class ConnectionFormView;
+struct ScreenContext;
+
+// The store accounts page: a security notice, then one tab per store with its form. The Google
+// Play tab shows only while the Google Play parts are enabled. With `popOnSuccess`, a save or an
+// import closes the page with true.
+class ConnectionsScreen : public QWidget {
+    Q_OBJECT
+public:
+    // `initialTab` 1 opens the Google Play tab; any other value the App Store tab.
+    ConnectionsScreen(const ScreenContext& context, int initialTab, bool popOnSuccess, QWidget* parent = nullptr);
+
+    [[nodiscard]] int selectedTab() const { return selectedTab_; }
+    [[nodiscard]] bool showsTabBar() const;
+    void selectTab(int tab);
+    // The form shown now.
+    [[nodiscard]] ConnectionFormView* form() const { return form_; }
+
+private:
+    void showForm();
+
+    const ScreenContext& context_;
+    bool popOnSuccess_;
+    int selectedTab_;
+    bool googleShown_ = true;
+    QWidget* tabBar_ = nullptr;
+    QWidget* formHolder_ = nullptr;
+    ConnectionFormView* form_ = nullptr;
+};
+
+}  // namespace ferrolin

@@ -1,0 +1,268 @@
+#include "ui/connections/connections_screen.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+#include "app/routes.h"
+#include "fakes/in_memory_secure_token_store.h"
+#include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
+#include "state/connections/connection_form_controller.h"
+#include "state/connections_controller.h"
+#include "state/pricing_scope_fixture.h"
+#include "state/state_test_support.h"
+#include "ui/connections/apple_connection_form.h"
+#include "ui/connections/connected_account_list.h"
+#include "ui/connections/connection_field.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/notification_service.h"
+#include "ui/screen_context.h"
+
+namespace ferrolin::connections_test {
+namespace {
+
+// The connections page as a pushed route over a scope of fakes with an in-memory credential store.
+class ConnectionsScreen : public test::PricingScopeTest {
+protected:
+    void SetUp() override
+    {
+        AppScope::Overrides given = overrides();
+        given.secureStore = store;
+        scope = std::make_unique<AppScope>(std::move(given));
+        navigator.setRoot(new QWidget);
+        context = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope,
+                                                                .localization = texts.localization(),
+                                                                .notifications = notifications,
+                                                                .navigator = navigator,
+                                                                .routes = Routes::application()});
+    }
+    void TearDown() override { AppOverlayAnswers::reset(); }
+
+    ferrolin::ConnectionsScreen& open(int initialTab = 0, int width = 900)
+    {
+        screen = new ferrolin::ConnectionsScreen(*context, initialTab, false);
+        pushed.emplace(navigator.push(screen));
+        navigator.resize(width, 900);
+        navigator.show();
+        settle();
+        return *screen;
+    }
+
+    // Lets spawned actions and the reloads they start finish; fakes answer at once, so a bounded
+    // number of turns is enough.
+    static void settle()
+    {
+        for (int turn = 0; turn < 20; ++turn) {
+            QApplication::processEvents();
+            test::runOneTurn();
+        }
+    }
+
+    AppleConnectionForm& appleForm() { return *dynamic_cast<AppleConnectionForm*>(screen->form()); }
+
+    // The named widgets that show (replaced ones are hidden until they are deleted).
+    static int shown(QWidget& root, const char* name)
+    {
+        int count = 0;
+        for (QWidget* widget : root.findChildren<QWidget*>(QString::fromLatin1(name))) {
+            count += widget->isHidden() ? 0 : 1;
+        }
+        return count;
+    }
+
+    // The named button that shows.
+    static QPushButton* button(QWidget& root, const char* name)
+    {
+        for (QPushButton* each : root.findChildren<QPushButton*>(QString::fromLatin1(name))) {
+            if (!each->isHidden()) {
+                return each;
+            }
+        }
+        return nullptr;
+    }
+
+    void addAppleAccount(const std::string& label, const std::string& keyId)
+    {
+        const std::string id = keyId;
+        const AppConnection account{.id = id,
+                                    .platform = StorePlatform::apple,
+                                    .label = label,
+                                    .createdAt = DateTime::local(2025, 1, static_cast<int>(keyId.size())),
+                                    .connected = true,
+                                    .accountIdentifier = keyId,
+                                    .isPrimary = false};
+        waitFor(scope->connectionsProvider().upsert(account));
+    }
+
+    void addGoogleAccount(const std::string& label, const std::string& email, bool primary)
+    {
+        const AppConnection account{.id = label,
+                                    .platform = StorePlatform::google,
+                                    .label = label,
+                                    .createdAt = DateTime::local(2025, 2, 1),
+                                    .connected = true,
+                                    .accountIdentifier = email,
+                                    .isPrimary = primary};
+        store->put("connection.google." + label + ".packages", "com.example.one,com.example.two");
+        waitFor(scope->connectionsProvider().upsert(account));
+    }
+
+    std::shared_ptr<InMemorySecureTokenStore> store = std::make_shared<InMemorySecureTokenStore>();
+    std::unique_ptr<AppScope> scope;
+    test::ShippedTexts texts;
+    ManualSleeper sleeper;
+    NotificationService notifications{sleeper};
+    Navigator navigator;
+    std::unique_ptr<ScreenContext> context;
+    ferrolin::ConnectionsScreen* screen = nullptr;
+    std::optional<QCoro::Task<QVariant>> pushed;
+};
+
+TEST_F(ConnectionsScreen, OpensTheAppStoreTabForAnyTabButOne)
+{
+    for (const int tab : {0, 2, -1}) {
+        SCOPED_TRACE(tab);
+        EXPECT_EQ(open(tab).selectedTab(), 0);
+        navigator.pop();
+    }
+    EXPECT_EQ(open(1).selectedTab(), 1);
+    EXPECT_TRUE(screen->showsTabBar());
+}
+
+TEST_F(ConnectionsScreen, PasteAppendsReplacesTheSelectionAndIgnoresAnEmptyClipboard)
+{
+    open();
+    ConnectionField& field = *appleForm().keyIdField();
+    auto* input = qobject_cast<QLineEdit*>(field.input());
+    ASSERT_NE(input, nullptr);
+
+    field.setText(QStringLiteral("KEY"));
+    clipboard->text = "123";
+    waitFor(field.pasteClipboard());
+    EXPECT_EQ(field.text(), QStringLiteral("KEY123"));
+
+    input->setSelection(0, 3);
+    clipboard->text = "ID-";
+    waitFor(field.pasteClipboard());
+    EXPECT_EQ(field.text(), QStringLiteral("ID-123"));
+    EXPECT_EQ(input->cursorPosition(), 3);
+
+    clipboard->text = "";
+    waitFor(field.pasteClipboard());
+    clipboard->text.reset();
+    waitFor(field.pasteClipboard());
+    EXPECT_EQ(field.text(), QStringLiteral("ID-123"));
+}
+
+TEST_F(ConnectionsScreen, SavesAnAppStoreAccountFromTypedIdsAndAPickedKeyFile)
+{
+    open();
+    AppleConnectionForm& form = appleForm();
+    form.keyIdField()->setText(QStringLiteral(" KEY1 "));
+    form.issuerIdField()->setText(QStringLiteral("issuer-1"));
+    filePicker->queueFile("AuthKey.p8", "-----PEM 1-----");
+    button(form, "connections-load-key-file")->click();
+    settle();
+    EXPECT_EQ(form.privateKeyField()->text(), QStringLiteral("-----PEM 1-----"));
+
+    button(form, "connections-test-and-save")->click();
+    settle();
+
+    const std::vector<AppConnection> listed = form.controller().listedAccounts();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(listed[0].isPrimary);
+    EXPECT_EQ(store->values().at("apple_private_key"), "-----PEM 1-----");
+    EXPECT_TRUE(form.keyIdField()->text().isEmpty());
+    EXPECT_TRUE(form.privateKeyField()->text().isEmpty());
+    EXPECT_EQ(shown(form, "connected-account"), 1);
+}
+
+TEST_F(ConnectionsScreen, AKeyFileThatIsNotUtf8LeavesTheInputAsItWas)
+{
+    open();
+    AppleConnectionForm& form = appleForm();
+    form.privateKeyField()->setText(QStringLiteral("typed"));
+    filePicker->queueFile("AuthKey.p8", "\xFF\xFE-----BEGIN");
+    button(form, "connections-load-key-file")->click();
+    settle();
+    EXPECT_EQ(form.privateKeyField()->text(), QStringLiteral("typed"));
+}
+
+TEST_F(ConnectionsScreen, RemovingAnAccountWaitsForTheConfirmation)
+{
+    addAppleAccount("Studio", "KEY1");
+    open();
+    AppleConnectionForm& form = appleForm();
+    ASSERT_EQ(form.controller().listedAccounts().size(), 1u);
+
+    AppOverlayAnswers::answerNextConfirm(false);
+    button(form, "account-disconnect")->click();
+    settle();
+    EXPECT_EQ(form.controller().listedAccounts().size(), 1u);
+
+    AppOverlayAnswers::answerNextConfirm(true);
+    button(form, "account-disconnect")->click();
+    settle();
+    EXPECT_TRUE(form.controller().listedAccounts().empty());
+}
+
+TEST_F(ConnectionsScreen, SearchShowsFromTwoAccountsAndFiltersThem)
+{
+    addAppleAccount("Studio", "KEY1");
+    open();
+    ConnectedAccountList& list = *appleForm().accountList();
+    EXPECT_TRUE(list.findChild<QWidget*>(QStringLiteral("account-search-open"))->isHidden());
+
+    addAppleAccount("Games", "KEY22");
+    settle();
+    list.openSearch();
+    list.setSearchText(QStringLiteral("  GAM "));
+    settle();
+    EXPECT_EQ(shown(list, "connected-account"), 1);
+    list.setSearchText(QStringLiteral("nothing"));
+    settle();
+    EXPECT_EQ(shown(list, "accounts-no-match"), 1);
+}
+
+TEST_F(ConnectionsScreen, Screenshots)
+{
+    test::ScopedTheme theme;
+    addAppleAccount("Studio", "KEY1");
+    addAppleAccount("Games", "KEY22");
+    addGoogleAccount("Play", "play@project.iam.gserviceaccount.com", true);
+    addGoogleAccount("Second", "second@project.iam.gserviceaccount.com", false);
+    const QDir directory = test::screenshotDirectory();
+    for (const test::ThemeCase c : test::kScreenshotThemes) {
+        test::applyThemeMode(c.mode);
+        for (const int width : {500, 1300}) {
+            for (const int tab : {0, 1}) {
+                open(tab, width);
+                screen->form()->accountList()->openSearch();
+                if (tab == 0) {
+                    appleForm().keyIdField()->setText(QStringLiteral("ABC123DEFG"));
+                }
+                settle();
+                const QString name = QStringLiteral("connections_%1_%2_%3.png")
+                                         .arg(tab == 0 ? QStringLiteral("apple") : QStringLiteral("google"))
+                                         .arg(width)
+                                         .arg(QString::fromLatin1(c.name));
+                // The whole scrolled page, so nothing below the fold goes unseen.
+                QWidget* content = screen->findChild<AppPageScaffold*>()->scrollArea()->widget();
+                ASSERT_TRUE(content->grab().save(directory.filePath(name)));
+                navigator.pop();
+                settle();
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin::connections_test
