@@ -84,6 +84,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingErrorsFailedToLoadCatalog, {"error"}},
         {LocalizationKeys::bulkPricingMessagesMoreProducts, {"count"}},
         {LocalizationKeys::bulkPricingMessagesMoreWarnings, {"count"}},
+        {LocalizationKeys::bulkPricingMessagesProductCounts, {"total", "priced"}},
+        {LocalizationKeys::bulkPricingDescriptionsLadderTerritories, {"count"}},
         {LocalizationKeys::commonErrorLaunchingEmail, {"error"}},
         {LocalizationKeys::connectionsAccountsTitle, {"platform"}},
         {LocalizationKeys::connectionsBulkDescription, {"platform"}},
@@ -162,7 +164,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 623u);
+    EXPECT_EQ(localizationKeyCount, 626u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -8,6 +8,7 @@
 #include "state/app_scope.h"
 #include "state/connections_controller.h"
 #include "state/custom_strategies_controller.h"
+#include "state/pricing_entities_controller.h"
 #include "state/state_cell.h"
 #include "state/watch.h"
 
@@ -37,10 +38,15 @@ const AsyncValue<std::vector<AppCatalogEntry>>& BulkPricingScreenController::cat
     return scope_.appCatalogProvider().value();
 }
 
+void BulkPricingScreenController::retryCatalogue()
+{
+    scope_.pricingEntitiesProvider().invalidate();
+}
+
 void BulkPricingScreenController::rebuild()
 {
-    const AsyncValue<bool>& showGoogle = scope_.shouldShowGooglePlayProvider().value();
-    googleOffered_ = !showGoogle.hasData() || *showGoogle.dataOrNull();
+    const bool* showGoogle = scope_.shouldShowGooglePlayProvider().value().dataOrNull();
+    googleOffered_ = showGoogle == nullptr || *showGoogle;
     const StorePlatform selected = scope_.selectedPlatformProvider().get();
     platform_ = googleOffered_ ? selected : StorePlatform::apple;
     if (!googleOffered_ && selected == StorePlatform::google) {

@@ -40,6 +40,8 @@ public:
     // The catalogue of the shown store as its provider holds it; the page shows its loading and
     // failure states, and everything below only while it has data.
     [[nodiscard]] const AsyncValue<std::vector<AppCatalogEntry>>& catalogue() const;
+    // Reads the stored catalogue again after a failure to load it.
+    void retryCatalogue();
     // Google Play is offered while its switch loads, fails or says so.
     [[nodiscard]] bool googleOffered() const { return googleOffered_; }
     [[nodiscard]] StorePlatform platform() const { return platform_; }

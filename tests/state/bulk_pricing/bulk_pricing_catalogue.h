@@ -27,6 +27,13 @@ struct OfflineRemoteConfig {
     std::shared_ptr<RemoteConfigService> service = std::make_shared<RemoteConfigService>(quentra, http, clock);
 };
 
+// The service of an OfflineRemoteConfig that keeps its parts alive.
+inline std::shared_ptr<RemoteConfigService> offlineRemoteConfig()
+{
+    auto parts = std::make_shared<OfflineRemoteConfig>();
+    return {parts, parts->service.get()};
+}
+
 // A synced App Store catalogue of two accounts and three apps, stored as the catalogue sync
 // stores it: "Zeta Studio" (Habits: two subscriptions, a season pass, coins) and "Acme"
 // (Notes: a subscription; Journal: an in-app purchase; Paid: an app price only).

@@ -47,7 +47,7 @@ protected:
     AppScope::Overrides workspaceOverrides()
     {
         AppScope::Overrides given = overrides();
-        given.remoteConfigService = remote_.service;
+        given.remoteConfigService = test::offlineRemoteConfig();
         return given;
     }
 
@@ -77,7 +77,6 @@ protected:
         throw std::runtime_error("no row " + name);
     }
 
-    test::OfflineRemoteConfig remote_;
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<BulkPricingScreenController> controller_;
 };
