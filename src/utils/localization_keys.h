@@ -239,7 +239,9 @@ namespace ferrolin {
     X(bulkPricingButtonsImportTemplate, "bulk_pricing.buttons.import_template") \
     X(bulkPricingButtonsPreview, "bulk_pricing.buttons.preview") \
     X(bulkPricingDescriptionsCatalogScope, "bulk_pricing.descriptions.catalog_scope") \
+    X(bulkPricingDescriptionsCoverageCalculating, "bulk_pricing.descriptions.coverage_calculating") \
     X(bulkPricingDescriptionsCoverageCounts, "bulk_pricing.descriptions.coverage_counts") \
+    X(bulkPricingDescriptionsLadderTerritories, "bulk_pricing.descriptions.ladder_territories") \
     X(bulkPricingDescriptionsMain, "bulk_pricing.descriptions.main") \
     X(bulkPricingDescriptionsPricingRules, "bulk_pricing.descriptions.pricing_rules") \
     X(bulkPricingDescriptionsReviewChanges, "bulk_pricing.descriptions.review_changes") \
@@ -271,6 +273,7 @@ namespace ferrolin {
     X(bulkPricingMessagesMoreWarnings, "bulk_pricing.messages.more_warnings") \
     X(bulkPricingMessagesNoAppStoreChanges, "bulk_pricing.messages.no_app_store_changes") \
     X(bulkPricingMessagesNoProductsMatchScope, "bulk_pricing.messages.no_products_match_scope") \
+    X(bulkPricingMessagesProductCounts, "bulk_pricing.messages.product_counts") \
     X(bulkPricingMessagesRevertCompleted, "bulk_pricing.messages.revert_completed") \
     X(bulkPricingMessagesTemplateExported, "bulk_pricing.messages.template_exported") \
     X(bulkPricingPlaceholdersSearchProducts, "bulk_pricing.placeholders.search_products") \

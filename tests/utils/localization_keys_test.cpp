@@ -91,6 +91,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingErrorsFailedToLoadCatalog, {"error"}},
         {LocalizationKeys::bulkPricingMessagesMoreProducts, {"count"}},
         {LocalizationKeys::bulkPricingMessagesMoreWarnings, {"count"}},
+        {LocalizationKeys::bulkPricingMessagesProductCounts, {"total", "priced"}},
+        {LocalizationKeys::bulkPricingDescriptionsLadderTerritories, {"count"}},
         {LocalizationKeys::commonErrorLaunchingEmail, {"error"}},
         {LocalizationKeys::connectionsAccountsTitle, {"platform"}},
         {LocalizationKeys::connectionsBulkDescription, {"platform"}},
@@ -184,7 +186,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 679u);
+    EXPECT_EQ(localizationKeyCount, 682u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

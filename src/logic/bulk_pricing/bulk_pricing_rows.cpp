@@ -1,0 +1,299 @@
+#include "logic/bulk_pricing/bulk_pricing_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/number_text.h"
+#include "foundation/text.h"
+#include "logic/bulk_pricing_template_service.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/strategy_coverage.h"
+#include "logic/strategy_selection_key.h"
+#include "models/custom_strategy.h"
+
+namespace ferrolin {
+
+namespace {
+
+std::string connectionIdOf(const AppCatalogEntry& entry, const PricingEntity& entity)
+{
+    return entity.connectionId.value_or(entry.connectionId.value_or(std::string{}));
+}
+
+// Readers of a decimal comma: "9,99" is 9.99, so "1,000.00" becomes "1.000.00" and is refused.
+std::optional<double> readDecimal(std::string_view text)
+{
+    std::string normalised = trim(text);
+    if (normalised.empty()) {
+        return std::nullopt;
+    }
+    std::replace(normalised.begin(), normalised.end(), ',', '.');
+    return parseDouble(normalised);
+}
+
+void appendRows(std::vector<BulkProductRow>& rows, const AppCatalogEntry& entry,
+                const std::vector<PricingEntity>& entities)
+{
+    for (const PricingEntity& entity : entities) {
+        rows.push_back({.entry = entry, .entity = entity, .key = rowKey(entry, entity)});
+    }
+}
+
+}  // namespace
+
+std::string rowKey(const AppCatalogEntry& entry, const PricingEntity& entity)
+{
+    const BulkPricingTemplateService templates;
+    return join(
+        {
+            trim(name(entity.platform)),
+            trim(connectionIdOf(entry, entity)),
+            trim(entry.metadata.appId),
+            trim(templates.resolvedProductId(entity)),
+            trim(entity.basePlanId.value_or(std::string{})),
+            trim(entity.purchaseOptionId.value_or(std::string{})),
+        },
+        "::");
+}
+
+std::optional<double> cachedUsPrice(const PricingEntity& entity)
+{
+    if (!entity.historicalPrices) {
+        return std::nullopt;
+    }
+    for (const char* code : {"USA", "US"}) {
+        if (const auto found = entity.historicalPrices->find(code); found != entity.historicalPrices->end()) {
+            return found->second;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<AppCatalogEntry> bulkApps(const std::vector<AppCatalogEntry>& catalogue, StorePlatform platform)
+{
+    std::vector<AppCatalogEntry> apps;
+    for (const AppCatalogEntry& entry : catalogue) {
+        if (entry.platform == platform
+            && (!entry.subscriptions.empty() || !entry.nonRenewingSubscriptions.empty()
+                || !entry.inAppPurchases.empty())) {
+            apps.push_back(entry);
+        }
+    }
+    return apps;
+}
+
+std::vector<AppConnection> bulkAccounts(const std::vector<AppConnection>& connections, StorePlatform platform)
+{
+    std::vector<AppConnection> accounts;
+    std::copy_if(connections.begin(), connections.end(), std::back_inserter(accounts),
+                 [platform](const AppConnection& connection) {
+                     return connection.platform == platform && connection.connected;
+                 });
+    std::stable_sort(accounts.begin(), accounts.end(),
+                     [](const AppConnection& left, const AppConnection& right) { return left.label < right.label; });
+    return accounts;
+}
+
+BulkSelections normalizeSelections(const BulkSelections& selections, const std::vector<AppCatalogEntry>& apps,
+                                   const std::vector<AppConnection>& accounts)
+{
+    BulkSelections normalised = selections;
+    if (apps.empty()) {
+        normalised.appKey.reset();
+    } else if (!normalised.appKey || std::none_of(apps.begin(), apps.end(), [&](const AppCatalogEntry& app) {
+                   return app.key() == *normalised.appKey;
+               })) {
+        normalised.appKey = apps.front().key();
+    }
+    if (accounts.empty()) {
+        normalised.connectionId.reset();
+    } else if (!normalised.connectionId
+               || std::none_of(accounts.begin(), accounts.end(),
+                               [&](const AppConnection& account) { return account.id == *normalised.connectionId; })) {
+        normalised.connectionId = accounts.front().id;
+    }
+    return normalised;
+}
+
+std::vector<BulkProductRow> rowsForScope(const std::vector<AppCatalogEntry>& apps, BulkExportScope scope,
+                                         const BulkSelections& selections)
+{
+    std::vector<BulkProductRow> rows;
+    for (const AppCatalogEntry& app : apps) {
+        bool selected = true;
+        switch (scope) {
+        case BulkExportScope::app:
+            selected = selections.appKey && app.key() == *selections.appKey;
+            break;
+        case BulkExportScope::account:
+            selected = selections.connectionId && app.connectionId == selections.connectionId;
+            break;
+        case BulkExportScope::allAccounts:
+            break;
+        }
+        if (selected) {
+            appendRows(rows, app, app.subscriptions);
+            appendRows(rows, app, app.nonRenewingSubscriptions);
+            appendRows(rows, app, app.inAppPurchases);
+        }
+    }
+    return rows;
+}
+
+std::vector<BulkProductRow> filterRows(const std::vector<BulkProductRow>& rows, std::string_view query)
+{
+    const std::string needle = toLowerAscii(trim(query));
+    if (needle.empty()) {
+        return rows;
+    }
+    const BulkPricingTemplateService templates;
+    std::vector<BulkProductRow> kept;
+    for (const BulkProductRow& row : rows) {
+        const std::string fields[] = {
+            row.entity.name,
+            templates.resolvedProductId(row.entity),
+            row.entry.metadata.displayName,
+            row.entry.connectionLabel.value_or(std::string{}),
+        };
+        if (std::any_of(std::begin(fields), std::end(fields),
+                        [&](const std::string& field) { return contains(toLowerAscii(field), needle); })) {
+            kept.push_back(row);
+        }
+    }
+    return kept;
+}
+
+std::optional<double> parseBulkPrice(std::string_view text)
+{
+    const std::optional<double> value = readDecimal(text);
+    if (!value || !(*value > 0.0)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+double minimumBasePrice(std::string_view text)
+{
+    const std::optional<double> value = readDecimal(text);
+    return value && *value >= 0.0 ? *value : 0.0;
+}
+
+BulkDrafts draftsFromRows(const std::vector<BulkProductRow>& rows,
+                          const std::map<std::string, std::string>& typedPrices, const std::string& strategyKey)
+{
+    const BulkPricingTemplateService templates;
+    BulkDrafts result;
+    for (const BulkProductRow& row : rows) {
+        const auto typed = typedPrices.find(row.key);
+        if (typed == typedPrices.end() || isBlank(typed->second)) {
+            continue;
+        }
+        const std::optional<double> price = parseBulkPrice(typed->second);
+        if (!price) {
+            result.warnings.push_back(row.entity.name + ": US base price is invalid.");
+            continue;
+        }
+        result.drafts.push_back({
+            .rowNumber = static_cast<int>(result.drafts.size()) + 2,
+            .enabled = true,
+            .platform = row.entity.platform,
+            .connectionId = connectionIdOf(row.entry, row.entity),
+            .appId = row.entry.metadata.appId,
+            .productName = row.entity.name,
+            .productId = templates.resolvedProductId(row.entity),
+            .productType = row.entity.type,
+            .basePlanId = row.entity.basePlanId.value_or(std::string{}),
+            .purchaseOptionId = row.entity.purchaseOptionId.value_or(std::string{}),
+            .newUsBasePrice = price,
+            .strategy = strategyKey,
+            .effectiveDate = std::nullopt,
+            .preserveExistingSubscribers = false,
+        });
+    }
+    return result;
+}
+
+EntityType rulesEntityTypeFor(const std::vector<BulkProductRow>& rows)
+{
+    const bool anyNonRenewing = std::any_of(rows.begin(), rows.end(), [](const BulkProductRow& row) {
+        return row.entity.type == EntityType::nonRenewingSubscription;
+    });
+    return anyNonRenewing ? EntityType::nonRenewingSubscription : EntityType::subscription;
+}
+
+std::optional<int> strategyCoverageCount(std::string_view strategyKey, const StrategyCoverageSnapshot* snapshot,
+                                         const std::vector<CustomStrategy>& customStrategies)
+{
+    if (snapshot == nullptr) {
+        return std::nullopt;
+    }
+    if (const std::optional<std::string> id = StrategySelectionKey::customIdOf(strategyKey)) {
+        for (const CustomStrategy& strategy : customStrategies) {
+            if (strategy.id == *id) {
+                return snapshot->countForCustom(strategy);
+            }
+        }
+        return std::nullopt;
+    }
+    if (const auto found = snapshot->countsByKey.find(std::string(strategyKey)); found != snapshot->countsByKey.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<UserText> strategyCoverageText(std::optional<int> count, bool coverageLoading)
+{
+    if (count) {
+        return UserText{"feature_ux.pricing_editor.coverage_count", {{"count", std::to_string(*count)}}};
+    }
+    if (coverageLoading) {
+        return UserText{"feature_ux.pricing_editor.calculating_coverage", {}};
+    }
+    return std::nullopt;
+}
+
+PricingRulesSummaryText pricingRulesSummary(EntityType entityType, std::string strategyLabel,
+                                            std::string_view minimumText, std::optional<double> preferredEnding)
+{
+    const std::string minimum = trim(minimumText);
+    return {
+        .ladder = {entityType == EntityType::nonRenewingSubscription ? "feature_ux.pricing_editor.non_renewing_ladder"
+                                                                     : "feature_ux.pricing_editor.subscription_ladder",
+                   {}},
+        .strategyLabel = std::move(strategyLabel),
+        .minimum = minimum.empty() ? UserText{"feature_ux.pricing_editor.no_minimum_base", {}}
+                                   : UserText{"feature_ux.pricing_editor.minimum_us_price", {{"price", minimum}}},
+        .ending = preferredEnding
+            ? UserText{"feature_ux.pricing_editor.ending", {{"value", endingLabel(*preferredEnding)}}}
+            : UserText{"feature_ux.pricing_editor.any_tier_ending", {}},
+    };
+}
+
+std::size_t endingOptionIndex(std::optional<double> ending)
+{
+    for (std::size_t index = 0; index < kPriceEndings.size(); ++index) {
+        if (kPriceEndings[index] == ending) {
+            return index;
+        }
+    }
+    return 0;
+}
+
+std::string productIdentifierLine(const PricingEntity& entity)
+{
+    std::vector<std::string> parts{BulkPricingTemplateService{}.resolvedProductId(entity),
+                                   std::string(name(entity.type))};
+    for (const std::optional<std::string>& extra : {entity.basePlanId, entity.purchaseOptionId}) {
+        if (extra && !extra->empty()) {
+            parts.push_back(*extra);
+        }
+    }
+    return join(parts, " • ");
+}
+
+std::string currentUsPriceText(std::optional<double> price)
+{
+    return price ? "$" + fixedNumberText(*price, 2) : "-";
+}
+
+}  // namespace ferrolin

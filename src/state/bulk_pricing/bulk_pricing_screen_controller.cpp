@@ -1,0 +1,256 @@
+#include "state/bulk_pricing/bulk_pricing_screen_controller.h"
+
+#include <algorithm>
+
+#include "services/bulk_pricing/bulk_pricing_preview.h"
+#include "services/support/sleeper.h"
+#include "state/app_preferences_controller.h"
+#include "state/app_scope.h"
+#include "state/connections_controller.h"
+#include "state/custom_strategies_controller.h"
+#include "state/pricing_entities_controller.h"
+#include "state/state_cell.h"
+#include "state/watch.h"
+
+namespace ferrolin {
+
+BulkPricingScreenController::BulkPricingScreenController(AppScope& scope, QObject* parent)
+    : Observable(parent)
+    , scope_(scope)
+{
+    const auto rebuildAndNotify = [this] {
+        rebuild();
+        emit changed();
+    };
+    watch(scope_.shouldShowGooglePlayProvider(), this, rebuildAndNotify);
+    watch(scope_.selectedPlatformProvider(), this, rebuildAndNotify);
+    watch(scope_.appCatalogProvider(), this, rebuildAndNotify);
+    watch(scope_.connectionsProvider(), this, rebuildAndNotify);
+    watch(scope_.customStrategiesProvider(), this, rebuildAndNotify);
+    watch(scope_.appPreferencesProvider(), this, [this] { emit changed(); });
+    rebuild();
+}
+
+BulkPricingScreenController::~BulkPricingScreenController() = default;
+
+const AsyncValue<std::vector<AppCatalogEntry>>& BulkPricingScreenController::catalogue() const
+{
+    return scope_.appCatalogProvider().value();
+}
+
+void BulkPricingScreenController::retryCatalogue()
+{
+    scope_.pricingEntitiesProvider().invalidate();
+}
+
+void BulkPricingScreenController::rebuild()
+{
+    const bool* showGoogle = scope_.shouldShowGooglePlayProvider().value().dataOrNull();
+    googleOffered_ = showGoogle == nullptr || *showGoogle;
+    const StorePlatform selected = scope_.selectedPlatformProvider().get();
+    platform_ = googleOffered_ ? selected : StorePlatform::apple;
+    if (!googleOffered_ && selected == StorePlatform::google) {
+        afterFrame(this, [this] { selectPlatform(StorePlatform::apple); });
+    }
+
+    const std::vector<CustomStrategy>* strategies = scope_.customStrategiesProvider().state().dataOrNull();
+    customStrategies_ = strategies ? *strategies : std::vector<CustomStrategy>{};
+
+    // While the catalogue loads or has failed the page shows only that; rows and typed prices
+    // wait for its data rather than being emptied by a reload.
+    const std::vector<AppCatalogEntry>* entries = catalogue().dataOrNull();
+    if (entries == nullptr) {
+        followCoverage();
+        return;
+    }
+    const std::vector<AppConnection>* connections = scope_.connectionsProvider().state().dataOrNull();
+    apps_ = bulkApps(*entries, platform_);
+    accounts_ = connections ? bulkAccounts(*connections, platform_) : std::vector<AppConnection>{};
+    refreshRows();
+}
+
+void BulkPricingScreenController::refreshRows()
+{
+    selections_ = normalizeSelections(selections_, apps_, accounts_);
+    rows_ = rowsForScope(apps_, exportScope_, selections_);
+    std::erase_if(priceTexts_, [this](const auto& typed) {
+        return std::none_of(rows_.begin(), rows_.end(),
+                            [&](const BulkProductRow& row) { return row.key == typed.first; });
+    });
+    visibleRows_ = filterRows(rows_, searchQuery_);
+    pricedCount_ = drafts().drafts.size();
+    rulesEntityType_ = rulesEntityTypeFor(rows_);
+    followCoverage();
+}
+
+void BulkPricingScreenController::followCoverage()
+{
+    if (coverage_ && coverage_.key() == rulesEntityType_) {
+        return;
+    }
+    QObject::disconnect(coverageWatch_);
+    coverage_ = scope_.strategyCoverageProvider().watch(rulesEntityType_);
+    coverageWatch_ = watch(*coverage_, this, [this] { emit changed(); });
+}
+
+const AsyncValue<StrategyCoverageSnapshot>& BulkPricingScreenController::coverage() const
+{
+    return coverage_->value();
+}
+
+std::optional<TableDensity> BulkPricingScreenController::tableDensity() const
+{
+    const AppPreferences* preferences = scope_.appPreferencesProvider().state().dataOrNull();
+    return preferences ? std::optional<TableDensity>(preferences->tableDensity) : std::nullopt;
+}
+
+void BulkPricingScreenController::setExportScope(BulkExportScope scope)
+{
+    exportScope_ = scope;
+    clearPreview();
+    refreshRows();
+    emit changed();
+}
+
+void BulkPricingScreenController::selectApp(std::string appKey)
+{
+    selections_.appKey = std::move(appKey);
+    refreshRows();
+    emit changed();
+}
+
+void BulkPricingScreenController::selectAccount(std::string connectionId)
+{
+    selections_.connectionId = std::move(connectionId);
+    refreshRows();
+    emit changed();
+}
+
+void BulkPricingScreenController::selectPlatform(StorePlatform platform)
+{
+    StateCell<StorePlatform>& selected = scope_.selectedPlatformProvider();
+    if (selected.get() == platform) {
+        return;
+    }
+    selections_ = {};
+    clearPreview();
+    warnings_.clear();
+    searchText_.clear();
+    searchQuery_.clear();
+    ++searchEdits_;  // a search still waiting must not come back
+    priceTexts_.clear();
+    // The choice is shared with the apps list; its change rebuilds the rows.
+    selected.set(platform);
+    rebuild();
+    emit changed();
+}
+
+void BulkPricingScreenController::setSearchText(std::string text)
+{
+    searchText_ = std::move(text);
+    spawn(this, applySearchLater(++searchEdits_), "BulkPricingScreenController.search");
+    emit changed();
+}
+
+QCoro::Task<> BulkPricingScreenController::applySearchLater(std::uint64_t edit)
+{
+    const Liveness::Token alive = liveness_.token();
+    co_await scope_.sleeper().sleep(kSearchDebounce);
+    if (!alive.alive() || edit != searchEdits_) {
+        co_return;
+    }
+    searchQuery_ = searchText_;
+    visibleRows_ = filterRows(rows_, searchQuery_);
+    emit changed();
+}
+
+std::string BulkPricingScreenController::priceText(const std::string& rowKey) const
+{
+    const auto found = priceTexts_.find(rowKey);
+    return found == priceTexts_.end() ? std::string{} : found->second;
+}
+
+void BulkPricingScreenController::setPriceText(const std::string& rowKey, std::string text)
+{
+    if (std::none_of(rows_.begin(), rows_.end(), [&](const BulkProductRow& row) { return row.key == rowKey; })) {
+        return;
+    }
+    if (text.empty()) {
+        priceTexts_.erase(rowKey);
+    } else {
+        priceTexts_[rowKey] = std::move(text);
+    }
+    clearPreview();
+    pricedCount_ = drafts().drafts.size();
+    emit changed();
+}
+
+BulkDrafts BulkPricingScreenController::drafts() const
+{
+    return draftsFromRows(rows_, priceTexts_, strategyKey_);
+}
+
+void BulkPricingScreenController::setMinimumText(std::string text)
+{
+    clearPreview();
+    previewMinimumText_ = text;
+    minimumText_ = std::move(text);
+    emit changed();
+}
+
+void BulkPricingScreenController::setPreviewMinimumText(std::string text)
+{
+    minimumText_ = text;
+    previewMinimumText_ = std::move(text);
+    emit changed();
+}
+
+double BulkPricingScreenController::minimumBasePrice() const
+{
+    return ferrolin::minimumBasePrice(minimumText_);
+}
+
+void BulkPricingScreenController::setStrategyKey(std::string key)
+{
+    strategyKey_ = std::move(key);
+    clearPreview();
+    emit changed();
+}
+
+void BulkPricingScreenController::setPreferredEnding(std::optional<double> ending)
+{
+    preferredEnding_ = ending;
+    clearPreview();
+    emit changed();
+}
+
+void BulkPricingScreenController::setBusy(bool busy)
+{
+    busy_ = busy;
+    emit changed();
+}
+
+void BulkPricingScreenController::setExporting(bool exporting)
+{
+    exporting_ = exporting;
+    emit changed();
+}
+
+void BulkPricingScreenController::setWarnings(std::vector<std::string> warnings)
+{
+    warnings_ = std::move(warnings);
+    emit changed();
+}
+
+void BulkPricingScreenController::setPreview(std::shared_ptr<const BulkPricingPreview> preview)
+{
+    preview_ = std::move(preview);
+    emit changed();
+}
+
+void BulkPricingScreenController::clearPreview()
+{
+    preview_.reset();
+}
+
+}  // namespace ferrolin

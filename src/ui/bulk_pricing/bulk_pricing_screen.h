@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+class QScrollArea;
+
+namespace ferrolin {
+
+class AsyncView;
+class BulkHeader;
+class BulkPricingScreenController;
+class ExportPanel;
+class InlinePricingPanel;
+class PlatformTabs;
+class PricingRulesPanel;
+class WarningPanel;
+struct ScreenContext;
+
+// The workflows tab's body: the store, the catalogue scope, the rules and one US price per
+// product, then the preview bar. It shows what its controller holds and hands every edit to it;
+// while the catalogue loads or has failed it shows only that.
+class BulkPricingScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit BulkPricingScreen(const ScreenContext& context, QWidget* parent = nullptr);
+    ~BulkPricingScreen() override;
+
+    [[nodiscard]] BulkPricingScreenController& controller() const { return *controller_; }
+    [[nodiscard]] AsyncView* view() const { return view_; }
+    [[nodiscard]] BulkHeader* header() const { return header_; }
+    [[nodiscard]] PlatformTabs* platformTabs() const { return tabs_; }
+    [[nodiscard]] ExportPanel* exportPanel() const { return exportPanel_; }
+    [[nodiscard]] PricingRulesPanel* rulesPanel() const { return rules_; }
+    [[nodiscard]] InlinePricingPanel* pricingPanel() const { return pricing_; }
+    [[nodiscard]] WarningPanel* warningPanel() const { return warnings_; }
+    [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
+    [[nodiscard]] QPushButton* previewButton() const { return previewButton_; }
+    // Where the preview's section goes, under the warnings; empty until the preview is built.
+    [[nodiscard]] QWidget* previewSlot() const { return previewSlot_; }
+    // What the preview button does; without it the button stays disabled.
+    void setPreviewAction(std::function<void()> action);
+
+private:
+    void render();
+    void renderContent();
+
+    BulkPricingScreenController* controller_;
+    std::function<void()> previewAction_;
+    AsyncView* view_ = nullptr;
+    BulkHeader* header_ = nullptr;
+    PlatformTabs* tabs_ = nullptr;
+    ExportPanel* exportPanel_ = nullptr;
+    PricingRulesPanel* rules_ = nullptr;
+    InlinePricingPanel* pricing_ = nullptr;
+    WarningPanel* warnings_ = nullptr;
+    QWidget* previewSlot_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QPushButton* previewButton_ = nullptr;
+};
+
+}  // namespace ferrolin

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/strategy_coverage.h"
+#include "models/custom_strategy.h"
+#include "models/pricing_enums.h"
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace ferrolin {
+
+class AppSurface;
+class Localization;
+
+// What the rules panel and the strategy picker show; the panel keeps none of it.
+struct PricingRulesView {
+    EntityType entityType = EntityType::subscription;
+    std::string strategyKey{"ppp"};
+    std::vector<CustomStrategy> customStrategies{};
+    // The coverage of the rules' ladder: none while it loads or after a failure.
+    std::optional<StrategyCoverageSnapshot> coverage{};
+    bool coverageLoading = false;
+    std::string minimumText{};
+    std::optional<double> preferredEnding{};
+};
+
+// The select of the 13 price endings; an ending it does not offer shows its first row.
+class EndingDropdown : public QWidget {
+    Q_OBJECT
+public:
+    EndingDropdown(const Localization& localization, std::function<void(std::optional<double>)> onChanged,
+                   QWidget* parent = nullptr);
+
+    void present(std::optional<double> ending);
+    [[nodiscard]] QComboBox* select() const { return select_; }
+
+private:
+    QComboBox* select_;
+};
+
+// The strategy, minimum US price and ending of the run, with a summary line under them. The
+// fields stand in one row from 980 px, two per line from 640 px, else one per line.
+class PricingRulesPanel : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const std::string&)> strategyChanged;
+        std::function<void(const std::string&)> minimumChanged;
+        std::function<void(std::optional<double>)> endingChanged;
+    };
+
+    PricingRulesPanel(const Localization& localization, Actions actions, QWidget* parent = nullptr);
+
+    void present(const PricingRulesView& view);
+
+    // Opens the strategy picker; a choice, also of the key already chosen, reaches the action.
+    void openStrategyPicker();
+
+    [[nodiscard]] int fieldsPerLine() const { return fieldsPerLine_; }
+    [[nodiscard]] QLineEdit* minimumInput() const { return minimum_; }
+    [[nodiscard]] EndingDropdown* endingDropdown() const { return ending_; }
+    [[nodiscard]] AppSurface* strategyField() const { return strategyField_; }
+    [[nodiscard]] QString summaryText() const { return summaryText_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCoro::Task<> pickStrategy();
+    void arrange(int width);
+
+    const Localization& localization_;
+    Actions actions_;
+    PricingRulesView view_;
+    QWidget* fieldsHost_;
+    QGridLayout* fields_;
+    std::vector<QWidget*> fieldWidgets_;
+    AppSurface* strategyField_;
+    QLabel* strategyLabel_;
+    QLabel* coverageLabel_;
+    QLineEdit* minimum_;
+    EndingDropdown* ending_;
+    QVBoxLayout* summaryHolder_;
+    QPointer<QWidget> summary_;
+    QString summaryText_;
+    int fieldsPerLine_ = 0;
+};
+
+// The strategy picker: an in-window sheet from the bottom of the window over a dimmed barrier.
+// Yields the chosen key, or none when it was closed without a choice.
+QCoro::Task<std::optional<std::string>> showStrategyPickerSheet(QWidget* context, const Localization& localization,
+                                                                const PricingRulesView& view);
+
+// The sheet while it is shown, for the page's tests; null otherwise.
+[[nodiscard]] QWidget* shownStrategyPickerSheet(QWidget* context);
+
+}  // namespace ferrolin

@@ -1,0 +1,284 @@
+#include "logic/bulk_pricing/bulk_pricing_rows.h"
+
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/strategy_coverage.h"
+#include "models/custom_strategy.h"
+
+namespace ferrolin {
+namespace {
+
+PricingEntity product(std::string id, std::string name, EntityType type)
+{
+    return {.id = id, .name = std::move(name), .type = type, .storeProductId = id};
+}
+
+AppCatalogEntry app(std::string appId, std::string displayName, std::string connectionId, std::string label)
+{
+    AppCatalogEntry entry;
+    entry.metadata.appId = std::move(appId);
+    entry.metadata.displayName = std::move(displayName);
+    entry.connectionId = std::move(connectionId);
+    entry.connectionLabel = std::move(label);
+    return entry;
+}
+
+AppConnection account(std::string id, std::string label, bool connected = true)
+{
+    AppConnection connection;
+    connection.id = std::move(id);
+    connection.label = std::move(label);
+    connection.connected = connected;
+    return connection;
+}
+
+// Two accounts ("Zeta" listed first in the catalogue, "Alpha" sorting first by label) and three
+// apps, one of which has only an app price.
+struct Catalogue {
+    std::vector<AppCatalogEntry> entries;
+    std::vector<AppConnection> connections{account("c-zeta", "Zeta"), account("c-alpha", "Alpha"),
+                                           account("c-gone", "Aaa", false)};
+
+    Catalogue()
+    {
+        AppCatalogEntry habits = app("com.habits", "Habits", "c-zeta", "Zeta");
+        habits.inAppPurchases = {product("coins", "Coins", EntityType::inAppPurchase)};
+        habits.subscriptions = {product("pro.monthly", "Pro Monthly", EntityType::subscription),
+                                product("pro.yearly", "Pro Yearly", EntityType::subscription)};
+        habits.nonRenewingSubscriptions = {product("season", "Season Pass", EntityType::nonRenewingSubscription)};
+        AppCatalogEntry notes = app("com.notes", "Notes", "c-alpha", "Alpha");
+        notes.subscriptions = {product("notes.plus", "Notes Plus", EntityType::subscription)};
+        AppCatalogEntry paid = app("com.paid", "Paid", "c-alpha", "Alpha");
+        paid.appPrices = {product("com.paid", "Paid", EntityType::appPrice)};
+        entries = {habits, notes, paid};
+    }
+};
+
+std::vector<std::string> namesOf(const std::vector<BulkProductRow>& rows)
+{
+    std::vector<std::string> names;
+    for (const BulkProductRow& row : rows) {
+        names.push_back(row.entity.name);
+    }
+    return names;
+}
+
+TEST(BulkPricingRows, TypedPricesBecomeDraftsOrTheInvalidPriceWarning)
+{
+    struct Case {
+        std::string typed;
+        std::optional<double> price;  // none: the warning
+    };
+    const std::vector<Case> cases{
+        {"9,99", 9.99},
+        {"9.99", 9.99},
+        {" 12 ", 12.0},
+        {"1e2", 100.0},
+        {"0", std::nullopt},
+        {"-1", std::nullopt},
+        {"abc", std::nullopt},
+        {"1,000.00", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"-inf", std::nullopt},
+        {"1e400", std::nullopt},
+        {"9.99abc", std::nullopt},
+    };
+    const Catalogue catalogue;
+    const std::vector<BulkProductRow> rows
+        = rowsForScope(catalogue.entries, BulkExportScope::app, {.appKey = "c-alpha::com.notes"});
+    ASSERT_EQ(rows.size(), 1U);
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.typed);
+        const BulkDrafts result = draftsFromRows(rows, {{rows[0].key, testCase.typed}}, "bigmac");
+        if (testCase.price) {
+            ASSERT_EQ(result.drafts.size(), 1U);
+            EXPECT_TRUE(result.warnings.empty());
+            EXPECT_DOUBLE_EQ(*result.drafts[0].newUsBasePrice, *testCase.price);
+        } else {
+            EXPECT_TRUE(result.drafts.empty());
+            EXPECT_EQ(result.warnings, std::vector<std::string>{"Notes Plus: US base price is invalid."});
+        }
+    }
+}
+
+TEST(BulkPricingRows, DraftsAreNumberedOverValidRowsOnlyAndCarryTheRowIdentity)
+{
+    const Catalogue catalogue;
+    const std::vector<BulkProductRow> rows = rowsForScope(catalogue.entries, BulkExportScope::allAccounts, {});
+    ASSERT_EQ(namesOf(rows),
+              (std::vector<std::string>{"Pro Monthly", "Pro Yearly", "Season Pass", "Coins", "Notes Plus"}));
+    const std::map<std::string, std::string> typed{
+        {rows[0].key, "  "}, {rows[1].key, "4,99"}, {rows[2].key, "x"}, {rows[3].key, "1.99"}, {rows[4].key, "3"},
+    };
+    const BulkDrafts result = draftsFromRows(rows, typed, "ppp");
+    EXPECT_EQ(result.warnings, std::vector<std::string>{"Season Pass: US base price is invalid."});
+    ASSERT_EQ(result.drafts.size(), 3U);
+    EXPECT_EQ(result.drafts[0].rowNumber, 2);
+    EXPECT_EQ(result.drafts[1].rowNumber, 3);
+    EXPECT_EQ(result.drafts[2].rowNumber, 4);
+    const BulkPricingTemplateDraft expected{
+        .rowNumber = 2,
+        .enabled = true,
+        .platform = StorePlatform::apple,
+        .connectionId = "c-zeta",
+        .appId = "com.habits",
+        .productName = "Pro Yearly",
+        .productId = "pro.yearly",
+        .productType = EntityType::subscription,
+        .newUsBasePrice = 4.99,
+        .strategy = "ppp",
+    };
+    EXPECT_EQ(result.drafts[0], expected);
+}
+
+TEST(BulkPricingRows, MinimumBasePriceCountsUnreadableTextAsZero)
+{
+    const std::vector<std::pair<std::string, double>> cases{
+        {"", 0.0}, {"  ", 0.0}, {"-5", 0.0}, {"x", 0.0}, {"nan", 0.0}, {"2,5", 2.5}, {" 0 ", 0.0}, {"3.25", 3.25},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_DOUBLE_EQ(minimumBasePrice(text), expected);
+    }
+}
+
+TEST(BulkPricingRows, ScopesSelectTheirAppsInCatalogueOrder)
+{
+    const Catalogue catalogue;
+    const std::vector<AppCatalogEntry> apps = bulkApps(catalogue.entries, StorePlatform::apple);
+    ASSERT_EQ(apps.size(), 2U) << "an app with only an app price offers nothing to price in bulk";
+    const BulkSelections selections{.appKey = "c-zeta::com.habits", .connectionId = "c-alpha"};
+    EXPECT_EQ(namesOf(rowsForScope(apps, BulkExportScope::app, selections)),
+              (std::vector<std::string>{"Pro Monthly", "Pro Yearly", "Season Pass", "Coins"}));
+    EXPECT_EQ(namesOf(rowsForScope(apps, BulkExportScope::account, selections)),
+              std::vector<std::string>{"Notes Plus"});
+    EXPECT_TRUE(rowsForScope(apps, BulkExportScope::app, {}).empty());
+    EXPECT_TRUE(bulkApps(catalogue.entries, StorePlatform::google).empty());
+}
+
+TEST(BulkPricingRows, SelectionsThatNameNothingFallBackToTheFirstAppAndTheFirstAccountByLabel)
+{
+    const Catalogue catalogue;
+    const std::vector<AppCatalogEntry> apps = bulkApps(catalogue.entries, StorePlatform::apple);
+    const std::vector<AppConnection> accounts = bulkAccounts(catalogue.connections, StorePlatform::apple);
+    ASSERT_EQ(accounts.size(), 2U) << "a disconnected account is not offered";
+    EXPECT_EQ(accounts.front().id, "c-alpha");
+
+    const BulkSelections vanished{.appKey = "c-zeta::com.deleted", .connectionId = "c-deleted"};
+    EXPECT_EQ(normalizeSelections(vanished, apps, accounts),
+              (BulkSelections{.appKey = "c-zeta::com.habits", .connectionId = "c-alpha"}));
+    const BulkSelections kept{.appKey = "c-alpha::com.notes", .connectionId = "c-zeta"};
+    EXPECT_EQ(normalizeSelections(kept, apps, accounts), kept);
+    EXPECT_EQ(normalizeSelections(kept, {}, accounts), (BulkSelections{.connectionId = "c-zeta"}))
+        << "without apps to price the app selection is none; the account still follows the accounts";
+    EXPECT_EQ(normalizeSelections(kept, apps, {}), (BulkSelections{.appKey = "c-alpha::com.notes"}));
+}
+
+TEST(BulkPricingRows, SearchMatchesNameProductIdAppAndAccountIgnoringCase)
+{
+    const Catalogue catalogue;
+    const std::vector<BulkProductRow> rows
+        = rowsForScope(bulkApps(catalogue.entries, StorePlatform::apple), BulkExportScope::allAccounts, {});
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"  ", {"Pro Monthly", "Pro Yearly", "Season Pass", "Coins", "Notes Plus"}},
+        {" YEARLY ", {"Pro Yearly"}},
+        {"pro.month", {"Pro Monthly"}},
+        {"notes", {"Notes Plus"}},
+        {"alpha", {"Notes Plus"}},
+        {"nothing", {}},
+    };
+    for (const auto& [query, expected] : cases) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(namesOf(filterRows(rows, query)), expected);
+    }
+}
+
+TEST(BulkPricingRows, RowKeyJoinsSixTrimmedPartsAndCachedUsPriceReadsUsaThenUs)
+{
+    AppCatalogEntry entry = app(" com.app ", "App", " c-entry ", "Label");
+    PricingEntity entity = product(" plan ", "Plan", EntityType::subscription);
+    entity.platform = StorePlatform::google;
+    entity.basePlanId = " monthly ";
+    EXPECT_EQ(rowKey(entry, entity), "google::c-entry::com.app::plan::monthly::");
+    entity.connectionId = "c-own";
+    entity.purchaseOptionId = "buy";
+    EXPECT_EQ(rowKey(entry, entity), "google::c-own::com.app::plan::monthly::buy");
+
+    EXPECT_EQ(cachedUsPrice(entity), std::nullopt);
+    entity.historicalPrices = std::map<std::string, double>{{"US", 2.99}, {"FRA", 3.49}};
+    EXPECT_EQ(cachedUsPrice(entity), 2.99);
+    (*entity.historicalPrices)["USA"] = 4.99;
+    EXPECT_EQ(cachedUsPrice(entity), 4.99);
+    EXPECT_EQ(currentUsPriceText(cachedUsPrice(entity)), "$4.99");
+    EXPECT_EQ(currentUsPriceText(std::nullopt), "-");
+}
+
+TEST(BulkPricingRows, IdentifierLineSkipsEmptyPlanAndOption)
+{
+    PricingEntity entity = product("sku", "Sku", EntityType::inAppPurchase);
+    entity.basePlanId = "";
+    EXPECT_EQ(productIdentifierLine(entity), "sku • inAppPurchase");
+    entity.basePlanId = "annual";
+    entity.purchaseOptionId = "rent";
+    EXPECT_EQ(productIdentifierLine(entity), "sku • inAppPurchase • annual • rent");
+}
+
+TEST(BulkPricingRows, RulesUseTheNonRenewingLadderWhenAnyRowIsNonRenewing)
+{
+    const Catalogue catalogue;
+    const std::vector<AppCatalogEntry> apps = bulkApps(catalogue.entries, StorePlatform::apple);
+    EXPECT_EQ(rulesEntityTypeFor({}), EntityType::subscription);
+    EXPECT_EQ(rulesEntityTypeFor(rowsForScope(apps, BulkExportScope::account, {.connectionId = "c-alpha"})),
+              EntityType::subscription);
+    EXPECT_EQ(rulesEntityTypeFor(rowsForScope(apps, BulkExportScope::allAccounts, {})),
+              EntityType::nonRenewingSubscription);
+}
+
+TEST(BulkPricingRows, CoverageLineFollowsTheSnapshotAndItsLoadingState)
+{
+    StrategyCoverageSnapshot snapshot;
+    snapshot.ladderTerritories = {"FRA", "DEU", "USA"};
+    snapshot.countsByKey = {{"ppp", 3}, {"bigmac", 2}};
+    const std::vector<CustomStrategy> custom{{.id = "eu", .name = "Europe", .factors = {{"fra", 0.9}, {"XXX", 1.0}}}};
+
+    EXPECT_EQ(strategyCoverageCount("bigmac", &snapshot, custom), 2);
+    EXPECT_EQ(strategyCoverageCount("spotify", &snapshot, custom), std::nullopt);
+    EXPECT_EQ(strategyCoverageCount("custom:eu", &snapshot, custom), 1);
+    EXPECT_EQ(strategyCoverageCount("custom:deleted", &snapshot, custom), std::nullopt);
+    EXPECT_EQ(strategyCoverageCount("ppp", nullptr, custom), std::nullopt);
+
+    EXPECT_EQ(strategyCoverageText(2, false), (UserText{"feature_ux.pricing_editor.coverage_count", {{"count", "2"}}}));
+    EXPECT_EQ(strategyCoverageText(std::nullopt, true), (UserText{"feature_ux.pricing_editor.calculating_coverage"}));
+    EXPECT_EQ(strategyCoverageText(std::nullopt, false), std::nullopt) << "a failed coverage shows no line";
+}
+
+TEST(BulkPricingRows, SummaryShowsTheMinimumAsTypedAndTheEndingLabel)
+{
+    const PricingRulesSummaryText blank = pricingRulesSummary(EntityType::subscription, "PPP", "   ", std::nullopt);
+    EXPECT_EQ(blank.ladder.key, "feature_ux.pricing_editor.subscription_ladder");
+    EXPECT_EQ(blank.minimum, (UserText{"feature_ux.pricing_editor.no_minimum_base"}));
+    EXPECT_EQ(blank.ending, (UserText{"feature_ux.pricing_editor.any_tier_ending"}));
+
+    const PricingRulesSummaryText typed
+        = pricingRulesSummary(EntityType::nonRenewingSubscription, "Big Mac", " 2,5 ", 0.0);
+    EXPECT_EQ(typed.ladder.key, "feature_ux.pricing_editor.non_renewing_ladder");
+    EXPECT_EQ(typed.strategyLabel, "Big Mac");
+    EXPECT_EQ(typed.minimum, (UserText{"feature_ux.pricing_editor.minimum_us_price", {{"price", "2,5"}}}));
+    EXPECT_EQ(typed.ending, (UserText{"feature_ux.pricing_editor.ending", {{"value", ".00"}}}));
+
+    EXPECT_EQ(pricingRulesSummary(EntityType::subscription, "", "", 0.5).ending.args.at("value"), ".50");
+    EXPECT_EQ(endingOptionIndex(0.5), 0U) << "an ending the select does not offer shows its first row";
+    EXPECT_EQ(endingOptionIndex(0.0), 1U);
+    EXPECT_EQ(endingOptionIndex(0.99), 2U);
+    EXPECT_EQ(endingOptionIndex(std::nullopt), 0U);
+}
+
+}  // namespace
+}  // namespace ferrolin

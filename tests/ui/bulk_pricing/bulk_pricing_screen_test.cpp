@@ -1,0 +1,230 @@
+#include "ui/bulk_pricing/bulk_pricing_screen.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/routes.h"
+#include "fakes/manual_sleeper.h"
+#include "state/bulk_pricing/bulk_pricing_catalogue.h"
+#include "state/bulk_pricing/bulk_pricing_screen_controller.h"
+#include "state/pricing_scope_fixture.h"
+#include "ui/bulk_pricing/sections/bulk_workspace_sections.h"
+#include "ui/bulk_pricing/sections/pricing_rules_panel.h"
+#include "ui/bulk_pricing/sections/product_table.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/async_view.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/home_shell/home_shell.h"
+#include "ui/notification_service.h"
+#include "ui/screen_context.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+namespace {
+
+// The workflows tab over the seeded catalogue of two accounts and three apps.
+class BulkPricingWorkspace : public test::PricingScopeTest {
+protected:
+    void SetUp() override
+    {
+        test::BulkPricingCatalogue::seed(*database);
+        AppScope::Overrides given = overrides();
+        given.remoteConfigService = test::offlineRemoteConfig();
+        scope_ = std::make_unique<AppScope>(given);
+        context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
+                                                                 .localization = texts_.localization(),
+                                                                 .notifications = notifications_,
+                                                                 .navigator = navigator_,
+                                                                 .routes = Routes::application()});
+    }
+
+    void TearDown() override
+    {
+        window_.reset();
+        settle();
+    }
+
+    static void settle()
+    {
+        for (int turn = 0; turn < 40; ++turn) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    BulkPricingScreen& open(int width)
+    {
+        auto* screen = new BulkPricingScreen(*context_);
+        window_ = std::make_unique<WorkflowScreen>(texts_.localization(), screen);
+        window_->resize(width, 900);
+        window_->show();
+        settle();
+        return *screen;
+    }
+
+    void save(const QString& name)
+    {
+        settle();
+        EXPECT_TRUE(window_->grab().save(test::screenshotDirectory().filePath(name)));
+    }
+
+    QString tr(LocalizationKeys key, const Localization::NamedArgs& args = {}) const
+    {
+        return texts_.localization().tr(key, args);
+    }
+
+    std::unique_ptr<AppScope> scope_;
+    test::ShippedTexts texts_;
+    ManualSleeper sleeper_;
+    NotificationService notifications_{sleeper_};
+    Navigator navigator_;
+    std::unique_ptr<ScreenContext> context_;
+    test::ScopedTheme theme_;
+    std::unique_ptr<QWidget> window_;
+};
+
+TEST_F(BulkPricingWorkspace, TableOrCardsByWidthWithPricesWarningsAndThePicker)
+{
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(std::string(theme.name) + " " + std::to_string(width));
+            test::applyThemeMode(theme.mode);
+            BulkPricingScreen& screen = open(width);
+            ASSERT_EQ(screen.view()->phase(), AsyncView::Phase::content);
+            BulkPricingScreenController& controller = screen.controller();
+            controller.setExportScope(BulkExportScope::allAccounts);
+            controller.setPriceText(controller.rows()[0].key, "9,99");
+            controller.setPriceText(controller.rows()[1].key, "abc");
+            controller.setWarnings({"Themes: US base price is invalid.", "Notes Plus: US base price is invalid."});
+            settle();
+
+            ProductTable* table = screen.pricingPanel()->table();
+            EXPECT_EQ(table->isNarrow(), width < 720);
+            EXPECT_EQ(table->header()->isVisible(), width >= 720);
+            EXPECT_EQ(screen.header()->isStacked(), width < 700);
+            EXPECT_EQ(screen.pricingPanel()->isSearchBesideHeading(), width >= 620);
+            EXPECT_EQ(table->priceInput(controller.rows()[0].key)->text(), QStringLiteral("9,99"));
+            EXPECT_EQ(
+                screen.pricingPanel()->counts()->text(),
+                tr(LocalizationKeys::bulkPricingMessagesProductCounts,
+                   {{QStringLiteral("total"), QStringLiteral("6")}, {QStringLiteral("priced"), QStringLiteral("1")}}));
+            // The products, cards or table, in view.
+            screen.scrollArea()->verticalScrollBar()->setValue(screen.pricingPanel()->y());
+            save(QStringLiteral("bulk_pricing_products_%1_%2.png").arg(width).arg(QString::fromLatin1(theme.name)));
+
+            screen.rulesPanel()->openStrategyPicker();
+            settle();
+            ASSERT_NE(shownStrategyPickerSheet(window_.get()), nullptr);
+            save(QStringLiteral("bulk_pricing_picker_%1_%2.png").arg(width).arg(QString::fromLatin1(theme.name)));
+            window_.reset();
+            settle();
+        }
+    }
+}
+
+TEST_F(BulkPricingWorkspace, TypingAPriceAndSearchingReachTheController)
+{
+    BulkPricingScreen& screen = open(1300);
+    BulkPricingScreenController& controller = screen.controller();
+    controller.setExportScope(BulkExportScope::allAccounts);
+    settle();
+    const std::string key = controller.rows()[2].key;
+    QLineEdit* input = screen.pricingPanel()->table()->priceInput(key);
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("4,99"));
+    EXPECT_EQ(controller.priceText(key), "4,99");
+    EXPECT_EQ(controller.pricedCount(), 1U);
+
+    QTest::keyClicks(screen.pricingPanel()->search(), QStringLiteral("zzz"));
+    settle();
+    EXPECT_TRUE(screen.pricingPanel()->emptyText()->isVisible());
+    EXPECT_FALSE(screen.pricingPanel()->table()->isVisible());
+    EXPECT_EQ(controller.priceText(key), "4,99");
+}
+
+TEST_F(BulkPricingWorkspace, RulesPanelFieldsFollowItsWidth)
+{
+    PricingRulesPanel panel(texts_.localization(), {});
+    panel.show();
+    for (const auto& [width, perLine] : {std::pair{980, 3}, {979, 2}, {640, 2}, {639, 1}}) {
+        SCOPED_TRACE(width);
+        panel.resize(width, 400);
+        QApplication::processEvents();
+        EXPECT_EQ(panel.fieldsPerLine(), perLine);
+    }
+}
+
+TEST_F(BulkPricingWorkspace, PickerSheetSizeOptionsAndChoices)
+{
+    for (const auto& [windowWidth, contentWidth, fraction] : {std::tuple{900, 720, 0.68}, {899, 640, 0.58}}) {
+        SCOPED_TRACE(windowWidth);
+        BulkPricingScreen& screen = open(windowWidth);
+        int chosen = 0;
+        std::string chosenKey;
+        QObject::connect(&screen.controller(), &Observable::changed,
+                         [&] { chosenKey = screen.controller().strategyKey(); });
+        screen.rulesPanel()->openStrategyPicker();
+        settle();
+        QWidget* sheet = shownStrategyPickerSheet(window_.get());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->width(), contentWidth);
+        EXPECT_EQ(sheet->height(), static_cast<int>(window_->height() * fraction));
+        const QList<AppSurface*> tiles = sheet->findChildren<AppSurface*>();
+        int optionTiles = 0;
+        for (AppSurface* tile : tiles) {
+            optionTiles += tile->objectName().startsWith(QStringLiteral("bulk-strategy-option:")) ? 1 : 0;
+        }
+        EXPECT_EQ(optionTiles, 5) << "no custom strategies: the standard section only";
+
+        // Closing changes nothing.
+        const QString before = screen.rulesPanel()->summaryText();
+        sheet->findChild<QAbstractButton*>(QStringLiteral("bulk-strategy-picker-close"))->click();
+        settle();
+        EXPECT_EQ(shownStrategyPickerSheet(window_.get()), nullptr);
+        EXPECT_EQ(screen.rulesPanel()->summaryText(), before);
+
+        // Re-choosing the selected strategy still reaches the controller.
+        screen.controller().setPreview(nullptr);
+        QObject::connect(&screen.controller(), &Observable::changed, [&] { ++chosen; });
+        screen.rulesPanel()->openStrategyPicker();
+        settle();
+        sheet = shownStrategyPickerSheet(window_.get());
+        ASSERT_NE(sheet, nullptr);
+        QTest::keyClick(sheet->findChild<QWidget*>(QStringLiteral("bulk-strategy-option:ppp")), Qt::Key_Space);
+        settle();
+        EXPECT_GE(chosen, 1);
+        EXPECT_EQ(chosenKey, "ppp");
+        window_.reset();
+        settle();
+    }
+}
+
+TEST_F(BulkPricingWorkspace, EndingNotOfferedShowsTheFirstRowButItsLabelInTheSummary)
+{
+    PricingRulesPanel panel(texts_.localization(), {});
+    panel.present({.preferredEnding = 0.5});
+    EXPECT_EQ(panel.endingDropdown()->select()->currentIndex(), 0);
+    const QString ending
+        = tr(LocalizationKeys::featureUxPricingEnding, {{QStringLiteral("value"), QStringLiteral(".50")}});
+    EXPECT_TRUE(panel.summaryText().contains(ending)) << panel.summaryText().toStdString();
+    panel.present({.minimumText = " 2,5 ", .preferredEnding = 0.0});
+    EXPECT_EQ(panel.endingDropdown()->select()->currentIndex(), 1);
+    EXPECT_TRUE(panel.summaryText().contains(
+        tr(LocalizationKeys::featureUxPricingMinimumUsPrice, {{QStringLiteral("price"), QStringLiteral("2,5")}})));
+}
+
+}  // namespace
+}  // namespace ferrolin
