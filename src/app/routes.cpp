@@ -9,6 +9,8 @@
 #include "foundation/log.h"
 #include "state/home_navigation.h"
 #include "state/watch.h"
+#include "ui/apps/app_detail_screen.h"
+#include "ui/apps/app_list_screen.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
@@ -85,6 +87,21 @@ QWidget* buildPriceStrategies(const ScreenContext& context, const RouteArguments
     return page;
 }
 
+QWidget* buildAppDetail(const ScreenContext& context, const RouteArguments& arguments)
+{
+    return new AppDetailScreen(context, arguments.value(QStringLiteral("catalogKey")).toString().toStdString());
+}
+
+QWidget* buildAppPriceDetail(const ScreenContext& context, const RouteArguments& arguments)
+{
+    return new AppPriceDetailScreen(context, arguments.value(QStringLiteral("entity")).value<PricingEntity>());
+}
+
+QWidget* buildAppList(const ScreenContext& context)
+{
+    return new AppListScreen(context);
+}
+
 template <HomeTab tab>
 QWidget* buildTabPlaceholder(const ScreenContext& context)
 {
@@ -107,10 +124,14 @@ const Routes& Routes::application()
             {.name = kConnectionsRoute, .requiredArguments = {}, .build = &buildConnections},
             {.name = kPricePreviewRoute, .requiredArguments = {}, .build = &buildPricePreview},
             {.name = kPriceStrategiesRoute, .requiredArguments = {}, .build = &buildPriceStrategies},
+            {.name = kAppDetailRoute, .requiredArguments = {QStringLiteral("catalogKey")}, .build = &buildAppDetail},
+            {.name = kAppPriceDetailRoute,
+             .requiredArguments = {QStringLiteral("entity")},
+             .build = &buildAppPriceDetail},
         },
         {
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},
-            {.tab = HomeTab::apps, .build = &buildTabPlaceholder<HomeTab::apps>},
+            {.tab = HomeTab::apps, .build = &buildAppList},
             {.tab = HomeTab::workflows, .build = &buildTabPlaceholder<HomeTab::workflows>},
             {.tab = HomeTab::changes, .build = &buildTabPlaceholder<HomeTab::changes>},
             {.tab = HomeTab::settings, .build = &buildTabPlaceholder<HomeTab::settings>},

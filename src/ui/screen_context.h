@@ -19,10 +19,15 @@ enum class HomeTab;
 
 // The names of the application's routes.
 inline const QString kHomeRoute = QStringLiteral("/home");
+inline const QString kPricingEditorRoute = QStringLiteral("/pricing-editor");
 inline const QString kOnboardingRoute = QStringLiteral("/onboarding");
 inline const QString kConnectionsRoute = QStringLiteral("/connections");
 inline const QString kPricePreviewRoute = QStringLiteral("/price-preview");
 inline const QString kPriceStrategiesRoute = QStringLiteral("/price-strategies");
+// An app of the catalogue, by its "catalogKey".
+inline const QString kAppDetailRoute = QStringLiteral("/app-detail");
+// An app's own price status, for the PricingEntity given as "entity".
+inline const QString kAppPriceDetailRoute = QStringLiteral("/app-price-detail");
 
 // What every page needs, handed once to whoever builds it. Everything outlives the pages.
 struct ScreenContext {

@@ -21,6 +21,7 @@
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/state_test_support.h"
+#include "support/offline_pricing.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
@@ -57,6 +58,8 @@ protected:
         AppScope::Overrides overrides;
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
+        // The home shell's apps tab reads the catalogue.
+        test::giveOfflinePricing(overrides);
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         app_ = std::make_unique<FerrolinApp>(
             FerrolinAppDependencies{.scope = *scope_,

@@ -62,7 +62,12 @@ TEST_F(RoutesTest, EveryRouteAndEveryTabOfTheApplicationBuilds)
     ASSERT_FALSE(table.routes().empty());
     for (const RouteEntry& route : table.routes()) {
         SCOPED_TRACE(route.name.toStdString());
-        std::unique_ptr<QWidget> page(table.buildPage(route.name, context));
+        // A sample of each argument the route needs (a builder reads a missing value as empty).
+        RouteArguments arguments;
+        for (const QString& required : route.requiredArguments) {
+            arguments.insert(required, QStringLiteral("sample"));
+        }
+        std::unique_ptr<QWidget> page(table.buildPage(route.name, context, arguments));
         EXPECT_NE(page, nullptr);
     }
     for (const HomeTab tab : kHomeTabs) {

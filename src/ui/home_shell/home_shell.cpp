@@ -507,6 +507,15 @@ HomeShell::HomeShell(const ScreenContext& context, QWidget* parent)
     });
 }
 
+HomeShell::~HomeShell()
+{
+    // The tab pages join the shell only once its navigation is built at a width; a shell that
+    // never got one still owns them.
+    if (tabs_->parent() == nullptr) {
+        delete tabs_;
+    }
+}
+
 QWidget* HomeShell::tabPage(HomeTab tab) const
 {
     return tabs_->widget(indexOf(tab));

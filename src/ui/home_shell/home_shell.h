@@ -154,6 +154,7 @@ class HomeShell : public QWidget {
 public:
     // The context must outlive the shell.
     explicit HomeShell(const ScreenContext& context, QWidget* parent = nullptr);
+    ~HomeShell() override;
 
     [[nodiscard]] HomeShellController& controller() { return controller_; }
     [[nodiscard]] QStackedWidget* tabStack() const { return tabs_; }
