@@ -3,9 +3,12 @@
 // sync through the scope's providers, one product's prices read through its store client, and
 // one price written through the application's own writer and read back.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,6 +18,7 @@
 #include "app/ferrolin_app.h"
 #include "app/onboarding_flag.h"
 #include "data/local_db/local_database.h"
+#include "fakes/fake_platform_services.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/recording_error_logger.h"
@@ -33,11 +37,20 @@
 #include "services/support/in_memory_key_value_store.h"
 #include "services/support/qt_resource_asset_bundle.h"
 #include "state/app_scope.h"
+#include "state/apps/app_detail_controller.h"
+#include "state/apps/app_list_controller.h"
 #include "state/connections_controller.h"
 #include "state/price_preview/price_preview_controller.h"
 #include "state/pricing_entities_controller.h"
+#include "state/state_cell.h"
 #include "state/state_test_support.h"
+#include "ui/apps/app_detail_screen.h"
+#include "ui/apps/app_list_screen.h"
 #include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_sections.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_toast.h"
+#include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/price_preview/price_preview_sections.h"
@@ -103,6 +116,8 @@ protected:
         overrides.database = std::make_shared<LocalDatabase>(data_.filePath("ferrolin.db").toStdString());
         overrides.secureStore = secureStore_;
         overrides.errorLogger = errors_;
+        overrides.clipboard = clipboard_;
+        overrides.urlOpener = std::make_shared<FakeUrlOpener>();
         overrides.usageEvents = std::make_shared<RecordingQuentraService>();
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
@@ -118,6 +133,42 @@ protected:
             .titleBarSend = [](const QString&, const QString&) { return HostAnswer::notImplemented; }});
         app_->resize(1000, 720);
         app_->show();
+    }
+
+    void saveGoogleAccount()
+    {
+        QFile keyFile(QString::fromStdString(environment_.at("SIMULATOR_GOOGLE_KEY_FILE")));
+        ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+        const std::string serviceAccount = keyFile.readAll().toStdString();
+        const AppConnection account{.id = "3f1c1f7e-0000-4000-8000-000000000001",
+                                    .platform = StorePlatform::google,
+                                    .label = "Simulator",
+                                    .createdAt = clock_.now(),
+                                    .connected = true,
+                                    .accountIdentifier
+                                    = parseJson(serviceAccount).at("client_email").get<std::string>(),
+                                    .isPrimary = true};
+        waitFor(secureStore_->saveConnectionToken(account.id, "service_account_json", StorePlatform::google,
+                                                  serviceAccount));
+        waitFor(scope_->connectionsProvider().upsert(account));
+    }
+
+    // The apps tab on the Google store after a refresh from the simulator has ended.
+    AppListScreen* refreshedGoogleAppsTab()
+    {
+        if (!waitUntil([this] { return app_->homeShell() != nullptr; })) {
+            return nullptr;
+        }
+        scope_->homeTabProvider().set(HomeTab::apps);
+        auto* screen = app_->findChild<AppListScreen*>();
+        if (screen == nullptr) {
+            return nullptr;
+        }
+        screenshot("apps-01-tab");
+        screen->findChild<QAbstractButton*>(QStringLiteral("apps-tab-google"))->click();
+        screen->refresh();
+        waitUntil([screen] { return !screen->controller().isSyncing(); }, std::chrono::seconds(60));
+        return screen;
     }
 
     void saveAppleAccount()
@@ -190,6 +241,7 @@ protected:
     ProgressService progress_{clock_, sleeper_};
     std::shared_ptr<InMemorySecureTokenStore> secureStore_ = std::make_shared<InMemorySecureTokenStore>();
     std::shared_ptr<RecordingErrorLogger> errors_ = std::make_shared<RecordingErrorLogger>();
+    std::shared_ptr<FakeClipboard> clipboard_ = std::make_shared<FakeClipboard>();
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<FerrolinApp> app_;
 };
@@ -200,19 +252,7 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheCatalogueReadsAndWritesA
     screenshot("01-started");
 
     // The connection form comes later; the account is saved as the form will save it.
-    QFile keyFile(QString::fromStdString(environment_.at("SIMULATOR_GOOGLE_KEY_FILE")));
-    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
-    const std::string serviceAccount = keyFile.readAll().toStdString();
-    const AppConnection account{.id = "3f1c1f7e-0000-4000-8000-000000000001",
-                                .platform = StorePlatform::google,
-                                .label = "Simulator",
-                                .createdAt = clock_.now(),
-                                .connected = true,
-                                .accountIdentifier = parseJson(serviceAccount).at("client_email").get<std::string>(),
-                                .isPrimary = true};
-    waitFor(
-        secureStore_->saveConnectionToken(account.id, "service_account_json", StorePlatform::google, serviceAccount));
-    waitFor(scope_->connectionsProvider().upsert(account));
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
     screenshot("02-account-saved");
 
     const RefreshStatus status
@@ -408,4 +448,47 @@ TEST_F(StoreSimulatorEndToEndTest, PricePreviewRecoversFromARateFailureAndFollow
 }
 
 }  // namespace
+TEST_F(StoreSimulatorEndToEndTest, AppsTabRefreshesOpensAnAppSearchesAndCopiesAProductId)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    AppListScreen* screen = refreshedGoogleAppsTab();
+    ASSERT_NE(screen, nullptr);
+    auto* toast = app_->findChild<AppToast*>();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->message(), localization_->tr(LocalizationKeys::refreshedApps, {{"platform", "google"}}));
+    screenshot("apps-02-refreshed");
+
+    auto* tile = screen->findChild<QWidget*>(QStringLiteral("app-tile"));
+    ASSERT_NE(tile, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(tile->findChild<AppSurface*>(), &press);
+    auto* detail = app_->findChild<AppDetailScreen*>();
+    ASSERT_NE(detail, nullptr);
+    screenshot("apps-03-detail");
+
+    detail->toolbar()->searchField()->setText(QStringLiteral("monthly"));
+    ASSERT_TRUE(waitUntil([detail] { return detail->findChild<QWidget*>(QStringLiteral("product-tile")) != nullptr; }));
+    EXPECT_EQ(productCount(detail->controller().visibleGroups()), 1U);
+    screenshot("apps-04-search");
+
+    detail->findChild<QAbstractButton*>(QStringLiteral("product-copy-id"))->click();
+    screenshot("apps-05-copied");
+    EXPECT_TRUE(clipboard_->text.has_value());
+}
+
+TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayApi)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication(
+        {"--fail",
+         "GET:/androidpublisher/v3/applications/com.example.trailnote/subscriptions=api-disabled:123456789012"}));
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    AppListScreen* screen = refreshedGoogleAppsTab();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(
+        waitUntil([this] { return app_->findChild<QWidget*>(QStringLiteral("sync-errors-dialog")) != nullptr; }));
+    EXPECT_NE(app_->findChild<QAbstractButton*>(QStringLiteral("sync-errors-console")), nullptr);
+    screenshot("apps-06-sync-errors");
+}
+
 }  // namespace ferrolin

@@ -17,6 +17,7 @@
 #include "state/pricing_entities_controller.h"
 #include "state/watch.h"
 #include "ui/apps/app_tile.h"
+#include "ui/apps/app_view_helpers.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -32,18 +33,9 @@ namespace ferrolin {
 
 namespace {
 
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
+using apps_view::clearLayout;
+using apps_view::plainLabel;
+using apps_view::qs;
 
 struct GroupLook {
     LocalizationKeys label;
@@ -98,13 +90,6 @@ AppStatusBadge* miniTag(const std::string& text, int maxWidth)
     tag->setMaximumWidth(maxWidth);
     tag->setObjectName(QStringLiteral("product-tag"));
     return tag;
-}
-
-QLabel* plainLabel(const QString& text, AppTextRole role)
-{
-    QLabel* label = styledLabel(text, role);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 QWidget* buildAppHeader(const AppCatalogEntry& entry, const Localization& localization)
@@ -321,10 +306,10 @@ CompactProductTile::CompactProductTile(const ScreenContext& context, const Prici
     line->addWidget(texts, 1);
     const QPointer<CompactProductTile> self(this);
     const NotificationService* notifications = &context.notifications;
-    Clipboard* clipboard = &context.scope.clipboardProvider();
+    AppScope* scope = &context.scope;
     const QString copied = localization.tr(LocalizationKeys::appDetailProductIdCopied);
     auto* copy = new AppIconButton(AppIconRole::check, localization.tr(LocalizationKeys::appDetailCopyProductId),
-                                   [self, notifications, clipboard, copied, id = entity.id] {
+                                   [self, notifications, scope, copied, id = entity.id] {
                                        spawn(
                                            self,
                                            [](QPointer<CompactProductTile> tile, const NotificationService* toasts,
@@ -333,7 +318,7 @@ CompactProductTile::CompactProductTile(const ScreenContext& context, const Prici
                                                if (tile) {
                                                    toasts->showSuccess(tile, text);
                                                }
-                                           }(self, notifications, clipboard, copied, id),
+                                           }(self, notifications, &scope->clipboardProvider(), copied, id),
                                            "CompactProductTile.copy");
                                    });
     copy->setObjectName(QStringLiteral("product-copy-id"));

@@ -17,6 +17,7 @@
 #include "state/apps/app_list_controller.h"
 #include "state/watch.h"
 #include "ui/apps/app_tile.h"
+#include "ui/apps/app_view_helpers.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -35,32 +36,15 @@ namespace ferrolin {
 
 namespace {
 
+using apps_view::clearLayout;
+using apps_view::plainLabel;
+using apps_view::qs;
+
 // Below this width each search field of the filter bar takes the whole row.
 constexpr int kFullWidthFieldsBelow = 760;
 constexpr int kSyncDialogWidth = 480;
 // The help page's route, pushed by name.
 const QString kHelpRouteName = QStringLiteral("/help");
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
-
-// A label that never reads store text as markup.
-QLabel* plainLabel(const QString& text, AppTextRole role)
-{
-    QLabel* label = styledLabel(text, role);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 }  // namespace
 
