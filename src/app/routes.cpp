@@ -11,6 +11,8 @@
 #include "state/custom_strategies_controller.h"
 #include "state/home_navigation.h"
 #include "state/watch.h"
+#include "ui/apps/app_detail_screen.h"
+#include "ui/apps/app_list_screen.h"
 #include "ui/change_history/audit_log_screen.h"
 #include "ui/connections/connections_screen.h"
 #include "ui/design_system/app_feedback.h"
@@ -163,6 +165,21 @@ QWidget* buildSettingsTab(const ScreenContext& context)
     });
 }
 
+QWidget* buildAppDetail(const ScreenContext& context, const RouteArguments& arguments)
+{
+    return new AppDetailScreen(context, arguments.value(QStringLiteral("catalogKey")).toString().toStdString());
+}
+
+QWidget* buildAppPriceDetail(const ScreenContext& context, const RouteArguments& arguments)
+{
+    return new AppPriceDetailScreen(context, arguments.value(QStringLiteral("entity")).value<PricingEntity>());
+}
+
+QWidget* buildAppList(const ScreenContext& context)
+{
+    return new AppListScreen(context);
+}
+
 template <HomeTab tab>
 QWidget* buildTabPlaceholder(const ScreenContext& context)
 {
@@ -196,10 +213,14 @@ const Routes& Routes::application()
             {.name = kPrivacyRoute, .requiredArguments = {}, .build = &buildPrivacy},
             {.name = kTermsRoute, .requiredArguments = {}, .build = &buildTerms},
             {.name = kLanguageRoute, .requiredArguments = {}, .build = &buildLanguageSelection},
+            {.name = kAppDetailRoute, .requiredArguments = {QStringLiteral("catalogKey")}, .build = &buildAppDetail},
+            {.name = kAppPriceDetailRoute,
+             .requiredArguments = {QStringLiteral("entity")},
+             .build = &buildAppPriceDetail},
         },
         {
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},
-            {.tab = HomeTab::apps, .build = &buildTabPlaceholder<HomeTab::apps>},
+            {.tab = HomeTab::apps, .build = &buildAppList},
             {.tab = HomeTab::workflows, .build = &buildTabPlaceholder<HomeTab::workflows>},
             {.tab = HomeTab::changes, .build = &buildChanges},
             {.tab = HomeTab::settings, .build = &buildSettingsTab},

@@ -37,6 +37,10 @@ inline const QString kHelpRoute = QStringLiteral("/help");
 inline const QString kContactRoute = QStringLiteral("/contact");
 inline const QString kPrivacyRoute = QStringLiteral("/privacy");
 inline const QString kTermsRoute = QStringLiteral("/terms");
+// An app of the catalogue, by its "catalogKey".
+inline const QString kAppDetailRoute = QStringLiteral("/app-detail");
+// An app's own price status, for the PricingEntity given as "entity".
+inline const QString kAppPriceDetailRoute = QStringLiteral("/app-price-detail");
 
 // What every page needs, handed once to whoever builds it. Everything outlives the pages.
 struct ScreenContext {

@@ -22,6 +22,7 @@
 #include "state/app_scope.h"
 #include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
+#include "support/offline_pricing.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
@@ -60,6 +61,8 @@ protected:
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
         // The settings tab reads the database, the credential store and the update service.
         settingsServices_.give(overrides);
+        // The home shell's apps tab reads the catalogue.
+        test::giveOfflinePricing(overrides);
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         app_ = std::make_unique<FerrolinApp>(
             FerrolinAppDependencies{.scope = *scope_,

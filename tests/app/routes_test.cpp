@@ -76,9 +76,10 @@ TEST_F(RoutesTest, EveryRouteAndEveryTabOfTheApplicationBuilds)
     ASSERT_FALSE(table.routes().empty());
     for (const RouteEntry& route : table.routes()) {
         SCOPED_TRACE(route.name.toStdString());
+        // A sample of each argument the route needs (a builder reads a missing value as empty).
         RouteArguments arguments;
         for (const QString& required : route.requiredArguments) {
-            arguments.insert(required, QStringLiteral("x"));
+            arguments.insert(required, QStringLiteral("sample"));
         }
         std::unique_ptr<QWidget> page(table.buildPage(route.name, context, arguments));
         EXPECT_NE(page, nullptr);

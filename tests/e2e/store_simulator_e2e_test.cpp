@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -53,6 +54,8 @@
 #include "services/support/qt_resource_asset_bundle.h"
 #include "state/app_metadata_notifier.h"
 #include "state/app_scope.h"
+#include "state/apps/app_detail_controller.h"
+#include "state/apps/app_list_controller.h"
 #include "state/audit_log_controller.h"
 #include "state/change_history/audit_log_screen_controller.h"
 #include "state/computed.h"
@@ -65,8 +68,11 @@
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/settings/settings_services.h"
+#include "state/state_cell.h"
 #include "state/state_test_support.h"
 #include "state/strategies/strategy_editor_controller.h"
+#include "ui/apps/app_detail_screen.h"
+#include "ui/apps/app_list_screen.h"
 #include "ui/change_history/audit_log_screen.h"
 #include "ui/change_history/audit_log_widgets.h"
 #include "ui/connections/apple_connection_form.h"
@@ -77,8 +83,10 @@
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/app_toast.h"
 #include "ui/design_system/navigator.h"
 #include "ui/help/help_screen.h"
 #include "ui/home_shell/home_shell.h"
@@ -273,6 +281,24 @@ protected:
         app_.reset();
         scope_.reset();
         showApplication();
+    }
+
+    // The apps tab on the Google store after a refresh from the simulator has ended.
+    AppListScreen* refreshedGoogleAppsTab()
+    {
+        if (!waitUntil([this] { return app_->homeShell() != nullptr; })) {
+            return nullptr;
+        }
+        scope_->homeTabProvider().set(HomeTab::apps);
+        auto* screen = app_->findChild<AppListScreen*>();
+        if (screen == nullptr) {
+            return nullptr;
+        }
+        screenshot("apps-01-tab");
+        screen->findChild<QAbstractButton*>(QStringLiteral("apps-tab-google"))->click();
+        screen->refresh();
+        waitUntil([screen] { return !screen->controller().isSyncing(); }, std::chrono::seconds(60));
+        return screen;
     }
 
     void saveAppleAccount()
@@ -1160,4 +1186,47 @@ TEST_F(StoreSimulatorEndToEndTest, SettingsChangeAppearanceLanguageAndClearTheLo
 }
 
 }  // namespace
+TEST_F(StoreSimulatorEndToEndTest, AppsTabRefreshesOpensAnAppSearchesAndCopiesAProductId)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    AppListScreen* screen = refreshedGoogleAppsTab();
+    ASSERT_NE(screen, nullptr);
+    auto* toast = app_->findChild<AppToast*>();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->message(), localization_->tr(LocalizationKeys::refreshedApps, {{"platform", "google"}}));
+    screenshot("apps-02-refreshed");
+
+    auto* tile = screen->findChild<QWidget*>(QStringLiteral("app-tile"));
+    ASSERT_NE(tile, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(tile->findChild<AppSurface*>(), &press);
+    auto* detail = app_->findChild<AppDetailScreen*>();
+    ASSERT_NE(detail, nullptr);
+    screenshot("apps-03-detail");
+
+    detail->toolbar()->searchField()->setText(QStringLiteral("monthly"));
+    ASSERT_TRUE(waitUntil([detail] { return detail->findChild<QWidget*>(QStringLiteral("product-tile")) != nullptr; }));
+    EXPECT_EQ(productCount(detail->controller().visibleGroups()), 1U);
+    screenshot("apps-04-search");
+
+    detail->findChild<QAbstractButton*>(QStringLiteral("product-copy-id"))->click();
+    screenshot("apps-05-copied");
+    EXPECT_TRUE(clipboard_->text.has_value());
+}
+
+TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayApi)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication(
+        {"--fail",
+         "GET:/androidpublisher/v3/applications/com.example.trailnote/subscriptions=api-disabled:123456789012"}));
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    AppListScreen* screen = refreshedGoogleAppsTab();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(
+        waitUntil([this] { return app_->findChild<QWidget*>(QStringLiteral("sync-errors-dialog")) != nullptr; }));
+    EXPECT_NE(app_->findChild<QAbstractButton*>(QStringLiteral("sync-errors-console")), nullptr);
+    screenshot("apps-06-sync-errors");
+}
+
 }  // namespace ferrolin

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "fakes/fake_apple_client.h"
+#include "fakes/fake_google_client.h"
 #include "fakes/flaky_local_database.h"
 #include "foundation/errors.h"
 #include "services/http/http_client.h"
@@ -21,10 +23,14 @@ public:
 };
 
 // What a scope needs for pages that compute prices (the price preview) without reaching the
-// network: an in-memory database and no network, so a computation ends in its error state.
+// network: an in-memory database and no network, so a computation ends in its error state. The
+// store clients are fakes with an empty catalogue, so pages that show the catalogue (the apps
+// tab) can be built without a credential store.
 inline void giveOfflinePricing(AppScope::Overrides& overrides)
 {
     overrides.database = std::make_shared<FlakyLocalDatabase>();
+    overrides.appleClient = std::make_shared<FakeAppleClient>();
+    overrides.googleClient = std::make_shared<FakeGoogleClient>();
     overrides.httpClientFactory = [] { return std::make_unique<OfflineHttpClient>(); };
 }
 

@@ -6,6 +6,9 @@
 //   ferrolin-store-simulator --seed seed.json --keys-dir DIR [--latency-ms N]
 //       [--fail METHOD:PATH=STATUS[xCOUNT]]... [--record FILE]
 //
+// A Google Play path may also answer "api-disabled:PROJECT[xCOUNT]": Google's 403 for a Cloud
+// project (digits) whose Android Publisher API is not enabled.
+//
 // It writes a throw-away App Store key and Google service-account file into DIR, prints the
 // environment that points the application at it, and serves until it is interrupted. --record
 // appends every App Store Connect and Google Play request to FILE as one JSON line {"method",
@@ -63,6 +66,7 @@ struct Options {
     std::cerr << "ferrolin-store-simulator: " << problem << "\n"
               << "usage: ferrolin-store-simulator --seed FILE --keys-dir DIR [--latency-ms N]"
                  " [--fail METHOD:PATH=STATUS[xCOUNT]]... [--record FILE]\n"
+                 "       (a Google Play path's STATUS may be api-disabled:PROJECT)\n"
                  "       ferrolin-store-simulator --seed FILE --check\n";
     std::exit(2);
 }
@@ -655,10 +659,23 @@ void addFailure(const std::string& spec, FakeAppStoreConnect& apple, FakeGoogleP
     const std::string path = spec.substr(colon + 1, equals - colon - 1);
     const std::string answer = spec.substr(equals + 1);
     const auto times = answer.find('x');
-    const int status = std::stoi(answer.substr(0, times));
+    const std::string kind = answer.substr(0, times);
     const int count = times == std::string::npos ? 1 : std::stoi(answer.substr(times + 1));
     const bool isApple = path.starts_with("/v1/") || path.starts_with("/v2/") || path.starts_with("/v3/");
     const bool isRates = path.starts_with("/v6/");
+    constexpr std::string_view kApiDisabled = "api-disabled:";
+    if (kind.starts_with(kApiDisabled)) {
+        const std::string project = kind.substr(kApiDisabled.size());
+        if (isApple || isRates || project.empty()
+            || !std::all_of(project.begin(), project.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            usage("bad --fail " + spec);
+        }
+        for (int i = 0; i < count; ++i) {
+            google.failNext(method, path, FakeGooglePlay::apiDisabled(project));
+        }
+        return;
+    }
+    const int status = std::stoi(kind);
     for (int i = 0; i < count; ++i) {
         if (isRates) {
             rates.add(method, path, status);

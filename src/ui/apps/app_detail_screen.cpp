@@ -1,0 +1,414 @@
+#include "ui/apps/app_detail_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "logic/apps/app_detail_rules.h"
+#include "services/platform/clipboard.h"
+#include "services/support/task_helpers.h"
+#include "state/app_scope.h"
+#include "state/apps/app_detail_controller.h"
+#include "state/pricing_entities_controller.h"
+#include "state/watch.h"
+#include "ui/apps/app_tile.h"
+#include "ui/apps/app_view_helpers.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_sections.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/async_view.h"
+#include "ui/notification_service.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+using apps_view::clearLayout;
+using apps_view::plainLabel;
+using apps_view::qs;
+
+struct GroupLook {
+    LocalizationKeys label;
+    AppIconRole icon;
+    QColor AppColorTokens::*accent;
+};
+
+GroupLook lookOf(ProductGroupType type)
+{
+    switch (type) {
+    case ProductGroupType::subscriptions:
+        return {LocalizationKeys::subscriptions, AppIconRole::running, &AppColorTokens::info};
+    case ProductGroupType::nonRenewing:
+        return {LocalizationKeys::nonRenewingSubscriptions, AppIconRole::changes, &AppColorTokens::warning};
+    case ProductGroupType::inAppPurchases:
+        return {LocalizationKeys::inAppPurchases, AppIconRole::apps, &AppColorTokens::success};
+    case ProductGroupType::appPrices:
+        return {LocalizationKeys::appPrices, AppIconRole::workflows, &AppColorTokens::primary};
+    case ProductGroupType::all:
+        break;
+    }
+    return {LocalizationKeys::appDetailAllProducts, AppIconRole::apps, &AppColorTokens::primary};
+}
+
+// A small round mark in the group's colour.
+class AccentDot : public QWidget {
+public:
+    explicit AccentDot(QColor color)
+        : color_(color)
+    {
+        setFixedSize(6, 6);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawEllipse(rect());
+    }
+
+private:
+    QColor color_;
+};
+
+// A neutral tag with a maximum width; its text elides first.
+AppStatusBadge* miniTag(const std::string& text, int maxWidth)
+{
+    auto* tag = new AppStatusBadge(qs(text), AppIconRole::check, AppStatusTone::neutral);
+    tag->setMaximumWidth(maxWidth);
+    tag->setObjectName(QStringLiteral("product-tag"));
+    return tag;
+}
+
+QWidget* buildAppHeader(const AppCatalogEntry& entry, const Localization& localization)
+{
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    line->addWidget(new AppIconBox(entry.metadata, entry.platform, 18));
+    auto* texts = new QWidget;
+    auto* column = appColumn(texts, 2);
+    column->addWidget(new AppElidedLabel(qs(entry.metadata.displayName), AppTextRole{&AppTypography::sectionTitle}));
+    column->addWidget(new AppElidedLabel(
+        qs(entry.metadata.bundleId), AppTextRole{&AppTypography::code, tokenColor(&AppColorTokens::mutedForeground)}));
+    line->addWidget(texts, 1);
+    auto* end = new QWidget;
+    auto* endColumn = appColumn(end, 4);
+    std::size_t total = 0;
+    for (const ProductGroup& group : buildProductGroups(entry)) {
+        total += group.products.size();
+    }
+    auto* count
+        = new AppStatusBadge(QString::number(total) + QLatin1Char(' ') + localization.tr(LocalizationKeys::products),
+                             AppIconRole::apps, AppStatusTone::info);
+    count->setObjectName(QStringLiteral("app-detail-total"));
+    endColumn->addWidget(count, 0, Qt::AlignRight);
+    endColumn->addWidget(
+        plainLabel(localization.tr(entry.platform == StorePlatform::apple ? LocalizationKeys::appStore
+                                                                          : LocalizationKeys::playStore),
+                   AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}),
+        0, Qt::AlignRight);
+    line->addWidget(end);
+    auto* surface = new AppSurface(row);
+    surface->setObjectName(QStringLiteral("app-detail-header"));
+    return surface;
+}
+
+}  // namespace
+
+AppDetailScreen::AppDetailScreen(const ScreenContext& context, std::string catalogKey, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , controller_(new AppDetailController(context.scope, std::move(catalogKey), this))
+    , layout_(new QVBoxLayout(this))
+    , body_(new QWidget)
+{
+    setObjectName(QStringLiteral("app-detail-page"));
+    const Localization& localization = context_.localization;
+    layout_->setContentsMargins(0, 0, 0, 0);
+
+    auto* content = new QWidget;
+    auto* column = appColumn(content, 16);
+    auto* headerBox = new QWidget;
+    headerHolder_ = appColumn(headerBox);
+    column->addWidget(headerBox);
+
+    groupSelect_ = new QComboBox;
+    groupSelect_->setObjectName(QStringLiteral("app-detail-group"));
+    groupSelect_->setAccessibleName(localization.tr(LocalizationKeys::appDetailAllProducts));
+    connect(groupSelect_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        controller_->selectGroup(static_cast<ProductGroupType>(groupSelect_->itemData(index).toInt()));
+    });
+    clearSearch_ = new AppIconButton(AppIconRole::clear, localization.tr(LocalizationKeys::commonClearSearch),
+                                     [this] { toolbar_->searchField()->clear(); });
+    clearSearch_->setObjectName(QStringLiteral("app-detail-clear-search"));
+    toolbar_ = new AppFilterBar(
+        {.searchLabel = localization.tr(LocalizationKeys::appDetailSearchProducts),
+         .summary = QString(),
+         .onSearchChanged = [this](const QString& text) { controller_->setQuery(text.toStdString()); },
+         .filters = {groupSelect_, clearSearch_},
+         .clearLabel = localization.tr(LocalizationKeys::appDetailResetFilters),
+         .onClear =
+             [this] {
+                 toolbar_->searchField()->clear();
+                 controller_->resetFilters();
+             }});
+    toolbar_->setObjectName(QStringLiteral("app-detail-toolbar"));
+    column->addWidget(toolbar_);
+    auto* groups = new QWidget;
+    groupsColumn_ = appColumn(groups, 16);
+    column->addWidget(groups);
+    column->addStretch(1);
+
+    view_ = new AsyncView(content, localization, {.failureKey = LocalizationKeys::failedToLoadApp, .skeletonLines = 5});
+    view_->setRetry([this] { context_.scope.pricingEntitiesProvider().invalidate(); });
+    auto* bodyColumn = appColumn(body_);
+    bodyColumn->addWidget(view_);
+
+    watch(*controller_, this, [this] { render(); });
+    render();
+}
+
+AppDetailScreen::~AppDetailScreen() = default;
+
+void AppDetailScreen::render()
+{
+    const Localization& localization = context_.localization;
+    const AppCatalogEntry entry = controller_->entry();
+    const QString title = qs(entry.metadata.displayName);
+    const QString description = qs(entry.metadata.bundleId);
+    if (scaffold_ == nullptr || title != shownTitle_ || description != shownDescription_) {
+        // The header names the app, which is known only once the catalogue is: the page frame is
+        // built again around the same body, so the search keeps its text and focus.
+        if (scaffold_ != nullptr) {
+            body_->setParent(nullptr);
+            delete scaffold_;
+        }
+        auto* header = new AppPageHeader({.title = title, .description = description}, localization);
+        scaffold_ = new AppPageScaffold({.body = body_, .header = header});
+        layout_->addWidget(scaffold_);
+        shownTitle_ = title;
+        shownDescription_ = description;
+    }
+    view_->present(controller_->catalogue(), [this, &entry, &localization](const std::vector<AppCatalogEntry>&) {
+        clearLayout(headerHolder_);
+        headerHolder_->addWidget(buildAppHeader(entry, localization));
+        toolbar_->setVisible(entry.hasAnyProducts());
+        renderToolbar();
+        clearLayout(groupsColumn_);
+        if (!entry.hasAnyProducts()) {
+            groupsColumn_->addWidget(new AppEmptyState(AppIconRole::apps,
+                                                       localization.tr(LocalizationKeys::noProductsFound),
+                                                       localization.tr(LocalizationKeys::noProductsFound)));
+            return;
+        }
+        const std::vector<ProductGroup> visible = controller_->visibleGroups();
+        if (visible.empty()) {
+            QPushButton* reset = appButton(localization.tr(LocalizationKeys::appDetailResetFilters),
+                                           AppButtonVariant::outline, [this] {
+                                               toolbar_->searchField()->clear();
+                                               controller_->resetFilters();
+                                           });
+            reset->setObjectName(QStringLiteral("app-detail-reset"));
+            auto* empty
+                = new AppEmptyState(AppIconRole::search, localization.tr(LocalizationKeys::appDetailNoFilterMatches),
+                                    localization.tr(LocalizationKeys::appDetailNoFilterMatches), reset);
+            empty->setObjectName(QStringLiteral("app-detail-no-matches"));
+            groupsColumn_->addWidget(empty);
+            return;
+        }
+        const AppColorTokens& tokens = AppTheme::instance().appColors();
+        for (const ProductGroup& group : visible) {
+            const GroupLook look = lookOf(group.type);
+            auto* card = new QWidget;
+            auto* cardColumn = appColumn(card, 8);
+            auto* badge
+                = new AppStatusBadge(QString::number(group.products.size()), AppIconRole::apps, AppStatusTone::neutral);
+            badge->setObjectName(QStringLiteral("app-detail-group-count"));
+            cardColumn->addWidget(new AppSectionHeader(localization.tr(look.label),
+                                                       new AppIconView(look.icon, 18, tokenColor(look.accent)),
+                                                       QString(), badge));
+            for (const PricingEntity& entity : group.products) {
+                cardColumn->addWidget(new CompactProductTile(context_, entity, tokens.*look.accent,
+                                                             [this, entity] { openProduct(entity); }));
+            }
+            auto* surface = new AppSurface(card);
+            surface->setObjectName(QStringLiteral("app-detail-group-card"));
+            groupsColumn_->addWidget(surface);
+        }
+    });
+}
+
+void AppDetailScreen::renderToolbar()
+{
+    const Localization& localization = context_.localization;
+    toolbar_->setSummary(localization.tr(LocalizationKeys::appDetailVisibleProducts,
+                                         {{"count", QString::number(productCount(controller_->visibleGroups()))}}));
+    groupSelect_->clear();
+    int selectedIndex = 0;
+    for (const ProductFilterOption& option : controller_->filterOptions()) {
+        if (option.type == controller_->selectedGroup()) {
+            selectedIndex = groupSelect_->count();
+        }
+        groupSelect_->addItem(localization.tr(lookOf(option.type).label) + QStringLiteral(" (")
+                                  + QString::number(option.count) + QLatin1Char(')'),
+                              static_cast<int>(option.type));
+    }
+    groupSelect_->setCurrentIndex(selectedIndex);
+    clearSearch_->setVisible(!toolbar_->searchField()->text().isEmpty());
+    if (toolbar_->clearButton() != nullptr) {
+        toolbar_->clearButton()->setVisible(controller_->filterActive());
+    }
+}
+
+void AppDetailScreen::openProduct(const PricingEntity& entity)
+{
+    if (entity.type == EntityType::appPrice) {
+        showRoute(this, context_, kAppPriceDetailRoute, {{QStringLiteral("entity"), QVariant::fromValue(entity)}});
+        return;
+    }
+    showRoute(this, context_, kPricingEditorRoute,
+              {{QStringLiteral("entityId"), qs(entity.id)},
+               {QStringLiteral("connectionId"), qs(entity.connectionId.value_or(""))}});
+}
+
+CompactProductTile::CompactProductTile(const ScreenContext& context, const PricingEntity& entity, QColor accent,
+                                       std::function<void()> onOpen, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("product-tile"));
+    const Localization& localization = context.localization;
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    line->addWidget(new AccentDot(accent));
+    auto* texts = new QWidget;
+    auto* column = appColumn(texts, 2);
+    auto* name = new AppElidedLabel(qs(entity.name), AppTextRole{&AppTypography::bodyStrong});
+    name->setObjectName(QStringLiteral("product-name"));
+    column->addWidget(name);
+    column->addWidget(new AppElidedLabel(
+        qs(entity.id), AppTextRole{&AppTypography::code, tokenColor(&AppColorTokens::mutedForeground)}));
+    line->addWidget(texts, 1);
+    const QPointer<CompactProductTile> self(this);
+    const NotificationService* notifications = &context.notifications;
+    AppScope* scope = &context.scope;
+    const QString copied = localization.tr(LocalizationKeys::appDetailProductIdCopied);
+    auto* copy = new AppIconButton(AppIconRole::check, localization.tr(LocalizationKeys::appDetailCopyProductId),
+                                   [self, notifications, scope, copied, id = entity.id] {
+                                       spawn(
+                                           self,
+                                           [](QPointer<CompactProductTile> tile, const NotificationService* toasts,
+                                              Clipboard* target, QString text, std::string value) -> QCoro::Task<> {
+                                               co_await target->writeText(std::move(value));
+                                               if (tile) {
+                                                   toasts->showSuccess(tile, text);
+                                               }
+                                           }(self, notifications, &scope->clipboardProvider(), copied, id),
+                                           "CompactProductTile.copy");
+                                   });
+    copy->setObjectName(QStringLiteral("product-copy-id"));
+    line->addWidget(copy);
+    if (entity.basePlanId && !entity.basePlanId->empty()) {
+        line->addWidget(miniTag(*entity.basePlanId, 92));
+    }
+    if (entity.purchaseOptionId && !entity.purchaseOptionId->empty()) {
+        line->addWidget(miniTag(*entity.purchaseOptionId, 110));
+    }
+    if (entity.type == EntityType::appPrice && entity.isFreeApp == true) {
+        auto* free = new AppStatusBadge(localization.tr(LocalizationKeys::appDetailAppPriceFreeStatus),
+                                        AppIconRole::success, AppStatusTone::success);
+        free->setObjectName(QStringLiteral("product-free"));
+        line->addWidget(free);
+    }
+    line->addWidget(new AppIconView(AppIconRole::chevronRight, 18, tokenColor(&AppColorTokens::mutedForeground)));
+    auto* surface = new AppSurface(row,
+                                   {.variant = AppSurfaceVariant::interactive,
+                                    .padding = QMargins(12, 8, 8, 8),
+                                    .onTap = std::move(onOpen),
+                                    .semanticLabel = qs(entity.name)});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(surface);
+}
+
+AppPriceDetailScreen::AppPriceDetailScreen(const ScreenContext& context, const PricingEntity& entity, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("app-price-page"));
+    const Localization& localization = context.localization;
+    struct Look {
+        LocalizationKeys title, message, badge;
+        AppStatusTone tone;
+        AppIconRole icon;
+        const char* name;
+    };
+    Look look{LocalizationKeys::appDetailAppPriceUnknownTitle,
+              LocalizationKeys::appDetailAppPriceUnknownDescription,
+              LocalizationKeys::appDetailAppPriceUnknownStatus,
+              AppStatusTone::warning,
+              AppIconRole::warning,
+              "unknown"};
+    switch (appPriceStatus(entity)) {
+    case AppPriceStatus::free:
+        look = {LocalizationKeys::appDetailAppPriceFreeTitle,
+                LocalizationKeys::appDetailAppPriceFreeDescription,
+                LocalizationKeys::appDetailAppPriceFreeStatus,
+                AppStatusTone::success,
+                AppIconRole::success,
+                "free"};
+        break;
+    case AppPriceStatus::paid:
+        look = {LocalizationKeys::appDetailAppPricePaidTitle,
+                LocalizationKeys::appDetailAppPricePaidDescription,
+                LocalizationKeys::appDetailAppPricePaidStatus,
+                AppStatusTone::info,
+                AppIconRole::info,
+                "paid"};
+        break;
+    case AppPriceStatus::unknown:
+        break;
+    }
+    setProperty("priceStatus", QString::fromLatin1(look.name));
+    auto* body = new QWidget;
+    auto* column = appColumn(body, 16);
+    auto* banner = new AppInlineBanner(localization.tr(look.title), localization.tr(look.message), look.tone);
+    banner->setObjectName(QStringLiteral("app-price-banner"));
+    column->addWidget(banner);
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    line->addWidget(new AppIconView(AppIconRole::apps, 18));
+    line->addWidget(plainLabel(localization.tr(LocalizationKeys::appDetailAppPriceStoreStatus),
+                               AppTextRole{&AppTypography::bodyStrong}),
+                    1);
+    auto* badge = new AppStatusBadge(localization.tr(look.badge), look.icon, look.tone);
+    badge->setObjectName(QStringLiteral("app-price-status"));
+    line->addWidget(badge);
+    column->addWidget(new AppSurface(row));
+    column->addStretch(1);
+    auto* header = new AppPageHeader(
+        {.title = localization.tr(LocalizationKeys::fetchAppPricesOption), .description = qs(entity.name)},
+        localization);
+    auto* scaffold = new AppPageScaffold({.body = body, .header = header, .narrow = true});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,441 @@
+#include "ui/apps/app_list_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include "logic/apps/app_list_rules.h"
+#include "services/platform/url_opener.h"
+#include "services/support/task_helpers.h"
+#include "state/app_scope.h"
+#include "state/apps/app_list_controller.h"
+#include "state/watch.h"
+#include "ui/apps/app_tile.h"
+#include "ui/apps/app_view_helpers.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_sections.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/async_view.h"
+#include "ui/design_system/flow_layout.h"
+#include "ui/notification_service.h"
+#include "ui/screen_action.h"
+#include "ui/widgets/platform_logo.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+using apps_view::clearLayout;
+using apps_view::plainLabel;
+using apps_view::qs;
+
+// Below this width each search field of the filter bar takes the whole row.
+constexpr int kFullWidthFieldsBelow = 760;
+constexpr int kSyncDialogWidth = 480;
+
+}  // namespace
+
+QString googleCloudConsoleUrl(const std::string& projectNumber)
+{
+    QUrl url(QStringLiteral("https://console.cloud.google.com/apis/library/androidpublisher.googleapis.com"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("project"), qs(projectNumber));
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+void showSyncErrorsDialog(QWidget* context, const ScreenContext& screen, const SyncErrorsDialogContent& content)
+{
+    AppOverlayHost* host = AppOverlayHost::of(context);
+    if (host == nullptr) {
+        return;
+    }
+    const Localization& localization = screen.localization;
+    const QString title = localization.tr(LocalizationKeys::appListSyncErrorsTitle);
+    auto* barrier = new AppModalBarrier(title);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("sync-errors-dialog"));
+    auto* column = appColumn(body, 8);
+    QLabel* heading = plainLabel(title, AppTextRole{&AppTypography::sectionTitle});
+    column->addWidget(heading);
+    QLabel* description = plainLabel(localization.tr(LocalizationKeys::appListSyncErrorsDescription),
+                                     AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)});
+    description->setWordWrap(true);
+    column->addWidget(description);
+    for (const std::string& line : content.lines) {
+        QLabel* item = plainLabel(localization.tr(LocalizationKeys::appListErrorItem, {{"error", qs(line)}}),
+                                  AppTextRole{&AppTypography::body});
+        item->setObjectName(QStringLiteral("sync-error-line"));
+        item->setWordWrap(true);
+        column->addWidget(item);
+    }
+    if (content.moreCount > 0) {
+        QLabel* more = plainLabel(
+            localization.tr(LocalizationKeys::appListMoreErrors, {{"count", QString::number(content.moreCount)}}),
+            AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+        more->setObjectName(QStringLiteral("sync-errors-more"));
+        column->addWidget(more);
+    }
+    column->addSpacing(8);
+    auto* buttons = new QWidget;
+    auto* flow = new FlowLayout(buttons);
+    flow->setRowAlignment(Qt::AlignRight);
+    if (content.projectNumber) {
+        const std::string url = googleCloudConsoleUrl(*content.projectNumber).toStdString();
+        UrlOpener* opener = &screen.scope.urlOpenerProvider();
+        QPushButton* console = appButton(localization.tr(LocalizationKeys::appListOpenGoogleCloudConsole),
+                                         AppButtonVariant::outline, [opener, url, barrier] {
+                                             // The dialog stays open; whether the browser opened is not checked.
+                                             spawn(
+                                                 barrier,
+                                                 [](UrlOpener* target, std::string address) -> QCoro::Task<> {
+                                                     (void)co_await target->open(std::move(address));
+                                                 }(opener, url),
+                                                 "AppListScreen.openConsole");
+                                         });
+        console->setObjectName(QStringLiteral("sync-errors-console"));
+        flow->addWidget(console);
+    }
+    QPushButton* ok = appButton(localization.tr(LocalizationKeys::commonOk), AppButtonVariant::primary, [barrier] {
+        barrier->hide();
+        barrier->deleteLater();
+    });
+    ok->setObjectName(QStringLiteral("sync-errors-ok"));
+    flow->addWidget(ok);
+    column->addWidget(buttons);
+
+    auto* panel
+        = new AppSurface(body, {.variant = AppSurfaceVariant::raised, .padding = QMargins(24, 24, 24, 24)}, barrier);
+    barrier->setPanel(panel);
+    QObject::connect(barrier, &AppModalBarrier::dismissed, barrier, [barrier] {
+        barrier->hide();
+        barrier->deleteLater();
+    });
+    QObject::connect(barrier, &AppModalBarrier::resized, panel, [barrier, panel] {
+        const int width = std::min(kSyncDialogWidth + 48, std::max(0, barrier->width() - 32));
+        const int height
+            = std::min(panel->heightForWidth(width) > 0 ? panel->heightForWidth(width) : panel->sizeHint().height(),
+                       barrier->height());
+        panel->setGeometry((barrier->width() - width) / 2, (barrier->height() - height) / 2, width, height);
+    });
+    host->add(barrier);
+    barrier->setFocus(Qt::OtherFocusReason);
+}
+
+AppListScreen::AppListScreen(const ScreenContext& context, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , controller_(new AppListController(context.scope, this))
+{
+    setObjectName(QStringLiteral("app-list-page"));
+    const Localization& localization = context_.localization;
+
+    auto* help = new AppIconButton(AppIconRole::info, localization.tr(LocalizationKeys::helpAndSupport),
+                                   [this] { showRoute(this, context_, kHelpRoute); });
+    help->setObjectName(QStringLiteral("apps-help"));
+    refreshButton_ = new AppIconButton(AppIconRole::running, localization.tr(LocalizationKeys::refreshFromStore),
+                                       [this] { refresh(); });
+    refreshButton_->setObjectName(QStringLiteral("apps-refresh"));
+    auto* header = new AppPageHeader({.title = localization.tr(LocalizationKeys::apps),
+                                      .trailing = refreshButton_,
+                                      .actions = {help},
+                                      .compactInlineActions = true,
+                                      .showBackButton = false},
+                                     localization);
+
+    auto* body = new QWidget;
+    auto* column = appColumn(body, 16);
+    banner_ = new QWidget;
+    (void)appColumn(banner_);
+    column->addWidget(banner_);
+    tabs_ = new QWidget;
+    tabs_->setObjectName(QStringLiteral("apps-store-tabs"));
+    (void)new QHBoxLayout(tabs_);
+    tabs_->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(tabs_);
+
+    // The account filter bar: the app search, the account search and the fold button, then the
+    // account chips. Built once so that typing keeps the focus.
+    accountSearch_ = new QLineEdit;
+    accountSearch_->setObjectName(QStringLiteral("apps-account-search"));
+    accountSearch_->setPlaceholderText(localization.tr(LocalizationKeys::appListSearchAccountsPlaceholder));
+    accountSearch_->setClearButtonEnabled(true);
+    connect(accountSearch_, &QLineEdit::textChanged, this, [this] { renderFilterBar(); });
+    foldButton_ = appButton(QString(), AppButtonVariant::outline, [this] {
+        controller_->toggleAllGroups(context_.localization.tr(LocalizationKeys::defaultAccount).toStdString());
+    });
+    foldButton_->setObjectName(QStringLiteral("apps-fold-all"));
+    filterBar_ = new AppFilterBar(
+        {.searchLabel = localization.tr(LocalizationKeys::appListSearchAppsPlaceholder),
+         .summary = QString(),
+         .onSearchChanged = [this](const QString& text) { controller_->setSearch(text.toStdString()); },
+         .filters = {accountSearch_, foldButton_}});
+    filterBar_->setObjectName(QStringLiteral("apps-filter-bar"));
+    filterBar_->searchField()->setClearButtonEnabled(true);
+    chips_ = new QWidget;
+    chips_->setObjectName(QStringLiteral("apps-account-chips"));
+    (void)new FlowLayout(chips_);
+    noAccountMatch_ = plainLabel(localization.tr(LocalizationKeys::appListNoAccountsMatchSearch),
+                                 AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+    auto* filterInner = new QWidget;
+    auto* filterColumn = appColumn(filterInner, 12);
+    filterColumn->addWidget(filterBar_);
+    filterColumn->addWidget(chips_);
+    filterColumn->addWidget(noAccountMatch_);
+    filterCard_ = new AppSurface(filterInner);
+    column->addWidget(filterCard_);
+    // Where the package-name editor of the Google account goes once it exists.
+
+    auto* content = new QWidget;
+    contentColumn_ = appColumn(content, 24);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("apps-groups"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    view_ = new AsyncView(scroll, localization, {.failureKey = LocalizationKeys::appListFailedToLoadApps});
+    view_->setRetry([this] { refresh(); });
+    column->addWidget(view_, 1);
+
+    auto* scaffold = new AppPageScaffold({.body = body, .header = header, .scrollable = false});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+
+    watch(*controller_, this, [this] { render(); });
+    render();
+}
+
+AppListScreen::~AppListScreen() = default;
+
+void AppListScreen::refresh()
+{
+    if (controller_->isSyncing()) {
+        return;
+    }
+    spawn(
+        this,
+        [](QPointer<AppListScreen> self, QCoro::Task<> work) -> QCoro::Task<> {
+            // Failures are sanitised and shown as a toast; nothing reaches the global handler.
+            (void)co_await runScreenAction(self, std::move(work),
+                                           {.failureKey = LocalizationKeys::appListFailedToLoadApps,
+                                            .localization = &self->context_.localization,
+                                            .notifications = &self->context_.notifications});
+        }(this, refreshAndReport()),
+        "AppListScreen.refresh");
+}
+
+QCoro::Task<> AppListScreen::refreshAndReport()
+{
+    const QPointer<AppListScreen> self(this);
+    const std::optional<AppListRefreshResult> result = co_await controller_->refresh();
+    if (!self || !result) {
+        co_return;
+    }
+    const Localization& localization = context_.localization;
+    const QString platform = qs(std::string(name(result->platform)));
+    switch (result->report) {
+    case AppRefreshReport::refreshed:
+        context_.notifications.showSuccess(this,
+                                           localization.tr(LocalizationKeys::refreshedApps, {{"platform", platform}}));
+        break;
+    case AppRefreshReport::failed:
+        context_.notifications.showError(
+            this, localization.tr(LocalizationKeys::appListRefreshFailed, {{"platform", platform}}));
+        break;
+    case AppRefreshReport::issues:
+        showSyncErrorsDialog(this, context_, syncErrorsDialogContent(result->issues, localization.messageTranslator()));
+        break;
+    }
+}
+
+void AppListScreen::render()
+{
+    const Localization& localization = context_.localization;
+    refreshButton_->setEnabled(!controller_->isSyncing());
+    clearLayout(banner_->layout());
+    if (controller_->isSyncing()) {
+        QString message = localization.tr(LocalizationKeys::syncingAllAccounts);
+        for (const AppConnection& account : controller_->listedAccounts()) {
+            if (controller_->selectedConnectionId() == account.id) {
+                message = localization.tr(LocalizationKeys::syncingSelectedAccount, {{"account", qs(account.label)}});
+            }
+        }
+        banner_->layout()->addWidget(
+            new AppInlineBanner(localization.tr(LocalizationKeys::refreshFromStore), message, AppStatusTone::info));
+    }
+    banner_->setVisible(controller_->isSyncing());
+    renderTabs();
+    renderFilterBar();
+    renderContent();
+}
+
+void AppListScreen::renderTabs()
+{
+    clearLayout(tabs_->layout());
+    const Localization& localization = context_.localization;
+    for (const StorePlatform platform : {StorePlatform::apple, StorePlatform::google}) {
+        const bool selected = controller_->platform() == platform;
+        const bool apple = platform == StorePlatform::apple;
+        QPushButton* tab = appButton(localization.tr(apple ? LocalizationKeys::apple : LocalizationKeys::google),
+                                     selected ? AppButtonVariant::primary : AppButtonVariant::ghost, [this, platform] {
+                                         controller_->setPlatform(platform);
+                                         filterBar_->searchField()->clear();
+                                         accountSearch_->clear();
+                                     });
+        tab->setObjectName(apple ? QStringLiteral("apps-tab-apple") : QStringLiteral("apps-tab-google"));
+        tab->setCheckable(true);
+        tab->setChecked(selected);
+        tabs_->layout()->addWidget(tab);
+    }
+    static_cast<QHBoxLayout*>(tabs_->layout())->addStretch(1);
+}
+
+void AppListScreen::renderFilterBar()
+{
+    const Localization& localization = context_.localization;
+    const std::vector<AppConnection> listed = controller_->listedAccounts();
+    filterCard_->setVisible(!listed.empty());
+    if (listed.empty()) {
+        return;
+    }
+    const std::string defaultAccount = localization.tr(LocalizationKeys::defaultAccount).toStdString();
+    const bool several = controller_->canToggleAllGroups();
+    const bool fullWidth = width() < kFullWidthFieldsBelow;
+    filterBar_->searchField()->setMinimumWidth(fullWidth ? 0 : 280);
+    accountSearch_->setMinimumWidth(fullWidth ? 0 : 250);
+    accountSearch_->setVisible(several);
+    foldButton_->setVisible(several);
+    foldButton_->setText(localization.tr(controller_->anyGroupOpen(defaultAccount)
+                                             ? LocalizationKeys::appListCollapseAll
+                                             : LocalizationKeys::appListReopenPrevious));
+
+    clearLayout(chips_->layout());
+    const auto addChip = [this](const QString& label, std::optional<std::string> id, bool selected) {
+        QPushButton* chip = appButton(label, selected ? AppButtonVariant::primary : AppButtonVariant::outline,
+                                      [this, id] { controller_->selectAccount(id); });
+        chip->setCheckable(true);
+        chip->setChecked(selected);
+        chip->setObjectName(QStringLiteral("apps-account-chip"));
+        chips_->layout()->addWidget(chip);
+    };
+    addChip(localization.tr(LocalizationKeys::allAccounts), std::nullopt, !controller_->selectedConnectionId());
+    const std::vector<AppConnection> matching = searchAppAccounts(listed, accountSearch_->text().toStdString());
+    for (const AppConnection& account : matching) {
+        addChip(qs(account.label), account.id, controller_->selectedConnectionId() == account.id);
+    }
+    noAccountMatch_->setVisible(matching.empty());
+}
+
+void AppListScreen::renderContent()
+{
+    const std::string defaultAccount = context_.localization.tr(LocalizationKeys::defaultAccount).toStdString();
+    view_->present(controller_->catalogue(), [this, &defaultAccount](const std::vector<AppCatalogEntry>&) {
+        clearLayout(contentColumn_);
+        if (controller_->accountEntries().empty()) {
+            contentColumn_->addWidget(buildEmptyState());
+            contentColumn_->addStretch(1);
+            return;
+        }
+        const std::vector<AppGroup> groups = controller_->groups(defaultAccount);
+        if (groups.empty()) {
+            QPushButton* clear = appButton(context_.localization.tr(LocalizationKeys::commonClearSearch),
+                                           AppButtonVariant::outline, [this] { filterBar_->searchField()->clear(); });
+            clear->setObjectName(QStringLiteral("apps-clear-search"));
+            auto* empty = new AppEmptyState(AppIconRole::search,
+                                            context_.localization.tr(LocalizationKeys::appListNoAppsMatchSearch),
+                                            QString(), clear);
+            empty->setObjectName(QStringLiteral("apps-no-match"));
+            contentColumn_->addWidget(empty);
+            contentColumn_->addStretch(1);
+            return;
+        }
+        for (const AppGroup& group : groups) {
+            contentColumn_->addWidget(
+                buildGroup(group.name, group.entries, controller_->isGroupOpen(group.name, defaultAccount)));
+        }
+        contentColumn_->addStretch(1);
+    });
+}
+
+QWidget* AppListScreen::buildGroup(const std::string& name, const std::vector<AppCatalogEntry>& entries, bool open)
+{
+    const Localization& localization = context_.localization;
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("apps-group"));
+    card->setAccessibleName(qs(name));
+    auto* column = appColumn(card, 12);
+
+    auto* headerRow = new QWidget;
+    auto* row = new QHBoxLayout(headerRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new AppIconView(open ? AppIconRole::chevronDown : AppIconRole::chevronRight, 18));
+    QLabel* title = plainLabel(qs(name), AppTextRole{&AppTypography::bodyStrong});
+    row->addWidget(title);
+    row->addWidget(new AppStatusBadge(
+        localization.tr(LocalizationKeys::appListAppsCount, {{"count", QString::number(entries.size())}}),
+        AppIconRole::apps, AppStatusTone::neutral));
+    row->addStretch(1);
+    auto* header
+        = new AppSurface(headerRow,
+                         {.variant = AppSurfaceVariant::interactive,
+                          .padding = QMargins(12, 8, 12, 8),
+                          .onTap =
+                              [this, name] {
+                                  controller_->toggleGroup(
+                                      name, context_.localization.tr(LocalizationKeys::defaultAccount).toStdString());
+                              },
+                          .semanticLabel = qs(name)});
+    header->setObjectName(QStringLiteral("apps-group-header"));
+    column->addWidget(header);
+    if (open) {
+        for (const AppCatalogEntry& entry : entries) {
+            column->addWidget(new AppTile(entry, localization, [this, entry] { openApp(entry); }));
+        }
+    }
+    return new AppSurface(card);
+}
+
+QWidget* AppListScreen::buildEmptyState()
+{
+    const Localization& localization = context_.localization;
+    const bool anyAccount = !controller_->listedAccounts().empty();
+    QPushButton* action = nullptr;
+    QString message;
+    if (anyAccount) {
+        message = localization.tr(LocalizationKeys::noAppsFound);
+        action = appButton(
+            localization.tr(LocalizationKeys::syncApps), AppButtonVariant::primary,
+            controller_->isSyncing() ? std::function<void()>{} : [this] { refresh(); });
+        action->setObjectName(QStringLiteral("apps-sync"));
+    } else {
+        message = localization.tr(controller_->platform() == StorePlatform::apple
+                                      ? LocalizationKeys::connectAppleAccountToSeeApps
+                                      : LocalizationKeys::connectGoogleAccountToSeeApps);
+        action = appButton(localization.tr(LocalizationKeys::connections), AppButtonVariant::primary,
+                           [this] { showRoute(this, context_, kConnectionsRoute); });
+        action->setObjectName(QStringLiteral("apps-connect"));
+    }
+    auto* empty = new AppEmptyState(AppIconRole::apps, message, QString(), action);
+    empty->setObjectName(QStringLiteral("apps-empty"));
+    return empty;
+}
+
+void AppListScreen::openApp(const AppCatalogEntry& entry)
+{
+    showRoute(this, context_, kAppDetailRoute, {{QStringLiteral("catalogKey"), qs(entry.key())}});
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,83 @@
+#include "ui/apps/app_tile.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "logic/apps/app_list_rules.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/widgets/platform_logo.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr int kIconSize = 48;
+constexpr qreal kIconRadius = 7;
+
+}  // namespace
+
+AppIconBox::AppIconBox(const AppMetadata& metadata, StorePlatform platform, int logoSize, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("app-icon"));
+    setFixedSize(kIconSize, kIconSize);
+    // The icon address (metadata.iconAsset) is what the network image loads once it is placed here.
+    (void)metadata;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* logo = new PlatformLogo(platform == StorePlatform::apple ? PlatformLogoType::apple : PlatformLogoType::google,
+                                  logoSize, AppTheme::instance().appColors().mutedForeground);
+    logo->setObjectName(QStringLiteral("app-icon-fallback"));
+    layout->addWidget(logo, 0, Qt::AlignCenter);
+    connect(&AppTheme::instance(), &AppTheme::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void AppIconBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppTheme::instance().appColors().surfaceSubtle);
+    painter.drawRoundedRect(rect(), kIconRadius, kIconRadius);
+}
+
+AppTile::AppTile(const AppCatalogEntry& entry, const Localization& localization, std::function<void()> onOpen,
+                 QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("app-tile"));
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    line->addWidget(new AppIconBox(entry.metadata, entry.platform, 20));
+    auto* texts = new QWidget;
+    auto* column = appColumn(texts, 2);
+    auto* name = new AppElidedLabel(QString::fromStdString(entry.metadata.displayName),
+                                    AppTextRole{&AppTypography::bodyStrong});
+    name->setObjectName(QStringLiteral("app-tile-name"));
+    column->addWidget(name);
+    column->addWidget(
+        new AppElidedLabel(QString::fromStdString(entry.metadata.bundleId),
+                           AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
+    line->addWidget(texts, 1);
+    line->addWidget(new AppStatusBadge(
+        localization.tr(LocalizationKeys::appListProductsCount, {{"count", QString::number(appProductCount(entry))}}),
+        AppIconRole::apps, AppStatusTone::neutral));
+    line->addWidget(new AppIconView(AppIconRole::chevronRight, 18, tokenColor(&AppColorTokens::mutedForeground)));
+    auto* surface = new AppSurface(row,
+                                   {.variant = AppSurfaceVariant::interactive,
+                                    .padding = QMargins(12, 12, 12, 12),
+                                    .onTap = std::move(onOpen),
+                                    .semanticLabel = QString::fromStdString(entry.metadata.displayName)});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(surface);
+}
+
+}  // namespace ferrolin

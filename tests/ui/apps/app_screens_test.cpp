@@ -1,0 +1,349 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/routes.h"
+#include "fakes/manual_sleeper.h"
+#include "state/apps/app_detail_controller.h"
+#include "state/apps/app_list_controller.h"
+#include "state/computed.h"
+#include "state/connections_controller.h"
+#include "state/pricing_entities_controller.h"
+#include "state/pricing_scope_fixture.h"
+#include "state/state_cell.h"
+#include "ui/apps/app_detail_screen.h"
+#include "ui/apps/app_list_screen.h"
+#include "ui/apps/app_tile.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_sections.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_toast.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/notification_service.h"
+#include "ui/screen_context.h"
+#include "ui/widgets/platform_logo.h"
+#include "utils/localization.h"
+
+namespace ferrolin::apps_test {
+namespace {
+
+constexpr int kWidths[] = {500, 1300};
+
+PricingEntity playProduct(const std::string& name, EntityType type)
+{
+    PricingEntity product;
+    product.id = "com.example.notes|" + std::string(ferrolin::name(type)) + "|" + name;
+    product.name = name;
+    product.type = type;
+    product.platform = StorePlatform::google;
+    return product;
+}
+
+// A window with the page stack over a scope of fake store clients and two Google Play accounts.
+class AppsScreens : public test::PricingScopeTest {
+protected:
+    void SetUp() override
+    {
+        scope_ = std::make_unique<AppScope>(overrides());
+        context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
+                                                                 .localization = texts_.localization(),
+                                                                 .notifications = notifications_,
+                                                                 .navigator = navigator_,
+                                                                 .routes = Routes::application()});
+        navigator_.resize(1300, 900);
+    }
+
+    void addAccount(const std::string& id, const std::string& label)
+    {
+        database->upsertConnection({.id = id,
+                                    .platform = StorePlatform::google,
+                                    .label = label,
+                                    .createdAt = DateTime::utc(2025, 1, 1),
+                                    .connected = true,
+                                    .accountIdentifier = std::nullopt,
+                                    .isPrimary = false});
+    }
+
+    void seedCatalogue()
+    {
+        addAccount("g1", "Play");
+        addAccount("g2", "Studio");
+        PricingEntity monthly = playProduct("monthly", EntityType::subscription);
+        monthly.basePlanId = "p1m-auto";
+        PricingEntity coins = playProduct("coins", EntityType::inAppPurchase);
+        coins.purchaseOptionId = "legacy-buy";
+        PricingEntity price = playProduct("Notes", EntityType::appPrice);
+        price.isFreeApp = true;
+        google->fetchResult = {.entities = {monthly, coins, price}, .errors = {}};
+        scope_->selectedPlatformProvider().set(StorePlatform::google);
+        (void)scope_->connectionsProvider();
+        (void)scope_->appCatalogProvider();
+        settle();
+        (void)QCoro::waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google));
+        settle();
+    }
+
+    void settle()
+    {
+        for (int turn = 0; turn < 6; ++turn) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    template <typename Screen, typename... Args>
+    Screen& open(Args&&... args)
+    {
+        auto* screen = new Screen(*context_, std::forward<Args>(args)...);
+        navigator_.setRoot(screen);
+        navigator_.show();
+        settle();
+        return *screen;
+    }
+
+    void save(const QString& name)
+    {
+        settle();
+        EXPECT_TRUE(navigator_.grab().save(test::screenshotDirectory().filePath(name)));
+    }
+
+    // Saves the page at both widths in both themes.
+    void saveAll(const QString& prefix)
+    {
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            for (const int width : kWidths) {
+                navigator_.resize(width, 900);
+                save(QStringLiteral("%1_%2_%3.png").arg(prefix).arg(width).arg(QLatin1String(theme.name)));
+            }
+        }
+        test::applyThemeMode(ThemeMode::light);
+        navigator_.resize(1300, 900);
+    }
+
+    template <typename T>
+    T* find(const char* name)
+    {
+        return navigator_.window()->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    void click(const char* name)
+    {
+        auto* button = find<QAbstractButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+        settle();
+    }
+
+    QString toastText()
+    {
+        AppToast* toast = navigator_.window()->findChild<AppToast*>();
+        return toast != nullptr ? toast->message() : QString();
+    }
+
+    QString tr(LocalizationKeys key, const Localization::NamedArgs& args = {}) const
+    {
+        return texts_.localization().tr(key, args);
+    }
+
+    test::ShippedTexts texts_;
+    ManualSleeper sleeper_;
+    NotificationService notifications_{sleeper_};
+    Navigator navigator_;
+    std::unique_ptr<AppScope> scope_;
+    std::unique_ptr<ScreenContext> context_;
+    test::ScopedTheme theme_;
+};
+
+class AppListScreen : public AppsScreens { };
+class AppDetailScreen : public AppsScreens { };
+class AppPriceDetail : public AppsScreens { };
+
+TEST_F(AppListScreen, RefreshReportsSuccessOrFailureByStore)
+{
+    addAccount("g1", "Play");
+    google->fetchResult = {.entities = {playProduct("coins", EntityType::inAppPurchase)}, .errors = {}};
+    auto& screen = open<ferrolin::AppListScreen>();
+
+    screen.refresh();  // the Apple tab has no account
+    settle();
+    EXPECT_EQ(toastText(), tr(LocalizationKeys::appListRefreshFailed, {{"platform", "apple"}}));
+
+    sleeper_.advance(std::chrono::seconds(5));
+    click("apps-tab-google");
+    screen.refresh();
+    settle();
+    EXPECT_EQ(toastText(), tr(LocalizationKeys::refreshedApps, {{"platform", "google"}}));
+    EXPECT_EQ(find<QWidget>("sync-errors-dialog"), nullptr);
+}
+
+TEST_F(AppListScreen, ADisabledApiOpensTheDialogWhoseButtonOpensTheConsole)
+{
+    test::applyThemeMode(ThemeMode::light);
+    addAccount("g1", "Play");
+    struct Case {
+        std::string error;
+        std::vector<std::string> opened;
+    };
+    const std::string disabled = "Google Play Android Developer API has not been used in project %1 before or it is "
+                                 "disabled. Visit https://androidpublisher.googleapis.com";
+    const std::vector<Case> cases{
+        {QString::fromStdString(disabled).arg(QStringLiteral("123")).toStdString(),
+         {"https://console.cloud.google.com/apis/library/androidpublisher.googleapis.com?project=123"}},
+        {"Google Play Android Developer API is disabled at androidpublisher.googleapis.com", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        urlOpener->opened.clear();
+        google->fetchResult = {.entities = {}, .errors = {c.error}};
+        auto& screen = open<ferrolin::AppListScreen>();
+        screen.controller().setPlatform(StorePlatform::google);
+        screen.refresh();
+        settle();
+        ASSERT_NE(find<QWidget>("sync-errors-dialog"), nullptr);
+        EXPECT_EQ(toastText(), QString());
+        auto* console = find<QAbstractButton>("sync-errors-console");
+        EXPECT_EQ(console != nullptr, !c.opened.empty());
+        if (console != nullptr) {
+            if (c.opened.size() == 1) {
+                save(QStringLiteral("apps_list_dialog_1300_light.png"));
+            }
+            console->click();
+            settle();
+            EXPECT_NE(find<QWidget>("sync-errors-dialog"), nullptr);  // the dialog stays
+        }
+        EXPECT_EQ(urlOpener->opened, c.opened);
+        click("sync-errors-ok");
+        EXPECT_EQ(find<QWidget>("sync-errors-dialog"), nullptr);
+    }
+}
+
+TEST_F(AppListScreen, EmptyStatesLeadToConnectionsOrSyncAndASearchCanBeCleared)
+{
+    auto& screen = open<ferrolin::AppListScreen>();
+    EXPECT_NE(find<QWidget>("apps-connect"), nullptr);
+    EXPECT_FALSE(find<QWidget>("apps-filter-bar")->isVisibleTo(&screen));
+    saveAll(QStringLiteral("apps_list_empty"));
+
+    addAccount("g1", "Play");
+    (void)QCoro::waitFor(scope_->connectionsProvider().load());
+    screen.controller().setPlatform(StorePlatform::google);
+    settle();
+    EXPECT_NE(find<QWidget>("apps-sync"), nullptr);
+
+    google->fetchResult = {.entities = {playProduct("coins", EntityType::inAppPurchase)}, .errors = {}};
+    screen.refresh();
+    settle();
+    find<AppFilterBar>("apps-filter-bar")->searchField()->setText(QStringLiteral("no such app"));
+    settle();
+    EXPECT_NE(find<QWidget>("apps-no-match"), nullptr);
+    click("apps-clear-search");
+    EXPECT_EQ(find<QWidget>("apps-no-match"), nullptr);
+    EXPECT_NE(find<QWidget>("app-tile"), nullptr);
+}
+
+TEST_F(AppListScreen, GroupsFoldAndTheFoldButtonShowsOnlyWithSeveralAccounts)
+{
+    seedCatalogue();
+    auto& screen = open<ferrolin::AppListScreen>();
+    EXPECT_EQ(navigator_.window()->findChildren<QWidget*>(QStringLiteral("apps-group")).size(), 2);
+    EXPECT_TRUE(find<QWidget>("apps-fold-all")->isVisibleTo(&screen));
+    saveAll(QStringLiteral("apps_list_grouped"));
+
+    click("apps-fold-all");
+    EXPECT_EQ(find<QWidget>("app-tile"), nullptr);
+    click("apps-fold-all");
+    EXPECT_NE(find<QWidget>("app-tile"), nullptr);
+
+    (void)QCoro::waitFor(scope_->connectionsProvider().deleteConnection("g2"));
+    settle();
+    EXPECT_FALSE(find<QWidget>("apps-fold-all")->isVisibleTo(&screen));
+    EXPECT_FALSE(find<QWidget>("apps-account-search")->isVisibleTo(&screen));
+}
+
+TEST_F(AppDetailScreen, FiltersProductsCopiesIdsAndOpensTheAppPrice)
+{
+    seedCatalogue();
+    auto& screen = open<ferrolin::AppDetailScreen>(std::string("com.example.notes"));
+    ASSERT_EQ(screen.controller().entry().connectionId, "g1");
+    EXPECT_EQ(navigator_.window()->findChildren<QWidget*>(QStringLiteral("product-tile")).size(), 3);
+    EXPECT_EQ(navigator_.window()->findChildren<QWidget*>(QStringLiteral("product-tag")).size(), 2);
+    EXPECT_EQ(navigator_.window()->findChildren<QWidget*>(QStringLiteral("product-free")).size(), 1);
+    saveAll(QStringLiteral("app_detail_products"));
+
+    click("product-copy-id");
+    EXPECT_EQ(clipboard->text, "com.example.notes|subscription|monthly");
+    EXPECT_EQ(toastText(), tr(LocalizationKeys::appDetailProductIdCopied));
+
+    screen.controller().selectGroup(ProductGroupType::inAppPurchases);
+    screen.toolbar()->searchField()->setText(QStringLiteral("monthly"));
+    settle();
+    EXPECT_NE(find<QWidget>("app-detail-no-matches"), nullptr);
+    click("app-detail-reset");
+    EXPECT_TRUE(screen.toolbar()->searchField()->text().isEmpty());
+    EXPECT_EQ(navigator_.window()->findChildren<QWidget*>(QStringLiteral("product-tile")).size(), 3);
+
+    // The app price opens its status page, never the editor.
+    const auto tiles = navigator_.window()->findChildren<QWidget*>(QStringLiteral("product-tile"));
+    for (QWidget* tile : tiles) {
+        if (tile->findChild<QWidget*>(QStringLiteral("product-free")) != nullptr) {
+            tile->findChild<AppSurface*>()->setFocus();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(tile->findChild<AppSurface*>(), &press);
+        }
+    }
+    settle();
+    ASSERT_EQ(navigator_.depth(), 2);
+    EXPECT_EQ(navigator_.currentPage()->objectName(), QStringLiteral("app-price-page"));
+}
+
+TEST_F(AppDetailScreen, AnUnknownKeyShowsTheKeyAndNoProducts)
+{
+    seedCatalogue();
+    auto& screen = open<ferrolin::AppDetailScreen>(std::string("g9::com.unknown"));
+    EXPECT_EQ(screen.controller().entry().metadata.displayName, "g9::com.unknown");
+    EXPECT_FALSE(screen.toolbar()->isVisibleTo(&screen));
+    EXPECT_EQ(find<QWidget>("product-tile"), nullptr);
+}
+
+TEST_F(AppPriceDetail, TheFreeAppFlagDecidesThePage)
+{
+    struct Case {
+        std::optional<bool> free;
+        LocalizationKeys badge;
+        const char* name;
+    };
+    for (const Case& c : {Case{true, LocalizationKeys::appDetailAppPriceFreeStatus, "free"},
+                          Case{false, LocalizationKeys::appDetailAppPricePaidStatus, "paid"},
+                          Case{std::nullopt, LocalizationKeys::appDetailAppPriceUnknownStatus, "unknown"}}) {
+        PricingEntity price = playProduct("Notes", EntityType::appPrice);
+        price.isFreeApp = c.free;
+        open<AppPriceDetailScreen>(price);
+        auto* badge = find<AppStatusBadge>("app-price-status");
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->label(), tr(c.badge));
+        saveAll(QStringLiteral("app_price_%1").arg(QLatin1String(c.name)));
+    }
+}
+
+TEST_F(AppPriceDetail, AnAppWithoutAnIconShowsItsStoreLogo)
+{
+    AppCatalogEntry entry;
+    entry.platform = StorePlatform::google;
+    entry.metadata.iconAsset = "https://play.example/missing.png";
+    AppTile tile(entry, texts_.localization(), [] {});
+    auto* logo = tile.findChild<PlatformLogo*>(QStringLiteral("app-icon-fallback"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->type(), PlatformLogoType::google);
+}
+
+}  // namespace
+}  // namespace ferrolin::apps_test
