@@ -141,10 +141,10 @@ AppListScreen::AppListScreen(const ScreenContext& context, QWidget* parent)
     setObjectName(QStringLiteral("app-list-page"));
     const Localization& localization = context_.localization;
 
-    auto* help = new AppIconButton(AppIconRole::info, localization.tr(LocalizationKeys::helpAndSupport),
+    auto* help = new AppIconButton(AppIconRole::help, localization.tr(LocalizationKeys::helpAndSupport),
                                    [this] { showRoute(this, context_, kHelpRoute); });
     help->setObjectName(QStringLiteral("apps-help"));
-    refreshButton_ = new AppIconButton(AppIconRole::running, localization.tr(LocalizationKeys::refreshFromStore),
+    refreshButton_ = new AppIconButton(AppIconRole::refresh, localization.tr(LocalizationKeys::refreshFromStore),
                                        [this] { refresh(); });
     refreshButton_->setObjectName(QStringLiteral("apps-refresh"));
     auto* header = new AppPageHeader({.title = localization.tr(LocalizationKeys::apps),

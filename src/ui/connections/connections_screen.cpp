@@ -11,6 +11,7 @@
 #include "ui/connections/apple_connection_form.h"
 #include "ui/connections/google_connection_form.h"
 #include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/async_view.h"
@@ -51,9 +52,13 @@ ConnectionsScreen::ConnectionsScreen(const ScreenContext& context, int initialTa
     column->addWidget(view);
     column->addStretch(1);
 
+    auto* help = new AppIconButton(AppIconRole::help, localization.tr(LocalizationKeys::helpAndSupport),
+                                   [this] { showRoute(this, context_, kHelpRoute); });
+    help->setObjectName(QStringLiteral("connections-help"));
     auto* page = new AppPageScaffold(
         {.body = body,
-         .header = new AppPageHeader({.title = localization.tr(LocalizationKeys::connections)}, localization),
+         .header = new AppPageHeader({.title = localization.tr(LocalizationKeys::connections), .actions = {help}},
+                                     localization),
          .stickyActionBar = nullptr,
          .scrollable = true,
          .narrow = false});

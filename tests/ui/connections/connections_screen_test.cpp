@@ -1,5 +1,6 @@
 #include "ui/connections/connections_screen.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -135,6 +136,32 @@ TEST_F(ConnectionsScreen, OpensTheAppStoreTabForAnyTabButOne)
     }
     EXPECT_EQ(open(1).selectedTab(), 1);
     EXPECT_TRUE(screen->showsTabBar());
+}
+
+TEST_F(ConnectionsScreen, TheHelpActionOpensTheHelpPage)
+{
+    const Routes helpOnly({{.name = kHelpRoute,
+                            .requiredArguments = {},
+                            .build = [](const ScreenContext&, const RouteArguments&) -> QWidget* {
+                                auto* page = new QWidget;
+                                page->setObjectName(QStringLiteral("help-stand-in"));
+                                return page;
+                            }}},
+                          {});
+    context = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope,
+                                                            .localization = texts.localization(),
+                                                            .notifications = notifications,
+                                                            .navigator = navigator,
+                                                            .routes = helpOnly});
+    open();
+    auto* help = screen->findChild<QAbstractButton*>(QStringLiteral("connections-help"));
+    ASSERT_NE(help, nullptr);
+    help->click();
+    settle();
+    ASSERT_NE(navigator.currentPage(), nullptr);
+    EXPECT_EQ(navigator.currentPage()->objectName(), QStringLiteral("help-stand-in"));
+    navigator.pop();
+    settle();
 }
 
 TEST_F(ConnectionsScreen, PasteAppendsReplacesTheSelectionAndIgnoresAnEmptyClipboard)
