@@ -1,5 +1,7 @@
 #include "foundation/locale_format.h"
 
+#include <array>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,6 +10,7 @@
 
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
+#include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -102,6 +105,44 @@ std::string formatLocalDateTime(const DateTime& moment, std::string_view locale)
 std::string formatLocalDateTime(const DateTime& moment)
 {
     return formatLocalDateTime(moment, formatLocale());
+}
+
+std::string formatShortDate(const DateTime& date, std::string_view locale)
+{
+    const icu::Locale chosen = icuLocale(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::DateTimePatternGenerator> patterns(
+        icu::DateTimePatternGenerator::createInstance(chosen, status));
+    icu::UnicodeString pattern = U_SUCCESS(status) ? patterns->getBestPattern("yMMMd", status) : "";
+    if (U_FAILURE(status) || pattern.isEmpty()) {
+        pattern = "MMM d, y";
+        status = U_ZERO_ERROR;
+    }
+    // The calendar fields are formatted as they are: the date is placed at noon UTC and
+    // formatted in UTC, so no zone can move it to another day.
+    icu::SimpleDateFormat format(pattern, chosen, status);
+    const std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone("Etc/UTC"));
+    format.setTimeZone(*utc);
+    icu::GregorianCalendar calendar(*utc, chosen, status);
+    calendar.clear();
+    calendar.set(date.year(), date.month() - 1, date.day(), 12, 0, 0);
+    const UDate when = calendar.getTime(status);
+    if (U_FAILURE(status)) {
+        return date.toIso8601String().substr(0, 10);
+    }
+    icu::UnicodeString text;
+    format.format(when, text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+std::string formatShortDateTime(const DateTime& dateTime, std::string_view locale)
+{
+    const DateTime local = dateTime.toLocal();
+    std::array<char, 8> time{};
+    std::snprintf(time.data(), time.size(), "%02d:%02d", local.hour(), local.minute());
+    return formatShortDate(local, locale) + " \u2022 " + time.data();
 }
 
 }  // namespace ferrolin

@@ -22,4 +22,12 @@ void setFormatLocale(std::string_view locale);
 [[nodiscard]] std::string formatLocalDateTime(const DateTime& moment, std::string_view locale);
 [[nodiscard]] std::string formatLocalDateTime(const DateTime& moment);
 
+// Year, abbreviated month and day in the locale's order ("yMMMd": "Jun 1, 2025" in en-US), of
+// the value's own calendar fields: no change of time zone.
+[[nodiscard]] std::string formatShortDate(const DateTime& date, std::string_view locale);
+
+// The value in local time: its short date, " • " and the 24-hour time as two-digit hour and
+// minute ("Jun 1, 2025 • 07:05").
+[[nodiscard]] std::string formatShortDateTime(const DateTime& dateTime, std::string_view locale);
+
 }  // namespace ferrolin

@@ -1,8 +1,8 @@
-#include "foundation/date_text.h"
-
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "foundation/locale_format.h"
 
 namespace ferrolin {
 namespace {
