@@ -363,6 +363,51 @@ void PricingEditorController::pickBasePricePoint(const std::string& id)
     triggerRecompute();
 }
 
+void PricingEditorController::chooseStrategy(const std::string& key)
+{
+    scope_.selectedStrategyKeyProvider().set(key);
+    if (const std::optional<bool> nearestRank = nearestRankAfterChoice(key)) {
+        scope_.pricingOptionsProvider().toggleNearestRank(*nearestRank);
+    }
+    triggerRecompute();
+}
+
+void PricingEditorController::setMinimum(double minimumPrice)
+{
+    scope_.pricingOptionsProvider().updateMinPrice(minimumPrice);
+    triggerRecompute();
+}
+
+void PricingEditorController::setEnding(std::optional<double> ending)
+{
+    scope_.pricingOptionsProvider().updatePreferredEnding(ending);
+    triggerRecompute();
+}
+
+void PricingEditorController::setPreserve(bool preserve)
+{
+    if (working_.preserveCurrentPrices == preserve) {
+        return;
+    }
+    working_.preserveCurrentPrices = preserve;
+    emit changed();
+}
+
+void PricingEditorController::setStartDate(int year, int month, int day)
+{
+    const DateTime stored = storedStartDate(year, month, day, scope_.pricingNowProvider().now());
+    if (working_.startDate == stored) {
+        return;
+    }
+    working_.startDate = stored;
+    emit changed();
+}
+
+StartDateBounds PricingEditorController::startDateBounds() const
+{
+    return ferrolin::startDateBounds(scope_.pricingNowProvider().now(), working_.startDate);
+}
+
 void PricingEditorController::correctPrices()
 {
     working_.includeComputedPrices = true;

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/date_time.h"
+#include "logic/pricing_editor/editor_rules_model.h"
 #include "logic/pricing_editor/google_price_cell.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "logic/pricing_editor/standard_territory_rows.h"
@@ -131,6 +132,18 @@ public:
     // The base-price section's pick: the store prices no longer choose the base point until the
     // base country changes.
     void pickBasePricePoint(const std::string& id);
+
+    // The rules card. Strategy, minimum and ending are the process-wide options, so they carry
+    // over to the next product; each recomputes at once.
+    void chooseStrategy(const std::string& key);
+    void setMinimum(double minimumPrice);
+    void setEnding(std::optional<double> ending);
+    // Preserve and the start date belong to this page and change no computed price.
+    void setPreserve(bool preserve);
+    // A day picked in the start-date picker (local calendar day), kept inside its bounds.
+    void setStartDate(int year, int month, int day);
+    // The start-date picker's days, from the pricing clock.
+    [[nodiscard]] StartDateBounds startDateBounds() const;
 
     // The user's waits; each does nothing once the page has gone.
     [[nodiscard]] QCoro::Task<> openPriceSheet(std::string iso3);
