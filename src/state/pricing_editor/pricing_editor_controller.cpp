@@ -106,6 +106,7 @@ void PricingEditorController::followEntity(const std::optional<PricingEntity>& e
     entityConnections_.clear();
     storePrices_ = {};
     upcomingChanges_ = {};
+    coverage_ = {};
     if (!entity) {
         return;
     }
@@ -114,6 +115,8 @@ void PricingEditorController::followEntity(const std::optional<PricingEntity>& e
     const auto later = [this] { scheduleRebuild(); };
     entityConnections_.push_back(watch(*storePrices_, this, later));
     entityConnections_.push_back(watch(*upcomingChanges_, this, later));
+    coverage_ = scope_.strategyCoverageProvider().watch(entity->type);
+    entityConnections_.push_back(watch(*coverage_, this, [this] { emit changed(); }));
 
     // The computation follows the selected product; it is published after the frame, and until
     // a recompute for it has started the shared computation may still hold another product.
@@ -406,6 +409,11 @@ void PricingEditorController::setStartDate(int year, int month, int day)
 StartDateBounds PricingEditorController::startDateBounds() const
 {
     return ferrolin::startDateBounds(scope_.pricingNowProvider().now(), working_.startDate);
+}
+
+const AsyncValue<StrategyCoverageSnapshot>* PricingEditorController::coverage() const
+{
+    return coverage_ ? &coverage_->value() : nullptr;
 }
 
 void PricingEditorController::correctPrices()

@@ -567,5 +567,17 @@ TEST_F(EditorRulesActionsTest, PreserveAndStartDateStayWithThePageAndDoNotRecomp
     EXPECT_EQ(trigger(), before);
 }
 
+TEST_F(EditorRulesActionsTest, CoverageFollowsTheOpenProductsLadder)
+{
+    const PricingEntity entity = appleSubscription();
+    cache({entity});
+    const auto controller = open(entity);
+
+    ASSERT_NE(controller->coverage(), nullptr);
+    const StrategyCoverageSnapshot* snapshot = controller->coverage()->dataOrNull();
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_GT(snapshot->territoryCount, 0);
+}
+
 }  // namespace
 }  // namespace ferrolin
