@@ -579,5 +579,23 @@ TEST_F(EditorRulesActionsTest, CoverageFollowsTheOpenProductsLadder)
     EXPECT_GT(snapshot->territoryCount, 0);
 }
 
+TEST_F(EditorRulesActionsTest, BasePickMarksThePickBeforeTheOptionsChange)
+{
+    const PricingEntity entity = appleSubscription();
+    cache({entity});
+    apple->currentPrices = {price("USA", "USD", 1.99)};
+    const auto controller = open(entity);
+    const int before = trigger();
+    std::vector<bool> pickedWhenOptionsChanged;
+    QObject::connect(&scope_->pricingOptionsProvider(), &Observable::changed,
+                     [&] { pickedWhenOptionsChanged.push_back(controller->workingState().basePricePointPicked); });
+
+    controller->pickBasePricePoint("usa-2_99");
+
+    // The automatic alignment with the store price reads the flag when the options change.
+    EXPECT_EQ(pickedWhenOptionsChanged, std::vector<bool>{true});
+    EXPECT_EQ(trigger(), before + 1);
+}
+
 }  // namespace
 }  // namespace ferrolin
