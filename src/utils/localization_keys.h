@@ -500,6 +500,7 @@ namespace ferrolin {
     X(featureUxPricingContinueDraft, "feature_ux.pricing_editor.continue_draft") \
     X(featureUxPricingCorrectIntroPrices, "feature_ux.pricing_editor.correct_intro_prices") \
     X(featureUxPricingCoverageCount, "feature_ux.pricing_editor.coverage_count") \
+    X(featureUxPricingCoverageSupported, "feature_ux.pricing_editor.coverage_supported") \
     X(featureUxPricingCreateFirstOffer, "feature_ux.pricing_editor.create_first_offer") \
     X(featureUxPricingCurrentOffer, "feature_ux.pricing_editor.current_offer") \
     X(featureUxPricingCurrentValue, "feature_ux.pricing_editor.current_value") \

@@ -186,7 +186,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 682u);
+    EXPECT_EQ(localizationKeyCount, 683u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -106,6 +106,7 @@ void PricingEditorController::followEntity(const std::optional<PricingEntity>& e
     entityConnections_.clear();
     storePrices_ = {};
     upcomingChanges_ = {};
+    coverage_ = {};
     if (!entity) {
         return;
     }
@@ -114,6 +115,8 @@ void PricingEditorController::followEntity(const std::optional<PricingEntity>& e
     const auto later = [this] { scheduleRebuild(); };
     entityConnections_.push_back(watch(*storePrices_, this, later));
     entityConnections_.push_back(watch(*upcomingChanges_, this, later));
+    coverage_ = scope_.strategyCoverageProvider().watch(entity->type);
+    entityConnections_.push_back(watch(*coverage_, this, [this] { emit changed(); }));
 
     // The computation follows the selected product; it is published after the frame, and until
     // a recompute for it has started the shared computation may still hold another product.
@@ -361,6 +364,56 @@ void PricingEditorController::pickBasePricePoint(const std::string& id)
     working_.basePricePointPicked = true;
     scope_.pricingOptionsProvider().updateBasePricePoint(id);
     triggerRecompute();
+}
+
+void PricingEditorController::chooseStrategy(const std::string& key)
+{
+    scope_.selectedStrategyKeyProvider().set(key);
+    if (const std::optional<bool> nearestRank = nearestRankAfterChoice(key)) {
+        scope_.pricingOptionsProvider().toggleNearestRank(*nearestRank);
+    }
+    triggerRecompute();
+}
+
+void PricingEditorController::setMinimum(double minimumPrice)
+{
+    scope_.pricingOptionsProvider().updateMinPrice(minimumPrice);
+    triggerRecompute();
+}
+
+void PricingEditorController::setEnding(std::optional<double> ending)
+{
+    scope_.pricingOptionsProvider().updatePreferredEnding(ending);
+    triggerRecompute();
+}
+
+void PricingEditorController::setPreserve(bool preserve)
+{
+    if (working_.preserveCurrentPrices == preserve) {
+        return;
+    }
+    working_.preserveCurrentPrices = preserve;
+    emit changed();
+}
+
+void PricingEditorController::setStartDate(int year, int month, int day)
+{
+    const DateTime stored = storedStartDate(year, month, day, scope_.pricingNowProvider().now());
+    if (working_.startDate == stored) {
+        return;
+    }
+    working_.startDate = stored;
+    emit changed();
+}
+
+StartDateBounds PricingEditorController::startDateBounds() const
+{
+    return ferrolin::startDateBounds(scope_.pricingNowProvider().now(), working_.startDate);
+}
+
+const AsyncValue<StrategyCoverageSnapshot>* PricingEditorController::coverage() const
+{
+    return coverage_ ? &coverage_->value() : nullptr;
 }
 
 void PricingEditorController::correctPrices()

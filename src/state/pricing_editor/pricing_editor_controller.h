@@ -12,9 +12,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/date_time.h"
+#include "logic/pricing_editor/editor_rules_model.h"
 #include "logic/pricing_editor/google_price_cell.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "logic/pricing_editor/standard_territory_rows.h"
+#include "logic/strategy_coverage.h"
 #include "models/ladder_values.h"
 #include "models/pricing_entity.h"
 #include "models/pricing_models.h"
@@ -132,6 +134,21 @@ public:
     // base country changes.
     void pickBasePricePoint(const std::string& id);
 
+    // The rules card. Strategy, minimum and ending are the process-wide options, so they carry
+    // over to the next product; each recomputes at once.
+    void chooseStrategy(const std::string& key);
+    void setMinimum(double minimumPrice);
+    void setEnding(std::optional<double> ending);
+    // Preserve and the start date belong to this page and change no computed price.
+    void setPreserve(bool preserve);
+    // A day picked in the start-date picker (local calendar day), kept inside its bounds.
+    void setStartDate(int year, int month, int day);
+    // The start-date picker's days, from the pricing clock.
+    [[nodiscard]] StartDateBounds startDateBounds() const;
+    // How many territories each strategy covers in the open product's ladder; null until a
+    // product is open.
+    [[nodiscard]] const AsyncValue<StrategyCoverageSnapshot>* coverage() const;
+
     // The user's waits; each does nothing once the page has gone.
     [[nodiscard]] QCoro::Task<> openPriceSheet(std::string iso3);
     [[nodiscard]] QCoro::Task<> editGooglePrice(std::string iso3);
@@ -160,6 +177,7 @@ private:
     Family<std::monostate, Computed<std::optional<PricingComputation>>>::Handle computationHandle_;
     Family<PricingEntity, Computed<std::vector<StorePrice>>>::Handle storePrices_;
     Family<PricingEntity, Computed<std::vector<AppleUpcomingPriceChange>>>::Handle upcomingChanges_;
+    Family<EntityType, Computed<StrategyCoverageSnapshot>>::Handle coverage_;
     std::vector<QMetaObject::Connection> entityConnections_;
     std::unique_ptr<GoogleSuggestionResolver> suggestions_;
 

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../../support/scoped_time_zone.h"
 #include "../pricing_scope_fixture.h"
 #include "../state_test_support.h"
 #include "fakes/task_test_support.h"
+#include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "services/progress_service.h"
 #include "services/support/safe_error_service.h"
@@ -121,7 +123,9 @@ class PricingEditorControllerTest : public test::PricingScopeTest {
 protected:
     void SetUp() override
     {
-        scope_ = std::make_unique<AppScope>(overrides());
+        AppScope::Overrides given = overrides();
+        given.pricingNow = pricingNow_;
+        scope_ = std::make_unique<AppScope>(std::move(given));
         // The custom strategies settle first, so their load does not count as a computation.
         CustomStrategiesController& strategies = scope_->customStrategiesProvider();
         while (strategies.state().isLoading()) {
@@ -168,6 +172,8 @@ protected:
     [[nodiscard]] int trigger() const { return scope_->computeTriggerProvider().get(); }
     [[nodiscard]] std::string basePointId() const { return scope_->pricingOptionsProvider().get().basePricePointId; }
 
+    // The page's "today"; the system clock when none is given.
+    std::shared_ptr<const Clock> pricingNow_;
     std::unique_ptr<AppScope> scope_;
     ScriptedEditorUi ui;
 };
@@ -480,6 +486,115 @@ TEST_F(PricingEditorControllerTest, ForegroundUpdateBlocksLeavingAndBackgroundKe
     progress.completeOperation(id, true);
     settle();
     EXPECT_FALSE(controller->view().isBusy);
+}
+
+// The rules card's actions on the same page fixture.
+class EditorRulesActionsTest : public PricingEditorControllerTest {
+protected:
+    void SetUp() override
+    {
+        pricingNow_ = std::make_shared<FixedClock>(DateTime::utc(2025, 6, 1, 12));
+        PricingEditorControllerTest::SetUp();
+    }
+};
+
+TEST_F(EditorRulesActionsTest, StrategyChoiceSetsNearestRankForStandardKeysOnlyAndRecomputesEachTime)
+{
+    const PricingEntity entity = appleSubscription();
+    cache({entity});
+    const auto controller = open(entity);
+    const int before = trigger();
+
+    struct Step {
+        std::string key;
+        bool nearestRank;
+    };
+    const std::vector<Step> steps{{"nearest", true}, {"bigmac", false}, {"custom:gone", false}};
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        SCOPED_TRACE(steps[index].key);
+        controller->chooseStrategy(steps[index].key);
+        EXPECT_EQ(scope_->selectedStrategyKeyProvider().get(), steps[index].key);
+        EXPECT_EQ(scope_->pricingOptionsProvider().get().useNearestRank, steps[index].nearestRank);
+        EXPECT_EQ(trigger(), before + static_cast<int>(index) + 1);
+    }
+    // After "nearest" a custom strategy keeps matching by rank.
+    controller->chooseStrategy("nearest");
+    controller->chooseStrategy("custom:gone");
+    EXPECT_TRUE(scope_->pricingOptionsProvider().get().useNearestRank);
+}
+
+TEST_F(EditorRulesActionsTest, MinimumAndEndingGoToTheSharedOptionsAndRecompute)
+{
+    const PricingEntity entity = appleSubscription();
+    cache({entity});
+    const auto controller = open(entity);
+    const int before = trigger();
+
+    controller->setMinimum(2.99);
+    controller->setEnding(0.99);
+    EXPECT_EQ(scope_->pricingOptionsProvider().get().minBasePrice, 2.99);
+    EXPECT_EQ(scope_->pricingOptionsProvider().get().preferredEnding, 0.99);
+    controller->setEnding(std::nullopt);
+    EXPECT_EQ(scope_->pricingOptionsProvider().get().preferredEnding, std::nullopt);
+    EXPECT_EQ(trigger(), before + 3);
+}
+
+TEST_F(EditorRulesActionsTest, PreserveAndStartDateStayWithThePageAndDoNotRecompute)
+{
+    const test::ScopedTimeZone zone("Europe/Berlin");
+    const PricingEntity entity = appleSubscription();
+    cache({entity});
+    const auto controller = open(entity);
+    const int before = trigger();
+    int changes = 0;
+    QObject::connect(controller.get(), &Observable::changed, [&changes] { ++changes; });
+
+    controller->setPreserve(false);
+    EXPECT_FALSE(controller->workingState().preserveCurrentPrices);
+
+    // The clock reads 2025-06-01 14:00 in Berlin: tomorrow is the first day offered.
+    const StartDateBounds bounds = controller->startDateBounds();
+    EXPECT_EQ(bounds.first, DateTime::local(2025, 6, 2));
+    EXPECT_EQ(bounds.last, DateTime::local(2027, 1, 1));
+    controller->setStartDate(2025, 6, 2);
+    EXPECT_EQ(controller->workingState().startDate.toUtc(), DateTime::utc(2025, 6, 2));
+    EXPECT_EQ(controller->startDateBounds().initial, DateTime::local(2025, 6, 2));
+    // A day before tomorrow cannot be stored.
+    controller->setStartDate(2025, 5, 20);
+    EXPECT_EQ(controller->workingState().startDate.toUtc(), DateTime::utc(2025, 6, 2));
+
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(trigger(), before);
+}
+
+TEST_F(EditorRulesActionsTest, CoverageFollowsTheOpenProductsLadder)
+{
+    const PricingEntity entity = appleSubscription();
+    cache({entity});
+    const auto controller = open(entity);
+
+    ASSERT_NE(controller->coverage(), nullptr);
+    const StrategyCoverageSnapshot* snapshot = controller->coverage()->dataOrNull();
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_GT(snapshot->territoryCount, 0);
+}
+
+TEST_F(EditorRulesActionsTest, BasePickMarksThePickBeforeTheOptionsChange)
+{
+    const PricingEntity entity = appleSubscription();
+    cache({entity});
+    apple->currentPrices = {price("USA", "USD", 1.99)};
+    const auto controller = open(entity);
+    const int before = trigger();
+    std::vector<bool> pickedWhenOptionsChanged;
+    QObject::connect(&scope_->pricingOptionsProvider(), &Observable::changed,
+                     [&] { pickedWhenOptionsChanged.push_back(controller->workingState().basePricePointPicked); });
+
+    controller->pickBasePricePoint("usa-2_99");
+
+    // The automatic alignment with the store price reads the flag when the options change.
+    EXPECT_EQ(pickedWhenOptionsChanged, std::vector<bool>{true});
+    EXPECT_EQ(trigger(), before + 1);
 }
 
 }  // namespace

@@ -1,0 +1,190 @@
+#include "logic/pricing_editor/editor_rules_model.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "logic/bulk_pricing/bulk_pricing_rows.h"
+#include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/strategy_coverage.h"
+#include "logic/strategy_selection_key.h"
+
+namespace ferrolin {
+
+namespace {
+
+RulesValue textValue(std::string key)
+{
+    return {.text = UserText{std::move(key), {}}};
+}
+
+}  // namespace
+
+std::optional<UserText> editorCoverageText(std::optional<int> count, bool coverageLoading)
+{
+    if (count) {
+        return UserText{"feature_ux.pricing_editor.coverage_supported", {{"count", std::to_string(*count)}}};
+    }
+    if (coverageLoading) {
+        return UserText{"feature_ux.pricing_editor.calculating_coverage", {}};
+    }
+    return std::nullopt;
+}
+
+std::optional<UserText> editorCoverageBadge(std::optional<int> count)
+{
+    if (!count) {
+        return std::nullopt;
+    }
+    return UserText{"strategies.countries_count", {{"count", std::to_string(*count)}}};
+}
+
+std::vector<EditorStrategyChoice> editorStrategyChoices(const std::vector<CustomStrategy>& customStrategies,
+                                                        const StrategyCoverageSnapshot* coverage, bool coverageLoading,
+                                                        const MessageTranslator& translate)
+{
+    std::vector<EditorStrategyChoice> choices;
+    for (StrategyOption& option : strategyOptions(customStrategies, translate)) {
+        const std::optional<int> count = strategyCoverageCount(option.key, coverage, customStrategies);
+        const bool isCustom = StrategySelectionKey::isCustom(option.key);
+        choices.push_back({.key = std::move(option.key),
+                           .label = std::move(option.label),
+                           .coverage = editorCoverageText(count, coverageLoading),
+                           .badge = editorCoverageBadge(count),
+                           .isCustom = isCustom});
+    }
+    return choices;
+}
+
+std::optional<UserText> standardSectionCoverage(const StrategyCoverageSnapshot* coverage, bool coverageLoading)
+{
+    if (coverage != nullptr) {
+        return UserText{"bulk_pricing.descriptions.ladder_territories",
+                        {{"count", std::to_string(coverage->territoryCount)}}};
+    }
+    if (coverageLoading) {
+        return UserText{"bulk_pricing.descriptions.coverage_calculating", {}};
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> nearestRankAfterChoice(std::string_view strategyKey)
+{
+    if (strategyKey == "nearest") {
+        return true;
+    }
+    if (StrategySelectionKey::isBuiltInIndex(strategyKey)) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+std::vector<RulesOption<double>> minimumPriceOptions(const std::vector<ApplePricePoint>& baseLadder)
+{
+    std::vector<RulesOption<double>> options{{.value = 0.0, .shown = textValue("no_minimum")}};
+    for (const ApplePricePoint& point : baseLadder) {
+        options.push_back({.value = point.customerPrice, .shown = {.amount = point.customerPrice}});
+    }
+    return options;
+}
+
+RulesValue minimumPriceValue(double minimumPrice)
+{
+    if (minimumPrice > 0.0) {
+        return {.amount = minimumPrice};
+    }
+    return textValue("no_minimum");
+}
+
+RulesValue endingValue(std::optional<double> ending)
+{
+    if (!ending) {
+        return textValue("none");
+    }
+    return {.plain = endingLabel(*ending)};
+}
+
+std::vector<RulesOption<std::optional<double>>> endingOptions()
+{
+    std::vector<RulesOption<std::optional<double>>> options;
+    for (const std::optional<double>& ending : kPriceEndings) {
+        options.push_back({.value = ending, .shown = endingValue(ending)});
+    }
+    return options;
+}
+
+RulesChips rulesChips(std::string strategyLabel, double minimumPrice, std::optional<double> preferredEnding)
+{
+    return {.strategyLabel = std::move(strategyLabel),
+            .minimum = minimumPriceValue(minimumPrice),
+            .ending = endingValue(preferredEnding)};
+}
+
+namespace {
+
+DateTime localDay(const DateTime& instant)
+{
+    const DateTime local = instant.toLocal();
+    return DateTime::local(local.year(), local.month(), local.day());
+}
+
+}  // namespace
+
+StartDateBounds startDateBounds(const DateTime& now, const DateTime& currentStartDate)
+{
+    const DateTime first = localDay(now.toLocal().addSeconds(86400));
+    const DateTime last = DateTime::local(first.year() + 2, 1, 1);
+    const DateTime current = localDay(currentStartDate);
+    return {.first = first, .last = last, .initial = std::clamp(current, first, last)};
+}
+
+DateTime storedStartDate(int year, int month, int day, const DateTime& now)
+{
+    const StartDateBounds bounds = startDateBounds(now, now);
+    const DateTime picked = std::clamp(DateTime::local(year, month, day), bounds.first, bounds.last);
+    const DateTime utcNow = now.toUtc();
+    const DateTime nextUtcDay = DateTime::utc(utcNow.year(), utcNow.month(), utcNow.day()).addDays(1);
+    return picked.isBefore(nextUtcDay) ? nextUtcDay.toLocal() : picked;
+}
+
+BasePriceControl basePriceControl(bool baseTerritoryLoading, const std::vector<ApplePricePoint>& baseLadder)
+{
+    if (baseTerritoryLoading) {
+        return BasePriceControl::spinner;
+    }
+    return baseLadder.empty() ? BasePriceControl::nothing : BasePriceControl::select;
+}
+
+std::string baseTerritoryTitle(const std::optional<AppleTerritory>& territory, std::string_view baseIso3)
+{
+    if (territory && !territory->countryName.empty()) {
+        return territory->countryName;
+    }
+    return std::string(baseIso3);
+}
+
+RulesValue basePriceValue(const std::vector<ApplePricePoint>& baseLadder,
+                          const std::optional<std::string>& effectivePointId)
+{
+    if (effectivePointId) {
+        for (const ApplePricePoint& point : baseLadder) {
+            if (point.id == *effectivePointId) {
+                return {.amount = point.customerPrice};
+            }
+        }
+    }
+    return textValue("common.select");
+}
+
+std::vector<BasePriceOption> basePriceOptions(const std::vector<ApplePricePoint>& baseLadder)
+{
+    std::vector<BasePriceOption> options;
+    options.reserve(baseLadder.size());
+    for (const ApplePricePoint& point : baseLadder) {
+        options.push_back(
+            {.id = point.id, .price = point.customerPrice, .plainPrice = formatPlainPrice(point.customerPrice)});
+    }
+    return options;
+}
+
+}  // namespace ferrolin

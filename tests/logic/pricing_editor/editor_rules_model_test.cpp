@@ -1,0 +1,178 @@
+#include "logic/pricing_editor/editor_rules_model.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../support/scoped_time_zone.h"
+#include "logic/pricing_change_set_builder.h"
+#include "logic/strategy_coverage.h"
+#include "models/pricing_models.h"
+
+namespace ferrolin {
+namespace {
+
+std::string keyOnly(const std::string& key, const std::map<std::string, std::string>&)
+{
+    return key;
+}
+
+UserText countText(std::string key, int count)
+{
+    return UserText{std::move(key), {{"count", std::to_string(count)}}};
+}
+
+std::vector<ApplePricePoint> ladder()
+{
+    return {
+        {.id = "p1", .customerPrice = 0.99}, {.id = "p2", .customerPrice = 1.99}, {.id = "p3", .customerPrice = 2.99}};
+}
+
+TEST(EditorRulesModelCoverage, TextAndBadgeFollowTheCount)
+{
+    struct Case {
+        std::optional<int> count;
+        bool loading;
+        std::optional<UserText> text;
+        std::optional<UserText> badge;
+    };
+    const std::vector<Case> cases{
+        {1, false, countText("feature_ux.pricing_editor.coverage_supported", 1),
+         countText("strategies.countries_count", 1)},
+        {12, true, countText("feature_ux.pricing_editor.coverage_supported", 12),
+         countText("strategies.countries_count", 12)},
+        {0, false, countText("feature_ux.pricing_editor.coverage_supported", 0),
+         countText("strategies.countries_count", 0)},
+        {std::nullopt, true, UserText{"feature_ux.pricing_editor.calculating_coverage", {}}, std::nullopt},
+        // A failed count is not loading: nothing to say.
+        {std::nullopt, false, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count.value_or(-1));
+        EXPECT_EQ(editorCoverageText(c.count, c.loading), c.text);
+        EXPECT_EQ(editorCoverageBadge(c.count), c.badge);
+    }
+}
+
+TEST(EditorRulesModelCoverage, ChoicesListStandardThenCustomAndCountOnlyKnownStrategies)
+{
+    StrategyCoverageSnapshot snapshot;
+    snapshot.territoryCount = 3;
+    snapshot.countsByKey = {{"ppp", 3}, {"bigmac", 1}};
+    snapshot.ladderTerritories = {"DE", "FR", "JP"};
+    const std::vector<CustomStrategy> customs{{.id = "c1", .name = "Mine", .factors = {{"de", 1.0}, {"us", 1.0}}}};
+
+    const auto choices = editorStrategyChoices(customs, &snapshot, false, keyOnly);
+
+    std::vector<std::string> keys;
+    std::ranges::transform(choices, std::back_inserter(keys), &EditorStrategyChoice::key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"ppp", "bigmac", "spotify", "netflix", "nearest", "custom:c1"}));
+    EXPECT_EQ(choices.at(1).label, "bigmac_index");
+    EXPECT_EQ(choices.at(1).badge, countText("strategies.countries_count", 1));
+    EXPECT_EQ(choices.at(2).coverage, std::nullopt);  // the snapshot does not count it
+    EXPECT_EQ(choices.at(5).label, "Mine");
+    EXPECT_TRUE(choices.at(5).isCustom);
+    EXPECT_EQ(choices.at(5).coverage, countText("feature_ux.pricing_editor.coverage_supported", 1));
+
+    EXPECT_EQ(editorStrategyChoices(customs, nullptr, true, keyOnly).at(0).coverage,
+              (UserText{"feature_ux.pricing_editor.calculating_coverage", {}}));
+    EXPECT_EQ(standardSectionCoverage(&snapshot, false), countText("bulk_pricing.descriptions.ladder_territories", 3));
+    EXPECT_EQ(standardSectionCoverage(nullptr, true), (UserText{"bulk_pricing.descriptions.coverage_calculating", {}}));
+    EXPECT_EQ(standardSectionCoverage(nullptr, false), std::nullopt);
+}
+
+TEST(EditorRulesModelStrategy, ChoiceSetsNearestRankOnlyForStandardKeys)
+{
+    EXPECT_EQ(nearestRankAfterChoice("nearest"), true);
+    for (const char* key : {"ppp", "bigmac", "spotify", "netflix"}) {
+        EXPECT_EQ(nearestRankAfterChoice(key), false) << key;
+    }
+    EXPECT_EQ(nearestRankAfterChoice("custom:gone"), std::nullopt);
+}
+
+TEST(EditorRulesModelChips, MinimumAndEndingRead)
+{
+    EXPECT_EQ(rulesChips("PPP", 0.0, std::nullopt),
+              (RulesChips{.strategyLabel = "PPP",
+                          .minimum = {.text = UserText{"no_minimum", {}}},
+                          .ending = {.text = UserText{"none", {}}}}));
+    EXPECT_EQ(rulesChips("PPP", 2.99, 0.0).minimum, (RulesValue{.amount = 2.99}));
+    EXPECT_EQ(rulesChips("PPP", 2.99, 0.0).ending, (RulesValue{.plain = ".00"}));
+    EXPECT_EQ(rulesChips("PPP", 2.99, 0.99).ending, (RulesValue{.plain = ".99"}));
+}
+
+TEST(EditorRulesModelChips, SelectsListNoMinimumThenTheLadderAndThirteenEndings)
+{
+    const auto minimums = minimumPriceOptions(ladder());
+    ASSERT_EQ(minimums.size(), 4u);
+    EXPECT_EQ(minimums.at(0), (RulesOption<double>{.value = 0.0, .shown = {.text = UserText{"no_minimum", {}}}}));
+    EXPECT_EQ(minimums.at(2), (RulesOption<double>{.value = 1.99, .shown = {.amount = 1.99}}));
+    EXPECT_EQ(minimumPriceOptions({}).size(), 1u);
+    // A minimum from outside (undo) that is no ladder price still reads as its amount.
+    EXPECT_EQ(minimumPriceValue(1.5), (RulesValue{.amount = 1.5}));
+
+    const auto endings = endingOptions();
+    ASSERT_EQ(endings.size(), 13u);
+    EXPECT_EQ(endings.at(0).shown, (RulesValue{.text = UserText{"none", {}}}));
+    EXPECT_EQ(endings.at(12).shown, (RulesValue{.plain = ".95"}));
+}
+
+class EditorRulesModelDates : public testing::Test {
+protected:
+    test::ScopedTimeZone zone_{"Europe/Berlin"};
+    DateTime now_ = DateTime::local(2025, 3, 10, 10);
+};
+
+TEST_F(EditorRulesModelDates, BoundsStartTomorrowAndEndTwoYearsOn)
+{
+    const StartDateBounds bounds = startDateBounds(now_, now_);
+    EXPECT_EQ(bounds.first, DateTime::local(2025, 3, 11));
+    EXPECT_EQ(bounds.last, DateTime::local(2027, 1, 1));
+    EXPECT_EQ(bounds.initial, DateTime::local(2025, 3, 11));
+    EXPECT_EQ(startDateBounds(now_, DateTime::local(2025, 4, 2, 15)).initial, DateTime::local(2025, 4, 2));
+}
+
+TEST_F(EditorRulesModelDates, FirstOfferedDayPassesTheAppStoreStartRule)
+{
+    const DateTime stored = storedStartDate(2025, 3, 11, now_);
+    // Local midnight would be 23:00 UTC of today, which the App Store refuses as too early.
+    EXPECT_EQ(stored.toUtc(), DateTime::utc(2025, 3, 11));
+    EXPECT_EQ(stored.toLocal().day(), 11);
+
+    PricingChangeSetBuildRequest request{
+        .entityType = EntityType::inAppPurchase, .now = now_, .platform = StorePlatform::apple, .effectiveAt = stored};
+    const PricingComputation computation{.computedAt = now_};
+    const auto set = PricingChangeSetBuilder().build(computation, request);
+    EXPECT_TRUE(std::ranges::none_of(set.risks, [](const PricingRiskIssue& issue) {
+        return issue.code == PricingRiskCode::startDateTooEarly || issue.code == PricingRiskCode::startDateInPast;
+    }));
+
+    // A later day keeps its local midnight; a day before tomorrow is clamped to tomorrow.
+    EXPECT_EQ(storedStartDate(2025, 3, 20, now_), DateTime::local(2025, 3, 20));
+    EXPECT_EQ(storedStartDate(2025, 3, 1, now_).toUtc(), DateTime::utc(2025, 3, 11));
+}
+
+TEST(EditorRulesModelBasePrice, ControlTitleAmountAndOptions)
+{
+    EXPECT_EQ(basePriceControl(true, {}), BasePriceControl::spinner);
+    EXPECT_EQ(basePriceControl(false, ladder()), BasePriceControl::select);
+    EXPECT_EQ(basePriceControl(false, {}), BasePriceControl::nothing);
+
+    EXPECT_EQ(baseTerritoryTitle(AppleTerritory{.countryCode = "USA", .countryName = "United States"}, "USA"),
+              "United States");
+    EXPECT_EQ(baseTerritoryTitle(AppleTerritory{.countryCode = "USA"}, "USA"), "USA");
+    EXPECT_EQ(baseTerritoryTitle(std::nullopt, "USA"), "USA");
+
+    const RulesValue select{.text = UserText{"common.select", {}}};
+    EXPECT_EQ(basePriceValue(ladder(), std::string("p2")), (RulesValue{.amount = 1.99}));
+    EXPECT_EQ(basePriceValue(ladder(), std::string("gone")), select);
+    EXPECT_EQ(basePriceValue({}, std::nullopt), select);
+
+    EXPECT_EQ(basePriceOptions(ladder()).at(0), (BasePriceOption{.id = "p1", .price = 0.99, .plainPrice = "0.99"}));
+}
+
+}  // namespace
+}  // namespace ferrolin
