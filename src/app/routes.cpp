@@ -11,6 +11,7 @@
 #include "state/custom_strategies_controller.h"
 #include "state/home_navigation.h"
 #include "state/watch.h"
+#include "ui/bulk_pricing/bulk_pricing_screen.h"
 #include "ui/change_history/audit_log_screen.h"
 #include "ui/connections/connections_screen.h"
 #include "ui/design_system/app_feedback.h"
@@ -153,6 +154,11 @@ QWidget* buildLanguageSelection(const ScreenContext& context, const RouteArgumen
     return new LanguageSelectionScreen(context);
 }
 
+QWidget* buildWorkflows(const ScreenContext& context)
+{
+    return new WorkflowScreen(context.localization, new BulkPricingScreen(context));
+}
+
 QWidget* buildSettingsTab(const ScreenContext& context)
 {
     // The root view that holds the page stack starts the application over.
@@ -200,7 +206,7 @@ const Routes& Routes::application()
         {
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},
             {.tab = HomeTab::apps, .build = &buildTabPlaceholder<HomeTab::apps>},
-            {.tab = HomeTab::workflows, .build = &buildTabPlaceholder<HomeTab::workflows>},
+            {.tab = HomeTab::workflows, .build = &buildWorkflows},
             {.tab = HomeTab::changes, .build = &buildChanges},
             {.tab = HomeTab::settings, .build = &buildSettingsTab},
         });

@@ -22,6 +22,7 @@
 #include "state/app_scope.h"
 #include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
+#include "support/offline_pricing.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
@@ -58,6 +59,8 @@ protected:
         AppScope::Overrides overrides;
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
+        // The home shell's tabs compute prices and read the remote configuration, offline.
+        test::giveOfflineWorkspace(overrides);
         // The settings tab reads the database, the credential store and the update service.
         settingsServices_.give(overrides);
         scope_ = std::make_unique<AppScope>(std::move(overrides));

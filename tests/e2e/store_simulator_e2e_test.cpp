@@ -67,6 +67,7 @@
 #include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
 #include "state/strategies/strategy_editor_controller.h"
+#include "support/offline_pricing.h"
 #include "ui/change_history/audit_log_screen.h"
 #include "ui/change_history/audit_log_widgets.h"
 #include "ui/connections/apple_connection_form.h"
@@ -172,6 +173,8 @@ protected:
         overrides.clipboard = clipboard_;
         overrides.urlOpener = std::make_shared<FakeUrlOpener>();
         overrides.usageEvents = std::make_shared<RecordingQuentraService>();
+        // Without an API key: the workflows tab's Google Play switch settles on its default.
+        overrides.remoteConfigService = test::offlineRemoteConfig();
         overrides.filePicker = filePicker_;
         overrides.saveFileDialog = saveFileDialog_;
         overrides.preferencesService

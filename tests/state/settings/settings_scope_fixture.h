@@ -10,6 +10,7 @@
 #include "services/preferences_service.h"
 #include "state/app_scope.h"
 #include "state/settings/settings_services.h"
+#include "support/offline_pricing.h"
 
 namespace ferrolin::test {
 
@@ -24,6 +25,8 @@ protected:
     {
         if (!scope_) {
             AppScope::Overrides overrides;
+            // The root view over this scope shows the home shell's other tabs, offline.
+            giveOfflineWorkspace(overrides);
             services.give(overrides);
             overrides.preferencesService = preferencesService;
             overrides.preferencesStore = std::shared_ptr<KeyValueStore>(std::shared_ptr<void>(), &store);
