@@ -13,6 +13,7 @@
 #include "state/watch.h"
 #include "ui/apps/app_detail_screen.h"
 #include "ui/apps/app_list_screen.h"
+#include "ui/bulk_pricing/bulk_pricing_screen.h"
 #include "ui/change_history/audit_log_screen.h"
 #include "ui/connections/connections_screen.h"
 #include "ui/design_system/app_feedback.h"
@@ -155,6 +156,11 @@ QWidget* buildLanguageSelection(const ScreenContext& context, const RouteArgumen
     return new LanguageSelectionScreen(context);
 }
 
+QWidget* buildWorkflows(const ScreenContext& context)
+{
+    return new WorkflowScreen(context.localization, new BulkPricingScreen(context));
+}
+
 QWidget* buildSettingsTab(const ScreenContext& context)
 {
     // The root view that holds the page stack starts the application over.
@@ -221,7 +227,7 @@ const Routes& Routes::application()
         {
             {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},
             {.tab = HomeTab::apps, .build = &buildAppList},
-            {.tab = HomeTab::workflows, .build = &buildTabPlaceholder<HomeTab::workflows>},
+            {.tab = HomeTab::workflows, .build = &buildWorkflows},
             {.tab = HomeTab::changes, .build = &buildChanges},
             {.tab = HomeTab::settings, .build = &buildSettingsTab},
         });

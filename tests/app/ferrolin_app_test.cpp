@@ -59,6 +59,8 @@ protected:
         AppScope::Overrides overrides;
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
+        // The home shell's tabs compute prices and read the remote configuration, offline.
+        test::giveOfflineWorkspace(overrides);
         // The settings tab reads the database, the credential store and the update service.
         settingsServices_.give(overrides);
         // The home shell's apps tab reads the catalogue.

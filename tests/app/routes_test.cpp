@@ -37,7 +37,7 @@ protected:
         AppScope::Overrides overrides;
         overrides.preferencesService
             = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferencesService_);
-        test::giveOfflinePricing(overrides);
+        test::giveOfflineWorkspace(overrides);
         // The pricing editor reads the product's store data.
         overrides.appleClient = std::make_shared<FakeAppleClient>();
         overrides.googleClient = std::make_shared<FakeGoogleClient>();

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -57,6 +58,7 @@
 #include "state/apps/app_detail_controller.h"
 #include "state/apps/app_list_controller.h"
 #include "state/audit_log_controller.h"
+#include "state/bulk_pricing/bulk_pricing_screen_controller.h"
 #include "state/change_history/audit_log_screen_controller.h"
 #include "state/computed.h"
 #include "state/connections/connection_form_controller.h"
@@ -71,8 +73,13 @@
 #include "state/state_cell.h"
 #include "state/state_test_support.h"
 #include "state/strategies/strategy_editor_controller.h"
+#include "support/offline_pricing.h"
 #include "ui/apps/app_detail_screen.h"
 #include "ui/apps/app_list_screen.h"
+#include "ui/bulk_pricing/bulk_pricing_screen.h"
+#include "ui/bulk_pricing/sections/bulk_workspace_sections.h"
+#include "ui/bulk_pricing/sections/pricing_rules_panel.h"
+#include "ui/bulk_pricing/sections/product_table.h"
 #include "ui/change_history/audit_log_screen.h"
 #include "ui/change_history/audit_log_widgets.h"
 #include "ui/connections/apple_connection_form.h"
@@ -87,6 +94,7 @@
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_toast.h"
+#include "ui/design_system/async_view.h"
 #include "ui/design_system/navigator.h"
 #include "ui/help/help_screen.h"
 #include "ui/home_shell/home_shell.h"
@@ -180,6 +188,8 @@ protected:
         overrides.clipboard = clipboard_;
         overrides.urlOpener = std::make_shared<FakeUrlOpener>();
         overrides.usageEvents = std::make_shared<RecordingQuentraService>();
+        // Without an API key: the workflows tab's Google Play switch settles on its default.
+        overrides.remoteConfigService = test::offlineRemoteConfig();
         overrides.filePicker = filePicker_;
         overrides.saveFileDialog = saveFileDialog_;
         overrides.preferencesService
@@ -1183,6 +1193,92 @@ TEST_F(StoreSimulatorEndToEndTest, SettingsChangeAppearanceLanguageAndClearTheLo
     screenshot("settings-08-cleared");
     AppOverlayAnswers::reset();
     AppTheme::instance().setMode(ThemeMode::light);
+}
+
+TEST_F(StoreSimulatorEndToEndTest, BulkWorkspaceNarrowsToTheAccountSearchesPricesAndSetsTheRules)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
+    ASSERT_TRUE(status.success) << (status.issues.empty() ? "" : status.issues.front().error.message);
+    HomeShell* shell = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
+    shell->select(indexOf(HomeTab::workflows));
+    auto* screen = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
+    ASSERT_NE(screen, nullptr);
+    BulkPricingScreenController& controller = screen->controller();
+    ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty() && !controller.accounts().empty(); }));
+    EXPECT_EQ(screen->view()->phase(), AsyncView::Phase::content);
+    screenshot("bulk-workspace-01-opened");
+
+    const std::string accountId = controller.accounts().front().id;
+    QPushButton* accountScope = screen->exportPanel()->scopeButton(BulkExportScope::account);
+    ASSERT_NE(accountScope, nullptr);
+    accountScope->click();
+    QComboBox* accounts = screen->exportPanel()->accountSelect();
+    const int seeded = accounts->findData(QString::fromStdString(accountId));
+    ASSERT_GE(seeded, 0);
+    accounts->setCurrentIndex(seeded);
+    emit accounts->activated(seeded);
+    EXPECT_EQ(controller.exportScope(), BulkExportScope::account);
+    EXPECT_EQ(controller.selections().connectionId, std::optional<std::string>(accountId));
+    ASSERT_FALSE(controller.rows().empty());
+    for (const BulkProductRow& row : controller.rows()) {
+        EXPECT_EQ(row.entity.connectionId, accountId);
+    }
+    screenshot("bulk-workspace-02-account");
+
+    const auto subscription = std::find_if(controller.rows().begin(), controller.rows().end(),
+                                           [](const auto& row) { return row.entity.type == EntityType::subscription; });
+    ASSERT_NE(subscription, controller.rows().end());
+    const std::string key = subscription->key;
+    const std::string name = subscription->entity.name;
+    QTest::keyClicks(screen->pricingPanel()->search(), QString::fromStdString(name));
+    // The search applies once the typing has paused.
+    ASSERT_TRUE(waitUntil([&] { return controller.searchQuery() == name; }));
+    const std::vector<BulkProductRow>& visible = controller.visibleRows();
+    EXPECT_LT(visible.size(), controller.rows().size());
+    EXPECT_TRUE(std::any_of(visible.begin(), visible.end(), [&](const auto& row) { return row.key == key; }));
+    // The products, below the rules, in view.
+    const auto showProducts
+        = [screen] { screen->scrollArea()->verticalScrollBar()->setValue(screen->pricingPanel()->y()); };
+    showProducts();
+    screenshot("bulk-workspace-03-searched");
+
+    QLineEdit* price = screen->pricingPanel()->table()->priceInput(key);
+    ASSERT_NE(price, nullptr);
+    price->setFocus();
+    QTest::keyClicks(price, QStringLiteral("9,99"));
+    EXPECT_EQ(controller.priceText(key), "9,99");
+    EXPECT_EQ(controller.pricedCount(), 1U);
+    EXPECT_TRUE(controller.canPreview());
+    showProducts();
+    screenshot("bulk-workspace-04-priced");
+
+    screen->rulesPanel()->openStrategyPicker();
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownStrategyPickerSheet(app_.get())) != nullptr; }));
+    auto* bigMac = sheet->findChild<QWidget*>(QStringLiteral("bulk-strategy-option:bigmac"));
+    ASSERT_NE(bigMac, nullptr);
+    QTest::keyClick(bigMac, Qt::Key_Space);
+    // The choice reaches the rules once the sheet has closed.
+    ASSERT_TRUE(waitUntil([&] { return controller.strategyKey() == "bigmac"; }));
+    EXPECT_EQ(shownStrategyPickerSheet(app_.get()), nullptr);
+    screenshot("bulk-workspace-05-bigmac");
+
+    QComboBox* ending = screen->rulesPanel()->endingDropdown()->select();
+    const int ninetyNine = ending->findText(QStringLiteral(".99"));
+    ASSERT_GE(ninetyNine, 0);
+    ending->setCurrentIndex(ninetyNine);
+    emit ending->activated(ninetyNine);
+    EXPECT_EQ(controller.preferredEnding(), std::optional<double>(0.99));
+    const BulkDrafts drafts = controller.drafts();
+    ASSERT_EQ(drafts.drafts.size(), 1U);
+    EXPECT_EQ(drafts.drafts.front().newUsBasePrice, std::optional<double>(9.99));
+    EXPECT_EQ(drafts.drafts.front().strategy, "bigmac");
+    EXPECT_TRUE(drafts.warnings.empty());
+    screenshot("bulk-workspace-06-ending");
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxPricingAuditPriceChanges, {"count"}},
         {LocalizationKeys::featureUxPricingBulkRulesSummary, {"ladder", "strategy", "minimum", "ending"}},
         {LocalizationKeys::featureUxPricingConfiguredTerritories, {"count"}},
+        {LocalizationKeys::featureUxPricingCoverageSupported, {"count"}},
         {LocalizationKeys::featureUxPricingCoverageCount, {"count"}},
         {LocalizationKeys::featureUxPricingCurrentValue, {"price"}},
         {LocalizationKeys::featureUxPricingDraftSummary, {"time", "strategy", "count", "country"}},

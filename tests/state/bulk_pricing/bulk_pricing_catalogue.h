@@ -5,34 +5,13 @@
 #include <vector>
 
 #include "data/local_db/local_database_api.h"
-#include "fakes/fake_http_client.h"
-#include "foundation/clock.h"
 #include "foundation/date_time.h"
 #include "models/app_connection.h"
 #include "models/app_metadata.h"
 #include "models/pricing_entity.h"
-#include "quentra_client/quentra_usage_service.h"
-#include "services/remote_config_service.h"
-#include "services/support/in_memory_key_value_store.h"
+#include "support/offline_pricing.h"
 
 namespace ferrolin::test {
-
-// The remote configuration over a usage service without an API key: no requests, so the
-// Google Play switch settles on its default.
-struct OfflineRemoteConfig {
-    FakeHttpClient http;
-    InMemoryKeyValueStore preferences;
-    FixedClock clock{DateTime::utc(2025, 1, 1)};
-    QuentraUsageService quentra{http, preferences, clock, std::nullopt, [] { return QuentraUsageContext{}; }};
-    std::shared_ptr<RemoteConfigService> service = std::make_shared<RemoteConfigService>(quentra, http, clock);
-};
-
-// The service of an OfflineRemoteConfig that keeps its parts alive.
-inline std::shared_ptr<RemoteConfigService> offlineRemoteConfig()
-{
-    auto parts = std::make_shared<OfflineRemoteConfig>();
-    return {parts, parts->service.get()};
-}
 
 // A synced App Store catalogue of two accounts and three apps, stored as the catalogue sync
 // stores it: "Zeta Studio" (Habits: two subscriptions, a season pass, coins) and "Acme"

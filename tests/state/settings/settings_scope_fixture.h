@@ -25,8 +25,8 @@ protected:
     {
         if (!scope_) {
             AppScope::Overrides overrides;
-            // The shell's other tabs read the catalogue; the settings' own database wins.
-            giveOfflinePricing(overrides);
+            // The root view over this scope shows the home shell's other tabs, offline.
+            giveOfflineWorkspace(overrides);
             services.give(overrides);
             overrides.preferencesService = preferencesService;
             overrides.preferencesStore = std::shared_ptr<KeyValueStore>(std::shared_ptr<void>(), &store);

@@ -63,7 +63,7 @@ protected:
         // The settings tab reads the database, the credential store and the update service.
         settingsServices_.give(overrides);
         overrides.preferencesService = std::shared_ptr<PreferencesService>(std::shared_ptr<void>(), &preferences);
-        giveOfflinePricing(overrides);
+        giveOfflineWorkspace(overrides);
         return std::make_unique<AppScope>(std::move(overrides));
     }
 
