@@ -252,15 +252,21 @@ protected:
         waitFor(scope_->connectionsProvider().upsert(account));
     }
 
-    // The product's editor pushed through the route table, once it shows the product's prices.
-    PricingEditorScreen* openEditor(const PricingEntity& entity)
+    // What a page pushed over the shown application is built with.
+    const ScreenContext& pageContext()
     {
         editorContext_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
                                                                        .localization = *localization_,
                                                                        .notifications = notifications_,
                                                                        .navigator = app_->navigator(),
                                                                        .routes = Routes::application()});
-        showRoute(app_.get(), *editorContext_, kPricingEditorRoute,
+        return *editorContext_;
+    }
+
+    // The product's editor pushed through the route table, once it shows the product's prices.
+    PricingEditorScreen* openEditor(const PricingEntity& entity)
+    {
+        showRoute(app_.get(), pageContext(), kPricingEditorRoute,
                   {{QStringLiteral("entityId"), QString::fromStdString(entity.id)},
                    {QStringLiteral("connectionId"), QString::fromStdString(entity.connectionId.value_or(""))}});
         auto* editor = qobject_cast<PricingEditorScreen*>(app_->navigator().currentPage());
@@ -453,12 +459,7 @@ TEST_F(StoreSimulatorEndToEndTest, ConnectionsScreenAddsImportsAndRemovesAccount
         test::runOneTurn();
     }
     ASSERT_EQ(app_->firstScreen(), FerrolinApp::FirstScreen::home);
-    NotificationService notifications(sleeper_);
-    const ScreenContext context{.scope = *scope_,
-                                .localization = *localization_,
-                                .notifications = notifications,
-                                .navigator = app_->navigator(),
-                                .routes = Routes::application()};
+    const ScreenContext& context = pageContext();
     QCoro::Task<QVariant> opened = pushRoute(context, kConnectionsRoute);
     const QPointer<ConnectionsScreen> screen = app_->findChild<ConnectionsScreen*>();
     ASSERT_NE(screen, nullptr);
@@ -922,12 +923,7 @@ TEST_F(StoreSimulatorEndToEndTest, HelpSearchOpensATopicAndCopiesIt)
         test::runOneTurn();
     }
     ASSERT_EQ(app_->firstScreen(), FerrolinApp::FirstScreen::home);
-    NotificationService notifications(sleeper_);
-    const ScreenContext context{.scope = *scope_,
-                                .localization = *localization_,
-                                .notifications = notifications,
-                                .navigator = app_->navigator(),
-                                .routes = Routes::application()};
+    const ScreenContext& context = pageContext();
     QCoro::Task<QVariant> opened = pushRoute(context, kHelpRoute);
     const QPointer<HelpScreen> help = qobject_cast<HelpScreen*>(app_->navigator().currentPage());
     ASSERT_FALSE(help.isNull());
