@@ -949,12 +949,6 @@ TEST_F(StoreSimulatorEndToEndTest, HelpSearchOpensATopicAndCopiesIt)
     EXPECT_FALSE(waitFor(std::move(opened)).isValid());
 }
 
-}  // namespace
-}  // namespace ferrolin
-
-namespace ferrolin {
-namespace {
-
 // After a write to Google Play, the Changes tab lists it: filtered to the store, searched by the
 // product's name, opened, exported as CSV; a failed write is followed from the dashboard.
 TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRecordedWrites)
@@ -1091,12 +1085,6 @@ TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRe
     screenshot("change-history-06-from-dashboard");
     EXPECT_EQ(shownIds(), std::vector<std::string>{"e2e-history-refused"});
 }
-
-}  // namespace
-}  // namespace ferrolin
-
-namespace ferrolin {
-namespace {
 
 // Lets queued work and the frames after it run.
 void settleE2e()
@@ -1277,7 +1265,6 @@ TEST_F(StoreSimulatorEndToEndTest, BulkWorkspaceNarrowsToTheAccountSearchesPrice
     screenshot("bulk-workspace-06-ending");
 }
 
-}  // namespace
 TEST_F(StoreSimulatorEndToEndTest, AppsTabRefreshesOpensAnAppSearchesAndCopiesAProductId)
 {
     ASSERT_NO_FATAL_FAILURE(buildApplication());
@@ -1321,4 +1308,5 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayA
     screenshot("apps-06-sync-errors");
 }
 
+}  // namespace
 }  // namespace ferrolin
