@@ -329,11 +329,12 @@ QWidget* SettingsScreen::pricingSection()
     const Localization& l = context_.localization;
     const AppPreferences& shown = *controller_->preferences().valueOrNull();
     SettingsController& c = *controller_;
-    auto* platform = SettingsSelect::of<QString>(
-        {{QStringLiteral("apple"), l.tr(LocalizationKeys::competitorAnalysisAppStore)},
-         {QStringLiteral("google"), l.tr(LocalizationKeys::competitorAnalysisGooglePlay)}},
-        QString::fromStdString(shown.defaultPlatform),
-        [this, &c](const QString& value) { run(c.setDefaultPlatform(value.toStdString())); });
+    auto* platform
+        = SettingsSelect::of<QString>({{QStringLiteral("apple"), l.tr(LocalizationKeys::appStore)},
+                                       {QStringLiteral("google"), l.tr(LocalizationKeys::playStore)}},
+                                      QString::fromStdString(shown.defaultPlatform), [this, &c](const QString& value) {
+                                          run(c.setDefaultPlatform(value.toStdString()));
+                                      });
     platform->setObjectName(QStringLiteral("settings-default-platform"));
     std::vector<std::pair<QString, QString>> countries;
     for (const std::string_view code : kSettingsBaseCountries) {
