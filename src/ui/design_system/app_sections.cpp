@@ -137,12 +137,15 @@ AppFilterBar::AppFilterBar(AppFilterBarOptions options, QWidget* parent)
     summary_ = styledLabel(options.summary, AppTextRole{&AppTypography::caption});
     summary_->setObjectName(QStringLiteral("filterSummary"));
     summary_->setWordWrap(true);
+    // A bar without a summary keeps no blank line under its controls.
+    summary_->setHidden(options.summary.isEmpty());
     column->addWidget(summary_);
 }
 
 void AppFilterBar::setSummary(const QString& summary)
 {
     summary_->setText(summary);
+    summary_->setHidden(summary.isEmpty());
 }
 
 AppMetricTile::AppMetricTile(const QString& label, const QString& value, AppIconRole icon, std::function<void()> onTap,
