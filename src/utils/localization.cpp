@@ -15,6 +15,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/log.h"
 #include "foundation/message_format.h"
+#include "models/user_text.h"
 
 namespace ferrolin {
 namespace {
@@ -167,6 +168,15 @@ QString Localization::tr(LocalizationKeys key, const NamedArgs& args) const
 {
     const std::string_view dotted = dottedKey(key);
     return trKey(QString::fromUtf8(dotted.data(), static_cast<qsizetype>(dotted.size())), args);
+}
+
+QString Localization::trText(const UserText& text) const
+{
+    NamedArgs args;
+    for (const auto& [name, value] : text.args) {
+        args.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    return trKey(QString::fromStdString(text.key), args);
 }
 
 QString Localization::trKey(const QString& dottedKey, const NamedArgs& args) const

@@ -15,6 +15,7 @@ class QSettings;
 namespace ferrolin {
 
 class AssetBundle;
+struct UserText;
 
 // The user-interface texts of the current locale. Texts come from one JSON file per locale
 // ("assets/translations/<locale>.json", objects nested by the dotted keys); a key the locale's
@@ -58,6 +59,8 @@ public:
     [[nodiscard]] QString tr(LocalizationKeys key, const NamedArgs& args = {}) const;
     // For the few texts that are named by a literal dotted key rather than a LocalizationKeys value.
     [[nodiscard]] QString trKey(const QString& dottedKey, const NamedArgs& args = {}) const;
+    // A text that rules and controllers hand over untranslated: its dotted key and arguments.
+    [[nodiscard]] QString trText(const UserText& text) const;
 
     // trKey() for the Qt-free services. The translator refers to this object, which must
     // outlive it.

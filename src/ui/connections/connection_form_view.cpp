@@ -9,7 +9,6 @@
 #include "state/watch.h"
 #include "ui/connections/connected_account_list.h"
 #include "ui/connections/connection_field.h"
-#include "ui/connections/user_text_translation.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -170,7 +169,7 @@ void ConnectionFormView::render()
 
 void ConnectionFormView::showNotice(const ConnectionNotice& notice)
 {
-    const QString text = translateUserText(context_.localization, notice.text);
+    const QString text = context_.localization.trText(notice.text);
     switch (notice.tone) {
     case ConnectionNotice::Tone::success:
         context_.notifications.showSuccess(this, text);

@@ -13,7 +13,6 @@
 
 #include "logic/connections/connection_rules.h"
 #include "state/connections/package_list_model.h"
-#include "ui/connections/user_text_translation.h"
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
@@ -205,7 +204,7 @@ QCoro::Task<> GooglePackageManagerCard::save()
 
 void GooglePackageManagerCard::showMessage(const PackageMessage& message)
 {
-    const QString text = translateUserText(context_.localization, message.text);
+    const QString text = context_.localization.trText(message.text);
     if (message.error) {
         context_.notifications.showError(this, text);
     } else {
@@ -238,7 +237,7 @@ void GooglePackageManagerCard::render()
 {
     const Localization& localization = context_.localization;
     const PackageListModel& model = *model_;
-    const QString summary = translateUserText(localization, model.summary());
+    const QString summary = localization.trText(model.summary());
 
     clearLayout(captionHolder_->layout());
     auto* captionRow = new QWidget;

@@ -47,15 +47,6 @@ QString qt(const std::string& text)
     return QString::fromStdString(text);
 }
 
-Localization::NamedArgs namedArgs(const std::map<std::string, std::string>& args)
-{
-    Localization::NamedArgs named;
-    for (const auto& [name, value] : args) {
-        named.insert(qt(name), qt(value));
-    }
-    return named;
-}
-
 QPixmap iconPixmap(AppIconRole role, const QColor& color)
 {
     QPixmap pixmap(QSize(20, 20) * 2);
@@ -258,8 +249,7 @@ void PricingEditorScreen::render()
         return;
     case PricingEditorPage::catalogueFailed:
     case PricingEditorPage::productNotFound:
-        errorMessage_->setText(
-            context_.localization.trKey(qt(view.errorMessage.key), namedArgs(view.errorMessage.args)));
+        errorMessage_->setText(context_.localization.trText(view.errorMessage));
         stack_->setCurrentWidget(errorPage_);
         return;
     case PricingEditorPage::editor:
@@ -274,7 +264,7 @@ void PricingEditorScreen::render()
     steps_->setStep(controller_->workingState().stepIndex);
     const PricingEditorTerritoryList& list = view.territoryList;
     if (list.message) {
-        listMessage_->setText(context_.localization.trKey(qt(list.message->key), namedArgs(list.message->args)));
+        listMessage_->setText(context_.localization.trText(*list.message));
         listMessage_->setAlignment(list.messageIsError ? Qt::AlignLeft : Qt::AlignHCenter);
         applyTextRole(*listMessage_,
                       AppTextRole{&AppTypography::body,
@@ -488,7 +478,7 @@ void PricingEditorScreen::revealCountries()
 
 void PricingEditorScreen::showMessage(const UserText& message)
 {
-    context_.notifications.showInfo(this, context_.localization.trKey(qt(message.key), namedArgs(message.args)));
+    context_.notifications.showInfo(this, context_.localization.trText(message));
 }
 
 }  // namespace ferrolin

@@ -118,11 +118,7 @@ SettingsScreen::~SettingsScreen() = default;
 
 QString SettingsScreen::text(const UserText& shown) const
 {
-    Localization::NamedArgs args;
-    for (const auto& [name, value] : shown.args) {
-        args.insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
-    return context_.localization.trKey(QString::fromStdString(shown.key), args);
+    return context_.localization.trText(shown);
 }
 
 void SettingsScreen::buildPage()

@@ -94,11 +94,7 @@ QCoro::Task<> runSupportActionTask(QPointer<QWidget> page, const ScreenContext& 
     if (!page || !outcome.succeeded() || notice->text.key.empty()) {
         co_return;
     }
-    Localization::NamedArgs args;
-    for (const auto& [name, value] : notice->text.args) {
-        args.insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
-    const QString message = context.localization.trKey(QString::fromStdString(notice->text.key), args);
+    const QString message = context.localization.trText(notice->text);
     if (notice->failure) {
         context.notifications.showError(page, message);
     } else {

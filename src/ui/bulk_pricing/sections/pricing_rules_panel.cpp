@@ -34,15 +34,6 @@ namespace {
 constexpr int kGap = 12;
 const QColor kSpotifyGreen(0x1E, 0xD7, 0x60);
 
-QString text(const Localization& localization, const UserText& userText)
-{
-    Localization::NamedArgs args;
-    for (const auto& [name, value] : userText.args) {
-        args.insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
-    return localization.trKey(QString::fromStdString(userText.key), args);
-}
-
 // Every strategy shares the strategies icon; Spotify's keeps its brand green.
 QWidget* strategyIcon(const std::string& key, bool selected)
 {
@@ -61,7 +52,7 @@ std::optional<QString> coverageLine(const Localization& localization, const Pric
     if (!line) {
         return std::nullopt;
     }
-    return text(localization, *line);
+    return localization.trText(*line);
 }
 
 QWidget* ruleField(const QString& label, QWidget* control)
@@ -218,10 +209,10 @@ void PricingRulesPanel::present(const PricingRulesView& view)
         = pricingRulesSummary(view.entityType, label, view.minimumText, view.preferredEnding);
     const QString message
         = localization_.tr(LocalizationKeys::featureUxPricingBulkRulesSummary,
-                           {{QStringLiteral("ladder"), text(localization_, summary.ladder)},
+                           {{QStringLiteral("ladder"), localization_.trText(summary.ladder)},
                             {QStringLiteral("strategy"), QString::fromStdString(summary.strategyLabel)},
-                            {QStringLiteral("minimum"), text(localization_, summary.minimum)},
-                            {QStringLiteral("ending"), text(localization_, summary.ending)}});
+                            {QStringLiteral("minimum"), localization_.trText(summary.minimum)},
+                            {QStringLiteral("ending"), localization_.trText(summary.ending)}});
     if (message != summaryText_ || summary_.isNull()) {
         delete summary_;
         summary_ = new AppInlineBanner(localization_.tr(LocalizationKeys::bulkPricingLabelsPricingRules), message,
