@@ -1,0 +1,96 @@
+#include "logic/change_history/store_write_audit.h"
+
+#include <cmath>
+
+#include "foundation/text.h"
+#include "models/pricing_models.h"
+#include "models/store_price.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr double kPriceTolerance = 1e-6;
+
+std::optional<double> oldPriceOf(const TerritoryPricing& row, const std::string& iso3,
+                                 const StoreWriteAuditSource& source)
+{
+    if (row.oldPricePoint) {
+        return row.oldPricePoint->customerPrice;
+    }
+    if (source.storePricesByIso3 != nullptr) {
+        if (const StorePrice* price = source.storePricesByIso3->find(iso3)) {
+            return price->amount;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> countryNameOf(const std::string& iso3, const StoreWriteAuditSource& source)
+{
+    if (source.countryNames == nullptr) {
+        return iso3;
+    }
+    const auto found = source.countryNames->find(iso3);
+    return found == source.countryNames->end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+}  // namespace
+
+std::vector<AuditLogChange> buildStoreWriteAuditChanges(const StoreWriteAuditSource& source,
+                                                        const std::vector<TerritoryPricing>& rows)
+{
+    std::map<std::string, AuditLogChange> byCode;
+    for (const TerritoryPricing& row : rows) {
+        if (!row.newPricePoint) {
+            continue;
+        }
+        const std::string iso3 = toUpperAscii(row.iso3Code);
+        const std::optional<double> oldPrice = oldPriceOf(row, iso3, source);
+        const double newPrice = row.newPricePoint->customerPrice;
+        // NaN never passes this test, so an unknown price is never audited as a change.
+        if (!oldPrice || !(std::abs(*oldPrice - newPrice) > kPriceTolerance)) {
+            continue;
+        }
+        AuditLogChange change;
+        change.countryCode = iso3;
+        change.entityId = source.entityId;
+        change.oldPrice = *oldPrice;
+        change.newPrice = newPrice;
+        change.countryName = countryNameOf(iso3, source);
+        change.currencyCode = toUpperAscii(row.currencyCode);
+        change.indexName = source.indexName;
+        change.basePriceUsd = source.basePriceUsd;
+        change.multiplier = row.factorApplied.value_or(row.pppFactor);
+        byCode.insert_or_assign(iso3, std::move(change));
+    }
+    std::vector<AuditLogChange> changes;
+    changes.reserve(byCode.size());
+    for (auto& entry : byCode) {
+        changes.push_back(std::move(entry.second));
+    }
+    return changes;
+}
+
+void applyStoreWriteResult(std::vector<AuditLogChange>& changes, const StorePriceUpdateResult& result)
+{
+    for (AuditLogChange& change : changes) {
+        for (const StorePriceUpdateRowResult& rowResult : result.rowResults) {
+            if (toUpperAscii(rowResult.iso3Code) != change.countryCode) {
+                continue;
+            }
+            change.status = rowResult.status == StorePriceUpdateRowStatus::succeeded ? AuditChangeStatus::succeeded
+                                                                                     : AuditChangeStatus::failed;
+            change.errorCode = rowResult.errorCode;
+        }
+    }
+}
+
+void markAllFailed(std::vector<AuditLogChange>& changes, const std::string& errorCode)
+{
+    for (AuditLogChange& change : changes) {
+        change.status = AuditChangeStatus::failed;
+        change.errorCode = errorCode;
+    }
+}
+
+}  // namespace ferrolin

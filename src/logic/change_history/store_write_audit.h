@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/insertion_ordered_map.h"
+#include "models/audit_log_change.h"
+#include "models/pricing_models_fwd.h"
+#include "models/store_price_update_result.h"
+
+// The change-history lines of one store write, shared by every writer (editor, bulk pricing,
+// reverts): one line per territory whose old and new price are both known and differ by more
+// than 1e-6, keyed by the upper-cased alpha-3 code (a later row replaces an earlier one) and
+// sorted by that code.
+
+namespace ferrolin {
+
+struct StoreWriteAuditSource {
+    std::string entityId{};
+    std::optional<std::string> indexName{};  // the strategy or index that produced the prices
+    std::optional<double> basePriceUsd{};
+    // Old-price fallback for rows without an old point, keyed as buildStorePriceByIso3Map keys
+    // them. Absent: such rows are left out.
+    const InsertionOrderedMap<std::string, StorePrice>* storePricesByIso3 = nullptr;
+    // Upper-case alpha-3 code → country name. Absent: the line names the code itself.
+    const std::map<std::string, std::string>* countryNames = nullptr;
+};
+
+// Succeeded lines for the rows; the multiplier is the row's applied factor, else its index factor.
+[[nodiscard]] std::vector<AuditLogChange> buildStoreWriteAuditChanges(const StoreWriteAuditSource& source,
+                                                                      const std::vector<TerritoryPricing>& rows);
+
+// Each line whose code matches a row result's upper-cased alpha-3 code takes that result's status
+// and error code (also when it has none); a line without a result stays succeeded.
+void applyStoreWriteResult(std::vector<AuditLogChange>& changes, const StorePriceUpdateResult& result);
+
+// Every line failed with one code: a write that threw never reports what the store kept.
+void markAllFailed(std::vector<AuditLogChange>& changes, const std::string& errorCode);
+
+}  // namespace ferrolin

@@ -1,0 +1,97 @@
+#include "logic/change_history/store_write_audit.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "logic/price_update_rows.h"
+#include "models/pricing_models.h"
+#include "models/store_price.h"
+
+namespace ferrolin {
+namespace {
+
+TerritoryPricing row(std::string iso3, std::optional<double> oldPrice, std::optional<double> newPrice,
+                     std::string currency = "eur")
+{
+    TerritoryPricing value;
+    value.iso3Code = std::move(iso3);
+    value.currencyCode = std::move(currency);
+    value.pppFactor = 0.8;
+    if (oldPrice) {
+        value.oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = *oldPrice};
+    }
+    if (newPrice) {
+        value.newPricePoint = ApplePricePoint{.id = "new", .customerPrice = *newPrice};
+    }
+    return value;
+}
+
+TEST(StoreWriteAuditTest, KeepsOnlyRealChangesOnePerTerritorySortedByCode)
+{
+    TerritoryPricing laterFra = row("fra", 4.99, 6.99);
+    laterFra.factorApplied = 0.7;
+    const std::vector<TerritoryPricing> rows{
+        row("FRA", 4.99, 5.99),         row("DEU", 4.99, 4.99 + 1e-7), row("AUT", std::nullopt, 3.99),
+        row("ITA", 4.99, std::nullopt), row("BEL", 2.99, 3.49),        laterFra,
+    };
+    const auto changes
+        = buildStoreWriteAuditChanges({.entityId = "e1", .indexName = "PPP", .basePriceUsd = 4.99}, rows);
+
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].countryCode, "BEL");
+    EXPECT_EQ(changes[0].countryName, "BEL");
+    EXPECT_EQ(changes[0].multiplier, 0.8);
+    EXPECT_EQ(changes[1].countryCode, "FRA");
+    EXPECT_EQ(changes[1].newPrice, 6.99);
+    EXPECT_EQ(changes[1].multiplier, 0.7);
+    EXPECT_EQ(changes[1].currencyCode, "EUR");
+    EXPECT_EQ(changes[1].indexName, "PPP");
+    EXPECT_EQ(changes[1].basePriceUsd, 4.99);
+    EXPECT_EQ(changes[1].status, AuditChangeStatus::succeeded);
+}
+
+TEST(StoreWriteAuditTest, FallsBackToTheStorePriceAndTheCountryNameMap)
+{
+    const auto storePrices
+        = buildStorePriceByIso3Map({{.territoryCode = "fr", .currencyCode = "EUR", .amount = 4.99},
+                                    {.territoryCode = "DEU", .currencyCode = "EUR", .amount = 5.49}});
+    const std::map<std::string, std::string> names{{"FRA", "France"}};
+    const auto changes = buildStoreWriteAuditChanges(
+        {.entityId = "e1", .storePricesByIso3 = &storePrices, .countryNames = &names},
+        {row("FRA", std::nullopt, 5.99), row("DEU", std::nullopt, 5.49), row("ESP", std::nullopt, 1.0)});
+
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].oldPrice, 4.99);
+    EXPECT_EQ(changes[0].countryName, "France");
+    EXPECT_FALSE(buildStoreWriteAuditChanges({.entityId = "e1", .countryNames = &names}, {row("DEU", 1.0, 2.0)})
+                     .front()
+                     .countryName.has_value());
+}
+
+TEST(StoreWriteAuditTest, TakesTheStoreResultPerTerritoryAndFailsAllOnAThrow)
+{
+    auto changes = buildStoreWriteAuditChanges({.entityId = "e1"},
+                                               {row("FRA", 1.0, 2.0), row("DEU", 1.0, 2.0), row("ITA", 1.0, 2.0)});
+    StorePriceUpdateResult result;
+    result.rowResults = {{.iso3Code = "fra", .status = StorePriceUpdateRowStatus::failed, .errorCode = "rate_limited"},
+                         {.iso3Code = "DEU", .status = StorePriceUpdateRowStatus::succeeded}};
+    applyStoreWriteResult(changes, result);
+    EXPECT_EQ(changes[0].countryCode, "DEU");
+    EXPECT_EQ(changes[0].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(changes[1].status, AuditChangeStatus::failed);
+    EXPECT_EQ(changes[1].errorCode, "rate_limited");
+    EXPECT_EQ(changes[2].status, AuditChangeStatus::succeeded);
+
+    markAllFailed(changes, "network");
+    for (const AuditLogChange& change : changes) {
+        EXPECT_EQ(change.status, AuditChangeStatus::failed);
+        EXPECT_EQ(change.errorCode, "network");
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
