@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@
 #include "fakes/fake_platform_services.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
+#include "fakes/memory_asset_bundle.h"
 #include "fakes/recording_error_logger.h"
 #include "fakes/recording_quentra_service.h"
 #include "fakes/task_test_support.h"
@@ -46,13 +49,16 @@
 #include "models/pricing_models.h"
 #include "services/app_lifecycle.h"
 #include "services/apple/apple_client.h"
+#include "services/apple/apple_ladder_command.h"
 #include "services/google/google_client.h"
+#include "services/http/qt_http_client.h"
 #include "services/preferences_service.h"
 #include "services/progress_service.h"
 #include "services/service_hosts.h"
 #include "services/store_price_update_result_adapters.h"
 #include "services/support/in_memory_key_value_store.h"
 #include "services/support/qt_resource_asset_bundle.h"
+#include "services/support/sleeper.h"
 #include "state/app_metadata_notifier.h"
 #include "state/app_scope.h"
 #include "state/apps/app_detail_controller.h"
@@ -163,7 +169,7 @@ protected:
         }
         if (userLadders && !ladderFolder_) {
             ladderFolder_ = std::filesystem::path(data_.filePath("ladders").toStdString());
-            writeLadderFile(*ladderFolder_);
+            ASSERT_NO_FATAL_FAILURE(exportLadders(*ladderFolder_));
         }
         // Past onboarding, so the home shell is what the screenshots show. The flag lives in the
         // preferences store, as in the application.
@@ -212,26 +218,50 @@ protected:
         app_->show();
     }
 
-    // The user's own ladder file, as the ladder export writes it, for the territories the editor
-    // steps through (the shipped asset holds the United States only).
-    static void writeLadderFile(const std::filesystem::path& folder)
+    // The user's own ladder files, exported from the simulator's App Store account by the
+    // ladder command, as a user runs it; for the territories the tests step through only, since
+    // every territory's reads would take most of a test's time.
+    void exportLadders(const std::filesystem::path& folder)
     {
-        std::filesystem::create_directories(folder);
-        const Json ladders = parseJson(R"({"territories":[
-            {"countryCode":"USA","countryName":"United States","currencyCode":"USD","points":[
-                {"id":"usa-3_99","customerPrice":3.99},{"id":"usa-4_99","customerPrice":4.99},
-                {"id":"usa-5_99","customerPrice":5.99},{"id":"usa-6_99","customerPrice":6.99}]},
-            {"countryCode":"FRA","countryName":"France","currencyCode":"EUR","points":[
-                {"id":"fra-2_99","customerPrice":2.99},{"id":"fra-3_99","customerPrice":3.99},
-                {"id":"fra-4_99","customerPrice":4.99},{"id":"fra-5_99","customerPrice":5.99},
-                {"id":"fra-7_99","customerPrice":7.99},{"id":"fra-9_99","customerPrice":9.99}]},
-            {"countryCode":"DEU","countryName":"Germany","currencyCode":"EUR","points":[
-                {"id":"deu-3_99","customerPrice":3.99},{"id":"deu-4_99","customerPrice":4.99},
-                {"id":"deu-5_99","customerPrice":5.99}]},
-            {"countryCode":"JPN","countryName":"Japan","currencyCode":"JPY","points":[
-                {"id":"jpn-500","customerPrice":500},{"id":"jpn-800","customerPrice":800},
-                {"id":"jpn-1000","customerPrice":1000}]}]})");
-        std::ofstream(folder / "apple_subscription_price_points.json") << ladders.dump();
+        const char* const steppedThrough[] = {"USA", "FRA", "DEU", "GBR", "JPN", "CHE"};
+        Json territories = Json::array();
+        const Json shipped = parseJson(assets_.loadString(kTerritoryListAsset));
+        for (const Json& territory : shipped.at("territories")) {
+            if (std::ranges::find(steppedThrough, territory.at("code").get<std::string>())
+                != std::end(steppedThrough)) {
+                territories.push_back(territory);
+            }
+        }
+        MemoryAssetBundle assets;
+        assets.put(kTerritoryListAsset, compactText(Json{{"territories", territories}}));
+        QNetworkAccessManager network;
+        QtHttpClient http(&network);
+        TimerSleeper sleeper;
+        LogLineErrorLogger errorLogger;
+        std::ostringstream out;
+        std::ostringstream err;
+        AppleLadderCommandEnvironment environment{.http = http,
+                                                  .sleeper = sleeper,
+                                                  .clock = clock_,
+                                                  .errorLogger = errorLogger,
+                                                  .assets = assets,
+                                                  .defaultOutputFolder = folder,
+                                                  .out = out,
+                                                  .err = err,
+                                                  .apiBaseUrl = environment_.at("FERROLIN_APPSTORE_API_BASE")};
+        std::vector<std::string> arguments{"export",
+                                           "--issuer-id",
+                                           environment_.at("SIMULATOR_APPLE_ISSUER_ID"),
+                                           "--key-id",
+                                           environment_.at("SIMULATOR_APPLE_KEY_ID"),
+                                           "--private-key",
+                                           environment_.at("SIMULATOR_APPLE_KEY_FILE"),
+                                           "--out",
+                                           folder.string()};
+        const int status = waitFor(runAppleLadderCommand(std::move(arguments), environment), std::chrono::seconds(60));
+        ASSERT_EQ(status, 0) << err.str();
+        ASSERT_TRUE(std::filesystem::exists(folder / "apple_subscription_price_points.json"));
+        ASSERT_TRUE(std::filesystem::exists(folder / "apple_non_renewing_price_points.json"));
     }
 
     void saveGoogleAccount()
@@ -375,6 +405,7 @@ protected:
     QTemporaryDir data_;
     QString screenshots_;
     std::map<std::string, std::string> environment_;
+    static constexpr const char* kTerritoryListAsset = "assets/data/apple_territories.json";
     QtResourceAssetBundle assets_;
     std::unique_ptr<QSettings> settings_;
     std::unique_ptr<Localization> localization_;

@@ -102,6 +102,9 @@ FakeInAppPurchasePrices::FakeInAppPurchasePrices(FakeAppStoreConnect& server, st
 
 std::string FakeInAppPurchasePrices::pricePointId(const std::string& territory, const std::string& tier) const
 {
+    if (storeFormIds_) {
+        return base64Encode(compactText(Json{{"s", purchaseId_}, {"t", territory}, {"p", tier}}));
+    }
     // Opaque to the client on purpose (not the form its encoder writes), so that a client must
     // read a point before it can name it; the territory is under "t", as in Apple's ids.
     const Json key{{"t", territory}, {"iap", purchaseId_}, {"q", tier}};
@@ -174,7 +177,29 @@ Json FakeInAppPurchasePrices::territoryResource(const std::string& territory) co
     return resource;
 }
 
-HttpResponse FakeInAppPurchasePrices::pricePoints(const FakeAscRequest& request) const
+void FakeInAppPurchasePrices::addLadderPoints(const std::string& territory)
+{
+    if (!ladder_) {
+        return;
+    }
+    for (const auto& [tier, price] : ladder_(territory)) {
+        if (!points_.contains(pricePointId(territory, tier))) {
+            addPricePoint(territory, tier, price);
+        }
+    }
+    // Apple lists a territory's points in tier order, whatever was added first.
+    const auto listed = listedPoints_.find(territory);
+    if (listed == listedPoints_.end()) {
+        return;
+    }
+    std::ranges::sort(listed->second, [this](const std::string& left, const std::string& right) {
+        const std::string& leftTier = points_.at(left).tier;
+        const std::string& rightTier = points_.at(right).tier;
+        return std::pair(leftTier.size(), leftTier) < std::pair(rightTier.size(), rightTier);
+    });
+}
+
+HttpResponse FakeInAppPurchasePrices::pricePoints(const FakeAscRequest& request)
 {
     if (request.pathParameters.at("id") != purchaseId_) {
         return FakeAppStoreConnect::resourceNotFoundResponse("inAppPurchases");
@@ -182,6 +207,9 @@ HttpResponse FakeInAppPurchasePrices::pricePoints(const FakeAscRequest& request)
     std::vector<std::string> territories = territoryOrder_;
     if (const std::optional<std::string> filter = request.queryValue("filter[territory]")) {
         territories = split(*filter, ",");
+    }
+    for (const std::string& territory : territories) {
+        addLadderPoints(territory);
     }
     std::vector<Json> items;
     for (const std::string& territory : territories) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/fake_app_store_connect.h"
@@ -60,6 +62,14 @@ public:
     // A manual or automatic price at a listed price point.
     void addManualPrice(StoredPrice price);
     void addAutomaticPrice(StoredPrice price);
+    // Ids in the form App Store Connect answers today ({"s": purchase, "t": territory, "p": tier},
+    // base64 without padding) instead of the opaque test form. The store simulator uses it, so
+    // that what reads the tier out of an id (the ladder export) works against it.
+    void useStoreFormIds() { storeFormIds_ = true; }
+    // Every point of a territory's ladder as (tier, price), listed by the price point reads of
+    // that territory besides the points added one by one, as Apple lists every tier.
+    using Ladder = std::function<std::vector<std::pair<std::string, double>>(const std::string& territory)>;
+    void setLadder(Ladder ladder) { ladder_ = std::move(ladder); }
     // The currency answered with the territory.
     void setCurrency(const std::string& territory, std::string currency)
     {
@@ -83,7 +93,8 @@ private:
 
     [[nodiscard]] HttpResponse schedule(const FakeAscRequest& request) const;
     [[nodiscard]] HttpResponse scheduleList(const FakeAscRequest& request) const;
-    [[nodiscard]] HttpResponse pricePoints(const FakeAscRequest& request) const;
+    [[nodiscard]] HttpResponse pricePoints(const FakeAscRequest& request);
+    void addLadderPoints(const std::string& territory);
     [[nodiscard]] HttpResponse createSchedule(const FakeAscRequest& request);
     [[nodiscard]] std::optional<HttpResponse> timelineRefusal(const std::vector<StoredPrice>& prices,
                                                               const std::string& base) const;
@@ -96,6 +107,8 @@ private:
     std::string inAppPurchaseType_;
     std::string baseTerritory_ = "USA";
     bool hasSchedule_ = true;
+    bool storeFormIds_ = false;
+    Ladder ladder_;
     std::map<std::string, Point> points_;                           // by id, listed or not
     std::map<std::string, Json> resources_;                         // the listed points as answered
     std::map<std::string, std::vector<std::string>> listedPoints_;  // territory to ids in tier order

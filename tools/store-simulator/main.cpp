@@ -181,8 +181,16 @@ private:
                 response.set_header(name, value);
             }
         }
+        // cpp-httplib compresses an answer typed exactly "application/json" with brotli at its
+        // slowest quality, seconds for each large price-point page; with the charset named
+        // (as many servers answer) a large page goes out uncompressed.
+        if (contentType == "application/json" && result.body.size() > kUncompressedAbove) {
+            contentType = "application/json; charset=utf-8";
+        }
         response.set_content(result.body, contentType);
     }
+
+    static constexpr std::size_t kUncompressedAbove = 8 * 1024;
 
     HttpClient& fake_;
     QObject& loop_;
@@ -215,59 +223,64 @@ double storePrice(double usd, const std::string& currency, double rate)
     return std::ceil(value / step) * step;
 }
 
+// The store price that follows a price of the currency (one of storePrice's roundings).
+double nextStorePrice(double price, const std::string& currency)
+{
+    // Steps small enough never to pass over a rounding band; rate 1 rounds in the currency's
+    // own units.
+    double value = price;
+    for (;;) {
+        value += std::max(0.01, value * 0.001);
+        const double next = currency == "USD" ? std::round(value * 100) / 100 : storePrice(value, currency, 1);
+        if (next > price + 1e-9) {
+            return next;
+        }
+    }
+}
+
 // The price points of every App Store territory: the seed's tiers, each priced in the territory's
 // currency. Apple has a point of every tier in every territory, for every product.
 class PricePointLadders {
 public:
     PricePointLadders(const Json& appleSeed, const Json& usdRates)
     {
+        std::vector<Tier> tiers;
         for (const auto& [tier, usd] : appleSeed.at("pricePointTiers").items()) {
-            tiers_.emplace_back(tier, usd.get<double>());
+            tiers.emplace_back(tier, usd.get<double>());
         }
         for (const Json& territory : appleSeed.at("territories")) {
             const Json& currency = territory.at("currency");
             const std::string code = currency.is_string() ? currency.get<std::string>() : "USD";
-            currencies_[territory.at("code").get<std::string>()] = code;
             if (usdRates.contains(code)) {
-                rates_[code] = usdRates.at(code).get<double>();
+                points_[territory.at("code").get<std::string>()] = ladder(tiers, code, usdRates.at(code).get<double>());
             }
         }
+        empty_ = tiers.empty();
     }
 
-    [[nodiscard]] bool empty() const { return tiers_.empty(); }
+    [[nodiscard]] bool empty() const { return empty_; }
 
     // The price of the tier in the territory; none for a territory, currency or tier not known.
     [[nodiscard]] std::optional<double> priceOf(const std::string& territory, const std::string& tier) const
     {
-        const std::optional<std::pair<std::string, double>> local = currencyAndRate(territory);
-        const auto found = std::ranges::find(tiers_, tier, &Tier::first);
-        if (!local || found == tiers_.end()) {
-            return std::nullopt;
-        }
-        return storePrice(found->second, local->first, local->second);
+        const std::vector<Tier>& points = pointsOf(territory);
+        const auto found = std::ranges::find(points, tier, &Tier::first);
+        return found == points.end() ? std::nullopt : std::optional(found->second);
     }
 
     // The territory's points as (tier, price), in tier order; none for a territory not known.
-    [[nodiscard]] std::vector<std::pair<std::string, double>> pointsOf(const std::string& territory) const
+    [[nodiscard]] const std::vector<std::pair<std::string, double>>& pointsOf(const std::string& territory) const
     {
-        std::vector<std::pair<std::string, double>> points;
-        if (const std::optional<std::pair<std::string, double>> local = currencyAndRate(territory)) {
-            for (const auto& [tier, usd] : tiers_) {
-                points.emplace_back(tier, storePrice(usd, local->first, local->second));
-            }
-        }
-        return points;
+        static const std::vector<Tier> none;
+        const auto found = points_.find(territory);
+        return found == points_.end() ? none : found->second;
     }
 
     // The territory's first tier at the price; none when no point of the territory has it.
     [[nodiscard]] std::optional<std::string> tierAt(const std::string& territory, double price) const
     {
-        const std::optional<std::pair<std::string, double>> local = currencyAndRate(territory);
-        if (!local) {
-            return std::nullopt;
-        }
-        for (const auto& [tier, usd] : tiers_) {
-            if (std::abs(storePrice(usd, local->first, local->second) - price) < 1e-6) {
+        for (const auto& [tier, local] : pointsOf(territory)) {
+            if (std::abs(local - price) < 1e-6) {
                 return tier;
             }
         }
@@ -277,18 +290,25 @@ public:
 private:
     using Tier = std::pair<std::string, double>;
 
-    [[nodiscard]] std::optional<std::pair<std::string, double>> currencyAndRate(const std::string& territory) const
+    // Apple's prices rise with every tier, so a tier whose rounded price does not pass the tier
+    // before it takes the next store price after it; every price the rounding gives is still
+    // on the ladder, so the seed's prices stay points.
+    static std::vector<Tier> ladder(const std::vector<Tier>& tiers, const std::string& currency, double rate)
     {
-        const auto currency = currencies_.find(territory);
-        if (currency == currencies_.end() || !rates_.contains(currency->second)) {
-            return std::nullopt;
+        std::vector<Tier> points;
+        points.reserve(tiers.size());
+        for (const auto& [tier, usd] : tiers) {
+            double price = storePrice(usd, currency, rate);
+            if (!points.empty() && price <= points.back().second + 1e-9) {
+                price = nextStorePrice(points.back().second, currency);
+            }
+            points.emplace_back(tier, price);
         }
-        return std::pair(currency->second, rates_.at(currency->second));
+        return points;
     }
 
-    std::vector<Tier> tiers_;                        // tier and its US dollar price, ascending
-    std::map<std::string, std::string> currencies_;  // territory to currency
-    std::map<std::string, double> rates_;            // currency to units per US dollar
+    std::map<std::string, std::vector<Tier>> points_;  // territory to its points in tier order
+    bool empty_ = true;
 };
 
 // The App Store side of the seed: apps, in-app purchases (with non-renewing subscriptions),
@@ -304,13 +324,12 @@ public:
         , ladders_(ladders)
     {
         for (const Json& territory : seed.at("territories")) {
+            // App Store Connect names a currency for every territory; a seed territory without
+            // one is priced in US dollars (PricePointLadders), so it is answered as such.
             const Json& currency = territory.at("currency");
-            territories_.push_back(FakeAscProducts::territory(
-                territory.at("code").get<std::string>(),
-                currency.is_string() ? std::optional(currency.get<std::string>()) : std::nullopt));
-            products_.addIncludable(FakeAscProducts::territory(
-                territory.at("code").get<std::string>(),
-                currency.is_string() ? std::optional(currency.get<std::string>()) : std::nullopt));
+            const std::string code = currency.is_string() ? currency.get<std::string>() : "USD";
+            territories_.push_back(FakeAscProducts::territory(territory.at("code").get<std::string>(), code));
+            products_.addIncludable(territories_.back());
         }
         for (const Json& app : seed.at("apps")) {
             const std::string appId = app.at("id");
@@ -346,6 +365,9 @@ public:
             [this](const FakeAscRequest& request) {
                 return subscriptionIds_.contains(request.pathParameters.at("id"));
             });
+        server_.route("GET", "/v1/territories", [this](const FakeAscRequest& request) {
+            return server_.collectionPage(request, territories_, {});
+        });
         server_.route("POST", "/v1/subscriptionPrices",
                       [this](const FakeAscRequest& request) { return createSubscriptionPrice(request); });
         server_.route("DELETE", "/v1/subscriptionPrices/{id}",
@@ -365,10 +387,12 @@ private:
             for (const Json& purchase : app.value("inAppPurchases", Json::array())) {
                 auto schedule = std::make_unique<FakeInAppPurchasePrices>(server, purchase.at("id").get<std::string>(),
                                                                           purchase.at("type").get<std::string>());
+                schedule->useStoreFormIds();
+                schedule->setLadder([&ladders](const std::string& territory) { return ladders.pointsOf(territory); });
                 for (const Json& territory : seed.at("territories")) {
-                    if (territory.at("currency").is_string()) {
-                        schedule->setCurrency(territory.at("code"), territory.at("currency"));
-                    }
+                    const Json& currency = territory.at("currency");
+                    schedule->setCurrency(territory.at("code"),
+                                          currency.is_string() ? currency.get<std::string>() : "USD");
                 }
                 const Json scheduled = purchase.value("scheduledPrices", Json::object());
                 const Json scheduledPrices = scheduled.value("prices", Json::object());
@@ -445,12 +469,11 @@ private:
             FakeAscProducts::subscriptionPrice(nextPriceId(subscriptionId), territory, pointId, startDate, {}));
     }
 
-    // The id of a subscription's point of the tier in the territory: opaque to clients, who
-    // must read it from the price point list before they can name it.
+    // The id of a subscription's point of the tier in the territory, in the form App Store
+    // Connect answers today, so that the ladder export can read the tier out of it.
     std::string pointId(const std::string& subscriptionId, const std::string& territory, const std::string& tier)
     {
-        const Json key{{"sim", subscriptionId}, {"at", territory}, {"q", tier}};
-        std::string id = base64Encode(compactText(key), Base64Alphabet::urlSafe, false);
+        std::string id = base64Encode(compactText(Json{{"s", subscriptionId}, {"t", territory}, {"p", tier}}));
         points_.try_emplace(id, SimulatedPoint{.subscriptionId = subscriptionId, .territory = territory, .tier = tier});
         return id;
     }
