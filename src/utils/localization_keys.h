@@ -618,6 +618,7 @@ namespace ferrolin {
     X(helpStructuredGuideDescription, "help.structured_guide_description") \
     X(helpTroubleshootingTitle, "help.troubleshooting_title") \
     X(pricingAppStoreUpdateFailedTitle, "pricing.app_store_update_failed_title") \
+    X(pricingAuditEntryNotSaved, "pricing.audit_entry_not_saved") \
     X(pricingCorrectPrices, "pricing.correct_prices") \
     X(pricingFailedToRevertGooglePlayPrices, "pricing.failed_to_revert_google_play_prices") \
     X(pricingFailedToUpdateIntroOffers, "pricing.failed_to_update_intro_offers") \
@@ -638,6 +639,7 @@ namespace ferrolin {
     X(pricingUpdatePrices, "pricing.update_prices") \
     X(pricingUpdatingAppStorePricesTitle, "pricing.updating_app_store_prices_title") \
     X(pricingUpdatingGooglePlayPricesTitle, "pricing.updating_google_play_prices_title") \
+    X(pricingWriteInProgress, "pricing.write_in_progress") \
     X(pricingEditorButtonsSetOffer, "pricing_editor.buttons.set_offer") \
     X(pricingEditorDescriptionsEditingMode, "pricing_editor.descriptions.editing_mode") \
     X(pricingEditorDescriptionsIntroBasePrice, "pricing_editor.descriptions.intro_base_price") \

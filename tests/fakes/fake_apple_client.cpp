@@ -55,11 +55,28 @@ QCoro::Task<std::vector<AppleUpcomingPriceChange>> FakeAppleClient::fetchUpcomin
     co_return std::vector<AppleUpcomingPriceChange>(upcomingChanges);
 }
 
-QCoro::Task<AppleRevertUpcomingPriceChangesResult> FakeAppleClient::revertUpcomingPriceChanges(PricingEntity,
-                                                                                               std::set<std::string>)
+QCoro::Task<AppleRevertUpcomingPriceChangesResult>
+FakeAppleClient::revertUpcomingPriceChanges(PricingEntity entity, std::set<std::string> territories)
 {
-    throw StateError("FakeAppleClient does not revert.");
-    co_return AppleRevertUpcomingPriceChangesResult{};
+    record("revertUpcomingPriceChanges", entity);
+    reverts_.push_back(territories);
+    if (revertFailure) {
+        std::rethrow_exception(revertFailure);
+    }
+    AppleRevertUpcomingPriceChangesResult result;
+    std::vector<AppleUpcomingPriceChange> kept;
+    for (const AppleUpcomingPriceChange& change : upcomingChanges) {
+        if (!territories.contains(change.territoryCode)) {
+            kept.push_back(change);
+        } else if (refusedReverts.contains(change.territoryCode)) {
+            ++result.skippedCount;
+            kept.push_back(change);
+        } else {
+            ++result.deletedCount;
+        }
+    }
+    upcomingChanges = std::move(kept);
+    co_return result;
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>

@@ -130,6 +130,7 @@ void FlakyLocalDatabase::deleteUpcomingChangeSummariesExcept(const std::set<std:
 }
 void FlakyLocalDatabase::saveAuditLog(const AuditLogEntry& entry)
 {
+    throwWhileScripted(auditWriteFailuresLeft_);
     store_.saveAuditLog(entry);
 }
 void FlakyLocalDatabase::upsertCompetitorWatchItem(const CompetitorWatchItem& item)

@@ -39,6 +39,9 @@ public:
     void failSyncStatusWrite(int n) { syncStatusFailure_ = syncStatusWrites_ + n; }
     // The next `count` loadAuditLogs calls throw SQLite::Exception("database is locked").
     void failNextAuditLogReads(int count) { auditReadFailuresLeft_ = count; }
+    // The next `count` saveAuditLog calls throw SQLite::Exception("database is locked") without
+    // writing.
+    void failNextAuditLogWrites(int count) { auditWriteFailuresLeft_ = count; }
     // The next `count` custom-strategy writes or deletes, or loads, throw
     // SQLite::Exception("database is locked") without touching the store.
     void failNextCustomStrategyWrites(int count) { customStrategyWriteFailuresLeft_ = count; }
@@ -98,6 +101,7 @@ private:
     int connectionLoads_ = 0;
     int connectionLoadFailuresLeft_ = 0;
     int auditReadFailuresLeft_ = 0;
+    int auditWriteFailuresLeft_ = 0;
     int cachedEntityReadFailuresLeft_ = 0;
     int metadataReadFailuresLeft_ = 0;
     int syncStatusWrites_ = 0;

@@ -8,11 +8,13 @@
 #include "foundation/clock.h"
 #include "foundation/text.h"
 #include "logic/ladders.h"
+#include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/pricing_explanation_builder.h"
 #include "services/progress_service.h"
 #include "services/support/safe_error_service.h"
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
+#include "state/pricing_editor/editor_store_writer.h"
 #include "state/pricing_editor/editor_ui.h"
 #include "state/pricing_editor/google_suggestion_resolver.h"
 #include "state/pricing_entities_controller.h"
@@ -489,6 +491,71 @@ void PricingEditorController::showExplanation(const std::string& iso3)
                          .currencyCode = row->currencyCode,
                          .currentStorePrice = row->storePrice.amount,
                          .explanation = PricingExplanationBuilder().build(*computed, context)});
+}
+
+std::vector<AppleUpcomingPriceChange> PricingEditorController::scheduledChanges() const
+{
+    if (!upcomingChanges_) {
+        return {};
+    }
+    const auto* changes = upcomingChanges_->value().valueOrNull();
+    return changes != nullptr ? *changes : std::vector<AppleUpcomingPriceChange>{};
+}
+
+QCoro::Task<bool> PricingEditorController::applyPrices(QPointer<EditorMessageSink> sink)
+{
+    if (!view_.entity || view_.isBusy) {
+        co_return false;
+    }
+    const PricingEntity entity = *view_.entity;
+    const auto* prices = storePrices_ ? storePrices_->value().valueOrNull() : nullptr;
+    const std::vector<StorePrice> storePrices = prices != nullptr ? *prices : std::vector<StorePrice>{};
+    const auto* strategies = scope_.customStrategiesProvider().state().valueOrNull();
+    const std::string label
+        = strategyLabelForKey(view_.strategyKey, strategies != nullptr ? *strategies : std::vector<CustomStrategy>{},
+                              scope_.messageTranslatorProvider());
+    const std::optional<double> basePrice
+        = view_.selectedBasePoint ? std::optional(view_.selectedBasePoint->customerPrice) : std::nullopt;
+    EditorStoreWriter& writer = scope_.editorStoreWriterProvider();
+    if (entity.platform == StorePlatform::google) {
+        GoogleStoreWriteRequest request{.entity = entity,
+                                        .basePriceUsd = basePrice,
+                                        .changeSetId = std::nullopt,
+                                        .computation = computation_,
+                                        .includeComputedPrices = working_.includeComputedPrices,
+                                        .strategyLabel = label,
+                                        .operationId = view_.operationId,
+                                        .manualOverrides = working_.manualOverrides,
+                                        .storePrices = storePrices,
+                                        .territoryNames = territoryNames_};
+        co_return co_await writer.updateGooglePrices(std::move(request), std::move(sink));
+    }
+    AppleStoreWriteRequest request{.entity = entity,
+                                   .basePriceUsd = basePrice,
+                                   .changeSetId = std::nullopt,
+                                   .computation = computation_,
+                                   .includeComputedPrices = working_.includeComputedPrices,
+                                   .strategyLabel = label,
+                                   .ladders = ladders_,
+                                   .operationId = view_.operationId,
+                                   .preserveCurrentPrices = working_.preserveCurrentPrices,
+                                   .manualOverrides = working_.manualOverrides,
+                                   .startDate = working_.startDate,
+                                   .storePrices = storePrices,
+                                   .territoryNames = territoryNames_};
+    co_return co_await writer.updateApplePrices(std::move(request), std::move(sink));
+}
+
+QCoro::Task<bool> PricingEditorController::revertScheduledChanges(std::set<std::string> territories,
+                                                                  QPointer<EditorMessageSink> sink)
+{
+    if (!view_.entity || territories.empty()) {
+        co_return false;
+    }
+    AppleRevertRequest request{
+        .entity = *view_.entity, .operationId = view_.operationId, .territories = std::move(territories)};
+    co_return co_await scope_.editorStoreWriterProvider().revertAppleUpcomingChanges(std::move(request),
+                                                                                     std::move(sink));
 }
 
 }  // namespace ferrolin

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <variant>
@@ -33,6 +35,7 @@
 namespace ferrolin {
 
 class AppScope;
+class EditorMessageSink;
 class EditorUi;
 class GoogleSuggestionResolver;
 
@@ -153,6 +156,19 @@ public:
     [[nodiscard]] QCoro::Task<> openPriceSheet(std::string iso3);
     [[nodiscard]] QCoro::Task<> editGooglePrice(std::string iso3);
     void showExplanation(const std::string& iso3);
+
+    // The store writes, run by the scope's writer so that they finish after the page has gone;
+    // the page's messages go to `sink` while it lives.
+    // Writes the overrides (and, after correctPrices, the computed prices) under the plain
+    // operation id of the product.
+    [[nodiscard]] QCoro::Task<bool> applyPrices(QPointer<EditorMessageSink> sink);
+    // Deletes the scheduled App Store prices of the territories (upper-case alpha-3).
+    [[nodiscard]] QCoro::Task<bool> revertScheduledChanges(std::set<std::string> territories,
+                                                           QPointer<EditorMessageSink> sink);
+    // The product's scheduled App Store changes as last read; empty until they are.
+    [[nodiscard]] std::vector<AppleUpcomingPriceChange> scheduledChanges() const;
+    // ISO3 → the territory's name, from the ladders.
+    [[nodiscard]] const std::map<std::string, std::string>& territoryNames() const { return territoryNames_; }
 
 private:
     void scheduleRebuild();

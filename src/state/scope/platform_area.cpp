@@ -9,6 +9,7 @@
 #include "services/apple/apple_client.h"
 #include "services/google/google_play_client.h"
 #include "services/http/qt_http_client.h"
+#include "services/platform/app_review_requester.h"
 #include "services/platform/clipboard.h"
 #include "services/platform/file_picker.h"
 #include "services/platform/save_file_dialog.h"
@@ -153,6 +154,17 @@ SaveFileDialog& PlatformArea::saveFileDialogProvider()
 KeyValueStore& PlatformArea::preferencesStoreProvider()
 {
     return provideGiven(preferencesStore_, given().preferencesStore, "preferences store");
+}
+
+MessageTranslator PlatformArea::messageTranslatorProvider()
+{
+    return given().messageTranslator ? given().messageTranslator : MessageTranslator(&untranslatedMessage);
+}
+
+AppReviewRequester& PlatformArea::appReviewRequesterProvider()
+{
+    return provideOr(appReviewRequester_, given().appReviewRequester,
+                     [] { return std::make_shared<UnavailableAppReviewRequester>(); });
 }
 
 HomeNavigationState& PlatformArea::homeNavigationState()

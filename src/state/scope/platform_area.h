@@ -9,6 +9,7 @@ class QNetworkAccessManager;
 
 namespace ferrolin {
 
+class AppReviewRequester;
 class AppleCatalogueSource;
 class Clipboard;
 class FilePicker;
@@ -51,6 +52,10 @@ public:
     [[nodiscard]] FilePicker& filePickerProvider();
     [[nodiscard]] SaveFileDialog& saveFileDialogProvider();
     [[nodiscard]] KeyValueStore& preferencesStoreProvider();
+    // The platform's review prompt; one that is never available unless start-up gave one.
+    [[nodiscard]] AppReviewRequester& appReviewRequesterProvider();
+    // The texts of the current locale; the message keys themselves unless start-up gave one.
+    [[nodiscard]] MessageTranslator messageTranslatorProvider();
 
     // The shell's tab and the audit entry the Changes tab singles out; home and none at first.
     [[nodiscard]] HomeNavigationState& homeNavigationState();
@@ -84,6 +89,7 @@ private:
     FilePicker* filePicker_ = nullptr;
     SaveFileDialog* saveFileDialog_ = nullptr;
     KeyValueStore* preferencesStore_ = nullptr;
+    AppReviewRequester* appReviewRequester_ = nullptr;
     HomeNavigationState* homeNavigation_ = nullptr;
     HomeNavigationController* homeNavigationController_ = nullptr;
     Sleeper* sleeper_ = nullptr;

@@ -14,6 +14,7 @@
 #include "state/family.h"
 #include "state/price_preview/price_preview_provider.h"
 #include "state/pricing_edit_history_controller.h"
+#include "state/pricing_editor/editor_store_writer.h"
 #include "state/pricing_options_notifier.h"
 #include "state/pricing_providers.h"
 #include "state/state_cell.h"
@@ -169,6 +170,11 @@ Family<PricePreviewRequest, Computed<PricePreviewData>>& PricingArea::pricePrevi
         };
         return std::shared_ptr<PricePreviewFamily>(makePricePreviewFamily(sources));
     });
+}
+
+EditorStoreWriter& PricingArea::editorStoreWriterProvider()
+{
+    return provide(editorStoreWriter_, [this] { return std::make_shared<EditorStoreWriter>(scope()); });
 }
 
 PricingDraftsController& PricingArea::pricingDraftsProvider()

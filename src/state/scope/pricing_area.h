@@ -14,6 +14,7 @@ struct AppleIntroductoryOffer;
 struct AppleSubscriptionPlanAvailability;
 struct AppleUpcomingPriceChange;
 class CustomStrategiesController;
+class EditorStoreWriter;
 struct CustomStrategy;
 class ExchangeRateRepository;
 class PppComputeService;
@@ -71,6 +72,8 @@ public:
     [[nodiscard]] Family<PricePreviewRequest, Computed<PricePreviewData>>& pricePreviewProvider();
 
     [[nodiscard]] PricingDraftsController& pricingDraftsProvider();
+    // The editor's store writes, which outlive the page that starts them.
+    [[nodiscard]] EditorStoreWriter& editorStoreWriterProvider();
     // One undo history per entity key, gone one turn after its editor stops watching it.
     [[nodiscard]] Family<std::string, PricingEditHistoryController>& pricingEditHistoryProvider();
 
@@ -98,6 +101,7 @@ private:
     Computed<std::vector<CustomStrategy>>* loadedCustomStrategies_ = nullptr;
     Family<PricePreviewRequest, Computed<PricePreviewData>>* pricePreview_ = nullptr;
     PricingDraftsController* pricingDrafts_ = nullptr;
+    EditorStoreWriter* editorStoreWriter_ = nullptr;
     Family<std::string, PricingEditHistoryController>* pricingEditHistory_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 namespace ferrolin {
 
 class AppLifecycle;
+class AppReviewRequester;
 class AppUpdateService;
 class AppleCatalogueSource;
 class AppleClient;
@@ -94,6 +95,9 @@ struct ScopeOverrides {
     // The key-value preferences store itself, for the few values screens keep there directly
     // (the user id) and for clearing local data.
     std::shared_ptr<KeyValueStore> preferencesStore;
+    // The platform's in-app review prompt, which start-up builds over the host program.
+    // Default: none (a prompt that is never available).
+    std::shared_ptr<AppReviewRequester> appReviewRequester;
 };
 
 }  // namespace ferrolin

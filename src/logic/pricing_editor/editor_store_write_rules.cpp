@@ -1,0 +1,351 @@
+#include "logic/pricing_editor/editor_store_write_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/number_text.h"
+#include "foundation/text.h"
+#include "logic/change_history/store_write_audit.h"
+#include "logic/price_update_rows.h"
+#include "models/iso_mappings.h"
+#include "models/pricing_enums.h"
+
+namespace ferrolin {
+namespace {
+
+ApplePricePoint madePoint(std::string_view prefix, double amount)
+{
+    return ApplePricePoint{.id = std::string(prefix) + numberText(amount), .customerPrice = amount};
+}
+
+std::string countryCodeFor(const std::string& iso3)
+{
+    return iso2ForIso3(iso3).value_or(iso3);
+}
+
+std::map<std::string, const TerritoryPricing*> computedByIso3(const std::optional<PricingComputation>& computation)
+{
+    std::map<std::string, const TerritoryPricing*> byIso3;
+    if (computation) {
+        for (const TerritoryPricing& row : computation->rows) {
+            byIso3.emplace(toUpperAscii(row.iso3Code), &row);
+        }
+    }
+    return byIso3;
+}
+
+std::set<std::string> typedKeys(const std::map<std::string, std::string>& typedPrices)
+{
+    std::set<std::string> keys;
+    for (const auto& [iso3, text] : typedPrices) {
+        keys.insert(toUpperAscii(iso3));
+    }
+    return keys;
+}
+
+// The computed rows a Google write restates: those with a new point in territories without a
+// typed entry, each with its store price (null when the territory has none).
+template <typename Visit>
+void forEachSentComputedRow(const std::optional<PricingComputation>& computation, bool includeComputedPrices,
+                            const std::map<std::string, std::string>& typedPrices,
+                            const InsertionOrderedMap<std::string, StorePrice>& storePricesByIso3, Visit&& visit)
+{
+    if (!includeComputedPrices || !computation) {
+        return;
+    }
+    const std::set<std::string> typed = typedKeys(typedPrices);
+    for (const TerritoryPricing& row : computation->rows) {
+        const std::string iso3 = toUpperAscii(row.iso3Code);
+        if (typed.contains(iso3) || !row.newPricePoint) {
+            continue;
+        }
+        visit(row, storePricesByIso3.find(iso3));
+    }
+}
+
+}  // namespace
+
+ApplePricePoint storePricePoint(double amount)
+{
+    return madePoint("store_", amount);
+}
+
+ApplePricePoint customPricePoint(double amount)
+{
+    return madePoint("custom_", amount);
+}
+
+ApplePricePoint rollbackPricePoint(double amount)
+{
+    return madePoint("rollback_", amount);
+}
+
+std::string priceRollbackOperationId(const PricingEntity& entity)
+{
+    return "price_rollback_" + std::string(name(entity.platform)) + "_" + entity.id;
+}
+
+std::string appIdFromEntity(const PricingEntity& entity)
+{
+    return entity.id.substr(0, entity.id.find('|'));
+}
+
+std::optional<double> convertCurrencyAmount(const ExchangeRateLookup& rates, std::string_view from, std::string_view to,
+                                            double amount)
+{
+    const std::string source = upperTrimmed(from);
+    const std::string target = upperTrimmed(to);
+    if (source.empty() || target.empty()) {
+        return std::nullopt;
+    }
+    if (source == target) {
+        return amount;
+    }
+    const std::optional<double> rate = rates ? rates(source, target) : std::nullopt;
+    if (!rate) {
+        return std::nullopt;
+    }
+    return amount * *rate;
+}
+
+std::optional<TerritoryPricing> normalizeGoogleComputedRow(const ExchangeRateLookup& rates, const TerritoryPricing& row,
+                                                           const StorePrice* storePrice)
+{
+    if (storePrice == nullptr) {
+        return row;
+    }
+    const std::string storeCurrency = upperTrimmed(storePrice->currencyCode);
+    if (storeCurrency.empty()) {
+        return row;
+    }
+    const std::string rowCurrency = upperTrimmed(row.currencyCode);
+    TerritoryPricing restated = row;
+    if (row.newPricePoint && rowCurrency != storeCurrency) {
+        const std::optional<double> converted
+            = convertCurrencyAmount(rates, rowCurrency, storeCurrency, row.newPricePoint->customerPrice);
+        if (!converted) {
+            return std::nullopt;
+        }
+        restated.newPricePoint
+            = ApplePricePoint{.id = row.newPricePoint->id + "_fx_" + storeCurrency, .customerPrice = *converted};
+        if (row.oldPricePoint) {
+            const std::optional<double> convertedOld
+                = convertCurrencyAmount(rates, rowCurrency, storeCurrency, row.oldPricePoint->customerPrice);
+            restated.oldPricePoint = convertedOld
+                ? std::optional(ApplePricePoint{.id = row.oldPricePoint->id + "_fx_" + storeCurrency,
+                                                .customerPrice = *convertedOld})
+                : std::nullopt;
+        }
+    }
+    if (!restated.oldPricePoint) {
+        restated.oldPricePoint = storePricePoint(storePrice->amount);
+    }
+    restated.currencyCode = storeCurrency;
+    return restated;
+}
+
+std::vector<TerritoryPricing>
+buildGoogleRowsForUpdate(const ExchangeRateLookup& rates, const std::optional<PricingComputation>& computation,
+                         bool includeComputedPrices, const std::map<std::string, std::string>& typedPrices,
+                         const InsertionOrderedMap<std::string, StorePrice>& storePricesByIso3)
+{
+    const std::map<std::string, const TerritoryPricing*> computed = computedByIso3(computation);
+    std::vector<TerritoryPricing> rows;
+    for (const auto& [key, text] : typedPrices) {
+        const std::string iso3 = toUpperAscii(key);
+        const std::optional<double> typed = parseDouble(text);
+        if (!typed) {
+            continue;
+        }
+        const StorePrice* storePrice = storePricesByIso3.find(iso3);
+        const auto found = computed.find(iso3);
+        const TerritoryPricing* computedRow = found == computed.end() ? nullptr : found->second;
+        rows.push_back(TerritoryPricing{
+            .countryCode = countryCodeFor(iso3),
+            .iso3Code = iso3,
+            .currencyCode = storePrice != nullptr ? toUpperAscii(storePrice->currencyCode) : "USD",
+            .pppFactor = computedRow != nullptr ? computedRow->pppFactor : 1.0,
+            .oldPricePoint = storePrice != nullptr ? std::optional(storePricePoint(storePrice->amount)) : std::nullopt,
+            .newPricePoint = customPricePoint(*typed),
+            .factorApplied = computedRow != nullptr ? computedRow->factorApplied : std::nullopt,
+            .status = PricingStatus::pending,
+            .minimumAllowedPrice = 0.0,
+        });
+    }
+    forEachSentComputedRow(computation, includeComputedPrices, typedPrices, storePricesByIso3,
+                           [&](const TerritoryPricing& row, const StorePrice* storePrice) {
+                               std::optional<TerritoryPricing> restated
+                                   = normalizeGoogleComputedRow(rates, row, storePrice);
+                               if (restated && restated->newPricePoint) {
+                                   rows.push_back(std::move(*restated));
+                               }
+                           });
+    return rows;
+}
+
+std::set<std::string> googleRateCurrencies(const std::optional<PricingComputation>& computation,
+                                           bool includeComputedPrices,
+                                           const std::map<std::string, std::string>& typedPrices,
+                                           const InsertionOrderedMap<std::string, StorePrice>& storePricesByIso3)
+{
+    std::set<std::string> currencies;
+    forEachSentComputedRow(computation, includeComputedPrices, typedPrices, storePricesByIso3,
+                           [&](const TerritoryPricing& row, const StorePrice* storePrice) {
+                               if (storePrice == nullptr) {
+                                   return;
+                               }
+                               const std::string storeCurrency = upperTrimmed(storePrice->currencyCode);
+                               const std::string rowCurrency = upperTrimmed(row.currencyCode);
+                               if (!storeCurrency.empty() && !rowCurrency.empty() && rowCurrency != storeCurrency) {
+                                   currencies.insert(rowCurrency);
+                               }
+                           });
+    return currencies;
+}
+
+std::optional<AuditLogEntry> buildEditorAuditEntry(const EditorAuditInput& input,
+                                                   const std::vector<TerritoryPricing>& rows,
+                                                   const std::function<std::string(int count)>& translateSummary)
+{
+    const InsertionOrderedMap<std::string, StorePrice> storePrices = buildStorePriceByIso3Map(input.storePrices);
+    const StoreWriteAuditSource source{.entityId = input.entity.id,
+                                       .indexName = input.strategyLabel,
+                                       .basePriceUsd = input.basePriceUsd,
+                                       .storePricesByIso3 = &storePrices,
+                                       .countryNames = input.countryNames};
+    std::vector<AuditLogChange> changes = buildStoreWriteAuditChanges(source, rows);
+    if (input.result != nullptr) {
+        applyStoreWriteResult(changes, *input.result);
+    }
+    if (input.failureCode) {
+        markAllFailed(changes, *input.failureCode);
+    }
+    if (changes.empty()) {
+        return std::nullopt;
+    }
+    const int count = static_cast<int>(changes.size());
+    return AuditLogEntry{
+        .id = std::string(name(input.entity.platform)) + "_" + input.entity.id + "_"
+            + std::to_string(input.now.microsecondsSinceEpoch()),
+        .platform = input.entity.platform,
+        .appId = appIdFromEntity(input.entity),
+        .timestamp = input.now,
+        .summary
+        = input.summary ? *input.summary : (translateSummary ? translateSummary(count) : kAuditPriceChangesKey),
+        .connectionId = input.entity.connectionId,
+        .changes = std::move(changes),
+        .success = input.success,
+        .preserveCurrentPrices = input.preserveCurrentPrices,
+        .automationRuleId = std::nullopt,
+        .automationRunId = std::nullopt,
+        .changeSetId = input.changeSetId,
+    };
+}
+
+std::vector<TerritoryPricing> buildGoogleRollbackRows(const std::vector<AuditLogChange>& changes,
+                                                      const std::vector<StorePrice>& storePrices)
+{
+    const InsertionOrderedMap<std::string, StorePrice> byIso3 = buildStorePriceByIso3Map(storePrices);
+    std::vector<TerritoryPricing> rows;
+    for (const AuditLogChange& change : changes) {
+        const std::string iso3 = upperTrimmed(change.countryCode);
+        const StorePrice* storePrice = byIso3.find(iso3);
+        if (storePrice == nullptr) {
+            continue;
+        }
+        rows.push_back(TerritoryPricing{
+            .countryCode = countryCodeFor(iso3),
+            .iso3Code = iso3,
+            .currencyCode = toUpperAscii(storePrice->currencyCode),
+            .pppFactor = 1.0,
+            .oldPricePoint = storePricePoint(storePrice->amount),
+            .newPricePoint = rollbackPricePoint(change.oldPrice),
+            .status = PricingStatus::pending,
+            .minimumAllowedPrice = 0.0,
+        });
+    }
+    return filterRowsWithEffectiveChanges(rows, storePrices);
+}
+
+UserText revertOutcomeMessage(int reverted, int skipped)
+{
+    if (reverted > 0 && skipped > 0) {
+        return UserText{.key = "feature_ux.pricing_editor.revert_partial",
+                        .args = {{"reverted", std::to_string(reverted)}, {"skipped", std::to_string(skipped)}}};
+    }
+    if (reverted > 0) {
+        return UserText{.key = "feature_ux.pricing_editor.revert_success",
+                        .args = {{"count", std::to_string(reverted)}}};
+    }
+    if (skipped > 0) {
+        return UserText{.key = "feature_ux.pricing_editor.revert_skipped",
+                        .args = {{"count", std::to_string(skipped)}}};
+    }
+    return UserText{.key = "feature_ux.pricing_editor.revert_none", .args = {}};
+}
+
+RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories)
+{
+    RevertAudit audit;
+    for (const RevertedTerritory& territory : territories) {
+        if (!territory.currentPrice) {
+            continue;
+        }
+        const std::string iso3 = upperTrimmed(territory.iso3Code);
+        audit.rows.push_back(TerritoryPricing{
+            .countryCode = countryCodeFor(iso3),
+            .iso3Code = iso3,
+            .currencyCode = toUpperAscii(territory.currencyCode),
+            .pppFactor = 1.0,
+            .oldPricePoint = madePoint("scheduled_", territory.scheduledPrice),
+            .newPricePoint = storePricePoint(*territory.currentPrice),
+            .status = PricingStatus::pending,
+            .minimumAllowedPrice = 0.0,
+        });
+        audit.rowResults.push_back(StorePriceUpdateRowResult{
+            .iso3Code = iso3,
+            .status
+            = territory.stillScheduled ? StorePriceUpdateRowStatus::failed : StorePriceUpdateRowStatus::succeeded,
+            .errorCode = std::nullopt,
+            .retryable = false,
+        });
+    }
+    return audit;
+}
+
+bool revertToggleClears(std::size_t selectedTerritories, std::size_t listedTerritories)
+{
+    return selectedTerritories >= listedTerritories;
+}
+
+std::optional<double> overlayProgressFraction(std::optional<int> totalSteps, int currentStep)
+{
+    if (!totalSteps) {
+        return std::nullopt;
+    }
+    if (*totalSteps == 0) {
+        return 0.0;
+    }
+    return std::clamp(static_cast<double>(currentStep) / static_cast<double>(*totalSteps), 0.0, 1.0);
+}
+
+UpdatingRowPhase updatingRowPhase(int row, int currentStep)
+{
+    if (row < currentStep) {
+        return UpdatingRowPhase::done;
+    }
+    return row == currentStep ? UpdatingRowPhase::active : UpdatingRowPhase::waiting;
+}
+
+std::optional<double> overlayScrollTarget(double maxExtent, double viewportHeight, int rowCount, int currentStep)
+{
+    if (rowCount <= 0) {
+        return std::nullopt;
+    }
+    const int done = std::clamp(currentStep, 0, rowCount);
+    const double target
+        = (maxExtent + viewportHeight) / static_cast<double>(rowCount) * static_cast<double>(done) - viewportHeight;
+    return std::clamp(target, 0.0, std::max(maxExtent, 0.0));
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/date_time.h"
+#include "foundation/insertion_ordered_map.h"
+#include "models/audit_log_entry.h"
+#include "models/ladder_values.h"
+#include "models/pricing_entity.h"
+#include "models/pricing_models.h"
+#include "models/store_price.h"
+#include "models/store_price_update_result.h"
+#include "models/user_text.h"
+
+// What the editor's store writes decide without waiting on anything: which rows go to the store,
+// the ids of the points made for them, the change-history entry that records the write, the text
+// of a revert's outcome and what the update overlay shows.
+
+namespace ferrolin {
+
+// Points made where the store has none. The amount is written in its shortest round-trip text,
+// with ".0" after a whole number ("4.99", "5.0"), so the id tells where the price came from.
+[[nodiscard]] ApplePricePoint storePricePoint(double amount);     // "store_" — the current store price
+[[nodiscard]] ApplePricePoint customPricePoint(double amount);    // "custom_" — a typed Google price
+[[nodiscard]] ApplePricePoint rollbackPricePoint(double amount);  // "rollback_" — a rollback's target
+
+// "price_rollback_", the platform name, "_" and the entity id. Not of the editor's family.
+[[nodiscard]] std::string priceRollbackOperationId(const PricingEntity& entity);
+
+// The entity id up to its first "|" (the whole id without one).
+[[nodiscard]] std::string appIdFromEntity(const PricingEntity& entity);
+
+// The rate that turns one unit of `from` into `to`; none when the rate service has none. Both
+// codes arrive trimmed, upper-cased and different.
+using ExchangeRateLookup = std::function<std::optional<double>(const std::string& from, const std::string& to)>;
+
+// The amount in `to`: none when either code is blank or no rate is known; unchanged for equal
+// codes (compared trimmed and upper-cased).
+[[nodiscard]] std::optional<double> convertCurrencyAmount(const ExchangeRateLookup& rates, std::string_view from,
+                                                          std::string_view to, double amount);
+
+// A computed Google row restated in its store currency: the new point becomes "<id>_fx_<CUR>"
+// with the converted price (no rate: the row is left out), the old point is converted alike (no
+// rate: dropped) and a row without an old point takes the store price as "store_". Without a
+// store price, or with a blank store currency, the row is kept as it is.
+[[nodiscard]] std::optional<TerritoryPricing>
+normalizeGoogleComputedRow(const ExchangeRateLookup& rates, const TerritoryPricing& row, const StorePrice* storePrice);
+
+// The rows of a Google Play write before the effective-change filter: the typed prices in the
+// map's order (a text that is not a number sends nothing for that territory, not even its
+// computed price), then, with `includeComputedPrices`, the computed rows of the other territories
+// restated in their store currency.
+[[nodiscard]] std::vector<TerritoryPricing>
+buildGoogleRowsForUpdate(const ExchangeRateLookup& rates, const std::optional<PricingComputation>& computation,
+                         bool includeComputedPrices, const std::map<std::string, std::string>& typedPrices,
+                         const InsertionOrderedMap<std::string, StorePrice>& storePricesByIso3);
+
+// The currencies whose rates a Google write needs before it can restate computed rows: the
+// computed rows' currencies where they differ from the store currency.
+[[nodiscard]] std::set<std::string>
+googleRateCurrencies(const std::optional<PricingComputation>& computation, bool includeComputedPrices,
+                     const std::map<std::string, std::string>& typedPrices,
+                     const InsertionOrderedMap<std::string, StorePrice>& storePricesByIso3);
+
+// What a change-history entry of an editor write records besides its rows.
+struct EditorAuditInput {
+    PricingEntity entity{};
+    std::string strategyLabel{};  // every line's index name
+    std::optional<double> basePriceUsd{};
+    std::vector<StorePrice> storePrices{};  // the old-price fallback
+    const std::map<std::string, std::string>* countryNames = nullptr;
+    bool success = false;
+    // The summary; none: featureUxPricingAuditPriceChanges with the number of lines.
+    std::optional<std::string> summary{};
+    std::optional<bool> preserveCurrentPrices{};
+    std::optional<std::string> changeSetId{};
+    const StorePriceUpdateResult* result = nullptr;  // the store's row statuses
+    // The write threw: every line failed with this (sanitised) code.
+    std::optional<std::string> failureCode{};
+    DateTime now{};
+};
+
+// The summary of an entry without one is translated by the caller from this key and `count`.
+inline constexpr const char* kAuditPriceChangesKey = "feature_ux.pricing_editor.audit_price_changes";
+
+// The entry "<platform>_<entity id>_<µs>"; none when no line remains. `translateSummary` gives
+// the default summary from its count.
+[[nodiscard]] std::optional<AuditLogEntry>
+buildEditorAuditEntry(const EditorAuditInput& input, const std::vector<TerritoryPricing>& rows,
+                      const std::function<std::string(int count)>& translateSummary);
+
+// One row per history change whose territory still has a store price, from that price back to
+// the change's old price, reduced to the territories where that is a change.
+[[nodiscard]] std::vector<TerritoryPricing> buildGoogleRollbackRows(const std::vector<AuditLogChange>& changes,
+                                                                    const std::vector<StorePrice>& storePrices);
+
+// The outcome of a revert of scheduled App Store prices that deleted `reverted` and was refused
+// `skipped` of them.
+[[nodiscard]] UserText revertOutcomeMessage(int reverted, int skipped);
+
+// One territory the user asked to revert, as the scheduled changes read before and after.
+struct RevertedTerritory {
+    std::string iso3Code{};
+    std::string currencyCode{};
+    double scheduledPrice = 0.0;
+    std::optional<double> currentPrice{};  // none: nothing in effect now, no line
+    bool stillScheduled = false;
+
+    bool operator==(const RevertedTerritory&) const = default;
+};
+
+// The rows of a revert's change-history entry and their statuses: a territory no longer scheduled
+// went from its scheduled price back to its current one (succeeded); one still scheduled did not
+// (failed).
+struct RevertAudit {
+    std::vector<TerritoryPricing> rows{};
+    std::vector<StorePriceUpdateRowResult> rowResults{};
+
+    bool operator==(const RevertAudit&) const = default;
+};
+[[nodiscard]] RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories);
+
+// The revert dialog's toggle: it clears the selection when every listed territory is selected
+// (counted by territory, since one territory may hold several scheduled changes), else it
+// selects them all.
+[[nodiscard]] bool revertToggleClears(std::size_t selectedTerritories, std::size_t listedTerritories);
+
+// The update overlay.
+enum class UpdatingRowPhase { waiting, active, done };
+// Current step ÷ total steps clamped to 0…1 (0 when the total is 0); none without a step count.
+[[nodiscard]] std::optional<double> overlayProgressFraction(std::optional<int> totalSteps, int currentStep);
+[[nodiscard]] UpdatingRowPhase updatingRowPhase(int row, int currentStep);
+// The offset that puts the list's bottom edge where the rows done so far end, clamped to
+// 0…maxExtent; none without rows.
+[[nodiscard]] std::optional<double> overlayScrollTarget(double maxExtent, double viewportHeight, int rowCount,
+                                                        int currentStep);
+
+}  // namespace ferrolin

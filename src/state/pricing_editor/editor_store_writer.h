@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/date_time.h"
+#include "logic/message_translator.h"
+#include "models/audit_log_change.h"
+#include "models/ladder_values.h"
+#include "models/pricing_entity.h"
+#include "models/pricing_models.h"
+#include "models/store_price.h"
+#include "models/store_price_update_result.h"
+#include "models/user_text.h"
+#include "services/apple/apple_client.h"
+#include "services/support/task_helpers.h"
+
+namespace ferrolin {
+
+class AppScope;
+struct AuditLogEntry;
+
+// How a message of a write reads to the user.
+enum class EditorMessageTone { info, success, warning, error };
+
+// Where a write shows its short messages: the page that started it. The writer holds it by
+// QPointer, so a page closed while its write runs simply gets no message.
+class EditorMessageSink : public QObject {
+public:
+    using QObject::QObject;
+    virtual void showEditorMessage(const UserText& message, EditorMessageTone tone) = 0;
+};
+
+// An App Store standard write: the editor's state as the page holds it when the user applies.
+struct AppleStoreWriteRequest {
+    PricingEntity entity{};
+    std::optional<double> basePriceUsd{};
+    std::optional<std::string> changeSetId{};
+    std::optional<PricingComputation> computation{};
+    bool includeComputedPrices = false;
+    std::string strategyLabel{};
+    std::map<std::string, std::vector<ApplePricePoint>> ladders{};  // ISO3 → ascending points
+    std::string operationId{};
+    bool preserveCurrentPrices = true;
+    std::map<std::string, std::string> manualOverrides{};  // ISO3 → price point id
+    DateTime startDate{};
+    std::vector<StorePrice> storePrices{};
+    std::map<std::string, std::string> territoryNames{};  // ISO3 → name
+};
+
+// A Google Play standard write; the overrides are typed prices as text.
+struct GoogleStoreWriteRequest {
+    PricingEntity entity{};
+    std::optional<double> basePriceUsd{};
+    std::optional<std::string> changeSetId{};
+    std::optional<PricingComputation> computation{};
+    bool includeComputedPrices = false;
+    std::string strategyLabel{};
+    std::string operationId{};
+    std::map<std::string, std::string> manualOverrides{};  // ISO3 → typed price
+    std::vector<StorePrice> storePrices{};
+    std::map<std::string, std::string> territoryNames{};
+};
+
+// A revert of scheduled App Store prices in the chosen territories (upper-case alpha-3).
+struct AppleRevertRequest {
+    PricingEntity entity{};
+    std::string operationId{};
+    std::set<std::string> territories{};
+};
+
+// A Google Play rollback of history changes to their old prices.
+struct GoogleRollbackRequest {
+    PricingEntity entity{};
+    std::vector<AuditLogChange> changes{};
+    std::vector<StorePrice> storePrices{};
+};
+
+// The editor's writes to the stores. It lives in the scope, not in a page: a write runs to its
+// end (progress operation, change-history entry, refreshed store data) after its page has
+// closed; only the page's messages depend on the page. A product is written by one operation at
+// a time: nothing starts while an operation of the product's editor family runs. Each call
+// never throws and is true only when the store took everything.
+class EditorStoreWriter : public QObject {
+public:
+    // Seams of the store writes; by default the result adapters over the scope's clients.
+    using AppleWrite = std::function<QCoro::Task<StorePriceUpdateResult>(
+        PricingEntity, AppleClient::ProgressCallback, std::string, bool, std::vector<TerritoryPricing>, DateTime)>;
+    using GoogleWrite
+        = std::function<QCoro::Task<StorePriceUpdateResult>(PricingEntity, std::string, std::vector<TerritoryPricing>)>;
+
+    struct Options {
+        AppleWrite appleWrite{};
+        GoogleWrite googleWrite{};
+        // A direct-download macOS build never asks for a review. Default: the build's flavour.
+        std::optional<bool> directDownloadMacOS{};
+    };
+
+    // The scope is not owned and must outlive the writer.
+    explicit EditorStoreWriter(AppScope& scope, QObject* parent = nullptr);
+    EditorStoreWriter(AppScope& scope, Options options, QObject* parent = nullptr);
+    ~EditorStoreWriter() override;
+
+    [[nodiscard]] QCoro::Task<bool> updateApplePrices(AppleStoreWriteRequest request, QPointer<EditorMessageSink> sink);
+    [[nodiscard]] QCoro::Task<bool> updateGooglePrices(GoogleStoreWriteRequest request,
+                                                       QPointer<EditorMessageSink> sink);
+    // True when every chosen scheduled price was deleted.
+    [[nodiscard]] QCoro::Task<bool> revertAppleUpcomingChanges(AppleRevertRequest request,
+                                                               QPointer<EditorMessageSink> sink);
+    [[nodiscard]] QCoro::Task<bool> rollbackGooglePricesFromAudit(GoogleRollbackRequest request,
+                                                                  QPointer<EditorMessageSink> sink);
+
+    // The rows a running write of this operation sends, in order; null when none runs.
+    [[nodiscard]] const std::vector<TerritoryPricing>* rowsInFlight(const std::string& operationId) const;
+
+private:
+    struct AuditRecord;
+    class InFlight;
+
+    [[nodiscard]] bool familyActive(const PricingEntity& entity) const;
+    [[nodiscard]] std::string translate(const UserText& text) const;
+    // Stores the entry; a failure is logged and shown as a warning, the write's result stands.
+    [[nodiscard]] QCoro::Task<> saveAuditEntry(AuditLogEntry entry, QPointer<EditorMessageSink> sink);
+    [[nodiscard]] QCoro::Task<> saveAudit(const AuditRecord& record, QPointer<EditorMessageSink> sink);
+    void refreshStoreData(const PricingEntity& entity, bool upcomingChanges);
+    void requestReview();
+    [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>> scheduledChanges(const PricingEntity& entity);
+
+    AppScope& scope_;
+    Options options_;
+    MessageTranslator translator_;
+    std::map<std::string, std::vector<TerritoryPricing>> inFlight_;
+    Liveness liveness_{"EditorStoreWriter"};  // last, so that it dies first
+};
+
+}  // namespace ferrolin

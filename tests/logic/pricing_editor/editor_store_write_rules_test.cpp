@@ -1,0 +1,344 @@
+#include "logic/pricing_editor/editor_store_write_rules.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "logic/price_update_rows.h"
+
+namespace ferrolin {
+namespace {
+
+AuditLogChange historyChange(std::string code, double oldPrice, double newPrice)
+{
+    AuditLogChange change;
+    change.countryCode = std::move(code);
+    change.entityId = "e";
+    change.oldPrice = oldPrice;
+    change.newPrice = newPrice;
+    return change;
+}
+
+TerritoryPricing computedRow(std::string iso3, std::string currency, double newPrice,
+                             std::optional<double> oldPrice = std::nullopt)
+{
+    TerritoryPricing row;
+    row.countryCode = iso3;
+    row.iso3Code = std::move(iso3);
+    row.currencyCode = std::move(currency);
+    row.pppFactor = 0.8;
+    row.factorApplied = 0.75;
+    row.newPricePoint = ApplePricePoint{.id = "cp", .customerPrice = newPrice};
+    if (oldPrice) {
+        row.oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = *oldPrice};
+    }
+    return row;
+}
+
+// One US dollar is 0.9 euro; nothing else is known.
+std::optional<double> usdToEur(const std::string& from, const std::string& to)
+{
+    if (from == "USD" && to == "EUR") {
+        return 0.9;
+    }
+    return std::nullopt;
+}
+
+PricingEntity appleEntity()
+{
+    PricingEntity entity;
+    entity.id = "com.x.app|subscription|123";
+    entity.name = "Pro Monthly";
+    entity.platform = StorePlatform::apple;
+    entity.connectionId = "conn-1";
+    return entity;
+}
+
+TEST(EditorStoreWriteRules, MadePointsNameTheirOriginWithTheShortestPriceText)
+{
+    EXPECT_EQ(storePricePoint(4.99), (ApplePricePoint{.id = "store_4.99", .customerPrice = 4.99}));
+    EXPECT_EQ(customPricePoint(5.0), (ApplePricePoint{.id = "custom_5.0", .customerPrice = 5.0}));
+    EXPECT_EQ(rollbackPricePoint(0.1 + 0.2).id, "rollback_0.30000000000000004");
+}
+
+TEST(EditorStoreWriteRules, OperationIdsAndAppIdFollowTheEntity)
+{
+    PricingEntity entity = appleEntity();
+    EXPECT_EQ(priceRollbackOperationId(entity), "price_rollback_apple_com.x.app|subscription|123");
+    EXPECT_EQ(appIdFromEntity(entity), "com.x.app");
+    entity.id = "com.y.game";
+    EXPECT_EQ(appIdFromEntity(entity), "com.y.game");
+}
+
+TEST(EditorStoreWriteRules, ConvertsAmountsOnlyWithAKnownRate)
+{
+    struct Case {
+        std::string from;
+        std::string to;
+        std::optional<double> expected;
+    };
+    const std::vector<Case> cases{
+        {" usd ", "eur", 9.0},         // trimmed and upper-cased
+        {"EUR", "eur", 10.0},          // same currency: unchanged, no rate needed
+        {"USD", "JPY", std::nullopt},  // no rate
+        {"", "EUR", std::nullopt},     // blank code
+        {"USD", " ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from + "->" + c.to);
+        const std::optional<double> converted = convertCurrencyAmount(&usdToEur, c.from, c.to, 10.0);
+        ASSERT_EQ(converted.has_value(), c.expected.has_value());
+        if (converted) {
+            EXPECT_DOUBLE_EQ(*converted, *c.expected);
+        }
+    }
+}
+
+TEST(EditorStoreWriteRules, RestatesAComputedGoogleRowInItsStoreCurrency)
+{
+    const StorePrice storePrice{.territoryCode = "FR", .currencyCode = "eur", .amount = 4.49};
+
+    const std::optional<TerritoryPricing> converted
+        = normalizeGoogleComputedRow(&usdToEur, computedRow("FRA", "USD", 5.0, 4.0), &storePrice);
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->currencyCode, "EUR");
+    EXPECT_EQ(converted->newPricePoint->id, "cp_fx_EUR");
+    EXPECT_DOUBLE_EQ(converted->newPricePoint->customerPrice, 4.5);
+    EXPECT_EQ(converted->oldPricePoint->id, "old_fx_EUR");
+    EXPECT_DOUBLE_EQ(converted->oldPricePoint->customerPrice, 3.6);
+    EXPECT_EQ(converted->factorApplied, 0.75);
+
+    // Without an old point the store price stands in.
+    const std::optional<TerritoryPricing> noOld
+        = normalizeGoogleComputedRow(&usdToEur, computedRow("FRA", "EUR", 5.0), &storePrice);
+    ASSERT_TRUE(noOld);
+    EXPECT_EQ(noOld->newPricePoint->id, "cp");
+    EXPECT_EQ(noOld->oldPricePoint, storePricePoint(4.49));
+
+    // No rate: the territory is left out.
+    const StorePrice yen{.territoryCode = "JP", .currencyCode = "JPY", .amount = 600};
+    EXPECT_FALSE(normalizeGoogleComputedRow(&usdToEur, computedRow("JPN", "USD", 5.0), &yen));
+
+    // No store price, or a blank store currency: unchanged.
+    const TerritoryPricing row = computedRow("DEU", "USD", 5.0);
+    EXPECT_EQ(normalizeGoogleComputedRow(&usdToEur, row, nullptr), row);
+    const StorePrice blank{.territoryCode = "DE", .currencyCode = " ", .amount = 1};
+    EXPECT_EQ(normalizeGoogleComputedRow(&usdToEur, row, &blank), row);
+}
+
+TEST(EditorStoreWriteRules, GoogleRowsTakeTypedPricesAndRestatedComputedOnes)
+{
+    const std::vector<StorePrice> storePrices{
+        {.territoryCode = "FR", .currencyCode = "EUR", .amount = 4.49},
+        {.territoryCode = "DE", .currencyCode = "EUR", .amount = 4.99},
+        {.territoryCode = "JP", .currencyCode = "JPY", .amount = 600},
+        {.territoryCode = "GB", .currencyCode = "gbp", .amount = 3.99},
+    };
+    PricingComputation computation;
+    computation.rows = {computedRow("DEU", "USD", 5.0), computedRow("FRA", "USD", 6.0), computedRow("JPN", "USD", 5.0),
+                        computedRow("GBR", "USD", 4.0)};
+    const std::map<std::string, std::string> typed{{"deu", "abc"}, {"gbr", "5"}, {"ita", "3.5"}};
+    const auto byIso3 = buildStorePriceByIso3Map(storePrices);
+
+    const std::vector<TerritoryPricing> rows = buildGoogleRowsForUpdate(&usdToEur, computation, true, typed, byIso3);
+
+    // DEU's text is no number: neither it nor its computed price goes out. JPN has no rate.
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0].iso3Code, "GBR");
+    EXPECT_EQ(rows[0].countryCode, "GB");
+    EXPECT_EQ(rows[0].currencyCode, "GBP");
+    EXPECT_EQ(rows[0].newPricePoint, customPricePoint(5.0));
+    EXPECT_EQ(rows[0].oldPricePoint, storePricePoint(3.99));
+    EXPECT_EQ(rows[0].pppFactor, 0.8);
+    EXPECT_EQ(rows[0].factorApplied, 0.75);
+    // A region without a store price: US dollars, no old price.
+    EXPECT_EQ(rows[1].iso3Code, "ITA");
+    EXPECT_EQ(rows[1].currencyCode, "USD");
+    EXPECT_FALSE(rows[1].oldPricePoint);
+    EXPECT_EQ(rows[1].pppFactor, 1.0);
+    EXPECT_FALSE(rows[1].factorApplied);
+    EXPECT_EQ(rows[2].iso3Code, "FRA");
+    EXPECT_EQ(rows[2].newPricePoint->id, "cp_fx_EUR");
+
+    EXPECT_EQ(googleRateCurrencies(computation, true, typed, byIso3), (std::set<std::string>{"USD"}));
+    EXPECT_TRUE(googleRateCurrencies(computation, false, typed, byIso3).empty());
+    EXPECT_EQ(buildGoogleRowsForUpdate(&usdToEur, computation, false, typed, byIso3).size(), 2U);
+}
+
+TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)
+{
+    TerritoryPricing deu = computedRow("DEU", "eur", 5.0, 4.0);
+    TerritoryPricing fra = computedRow("FRA", "EUR", 6.0);  // old price from the store
+    TerritoryPricing fraAgain = computedRow("FRA", "EUR", 7.0);
+    TerritoryPricing same = computedRow("ITA", "EUR", 4.0, 4.0);
+    const StorePriceUpdateResult result{
+        .operationId = "op",
+        .platform = StorePlatform::apple,
+        .entityKey = "k",
+        .rowResults = {{.iso3Code = "fra", .status = StorePriceUpdateRowStatus::failed, .errorCode = "timeout"}},
+    };
+    const std::map<std::string, std::string> names{{"DEU", "Germany"}};
+    EditorAuditInput input{.entity = appleEntity(),
+                           .strategyLabel = "Big Mac",
+                           .basePriceUsd = 4.99,
+                           .storePrices = {{.territoryCode = "FRA", .currencyCode = "EUR", .amount = 5.49}},
+                           .countryNames = &names,
+                           .success = false,
+                           .summary = std::nullopt,
+                           .preserveCurrentPrices = true,
+                           .changeSetId = "set-1",
+                           .result = &result,
+                           .now = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'123'456)};
+
+    const auto summary = [](int count) { return "changes:" + std::to_string(count); };
+    const std::optional<AuditLogEntry> entry = buildEditorAuditEntry(input, {fra, deu, fraAgain, same}, summary);
+
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->id, "apple_com.x.app|subscription|123_1700000000123456");
+    EXPECT_EQ(entry->appId, "com.x.app");
+    EXPECT_EQ(entry->connectionId, "conn-1");
+    EXPECT_EQ(entry->summary, "changes:2");
+    EXPECT_EQ(entry->preserveCurrentPrices, true);
+    EXPECT_EQ(entry->changeSetId, "set-1");
+    EXPECT_FALSE(entry->success);
+    ASSERT_EQ(entry->changes.size(), 2U);
+    EXPECT_EQ(entry->changes[0].countryCode, "DEU");
+    EXPECT_EQ(entry->changes[0].countryName, "Germany");
+    EXPECT_EQ(entry->changes[0].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(entry->changes[0].indexName, "Big Mac");
+    EXPECT_EQ(entry->changes[1].countryCode, "FRA");
+    EXPECT_EQ(entry->changes[1].oldPrice, 5.49);  // the store price: the later row replaces the first
+    EXPECT_EQ(entry->changes[1].newPrice, 7.0);
+    EXPECT_EQ(entry->changes[1].status, AuditChangeStatus::failed);
+    EXPECT_EQ(entry->changes[1].errorCode, "timeout");
+
+    // A write that threw: every line failed with its code, whatever a result said.
+    input.failureCode = "network_error";
+    const std::optional<AuditLogEntry> thrown = buildEditorAuditEntry(input, {fra, deu}, summary);
+    ASSERT_TRUE(thrown);
+    for (const AuditLogChange& change : thrown->changes) {
+        EXPECT_EQ(change.status, AuditChangeStatus::failed);
+        EXPECT_EQ(change.errorCode, "network_error");
+    }
+
+    // Nothing changed: no entry.
+    EXPECT_FALSE(buildEditorAuditEntry(input, {same}, summary));
+}
+
+TEST(EditorStoreWriteRules, RollbackRowsGoBackToTheOldPriceWhereTheStoreStillPrices)
+{
+    const std::vector<StorePrice> storePrices{
+        {.territoryCode = "FR", .currencyCode = "eur", .amount = 5.99},
+        {.territoryCode = "DE", .currencyCode = "EUR", .amount = 4.99},
+    };
+    const std::vector<AuditLogChange> changes{
+        historyChange(" fra ", 4.99, 5.99), historyChange("DEU", 4.99, 5.49),  // already back
+        historyChange("ITA", 3.0, 4.0),                                        // no store price
+    };
+
+    const std::vector<TerritoryPricing> rows = buildGoogleRollbackRows(changes, storePrices);
+
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].iso3Code, "FRA");
+    EXPECT_EQ(rows[0].countryCode, "FR");
+    EXPECT_EQ(rows[0].currencyCode, "EUR");
+    EXPECT_EQ(rows[0].oldPricePoint, storePricePoint(5.99));
+    EXPECT_EQ(rows[0].newPricePoint, rollbackPricePoint(4.99));
+}
+
+TEST(EditorStoreWriteRules, RevertOutcomeNamesWhatWasDeletedAndRefused)
+{
+    struct Case {
+        int reverted;
+        int skipped;
+        UserText expected;
+    };
+    const std::vector<Case> cases{
+        {0, 0, {"feature_ux.pricing_editor.revert_none", {}}},
+        {3, 0, {"feature_ux.pricing_editor.revert_success", {{"count", "3"}}}},
+        {0, 2, {"feature_ux.pricing_editor.revert_skipped", {{"count", "2"}}}},
+        {2, 1, {"feature_ux.pricing_editor.revert_partial", {{"reverted", "2"}, {"skipped", "1"}}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(revertOutcomeMessage(c.reverted, c.skipped), c.expected) << c.reverted << "/" << c.skipped;
+    }
+}
+
+TEST(EditorStoreWriteRules, RevertAuditRowsRunFromTheScheduledToTheCurrentPrice)
+{
+    const RevertAudit audit = buildRevertAudit({
+        {.iso3Code = "fra", .currencyCode = "eur", .scheduledPrice = 6.99, .currentPrice = 5.99},
+        {.iso3Code = "DEU",
+         .currencyCode = "EUR",
+         .scheduledPrice = 6.49,
+         .currentPrice = 5.49,
+         .stillScheduled = true},
+        {.iso3Code = "ITA", .currencyCode = "EUR", .scheduledPrice = 4.0, .currentPrice = std::nullopt},
+    });
+
+    ASSERT_EQ(audit.rows.size(), 2U);
+    EXPECT_EQ(audit.rows[0].iso3Code, "FRA");
+    EXPECT_EQ(audit.rows[0].currencyCode, "EUR");
+    EXPECT_DOUBLE_EQ(audit.rows[0].oldPricePoint->customerPrice, 6.99);
+    EXPECT_DOUBLE_EQ(audit.rows[0].newPricePoint->customerPrice, 5.99);
+    ASSERT_EQ(audit.rowResults.size(), 2U);
+    EXPECT_EQ(audit.rowResults[0].status, StorePriceUpdateRowStatus::succeeded);
+    EXPECT_EQ(audit.rowResults[1].iso3Code, "DEU");
+    EXPECT_EQ(audit.rowResults[1].status, StorePriceUpdateRowStatus::failed);
+}
+
+TEST(EditorStoreWriteRules, RevertToggleCountsTerritoriesNotChanges)
+{
+    EXPECT_TRUE(revertToggleClears(2, 2));  // 3 changes in 2 territories, all selected
+    EXPECT_FALSE(revertToggleClears(1, 2));
+    EXPECT_FALSE(revertToggleClears(0, 2));
+}
+
+TEST(EditorStoreWriteRules, OverlayFractionAndRowPhasesFollowTheStep)
+{
+    EXPECT_FALSE(overlayProgressFraction(std::nullopt, 2));
+    EXPECT_DOUBLE_EQ(*overlayProgressFraction(5, 2), 0.4);
+    EXPECT_DOUBLE_EQ(*overlayProgressFraction(0, 2), 0.0);
+    EXPECT_DOUBLE_EQ(*overlayProgressFraction(5, 9), 1.0);
+    EXPECT_DOUBLE_EQ(*overlayProgressFraction(5, -1), 0.0);
+
+    // Step 2 of 5: rows 0 and 1 are done, 2 is being written.
+    const std::vector<UpdatingRowPhase> phases{updatingRowPhase(0, 2), updatingRowPhase(1, 2), updatingRowPhase(2, 2),
+                                               updatingRowPhase(3, 2)};
+    EXPECT_EQ(phases,
+              (std::vector<UpdatingRowPhase>{UpdatingRowPhase::done, UpdatingRowPhase::done, UpdatingRowPhase::active,
+                                             UpdatingRowPhase::waiting}));
+}
+
+TEST(EditorStoreWriteRules, OverlayScrollsTheDoneRowsToTheBottomEdge)
+{
+    struct Case {
+        double maxExtent;
+        double viewport;
+        int rows;
+        int step;
+        std::optional<double> expected;
+    };
+    const std::vector<Case> cases{
+        {300, 100, 8, 4, 100.0},                              // (300 + 100) / 8 × 4 − 100
+        {300, 100, 8, 1, 0.0},                                // above the top: clamped to 0
+        {300, 100, 8, 8, 300.0},                              // all done: the end
+        {300, 100, 8, 20, 300.0},                             // the step clamped to the rows
+        {300, 100, 8, -3, 0.0},         {0, 100, 3, 2, 0.0},  // nothing to scroll
+        {300, 100, 0, 2, std::nullopt},                       // no rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, step " + std::to_string(c.step));
+        const std::optional<double> target = overlayScrollTarget(c.maxExtent, c.viewport, c.rows, c.step);
+        ASSERT_EQ(target.has_value(), c.expected.has_value());
+        if (target) {
+            EXPECT_DOUBLE_EQ(*target, *c.expected);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin

@@ -1,0 +1,538 @@
+#include "state/pricing_editor/editor_store_writer.h"
+
+#include <QCoreApplication>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../pricing_scope_fixture.h"
+#include "fakes/task_test_support.h"
+#include "foundation/clock.h"
+#include "foundation/text.h"
+#include "logic/pricing_editor/pricing_editor_rules.h"
+#include "models/audit_log_entry.h"
+#include "services/apple/apple_upcoming_price_change.h"
+#include "services/google/google_price_update_exception.h"
+#include "services/platform/app_review_requester.h"
+#include "services/progress_service.h"
+#include "services/support/safe_error_service.h"
+#include "state/computed.h"
+#include "state/family.h"
+
+namespace ferrolin {
+namespace {
+
+AuditLogChange historyChange(std::string code, double oldPrice, double newPrice)
+{
+    AuditLogChange change;
+    change.countryCode = std::move(code);
+    change.entityId = "e";
+    change.oldPrice = oldPrice;
+    change.newPrice = newPrice;
+    return change;
+}
+
+// The page's messages, as they were shown.
+class RecordingSink : public EditorMessageSink {
+public:
+    void showEditorMessage(const UserText& message, EditorMessageTone tone) override
+    {
+        messages.push_back(message);
+        tones.push_back(tone);
+    }
+    std::vector<UserText> messages;
+    std::vector<EditorMessageTone> tones;
+};
+
+class CountingReviewRequester : public AppReviewRequester {
+public:
+    bool isAvailable() override { return available; }
+    void requestReview() override { ++requests; }
+    bool available = true;
+    int requests = 0;
+};
+
+// Keys with their arguments, so that tests can read both: "key|name=value|…".
+std::string renderKey(const std::string& key, const std::map<std::string, std::string>& args)
+{
+    std::string text = key;
+    for (const auto& [name, value] : args) {
+        text += "|" + name + "=" + value;
+    }
+    return text;
+}
+
+QCoro::Task<StorePriceUpdateResult> throwingAppleWrite(PricingEntity, AppleClient::ProgressCallback, std::string, bool,
+                                                       std::vector<TerritoryPricing>, DateTime)
+{
+    throw std::runtime_error("HTTP 401 Unauthorized");
+    co_return StorePriceUpdateResult{};
+}
+
+PricingEntity appleProduct()
+{
+    return PricingEntity{.id = "com.x.app|subscription|123",
+                         .name = "Pro Monthly",
+                         .type = EntityType::subscription,
+                         .platform = StorePlatform::apple,
+                         .storeProductId = "pro.monthly",
+                         .storeResourceId = "123",
+                         .connectionId = "c1"};
+}
+
+PricingEntity googleProduct()
+{
+    return PricingEntity{.id = "com.x.app|oneTime|coins",
+                         .name = "Coins",
+                         .type = EntityType::inAppPurchase,
+                         .platform = StorePlatform::google,
+                         .storeProductId = "coins",
+                         .connectionId = "g1"};
+}
+
+const DateTime kNow = DateTime::utc(2026, 3, 4, 5, 6, 7, 8, 9);
+
+class EditorStoreWriterTest : public test::PricingScopeTest {
+protected:
+    AppScope& scope()
+    {
+        if (!scope_) {
+            AppScope::Overrides given = overrides();
+            given.pricingNow = std::make_shared<FixedClock>(kNow);
+            given.messageTranslator = &renderKey;
+            given.appReviewRequester = review;
+            scope_ = std::make_unique<AppScope>(std::move(given));
+        }
+        return *scope_;
+    }
+    EditorStoreWriter& writer() { return writer(EditorStoreWriter::Options{}); }
+    EditorStoreWriter& writer(EditorStoreWriter::Options options)
+    {
+        if (!options.directDownloadMacOS) {
+            options.directDownloadMacOS = false;
+        }
+        writer_ = std::make_unique<EditorStoreWriter>(scope(), std::move(options));
+        return *writer_;
+    }
+    ProgressService& progress() { return scope().progressServiceProvider(); }
+    std::optional<ProgressState> operation(const std::string& id)
+    {
+        for (const ProgressState& state : progress().operations()) {
+            if (state.id == id) {
+                return state;
+            }
+        }
+        return std::nullopt;
+    }
+    std::vector<AuditLogEntry> entries() { return database->loadAuditLogs(100, 0); }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // FRA and DEU move up a point; GBR's choice equals its store price.
+    AppleStoreWriteRequest appleRequest()
+    {
+        return AppleStoreWriteRequest{
+            .entity = appleProduct(),
+            .basePriceUsd = 4.99,
+            .changeSetId = "set-7",
+            .computation = std::nullopt,
+            .includeComputedPrices = false,
+            .strategyLabel = "Big Mac",
+            .ladders = {{"FRA", {{"fra1", 4.99}, {"fra2", 5.99}}},
+                        {"DEU", {{"deu1", 4.99}, {"deu2", 5.49}}},
+                        {"GBR", {{"gbr1", 3.99}}}},
+            .operationId = priceUpdateOperationId(appleProduct()) + "::set-7",
+            .preserveCurrentPrices = true,
+            .manualOverrides = {{"FRA", "fra2"}, {"DEU", "deu2"}, {"GBR", "gbr1"}},
+            .startDate = DateTime::utc(2026, 3, 5),
+            .storePrices = {{"FRA", "EUR", 4.99}, {"DEU", "EUR", 4.99}, {"GBR", "GBP", 3.99}},
+            .territoryNames = {{"FRA", "France"}, {"DEU", "Germany"}},
+        };
+    }
+
+    std::shared_ptr<CountingReviewRequester> review = std::make_shared<CountingReviewRequester>();
+    RecordingSink* sink = new RecordingSink();  // deleted by the tests that close the page
+    std::unique_ptr<AppScope> scope_;
+    std::unique_ptr<EditorStoreWriter> writer_;
+
+    void TearDown() override { delete sink; }
+};
+
+TEST_F(EditorStoreWriterTest, AppleWriteSendsTheChangedTerritoriesAndRecordsOneEntry)
+{
+    const AppleStoreWriteRequest request = appleRequest();
+    EXPECT_TRUE(waitFor(writer().updateApplePrices(request, sink)));
+
+    ASSERT_EQ(apple->writes().size(), 1U);
+    std::vector<std::string> sent;
+    for (const TerritoryPricing& row : apple->writes()[0].rows) {
+        sent.push_back(row.iso3Code);
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"DEU", "FRA"}));
+    EXPECT_EQ(apple->writes()[0].startDate, request.startDate);
+    EXPECT_TRUE(apple->writes()[0].preserveCurrentPrice);
+
+    const std::optional<ProgressState> state = operation(request.operationId);
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->isCompleted);
+    EXPECT_TRUE(state->success);
+    EXPECT_TRUE(startsWith(state->completionMessage.value_or(""), "prices_updated_notification_body|date="));
+    ASSERT_EQ(sink->messages.size(), 1U);
+    EXPECT_EQ(sink->messages[0].key, "prices_updated_notification_body");
+
+    const std::vector<AuditLogEntry> stored = entries();
+    ASSERT_EQ(stored.size(), 1U);
+    const AuditLogEntry& entry = stored[0];
+    EXPECT_EQ(entry.id, "apple_com.x.app|subscription|123_" + std::to_string(kNow.microsecondsSinceEpoch()));
+    EXPECT_EQ(entry.appId, "com.x.app");
+    EXPECT_TRUE(entry.success);
+    EXPECT_EQ(entry.changeSetId, "set-7");
+    EXPECT_EQ(entry.preserveCurrentPrices, true);
+    EXPECT_EQ(entry.summary, "feature_ux.pricing_editor.audit_price_changes|count=2");
+    ASSERT_EQ(entry.changes.size(), 2U);
+    EXPECT_EQ(entry.changes[0].countryCode, "DEU");
+    EXPECT_EQ(entry.changes[0].countryName, "Germany");
+    EXPECT_EQ(entry.changes[1].countryCode, "FRA");
+    EXPECT_EQ(entry.changes[1].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(entry.changes[1].indexName, "Big Mac");
+    EXPECT_EQ(review->requests, 1);
+}
+
+TEST_F(EditorStoreWriterTest, AppleOverridesEqualToTheStoreStartNothing)
+{
+    AppleStoreWriteRequest request = appleRequest();
+    request.manualOverrides = {{"FRA", "fra1"}, {"GBR", "gbr1"}};
+
+    EXPECT_FALSE(waitFor(writer().updateApplePrices(request, sink)));
+
+    EXPECT_TRUE(apple->writes().empty());
+    EXPECT_TRUE(progress().operations().empty());
+    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"no_changes_to_apply", {}}}));
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(EditorStoreWriterTest, StoreFailureAuditsEveryChangeFailedAndRefreshesTheProduct)
+{
+    apple->failingWrites = {appleProduct().id};
+    const AppleStoreWriteRequest request = appleRequest();
+    auto prices = scope().productStorePricesProvider().watch(request.entity);
+    auto scheduled = scope().productAppleUpcomingChangesProvider().watch(request.entity);
+    settle();
+    const int priceReads = apple->calls("fetchCurrentPrices");
+    const int scheduleReads = apple->calls("fetchUpcomingPriceChanges");
+
+    EXPECT_FALSE(waitFor(writer().updateApplePrices(request, sink)));
+    // Read before the completed operation's lifetime runs out in virtual time.
+    const std::optional<ProgressState> state = operation(request.operationId);
+    settle();
+
+    const std::vector<AuditLogEntry> stored = entries();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_FALSE(stored[0].success);
+    EXPECT_EQ(stored[0].summary, "pricing.app_store_update_failed_title");
+    ASSERT_EQ(stored[0].changes.size(), 2U);
+    for (const AuditLogChange& change : stored[0].changes) {
+        EXPECT_EQ(change.status, AuditChangeStatus::failed);
+        EXPECT_EQ(change.errorCode, stored[0].changes[0].errorCode);
+        EXPECT_TRUE(change.errorCode);
+    }
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->success);
+    EXPECT_EQ(state->completionMessage, "pricing.app_store_update_failed_title");
+    EXPECT_TRUE(sink->messages.empty());
+    EXPECT_GT(apple->calls("fetchCurrentPrices"), priceReads);
+    EXPECT_GT(apple->calls("fetchUpcomingPriceChanges"), scheduleReads);
+    EXPECT_EQ(review->requests, 0);
+}
+
+TEST_F(EditorStoreWriterTest, WriteThatThrowsIsAuditedAsFailedWithTheSanitisedCode)
+{
+    EditorStoreWriter& thrower
+        = writer({.appleWrite = &throwingAppleWrite, .googleWrite = {}, .directDownloadMacOS = false});
+    const AppleStoreWriteRequest request = appleRequest();
+    const std::string code = SafeErrorService::sanitize(std::runtime_error("HTTP 401 Unauthorized")).code;
+
+    EXPECT_FALSE(waitFor(thrower.updateApplePrices(request, sink)));
+
+    const std::vector<AuditLogEntry> stored = entries();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_FALSE(stored[0].success);
+    EXPECT_FALSE(stored[0].changeSetId);
+    ASSERT_EQ(stored[0].changes.size(), 2U);
+    for (const AuditLogChange& change : stored[0].changes) {
+        EXPECT_EQ(change.status, AuditChangeStatus::failed);
+        EXPECT_EQ(change.errorCode, code);
+    }
+    EXPECT_EQ(operation(request.operationId)->completionMessage, code);
+    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"failed_to_update_prices", {{"error", code}}}}));
+}
+
+TEST_F(EditorStoreWriterTest, GoogleWriteSendsTypedAndRestatedPrices)
+{
+    PricingComputation computation;
+    TerritoryPricing fra;
+    fra.countryCode = "FR";
+    fra.iso3Code = "FRA";
+    fra.currencyCode = "USD";
+    fra.newPricePoint = ApplePricePoint{.id = "cp7", .customerPrice = 10.0};
+    TerritoryPricing twn = fra;
+    twn.countryCode = "TW";
+    twn.iso3Code = "TWN";  // priced in a currency the rate service does not know
+    TerritoryPricing deu = fra;
+    deu.countryCode = "DE";
+    deu.iso3Code = "DEU";
+    computation.rows = {deu, fra, twn};
+    const GoogleStoreWriteRequest request{
+        .entity = googleProduct(),
+        .computation = computation,
+        .includeComputedPrices = true,
+        .strategyLabel = "PPP",
+        .operationId = priceUpdateOperationId(googleProduct()),
+        .manualOverrides = {{"DEU", "abc"}, {"ITA", "5"}},
+        .storePrices = {{"FR", "EUR", 8.0}, {"TW", "XTS", 300}, {"DE", "EUR", 9.0}},
+    };
+
+    EXPECT_TRUE(waitFor(writer().updateGooglePrices(request, sink)));
+
+    ASSERT_EQ(google->calls().size(), 1U);
+    const std::vector<TerritoryPricing>& rows = google->calls()[0].rows;
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].iso3Code, "ITA");
+    EXPECT_EQ(rows[0].currencyCode, "USD");
+    EXPECT_FALSE(rows[0].oldPricePoint);
+    EXPECT_EQ(rows[0].newPricePoint->id, "custom_5.0");
+    EXPECT_EQ(rows[1].iso3Code, "FRA");
+    EXPECT_EQ(rows[1].currencyCode, "EUR");
+    EXPECT_EQ(rows[1].newPricePoint->id, "cp7_fx_EUR");
+    EXPECT_DOUBLE_EQ(rows[1].newPricePoint->customerPrice, 9.0);
+    const std::optional<ProgressState> state = operation(request.operationId);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->completionMessage, "prices_updated_google_play");
+    EXPECT_EQ(entries().size(), 1U);
+}
+
+TEST_F(EditorStoreWriterTest, AuditEntryThatCannotBeStoredIsLoggedAndShownButTheWriteStands)
+{
+    database->failNextAuditLogWrites(1);
+    const AppleStoreWriteRequest request = appleRequest();
+
+    EXPECT_TRUE(waitFor(writer().updateApplePrices(request, sink)));
+
+    EXPECT_TRUE(operation(request.operationId)->success);
+    EXPECT_TRUE(entries().empty());
+    const auto& logged = dynamic_cast<RecordingErrorLogger&>(scope().errorLogger()).errors();
+    ASSERT_EQ(logged.size(), 1U);
+    EXPECT_EQ(logged[0].category, ErrorCategory::database);
+    ASSERT_EQ(sink->messages.size(), 2U);
+    EXPECT_EQ(sink->messages[0].key, "pricing.audit_entry_not_saved");
+    EXPECT_EQ(sink->tones[0], EditorMessageTone::warning);
+}
+
+TEST_F(EditorStoreWriterTest, WriteThatEndsAfterThePageClosedStillCompletesAndRecords)
+{
+    const AppleStoreWriteRequest request = appleRequest();
+    // The page goes while the store reports the first territory.
+    QObject::connect(&progress(), &ProgressService::changed, sink, [this, &request] {
+        const std::optional<ProgressState> state = operation(request.operationId);
+        if (state && state->currentStep > 0 && sink != nullptr) {
+            RecordingSink* page = sink;
+            sink = nullptr;
+            delete page;
+        }
+    });
+
+    EXPECT_TRUE(waitFor(writer().updateApplePrices(request, sink)));
+
+    EXPECT_EQ(sink, nullptr);
+    EXPECT_TRUE(operation(request.operationId)->isCompleted);
+    EXPECT_EQ(entries().size(), 1U);
+}
+
+TEST_F(EditorStoreWriterTest, RevertReportsEachOutcomeAndRecordsWhatWasDeleted)
+{
+    struct Case {
+        std::set<std::string> requested;
+        std::set<std::string> refused;
+        UserText message;
+        bool operationSucceeded;
+        std::optional<std::string> stepText;
+        std::size_t succeededChanges;
+        std::size_t failedChanges;
+    };
+    const std::vector<Case> cases{
+        {{"ITA"},
+         {},
+         {"feature_ux.pricing_editor.revert_none", {}},
+         true,
+         "feature_ux.pricing_editor.revert_none",
+         0,
+         0},
+        {{"FRA", "DEU", "GBR"},
+         {},
+         {"feature_ux.pricing_editor.revert_success", {{"count", "3"}}},
+         true,
+         std::nullopt,
+         3,
+         0},
+        {{"FRA", "DEU"},
+         {"FRA", "DEU"},
+         {"feature_ux.pricing_editor.revert_skipped", {{"count", "2"}}},
+         false,
+         "feature_ux.pricing_editor.revert_skipped|count=2",
+         0,
+         2},
+        {{"FRA", "DEU", "GBR"},
+         {"GBR"},
+         {"feature_ux.pricing_editor.revert_partial", {{"reverted", "2"}, {"skipped", "1"}}},
+         true,
+         std::nullopt,
+         2,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.key);
+        database->clearAll();
+        apple->upcomingChanges = {
+            {"DEU", "EUR", 4.99, 5.49, DateTime::utc(2026, 4, 1)},
+            {"FRA", "EUR", 4.99, 5.99, DateTime::utc(2026, 4, 1)},
+            {"GBR", "GBP", 3.99, 4.49, DateTime::utc(2026, 4, 1)},
+        };
+        apple->refusedReverts = c.refused;
+        const AppleRevertRequest request{.entity = appleProduct(),
+                                         .operationId = priceUpdateOperationId(appleProduct()),
+                                         .territories = c.requested};
+        RecordingSink page;
+
+        (void)waitFor(writer().revertAppleUpcomingChanges(request, &page));
+
+        ASSERT_FALSE(page.messages.empty());
+        EXPECT_EQ(page.messages.back(), c.message);
+        const std::optional<ProgressState> state = operation(request.operationId);
+        ASSERT_TRUE(state);
+        EXPECT_TRUE(state->isCompleted);
+        EXPECT_EQ(state->success, c.operationSucceeded);
+        EXPECT_EQ(state->currentStepDescription, c.stepText);
+        const std::vector<AuditLogEntry> stored = entries();
+        if (c.succeededChanges + c.failedChanges == 0) {
+            EXPECT_TRUE(stored.empty());
+            continue;
+        }
+        ASSERT_EQ(stored.size(), 1U);
+        std::size_t succeeded = 0;
+        std::size_t failed = 0;
+        for (const AuditLogChange& change : stored[0].changes) {
+            (change.status == AuditChangeStatus::succeeded ? succeeded : failed) += 1;
+            EXPECT_EQ(change.indexName, "pricing.revert_selected");
+        }
+        EXPECT_EQ(succeeded, c.succeededChanges);
+        EXPECT_EQ(failed, c.failedChanges);
+        EXPECT_EQ(stored[0].success, c.failedChanges == 0);
+        progress().removeOperation(request.operationId);
+    }
+}
+
+TEST_F(EditorStoreWriterTest, RevertThatFailsEndsTheOperationAndOffersARetry)
+{
+    apple->revertFailure = std::make_exception_ptr(std::runtime_error("HTTP 500"));
+    const AppleRevertRequest request{
+        .entity = appleProduct(), .operationId = priceUpdateOperationId(appleProduct()), .territories = {"FRA"}};
+
+    EXPECT_FALSE(waitFor(writer().revertAppleUpcomingChanges(request, sink)));
+
+    EXPECT_FALSE(operation(request.operationId)->success);
+    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"feature_ux.preview.retry", {}}}));
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(EditorStoreWriterTest, RollbackOfPricesAlreadyBackSendsNothing)
+{
+    const GoogleRollbackRequest request{
+        .entity = googleProduct(), .changes = {historyChange("FRA", 4.99, 5.99)}, .storePrices = {{"FR", "EUR", 4.99}}};
+
+    EXPECT_FALSE(waitFor(writer().rollbackGooglePricesFromAudit(request, sink)));
+
+    EXPECT_TRUE(google->calls().empty());
+    EXPECT_TRUE(progress().operations().empty());
+    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"pricing.territories_match_store_prices", {}}}));
+}
+
+TEST_F(EditorStoreWriterTest, RollbackRecordsEachRegionAsTheStoreAnswered)
+{
+    google->failWith(std::make_exception_ptr(
+        GooglePriceUpdateException("region refused",
+                                   {{.iso3Code = "FRA", .status = TerritoryWriteStatus::written},
+                                    {.iso3Code = "DEU",
+                                     .status = TerritoryWriteStatus::failed,
+                                     .reason = "refused",
+                                     .cause = FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 400}}})));
+    const GoogleRollbackRequest request{.entity = googleProduct(),
+                                        .changes = {historyChange("FRA", 4.99, 5.99), historyChange("DEU", 4.49, 5.49)},
+                                        .storePrices = {{"FR", "EUR", 5.99}, {"DE", "EUR", 5.49}}};
+
+    EXPECT_FALSE(waitFor(writer().rollbackGooglePricesFromAudit(request, sink)));
+
+    ASSERT_EQ(google->calls().size(), 1U);
+    const std::vector<AuditLogEntry> stored = entries();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_FALSE(stored[0].success);
+    ASSERT_EQ(stored[0].changes.size(), 2U);
+    EXPECT_EQ(stored[0].changes[0].countryCode, "DEU");
+    EXPECT_EQ(stored[0].changes[0].status, AuditChangeStatus::failed);
+    EXPECT_EQ(stored[0].changes[0].indexName, "pricing.rollback_selected");
+    EXPECT_EQ(stored[0].changes[1].status, AuditChangeStatus::succeeded);
+    EXPECT_DOUBLE_EQ(stored[0].changes[1].oldPrice, 5.99);
+    EXPECT_DOUBLE_EQ(stored[0].changes[1].newPrice, 4.99);
+    const std::optional<ProgressState> state = operation(priceUpdateOperationId(googleProduct()) + "::rollback");
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->success);
+    ASSERT_EQ(sink->messages.size(), 1U);
+    EXPECT_EQ(sink->messages[0].key, "pricing.failed_to_revert_google_play_prices");
+}
+
+TEST_F(EditorStoreWriterTest, NothingStartsWhileAWriteOfTheProductRuns)
+{
+    progress().startOperation(priceUpdateOperationId(googleProduct()) + "::set-1", "writing");
+    const GoogleRollbackRequest rollback{
+        .entity = googleProduct(), .changes = {historyChange("FRA", 4.99, 5.99)}, .storePrices = {{"FR", "EUR", 5.99}}};
+    EXPECT_FALSE(waitFor(writer().rollbackGooglePricesFromAudit(rollback, sink)));
+
+    progress().startOperation(priceUpdateOperationId(appleProduct()), "reverting");
+    EXPECT_FALSE(waitFor(writer().updateApplePrices(appleRequest(), sink)));
+    const AppleRevertRequest revert{
+        .entity = appleProduct(), .operationId = priceUpdateOperationId(appleProduct()), .territories = {"FRA"}};
+    EXPECT_FALSE(waitFor(writer().revertAppleUpcomingChanges(revert, sink)));
+
+    EXPECT_TRUE(google->calls().empty());
+    EXPECT_TRUE(apple->writes().empty());
+    EXPECT_TRUE(apple->reverts().empty());
+    EXPECT_EQ(sink->messages, (std::vector<UserText>(3, UserText{"pricing.write_in_progress", {}})));
+}
+
+TEST_F(EditorStoreWriterTest, ReviewIsAskedOnlyWhereTheBuildAndPlatformAllow)
+{
+    struct Case {
+        bool directDownload;
+        bool available;
+        int requests;
+    };
+    for (const Case& c : std::vector<Case>{{false, true, 1}, {true, true, 0}, {false, false, 0}}) {
+        review->requests = 0;
+        review->available = c.available;
+        apple->upcomingChanges.clear();
+        progress().removeOperation(appleRequest().operationId);
+        EXPECT_TRUE(waitFor(writer({.appleWrite = {}, .googleWrite = {}, .directDownloadMacOS = c.directDownload})
+                                .updateApplePrices(appleRequest(), sink)));
+        EXPECT_EQ(review->requests, c.requests) << c.directDownload << c.available;
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
