@@ -1,0 +1,117 @@
+#include "logic/pricing_editor/editor_review_set.h"
+
+#include <algorithm>
+
+#include "foundation/number_text.h"
+#include "foundation/text.h"
+#include "logic/price_update_rows.h"
+#include "logic/pricing_change_set_builder.h"
+
+namespace ferrolin {
+
+std::string editorChangeSetId(DateTime now)
+{
+    return "change-set::" + std::to_string(now.microsecondsSinceEpoch());
+}
+
+std::map<std::string, ApplePricePoint>
+editorOverridePoints(StorePlatform platform, const std::map<std::string, std::vector<ApplePricePoint>>* ladders,
+                     const std::map<std::string, std::string>& manualOverrides)
+{
+    std::map<std::string, ApplePricePoint> points;
+    for (const auto& [territory, text] : manualOverrides) {
+        const std::string iso3 = toUpperAscii(territory);
+        if (platform == StorePlatform::google) {
+            if (const std::optional<double> typed = parseDouble(text)) {
+                points.insert_or_assign(iso3, customPricePoint(*typed));
+            }
+            continue;
+        }
+        if (ladders == nullptr) {
+            continue;
+        }
+        const auto ladder = ladders->find(iso3);
+        if (ladder == ladders->end()) {
+            continue;
+        }
+        const auto point = std::ranges::find(ladder->second, text, &ApplePricePoint::id);
+        if (point != ladder->second.end()) {
+            points.insert_or_assign(iso3, *point);
+        }
+    }
+    return points;
+}
+
+std::map<std::string, double> editorCurrentPrices(const std::vector<StorePrice>& storePrices)
+{
+    std::map<std::string, double> prices;
+    for (const auto& [iso3, price] : buildStorePriceByIso3Map(storePrices)) {
+        prices.insert_or_assign(iso3, price.amount);
+    }
+    return prices;
+}
+
+namespace {
+
+// A Google Play row in its store currency. A territory with a typed price keeps its row (the
+// typed price replaces the computed one) with the store's currency; another is restated as the
+// write restates it, and left out where the write would leave it out.
+std::optional<TerritoryPricing> googleReviewRow(const EditorReviewSetInput& input, const TerritoryPricing& row,
+                                                const InsertionOrderedMap<std::string, StorePrice>& storePrices,
+                                                bool typed)
+{
+    const StorePrice* storePrice = storePrices.find(toUpperAscii(row.iso3Code));
+    if (!typed) {
+        return normalizeGoogleComputedRow(input.rates, row, storePrice);
+    }
+    TerritoryPricing kept = row;
+    if (storePrice != nullptr && !trim(storePrice->currencyCode).empty()) {
+        kept.currencyCode = upperTrimmed(storePrice->currencyCode);
+        kept.oldPricePoint = storePricePoint(storePrice->amount);
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::optional<PricingChangeSet> buildEditorReviewSet(const EditorReviewSetInput& input)
+{
+    if (!input.computation) {
+        return std::nullopt;
+    }
+    const StorePlatform platform = input.entity.platform;
+    const std::map<std::string, ApplePricePoint> overrides
+        = editorOverridePoints(platform, input.ladders, input.manualOverrides);
+    const InsertionOrderedMap<std::string, StorePrice> storePrices = buildStorePriceByIso3Map(input.storePrices);
+
+    PricingComputation scoped = *input.computation;
+    scoped.rows.clear();
+    for (const TerritoryPricing& row : input.computation->rows) {
+        const bool overridden = overrides.contains(toUpperAscii(row.iso3Code));
+        if (!input.includeComputedPrices && !overridden) {
+            continue;
+        }
+        if (platform != StorePlatform::google) {
+            scoped.rows.push_back(row);
+        } else if (std::optional<TerritoryPricing> restated = googleReviewRow(input, row, storePrices, overridden)) {
+            scoped.rows.push_back(std::move(*restated));
+        }
+    }
+
+    PricingChangeSetBuildRequest request;
+    request.connectionId = input.entity.connectionId;
+    request.currentPrices = editorCurrentPrices(input.storePrices);
+    request.entityId = input.entity.id;
+    request.entityKey = input.entityKey;
+    request.entityType = input.entity.type;
+    request.id = editorChangeSetId(input.now);
+    request.now = input.now;
+    request.options = input.options;
+    request.platform = platform;
+    request.strategyKey = input.strategyKey;
+    request.effectiveAt = platform == StorePlatform::apple ? input.effectiveAt : std::nullopt;
+    request.overrides = overrides;
+    return PricingChangeSetBuilder().build(scoped, request);
+}
+
+}  // namespace ferrolin

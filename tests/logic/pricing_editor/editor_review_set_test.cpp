@@ -1,0 +1,124 @@
+#include "logic/pricing_editor/editor_review_set.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace ferrolin {
+namespace {
+
+TerritoryPricing computedRow(std::string iso2, std::string iso3, std::string currency, double oldPrice, double newPrice)
+{
+    TerritoryPricing row;
+    row.countryCode = std::move(iso2);
+    row.iso3Code = std::move(iso3);
+    row.currencyCode = std::move(currency);
+    row.pppFactor = 0.9;
+    row.oldPricePoint = ApplePricePoint{.id = row.iso3Code + "-old", .customerPrice = oldPrice};
+    row.newPricePoint = ApplePricePoint{.id = row.iso3Code + "-new", .customerPrice = newPrice};
+    row.status = PricingStatus::pending;
+    return row;
+}
+
+EditorReviewSetInput appleInput(const std::map<std::string, std::vector<ApplePricePoint>>& ladders)
+{
+    EditorReviewSetInput input;
+    input.entity = PricingEntity{.id = "com.x.app|subscription|123", .name = "Pro", .type = EntityType::subscription};
+    input.entity.connectionId = "c1";
+    input.entityKey = "apple::c1::com.x.app|subscription|123";
+    input.strategyKey = "ppp";
+    input.computation = PricingComputation{.rows = {computedRow("DE", "DEU", "EUR", 4.99, 3.99),
+                                                    computedRow("FR", "FRA", "EUR", 4.99, 3.99),
+                                                    computedRow("JP", "JPN", "JPY", 800, 500)},
+                                           .missingIsoMappings = {},
+                                           .computedAt = {}};
+    input.ladders = &ladders;
+    input.storePrices = {{.territoryCode = "DEU", .currencyCode = "EUR", .amount = 4.99},
+                         {.territoryCode = "FRA", .currencyCode = "EUR", .amount = 4.99},
+                         {.territoryCode = "JPN", .currencyCode = "JPY", .amount = 800}};
+    input.now = DateTime::fromMillisecondsSinceEpoch(1'800'000'000'000);
+    return input;
+}
+
+std::vector<std::string> codes(const PricingChangeSet& set)
+{
+    std::vector<std::string> result;
+    for (const PricingChangeRow& row : set.rows) {
+        result.push_back(row.iso3Code + (row.isManualOverride ? "*" : ""));
+    }
+    return result;
+}
+
+const std::map<std::string, std::vector<ApplePricePoint>> kLadders{
+    {"DEU", {{.id = "deu-5", .customerPrice = 5.99}}},
+    {"FRA", {{.id = "fra-6", .customerPrice = 6.99}}},
+};
+
+TEST(PricingReviewModelSetTest, HoldsOnlyTheOverridesTheWriteWouldSendUnlessComputedPricesAreOn)
+{
+    EditorReviewSetInput input = appleInput(kLadders);
+    input.manualOverrides = {{"DEU", "deu-5"}, {"fra", "fra-6"}, {"JPN", "gone-from-ladder"}};
+    const std::optional<PricingChangeSet> overridesOnly = buildEditorReviewSet(input);
+    ASSERT_TRUE(overridesOnly);
+    EXPECT_EQ(codes(*overridesOnly), (std::vector<std::string>{"DEU*", "FRA*"}));
+    EXPECT_EQ(overridesOnly->rows[1].newPrice, 6.99);
+    EXPECT_EQ(overridesOnly->id, "change-set::1800000000000000");
+
+    input.includeComputedPrices = true;
+    const std::optional<PricingChangeSet> all = buildEditorReviewSet(input);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(codes(*all), (std::vector<std::string>{"DEU*", "FRA*", "JPN"}));
+    EXPECT_EQ(all->rows[2].newPrice, 500);
+
+    input.manualOverrides.clear();
+    input.includeComputedPrices = false;
+    EXPECT_TRUE(buildEditorReviewSet(input)->rows.empty());
+    input.computation.reset();
+    EXPECT_FALSE(buildEditorReviewSet(input));
+}
+
+TEST(PricingReviewModelSetTest, SameEditorStateGivesTheSameFingerprintAndAStoreChangeAnother)
+{
+    EditorReviewSetInput input = appleInput(kLadders);
+    input.includeComputedPrices = true;
+    const std::string first = buildEditorReviewSet(input)->fingerprint;
+    input.now = input.now.addSeconds(5);
+    EXPECT_EQ(buildEditorReviewSet(input)->fingerprint, first);
+    input.storePrices[0].amount = 5.49;
+    EXPECT_NE(buildEditorReviewSet(input)->fingerprint, first);
+}
+
+TEST(PricingReviewModelSetTest, GooglePricesAreReviewedInTheStoreCurrencyTheWriteSends)
+{
+    EditorReviewSetInput input = appleInput({});
+    input.entity.platform = StorePlatform::google;
+    input.entity.id = "com.x.app|subscription|pro|monthly";
+    input.computation->rows = {computedRow("DE", "DEU", "USD", 5.0, 4.0), computedRow("FR", "FRA", "USD", 5.0, 4.0),
+                               computedRow("JP", "JPN", "USD", 5.0, 4.0)};
+    input.storePrices = {{.territoryCode = "DE", .currencyCode = "EUR", .amount = 4.99},
+                         {.territoryCode = "FR", .currencyCode = "EUR", .amount = 4.99},
+                         {.territoryCode = "JP", .currencyCode = "JPY", .amount = 800}};
+    input.rates = [](const std::string& from, const std::string& to) -> std::optional<double> {
+        if (from == "USD" && to == "EUR") {
+            return 0.5;
+        }
+        return std::nullopt;  // no JPY rate: Japan is not sent, so not reviewed either
+    };
+    input.manualOverrides = {{"FRA", "3.49"}, {"JPN", "abc"}};
+    input.includeComputedPrices = true;
+    const std::optional<PricingChangeSet> set = buildEditorReviewSet(input);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(codes(*set), (std::vector<std::string>{"DEU", "FRA*"}));
+    EXPECT_EQ(set->rows[0].currencyCode, "EUR");
+    EXPECT_EQ(set->rows[0].oldPrice, 4.99);
+    EXPECT_EQ(set->rows[0].newPrice, 2.0);
+    EXPECT_EQ(set->rows[1].newPrice, 3.49);
+    EXPECT_EQ(set->rows[1].currencyCode, "EUR");
+    EXPECT_FALSE(set->effectiveAt);
+}
+
+}  // namespace
+}  // namespace ferrolin
