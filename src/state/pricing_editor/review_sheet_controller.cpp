@@ -1,0 +1,79 @@
+#include "state/pricing_editor/review_sheet_controller.h"
+
+#include <utility>
+
+namespace ferrolin {
+
+ReviewSheetController::ReviewSheetController(PricingChangeSet set, Validation validation, QObject* parent)
+    : Observable(parent)
+    , model_(std::move(set))
+    , validation_(std::move(validation))
+{ }
+
+void ReviewSheetController::setFilter(PricingReviewFilter filter)
+{
+    if (filter_ != filter) {
+        filter_ = filter;
+        emit changed();
+    }
+}
+
+void ReviewSheetController::setAcknowledged(bool acknowledged)
+{
+    if (!applying_ && acknowledged_ != acknowledged) {
+        acknowledged_ = acknowledged;
+        emit changed();
+    }
+}
+
+QCoro::Task<> ReviewSheetController::validateAndApply()
+{
+    if (applying_ || closed_) {
+        co_return;
+    }
+    const Liveness::Token alive = liveness_.token();
+    applying_ = true;
+    errorText_.reset();
+    emit changed();
+    std::string fingerprint;
+    try {
+        fingerprint = co_await validation_();
+    } catch (...) {
+        if (!alive.alive() || closed_) {
+            co_return;
+        }
+        refuse("feature_ux.preview.retry");
+        co_return;
+    }
+    if (!alive.alive() || closed_) {
+        co_return;
+    }
+    if (fingerprint != model_.set().fingerprint) {
+        refuse("feature_ux.review.stale");
+        co_return;
+    }
+    // Applying stays set: the sheet is gone and its button must not start a second write.
+    closed_ = true;
+    emit changed();
+    emit finished(true);
+}
+
+void ReviewSheetController::dismiss()
+{
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    emit changed();
+    emit finished(false);
+}
+
+void ReviewSheetController::refuse(const char* key)
+{
+    applying_ = false;
+    acknowledged_ = false;
+    errorText_ = UserText{key, {}};
+    emit changed();
+}
+
+}  // namespace ferrolin

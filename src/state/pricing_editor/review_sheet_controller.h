@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "logic/pricing_editor/pricing_review_model.h"
+#include "models/user_text.h"
+#include "services/support/task_helpers.h"
+#include "state/observable.h"
+
+namespace ferrolin {
+
+// The review sheet's state: the filter, the acknowledgement, whether an apply is being checked,
+// and why the last one was refused. Applying asks the editor to build the set again; the sheet
+// finishes with true only when that set has the fingerprint of the one reviewed, so nothing but
+// what the user saw is ever written.
+class ReviewSheetController : public Observable {
+    Q_OBJECT
+public:
+    // The fingerprint of a set built afresh from the editor's state; "" when none can be built.
+    using Validation = std::function<QCoro::Task<std::string>()>;
+
+    ReviewSheetController(PricingChangeSet set, Validation validation, QObject* parent = nullptr);
+
+    [[nodiscard]] const PricingReviewModel& model() const { return model_; }
+    [[nodiscard]] PricingReviewFilter filter() const { return filter_; }
+    void setFilter(PricingReviewFilter filter);
+    [[nodiscard]] bool acknowledged() const { return acknowledged_; }
+    void setAcknowledged(bool acknowledged);
+    [[nodiscard]] bool applying() const { return applying_; }
+    [[nodiscard]] const std::optional<UserText>& errorText() const { return errorText_; }
+    [[nodiscard]] bool canApply() const { return !closed_ && model_.canApply(applying_, acknowledged_); }
+    // Indexes into the set's rows that the filter passes.
+    [[nodiscard]] std::vector<std::size_t> visibleRows() const { return model_.filtered(filter_); }
+    [[nodiscard]] bool closed() const { return closed_; }
+
+    // Checks the set against the editor's state and finishes with true when it still matches.
+    // Does nothing while a check runs or once the sheet has closed.
+    QCoro::Task<> validateAndApply();
+    // Closes without applying (back, escape, a click outside the dialog).
+    void dismiss();
+
+signals:
+    void finished(bool applied);
+
+private:
+    void refuse(const char* key);
+
+    PricingReviewModel model_;
+    Validation validation_;
+    PricingReviewFilter filter_ = PricingReviewFilter::all;
+    bool acknowledged_ = false;
+    bool applying_ = false;
+    bool closed_ = false;
+    std::optional<UserText> errorText_{};
+    Liveness liveness_{"ReviewSheetController"};  // last, so that it dies first
+};
+
+}  // namespace ferrolin

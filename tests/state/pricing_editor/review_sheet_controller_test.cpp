@@ -1,0 +1,142 @@
+#include "state/pricing_editor/review_sheet_controller.h"
+
+#include <coroutine>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fakes/task_test_support.h"
+
+namespace ferrolin {
+namespace {
+
+// A validation the test answers by hand, to act while it runs.
+class PendingValidation {
+public:
+    [[nodiscard]] QCoro::Task<std::string> wait()
+    {
+        co_await Suspend{this};
+        co_return answer_;
+    }
+    void answer(std::string fingerprint)
+    {
+        answer_ = std::move(fingerprint);
+        for (const std::coroutine_handle<> handle : std::exchange(waiting_, {})) {
+            handle.resume();
+        }
+    }
+
+private:
+    struct Suspend {
+        PendingValidation* pending;
+        [[nodiscard]] bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { pending->waiting_.push_back(handle); }
+        void await_resume() const noexcept { }
+    };
+    std::vector<std::coroutine_handle<>> waiting_;
+    std::string answer_;
+};
+
+PricingChangeSet reviewedSet(bool blocking = false)
+{
+    PricingChangeSet set;
+    set.fingerprint = "reviewed";
+    set.rows = {PricingChangeRow{.iso3Code = "FRA", .oldPrice = 4.99, .newPrice = 5.99, .delta = 1.0}};
+    if (blocking) {
+        set.risks = {PricingRiskIssue{.id = "missingCurrency::00000000",
+                                      .code = PricingRiskCode::missingCurrency,
+                                      .severity = PricingRiskSeverity::critical,
+                                      .blocking = true,
+                                      .requiresAcknowledgement = false,
+                                      .affectedIso3Codes = {"FRA"},
+                                      .args = {}}};
+    }
+    return set;
+}
+
+QCoro::Task<std::string> answerNow(std::string fingerprint)
+{
+    co_return fingerprint;
+}
+
+struct Finishes {
+    explicit Finishes(ReviewSheetController& sheet)
+    {
+        QObject::connect(&sheet, &ReviewSheetController::finished, &context,
+                         [this](bool applied) { results.push_back(applied); });
+    }
+    QObject context;
+    std::vector<bool> results;
+};
+
+TEST(ReviewSheetControllerTest, AppliesOnlyWhenTheFreshSetStillHasTheReviewedFingerprint)
+{
+    std::vector<std::string> answers{"", "changed", "reviewed"};
+    std::size_t asked = 0;
+    ReviewSheetController sheet(reviewedSet(), [&] { return answerNow(answers.at(asked++)); });
+    Finishes finishes(sheet);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        sheet.setAcknowledged(true);
+        waitFor(sheet.validateAndApply());
+        EXPECT_EQ(sheet.errorText(), (UserText{"feature_ux.review.stale", {}}));
+        EXPECT_FALSE(sheet.applying());
+        EXPECT_FALSE(sheet.acknowledged());
+        EXPECT_TRUE(sheet.canApply());
+    }
+    waitFor(sheet.validateAndApply());
+    EXPECT_EQ(finishes.results, std::vector<bool>{true});
+    EXPECT_FALSE(sheet.errorText());
+    EXPECT_TRUE(sheet.applying());
+    EXPECT_FALSE(sheet.canApply());
+    waitFor(sheet.validateAndApply());
+    EXPECT_EQ(asked, 3u);
+}
+
+TEST(ReviewSheetControllerTest, AFailingCheckAsksToRetryAndKeepsTheSheetOpen)
+{
+    ReviewSheetController sheet(reviewedSet(), []() -> QCoro::Task<std::string> {
+        throw std::runtime_error("rates unavailable");
+        co_return std::string();
+    });
+    Finishes finishes(sheet);
+    waitFor(sheet.validateAndApply());
+    EXPECT_EQ(sheet.errorText(), (UserText{"feature_ux.preview.retry", {}}));
+    EXPECT_TRUE(finishes.results.empty());
+    EXPECT_TRUE(sheet.canApply());
+}
+
+TEST(ReviewSheetControllerTest, ACheckEndingAfterTheSheetClosedAppliesNothing)
+{
+    PendingValidation pending;
+    int asked = 0;
+    ReviewSheetController sheet(reviewedSet(), [&] {
+        ++asked;
+        return pending.wait();
+    });
+    Finishes finishes(sheet);
+    spawn(&sheet, sheet.validateAndApply(), "first press");
+    EXPECT_TRUE(sheet.applying());
+    EXPECT_FALSE(sheet.canApply());
+    spawn(&sheet, sheet.validateAndApply(), "second press");
+    EXPECT_EQ(asked, 1);
+    sheet.dismiss();
+    pending.answer("reviewed");
+    EXPECT_EQ(finishes.results, std::vector<bool>{false});
+}
+
+TEST(ReviewSheetControllerTest, ABlockingFindingDisablesApply)
+{
+    ReviewSheetController sheet(reviewedSet(true), [] { return answerNow("reviewed"); });
+    EXPECT_FALSE(sheet.canApply());
+    sheet.setFilter(PricingReviewFilter::blocked);
+    EXPECT_TRUE(sheet.visibleRows().empty());
+    sheet.setFilter(PricingReviewFilter::warnings);
+    EXPECT_EQ(sheet.visibleRows(), std::vector<std::size_t>{0});
+}
+
+}  // namespace
+}  // namespace ferrolin
