@@ -509,7 +509,16 @@ showEditorStrategyPickerSheet(QWidget* context, const Localization& localization
     };
     const QString title = localization.tr(LocalizationKeys::pricingSelectStrategyTitle);
     const QString description = localization.tr(LocalizationKeys::bulkPricingDescriptionsCoverageCounts);
-    const std::optional<QVariant> chosen = co_await showAppDetailSheet(context, title, description, builder);
+    QPushButton* closeButton = appButton(localization.tr(LocalizationKeys::commonClose), AppButtonVariant::ghost, {});
+    closeButton->setObjectName(QStringLiteral("editorStrategyPickerClose"));
+    closeButton->setEnabled(true);
+    QObject::connect(closeButton, &QPushButton::clicked, closeButton, [closeButton] {
+        if (AppDetailSheet* sheet = AppDetailSheet::containing(closeButton)) {
+            sheet->dismiss();
+        }
+    });
+    const std::vector<QWidget*> actions{closeButton};
+    const std::optional<QVariant> chosen = co_await showAppDetailSheet(context, title, description, builder, actions);
     if (alive.isNull() || !chosen || !chosen->isValid()) {
         co_return std::nullopt;
     }

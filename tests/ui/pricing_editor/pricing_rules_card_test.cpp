@@ -1,5 +1,6 @@
 #include "ui/pricing_editor/pricing_rules_card.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -38,6 +39,7 @@
 #include "ui/pricing_editor/editor_page_fixture.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
 #include "ui/pricing_editor/searchable_price_select.h"
+#include "ui/strategies/strategy_list_screen.h"
 #include "utils/currency_format.h"
 
 namespace ferrolin {
@@ -165,6 +167,13 @@ TEST_F(PricingRulesCardTest, PickerChoicesSetNearestRankAndRecomputeWhileADismis
     }
     EXPECT_EQ(AppOverlayAnswers::asked().back(), tr("pricing.select_strategy_title"));
 
+    // The button beside the field opens the custom strategies as a page of its own.
+    qobject_cast<QAbstractButton*>(card.findChild<QWidget*>(QStringLiteral("editorStrategiesButton")))->click();
+    settle();
+    EXPECT_NE(qobject_cast<StrategyListScreen*>(navigator_->currentPage()), nullptr);
+    navigator_->pop();
+    settle();
+
     const int before = trigger();
     const PricingOptions options = scope_->pricingOptionsProvider().get();
     AppOverlayAnswers::answerNextSheet(std::nullopt);
@@ -240,6 +249,18 @@ TEST_F(PricingRulesCardTest, CoverageShowsInTheFieldAndAsBadgesInThePicker)
     // A tile closes the sheet with its key.
     sheet->settle();
     QTest::mouseClick(netflix, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(calls_.strategies, std::vector<std::string>{"netflix"});
+
+    // Closed without a choice: nothing reaches the card's action.
+    card.openStrategyPicker();
+    settle();
+    auto* close = host_->findChild<QPushButton*>(QStringLiteral("editorStrategyPickerClose"));
+    ASSERT_NE(close, nullptr);
+    AppDetailSheet* closing = AppDetailSheet::containing(close);
+    ASSERT_NE(closing, nullptr);
+    close->click();
+    EXPECT_TRUE(closing->isClosing());
     settle();
     EXPECT_EQ(calls_.strategies, std::vector<std::string>{"netflix"});
 }
