@@ -309,6 +309,22 @@ TEST_F(PricingRulesCardTest, ChipsAndSelectsReadTheMinimumAndTheEnding)
     card.endingSelect()->select()->activated(2);
     card.endingSelect()->select()->activated(0);
     EXPECT_EQ(calls_.minimums, std::vector<double>{1.99});
+    for (const ConfigRow* row : card.findChildren<ConfigRow*>()) {
+        EXPECT_FALSE(row->isStacked());
+    }
+
+    // In a narrow window each label stands above its control, and no chip is wider than the card.
+    PricingRulesCard& narrow = standaloneCard({.strategyKey = "custom:nordics",
+                                               .customStrategies = {kNordics},
+                                               .minimumPrice = 1234.56,
+                                               .baseCurrency = "EUR"},
+                                              320);
+    for (const ConfigRow* row : narrow.findChildren<ConfigRow*>()) {
+        EXPECT_TRUE(row->isStacked());
+    }
+    for (const RulesSummaryChip* chip : narrow.chips()) {
+        EXPECT_LE(chip->geometry().right(), chip->parentWidget()->width());
+    }
     EXPECT_EQ(calls_.endings, (std::vector<std::optional<double>>{0.99, std::nullopt}));
 }
 
