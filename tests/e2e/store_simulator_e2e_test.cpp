@@ -4,6 +4,8 @@
 // one price written through the application's own writer and read back.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -75,6 +77,7 @@
 #include "state/price_preview/price_preview_controller.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_entities_controller.h"
+#include "state/pricing_options_notifier.h"
 #include "state/settings/settings_services.h"
 #include "state/state_cell.h"
 #include "state/state_test_support.h"
@@ -107,7 +110,10 @@
 #include "ui/notification_service.h"
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/price_preview/price_preview_sections.h"
+#include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
+#include "ui/pricing_editor/pricing_rules_card.h"
+#include "ui/pricing_editor/searchable_price_select.h"
 #include "ui/screen_context.h"
 #include "ui/settings/language_selection_screen.h"
 #include "ui/settings/settings_screen.h"
@@ -320,6 +326,18 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    // Corrects the editor's prices; whether France's computed price (with its explanation) came.
+    static bool correctPrices(PricingEditorScreen& editor)
+    {
+        editor.correctButton()->click();
+        return QTest::qWaitFor(
+            [&editor] {
+                const StandardTerritoryRow* france = editorRow(editor, "FRA");
+                return france != nullptr && france->explanationAvailable;
+            },
+            30000);
     }
 
     void startOver()
@@ -666,13 +684,7 @@ TEST_F(StoreSimulatorEndToEndTest, EditorPageShowsCorrectsAndOverridesTheSeededP
     EXPECT_EQ(us.storePrice.amount, 4.99);
     screenshot("pricing-editor-01-opened");
 
-    editor->correctButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [editor] {
-            const StandardTerritoryRow* france = editorRow(*editor, "FRA");
-            return france != nullptr && france->explanationAvailable;
-        },
-        30000));
+    ASSERT_TRUE(correctPrices(*editor));
     EXPECT_EQ(editor->controller().workingState().stepIndex, 1);
     editor->searchField()->setText(QStringLiteral("fran"));
     ASSERT_EQ(editor->controller().view().territoryList.rows.size(), 1U);
@@ -727,6 +739,82 @@ TEST_F(StoreSimulatorEndToEndTest, EditorPageShowsCorrectsAndOverridesTheSeededP
     EXPECT_EQ(googleEditor->controller().workingState().manualOverrides.at("FRA"), "3.49");
     EXPECT_EQ(googleEditor->controller().view().territoryList.googleCells.at("FRA").newPrice, 3.49);
     screenshot("pricing-editor-06-google-typed");
+}
+
+TEST_F(StoreSimulatorEndToEndTest, EditorRulesStrategyEndingMinimumStartDayPreserveAndBasePointFollow)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication({}, true));
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
+    ASSERT_TRUE(status.success);
+    const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+    const auto monthly = std::ranges::find(entities, std::optional<std::string>("com.example.trailnote.pro.monthly"),
+                                           &PricingEntity::storeProductId);
+    ASSERT_NE(monthly, entities.end());
+    PricingEditorScreen* editor = openEditor(*monthly);
+    ASSERT_NE(editor, nullptr);
+    PricingRulesCard* card = editor->rulesCard();
+    ASSERT_NE(card, nullptr);
+
+    ASSERT_TRUE(correctPrices(*editor));
+    const double franceBefore = editorRow(*editor, "FRA")->appleCell->newPrice;
+
+    // Big Mac from the picker, ".99" and a minimum of the base ladder.
+    AppOverlayAnswers::answerNextSheet(QVariant(QStringLiteral("bigmac")));
+    card->openStrategyPicker();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return scope_->selectedStrategyKeyProvider().get() == "bigmac"; }, 5000));
+    AppOverlayAnswers::reset();
+    emit card->endingSelect()->select()->activated(2);
+    QComboBox* minimum = card->minimumSelect();
+    ASSERT_GT(minimum->count(), 1);
+    // The lowest price of the ladder, so that every other base point stays above it.
+    const int minimumIndex = 1;
+    emit minimum->activated(minimumIndex);
+    const PricingOptions options = scope_->pricingOptionsProvider().get();
+    EXPECT_EQ(options.preferredEnding, 0.99);
+    EXPECT_EQ(options.minBasePrice, minimum->itemData(minimumIndex).toDouble());
+    EXPECT_FALSE(options.useNearestRank);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [editor, franceBefore] {
+            const StandardTerritoryRow* france = editorRow(*editor, "FRA");
+            return france != nullptr && france->appleCell && france->appleCell->newPrice != franceBefore;
+        },
+        30000));
+    EXPECT_EQ(card->strategyField()->labelText(), localization_->tr(LocalizationKeys::bigmacIndex));
+    screenshot("pricing-rules-01-bigmac-99-minimum");
+
+    // The first day the picker offers is kept as that day.
+    card->openStartDatePicker();
+    ASSERT_TRUE(QTest::qWaitFor([card] { return shownStartDateCalendar(card) != nullptr; }, 5000));
+    QCalendarWidget* calendar = shownStartDateCalendar(card);
+    const QDate first = calendar->minimumDate();
+    screenshot("pricing-rules-02-calendar");
+    emit calendar->clicked(first);
+    ASSERT_TRUE(QTest::qWaitFor([card] { return shownStartDateCalendar(card) == nullptr; }, 5000));
+    const DateTime start = editor->controller().workingState().startDate.toLocal();
+    EXPECT_EQ(QDate(start.year(), start.month(), start.day()), first);
+
+    card->preserveSwitch()->click();
+    EXPECT_FALSE(editor->controller().workingState().preserveCurrentPrices);
+    screenshot("pricing-rules-03-start-day-preserve-off");
+
+    // Another base point: the US row follows it.
+    const std::vector<ApplePricePoint> ladder = editor->controller().view().baseLadder;
+    const std::optional<std::string> effective = editor->controller().view().effectiveBasePricePointId;
+    const auto other = std::ranges::find_if(ladder, [&effective, &options](const ApplePricePoint& point) {
+        return point.id != effective && point.customerPrice > options.minBasePrice;
+    });
+    ASSERT_NE(other, ladder.end());
+    editor->basePriceSection()->select()->choose(QVariant(QString::fromStdString(other->id)));
+    EXPECT_TRUE(editor->controller().workingState().basePricePointPicked);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [editor, &other] {
+            const StandardTerritoryRow* us = editorRow(*editor, "USA");
+            return us != nullptr && us->appleCell && us->appleCell->newPrice == other->customerPrice;
+        },
+        30000));
+    screenshot("pricing-rules-04-base-point");
 }
 
 TEST_F(StoreSimulatorEndToEndTest, AppStoreFailureReachesTheAccountAsASanitisedError)

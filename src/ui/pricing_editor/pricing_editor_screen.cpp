@@ -17,7 +17,10 @@
 #include <algorithm>
 
 #include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "state/app_scope.h"
+#include "state/custom_strategies_controller.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
+#include "state/pricing_options_notifier.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_icon_button.h"
@@ -29,7 +32,9 @@
 #include "ui/design_system/async_list_model.h"
 #include "ui/design_system/navigator.h"
 #include "ui/notification_service.h"
+#include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/pricing_editor_shortcut_scope.h"
+#include "ui/pricing_editor/pricing_rules_card.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 
@@ -77,6 +82,9 @@ PricingEditorScreen::PricingEditorScreen(const ScreenContext& context, const QSt
     controller_ = std::make_unique<PricingEditorController>(context_.scope, ui, entityId.toStdString(),
                                                             connectionId.toStdString());
     watch(*controller_, this, [this] { render(); });
+    // The rules read the shared options and custom strategies, which the page's view leaves out.
+    watch(context_.scope.pricingOptionsProvider(), this, [this] { renderRules(); });
+    watch(context_.scope.customStrategiesProvider(), this, [this] { renderRules(); });
     render();
 }
 
@@ -163,8 +171,20 @@ QWidget* PricingEditorScreen::buildEditorPage()
     // take their places here, in this order.
     auto* sections = new QWidget;
     sections->setObjectName(QStringLiteral("pricingEditorSections"));
-    sections->setLayout(appColumn(nullptr, 16));
+    QVBoxLayout* sectionColumn = appColumn(nullptr, 16);
+    sections->setLayout(sectionColumn);
     column->addWidget(sections);
+    basePrice_ = new BasePriceSection(texts, [this](const std::string& id) { controller_->pickBasePricePoint(id); });
+    sectionColumn->addWidget(basePrice_);
+    rulesCard_ = new PricingRulesCard(
+        texts,
+        {.chooseStrategy = [this](const std::string& key) { controller_->chooseStrategy(key); },
+         .setMinimum = [this](double minimum) { controller_->setMinimum(minimum); },
+         .setEnding = [this](std::optional<double> ending) { controller_->setEnding(ending); },
+         .setPreserve = [this](bool preserve) { controller_->setPreserve(preserve); },
+         .setStartDate = [this](int year, int month, int day) { controller_->setStartDate(year, month, day); },
+         .openStrategies = [this] { showRoute(this, context_, kPriceStrategiesRoute); }});
+    sectionColumn->addWidget(rulesCard_);
 
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("pricingEditorSearch"));
@@ -262,6 +282,7 @@ void PricingEditorScreen::render()
     stack_->setCurrentWidget(editorPage_);
 
     steps_->setStep(controller_->workingState().stepIndex);
+    renderRules();
     const PricingEditorTerritoryList& list = view.territoryList;
     if (list.message) {
         listMessage_->setText(context_.localization.trText(*list.message));
@@ -282,6 +303,43 @@ void PricingEditorScreen::render()
     if (AppIconButton* back = header_->backButton(); back != nullptr) {
         back->setVisible(!view.isBlocking);
     }
+}
+
+void PricingEditorScreen::renderRules()
+{
+    const PricingEditorView& view = controller_->view();
+    if (rulesCard_ == nullptr || !view.entity) {
+        return;
+    }
+    const PricingEditorWorkingState& working = controller_->workingState();
+    basePrice_->present({.territoryTitle = baseTerritoryTitle(view.baseTerritory, view.baseIso3),
+                         .territoryLoading = false,
+                         .currency = view.baseCurrency,
+                         .ladder = view.baseLadder,
+                         .effectivePointId = view.effectiveBasePricePointId,
+                         .scheduledChange = view.baseScheduledChange});
+
+    PricingRulesCardView rules;
+    rules.platform = view.entity->platform;
+    rules.strategyKey = view.strategyKey;
+    if (const std::vector<CustomStrategy>* custom = context_.scope.customStrategiesProvider().state().valueOrNull()) {
+        rules.customStrategies = *custom;
+    }
+    if (const AsyncValue<StrategyCoverageSnapshot>* coverage = controller_->coverage()) {
+        if (const StrategyCoverageSnapshot* snapshot = coverage->dataOrNull()) {
+            rules.coverage = *snapshot;
+        }
+        rules.coverageLoading = coverage->isLoading();
+    }
+    const PricingOptions& options = context_.scope.pricingOptionsProvider().get();
+    rules.minimumPrice = options.minBasePrice;
+    rules.preferredEnding = options.preferredEnding;
+    rules.baseCurrency = view.baseCurrency;
+    rules.baseLadder = view.baseLadder;
+    rules.preserveCurrentPrices = working.preserveCurrentPrices;
+    rules.startDate = working.startDate;
+    rules.startDateBounds = controller_->startDateBounds();
+    rulesCard_->present(rules);
 }
 
 void PricingEditorScreen::goBack()

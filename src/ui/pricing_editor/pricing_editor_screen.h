@@ -22,6 +22,8 @@ namespace ferrolin {
 
 class AppPageHeader;
 class AppPageScaffold;
+class BasePriceSection;
+class PricingRulesCard;
 class PricingEditorController;
 struct ExplanationSheet;
 template <typename T>
@@ -57,6 +59,9 @@ public:
     [[nodiscard]] QLabel* errorMessage() const { return errorMessage_; }
     // The scroll to the territory list that the last correction started; null when none did.
     [[nodiscard]] QPropertyAnimation* revealAnimation() const { return reveal_; }
+    // The base-price section and the rules card; null until the editor is shown.
+    [[nodiscard]] BasePriceSection* basePriceSection() const { return basePrice_; }
+    [[nodiscard]] PricingRulesCard* rulesCard() const { return rulesCard_; }
 
     // What a click on that part of a territory's row does.
     void activateRow(const QString& iso3, TerritoryRowPart part);
@@ -72,6 +77,7 @@ private:
     QWidget* buildErrorPage();
     QWidget* buildEditorPage();
     void render();
+    void renderRules();
     void goBack();
     [[nodiscard]] bool refusesBack(const QKeyEvent* event) const;
 
@@ -99,6 +105,8 @@ private:
     QPushButton* review_ = nullptr;
     QPushButton* correct_ = nullptr;
     QPointer<QPropertyAnimation> reveal_;
+    BasePriceSection* basePrice_ = nullptr;
+    PricingRulesCard* rulesCard_ = nullptr;
     std::unique_ptr<AsyncListModel<StandardTerritoryRow>> model_;
     std::unique_ptr<PricingEditorController> controller_;
 };

@@ -27,96 +27,21 @@
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
+#include "ui/pricing_editor/editor_page_fixture.h"
 
 namespace ferrolin {
 namespace {
 
-const PricingEntity kApple{.id = "com.acme|subscription|6450002",
-                           .name = "Pro Monthly",
-                           .type = EntityType::subscription,
-                           .platform = StorePlatform::apple,
-                           .storeProductId = "pro.monthly",
-                           .storeResourceId = "6450002",
-                           .connectionId = "c1",
-                           .connectionLabel = "Acme"};
+const PricingEntity& kApple = test::kEditorApple;
+const PricingEntity& kGoogle = test::kEditorGoogle;
 
-const PricingEntity kGoogle{.id = "com.acme|subscription|pro|yearly",
-                            .name = "Pro Plan (Yearly)",
-                            .type = EntityType::subscription,
-                            .platform = StorePlatform::google,
-                            .storeProductId = "pro",
-                            .basePlanId = "yearly",
-                            .connectionId = "g1",
-                            .connectionLabel = "Acme Play"};
-
-StorePrice price(std::string territory, std::string currency, double amount)
-{
-    return StorePrice{.territoryCode = std::move(territory), .currencyCode = std::move(currency), .amount = amount};
-}
-
-class PricingEditorScreenTest : public test::PricingScopeTest {
+class PricingEditorScreenTest : public test::EditorPageTest {
 protected:
-    void SetUp() override
-    {
-        AppTheme::instance().setMode(ThemeMode::light);
-        scope_ = std::make_unique<AppScope>(overrides());
-        database->cachePricingEntities({kApple}, StorePlatform::apple);
-        database->cachePricingEntities({kGoogle}, StorePlatform::google);
-        apple->currentPrices = {price("USA", "USD", 1.99), price("FRA", "EUR", 2.49), price("GBR", "GBP", 1.49),
-                                price("CAN", "CAD", 2.49), price("JPN", "JPY", 160),  price("ITA", "EUR", 2.99)};
-        google->currentPrices = {price("US", "USD", 1.99), price("FR", "EUR", 2.49), price("CA", "EUR", 1.99)};
-    }
-
-    void TearDown() override
-    {
-        navigator_.reset();
-        AppOverlayAnswers::reset();
-        AppTheme::instance().setMode(ThemeMode::light);
-    }
-
-    static void settle()
-    {
-        for (int turn = 0; turn < 40; ++turn) {
-            QApplication::processEvents();
-            test::runOneTurn();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
-    // The editor of the entity pushed above a blank root page, through the route table.
-    PricingEditorScreen& open(const PricingEntity& entity, int width, int height = 900, bool wait = true)
-    {
-        navigator_ = std::make_unique<Navigator>();
-        context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
-                                                                 .localization = texts_.localization(),
-                                                                 .notifications = notifications_,
-                                                                 .navigator = *navigator_,
-                                                                 .routes = Routes::application()});
-        navigator_->setRoot(new QWidget);
-        navigator_->resize(width, height);
-        navigator_->show();
-        showRoute(navigator_.get(), *context_, kPricingEditorRoute,
-                  {{QStringLiteral("entityId"), QString::fromStdString(entity.id)}});
-        if (wait) {
-            settle();
-        }
-        auto* screen = qobject_cast<PricingEditorScreen*>(navigator_->currentPage());
-        if (screen == nullptr) {
-            throw StateError("no editor page");
-        }
-        return *screen;
-    }
-
     void save(const QString& state, int width, const char* theme)
     {
         QApplication::processEvents();
         const QString name = QStringLiteral("pricing_editor_%1_%2_%3.png").arg(state).arg(width).arg(theme);
         ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
-    }
-
-    [[nodiscard]] QString tr(const char* key, const Localization::NamedArgs& args = {}) const
-    {
-        return texts_.localization().trKey(QString::fromUtf8(key), args);
     }
 
     // The overlay of the type that the window shows now, laid at rest.
@@ -142,13 +67,6 @@ protected:
         }
         settle();
     }
-
-    std::unique_ptr<AppScope> scope_;
-    test::ShippedTexts texts_;
-    ManualSleeper sleeper_;
-    NotificationService notifications_{sleeper_};
-    std::unique_ptr<Navigator> navigator_;
-    std::unique_ptr<ScreenContext> context_;
 };
 
 TEST_F(PricingEditorScreenTest, PagesFollowTheCatalogueAndTheLookup)
@@ -257,8 +175,7 @@ TEST_F(PricingEditorScreenTest, ScreenshotsOfEveryStateAtTwoWidthsInBothThemes)
         for (const int width : {700, 1300}) {
             SCOPED_TRACE(width);
             // A fresh scope, whose catalogue has not been read yet.
-            navigator_.reset();
-            scope_ = std::make_unique<AppScope>(overrides());
+            resetScope();
             open(kApple, width, 900, false);
             save(QStringLiteral("loading"), width, theme.name);
             settle();

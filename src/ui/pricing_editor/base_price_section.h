@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/ladder_values.h"
+#include "services/apple/apple_upcoming_price_change.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace ferrolin {
+
+class Localization;
+class SearchablePriceSelect;
+
+// What the base-price section shows; the section keeps none of it.
+struct BasePriceSectionView {
+    std::string territoryTitle{};  // the country's name, else its alpha-3 code
+    bool territoryLoading = false;
+    std::string currency{"USD"};
+    std::vector<ApplePricePoint> ladder{};  // ascending
+    std::optional<std::string> effectivePointId{};
+    std::optional<AppleUpcomingPriceChange> scheduledChange{};
+
+    bool operator==(const BasePriceSectionView&) const = default;
+};
+
+// The base territory's price: its amount, the searchable select of its ladder (a spinner while
+// the ladder loads) and, when the App Store has one, the base territory's scheduled change.
+class BasePriceSection : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSelectWidth = 160;
+
+    BasePriceSection(const Localization& localization, std::function<void(const std::string&)> onPick,
+                     QWidget* parent = nullptr);
+
+    void present(const BasePriceSectionView& view);
+
+    [[nodiscard]] QLabel* territoryLabel() const { return territory_; }
+    [[nodiscard]] QLabel* amountLabel() const { return amount_; }
+    [[nodiscard]] QWidget* spinner() const { return spinner_; }
+    [[nodiscard]] SearchablePriceSelect* select() const { return select_; }
+    // The scheduled change's box; null while there is none.
+    [[nodiscard]] QWidget* scheduledChange() const { return change_; }
+
+private:
+    [[nodiscard]] QWidget* buildScheduledChange(const AppleUpcomingPriceChange& change) const;
+
+    const Localization& localization_;
+    std::function<void(const std::string&)> onPick_;
+    std::optional<BasePriceSectionView> view_;
+    QLabel* territory_;
+    QLabel* amount_;
+    QWidget* spinner_;
+    SearchablePriceSelect* select_;
+    QVBoxLayout* changeHolder_;
+    QWidget* change_ = nullptr;
+};
+
+}  // namespace ferrolin

@@ -1,0 +1,803 @@
+#include "ui/pricing_editor/pricing_rules_card.h"
+
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "foundation/locale_format.h"
+#include "logic/bulk_pricing/bulk_pricing_rows.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/strategy_selection_key.h"
+#include "services/support/completer.h"
+#include "services/support/task_helpers.h"
+#include "ui/design_system/app_calendar_style.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/app_typography.h"
+#include "ui/design_system/flow_layout.h"
+#include "utils/currency_format.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr int kChipIcon = 13;
+constexpr int kChipPadding = 10;
+constexpr int kChipHeight = 28;
+constexpr int kSelectWidth = 240;
+constexpr int kCalendarWidth = 340;
+const QColor kSpotifyGreen(0x1E, 0xD7, 0x60);
+const QColor kBrandRed(0xDA, 0x29, 0x1C);
+const QColor kArchYellow(0xFF, 0xC7, 0x2C);
+const QColor kNetflixRed(0xE5, 0x09, 0x14);
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QDate calendarDay(const DateTime& day)
+{
+    const DateTime local = day.toLocal();
+    return {local.year(), local.month(), local.day()};
+}
+
+// A framed group of rows on the card: rounded, bordered, on the subtle surface, each row padded
+// and parted from the next by a thin line.
+class ControlGroup : public QWidget {
+public:
+    explicit ControlGroup(const std::vector<QWidget*>& rows)
+    {
+        auto* column = appColumn(this);
+        for (QWidget* row : rows) {
+            auto* padded = new QWidget;
+            auto* inner = appColumn(padded);
+            inner->setContentsMargins(16, 16, 16, 16);
+            inner->addWidget(row);
+            column->addWidget(padded);
+            rows_.push_back(padded);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppColorTokens& tokens = AppTheme::instance().appColors();
+        QPainter painter(this);
+        paintRoundedPanel(painter, rect(), 10, tokens.surfaceSubtle, tokens.border);
+        for (std::size_t index = 1; index < rows_.size(); ++index) {
+            if (rows_[index]->isVisible()) {
+                const int y = rows_[index]->geometry().top();
+                painter.drawLine(QPointF(1, y + 0.5), QPointF(width() - 1, y + 0.5));
+            }
+        }
+    }
+
+private:
+    std::vector<QWidget*> rows_;
+};
+
+void paintStrategyMark(QPainter& painter, const QRectF& box, const std::string& key, bool selected)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    if (key == "bigmac") {
+        QPainterPath tile;
+        tile.addRoundedRect(box, 4, 4);
+        painter.fillPath(tile, kBrandRed);
+        // Two arches side by side on one base line.
+        QPen pen(kArchYellow, box.width() * 0.12);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        const qreal base = box.bottom() - box.height() * 0.2;
+        const qreal top = box.top() + box.height() * 0.22;
+        const qreal half = box.width() * 0.18;
+        for (const qreal centre : {box.center().x() - half, box.center().x() + half}) {
+            QPainterPath arch;
+            arch.moveTo(centre - half, base);
+            arch.cubicTo(centre - half, top, centre + half, top, centre + half, base);
+            painter.drawPath(arch);
+        }
+        return;
+    }
+    if (key == "spotify") {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kSpotifyGreen);
+        painter.drawEllipse(box);
+        QPen pen(QColor(0x19, 0x14, 0x14), box.width() * 0.09);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const qreal cx = box.center().x();
+        for (int line = 0; line < 3; ++line) {
+            const qreal y = box.top() + box.height() * (0.36 + 0.16 * line);
+            const qreal span = box.width() * (0.30 - 0.05 * line);
+            QPainterPath wave;
+            wave.moveTo(cx - span, y);
+            wave.quadTo(cx, y - box.height() * 0.1, cx + span, y + box.height() * 0.04);
+            painter.drawPath(wave);
+        }
+        return;
+    }
+    if (key == "netflix") {
+        QPainterPath tile;
+        tile.addRoundedRect(box, 4, 4);
+        painter.fillPath(tile, Qt::black);
+        QFont font = painter.font();
+        font.setPixelSize(static_cast<int>(box.height() * 0.8));
+        font.setWeight(QFont::Black);
+        painter.setFont(font);
+        painter.setPen(kNetflixRed);
+        painter.drawText(box, Qt::AlignCenter, QStringLiteral("N"));
+        return;
+    }
+    const AppIconRole role = key == "nearest" ? AppIconRole::changes
+        : StrategySelectionKey::isCustom(key) ? AppIconRole::settings
+                                              : AppIconRole::strategies;
+    AppIcon::paint(painter, box, role, selected ? tokens.primary : tokens.mutedForeground);
+}
+
+QLabel* mutedLabel(const QString& text, int pixelSize = 0)
+{
+    return styledLabel(text,
+                       AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground), pixelSize});
+}
+
+}  // namespace
+
+void paintRoundedPanel(QPainter& painter, const QRect& area, qreal radius, const QColor& fill, const QColor& edge)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.fillPath(path, fill);
+    painter.setPen(edge);
+    painter.drawPath(path);
+}
+
+// ---- Small components ---------------------------------------------------------------------------
+
+StrategyIcon::StrategyIcon(std::string key, bool selected, QWidget* parent)
+    : QWidget(parent)
+    , key_(std::move(key))
+    , selected_(selected)
+{
+    setFixedSize(kSize, kSize);
+    setObjectName(QStringLiteral("strategyIcon:") + qt(key_));
+}
+
+void StrategyIcon::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintStrategyMark(painter, QRectF(rect()).adjusted(1, 1, -1, -1), key_, selected_);
+}
+
+ConfigRow::ConfigRow(const QString& label, QWidget* control, QWidget* parent)
+    : QWidget(parent)
+    , label_(mutedLabel(label, 14))
+    , control_(control)
+{
+    label_->setWordWrap(true);
+    arrange(false);
+}
+
+void ConfigRow::resizeEvent(QResizeEvent* event)
+{
+    arrange(event->size().width() < kSideBySideWidth);
+    QWidget::resizeEvent(event);
+}
+
+void ConfigRow::arrange(bool stacked)
+{
+    if (arranged_ && stacked == stacked_) {
+        return;
+    }
+    arranged_ = true;
+    stacked_ = stacked;
+    delete layout();
+    const bool expands = control_->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
+    if (stacked) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        column->addWidget(label_);
+        control_->setMaximumWidth(QWIDGETSIZE_MAX);
+        column->addWidget(control_);
+        return;
+    }
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    row->addWidget(label_, 0, Qt::AlignVCenter);
+    if (!expands) {
+        row->addStretch(1);
+        control_->setMaximumWidth(std::max(control_->minimumWidth(), kSelectWidth));
+    }
+    row->addWidget(control_, expands ? 1 : 0, Qt::AlignVCenter);
+}
+
+RulesSummaryChip::RulesSummaryChip(AppIconRole icon, QWidget* parent)
+    : QWidget(parent)
+    , icon_(icon)
+{
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void RulesSummaryChip::setTexts(const QString& label, const QString& value)
+{
+    label_ = label;
+    value_ = value;
+    setAccessibleName(label + QStringLiteral(": ") + value);
+    updateGeometry();
+    update();
+}
+
+QSize RulesSummaryChip::sizeHint() const
+{
+    QFont strong = font();
+    strong.setWeight(QFont::DemiBold);
+    const int text = QFontMetrics(font()).horizontalAdvance(label_ + QStringLiteral(": "))
+        + QFontMetrics(strong).horizontalAdvance(value_);
+    return {kChipPadding * 2 + kChipIcon + 6 + text + 2, kChipHeight};
+}
+
+QSize RulesSummaryChip::minimumSizeHint() const
+{
+    return {kChipPadding * 2 + kChipIcon + 6 + 24, kChipHeight};
+}
+
+void RulesSummaryChip::paintEvent(QPaintEvent*)
+{
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter.fillPath(path, tokens.surfaceSubtle);
+    painter.setPen(tokens.border);
+    painter.drawPath(path);
+    const qreal iconTop = (height() - kChipIcon) / 2.0;
+    AppIcon::paint(painter, QRectF(kChipPadding, iconTop, kChipIcon, kChipIcon), icon_, tokens.mutedForeground);
+
+    int x = kChipPadding + kChipIcon + 6;
+    const int room = std::max(0, width() - x - kChipPadding);
+    const QString prefix = label_ + QStringLiteral(": ");
+    const QFontMetrics plain(font());
+    QFont strong = font();
+    strong.setWeight(QFont::DemiBold);
+    const QFontMetrics bold(strong);
+    const QString shownPrefix = plain.elidedText(prefix, Qt::ElideRight, room);
+    painter.setPen(tokens.mutedForeground);
+    painter.setFont(font());
+    painter.drawText(QRect(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft, shownPrefix);
+    x += plain.horizontalAdvance(shownPrefix);
+    const int valueRoom = std::max(0, width() - x - kChipPadding);
+    if (shownPrefix == prefix && valueRoom > 0) {
+        painter.setPen(tokens.foreground);
+        painter.setFont(strong);
+        painter.drawText(QRect(x, 0, valueRoom, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         bold.elidedText(value_, Qt::ElideRight, valueRoom));
+    }
+}
+
+StrategySummaryField::StrategySummaryField(std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent)
+    , label_(styledLabel({}, AppTextRole{&AppTypography::bodyStrong}))
+    , coverage_(styledLabel({}, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}))
+{
+    auto* content = new QWidget;
+    auto* row = appRow(content, 10);
+    auto* iconBox = new QWidget;
+    iconHolder_ = appColumn(iconBox);
+    row->addWidget(iconBox, 0, Qt::AlignVCenter);
+    auto* texts = new QWidget;
+    auto* column = appColumn(texts, 2);
+    column->addWidget(label_);
+    column->addWidget(coverage_);
+    row->addWidget(texts, 1);
+    row->addWidget(new AppIconView(AppIconRole::chevronDown, 16, tokenColor(&AppColorTokens::mutedForeground)), 0,
+                   Qt::AlignVCenter);
+    surface_ = new AppSurface(
+        content,
+        {.variant = AppSurfaceVariant::interactive, .padding = QMargins(12, 8, 12, 8), .onTap = std::move(onTap)});
+    surface_->setObjectName(QStringLiteral("editorStrategyField"));
+    auto* outer = appColumn(this);
+    outer->addWidget(surface_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void StrategySummaryField::present(const std::string& key, const QString& label, const std::optional<QString>& coverage)
+{
+    auto* current = iconHolder_->count() > 0 ? qobject_cast<StrategyIcon*>(iconHolder_->itemAt(0)->widget()) : nullptr;
+    if (current == nullptr || current->key() != key) {
+        delete current;
+        iconHolder_->addWidget(new StrategyIcon(key, true));
+    }
+    label_->setText(label);
+    surface_->setAccessibleName(label);
+    coverage_->setText(coverage.value_or(QString()));
+    coverage_->setVisible(coverage.has_value());
+}
+
+QString StrategySummaryField::labelText() const
+{
+    return label_->text();
+}
+
+QString StrategySummaryField::coverageText() const
+{
+    return coverage_->isVisibleTo(this) ? coverage_->text() : QString();
+}
+
+PriceEndingSelect::PriceEndingSelect(const Localization& localization,
+                                     std::function<void(std::optional<double>)> onChanged, QWidget* parent)
+    : QWidget(parent)
+    , select_(new QComboBox)
+{
+    select_->setObjectName(QStringLiteral("editorEndingSelect"));
+    auto* column = appColumn(this);
+    column->addWidget(select_);
+    setFixedWidth(kWidth);
+    for (const RulesOption<std::optional<double>>& option : endingOptions()) {
+        select_->addItem(rulesValueText(option.shown, {}, localization));
+    }
+    QObject::connect(select_, &QComboBox::activated, this, [onChanged = std::move(onChanged)](int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < kPriceEndings.size()) {
+            onChanged(kPriceEndings[static_cast<std::size_t>(index)]);
+        }
+    });
+}
+
+void PriceEndingSelect::setValue(std::optional<double> ending)
+{
+    select_->setCurrentIndex(static_cast<int>(endingOptionIndex(ending)));
+}
+
+QString rulesValueText(const RulesValue& value, const std::string& currency, const Localization& localization)
+{
+    if (value.amount) {
+        return formatCurrency(currency, *value.amount);
+    }
+    if (value.plain) {
+        return qt(*value.plain);
+    }
+    return value.text ? localization.trText(*value.text) : QString();
+}
+
+// ---- Strategy picker ----------------------------------------------------------------------------
+
+namespace {
+
+QWidget* pickerSectionHeader(const QString& title, const std::optional<QString>& subtitle)
+{
+    auto* header = new QWidget;
+    auto* column = appColumn(header, 2);
+    QLabel* titleLabel = styledLabel(
+        title.toUpper(),
+        AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground), 11, QFont::Bold});
+    QFont font = titleLabel->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    titleLabel->setFont(font);
+    column->addWidget(titleLabel);
+    if (subtitle) {
+        QLabel* line = styledLabel(*subtitle,
+                                   AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+        line->setWordWrap(true);
+        column->addWidget(line);
+    }
+    return header;
+}
+
+// The round marker at the end of a tile: an empty ring, or filled with a check when chosen.
+class SelectionMarker : public QWidget {
+public:
+    explicit SelectionMarker(bool selected)
+        : selected_(selected)
+    {
+        setFixedSize(18, 18);
+        setObjectName(selected ? QStringLiteral("strategyChosen") : QStringLiteral("strategyNotChosen"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppColorTokens& tokens = AppTheme::instance().appColors();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        if (!selected_) {
+            painter.setPen(QPen(tokens.borderStrong, 1.5));
+            painter.drawEllipse(ring);
+            return;
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tokens.primary);
+        painter.drawEllipse(ring);
+        AppIcon::paint(painter, ring.adjusted(3, 3, -3, -3), AppIconRole::check, tokens.primaryForeground);
+    }
+
+private:
+    bool selected_;
+};
+
+QWidget* pickerTile(const EditorStrategyChoice& choice, bool selected, const Localization& localization,
+                    AppDetailSheet& sheet)
+{
+    auto* content = new QWidget;
+    auto* row = appRow(content, 12);
+    row->addWidget(new StrategyIcon(choice.key, selected), 0, Qt::AlignVCenter);
+    auto* texts = new QWidget;
+    auto* column = appColumn(texts, 2);
+    column->addWidget(
+        styledLabel(qt(choice.label), AppTextRole{selected ? &AppTypography::bodyStrong : &AppTypography::body}));
+    if (choice.coverage) {
+        column->addWidget(
+            styledLabel(localization.trText(*choice.coverage),
+                        AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
+    }
+    row->addWidget(texts, 1);
+    if (choice.badge) {
+        auto* badge = new AppStatusBadge(localization.trText(*choice.badge), AppIconRole::apps,
+                                         selected ? AppStatusTone::info : AppStatusTone::neutral);
+        badge->setObjectName(QStringLiteral("strategyBadge"));
+        row->addWidget(badge, 0, Qt::AlignVCenter);
+    }
+    row->addWidget(new SelectionMarker(selected), 0, Qt::AlignVCenter);
+    const QString key = qt(choice.key);
+    auto* tile = new AppSurface(content,
+                                {.variant = AppSurfaceVariant::interactive,
+                                 .padding = QMargins(14, 10, 14, 10),
+                                 .onTap = [&sheet, key] { sheet.close(QVariant(key)); },
+                                 .semanticLabel = qt(choice.label),
+                                 .selected = selected});
+    tile->setObjectName(QStringLiteral("editorStrategyOption:") + key);
+    return tile;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<std::string>>
+showEditorStrategyPickerSheet(QWidget* context, const Localization& localization, const PricingRulesCardView& view)
+{
+    const QPointer<QWidget> alive(context);
+    const MessageTranslator translate = localization.messageTranslator();
+    const StrategyCoverageSnapshot* coverage = view.coverage ? &*view.coverage : nullptr;
+    const std::vector<EditorStrategyChoice> choices
+        = editorStrategyChoices(view.customStrategies, coverage, view.coverageLoading, translate);
+    std::optional<QString> standardSubtitle;
+    if (const std::optional<UserText> line = standardSectionCoverage(coverage, view.coverageLoading)) {
+        standardSubtitle = localization.trText(*line);
+    }
+    const std::string selectedKey = view.strategyKey;
+    const Localization* texts = &localization;
+    const AppSheetBodyBuilder builder
+        = [choices, standardSubtitle, selectedKey, texts](AppDetailSheet& sheet) -> QWidget* {
+        auto* list = new QWidget;
+        list->setObjectName(QStringLiteral("editorStrategyPicker"));
+        auto* column = appColumn(list, 8);
+        column->addWidget(
+            pickerSectionHeader(texts->tr(LocalizationKeys::bulkPricingTitlesStandardStrategies), standardSubtitle));
+        bool customShown = false;
+        for (const EditorStrategyChoice& choice : choices) {
+            if (choice.isCustom && !customShown) {
+                customShown = true;
+                column->addSpacing(16);
+                column->addWidget(
+                    pickerSectionHeader(texts->tr(LocalizationKeys::bulkPricingTitlesCustomStrategies),
+                                        texts->tr(LocalizationKeys::bulkPricingDescriptionsStrategyCoverage)));
+            }
+            column->addWidget(pickerTile(choice, choice.key == selectedKey, *texts, sheet));
+        }
+        column->addStretch(1);
+        return list;
+    };
+    const QString title = localization.tr(LocalizationKeys::pricingSelectStrategyTitle);
+    const QString description = localization.tr(LocalizationKeys::bulkPricingDescriptionsCoverageCounts);
+    QPushButton* closeButton = appButton(localization.tr(LocalizationKeys::commonClose), AppButtonVariant::ghost, {});
+    closeButton->setObjectName(QStringLiteral("editorStrategyPickerClose"));
+    closeButton->setEnabled(true);
+    QObject::connect(closeButton, &QPushButton::clicked, closeButton, [closeButton] {
+        if (AppDetailSheet* sheet = AppDetailSheet::containing(closeButton)) {
+            sheet->dismiss();
+        }
+    });
+    const std::vector<QWidget*> actions{closeButton};
+    const std::optional<QVariant> chosen = co_await showAppDetailSheet(context, title, description, builder, actions);
+    if (alive.isNull() || !chosen || !chosen->isValid()) {
+        co_return std::nullopt;
+    }
+    co_return chosen->toString().toStdString();
+}
+
+// ---- Start-date picker --------------------------------------------------------------------------
+
+namespace {
+
+const char* const kCalendarName = "editorStartDateCalendar";
+
+class CalendarPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppColorTokens& tokens = AppTheme::instance().appColors();
+        QPainter painter(this);
+        paintRoundedPanel(painter, rect(), 16, tokens.surfaceElevated, tokens.border);
+    }
+};
+
+}  // namespace
+
+QCoro::Task<std::optional<QDate>> showStartDatePicker(QWidget* context, const Localization& localization,
+                                                      const StartDateBounds& bounds)
+{
+    AppOverlayHost* host = AppOverlayHost::of(context);
+    if (host == nullptr) {
+        co_return std::nullopt;
+    }
+    auto* barrier = new AppModalBarrier(localization.tr(LocalizationKeys::cancel));
+    auto* panel = new CalendarPanel(barrier);
+    barrier->setPanel(panel);
+    auto* column = appColumn(panel, 8);
+    column->setContentsMargins(16, 16, 16, 12);
+    column->addWidget(styledLabel(localization.tr(LocalizationKeys::pricingEditorLabelsStartDate),
+                                  AppTextRole{&AppTypography::cardTitle}));
+    auto* calendar = new QCalendarWidget;
+    calendar->setObjectName(QString::fromLatin1(kCalendarName));
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setDateRange(calendarDay(bounds.first), calendarDay(bounds.last));
+    calendar->setSelectedDate(calendarDay(bounds.initial));
+    applyAppCalendarStyle(*calendar);
+    column->addWidget(calendar);
+    const Completer<std::optional<QDate>> result;
+    auto close = [result, barrier](std::optional<QDate> day) {
+        result.complete(day);
+        barrier->hide();
+        barrier->deleteLater();
+    };
+    QPushButton* cancel = appButton(localization.tr(LocalizationKeys::cancel), AppButtonVariant::ghost,
+                                    [close] { close(std::nullopt); });
+    column->addWidget(cancel, 0, Qt::AlignRight);
+    QObject::connect(calendar, &QCalendarWidget::clicked, barrier, [close](const QDate& day) { close(day); });
+    QObject::connect(calendar, &QCalendarWidget::activated, barrier, [close](const QDate& day) { close(day); });
+    QObject::connect(barrier, &AppModalBarrier::dismissed, barrier, [close] { close(std::nullopt); });
+    QObject::connect(barrier, &QObject::destroyed, [result] { result.complete(std::nullopt); });
+    const auto place = [barrier, panel] {
+        const int width = std::min(kCalendarWidth, std::max(0, barrier->width() - 32));
+        const int height = std::min(panel->sizeHint().height(), barrier->height());
+        panel->setGeometry((barrier->width() - width) / 2, (barrier->height() - height) / 2, width, height);
+    };
+    QObject::connect(barrier, &AppModalBarrier::resized, panel, place);
+    host->add(barrier);
+    place();
+    calendar->setFocus(Qt::OtherFocusReason);
+    co_return co_await result.result();
+}
+
+QCalendarWidget* shownStartDateCalendar(QWidget* context)
+{
+    AppOverlayHost* host = AppOverlayHost::of(context);
+    if (host == nullptr) {
+        return nullptr;
+    }
+    for (QWidget* overlay : host->overlays()) {
+        if (overlay->isVisible()) {
+            if (auto* calendar = overlay->findChild<QCalendarWidget*>(QString::fromLatin1(kCalendarName))) {
+                return calendar;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// ---- The card -----------------------------------------------------------------------------------
+
+PricingRulesCard::PricingRulesCard(const Localization& localization, Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+    , actions_(std::move(actions))
+    , strategy_(new StrategySummaryField([this] { openStrategyPicker(); }))
+    , minimum_(new QComboBox)
+    , ending_(new PriceEndingSelect(localization,
+                                    [this](std::optional<double> ending) {
+                                        if (actions_.setEnding) {
+                                            actions_.setEnding(ending);
+                                        }
+                                    }))
+    , appleGroup_(nullptr)
+    , preserve_(new QCheckBox)
+    , startDate_(appButton({}, AppButtonVariant::outline, [this] { openStartDatePicker(); }))
+{
+    setObjectName(QStringLiteral("pricingRulesCard"));
+    setMinimumWidth(kMinimumWidth);
+    auto* content = new QWidget;
+    auto* column = appColumn(content, 16);
+
+    auto* title = new QWidget;
+    auto* titleRow = appRow(title, 12);
+    auto* tile = new AppSurface(new AppIconView(AppIconRole::strategies, 18, tokenColor(&AppColorTokens::primary)),
+                                {.variant = AppSurfaceVariant::flat, .padding = QMargins(8, 8, 8, 8)});
+    titleRow->addWidget(tile, 0, Qt::AlignTop);
+    QLabel* heading = styledLabel(localization_.tr(LocalizationKeys::priceAdjustmentSettings),
+                                  AppTextRole{&AppTypography::cardTitle});
+    heading->setWordWrap(true);
+    titleRow->addWidget(heading, 1, Qt::AlignVCenter);
+    column->addWidget(title);
+
+    auto* chips = new QWidget;
+    auto* flow = new FlowLayout(chips, 8, 8);
+    for (const AppIconRole icon : {AppIconRole::strategies, AppIconRole::download, AppIconRole::check}) {
+        auto* chip = new RulesSummaryChip(icon);
+        flow->addWidget(chip);
+        chips_.push_back(chip);
+    }
+    column->addWidget(chips);
+
+    auto* strategyControl = new QWidget;
+    auto* strategyRow = appRow(strategyControl, 8);
+    strategyRow->addWidget(strategy_, 1);
+    auto* strategies
+        = new AppIconButton(AppIconRole::strategies, localization_.tr(LocalizationKeys::priceStrategies), [this] {
+              if (actions_.openStrategies) {
+                  actions_.openStrategies();
+              }
+          });
+    strategies->setObjectName(QStringLiteral("editorStrategiesButton"));
+    strategyRow->addWidget(strategies, 0, Qt::AlignVCenter);
+    strategyControl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    minimum_->setObjectName(QStringLiteral("editorMinimumSelect"));
+    minimum_->setFixedWidth(kSelectWidth);
+    QObject::connect(minimum_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && actions_.setMinimum) {
+            actions_.setMinimum(minimum_->itemData(index).toDouble());
+        }
+    });
+    column->addWidget(new ControlGroup(
+        {new ConfigRow(localization_.tr(LocalizationKeys::pricingEditorLabelsStrategy), strategyControl),
+         new ConfigRow(localization_.tr(LocalizationKeys::pricingEditorLabelsMinimumPrice), minimum_),
+         new ConfigRow(localization_.tr(LocalizationKeys::pricingEditorLabelsPriceEnding), ending_)}));
+
+    // The App Store's own rows: whether subscribers keep their price, and from which day.
+    auto* preserveRow = new QWidget;
+    auto* preserveLine = appRow(preserveRow, 16);
+    auto* preserveTexts = new QWidget;
+    auto* preserveColumn = appColumn(preserveTexts, 4);
+    preserveColumn->addWidget(styledLabel(localization_.tr(LocalizationKeys::preserveCurrentPrices),
+                                          AppTextRole{&AppTypography::bodyStrong}));
+    QLabel* description = mutedLabel(localization_.tr(LocalizationKeys::preserveCurrentPricesDesc));
+    description->setWordWrap(true);
+    preserveColumn->addWidget(description);
+    auto* note = new QWidget;
+    auto* noteRow = appRow(note, 6);
+    noteRow->addWidget(new AppIconView(AppIconRole::info, 14, tokenColor(&AppColorTokens::info)), 0, Qt::AlignTop);
+    QLabel* noteText = styledLabel(localization_.tr(LocalizationKeys::preserveCurrentPricesInfo),
+                                   AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+    noteText->setWordWrap(true);
+    noteRow->addWidget(noteText, 1);
+    preserveColumn->addWidget(note);
+    preserveLine->addWidget(preserveTexts, 1);
+    preserve_->setObjectName(QStringLiteral("editorPreserveSwitch"));
+    preserve_->setAccessibleName(localization_.tr(LocalizationKeys::preserveCurrentPrices));
+    QObject::connect(preserve_, &QCheckBox::clicked, this, [this](bool on) {
+        if (actions_.setPreserve) {
+            actions_.setPreserve(on);
+        }
+    });
+    preserveLine->addWidget(preserve_, 0, Qt::AlignTop);
+
+    startDate_->setObjectName(QStringLiteral("editorStartDateButton"));
+    startDate_->setIcon(AppIcon::icon(AppIconRole::changes));
+    startDate_->setMinimumWidth(160);
+    appleGroup_ = new ControlGroup(
+        {preserveRow, new ConfigRow(localization_.tr(LocalizationKeys::pricingEditorLabelsStartDate), startDate_)});
+    appleGroup_->setObjectName(QStringLiteral("editorAppleRules"));
+    column->addWidget(appleGroup_);
+
+    auto* surface = new AppSurface(content, {.variant = AppSurfaceVariant::flat});
+    auto* outer = appColumn(this);
+    outer->addWidget(surface);
+}
+
+void PricingRulesCard::present(const PricingRulesCardView& view)
+{
+    const bool ladderChanged
+        = view.baseLadder != view_.baseLadder || view.baseCurrency != view_.baseCurrency || minimum_->count() == 0;
+    view_ = view;
+    const MessageTranslator translate = localization_.messageTranslator();
+    const std::string label = strategyLabel(view.strategyKey, view.customStrategies, translate);
+    const RulesChips chips = rulesChips(label, view.minimumPrice, view.preferredEnding);
+    chips_[0]->setTexts(localization_.tr(LocalizationKeys::pricingEditorLabelsStrategy), qt(chips.strategyLabel));
+    chips_[1]->setTexts(localization_.tr(LocalizationKeys::pricingEditorLabelsMinimumPrice),
+                        rulesValueText(chips.minimum, view.baseCurrency, localization_));
+    chips_[2]->setTexts(localization_.tr(LocalizationKeys::pricingEditorLabelsPriceEnding),
+                        rulesValueText(chips.ending, view.baseCurrency, localization_));
+
+    const StrategyCoverageSnapshot* coverage = view.coverage ? &*view.coverage : nullptr;
+    const std::optional<UserText> coverageText = editorCoverageText(
+        strategyCoverageCount(view.strategyKey, coverage, view.customStrategies), view.coverageLoading);
+    strategy_->present(view.strategyKey, qt(label),
+                       coverageText ? std::optional(localization_.trText(*coverageText)) : std::nullopt);
+
+    if (ladderChanged) {
+        minimum_->clear();
+        for (const RulesOption<double>& option : minimumPriceOptions(view.baseLadder)) {
+            minimum_->addItem(rulesValueText(option.shown, view.baseCurrency, localization_), option.value);
+        }
+    }
+    presentMinimum();
+    ending_->setValue(view.preferredEnding);
+
+    appleGroup_->setVisible(view.platform == StorePlatform::apple);
+    if (preserve_->isChecked() != view.preserveCurrentPrices) {
+        preserve_->setChecked(view.preserveCurrentPrices);
+    }
+    startDate_->setText(qt(formatShortDate(view.startDate.toLocal(), formatLocale())));
+}
+
+void PricingRulesCard::presentMinimum()
+{
+    const double shown = view_.minimumPrice > 0.0 ? view_.minimumPrice : 0.0;
+    for (int index = 0; index < minimum_->count(); ++index) {
+        if (std::abs(minimum_->itemData(index).toDouble() - shown) < 1e-9) {
+            minimum_->setCurrentIndex(index);
+            return;
+        }
+    }
+    // A minimum that is not a ladder price still reads as its amount.
+    minimum_->setCurrentIndex(-1);
+    minimum_->setPlaceholderText(rulesValueText(minimumPriceValue(shown), view_.baseCurrency, localization_));
+}
+
+void PricingRulesCard::openStrategyPicker()
+{
+    spawn(this, pickStrategy(), "PricingRulesCard.pickStrategy");
+}
+
+void PricingRulesCard::openStartDatePicker()
+{
+    spawn(this, pickStartDate(), "PricingRulesCard.pickStartDate");
+}
+
+QCoro::Task<> PricingRulesCard::pickStrategy()
+{
+    const QPointer<PricingRulesCard> self(this);
+    const PricingRulesCardView shown = view_;
+    const std::optional<std::string> chosen = co_await showEditorStrategyPickerSheet(this, localization_, shown);
+    if (self.isNull() || !chosen || !actions_.chooseStrategy) {
+        co_return;
+    }
+    actions_.chooseStrategy(*chosen);
+}
+
+QCoro::Task<> PricingRulesCard::pickStartDate()
+{
+    const QPointer<PricingRulesCard> self(this);
+    const StartDateBounds bounds = view_.startDateBounds;
+    const std::optional<QDate> picked = co_await showStartDatePicker(this, localization_, bounds);
+    if (self.isNull() || !picked || !actions_.setStartDate) {
+        co_return;
+    }
+    actions_.setStartDate(picked->year(), picked->month(), picked->day());
+}
+
+}  // namespace ferrolin

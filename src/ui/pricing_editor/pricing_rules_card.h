@@ -1,0 +1,221 @@
+#pragma once
+
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/date_time.h"
+#include "logic/pricing_editor/editor_rules_model.h"
+#include "logic/strategy_coverage.h"
+#include "models/custom_strategy.h"
+#include "models/pricing_enums.h"
+#include "ui/design_system/app_icon.h"
+
+class QCalendarWidget;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPainter;
+class QPushButton;
+class QVBoxLayout;
+
+namespace ferrolin {
+
+class AppSurface;
+class Localization;
+
+// The rounded, bordered panels of the rules and base-price cards.
+void paintRoundedPanel(QPainter& painter, const QRect& area, qreal radius, const QColor& fill, const QColor& edge);
+
+// How a rules value reads: an amount in the currency, a plain label or a translated text.
+[[nodiscard]] QString rulesValueText(const RulesValue& value, const std::string& currency,
+                                     const Localization& localization);
+
+// The strategy's mark at 20 px: drawn marks for the indices that have a brand, an outline icon
+// for the rest (primary when selected, muted otherwise).
+class StrategyIcon : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSize = 20;
+
+    StrategyIcon(std::string key, bool selected, QWidget* parent = nullptr);
+
+    [[nodiscard]] const std::string& key() const { return key_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string key_;
+    bool selected_;
+};
+
+// A muted label and its control: side by side from 360 px on, else the label above a control
+// stretched to the full width.
+class ConfigRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSideBySideWidth = 360;
+
+    ConfigRow(const QString& label, QWidget* control, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool isStacked() const { return stacked_; }
+    [[nodiscard]] QWidget* control() const { return control_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange(bool stacked);
+
+    QLabel* label_;
+    QWidget* control_;
+    bool stacked_ = false;
+    bool arranged_ = false;
+};
+
+// A pill over the rules: an icon, "label: value" with the value semi-bold, cut with an ellipsis
+// and never wider than the card.
+class RulesSummaryChip : public QWidget {
+    Q_OBJECT
+public:
+    RulesSummaryChip(AppIconRole icon, QWidget* parent = nullptr);
+
+    void setTexts(const QString& label, const QString& value);
+    [[nodiscard]] QString label() const { return label_; }
+    [[nodiscard]] QString value() const { return value_; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppIconRole icon_;
+    QString label_;
+    QString value_;
+};
+
+// What the rules card shows; the card keeps none of it.
+struct PricingRulesCardView {
+    StorePlatform platform = StorePlatform::apple;
+    std::string strategyKey{"ppp"};
+    std::vector<CustomStrategy> customStrategies{};
+    std::optional<StrategyCoverageSnapshot> coverage{};
+    bool coverageLoading = false;
+    double minimumPrice = 0.0;
+    std::optional<double> preferredEnding{};
+    std::string baseCurrency{"USD"};
+    std::vector<ApplePricePoint> baseLadder{};
+    bool preserveCurrentPrices = true;
+    DateTime startDate{};
+    StartDateBounds startDateBounds{};
+};
+
+// The chosen strategy with its icon and coverage; a tap opens the picker.
+class StrategySummaryField : public QWidget {
+    Q_OBJECT
+public:
+    StrategySummaryField(std::function<void()> onTap, QWidget* parent = nullptr);
+
+    void present(const std::string& key, const QString& label, const std::optional<QString>& coverage);
+    [[nodiscard]] QString labelText() const;
+    // The coverage line; empty when there is none.
+    [[nodiscard]] QString coverageText() const;
+    [[nodiscard]] AppSurface* surface() const { return surface_; }
+
+private:
+    AppSurface* surface_;
+    QVBoxLayout* iconHolder_;
+    QLabel* label_;
+    QLabel* coverage_;
+};
+
+// The 13 price endings, 240 px wide; an ending it does not offer shows as none.
+class PriceEndingSelect : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 240;
+
+    PriceEndingSelect(const Localization& localization, std::function<void(std::optional<double>)> onChanged,
+                      QWidget* parent = nullptr);
+
+    void setValue(std::optional<double> ending);
+    [[nodiscard]] QComboBox* select() const { return select_; }
+
+private:
+    QComboBox* select_;
+};
+
+// The strategy picker: the standard strategies, then the custom ones, each with its coverage and
+// a badge. Yields the chosen key, or none when the sheet is dismissed.
+QCoro::Task<std::optional<std::string>>
+showEditorStrategyPickerSheet(QWidget* context, const Localization& localization, const PricingRulesCardView& view);
+
+// The start-date picker: a calendar over the window, inside the bounds. Yields the picked day,
+// or none when dismissed.
+QCoro::Task<std::optional<QDate>> showStartDatePicker(QWidget* context, const Localization& localization,
+                                                      const StartDateBounds& bounds);
+
+// The editor's rules: the summary chips, strategy, minimum and ending, and on the App Store
+// whether existing subscribers keep their price and the start date. Every choice goes straight
+// to its action; the card shows what it is handed next.
+class PricingRulesCard : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const std::string&)> chooseStrategy;
+        std::function<void(double)> setMinimum;
+        std::function<void(std::optional<double>)> setEnding;
+        std::function<void(bool)> setPreserve;
+        std::function<void(int year, int month, int day)> setStartDate;
+        std::function<void()> openStrategies;
+    };
+
+    static constexpr int kMinimumWidth = 240;
+
+    PricingRulesCard(const Localization& localization, Actions actions, QWidget* parent = nullptr);
+
+    void present(const PricingRulesCardView& view);
+
+    // Opens the picker sheet; a returned key reaches the action while the card lives.
+    void openStrategyPicker();
+    void openStartDatePicker();
+
+    [[nodiscard]] const std::vector<RulesSummaryChip*>& chips() const { return chips_; }
+    [[nodiscard]] StrategySummaryField* strategyField() const { return strategy_; }
+    [[nodiscard]] QComboBox* minimumSelect() const { return minimum_; }
+    [[nodiscard]] PriceEndingSelect* endingSelect() const { return ending_; }
+    // The App Store's group (preserve switch and start date); hidden for Google Play.
+    [[nodiscard]] QWidget* appleGroup() const { return appleGroup_; }
+    [[nodiscard]] QCheckBox* preserveSwitch() const { return preserve_; }
+    [[nodiscard]] QPushButton* startDateButton() const { return startDate_; }
+
+private:
+    QCoro::Task<> pickStrategy();
+    QCoro::Task<> pickStartDate();
+    void presentMinimum();
+
+    const Localization& localization_;
+    Actions actions_;
+    PricingRulesCardView view_;
+    std::vector<RulesSummaryChip*> chips_;
+    StrategySummaryField* strategy_;
+    QComboBox* minimum_;
+    PriceEndingSelect* ending_;
+    QWidget* appleGroup_;
+    QCheckBox* preserve_;
+    QPushButton* startDate_;
+};
+
+// The calendar that the start-date picker shows, while it is shown; null otherwise.
+[[nodiscard]] QCalendarWidget* shownStartDateCalendar(QWidget* context);
+
+}  // namespace ferrolin
