@@ -107,6 +107,31 @@ std::string formatLocalDateTime(const DateTime& moment)
     return formatLocalDateTime(moment, formatLocale());
 }
 
+std::string formatLocalTime(const DateTime& moment, std::string_view locale)
+{
+    const DateTime local = moment.toLocal();
+    const auto wallClockMillis
+        = static_cast<double>(local.millisecondsSinceEpoch()) + static_cast<double>(local.utcOffsetSeconds()) * 1000.0;
+    const icu::Locale chosen = icuLocale(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::DateTimePatternGenerator> patterns(
+        icu::DateTimePatternGenerator::createInstance(chosen, status));
+    icu::UnicodeString pattern = U_SUCCESS(status) ? patterns->getBestPattern("Hm", status) : "";
+    if (U_FAILURE(status) || pattern.isEmpty()) {
+        pattern = "HH:mm";
+        status = U_ZERO_ERROR;
+    }
+    // Formatted in UTC: the wall-clock time is already shifted by the local offset.
+    icu::SimpleDateFormat format(pattern, chosen, status);
+    const std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone("Etc/UTC"));
+    format.setTimeZone(*utc);
+    icu::UnicodeString text;
+    format.format(wallClockMillis, text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
 std::string formatShortDate(const DateTime& date, std::string_view locale)
 {
     const icu::Locale chosen = icuLocale(locale);
