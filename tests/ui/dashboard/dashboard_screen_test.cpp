@@ -327,7 +327,7 @@ TEST_F(DashboardScreen, UpcomingTileOpensTheOnlyScheduledProductElseTheApps)
     EXPECT_EQ(navigator_.currentPage()->objectName(), QStringLiteral("pricing-editor-page"));
 }
 
-TEST_F(DashboardScreen, RefreshShowsItsBannerAndBlocksASecondRefresh)
+TEST_F(DashboardScreen, RefreshShowsItsBannerAndDisablesTheButton)
 {
     addThreeAccounts();
     ferrolin::DashboardScreen& screen = open();
