@@ -16,6 +16,7 @@
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
 #include "ui/change_history/audit_log_screen.h"
 #include "ui/connections/connections_screen.h"
+#include "ui/dashboard/dashboard_screen.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
@@ -186,10 +187,9 @@ QWidget* buildAppList(const ScreenContext& context)
     return new AppListScreen(context);
 }
 
-template <HomeTab tab>
-QWidget* buildTabPlaceholder(const ScreenContext& context)
+QWidget* buildDashboard(const ScreenContext& context)
 {
-    return homeTabPlaceholder(context.localization, tab);
+    return new DashboardScreen(context);
 }
 
 }  // namespace
@@ -225,7 +225,7 @@ const Routes& Routes::application()
              .build = &buildAppPriceDetail},
         },
         {
-            {.tab = HomeTab::home, .build = &buildTabPlaceholder<HomeTab::home>},
+            {.tab = HomeTab::home, .build = &buildDashboard},
             {.tab = HomeTab::apps, .build = &buildAppList},
             {.tab = HomeTab::workflows, .build = &buildWorkflows},
             {.tab = HomeTab::changes, .build = &buildChanges},

@@ -70,6 +70,37 @@ std::unique_ptr<icu::SimpleDateFormat> makeDateTimeFormat(const icu::Locale& loc
     return format;
 }
 
+// A format of the locale's best pattern for the skeleton (`fallback` when the locale gives
+// none), in UTC; a failure to build it is left in `status`.
+std::unique_ptr<icu::SimpleDateFormat> utcFormat(const icu::Locale& locale, const char* skeleton, const char* fallback,
+                                                 UErrorCode& status)
+{
+    const std::unique_ptr<icu::DateTimePatternGenerator> patterns(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    icu::UnicodeString pattern = U_SUCCESS(status) ? patterns->getBestPattern(skeleton, status) : "";
+    if (U_FAILURE(status) || pattern.isEmpty()) {
+        pattern = fallback;
+        status = U_ZERO_ERROR;
+    }
+    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    format->adoptTimeZone(icu::TimeZone::createTimeZone("Etc/UTC"));
+    return format;
+}
+
+// The moment's local wall-clock time as milliseconds of a UTC clock, for formats in UTC.
+double wallClockMillis(const DateTime& moment)
+{
+    const DateTime local = moment.toLocal();
+    return static_cast<double>(local.millisecondsSinceEpoch()) + static_cast<double>(local.utcOffsetSeconds()) * 1000.0;
+}
+
+std::string utf8(const icu::UnicodeString& text)
+{
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
 }  // namespace
 
 void setFormatLocale(std::string_view locale)
@@ -86,9 +117,7 @@ std::string formatLocale()
 
 std::string formatLocalDateTime(const DateTime& moment, std::string_view locale)
 {
-    const DateTime local = moment.toLocal();
-    const auto wallClockMillis
-        = static_cast<double>(local.millisecondsSinceEpoch()) + static_cast<double>(local.utcOffsetSeconds()) * 1000.0;
+    const double wallClock = wallClockMillis(moment);
     const std::lock_guard lock(formatMutex());
     static std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> formats;
     auto found = formats.find(locale);
@@ -96,10 +125,8 @@ std::string formatLocalDateTime(const DateTime& moment, std::string_view locale)
         found = formats.emplace(std::string(locale), makeDateTimeFormat(icuLocale(locale))).first;
     }
     icu::UnicodeString text;
-    found->second->format(wallClockMillis, text);
-    std::string result;
-    text.toUTF8String(result);
-    return result;
+    found->second->format(wallClock, text);
+    return utf8(text);
 }
 
 std::string formatLocalDateTime(const DateTime& moment)
@@ -107,22 +134,25 @@ std::string formatLocalDateTime(const DateTime& moment)
     return formatLocalDateTime(moment, formatLocale());
 }
 
+std::string formatLocalTime(const DateTime& moment, std::string_view locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::SimpleDateFormat> format = utcFormat(icuLocale(locale), "Hm", "HH:mm", status);
+    icu::UnicodeString text;
+    if (U_SUCCESS(status)) {
+        format->format(wallClockMillis(moment), text);
+    }
+    return utf8(text);
+}
+
 std::string formatShortDate(const DateTime& date, std::string_view locale)
 {
     const icu::Locale chosen = icuLocale(locale);
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::DateTimePatternGenerator> patterns(
-        icu::DateTimePatternGenerator::createInstance(chosen, status));
-    icu::UnicodeString pattern = U_SUCCESS(status) ? patterns->getBestPattern("yMMMd", status) : "";
-    if (U_FAILURE(status) || pattern.isEmpty()) {
-        pattern = "MMM d, y";
-        status = U_ZERO_ERROR;
-    }
     // The calendar fields are formatted as they are: the date is placed at noon UTC and
     // formatted in UTC, so no zone can move it to another day.
-    icu::SimpleDateFormat format(pattern, chosen, status);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::SimpleDateFormat> format = utcFormat(chosen, "yMMMd", "MMM d, y", status);
     const std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone("Etc/UTC"));
-    format.setTimeZone(*utc);
     icu::GregorianCalendar calendar(*utc, chosen, status);
     calendar.clear();
     calendar.set(date.year(), date.month() - 1, date.day(), 12, 0, 0);
@@ -131,10 +161,8 @@ std::string formatShortDate(const DateTime& date, std::string_view locale)
         return date.toIso8601String().substr(0, 10);
     }
     icu::UnicodeString text;
-    format.format(when, text);
-    std::string result;
-    text.toUTF8String(result);
-    return result;
+    format->format(when, text);
+    return utf8(text);
 }
 
 std::string formatShortDateTime(const DateTime& dateTime, std::string_view locale)

@@ -22,6 +22,10 @@ void setFormatLocale(std::string_view locale);
 [[nodiscard]] std::string formatLocalDateTime(const DateTime& moment, std::string_view locale);
 [[nodiscard]] std::string formatLocalDateTime(const DateTime& moment);
 
+// A moment's wall-clock time of this machine's time zone as the locale's 24-hour hour and
+// minute ("Hm": en-US "14:05").
+[[nodiscard]] std::string formatLocalTime(const DateTime& moment, std::string_view locale);
+
 // Year, abbreviated month and day in the locale's order ("yMMMd": "Jun 1, 2025" in en-US), of
 // the value's own calendar fields: no change of time zone.
 [[nodiscard]] std::string formatShortDate(const DateTime& date, std::string_view locale);

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -73,6 +74,7 @@
 #include "state/connections/package_list_model.h"
 #include "state/connections_controller.h"
 #include "state/custom_strategies_controller.h"
+#include "state/dashboard/dashboard_screen_controller.h"
 #include "state/home_navigation.h"
 #include "state/price_preview/price_preview_controller.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
@@ -96,6 +98,7 @@
 #include "ui/connections/connections_screen.h"
 #include "ui/connections/google_connection_form.h"
 #include "ui/connections/google_package_manager_card.h"
+#include "ui/dashboard/dashboard_screen.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
@@ -114,6 +117,7 @@
 #include "ui/pricing_editor/pricing_editor_screen.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
 #include "ui/pricing_editor/searchable_price_select.h"
+#include "ui/screen_action.h"
 #include "ui/screen_context.h"
 #include "ui/settings/language_selection_screen.h"
 #include "ui/settings/settings_screen.h"
@@ -123,6 +127,13 @@
 
 namespace ferrolin {
 namespace {
+
+// The system's time, moved on by as much as a test adds.
+class MovableClock : public Clock {
+public:
+    [[nodiscard]] DateTime now() const override { return DateTime::nowUtc().addSeconds(offsetSeconds); }
+    std::int64_t offsetSeconds = 0;
+};
 
 class StoreSimulatorEndToEndTest : public ::testing::Test {
 protected:
@@ -209,6 +220,7 @@ protected:
         // The user's own ladder files, when a test wrote some.
         overrides.ladderFolder = ladderFolder_;
         overrides.preferencesStore = std::shared_ptr<KeyValueStore>(std::shared_ptr<void>(), &preferences_);
+        overrides.dashboardNow = dashboardNow_;
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         app_ = std::make_unique<FerrolinApp>(FerrolinAppDependencies{
             .scope = *scope_,
@@ -440,6 +452,7 @@ protected:
     std::shared_ptr<FakeFilePicker> filePicker_ = std::make_shared<FakeFilePicker>();
     std::shared_ptr<FakeSaveFileDialog> saveFileDialog_ = std::make_shared<FakeSaveFileDialog>();
     std::shared_ptr<FakeClipboard> clipboard_ = std::make_shared<FakeClipboard>();
+    std::shared_ptr<MovableClock> dashboardNow_ = std::make_shared<MovableClock>();
     test::SettingsServices settingsServices_;
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<FerrolinApp> app_;
@@ -1425,6 +1438,113 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayA
         waitUntil([this] { return app_->findChild<QWidget*>(QStringLiteral("sync-errors-dialog")) != nullptr; }));
     EXPECT_NE(app_->findChild<QAbstractButton*>(QStringLiteral("sync-errors-console")), nullptr);
     screenshot("apps-06-sync-errors");
+}
+
+// The stores' requests recorded by the simulator from `from` on, each as "apple" (sent to the
+// App Store Connect address) or "google".
+std::vector<std::string> recordedStores(const QString& path, qint64 from, const std::string& appleBase)
+{
+    std::vector<std::string> stores;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from)) {
+        return stores;
+    }
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty()) {
+            continue;
+        }
+        const std::string url = parseJson(line.toStdString()).at("url").get<std::string>();
+        stores.emplace_back(url.starts_with(appleBase) ? "apple" : "google");
+    }
+    return stores;
+}
+
+TEST_F(StoreSimulatorEndToEndTest, DashboardRefreshesEveryStoreFollowsAStaleSyncAndOpensTheCalculator)
+{
+    // The simulator's request log: the run's own, or the one the whole run records into.
+    QString record = qEnvironmentVariable("FERROLIN_SIMULATOR_RECORD");
+    QStringList options;
+    if (record.isEmpty()) {
+        record = data_.filePath("requests.jsonl");
+        options << "--record" << record;
+    }
+    ASSERT_NO_FATAL_FAILURE(buildApplication(options));
+    const std::string appleBase = environment_.at("FERROLIN_APPSTORE_API_BASE");
+    // The account list reads newest first: the App Store account, then Google Play.
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    ASSERT_TRUE(waitUntil([this] { return app_->homeShell() != nullptr; }));
+    auto* dashboard = app_->findChild<DashboardScreen*>();
+    ASSERT_NE(dashboard, nullptr);
+    const auto snapshot = [this] { return scope_->dashboardSnapshotProvider().value().valueOrNull(); };
+    ASSERT_TRUE(waitUntil([&] { return snapshot() != nullptr && snapshot()->totalConnections == 2; }));
+    settleE2e();
+    screenshot("dashboard-01-open");
+
+    // Both stores are synced, the App Store to its end before Google Play begins.
+    const qint64 beforeRefresh = QFileInfo(record).size();
+    ASSERT_TRUE(dashboard->refreshButton()->isEnabled());
+    dashboard->refreshButton()->click();
+    EXPECT_TRUE(dashboard->controller().isRefreshing());
+    ASSERT_TRUE(waitUntil([dashboard] { return !dashboard->controller().isRefreshing(); }, std::chrono::seconds(90)));
+    ASSERT_TRUE(waitUntil([&] { return snapshot() != nullptr && snapshot()->healthyConnections == 2; }))
+        << describe(*snapshot());
+    const std::vector<std::string> refreshed = recordedStores(record, beforeRefresh, appleBase);
+    const auto firstGoogle = std::find(refreshed.begin(), refreshed.end(), "google");
+    ASSERT_NE(firstGoogle, refreshed.end());
+    EXPECT_NE(firstGoogle, refreshed.begin());
+    EXPECT_EQ(std::find(firstGoogle, refreshed.end(), "apple"), refreshed.end());
+    EXPECT_EQ(snapshot()->staleConnections, 0);
+    settleE2e();
+    screenshot("dashboard-02-refreshed");
+
+    // A day later both syncs are stale; the Google item syncs that account alone.
+    dashboardNow_->offsetSeconds = 25 * 3600;
+    scope_->dashboardSnapshotProvider().invalidate();
+    const std::string googleId = "3f1c1f7e-0000-4000-8000-000000000001";
+    std::optional<std::string> itemId;
+    ASSERT_TRUE(waitUntil([&] {
+        if (snapshot() == nullptr) {
+            return false;
+        }
+        for (const DashboardActionItem& item : snapshot()->actionItems) {
+            if (item.type == DashboardActionType::staleSync && item.connectionId == googleId) {
+                EXPECT_EQ(item.primaryAction, "sync");
+                itemId = item.id;
+            }
+        }
+        return itemId.has_value();
+    }));
+    settleE2e();
+    QWidget* row = nullptr;
+    for (QWidget* candidate : dashboard->findChildren<QWidget*>(QStringLiteral("dashboard-attention-row"))) {
+        if (candidate->property("itemId").toString().toStdString() == *itemId) {
+            row = candidate;
+        }
+    }
+    ASSERT_NE(row, nullptr);
+    screenshot("dashboard-03-stale");
+    const qint64 beforeSync = QFileInfo(record).size();
+    activate(row);
+    ASSERT_TRUE(
+        waitUntil([&] { return !recordedStores(record, beforeSync, appleBase).empty() && !isScreenBusy(dashboard); },
+                  std::chrono::seconds(60)));
+    const std::vector<std::string> synced = recordedStores(record, beforeSync, appleBase);
+    EXPECT_EQ(std::count(synced.begin(), synced.end(), "apple"), 0);
+    settleE2e();
+    screenshot("dashboard-04-synced");
+
+    // The calculator card opens the price preview above the shell; closing it comes back.
+    activate(dashboard->findChild<QWidget*>(QStringLiteral("dashboard-price-preview-card")));
+    ASSERT_TRUE(
+        waitUntil([this] { return qobject_cast<PricePreviewScreen*>(app_->navigator().currentPage()) != nullptr; }));
+    screenshot("dashboard-05-calculator");
+    app_->navigator().pop();
+    settleE2e();
+    EXPECT_EQ(app_->navigator().depth(), 1);
+    EXPECT_TRUE(dashboard->isVisible());
+    screenshot("dashboard-06-back");
 }
 
 }  // namespace

@@ -42,5 +42,16 @@ TEST(LocalDateTimeFormatMoment, FollowsTheLocaleSetOnceAndFallsBackToEnglishForA
     EXPECT_EQ(formatLocalDateTime(DateTime::local(2025, 3, 3, 9, 7), "not a locale!"), "Mar 3, 2025 09:07");
 }
 
+TEST(LocalDateTimeFormatMoment, WritesTheLocalTimeAloneInTwentyFourHours)
+{
+    EXPECT_EQ(formatLocalTime(DateTime::local(2025, 3, 3, 14, 5), "en-US"), "14:05");
+    EXPECT_EQ(formatLocalTime(DateTime::local(2025, 3, 3, 9, 7), "de-DE"), "09:07");
+    const DateTime moment = DateTime::utc(2025, 3, 3, 23, 30);
+    const DateTime local = moment.toLocal();
+    EXPECT_EQ(formatLocalTime(moment, "en-US"),
+              formatLocalTime(DateTime::local(local.year(), local.month(), local.day(), local.hour(), local.minute()),
+                              "en-US"));
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -1,0 +1,374 @@
+#include "ui/dashboard/dashboard_screen.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/routes.h"
+#include "fakes/manual_sleeper.h"
+#include "models/pricing_draft.h"
+#include "models/upcoming_change_summary.h"
+#include "models/user_text.h"
+#include "services/progress_service.h"
+#include "state/computed.h"
+#include "state/connections_controller.h"
+#include "state/dashboard/dashboard_screen_controller.h"
+#include "state/home_navigation.h"
+#include "state/pricing_entities_controller.h"
+#include "state/pricing_scope_fixture.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_sections.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_toast.h"
+#include "ui/design_system/async_view.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/notification_service.h"
+#include "ui/screen_context.h"
+#include "utils/localization.h"
+
+namespace ferrolin::dashboard_test {
+namespace {
+
+constexpr int kWidths[] = {500, 1300};
+// The scope fixture's clock reads this moment too.
+const DateTime kNow = DateTime::utc(2025, 6, 1, 12);
+
+PricingEntity playProduct(const std::string& name)
+{
+    PricingEntity product;
+    product.id = "com.example.notes|inAppPurchase|" + name;
+    product.name = name;
+    product.type = EntityType::inAppPurchase;
+    product.platform = StorePlatform::google;
+    product.connectionId = "g1";
+    return product;
+}
+
+// An App Store catalogue that answers (with nothing) only once the test moves the store's clock.
+class HeldAppleCatalogue : public AppleCatalogueSource {
+public:
+    static constexpr std::chrono::milliseconds kHold{1};
+
+    explicit HeldAppleCatalogue(Sleeper& sleeper)
+        : sleeper_(sleeper)
+    { }
+
+    [[nodiscard]] QCoro::Task<AppleCatalogue> fetchEntities(std::string) override
+    {
+        co_await sleeper_.sleep(kHold);
+        co_return AppleCatalogue{};
+    }
+
+private:
+    Sleeper& sleeper_;
+};
+
+// The dashboard as the root of a page stack over a scope of fakes, its snapshot built from
+// what the tests store in the in-memory database.
+class DashboardScreen : public test::PricingScopeTest {
+protected:
+    void SetUp() override
+    {
+        AppScope::Overrides given = overrides();
+        given.dashboardNow = std::make_shared<FixedClock>(kNow);
+        given.sleeper = storeSleeper_;
+        given.appleCatalogue = std::make_shared<HeldAppleCatalogue>(*storeSleeper_);
+        scope_ = std::make_unique<AppScope>(std::move(given));
+        context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
+                                                                 .localization = texts_.localization(),
+                                                                 .notifications = notifications_,
+                                                                 .navigator = navigator_,
+                                                                 .routes = Routes::application()});
+        navigator_.resize(1300, 900);
+    }
+
+    void addAccount(const std::string& id, StorePlatform platform, std::optional<DateTime> syncedAt)
+    {
+        database->upsertConnection({.id = id,
+                                    .platform = platform,
+                                    .label = "Account " + id,
+                                    .createdAt = DateTime::utc(2025, 1, 1),
+                                    .connected = true,
+                                    .accountIdentifier = std::nullopt,
+                                    .isPrimary = false});
+        if (syncedAt) {
+            ConnectionSyncStatus status;
+            status.connectionId = id;
+            status.platform = platform;
+            status.lastAttemptAt = syncedAt;
+            status.lastSuccessAt = syncedAt;
+            database->upsertConnectionSyncStatus(status);
+        }
+    }
+
+    // Two healthy accounts and one that never synced: one attention item.
+    void addThreeAccounts()
+    {
+        addAccount("g1", StorePlatform::google, kNow.addSeconds(-3600));
+        addAccount("a1", StorePlatform::apple, kNow.addSeconds(-7200));
+        addAccount("a2", StorePlatform::apple, std::nullopt);
+    }
+
+    void addDraft(int n)
+    {
+        PricingDraft draft;
+        draft.entityId = "com.example.notes|inAppPurchase|gone" + std::to_string(n);
+        draft.platform = StorePlatform::google;
+        draft.connectionId = "g1";
+        draft.entityKey = "google::g1::" + draft.entityId;
+        draft.id = "draft::" + draft.entityKey;
+        draft.createdAt = kNow.addSeconds(-60LL * (n + 1));
+        draft.updatedAt = draft.createdAt;
+        database->upsertPricingDraft(draft);
+    }
+
+    void addUpcoming(const PricingEntity& product, int changes)
+    {
+        database->upsertUpcomingChangeSummary({.entityKey = "google::g1::" + product.id,
+                                               .platform = StorePlatform::google,
+                                               .connectionId = "g1",
+                                               .entityId = product.id,
+                                               .changeCount = changes,
+                                               .nearestEffectiveAt = kNow.addDays(2),
+                                               .fetchedAt = kNow.addSeconds(-600)});
+    }
+
+    void addAudit(int n, bool success)
+    {
+        AuditLogEntry entry;
+        entry.id = "audit" + std::to_string(n);
+        entry.platform = StorePlatform::apple;
+        entry.appId = "com.example.notes";
+        entry.timestamp = kNow.addSeconds(-3600LL * n);
+        entry.summary = success ? "Updated 12 prices of Notes Pro" : "Price update of Notes Pro failed";
+        entry.success = success;
+        database->saveAuditLog(entry);
+    }
+
+    // The Google catalogue with the products, loaded through a sync of the fake store.
+    void loadCatalogue(const std::vector<PricingEntity>& products)
+    {
+        google->fetchResult = {.entities = products, .errors = {}};
+        (void)scope_->connectionsProvider();
+        settle();
+        (void)QCoro::waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google));
+        settle();
+    }
+
+    ferrolin::DashboardScreen& open()
+    {
+        auto* screen = new ferrolin::DashboardScreen(*context_);
+        navigator_.setRoot(screen);
+        navigator_.show();
+        settle();
+        return *screen;
+    }
+
+    void settle()
+    {
+        for (int turn = 0; turn < 10; ++turn) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    template <typename T>
+    QList<T*> all(const char* name = nullptr)
+    {
+        return name != nullptr ? navigator_.findChildren<T*>(QString::fromLatin1(name)) : navigator_.findChildren<T*>();
+    }
+
+    template <typename T>
+    T* find(const char* name)
+    {
+        return navigator_.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    static void tap(QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+
+    void save(const QString& name)
+    {
+        settle();
+        EXPECT_TRUE(navigator_.grab().save(test::screenshotDirectory().filePath(name)));
+    }
+
+    // The page at both widths in both themes.
+    void saveAll(const QString& state)
+    {
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            for (const int width : kWidths) {
+                navigator_.resize(width, 1000);
+                save(QStringLiteral("dashboard_%1_%2_%3.png").arg(state).arg(width).arg(QLatin1String(theme.name)));
+            }
+        }
+        test::applyThemeMode(ThemeMode::light);
+        navigator_.resize(1300, 900);
+        settle();
+    }
+
+    [[nodiscard]] const DashboardSnapshot& snapshot() const
+    {
+        return *scope_->dashboardSnapshotProvider().value().valueOrNull();
+    }
+
+    QString tr(LocalizationKeys key, const Localization::NamedArgs& args = {}) const
+    {
+        return texts_.localization().tr(key, args);
+    }
+
+    test::ShippedTexts texts_;
+    std::shared_ptr<ManualSleeper> storeSleeper_ = std::make_shared<ManualSleeper>();
+    ManualSleeper sleeper_;
+    NotificationService notifications_{sleeper_};
+    Navigator navigator_;
+    std::unique_ptr<AppScope> scope_;
+    std::unique_ptr<ScreenContext> context_;
+    test::ScopedTheme theme_;
+};
+
+TEST_F(DashboardScreen, WithoutConnectionsOnlyTheEmptyStateLeadsToTheAccounts)
+{
+    ferrolin::DashboardScreen& screen = open();
+    // The first load of the snapshot offers no refresh; once it is shown, it does.
+    ASSERT_NE(find<AppEmptyState>("dashboard-no-connections"), nullptr);
+    EXPECT_TRUE(all<AppMetricTile>().isEmpty());
+    EXPECT_EQ(find<QWidget>("dashboard-attention"), nullptr);
+    EXPECT_EQ(find<QWidget>("dashboard-recent-changes"), nullptr);
+    EXPECT_TRUE(screen.refreshButton()->isEnabled());
+    saveAll(QStringLiteral("no_connections"));
+
+    find<QAbstractButton>("dashboard-connect")->click();
+    settle();
+    EXPECT_EQ(scope_->homeNavigationState().homeTab.get(), HomeTab::settings);
+    ASSERT_EQ(navigator_.depth(), 2);
+    EXPECT_EQ(navigator_.currentPage()->objectName(), QStringLiteral("connections-page"));
+}
+
+TEST_F(DashboardScreen, ShowsThreeTilesFiveAttentionRowsAndTheHealthSummary)
+{
+    addThreeAccounts();
+    for (int n = 0; n < 5; ++n) {
+        addDraft(n);
+    }
+    addAudit(1, true);
+    addAudit(2, false);
+    open();
+    // The account never synced, five drafts and the failed change.
+    ASSERT_EQ(snapshot().actionItems.size(), 7U);
+
+    EXPECT_EQ(all<AppMetricTile>().size(), 3);
+    EXPECT_NE(find<AppMetricTile>("dashboard-apps-metric"), nullptr);
+    EXPECT_EQ(find<AppMetricTile>("dashboard-upcoming-metric"), nullptr);
+
+    const QList<AppSurface*> rows = all<AppSurface>("dashboard-attention-row");
+    ASSERT_EQ(rows.size(), 5);
+    for (int index = 0; index < rows.size(); ++index) {
+        const DashboardActionItem& item = snapshot().actionItems[static_cast<std::size_t>(index)];
+        EXPECT_EQ(rows[index]->property("itemId").toString().toStdString(), item.id);
+        EXPECT_EQ(rows[index]->semanticLabel(),
+                  texts_.localization().trText(UserText{.key = item.titleKey, .args = item.localizationArgs}));
+    }
+
+    EXPECT_EQ(find<AppStatusBadge>("dashboard-health-badge")->label(),
+              tr(LocalizationKeys::featureUxDashboardNeedsAttention));
+    EXPECT_EQ(find<QLabel>("dashboard-health-summary")->text(),
+              tr(LocalizationKeys::featureUxDashboardConnectionSummary, {{"healthy", "2"}, {"total", "3"}}));
+    EXPECT_EQ(all<QWidget>("dashboard-recent-change").size(), 2);
+    saveAll(QStringLiteral("data3"));
+
+    // The apps tile shows the Apps tab.
+    tap(find<AppMetricTile>("dashboard-apps-metric")->surface());
+    EXPECT_EQ(scope_->homeNavigationState().homeTab.get(), HomeTab::apps);
+}
+
+TEST_F(DashboardScreen, UpcomingTileOpensTheOnlyScheduledProductElseTheApps)
+{
+    addThreeAccounts();
+    const PricingEntity gems = playProduct("gems");
+    const PricingEntity coins = playProduct("coins");
+    loadCatalogue({gems, coins});
+    addUpcoming(gems, 2);
+    addUpcoming(coins, 1);
+    addAudit(1, true);
+    scope_->progressServiceProvider().startOperation("bulk::1", "Bulk", {.totalSteps = 10});
+    open();
+    ASSERT_EQ(snapshot().upcomingChangeCount, 3);
+    EXPECT_EQ(all<AppMetricTile>().size(), 4);
+    EXPECT_NE(find<AppInlineBanner>("dashboard-operations"), nullptr);
+    saveAll(QStringLiteral("data4"));
+
+    tap(find<AppMetricTile>("dashboard-upcoming-metric")->surface());
+    settle();
+    EXPECT_EQ(scope_->homeNavigationState().homeTab.get(), HomeTab::apps);
+    EXPECT_EQ(navigator_.depth(), 1);
+
+    scope_->homeNavigationState().homeTab.set(HomeTab::home);
+    database->deleteUpcomingChangeSummariesExcept({"google::g1::" + gems.id});
+    scope_->dashboardSnapshotProvider().invalidate();
+    settle();
+    ASSERT_EQ(snapshot().upcomingChangeCount, 2);
+    tap(find<AppMetricTile>("dashboard-upcoming-metric")->surface());
+    settle();
+    EXPECT_EQ(scope_->homeNavigationState().homeTab.get(), HomeTab::apps);
+    ASSERT_EQ(navigator_.depth(), 2);
+    EXPECT_EQ(navigator_.currentPage()->objectName(), QStringLiteral("pricing-editor-page"));
+}
+
+TEST_F(DashboardScreen, RefreshShowsItsBannerAndDisablesTheButton)
+{
+    addThreeAccounts();
+    ferrolin::DashboardScreen& screen = open();
+    // The App Store sync is held, so the refresh stays running.
+    screen.refresh();
+    settle();
+    EXPECT_TRUE(screen.controller().isRefreshing());
+    EXPECT_FALSE(screen.refreshButton()->isEnabled());
+    EXPECT_NE(find<AppInlineBanner>("dashboard-refreshing"), nullptr);
+    saveAll(QStringLiteral("refreshing"));
+    // Each App Store account's fetch is held in turn.
+    for (int account = 0; account < 2; ++account) {
+        storeSleeper_->advance(HeldAppleCatalogue::kHold);
+        settle();
+    }
+    EXPECT_FALSE(screen.controller().isRefreshing());
+    EXPECT_TRUE(screen.refreshButton()->isEnabled());
+    EXPECT_EQ(find<AppInlineBanner>("dashboard-refreshing"), nullptr);
+}
+
+TEST_F(DashboardScreen, AFailedSnapshotOffersRetryInsteadOfRefresh)
+{
+    addThreeAccounts();
+    // Every build of the snapshot fails while the reads do.
+    database->failNextAuditLogReads(1000);
+    ferrolin::DashboardScreen& screen = open();
+    EXPECT_EQ(screen.view()->phase(), AsyncView::Phase::failure);
+    EXPECT_FALSE(screen.refreshButton()->isEnabled());
+    saveAll(QStringLiteral("error"));
+
+    // Retry runs the full refresh, which builds the snapshot again.
+    database->failNextAuditLogReads(0);
+    ASSERT_NE(screen.view()->retryButton(), nullptr);
+    screen.view()->retryButton()->click();
+    for (int account = 0; account < 2; ++account) {
+        storeSleeper_->advance(HeldAppleCatalogue::kHold);
+        settle();
+    }
+    EXPECT_EQ(screen.view()->phase(), AsyncView::Phase::content);
+    EXPECT_TRUE(screen.refreshButton()->isEnabled());
+}
+
+}  // namespace
+}  // namespace ferrolin::dashboard_test
