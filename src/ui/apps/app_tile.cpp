@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include "logic/apps/app_list_rules.h"
@@ -42,6 +44,10 @@ AppIconBox::AppIconBox(const AppMetadata& metadata, StorePlatform platform, int 
     if (images != nullptr && metadata.iconAsset && !metadata.iconAsset->empty()) {
         image_ = new NetworkImage(*images, QString::fromStdString(*metadata.iconAsset), size(), fallback);
         image_->setObjectName(QStringLiteral("app-icon-image"));
+        // The icon keeps the box's rounded corners.
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size())), kIconRadius, kIconRadius);
+        image_->setMask(QRegion(corners.toFillPolygon().toPolygon()));
         layout->addWidget(image_);
     } else {
         layout->addWidget(fallback);
