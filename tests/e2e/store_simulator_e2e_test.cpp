@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -1045,6 +1046,42 @@ TEST_F(StoreSimulatorEndToEndTest, StrategiesAreCreatedLoadedFromAnIndexAndExcha
     EXPECT_EQ(byName["Big Mac"], bigMacFactors);
     EXPECT_EQ(byName["Big Mac from file"], templateFactors);
     EXPECT_EQ(list->findChildren<StrategyItemCard*>().size(), 3);
+
+    // Nordics in the bulk workspace's rules: its tile and the rules name the territories of the
+    // ladder it covers.
+    std::string nordicsId;
+    for (const CustomStrategy& strategy : stored) {
+        if (strategy.name == "Nordics") {
+            nordicsId = strategy.id;
+        }
+    }
+    list->findChild<AppPageHeader*>()->backButton()->click();
+    HomeShell* shell = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr && shell->isVisible(); }));
+    shell->select(indexOf(HomeTab::workflows));
+    auto* bulk = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
+    ASSERT_NE(bulk, nullptr);
+    const QString covered
+        = localization_->trText(UserText{"feature_ux.pricing_editor.coverage_count", {{"count", "2"}}});
+    const auto showsCoverage = [&covered](const QWidget* holder) {
+        const QList<QLabel*> labels = holder->findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(),
+                           [&covered](const QLabel* label) { return label->text() == covered && label->isVisible(); });
+    };
+    bulk->rulesPanel()->openStrategyPicker();
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownStrategyPickerSheet(app_.get())) != nullptr; }));
+    QWidget* nordicsTile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        nordicsTile = sheet->findChild<QWidget*>(QStringLiteral("bulk-strategy-option:custom:")
+                                                 + QString::fromStdString(nordicsId));
+        return nordicsTile != nullptr && showsCoverage(nordicsTile);
+    }));
+    screenshot("strategies-08-bulk-picker");
+    QTest::keyClick(nordicsTile, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return bulk->controller().strategyKey() == "custom:" + nordicsId; }));
+    EXPECT_TRUE(waitUntil([&] { return showsCoverage(bulk->rulesPanel()); }));
+    screenshot("strategies-09-bulk-nordics");
 }
 
 TEST_F(StoreSimulatorEndToEndTest, HelpSearchOpensATopicAndCopiesIt)
@@ -1424,6 +1461,61 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabRefreshesOpensAnAppSearchesAndCopiesAP
     detail->findChild<QAbstractButton*>(QStringLiteral("product-copy-id"))->click();
     screenshot("apps-05-copied");
     EXPECT_TRUE(clipboard_->text.has_value());
+
+    // The product opens in the pricing editor; back leads to the app as it was left.
+    const auto openTile = [](QWidget* productTile) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(productTile->findChild<AppSurface*>(), &enter);
+    };
+    openTile(detail->findChild<QWidget*>(QStringLiteral("product-tile")));
+    QPointer<PricingEditorScreen> editor;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            editor = app_->findChild<PricingEditorScreen*>();
+            return editor != nullptr && editor->shown() == PricingEditorScreen::Shown::editor
+                && !editor->controller().view().territoryList.rows.empty();
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(editor->controller().view().entity.has_value());
+    EXPECT_EQ(editor->controller().view().entity->id, *clipboard_->text);
+    screenshot("apps-06-editor");
+    editor->findChild<AppPageHeader*>()->backButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return (editor == nullptr || !editor->isVisible()) && detail->isVisible(); }));
+    EXPECT_EQ(detail->toolbar()->searchField()->text(), QStringLiteral("monthly"));
+    screenshot("apps-07-back");
+
+    // An App Store app's own price opens its status page, never the editor.
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    detail->findChild<AppPageHeader*>()->backButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }));
+    // The closed pages are gone before the next app opens.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    screen->findChild<QAbstractButton*>(QStringLiteral("apps-tab-apple"))->click();
+    screen->refresh();
+    ASSERT_TRUE(waitUntil(
+        [screen] {
+            return !screen->controller().isSyncing() && screen->findChild<QWidget*>(QStringLiteral("app-tile"));
+        },
+        std::chrono::seconds(60)));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(screen->findChild<QWidget*>(QStringLiteral("app-tile"))->findChild<AppSurface*>(), &enter);
+    AppDetailScreen* appleDetail = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (appleDetail = app_->findChild<AppDetailScreen*>()) != nullptr; }));
+    auto* prices = appleDetail->findChild<QComboBox*>(QStringLiteral("app-detail-group"));
+    const int appPrices = prices->findData(static_cast<int>(ProductGroupType::appPrices));
+    ASSERT_GE(appPrices, 0);
+    prices->setCurrentIndex(appPrices);
+    emit prices->activated(appPrices);
+    ASSERT_TRUE(waitUntil([&] { return productCount(appleDetail->controller().visibleGroups()) == 1; }));
+    screenshot("apps-08-app-prices");
+    openTile(appleDetail->findChild<QWidget*>(QStringLiteral("product-tile")));
+    AppPriceDetailScreen* price = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (price = app_->findChild<AppPriceDetailScreen*>()) != nullptr; }));
+    EXPECT_TRUE(waitUntil([price] { return price->isVisible(); }));
+    // The simulator's apps are free.
+    EXPECT_EQ(price->property("priceStatus").toString(), QStringLiteral("free"));
+    EXPECT_EQ(app_->findChild<PricingEditorScreen*>(), nullptr);
+    screenshot("apps-09-app-price");
 }
 
 TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayApi)
@@ -1437,7 +1529,7 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayA
     ASSERT_TRUE(
         waitUntil([this] { return app_->findChild<QWidget*>(QStringLiteral("sync-errors-dialog")) != nullptr; }));
     EXPECT_NE(app_->findChild<QAbstractButton*>(QStringLiteral("sync-errors-console")), nullptr);
-    screenshot("apps-06-sync-errors");
+    screenshot("apps-10-sync-errors");
 }
 
 // The stores' requests recorded by the simulator from `from` on, each as "apple" (sent to the

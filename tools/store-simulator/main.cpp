@@ -340,6 +340,10 @@ public:
                                   {"bundleId", app.at("bundleId")},
                                   {"sku", app.at("sku")},
                                   {"primaryLocale", "en-US"}}}});
+            // Every app has a price schedule at App Store Connect, whose id is the app's; a seeded
+            // app is free, its one manual price at the free point.
+            products_.addAppPriceSchedule(appId, appId);
+            products_.addAppManualPrice(appId, "USA", "0.0", std::nullopt, std::nullopt);
             for (const Json& purchase : app.value("inAppPurchases", Json::array())) {
                 Json resource = FakeAscProducts::inAppPurchase(purchase.at("id").get<std::string>(),
                                                                purchase.at("productId").get<std::string>());

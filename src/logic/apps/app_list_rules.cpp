@@ -77,6 +77,23 @@ std::vector<AppConnection> searchAppAccounts(const std::vector<AppConnection>& a
     return kept;
 }
 
+std::optional<AppConnection> packageNameAccount(const std::vector<AppConnection>& listed,
+                                                const std::optional<std::string>& selectedConnectionId)
+{
+    if (listed.empty()) {
+        return std::nullopt;
+    }
+    const std::string selected = selectedConnectionId ? std::string(trim(*selectedConnectionId)) : std::string();
+    const auto isSelected = [&selected](const AppConnection& account) { return account.id == selected; };
+    if (const auto found = std::find_if(listed.begin(), listed.end(), isSelected);
+        !selected.empty() && found != listed.end()) {
+        return *found;
+    }
+    const auto primary
+        = std::find_if(listed.begin(), listed.end(), [](const AppConnection& account) { return account.isPrimary; });
+    return primary != listed.end() ? *primary : listed.front();
+}
+
 std::string appGroupName(const AppCatalogEntry& entry, const std::string& defaultAccount)
 {
     return entry.connectionLabel.value_or(defaultAccount);

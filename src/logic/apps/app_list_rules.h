@@ -37,6 +37,11 @@ namespace ferrolin {
 [[nodiscard]] std::vector<AppConnection> searchAppAccounts(const std::vector<AppConnection>& accounts,
                                                            std::string_view query);
 
+// The account whose package names the list lets the user edit: the selected one (its id
+// trimmed), else the first primary account, else the first account; none without listed accounts.
+[[nodiscard]] std::optional<AppConnection> packageNameAccount(const std::vector<AppConnection>& listed,
+                                                              const std::optional<std::string>& selectedConnectionId);
+
 // The group an entry is listed under: its account label, or `defaultAccount` without one.
 [[nodiscard]] std::string appGroupName(const AppCatalogEntry& entry, const std::string& defaultAccount);
 

@@ -16,6 +16,7 @@
 #include "state/apps/app_detail_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/watch.h"
+#include "ui/apps/app_icon_client.h"
 #include "ui/apps/app_tile.h"
 #include "ui/apps/app_view_helpers.h"
 #include "ui/design_system/app_feedback.h"
@@ -92,13 +93,13 @@ AppStatusBadge* miniTag(const std::string& text, int maxWidth)
     return tag;
 }
 
-QWidget* buildAppHeader(const AppCatalogEntry& entry, const Localization& localization)
+QWidget* buildAppHeader(const AppCatalogEntry& entry, const Localization& localization, HttpClient* icons)
 {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    line->addWidget(new AppIconBox(entry.metadata, entry.platform, 18));
+    line->addWidget(new AppIconBox(entry.metadata, entry.platform, 18, icons));
     auto* texts = new QWidget;
     auto* column = appColumn(texts, 2);
     column->addWidget(new AppElidedLabel(qs(entry.metadata.displayName), AppTextRole{&AppTypography::sectionTitle}));
@@ -133,6 +134,7 @@ AppDetailScreen::AppDetailScreen(const ScreenContext& context, std::string catal
     : QWidget(parent)
     , context_(context)
     , controller_(new AppDetailController(context.scope, std::move(catalogKey), this))
+    , icons_(std::make_unique<AppIconClient>(context.scope.makeHttpClient()))
     , layout_(new QVBoxLayout(this))
     , body_(new QWidget)
 {
@@ -205,7 +207,7 @@ void AppDetailScreen::render()
     }
     view_->present(controller_->catalogue(), [this, &entry, &localization](const std::vector<AppCatalogEntry>&) {
         clearLayout(headerHolder_);
-        headerHolder_->addWidget(buildAppHeader(entry, localization));
+        headerHolder_->addWidget(buildAppHeader(entry, localization, icons_.get()));
         toolbar_->setVisible(entry.hasAnyProducts());
         renderToolbar();
         clearLayout(groupsColumn_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "models/pricing_entity.h"
@@ -13,6 +14,7 @@ namespace ferrolin {
 
 class AppDetailController;
 class AppFilterBar;
+class AppIconClient;
 class AsyncView;
 enum class ProductGroupType;
 
@@ -35,6 +37,7 @@ private:
 
     ScreenContext context_;
     AppDetailController* controller_;
+    std::unique_ptr<AppIconClient> icons_;
     QVBoxLayout* layout_;
     QWidget* scaffold_ = nullptr;
     QWidget* body_;

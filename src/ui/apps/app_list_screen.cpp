@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -16,8 +17,10 @@
 #include "state/app_scope.h"
 #include "state/apps/app_list_controller.h"
 #include "state/watch.h"
+#include "ui/apps/app_icon_client.h"
 #include "ui/apps/app_tile.h"
 #include "ui/apps/app_view_helpers.h"
+#include "ui/connections/google_package_manager_card.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -42,6 +45,8 @@ using apps_view::qs;
 
 // Below this width each search field of the filter bar takes the whole row.
 constexpr int kFullWidthFieldsBelow = 760;
+constexpr int kAppSearchWidth = 280;
+constexpr int kAccountSearchWidth = 250;
 constexpr int kSyncDialogWidth = 480;
 
 }  // namespace
@@ -137,6 +142,7 @@ AppListScreen::AppListScreen(const ScreenContext& context, QWidget* parent)
     : QWidget(parent)
     , context_(context)
     , controller_(new AppListController(context.scope, this))
+    , icons_(std::make_unique<AppIconClient>(context.scope.makeHttpClient()))
 {
     setObjectName(QStringLiteral("app-list-page"));
     const Localization& localization = context_.localization;
@@ -180,9 +186,11 @@ AppListScreen::AppListScreen(const ScreenContext& context, QWidget* parent)
         {.searchLabel = localization.tr(LocalizationKeys::appListSearchAppsPlaceholder),
          .summary = QString(),
          .onSearchChanged = [this](const QString& text) { controller_->setSearch(text.toStdString()); },
-         .filters = {accountSearch_, foldButton_}});
+         .filters = {accountSearch_, foldButton_},
+         .fullWidthFieldsBelow = kFullWidthFieldsBelow});
     filterBar_->setObjectName(QStringLiteral("apps-filter-bar"));
     filterBar_->searchField()->setClearButtonEnabled(true);
+    filterBar_->installEventFilter(this);
     chips_ = new QWidget;
     chips_->setObjectName(QStringLiteral("apps-account-chips"));
     (void)new FlowLayout(chips_);
@@ -195,16 +203,21 @@ AppListScreen::AppListScreen(const ScreenContext& context, QWidget* parent)
     filterColumn->addWidget(noAccountMatch_);
     filterCard_ = new AppSurface(filterInner);
     column->addWidget(filterCard_);
-    // Where the package-name editor of the Google account goes once it exists.
+    packageHolder_ = new QWidget;
+    packageHolder_->setObjectName(QStringLiteral("apps-package-names"));
+    (void)appColumn(packageHolder_);
+    column->addWidget(packageHolder_);
 
     auto* content = new QWidget;
     contentColumn_ = appColumn(content, 24);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("apps-groups"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    view_ = new AsyncView(scroll, localization, {.failureKey = LocalizationKeys::appListFailedToLoadApps});
+    groupsScroll_ = new QScrollArea;
+    groupsScroll_->setObjectName(QStringLiteral("apps-groups"));
+    groupsScroll_->setWidgetResizable(true);
+    groupsScroll_->setFrameShape(QFrame::NoFrame);
+    groupsScroll_->setWidget(content);
+    connect(groupsScroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildGroupsInView(); });
+    groupsScroll_->viewport()->installEventFilter(this);
+    view_ = new AsyncView(groupsScroll_, localization, {.failureKey = LocalizationKeys::appListFailedToLoadApps});
     view_->setRetry([this] { refresh(); });
     column->addWidget(view_, 1);
 
@@ -224,16 +237,19 @@ void AppListScreen::refresh()
     if (controller_->isSyncing()) {
         return;
     }
-    spawn(
-        this,
-        [](QPointer<AppListScreen> self, QCoro::Task<> work) -> QCoro::Task<> {
-            // Failures are sanitised and shown as a toast; nothing reaches the global handler.
-            (void)co_await runScreenAction(self, std::move(work),
-                                           {.failureKey = LocalizationKeys::appListFailedToLoadApps,
-                                            .localization = &self->context_.localization,
-                                            .notifications = &self->context_.notifications});
-        }(this, refreshAndReport()),
-        "AppListScreen.refresh");
+    spawn(this, runRefresh(this), "AppListScreen.refresh");
+}
+
+QCoro::Task<> AppListScreen::runRefresh(QPointer<AppListScreen> self)
+{
+    if (!self || self->controller_->isSyncing()) {
+        co_return;
+    }
+    // Failures are sanitised and shown as a toast; nothing reaches the global handler.
+    (void)co_await runScreenAction(self, self->refreshAndReport(),
+                                   {.failureKey = LocalizationKeys::appListFailedToLoadApps,
+                                    .localization = &self->context_.localization,
+                                    .notifications = &self->context_.notifications});
 }
 
 QCoro::Task<> AppListScreen::refreshAndReport()
@@ -278,6 +294,7 @@ void AppListScreen::render()
     banner_->setVisible(controller_->isSyncing());
     renderTabs();
     renderFilterBar();
+    renderPackageCard();
     renderContent();
 }
 
@@ -312,9 +329,6 @@ void AppListScreen::renderFilterBar()
     }
     const std::string defaultAccount = localization.tr(LocalizationKeys::defaultAccount).toStdString();
     const bool several = controller_->canToggleAllGroups();
-    const bool fullWidth = width() < kFullWidthFieldsBelow;
-    filterBar_->searchField()->setMinimumWidth(fullWidth ? 0 : 280);
-    accountSearch_->setMinimumWidth(fullWidth ? 0 : 250);
     accountSearch_->setVisible(several);
     foldButton_->setVisible(several);
     foldButton_->setText(localization.tr(controller_->anyGroupOpen(defaultAccount)
@@ -338,17 +352,40 @@ void AppListScreen::renderFilterBar()
     noAccountMatch_->setVisible(matching.empty());
 }
 
+void AppListScreen::renderPackageCard()
+{
+    const std::optional<AppConnection> account = controller_->platform() == StorePlatform::google
+        ? packageNameAccount(controller_->listedAccounts(), controller_->selectedConnectionId())
+        : std::nullopt;
+    packageHolder_->setVisible(account.has_value());
+    if (!account) {
+        return;
+    }
+    if (packageCard_ == nullptr) {
+        // Saved package names are what the next sync reads, so saving syncs the apps at once.
+        packageCard_
+            = new GooglePackageManagerCard(context_, *account, context_.localization.tr(LocalizationKeys::syncApps),
+                                           [this] { return runRefresh(this); });
+        packageHolder_->layout()->addWidget(packageCard_);
+    } else {
+        packageCard_->setAccount(*account);
+    }
+}
+
 void AppListScreen::renderContent()
 {
     const std::string defaultAccount = context_.localization.tr(LocalizationKeys::defaultAccount).toStdString();
     view_->present(controller_->catalogue(), [this, &defaultAccount](const std::vector<AppCatalogEntry>&) {
         clearLayout(contentColumn_);
+        shownGroups_.clear();
+        builtGroups_ = 0;
+        builtHeight_ = 0;
         if (controller_->accountEntries().empty()) {
             contentColumn_->addWidget(buildEmptyState());
             contentColumn_->addStretch(1);
             return;
         }
-        const std::vector<AppGroup> groups = controller_->groups(defaultAccount);
+        std::vector<AppGroup> groups = controller_->groups(defaultAccount);
         if (groups.empty()) {
             QPushButton* clear = appButton(context_.localization.tr(LocalizationKeys::commonClearSearch),
                                            AppButtonVariant::outline, [this] { filterBar_->searchField()->clear(); });
@@ -361,12 +398,45 @@ void AppListScreen::renderContent()
             contentColumn_->addStretch(1);
             return;
         }
-        for (const AppGroup& group : groups) {
-            contentColumn_->addWidget(
-                buildGroup(group.name, group.entries, controller_->isGroupOpen(group.name, defaultAccount)));
-        }
+        shownGroups_ = std::move(groups);
         contentColumn_->addStretch(1);
+        buildGroupsInView();
     });
+}
+
+void AppListScreen::buildGroupsInView()
+{
+    const std::string defaultAccount = context_.localization.tr(LocalizationKeys::defaultAccount).toStdString();
+    const int wanted = groupsScroll_->verticalScrollBar()->value() + 2 * groupsScroll_->viewport()->height();
+    while (builtGroups_ < shownGroups_.size() && builtHeight_ < wanted) {
+        const AppGroup& group = shownGroups_[builtGroups_];
+        QWidget* card = buildGroup(group.name, group.entries, controller_->isGroupOpen(group.name, defaultAccount));
+        // Before the stretch that closes the column.
+        contentColumn_->insertWidget(contentColumn_->count() - 1, card);
+        builtHeight_ += card->sizeHint().height() + contentColumn_->spacing();
+        ++builtGroups_;
+    }
+}
+
+bool AppListScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Resize) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == filterBar_) {
+        // On a wide bar the fields keep their own widths; a narrow one gives each a row, which
+        // the bar fills only up to a field's maximum width.
+        const bool narrow = filterBar_->width() < kFullWidthFieldsBelow;
+        for (const auto& [field, width] : {std::pair<QWidget*, int>{filterBar_->searchField(), kAppSearchWidth},
+                                           std::pair<QWidget*, int>{accountSearch_, kAccountSearchWidth}}) {
+            field->setMinimumWidth(narrow ? 0 : width);
+            field->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : width);
+        }
+    } else if (groupsScroll_ != nullptr && watched == groupsScroll_->viewport()) {
+        // A taller list shows more groups without a scroll.
+        buildGroupsInView();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* AppListScreen::buildGroup(const std::string& name, const std::vector<AppCatalogEntry>& entries, bool open)
@@ -402,7 +472,7 @@ QWidget* AppListScreen::buildGroup(const std::string& name, const std::vector<Ap
     column->addWidget(header);
     if (open) {
         for (const AppCatalogEntry& entry : entries) {
-            column->addWidget(new AppTile(entry, localization, [this, entry] { openApp(entry); }));
+            column->addWidget(new AppTile(entry, localization, icons_.get(), [this, entry] { openApp(entry); }));
         }
     }
     return new AppSurface(card);

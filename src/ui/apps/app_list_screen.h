@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,14 +13,18 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ferrolin {
 
 class AppFilterBar;
+class AppIconClient;
 class AppListController;
 class AsyncView;
+class GooglePackageManagerCard;
 struct AppCatalogEntry;
+struct AppGroup;
 struct AppSyncIssue;
 struct SyncErrorsDialogContent;
 
@@ -38,14 +44,21 @@ private:
     void render();
     void renderTabs();
     void renderFilterBar();
+    void renderPackageCard();
     void renderContent();
+    // Builds the group cards that come into view, and one screen more, as the list scrolls.
+    void buildGroupsInView();
     [[nodiscard]] QWidget* buildGroup(const std::string& name, const std::vector<AppCatalogEntry>& entries, bool open);
     [[nodiscard]] QWidget* buildEmptyState();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void openApp(const AppCatalogEntry& entry);
     [[nodiscard]] QCoro::Task<> refreshAndReport();
+    // The refresh as one awaitable action; its failure is shown as a sanitised toast.
+    [[nodiscard]] static QCoro::Task<> runRefresh(QPointer<AppListScreen> self);
 
     ScreenContext context_;
     AppListController* controller_;
+    std::unique_ptr<AppIconClient> icons_;
     QWidget* refreshButton_ = nullptr;
     QWidget* banner_ = nullptr;
     QWidget* tabs_ = nullptr;
@@ -55,8 +68,16 @@ private:
     QPushButton* foldButton_ = nullptr;
     QWidget* chips_ = nullptr;
     QLabel* noAccountMatch_ = nullptr;
+    QWidget* packageHolder_ = nullptr;
+    GooglePackageManagerCard* packageCard_ = nullptr;
     AsyncView* view_ = nullptr;
+    QScrollArea* groupsScroll_ = nullptr;
     QVBoxLayout* contentColumn_ = nullptr;
+    // The groups of the list as shown, the number of them whose cards are built, and the height
+    // those cards take.
+    std::vector<AppGroup> shownGroups_;
+    std::size_t builtGroups_ = 0;
+    int builtHeight_ = 0;
 };
 
 // The sync errors dialog over the window that holds `context`: the issue lines, the count of

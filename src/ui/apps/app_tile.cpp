@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include "logic/apps/app_list_rules.h"
@@ -9,6 +11,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/widgets/network_image.h"
 #include "ui/widgets/platform_logo.h"
 #include "utils/localization.h"
 
@@ -21,19 +24,34 @@ constexpr qreal kIconRadius = 7;
 
 }  // namespace
 
-AppIconBox::AppIconBox(const AppMetadata& metadata, StorePlatform platform, int logoSize, QWidget* parent)
+AppIconBox::AppIconBox(const AppMetadata& metadata, StorePlatform platform, int logoSize, HttpClient* images,
+                       QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("app-icon"));
     setFixedSize(kIconSize, kIconSize);
-    // The icon address (metadata.iconAsset) is what the network image loads once it is placed here.
-    (void)metadata;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The logo sits centred in a square of the icon's size, which the network image shows for as
+    // long as it has no icon to show.
+    auto* fallback = new QWidget;
+    auto* centred = new QVBoxLayout(fallback);
+    centred->setContentsMargins(0, 0, 0, 0);
     auto* logo = new PlatformLogo(platform == StorePlatform::apple ? PlatformLogoType::apple : PlatformLogoType::google,
                                   logoSize, AppTheme::instance().appColors().mutedForeground);
     logo->setObjectName(QStringLiteral("app-icon-fallback"));
-    layout->addWidget(logo, 0, Qt::AlignCenter);
+    centred->addWidget(logo, 0, Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (images != nullptr && metadata.iconAsset && !metadata.iconAsset->empty()) {
+        image_ = new NetworkImage(*images, QString::fromStdString(*metadata.iconAsset), size(), fallback);
+        image_->setObjectName(QStringLiteral("app-icon-image"));
+        // The icon keeps the box's rounded corners.
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size())), kIconRadius, kIconRadius);
+        image_->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+        layout->addWidget(image_);
+    } else {
+        layout->addWidget(fallback);
+    }
     connect(&AppTheme::instance(), &AppTheme::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -46,8 +64,8 @@ void AppIconBox::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(rect(), kIconRadius, kIconRadius);
 }
 
-AppTile::AppTile(const AppCatalogEntry& entry, const Localization& localization, std::function<void()> onOpen,
-                 QWidget* parent)
+AppTile::AppTile(const AppCatalogEntry& entry, const Localization& localization, HttpClient* images,
+                 std::function<void()> onOpen, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("app-tile"));
@@ -55,7 +73,7 @@ AppTile::AppTile(const AppCatalogEntry& entry, const Localization& localization,
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    line->addWidget(new AppIconBox(entry.metadata, entry.platform, 20));
+    line->addWidget(new AppIconBox(entry.metadata, entry.platform, 20, images));
     auto* texts = new QWidget;
     auto* column = appColumn(texts, 2);
     auto* name = new AppElidedLabel(QString::fromStdString(entry.metadata.displayName),

@@ -112,6 +112,7 @@ AppFilterBar::AppFilterBar(AppFilterBarOptions options, QWidget* parent)
     setObjectName(QStringLiteral("appFilterBar"));
     auto* column = appColumn(this, 8);
     auto* items = new FlowLayout(nullptr, 8, 8);
+    items->setExpandingRowsBelow(options.fullWidthFieldsBelow);
     search_->setObjectName(QStringLiteral("filterSearch"));
     search_->setPlaceholderText(options.searchLabel);
     search_->setAccessibleName(options.searchLabel);

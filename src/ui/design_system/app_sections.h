@@ -33,6 +33,7 @@ struct AppFilterBarOptions {
     std::vector<QWidget*> filters{};
     QString clearLabel{};
     std::function<void()> onClear{};  // the clear button shows only with a label too
+    int fullWidthFieldsBelow = 0;     // a bar narrower than this gives each text field a row
 };
 
 // The search field and filters above a list, wrapping as the width runs short, with a caption

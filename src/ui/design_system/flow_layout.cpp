@@ -19,6 +19,12 @@ void FlowLayout::setRowAlignment(Qt::Alignment alignment)
     invalidate();
 }
 
+void FlowLayout::setExpandingRowsBelow(int width)
+{
+    expandingRowsBelow_ = width;
+    invalidate();
+}
+
 Qt::Orientations FlowLayout::expandingDirections() const
 {
     return {};
@@ -59,6 +65,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const int available = std::max(0, area.width());
+    const bool expandingRows = available < expandingRowsBelow_;
     struct Placed {
         QLayoutItem* item;
         QSize size;
@@ -71,6 +78,9 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         }
         QSize size = item->sizeHint().boundedTo(item->maximumSize()).expandedTo(item->minimumSize());
         size.setWidth(std::min(size.width(), available));
+        if (expandingRows && (item->expandingDirections() & Qt::Horizontal)) {
+            size.setWidth(available);
+        }
         const int needed = rows.back().empty() ? size.width() : rowWidth + horizontalSpacing_ + size.width();
         if (!rows.back().empty() && needed > available) {
             rows.emplace_back();

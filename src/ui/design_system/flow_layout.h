@@ -15,6 +15,9 @@ public:
     // Only the horizontal part of the alignment is read: Qt::AlignLeft (start), AlignHCenter or
     // AlignRight (end). Start by default.
     void setRowAlignment(Qt::Alignment alignment);
+    // While the layout is narrower than `width`, every item that expands horizontally (a text
+    // field, say) takes a whole row of its own. 0, the default, never does.
+    void setExpandingRowsBelow(int width);
 
     [[nodiscard]] Qt::Orientations expandingDirections() const override;
     [[nodiscard]] QSize sizeHint() const override;
@@ -26,6 +29,7 @@ private:
     int horizontalSpacing_;
     int verticalSpacing_;
     Qt::Alignment rowAlignment_ = Qt::AlignLeft;
+    int expandingRowsBelow_ = 0;
 };
 
 }  // namespace ferrolin

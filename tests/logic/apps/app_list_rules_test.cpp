@@ -110,6 +110,27 @@ TEST(AppListRules, SearchMatchesNameOrBundleIdAndAccountsByLabelOrIdentifier)
     EXPECT_EQ(ids(searchAppAccounts(accounts, "")), (std::vector<std::string>{"k", "h"}));
 }
 
+TEST(AppListRules, PackageNamesAreEditedForTheSelectedElseTheFirstPrimaryElseTheFirstAccount)
+{
+    const std::vector<AppConnection> plain{account("a", "A"), account("b", "B")};
+    const std::vector<AppConnection> withPrimary{account("a", "A"), account("p", "P", true), account("q", "Q", true)};
+    struct Case {
+        const char* name;
+        const std::vector<AppConnection>* listed;
+        std::optional<std::string> selected;
+        std::optional<std::string> expected;
+    };
+    const std::vector<AppConnection> none;
+    for (const Case& c :
+         {Case{"no account", &none, std::nullopt, std::nullopt}, Case{"selected", &withPrimary, " a ", "a"},
+          Case{"first primary", &withPrimary, std::nullopt, "p"}, Case{"vanished selection", &withPrimary, "gone", "p"},
+          Case{"blank selection", &plain, "  ", "a"}, Case{"first", &plain, std::nullopt, "a"}}) {
+        SCOPED_TRACE(c.name);
+        const std::optional<AppConnection> chosen = packageNameAccount(*c.listed, c.selected);
+        EXPECT_EQ(chosen ? std::optional<std::string>(chosen->id) : std::nullopt, c.expected);
+    }
+}
+
 TEST(AppListRules, GroupsFollowTheAccountOrderThenFirstOccurrenceAndShareALabel)
 {
     const std::vector<AppConnection> listed{account("p", "Main", true), account("x", "Second"), account("y", "Second")};

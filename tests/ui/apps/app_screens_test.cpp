@@ -4,22 +4,31 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "app/routes.h"
+#include "fakes/fake_http_client.h"
+#include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
 #include "state/apps/app_detail_controller.h"
 #include "state/apps/app_list_controller.h"
 #include "state/computed.h"
+#include "state/connections/package_list_model.h"
 #include "state/connections_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/state_cell.h"
+#include "support/png_bytes.h"
 #include "ui/apps/app_detail_screen.h"
+#include "ui/apps/app_icon_client.h"
 #include "ui/apps/app_list_screen.h"
 #include "ui/apps/app_tile.h"
+#include "ui/connections/google_package_manager_card.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
@@ -29,6 +38,7 @@
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
 #include "ui/screen_context.h"
+#include "ui/widgets/network_image.h"
 #include "ui/widgets/platform_logo.h"
 #include "utils/localization.h"
 
@@ -52,7 +62,10 @@ class AppsScreens : public test::PricingScopeTest {
 protected:
     void SetUp() override
     {
-        scope_ = std::make_unique<AppScope>(overrides());
+        AppScope::Overrides given = overrides();
+        // Where the package card of a Google account keeps its names.
+        given.secureStore = std::make_shared<InMemorySecureTokenStore>();
+        scope_ = std::make_unique<AppScope>(std::move(given));
         context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
                                                                  .localization = texts_.localization(),
                                                                  .notifications = notifications_,
@@ -72,10 +85,13 @@ protected:
                                     .isPrimary = false});
     }
 
-    void seedCatalogue()
+    void seedCatalogue(int extraAccounts = 0)
     {
         addAccount("g1", "Play");
         addAccount("g2", "Studio");
+        for (int extra = 0; extra < extraAccounts; ++extra) {
+            addAccount("x" + std::to_string(extra), "Team " + std::to_string(100 + extra));
+        }
         PricingEntity monthly = playProduct("monthly", EntityType::subscription);
         monthly.basePlanId = "p1m-auto";
         PricingEntity coins = playProduct("coins", EntityType::inAppPurchase);
@@ -187,7 +203,6 @@ TEST_F(AppListScreen, RefreshReportsSuccessOrFailureByStore)
 
 TEST_F(AppListScreen, ADisabledApiOpensTheDialogWhoseButtonOpensTheConsole)
 {
-    test::applyThemeMode(ThemeMode::light);
     addAccount("g1", "Play");
     struct Case {
         std::string error;
@@ -214,7 +229,7 @@ TEST_F(AppListScreen, ADisabledApiOpensTheDialogWhoseButtonOpensTheConsole)
         EXPECT_EQ(console != nullptr, !c.opened.empty());
         if (console != nullptr) {
             if (c.opened.size() == 1) {
-                save(QStringLiteral("apps_list_dialog_1300_light.png"));
+                saveAll(QStringLiteral("apps_list_dialog"));
             }
             console->click();
             settle();
@@ -267,6 +282,70 @@ TEST_F(AppListScreen, GroupsFoldAndTheFoldButtonShowsOnlyWithSeveralAccounts)
     settle();
     EXPECT_FALSE(find<QWidget>("apps-fold-all")->isVisibleTo(&screen));
     EXPECT_FALSE(find<QWidget>("apps-account-search")->isVisibleTo(&screen));
+}
+
+TEST_F(AppListScreen, FieldsTakeARowEachOnANarrowBarAndTheirOwnWidthsOnAWideOne)
+{
+    seedCatalogue();
+    auto& screen = open<ferrolin::AppListScreen>();
+    auto* bar = find<AppFilterBar>("apps-filter-bar");
+    QLineEdit* accounts = find<QLineEdit>("apps-account-search");
+    for (const int width : kWidths) {
+        SCOPED_TRACE(width);
+        navigator_.resize(width, 900);
+        settle();
+        const bool narrow = bar->width() < 760;
+        EXPECT_EQ(narrow, width == 500);
+        EXPECT_EQ(bar->searchField()->width(), narrow ? bar->width() : 280);
+        EXPECT_EQ(accounts->width(), narrow ? bar->width() : 250);
+        // The fold button keeps its size and sits beside nothing wider than the bar.
+        EXPECT_LT(find<QWidget>("apps-fold-all")->width(), bar->width());
+        EXPECT_LE(bar->searchField()->geometry().right(), bar->width());
+    }
+    (void)screen;
+}
+
+TEST_F(AppListScreen, GroupCardsAreBuiltAsTheyScrollIntoView)
+{
+    constexpr int kExtra = 28;
+    seedCatalogue(kExtra);
+    auto& screen = open<ferrolin::AppListScreen>();
+    const auto built
+        = [this] { return navigator_.window()->findChildren<QWidget*>(QStringLiteral("apps-group")).size(); };
+    const qsizetype first = built();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, kExtra + 2);
+    QScrollBar* bar = find<QScrollArea>("apps-groups")->verticalScrollBar();
+    for (int scroll = 0; scroll < kExtra + 2 && built() < kExtra + 2; ++scroll) {
+        bar->setValue(bar->maximum());
+        settle();
+    }
+    EXPECT_EQ(built(), kExtra + 2);
+    (void)screen;
+}
+
+TEST_F(AppListScreen, TheGoogleTabCarriesThePackageCardOfTheChosenAccountAndSavingSyncs)
+{
+    seedCatalogue();
+    auto& screen = open<ferrolin::AppListScreen>();
+    auto* card = find<GooglePackageManagerCard>("google-package-card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisibleTo(&screen));
+    EXPECT_EQ(card->model().account().id, "g1");
+    screen.controller().selectAccount("g2");
+    settle();
+    EXPECT_EQ(card->model().account().id, "g2");
+    saveAll(QStringLiteral("apps_list_packages"));
+
+    card->input()->setText(QStringLiteral("com.example.fresh"));
+    card->addTyped();
+    google->fetchResult = {.entities = {playProduct("coins", EntityType::inAppPurchase)}, .errors = {}};
+    QCoro::waitFor(card->save());
+    settle();
+    EXPECT_EQ(toastText(), tr(LocalizationKeys::refreshedApps, {{"platform", "google"}}));
+
+    click("apps-tab-apple");
+    EXPECT_FALSE(card->isVisibleTo(&screen));
 }
 
 TEST_F(AppDetailScreen, FiltersProductsCopiesIdsAndOpensTheAppPrice)
@@ -334,15 +413,47 @@ TEST_F(AppPriceDetail, TheFreeAppFlagDecidesThePage)
     }
 }
 
-TEST_F(AppPriceDetail, AnAppWithoutAnIconShowsItsStoreLogo)
+TEST_F(AppPriceDetail, AnAppIconShowsOnceLoadedAndTheStoreLogoOtherwise)
 {
-    AppCatalogEntry entry;
-    entry.platform = StorePlatform::google;
-    entry.metadata.iconAsset = "https://play.example/missing.png";
-    AppTile tile(entry, texts_.localization(), [] {});
-    auto* logo = tile.findChild<PlatformLogo*>(QStringLiteral("app-icon-fallback"));
-    ASSERT_NE(logo, nullptr);
-    EXPECT_EQ(logo->type(), PlatformLogoType::google);
+    struct Case {
+        const char* name;
+        std::optional<std::string> address;
+        std::optional<HttpResponse> answer;  // none: nothing is asked for
+        bool iconShown;
+    };
+    const std::vector<Case> cases{
+        {"no address", std::nullopt, std::nullopt, false},
+        {"missing icon", "https://play.example/missing.png", HttpResponse{.status = 404, .body = "Not Found"}, false},
+        {"icon", "https://play.example/icon.png", HttpResponse{.status = 200, .body = test::pngBytes()}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpClient network;
+        if (c.answer) {
+            network.setHandler([&c](const HttpRequest&) { return *c.answer; });
+        }
+        AppIconClient icons(network);
+        AppCatalogEntry entry;
+        entry.platform = StorePlatform::google;
+        entry.metadata.iconAsset = c.address;
+        // The list is built again on every keystroke of its search; an icon that arrived is not
+        // asked for again.
+        for (int build = 0; build < 2; ++build) {
+            AppTile tile(entry, texts_.localization(), &icons, [] {});
+            tile.show();
+            auto* logo = tile.findChild<PlatformLogo*>(QStringLiteral("app-icon-fallback"));
+            ASSERT_NE(logo, nullptr);
+            EXPECT_EQ(logo->type(), PlatformLogoType::google);
+            auto* image = tile.findChild<NetworkImage*>(QStringLiteral("app-icon-image"));
+            ASSERT_EQ(image != nullptr, c.answer.has_value());
+            if (image != nullptr) {
+                ASSERT_TRUE(QTest::qWaitFor([image] { return image->state() != NetworkImage::State::loading; }));
+            }
+            EXPECT_EQ(logo->isVisible(), !c.iconShown);
+        }
+        const std::size_t asked = c.iconShown ? 1 : (c.answer ? 2 : 0);
+        EXPECT_EQ(network.requests().size(), asked);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "ui/widgets/network_image.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -12,23 +10,13 @@
 
 #include "fakes/fake_http_client.h"
 #include "state/state_test_support.h"
+#include "support/png_bytes.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/widgets/refresh_shortcut_scope.h"
 
 namespace ferrolin {
 namespace {
-
-std::string pngBytes()
-{
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 NetworkImage::State settledState(NetworkImage& image)
 {
@@ -49,11 +37,11 @@ TEST(PlatformServices, ANetworkImageShowsOnlyAnHttpsImageWithinItsCapAndTheFallb
 {
     const std::string oversized(static_cast<std::size_t>(NetworkImage::kMaxBytes) + 1, 'x');
     const std::vector<ImageCase> cases{
-        {"https image", "https://is1.example.com/icon.png", HttpResponse{.status = 200, .body = pngBytes()},
+        {"https image", "https://is1.example.com/icon.png", HttpResponse{.status = 200, .body = test::pngBytes()},
          NetworkImage::State::loaded, true},
         {"plain http", "http://is1.example.com/icon.png", std::nullopt, NetworkImage::State::failed, false},
         {"local file", "file:///etc/passwd", std::nullopt, NetworkImage::State::failed, false},
-        {"not found", "https://is1.example.com/icon.png", HttpResponse{.status = 404, .body = pngBytes()},
+        {"not found", "https://is1.example.com/icon.png", HttpResponse{.status = 404, .body = test::pngBytes()},
          NetworkImage::State::failed, true},
         {"too large", "https://is1.example.com/icon.png", HttpResponse{.status = 200, .body = oversized},
          NetworkImage::State::failed, true},
@@ -81,7 +69,7 @@ TEST(PlatformServices, ANetworkImageShowsOnlyAnHttpsImageWithinItsCapAndTheFallb
 TEST(PlatformServices, AnImageWhosePageClosedWhileLoadingTouchesNothing)
 {
     FakeHttpClient http;
-    http.enqueue(HttpResponse{.status = 200, .body = pngBytes()});
+    http.enqueue(HttpResponse{.status = 200, .body = test::pngBytes()});
     auto* image = new NetworkImage(http, QStringLiteral("https://is1.example.com/icon.png"), QSize(32, 32), nullptr);
     delete image;
     // The answer arrives after the image is gone and is dropped.
