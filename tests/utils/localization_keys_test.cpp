@@ -187,7 +187,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 683u);
+    EXPECT_EQ(localizationKeyCount, 691u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
