@@ -184,21 +184,27 @@ void FerrolinApp::showEvent(QShowEvent* event)
     scheduleAutomation();
 }
 
-void FerrolinApp::completeOnboarding()
+QCoro::Task<> FerrolinApp::storeOnboardingFlag()
 {
+    // The write reloads the flag; the shell takes over only once the completion is reported.
+    onboardingDone_ = true;
     QPointer<FerrolinApp> self(this);
-    spawn(
-        this,
-        [](QPointer<FerrolinApp> app) -> QCoro::Task<> {
-            co_await app->onboardingFlag_->complete();
-            if (!app) {
-                co_return;
-            }
-            app->onboardingDone_ = true;
-            app->firstScreen_ = FirstScreen::home;
-            app->replaceRoute(kHomeRoute);
-        }(self),
-        "completing onboarding");
+    OnboardingFlagController& flag = *onboardingFlag_;
+    try {
+        co_await flag.complete();
+    } catch (...) {
+        if (self) {
+            self->onboardingDone_ = false;
+        }
+        throw;
+    }
+}
+
+void FerrolinApp::showHomeAfterOnboarding()
+{
+    onboardingDone_ = true;
+    firstScreen_ = FirstScreen::home;
+    replaceRoute(kHomeRoute);
 }
 
 void FerrolinApp::startOver()

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/title_bar_brightness.h"
 #include "ui/notification_service.h"
 #include "ui/screen_context.h"
@@ -58,9 +60,11 @@ public:
     // The root view that holds `widget`, if any.
     [[nodiscard]] static FerrolinApp* of(QWidget* widget);
 
-    // What onboarding does when the user finishes: stores the flag and puts "/home" in place of
-    // the onboarding route.
-    void completeOnboarding();
+    // The two ends of finishing onboarding, around its completion report: storing the flag
+    // (whose reload does not yet replace onboarding; a failure propagates and leaves it in
+    // place), then putting "/home" in place of the onboarding route, with no way back.
+    [[nodiscard]] QCoro::Task<> storeOnboardingFlag();
+    void showHomeAfterOnboarding();
     // What clearing the local data ends with: the application starts over from fresh state
     // (onboarding, since the flag is gone). Runs on the next turn, when the asking page is done.
     void startOver();

@@ -1,11 +1,11 @@
 #include "app/routes.h"
 
 #include <QAbstractScrollArea>
-#include <QPushButton>
 #include <QScroller>
 #include <algorithm>
 
 #include "app/ferrolin_app.h"
+#include "foundation/errors.h"
 #include "foundation/log.h"
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
@@ -23,6 +23,7 @@
 #include "ui/design_system/navigator.h"
 #include "ui/help/help_screen.h"
 #include "ui/home_shell/home_shell.h"
+#include "ui/onboarding/onboarding_screen.h"
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
 #include "ui/settings/language_selection_screen.h"
@@ -57,25 +58,24 @@ QWidget* buildHome(const ScreenContext& context, const RouteArguments&)
     return new HomeShell(context);
 }
 
+// The root view that holds the page stack stores the flag and hands over to the shell.
 QWidget* buildOnboarding(const ScreenContext& context, const RouteArguments&)
 {
-    const Localization& localization = context.localization;
-    // The root view that holds the page stack stores the flag and hands over to the shell.
-    QPushButton* start = appButton(localization.tr(LocalizationKeys::onboardingGetStarted), AppButtonVariant::primary,
-                                   [navigator = &context.navigator] {
-                                       if (FerrolinApp* app = FerrolinApp::of(navigator)) {
-                                           app->completeOnboarding();
-                                       }
-                                   });
-    start->setObjectName(QStringLiteral("onboarding-get-started"));
-    auto* body = new AppEmptyState(AppIconRole::apps, localization.tr(LocalizationKeys::appDarvessa),
-                                   localization.tr(LocalizationKeys::workspaceScreenPending), start);
-    auto* page = new AppPageScaffold(
-        {.body = body,
-         .header = new AppPageHeader({.title = localization.tr(LocalizationKeys::appDarvessa)}, localization),
-         .narrow = true});
-    page->setObjectName(QStringLiteral("onboarding-page"));
-    return page;
+    Navigator* navigator = &context.navigator;
+    OnboardingCompletion completion{.storeFlag = [navigator]() -> QCoro::Task<> {
+                                        FerrolinApp* app = FerrolinApp::of(navigator);
+                                        if (app == nullptr) {
+                                            throw StateError("Onboarding is shown outside the root view.");
+                                        }
+                                        return app->storeOnboardingFlag();
+                                    },
+                                    .showHome =
+                                        [navigator] {
+                                            if (FerrolinApp* app = FerrolinApp::of(navigator)) {
+                                                app->showHomeAfterOnboarding();
+                                            }
+                                        }};
+    return new OnboardingScreen(context, std::move(completion));
 }
 
 // The root route opens the App Store tab and stays open after a save.

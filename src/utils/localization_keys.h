@@ -124,22 +124,30 @@ namespace ferrolin {
     X(onboardingContinue, "onboarding_continue") \
     X(onboardingDemoApply, "onboarding_demo_apply") \
     X(onboardingDemoBasePrice, "onboarding_demo_base_price") \
+    X(onboardingDemoBrazil, "onboarding_demo_brazil") \
     X(onboardingDemoHeroDescription, "onboarding_demo_hero_description") \
     X(onboardingDemoHeroTitle, "onboarding_demo_hero_title") \
+    X(onboardingDemoIndia, "onboarding_demo_india") \
+    X(onboardingDemoIndonesia, "onboarding_demo_indonesia") \
+    X(onboardingDemoJapan, "onboarding_demo_japan") \
     X(onboardingDemoProduct, "onboarding_demo_product") \
     X(onboardingDemoReady, "onboarding_demo_ready") \
     X(onboardingDemoSelected, "onboarding_demo_selected") \
     X(onboardingDemoSubscription, "onboarding_demo_subscription") \
     X(onboardingDemoSuggest, "onboarding_demo_suggest") \
     X(onboardingDemoTerritoryPrices, "onboarding_demo_territory_prices") \
+    X(onboardingDemoTurkey, "onboarding_demo_turkey") \
+    X(onboardingDemoUnitedKingdom, "onboarding_demo_united_kingdom") \
     X(onboardingDemoUnitedStates, "onboarding_demo_united_states") \
     X(onboardingDemoUpdated, "onboarding_demo_updated") \
     X(onboardingDemoUpdating, "onboarding_demo_updating") \
     X(onboardingDemoWaiting, "onboarding_demo_waiting") \
     X(onboardingGetStarted, "onboarding_get_started") \
+    X(onboardingHistoryChanges, "onboarding_history_changes") \
     X(onboardingHistoryDescription, "onboarding_history_description") \
     X(onboardingHistoryInsightDescription, "onboarding_history_insight_description") \
     X(onboardingHistoryInsightTitle, "onboarding_history_insight_title") \
+    X(onboardingHistoryRevenue, "onboarding_history_revenue") \
     X(onboardingHistoryTitle, "onboarding_history_title") \
     X(onboardingSkipForNow, "onboarding_skip_for_now") \
     X(onboardingWelcomeTitle, "onboarding_welcome_title") \

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "app/onboarding_flag.h"
+#include "fakes/failing_key_value_store.h"
 #include "fakes/manual_sleeper.h"
+#include "fakes/recording_error_logger.h"
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
@@ -65,6 +67,10 @@ protected:
         settingsServices_.give(overrides);
         // The home shell's apps tab reads the catalogue.
         test::giveOfflinePricing(overrides);
+        overrides.errorLogger = recorder_;
+        // The flag and the user id share the preferences store, as in the application.
+        KeyValueStore& store = flagStore != nullptr ? *flagStore : flags_;
+        overrides.preferencesStore = std::shared_ptr<KeyValueStore>(std::shared_ptr<void>(), &store);
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         app_ = std::make_unique<FerrolinApp>(
             FerrolinAppDependencies{.scope = *scope_,
@@ -102,6 +108,7 @@ protected:
     ManualSleeper sleeper_;
     ProgressService progress_{clock_, sleeper_};
     test::SettingsServices settingsServices_;
+    std::shared_ptr<RecordingErrorLogger> recorder_ = std::make_shared<RecordingErrorLogger>();
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<FerrolinApp> app_;
     int automationRuns_ = 0;
@@ -153,8 +160,40 @@ TEST_F(RootViewTest, FinishingOnboardingStoresTheFlagAndShowsHome)
     start->click();
     settle();
     EXPECT_EQ(flags_.getBool(kHasCompletedOnboardingKey), true);
+    ASSERT_EQ(recorder_->infos().size(), 1U);
+    EXPECT_EQ(recorder_->infos()[0].message, "User completed onboarding");
     ASSERT_NE(app.homeShell(), nullptr);
     EXPECT_EQ(app.navigator().depth(), 1);
+
+    // The next start goes to the shell directly.
+    app_.reset();
+    FerrolinApp& restarted = build();
+    settle();
+    EXPECT_EQ(restarted.firstScreen(), FerrolinApp::FirstScreen::home);
+    EXPECT_NE(restarted.homeShell(), nullptr);
+}
+
+TEST_F(RootViewTest, AFailedFlagWriteKeepsOnboardingWithoutReportUntilTheNextPress)
+{
+    FailingKeyValueStore flags;
+    FerrolinApp& app = build(&flags);
+    settle();
+    ASSERT_EQ(app.firstScreen(), FerrolinApp::FirstScreen::onboarding);
+    auto* start = app.navigator().currentPage()->findChild<QPushButton*>("onboarding-get-started");
+    ASSERT_NE(start, nullptr);
+    flags.failWrite(1);
+    start->click();
+    settle();
+    EXPECT_EQ(app.firstScreen(), FerrolinApp::FirstScreen::onboarding);
+    EXPECT_EQ(app.homeShell(), nullptr);
+    EXPECT_TRUE(recorder_->infos().empty());
+
+    start->click();
+    settle();
+    EXPECT_EQ(flags.getBool(kHasCompletedOnboardingKey), true);
+    EXPECT_EQ(recorder_->infos().size(), 1U);
+    EXPECT_NE(app.homeShell(), nullptr);
+    app_.reset();
 }
 
 TEST_F(RootViewTest, AutomationRunsAfterTheFirstFrameAndOnEachReturnToTheForeground)

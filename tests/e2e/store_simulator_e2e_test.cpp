@@ -100,6 +100,7 @@
 #include "ui/connections/google_connection_form.h"
 #include "ui/connections/google_package_manager_card.h"
 #include "ui/dashboard/dashboard_screen.h"
+#include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
@@ -112,6 +113,13 @@
 #include "ui/help/help_screen.h"
 #include "ui/home_shell/home_shell.h"
 #include "ui/notification_service.h"
+#include "ui/onboarding/onboarding_screen.h"
+#include "ui/onboarding/pages/connection_page.h"
+#include "ui/onboarding/pages/onboarding_intro_page.h"
+#include "ui/onboarding/widgets/onboarding_demo.h"
+#include "ui/onboarding/widgets/onboarding_pager.h"
+#include "ui/onboarding/widgets/onboarding_step_header.h"
+#include "ui/onboarding/widgets/platform_card.h"
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/price_preview/price_preview_sections.h"
 #include "ui/pricing_editor/base_price_section.h"
@@ -179,7 +187,9 @@ protected:
 
     // With `userLadders`, the application reads the user's own ladder file from a folder of the
     // data directory instead of the shipped ladders.
-    void buildApplication(const QStringList& simulatorOptions = {}, bool userLadders = false)
+    // Without `pastOnboarding` the profile is fresh and the window opens on onboarding.
+    void buildApplication(const QStringList& simulatorOptions = {}, bool userLadders = false,
+                          bool pastOnboarding = true)
     {
         startSimulator(simulatorOptions);
         if (::testing::Test::HasFatalFailure()) {
@@ -189,9 +199,11 @@ protected:
             ladderFolder_ = std::filesystem::path(data_.filePath("ladders").toStdString());
             ASSERT_NO_FATAL_FAILURE(exportLadders(*ladderFolder_));
         }
-        // Past onboarding, so the home shell is what the screenshots show. The flag lives in the
-        // preferences store, as in the application.
-        preferences_.setBool(kHasCompletedOnboardingKey, true);
+        // Past onboarding unless asked otherwise, so the home shell is what the screenshots
+        // show. The flag lives in the preferences store, as in the application.
+        if (pastOnboarding) {
+            preferences_.setBool(kHasCompletedOnboardingKey, true);
+        }
         preferencesService_.initialize();
         settings_ = std::make_unique<QSettings>(data_.filePath("settings.ini"), QSettings::IniFormat);
         localization_ = std::make_unique<Localization>(assets_, *settings_);
@@ -400,6 +412,19 @@ protected:
         waitFor(scope_->connectionsProvider().upsert(account));
     }
 
+    // The simulator's App Store key typed into the form, its .p8 loaded through the picker.
+    void fillAppleForm(AppleConnectionForm& form)
+    {
+        QFile appleKey(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_FILE")));
+        ASSERT_TRUE(appleKey.open(QIODevice::ReadOnly));
+        form.keyIdField()->setText(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_ID")));
+        form.issuerIdField()->setText(QString::fromStdString(environment_.at("SIMULATOR_APPLE_ISSUER_ID")));
+        filePicker_->queueFile("AuthKey.p8", appleKey.readAll().toStdString());
+        form.findChild<QPushButton*>(QStringLiteral("connections-load-key-file"))->click();
+        test::runOneTurn();
+        ASSERT_FALSE(form.privateKeyField()->text().isEmpty());
+    }
+
     // One changed row, as the editor hands it to the writers.
     static TerritoryPricing changedRow(const std::string& region, const std::string& territory,
                                        const std::string& currency, double oldPrice, double newPrice)
@@ -530,14 +555,7 @@ TEST_F(StoreSimulatorEndToEndTest, ConnectionsScreenAddsImportsAndRemovesAccount
     // The App Store account: typed ids, the .p8 through the picker, tested against the simulator.
     auto* apple = dynamic_cast<AppleConnectionForm*>(screen->form());
     ASSERT_NE(apple, nullptr);
-    QFile appleKey(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_FILE")));
-    ASSERT_TRUE(appleKey.open(QIODevice::ReadOnly));
-    apple->keyIdField()->setText(QString::fromStdString(environment_.at("SIMULATOR_APPLE_KEY_ID")));
-    apple->issuerIdField()->setText(QString::fromStdString(environment_.at("SIMULATOR_APPLE_ISSUER_ID")));
-    filePicker_->queueFile("AuthKey.p8", appleKey.readAll().toStdString());
-    apple->findChild<QPushButton*>(QStringLiteral("connections-load-key-file"))->click();
-    test::runOneTurn();
-    ASSERT_FALSE(apple->privateKeyField()->text().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(fillAppleForm(*apple));
     waitFor(apple->submit(), std::chrono::seconds(30));
     ASSERT_EQ(apple->controller().listedAccounts().size(), 1u);
     EXPECT_TRUE(apple->controller().listedAccounts().front().isPrimary);
@@ -1637,6 +1655,73 @@ TEST_F(StoreSimulatorEndToEndTest, DashboardRefreshesEveryStoreFollowsAStaleSync
     EXPECT_EQ(app_->navigator().depth(), 1);
     EXPECT_TRUE(dashboard->isVisible());
     screenshot("dashboard-06-back");
+}
+
+TEST_F(StoreSimulatorEndToEndTest, OnboardingStepsThroughConnectsTheAppStoreAndLandsInTheShell)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication({}, false, false));
+    ASSERT_TRUE(waitUntil([this] { return app_->firstScreen() != FerrolinApp::FirstScreen::loading; }));
+    ASSERT_EQ(app_->firstScreen(), FerrolinApp::FirstScreen::onboarding);
+    auto* onboarding = qobject_cast<OnboardingScreen*>(app_->navigator().currentPage());
+    ASSERT_NE(onboarding, nullptr);
+
+    const char* steps[] = {"1-welcome", "2-bulk-pricing", "3-price-history"};
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        onboarding->finishTransitions();
+        auto* header = onboarding->pager().page(page)->findChild<OnboardingStepHeader*>();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->badgeText(), QStringLiteral("%1 / 4").arg(page + 1));
+        EXPECT_EQ(header->skipButton(), nullptr);
+        onboarding->introPage(page).demo().freezeAt(0.92);
+        screenshot(QStringLiteral("onboarding-") + steps[page]);
+        onboarding->introPage(page).nextButton()->click();
+    }
+    onboarding->finishTransitions();
+    settleE2e();
+    ConnectionPage& connection = onboarding->connectionPage();
+    EXPECT_EQ(connection.header().badgeText(), QStringLiteral("4 / 4"));
+    EXPECT_NE(connection.header().skipButton(), nullptr);
+    EXPECT_FALSE(connection.appleCard().isConnected());
+    screenshot("onboarding-4-connection");
+
+    // The App Store card opens the connections screen on its tab; the real form saves the
+    // simulator's key and closes the screen by itself.
+    connection.appleCard().tap();
+    settleE2e();
+    auto* connections = qobject_cast<ConnectionsScreen*>(app_->navigator().currentPage());
+    ASSERT_NE(connections, nullptr);
+    EXPECT_EQ(connections->selectedTab(), 0);
+    auto* apple = dynamic_cast<AppleConnectionForm*>(connections->form());
+    ASSERT_NE(apple, nullptr);
+    ASSERT_NO_FATAL_FAILURE(fillAppleForm(*apple));
+    screenshot("onboarding-5-apple-form");
+    apple->findChild<QPushButton*>(QStringLiteral("connections-test-and-save"))->click();
+    ASSERT_TRUE(waitUntil([this, onboarding] { return app_->navigator().currentPage() == onboarding; },
+                          std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&connection] { return connection.appleCard().isConnected(); }));
+    EXPECT_EQ(connection.appleCard().stateMark(), AppIconRole::check);
+    EXPECT_EQ(connection.appleCard().subtitle(), localization_->tr(LocalizationKeys::onboardingConnected));
+    EXPECT_TRUE(connection.appleCard().isSelected());
+    screenshot("onboarding-6-connected");
+
+    connection.getStartedButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return app_->homeShell() != nullptr; }));
+    EXPECT_EQ(app_->navigator().depth(), 1);
+    EXPECT_EQ(preferences_.getBool(kHasCompletedOnboardingKey), true);
+    std::vector<std::string> reports;
+    for (const RecordingErrorLogger::InfoCall& info : errors_->infos()) {
+        reports.push_back(info.message);
+    }
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), "User completed onboarding"), 1);
+    screenshot("onboarding-7-home");
+
+    // The same profile started again opens the shell directly.
+    startOver();
+    ASSERT_TRUE(waitUntil([this] { return app_->firstScreen() != FerrolinApp::FirstScreen::loading; }));
+    EXPECT_EQ(app_->firstScreen(), FerrolinApp::FirstScreen::home);
+    EXPECT_NE(app_->homeShell(), nullptr);
+    screenshot("onboarding-8-restarted");
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 685u);
+    EXPECT_EQ(localizationKeyCount, 693u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -1,0 +1,160 @@
+#include "ui/onboarding/widgets/onboarding_demo.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <algorithm>
+
+#include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_color_tokens.h"
+#include "ui/design_system/app_theme.h"
+
+namespace ferrolin {
+
+OnboardingDemo::OnboardingDemo(const Localization& localization, int cycleMs, QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+    , animation_(new QVariantAnimation(this))
+{
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    animation_->setDuration(cycleMs);
+    animation_->setLoopCount(-1);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        t_ = value.toDouble();
+        timeChanged();
+    });
+    connect(&AppTheme::instance(), &AppTheme::themeChanged, this, [this] { update(); });
+}
+
+void OnboardingDemo::freezeAt(double t)
+{
+    frozen_ = true;
+    holdAt(t);
+}
+
+void OnboardingDemo::holdAt(double t)
+{
+    animation_->stop();
+    t_ = std::clamp(t, 0.0, 1.0);
+    timeChanged();
+}
+
+void OnboardingDemo::timeChanged()
+{
+    update();
+}
+
+bool OnboardingDemo::isRunning() const
+{
+    return animation_->state() == QAbstractAnimation::Running;
+}
+
+void OnboardingDemo::startAnimation()
+{
+    if (frozen_) {
+        return;
+    }
+    if (animation_->state() == QAbstractAnimation::Paused) {
+        animation_->resume();
+    } else if (animation_->state() == QAbstractAnimation::Stopped) {
+        animation_->start();
+    }
+}
+
+void OnboardingDemo::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    startAnimation();
+}
+
+void OnboardingDemo::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Nothing moves where nobody looks; the loop goes on from where it was when shown again.
+    if (animation_->state() == QAbstractAnimation::Running) {
+        animation_->pause();
+    }
+}
+
+namespace demo_paint {
+
+void box(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill, const QColor& border,
+         qreal borderWidth)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(fill);
+    if (border.alpha() == 0) {
+        painter.setPen(Qt::NoPen);
+    } else {
+        painter.setPen(QPen(border, borderWidth));
+    }
+    const qreal inset = border.alpha() == 0 ? 0 : borderWidth / 2;
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
+    painter.restore();
+}
+
+void text(QPainter& painter, const QRectF& rect, const QString& text, int pixelSize, int weight, const QColor& color,
+          Qt::Alignment alignment)
+{
+    painter.save();
+    QFont font = painter.font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    painter.setFont(font);
+    painter.setPen(color);
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
+    painter.drawText(rect, static_cast<int>(alignment), shown);
+    painter.restore();
+}
+
+void checkMark(QPainter& painter, const QRectF& rect, const QColor& color, qreal width)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    path.moveTo(rect.left() + rect.width() * 0.2, rect.top() + rect.height() * 0.52);
+    path.lineTo(rect.left() + rect.width() * 0.42, rect.top() + rect.height() * 0.72);
+    path.lineTo(rect.left() + rect.width() * 0.8, rect.top() + rect.height() * 0.3);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+void spinner(QPainter& painter, const QRectF& rect, const QColor& color, double turns)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+    const int start = static_cast<int>(-turns * 360 * 16) % (360 * 16);
+    painter.drawArc(rect.adjusted(1, 1, -1, -1), start, 270 * 16);
+    painter.restore();
+}
+
+void progressBar(QPainter& painter, const QRectF& rect, double value, const QColor& fill, const QColor& track)
+{
+    const qreal radius = rect.height() / 2;
+    box(painter, rect, radius, track, Qt::transparent);
+    const double shown = std::clamp(value, 0.0, 1.0);
+    if (shown > 0) {
+        box(painter, QRectF(rect.topLeft(), QSizeF(std::max(rect.height(), rect.width() * shown), rect.height())),
+            radius, fill, Qt::transparent);
+    }
+}
+
+void raisedCard(QPainter& painter, const QRectF& rect, qreal radius, const AppColorTokens& colors)
+{
+    QColor shadow = colors.foreground;
+    for (int ring = 3; ring >= 1; --ring) {
+        shadow.setAlphaF(0.025F);
+        box(painter, rect.adjusted(-ring, -ring + 3, ring, ring + 3), radius + ring, shadow, Qt::transparent);
+    }
+    box(painter, rect, radius, colors.surfaceElevated, colors.border);
+}
+
+}  // namespace demo_paint
+
+}  // namespace ferrolin

@@ -1,0 +1,423 @@
+#include "ui/onboarding/onboarding_screen.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "app/routes.h"
+#include "fakes/in_memory_secure_token_store.h"
+#include "fakes/manual_sleeper.h"
+#include "fakes/recording_error_logger.h"
+#include "fakes/task_test_support.h"
+#include "foundation/clock.h"
+#include "foundation/log.h"
+#include "logic/onboarding/onboarding_timelines.h"
+#include "state/connections_controller.h"
+#include "state/pricing_scope_fixture.h"
+#include "state/state_test_support.h"
+#include "support/offline_pricing.h"
+#include "ui/connections/connections_screen.h"
+#include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_icon.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/notification_service.h"
+#include "ui/onboarding/pages/connection_page.h"
+#include "ui/onboarding/pages/onboarding_intro_page.h"
+#include "ui/onboarding/widgets/bulk_pricing_demo.h"
+#include "ui/onboarding/widgets/history_chart_painter.h"
+#include "ui/onboarding/widgets/onboarding_pager.h"
+#include "ui/onboarding/widgets/onboarding_step_header.h"
+#include "ui/onboarding/widgets/platform_card.h"
+#include "ui/onboarding/widgets/price_history_analysis_demo.h"
+#include "ui/onboarding/widgets/pricing_automation_demo.h"
+#include "ui/screen_context.h"
+#include "utils/localization.h"
+
+namespace ferrolin::onboarding_test {
+namespace {
+
+constexpr const char* kFlagKey = "has_completed_onboarding";
+
+// The onboarding screen as the root of a shown page stack over a scope of fakes; the flag goes to
+// its own store and "/home" is counted.
+class OnboardingScreen : public test::PricingScopeTest {
+protected:
+    void SetUp() override
+    {
+        test::applyThemeMode(ThemeMode::light);
+        AppScope::Overrides given = overrides();
+        given.secureStore = secureStore;
+        given.errorLogger = recorder;
+        given.remoteConfigService = test::offlineRemoteConfig();
+        given.clock = std::make_shared<FixedClock>(DateTime::utc(2026, 3, 4, 5, 6, 7));
+        scope = std::make_unique<AppScope>(std::move(given));
+        context = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope,
+                                                                .localization = texts.localization(),
+                                                                .notifications = notifications,
+                                                                .navigator = navigator,
+                                                                .routes = Routes::application()});
+    }
+
+    void TearDown() override { AccessibilitySettings::setReduceMotion(false); }
+
+    // A fresh scope over an empty database, once the screen over the old one is gone.
+    void reset()
+    {
+        navigator.setRoot(new QWidget);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        screen = nullptr;
+        database = std::make_shared<FlakyLocalDatabase>();
+        flags.clear();
+        recorder = std::make_shared<RecordingErrorLogger>();
+        homeShown = 0;
+        SetUp();
+    }
+
+    ferrolin::OnboardingScreen& open(int width = 900, int height = 760)
+    {
+        OnboardingCompletion completion{.storeFlag = [this]() -> QCoro::Task<> { return storeFlag(&flags); },
+                                        .showHome = [this] { ++homeShown; }};
+        screen = new ferrolin::OnboardingScreen(*context, std::move(completion));
+        navigator.setRoot(screen);
+        navigator.resize(width, height);
+        navigator.show();
+        settle();
+        return *screen;
+    }
+
+    static QCoro::Task<> storeFlag(InMemoryKeyValueStore* store)
+    {
+        store->setBool(kFlagKey, true);
+        co_return;
+    }
+
+    static void settle()
+    {
+        for (int turn = 0; turn < 12; ++turn) {
+            QApplication::processEvents();
+            test::runOneTurn();
+        }
+    }
+
+    // Presses the page's main button and lets the slide end.
+    void pressNext()
+    {
+        const int page = screen->pager().currentIndex();
+        screen->introPage(page).nextButton()->click();
+        screen->finishTransitions();
+        settle();
+    }
+
+    void addAccount(const std::string& id, StorePlatform platform, bool connected)
+    {
+        const AppConnection account{.id = id,
+                                    .platform = platform,
+                                    .label = id,
+                                    .createdAt = DateTime::local(2025, 2, 1),
+                                    .connected = connected,
+                                    .accountIdentifier = id,
+                                    .isPrimary = false};
+        waitFor(scope->connectionsProvider().upsert(account));
+        settle();
+    }
+
+    [[nodiscard]] QString tr(LocalizationKeys key) const { return texts.localization().tr(key); }
+
+    std::shared_ptr<InMemorySecureTokenStore> secureStore = std::make_shared<InMemorySecureTokenStore>();
+    std::shared_ptr<RecordingErrorLogger> recorder = std::make_shared<RecordingErrorLogger>();
+    std::unique_ptr<AppScope> scope;
+    test::ShippedTexts texts;
+    ManualSleeper sleeper;
+    NotificationService notifications{sleeper};
+    Navigator navigator;
+    std::unique_ptr<ScreenContext> context;
+    ferrolin::OnboardingScreen* screen = nullptr;
+    InMemoryKeyValueStore flags;
+    int homeShown = 0;
+};
+
+TEST_F(OnboardingScreen, StepsReadNOfFourMoveForwardOnlyAndOnlyTheLastOffersSkip)
+{
+    open();
+    std::vector<QString> badges;
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(screen->pager().currentIndex(), page);
+        EXPECT_EQ(screen->controller().page(), page);
+        auto* header = screen->pager().page(page)->findChild<OnboardingStepHeader*>();
+        ASSERT_NE(header, nullptr);
+        badges.push_back(header->badgeText());
+        EXPECT_EQ(header->skipButton() != nullptr, page == 3);
+        if (page < 3) {
+            pressNext();
+        }
+    }
+    EXPECT_EQ(badges, (std::vector<QString>{"1 / 4", "2 / 4", "3 / 4", "4 / 4"}));
+    // Past the last page there is nothing to move to.
+    screen->nextPage();
+    EXPECT_EQ(screen->pager().currentIndex(), 3);
+}
+
+TEST_F(OnboardingScreen, DragsAndWheelTurnsChangeNothing)
+{
+    open();
+    pressNext();
+    ASSERT_EQ(screen->pager().currentIndex(), 1);
+    QWidget& pager = screen->pager();
+    const QPointF middle(pager.width() / 2.0, pager.height() / 2.0);
+    for (const QPoint delta : {QPoint(-240, 0), QPoint(240, 0), QPoint(0, -240)}) {
+        QWheelEvent wheel(middle, pager.mapToGlobal(middle), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&pager, &wheel);
+    }
+    QMouseEvent press(QEvent::MouseButtonPress, middle, pager.mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&pager, &press);
+    for (int step = 1; step <= 5; ++step) {
+        const QPointF to = middle - QPointF(step * 60.0, 0);
+        QMouseEvent move(QEvent::MouseMove, to, pager.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&pager, &move);
+    }
+    const QPointF end = middle - QPointF(300, 0);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, pager.mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&pager, &release);
+    settle();
+    EXPECT_EQ(screen->pager().currentIndex(), 1);
+    EXPECT_EQ(screen->controller().page(), 1);
+    EXPECT_FALSE(screen->pager().isSliding());
+}
+
+TEST_F(OnboardingScreen, TheStoreCardsFollowTheConnectedAccounts)
+{
+    struct Account {
+        const char* id;
+        StorePlatform platform;
+        bool connected;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Account> accounts;
+        bool appleConnected;
+        bool googleConnected;
+    };
+    const std::vector<Case> cases{
+        {"no accounts", {}, false, false},
+        {"a saved Apple account that is not connected", {{"apple-1", StorePlatform::apple, false}}, false, false},
+        {"both connected",
+         {{"apple-1", StorePlatform::apple, true}, {"google-1", StorePlatform::google, true}},
+         true,
+         true},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        reset();
+        ScopedLogCapture capture;
+        open();
+        for (const Account& account : entry.accounts) {
+            addAccount(account.id, account.platform, account.connected);
+        }
+        ConnectionPage& page = screen->connectionPage();
+        const struct {
+            PlatformCard& card;
+            bool connected;
+            LocalizationKeys invitation;
+        } cards[] = {{page.appleCard(), entry.appleConnected, LocalizationKeys::onboardingConnectionAppleSubtitle},
+                     {page.googleCard(), entry.googleConnected, LocalizationKeys::onboardingConnectionGoogleSubtitle}};
+        for (const auto& shown : cards) {
+            EXPECT_EQ(shown.card.subtitle(),
+                      shown.connected ? tr(LocalizationKeys::onboardingConnected) : tr(shown.invitation));
+            EXPECT_EQ(shown.card.isConnected(), shown.connected);
+            EXPECT_EQ(shown.card.stateMark(), shown.connected ? AppIconRole::check : AppIconRole::chevronRight);
+            EXPECT_FALSE(shown.card.isSelected());
+            EXPECT_EQ(shown.card.markAccented(), shown.connected);
+            EXPECT_FALSE(shown.card.isHidden());
+        }
+        EXPECT_EQ(page.getStartedButton()->text(), tr(LocalizationKeys::onboardingGetStarted));
+        // Each build says whether a store is connected, false while the accounts load.
+        const std::vector<std::string> lines = capture.sink().messages(OnboardingController::kLogComponent);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "OnboardingScreen: isStoreConnected = false");
+        EXPECT_EQ(lines.back(),
+                  std::string("OnboardingScreen: isStoreConnected = ") + (entry.appleConnected ? "true" : "false"));
+    }
+}
+
+TEST_F(OnboardingScreen, WithoutGooglePlayTheAppleCardIsFollowedByTheInformation)
+{
+    open();
+    ConnectionPage& page = screen->connectionPage();
+    page.showStep({.googleShown = false, .appleConnected = false, .googleConnected = false});
+    EXPECT_TRUE(page.googleCard().isHidden());
+    EXPECT_FALSE(page.appleCard().isHidden());
+    auto* info = page.findChild<QWidget*>("onboarding-connection-info");
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->isHidden());
+}
+
+TEST_F(OnboardingScreen, TappingTheGoogleCardOpensItsTabAndTheCardStaysSelectedAfterTheSave)
+{
+    open();
+    for (int page = 0; page < 3; ++page) {
+        pressNext();
+    }
+    ConnectionPage& page = screen->connectionPage();
+    page.googleCard().tap();
+    settle();
+    EXPECT_EQ(page.selectedPlatform(), StorePlatform::google);
+    auto* connections = qobject_cast<ferrolin::ConnectionsScreen*>(navigator.currentPage());
+    ASSERT_NE(connections, nullptr);
+    EXPECT_EQ(connections->selectedTab(), 1);
+    EXPECT_EQ(navigator.depth(), 2);
+
+    // What the connections screen does once a save succeeded: store the account, close with true.
+    addAccount("google-1", StorePlatform::google, true);
+    navigator.pop(true);
+    settle();
+
+    EXPECT_EQ(navigator.currentPage(), screen);
+    EXPECT_TRUE(page.googleCard().isSelected());
+    EXPECT_FALSE(page.appleCard().isSelected());
+    EXPECT_TRUE(page.googleCard().isConnected());
+    EXPECT_EQ(page.googleCard().subtitle(), tr(LocalizationKeys::onboardingConnected));
+}
+
+TEST_F(OnboardingScreen, GetStartedAndSkipBothFinishWithoutAConnectedAccount)
+{
+    for (const char* button : {"onboarding-get-started", "onboarding-skip"}) {
+        SCOPED_TRACE(button);
+        reset();
+        open();
+        for (int page = 0; page < 3; ++page) {
+            pressNext();
+        }
+        auto* pressed = screen->connectionPage().findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(pressed, nullptr);
+        pressed->click();
+        settle();
+        EXPECT_EQ(flags.getBool(kFlagKey), true);
+        ASSERT_EQ(recorder->infos().size(), 1U);
+        EXPECT_EQ(recorder->infos()[0].message, "User completed onboarding");
+        EXPECT_EQ(recorder->infos()[0].context, "Onboarding Completion");
+        EXPECT_EQ(homeShown, 1);
+    }
+}
+
+TEST_F(OnboardingScreen, TheDemosShowTheirTimelineStatesAndOnlyTheAutomationHonoursReducedMotion)
+{
+    const Localization& localization = texts.localization();
+    BulkPricingDemo bulk(localization);
+    bulk.freezeAt(0);
+    EXPECT_EQ(bulk.visibleKeys().count(QStringLiteral("unselected")), 3);
+    bulk.freezeAt(0.5);
+    EXPECT_EQ(bulk.visibleKeys().count(QStringLiteral("selected")), 3);
+
+    PriceHistoryAnalysisDemo history(localization);
+    history.freezeAt(0.3);
+    EXPECT_FALSE(history.visibleKeys().contains(QStringLiteral("history-insight-card")));
+    history.freezeAt(0.8);
+    EXPECT_TRUE(history.visibleKeys().contains(QStringLiteral("history-insight-card")));
+    EXPECT_DOUBLE_EQ(history.chart().chartProgress(), 1);
+    // Nothing the chart draws changed: no repaint is asked for.
+    const int repaints = history.chart().repaintRequests();
+    history.freezeAt(0.9);
+    EXPECT_EQ(history.chart().repaintRequests(), repaints);
+
+    AccessibilitySettings::setReduceMotion(true);
+    PricingAutomationDemo automation(localization);
+    BulkPricingDemo looping(localization);
+    automation.resize(300, 600);
+    looping.resize(300, 400);
+    automation.show();
+    looping.show();
+    settle();
+    EXPECT_FALSE(automation.isRunning());
+    EXPECT_DOUBLE_EQ(automation.t(), kPricingAutomationReducedMotionT);
+    const QStringList finished = automation.visibleKeys();
+    for (const char* key : {"header-success", "base-price-selected", "territory-new-price-0", "territory-new-price-5",
+                            "territory-updated-5"}) {
+        EXPECT_TRUE(finished.contains(QString::fromLatin1(key))) << key;
+    }
+    EXPECT_FALSE(finished.contains(QStringLiteral("territory-current-price-0")));
+    EXPECT_TRUE(looping.isRunning());
+
+    // Shown again once motion is allowed, it loops.
+    AccessibilitySettings::setReduceMotion(false);
+    automation.hide();
+    automation.show();
+    EXPECT_TRUE(automation.isRunning());
+}
+
+TEST_F(OnboardingScreen, Screenshots)
+{
+    const test::ScopedTheme restore;
+    const char* pages[] = {"welcome", "bulk_pricing", "price_history", "connection"};
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        for (const int width : {500, 1300}) {
+            test::applyThemeMode(theme.mode);
+            open(width, 820);
+            for (int page = 0; page < 4; ++page) {
+                if (page > 0) {
+                    screen->nextPage();
+                }
+                screen->finishTransitions();
+                // The demos stand still at their finished state for the picture.
+                if (page < 3) {
+                    screen->introPage(page).demo().freezeAt(0.92);
+                }
+                settle();
+                const QString file
+                    = QStringLiteral("onboarding_page_%1_%2_%3.png").arg(pages[page]).arg(width).arg(theme.name);
+                EXPECT_TRUE(navigator.grab().save(test::screenshotDirectory().filePath(file))) << file.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(OnboardingScreen, DemoScreenshots)
+{
+    const test::ScopedTheme restore;
+    const Localization& localization = texts.localization();
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        for (const int width : {500, 1300}) {
+            test::applyThemeMode(theme.mode);
+            // As wide as the page gives them: at most 940 px less the page's margins.
+            const int demoWidth = std::min(width, 940) - 32;
+            for (const char* t : {"0", "0.5", "0.92"}) {
+                BulkPricingDemo bulk(localization);
+                PriceHistoryAnalysisDemo history(localization);
+                PricingAutomationDemo automation(localization);
+                const struct {
+                    OnboardingDemo& demo;
+                    const char* name;
+                    int height;
+                } demos[] = {{bulk, "bulk_pricing", 360},
+                             {history, "price_history", 400},
+                             {automation, "pricing_automation", 520}};
+                for (const auto& shown : demos) {
+                    shown.demo.resize(demoWidth, shown.height);
+                    shown.demo.freezeAt(QString::fromLatin1(t).toDouble());
+                    const QString file = QStringLiteral("onboarding_demo_%1-%2_%3_%4.png")
+                                             .arg(QString::fromLatin1(shown.name), QString::fromLatin1(t))
+                                             .arg(width)
+                                             .arg(theme.name);
+                    QPixmap picture(shown.demo.size());
+                    picture.fill(AppTheme::instance().appColors().background);
+                    shown.demo.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+                    EXPECT_TRUE(picture.save(test::screenshotDirectory().filePath(file))) << file.toStdString();
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin::onboarding_test
