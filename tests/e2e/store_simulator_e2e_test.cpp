@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -834,8 +835,10 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRulesStrategyEndingMinimumStartDayPrese
     // Another base point: the US row follows it.
     const std::vector<ApplePricePoint> ladder = editor->controller().view().baseLadder;
     const std::optional<std::string> effective = editor->controller().view().effectiveBasePricePointId;
+    // One that already has the chosen ".99" ending, so the US row shows it unchanged.
     const auto other = std::ranges::find_if(ladder, [&effective, &options](const ApplePricePoint& point) {
-        return point.id != effective && point.customerPrice > options.minBasePrice;
+        const double cents = std::round(point.customerPrice * 100);
+        return point.id != effective && point.customerPrice > options.minBasePrice && std::fmod(cents, 100.0) == 99.0;
     });
     ASSERT_NE(other, ladder.end());
     editor->basePriceSection()->select()->choose(QVariant(QString::fromStdString(other->id)));
