@@ -98,7 +98,8 @@ TEST_F(RoutesTest, EveryPushedRouteShowsTheBackButton)
     const ScreenContext context = contextWith(table);
     navigator_.show();
     for (const QString& name : {kConnectionsRoute, kPricePreviewRoute, kPriceStrategiesRoute, kStrategyEditorRoute,
-                                kCompetitorAnalysisRoute, kHelpRoute, kContactRoute, kPrivacyRoute, kTermsRoute}) {
+                                kCompetitorAnalysisRoute, kCompetitorWatchlistRoute, kHelpRoute, kContactRoute,
+                                kPrivacyRoute, kTermsRoute}) {
         SCOPED_TRACE(name.toStdString());
         QCoro::Task<QVariant> opened = pushRoute(context, name);
         ASSERT_EQ(navigator_.depth(), 2);
