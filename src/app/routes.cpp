@@ -125,7 +125,8 @@ QWidget* buildCompetitorWatchlist(const ScreenContext& context, const RouteArgum
 
 QWidget* buildCompetitorWatchDetail(const ScreenContext& context, const RouteArguments& arguments)
 {
-    return new CompetitorWatchDetailScreen(context, arguments.value(kCompetitorWatchIdArgument).toString().toStdString());
+    return new CompetitorWatchDetailScreen(context,
+                                           arguments.value(kCompetitorWatchIdArgument).toString().toStdString());
 }
 
 QWidget* buildPricingEditor(const ScreenContext& context, const RouteArguments& arguments)
