@@ -793,6 +793,22 @@ Page* shownPage(QWidget& window)
     return found;
 }
 
+// The strategy list, opened from the workspace once the shell shows after start-up; null when
+// either never shows.
+StrategyListScreen* openStrategyList(QWidget& window)
+{
+    QAbstractButton* entry = nullptr;
+    for (int turn = 0; turn < 200 && entry == nullptr; ++turn) {
+        test::runOneTurn();
+        entry = window.findChild<QAbstractButton*>(QStringLiteral("workspace-price-strategies"));
+    }
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    entry->click();
+    return shownPage<StrategyListScreen>(window);
+}
+
 void typeFactor(StrategyEditorScreen& editor, const char* code, const char* factor)
 {
     const int row = editor.model().rowOf(QString::fromLatin1(code));
@@ -833,15 +849,7 @@ TEST_F(StoreSimulatorEndToEndTest, StrategiesAreCreatedLoadedFromAnIndexAndExcha
     ladderFolder_ = data_.path().toStdString();
     buildApplication();
     ASSERT_FALSE(HasFatalFailure());
-    // The shell shows once start-up has run.
-    QAbstractButton* entry = nullptr;
-    for (int turn = 0; turn < 200 && entry == nullptr; ++turn) {
-        test::runOneTurn();
-        entry = app_->findChild<QAbstractButton*>(QStringLiteral("workspace-price-strategies"));
-    }
-    ASSERT_NE(entry, nullptr);
-    entry->click();
-    StrategyListScreen* list = shownPage<StrategyListScreen>(*app_);
+    StrategyListScreen* list = openStrategyList(*app_);
     ASSERT_NE(list, nullptr);
     screenshot("strategies-01-list");
 
@@ -1318,14 +1326,7 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayA
 TEST_F(StoreSimulatorEndToEndTest, CompetitorIsLookedUpWatchedTurnedIntoAStrategyAndRefreshed)
 {
     ASSERT_NO_FATAL_FAILURE(buildApplication());
-    QAbstractButton* entry = nullptr;
-    for (int turn = 0; turn < 200 && entry == nullptr; ++turn) {
-        test::runOneTurn();
-        entry = app_->findChild<QAbstractButton*>(QStringLiteral("workspace-price-strategies"));
-    }
-    ASSERT_NE(entry, nullptr);
-    entry->click();
-    ASSERT_NE(shownPage<StrategyListScreen>(*app_), nullptr);
+    ASSERT_NE(openStrategyList(*app_), nullptr);
     app_->findChild<QPushButton*>(QStringLiteral("competitor-analysis"))->click();
     CompetitorAnalysisScreen* analysis = shownPage<CompetitorAnalysisScreen>(*app_);
     ASSERT_NE(analysis, nullptr);
