@@ -15,6 +15,8 @@
 #include "ui/apps/app_list_screen.h"
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
 #include "ui/change_history/audit_log_screen.h"
+#include "ui/competitor/competitor_analysis_screen.h"
+#include "ui/competitor/competitor_watch_screens.h"
 #include "ui/connections/connections_screen.h"
 #include "ui/dashboard/dashboard_screen.h"
 #include "ui/design_system/app_feedback.h"
@@ -114,11 +116,18 @@ QWidget* buildStrategyEditor(const ScreenContext& context, const RouteArguments&
 
 QWidget* buildCompetitorAnalysis(const ScreenContext& context, const RouteArguments&)
 {
-    const Localization& localization = context.localization;
-    QWidget* page
-        = placeholderPage(localization, localization.tr(LocalizationKeys::competitorAnalysis), AppIconRole::preview);
-    page->setObjectName(QStringLiteral("competitor-analysis-page"));
-    return page;
+    return new CompetitorAnalysisScreen(context);
+}
+
+QWidget* buildCompetitorWatchlist(const ScreenContext& context, const RouteArguments&)
+{
+    return new CompetitorWatchlistScreen(context);
+}
+
+QWidget* buildCompetitorWatchDetail(const ScreenContext& context, const RouteArguments& arguments)
+{
+    return new CompetitorWatchDetailScreen(context,
+                                           arguments.value(kCompetitorWatchIdArgument).toString().toStdString());
 }
 
 QWidget* buildPricingEditor(const ScreenContext& context, const RouteArguments& arguments)
@@ -214,6 +223,10 @@ const Routes& Routes::application()
 
             {.name = kStrategyEditorRoute, .requiredArguments = {}, .build = &buildStrategyEditor},
             {.name = kCompetitorAnalysisRoute, .requiredArguments = {}, .build = &buildCompetitorAnalysis},
+            {.name = kCompetitorWatchlistRoute, .requiredArguments = {}, .build = &buildCompetitorWatchlist},
+            {.name = kCompetitorWatchDetailRoute,
+             .requiredArguments = {kCompetitorWatchIdArgument},
+             .build = &buildCompetitorWatchDetail},
             {.name = kHelpRoute, .requiredArguments = {}, .build = &buildHelp},
             {.name = kContactRoute, .requiredArguments = {}, .build = &buildContact},
             {.name = kPrivacyRoute, .requiredArguments = {}, .build = &buildPrivacy},

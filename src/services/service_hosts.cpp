@@ -71,6 +71,9 @@ ServiceHosts serviceHostsFromEnvironment(const EnvironmentLookup& lookup)
     if (auto store = loopbackValue(lookup, kAppStoreLookupBaseVariable, false)) {
         hosts.appStoreLookupBaseUrl = *store;
     }
+    if (auto pages = loopbackValue(lookup, kAppStoreWebBaseVariable, false)) {
+        hosts.appStoreWebBaseUrl = *pages;
+    }
     if (auto google = loopbackValue(lookup, kGoogleApiBaseVariable, false)) {
         hosts.google.androidPublisherBaseUrl = *google;
         hosts.google.reportingBaseUrl = *google;

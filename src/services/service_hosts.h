@@ -16,6 +16,8 @@ namespace ferrolin {
 struct ServiceHosts {
     std::string appStoreConnectApiBaseUrl = std::string(kAppStoreConnectApiBaseUrl);
     std::string appStoreLookupBaseUrl = std::string(kAppStoreLookupBaseUrl);
+    // The public App Store web pages (competitors' in-app purchase rows).
+    std::string appStoreWebBaseUrl = std::string(kAppStoreWebBaseUrl);
     GoogleApiEndpoints google{};
     std::string exchangeRateApiBaseUrl = std::string(kExchangeRateApiBaseUrl);
     // The maker's service (usage events, remote configuration) and the host of the remote
@@ -28,7 +30,8 @@ struct ServiceHosts {
 
 // The variables that move the hosts, each read only when set and not empty:
 //   FERROLIN_APPSTORE_API_BASE  App Store Connect API
-//   FERROLIN_APPSTORE_LOOKUP_BASE  Apple's public store lookup (app icons)
+//   FERROLIN_APPSTORE_LOOKUP_BASE  Apple's public store lookup (app icons, competitor prices)
+//   FERROLIN_APPSTORE_WEB_BASE  the public App Store web pages (competitor in-app purchases)
 //   FERROLIN_GOOGLE_API_BASE    Android Publisher and Play Developer Reporting APIs
 //   FERROLIN_GOOGLE_PLAY_WEB_BASE  the public Google Play web pages
 //   FERROLIN_GOOGLE_TOKEN_URI   Google's OAuth token endpoint (a whole URL)
@@ -40,6 +43,7 @@ struct ServiceHosts {
 // naming the variable, before anything is sent.
 inline constexpr std::string_view kAppStoreApiBaseVariable = "FERROLIN_APPSTORE_API_BASE";
 inline constexpr std::string_view kAppStoreLookupBaseVariable = "FERROLIN_APPSTORE_LOOKUP_BASE";
+inline constexpr std::string_view kAppStoreWebBaseVariable = "FERROLIN_APPSTORE_WEB_BASE";
 inline constexpr std::string_view kGoogleApiBaseVariable = "FERROLIN_GOOGLE_API_BASE";
 inline constexpr std::string_view kGooglePlayWebBaseVariable = "FERROLIN_GOOGLE_PLAY_WEB_BASE";
 inline constexpr std::string_view kGoogleTokenUriVariable = "FERROLIN_GOOGLE_TOKEN_URI";

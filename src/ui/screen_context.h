@@ -28,6 +28,10 @@ inline const QString kPricingEditorRoute = QStringLiteral("/pricing-editor");
 
 inline const QString kStrategyEditorRoute = QStringLiteral("/strategy-editor");
 inline const QString kCompetitorAnalysisRoute = QStringLiteral("/competitor-analysis");
+inline const QString kCompetitorWatchlistRoute = QStringLiteral("/competitor-watchlist");
+// One watched competitor app, by the watch item id given as "watchId".
+inline const QString kCompetitorWatchDetailRoute = QStringLiteral("/competitor-watch-detail");
+inline const QString kCompetitorWatchIdArgument = QStringLiteral("watchId");
 
 // The strategy editor's optional argument: the id of the strategy to edit (none creates one).
 inline const QString kStrategyIdArgument = QStringLiteral("strategyId");

@@ -425,6 +425,7 @@ namespace ferrolin {
     X(featureUxCompetitorPartialTitle, "feature_ux.competitor.partial_title") \
     X(featureUxCompetitorPriceChanges, "feature_ux.competitor.price_changes") \
     X(featureUxCompetitorStarting, "feature_ux.competitor.starting") \
+    X(featureUxCompetitorStrategyCreatedSkipped, "feature_ux.competitor.strategy_created_skipped") \
     X(featureUxCompetitorTrackedCountries, "feature_ux.competitor.tracked_countries") \
     X(featureUxCompetitorUnknownApp, "feature_ux.competitor.unknown_app") \
     X(featureUxCompetitorWatchlist, "feature_ux.competitor.watchlist") \

@@ -97,8 +97,9 @@ TEST_F(RoutesTest, EveryPushedRouteShowsTheBackButton)
     const Routes& table = Routes::application();
     const ScreenContext context = contextWith(table);
     navigator_.show();
-    for (const QString& name : {kConnectionsRoute, kPricePreviewRoute, kPriceStrategiesRoute, kStrategyEditorRoute,
-                                kCompetitorAnalysisRoute, kHelpRoute, kContactRoute, kPrivacyRoute, kTermsRoute}) {
+    for (const QString& name :
+         {kConnectionsRoute, kPricePreviewRoute, kPriceStrategiesRoute, kStrategyEditorRoute, kCompetitorAnalysisRoute,
+          kCompetitorWatchlistRoute, kHelpRoute, kContactRoute, kPrivacyRoute, kTermsRoute}) {
         SCOPED_TRACE(name.toStdString());
         QCoro::Task<QVariant> opened = pushRoute(context, name);
         ASSERT_EQ(navigator_.depth(), 2);

@@ -31,6 +31,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "app/ferrolin_app.h"
 #include "app/onboarding_flag.h"
@@ -71,6 +72,9 @@
 #include "state/audit_log_controller.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
 #include "state/change_history/audit_log_screen_controller.h"
+#include "state/competitor/competitor_analysis_controller.h"
+#include "state/competitor/competitor_watch_detail_controller.h"
+#include "state/competitor_watch_controller.h"
 #include "state/computed.h"
 #include "state/connections/connection_form_controller.h"
 #include "state/connections/package_list_model.h"
@@ -95,6 +99,8 @@
 #include "ui/bulk_pricing/sections/product_table.h"
 #include "ui/change_history/audit_log_screen.h"
 #include "ui/change_history/audit_log_widgets.h"
+#include "ui/competitor/competitor_analysis_screen.h"
+#include "ui/competitor/competitor_watch_screens.h"
 #include "ui/connections/apple_connection_form.h"
 #include "ui/connections/connection_field.h"
 #include "ui/connections/connections_screen.h"
@@ -940,6 +946,22 @@ Page* shownPage(QWidget& window)
     return found;
 }
 
+// The strategy list, opened from the workspace once the shell shows after start-up; null when
+// either never shows.
+StrategyListScreen* openStrategyList(QWidget& window)
+{
+    QAbstractButton* entry = nullptr;
+    for (int turn = 0; turn < 200 && entry == nullptr; ++turn) {
+        test::runOneTurn();
+        entry = window.findChild<QAbstractButton*>(QStringLiteral("workspace-price-strategies"));
+    }
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    entry->click();
+    return shownPage<StrategyListScreen>(window);
+}
+
 void typeFactor(StrategyEditorScreen& editor, const char* code, const char* factor)
 {
     const int row = editor.model().rowOf(QString::fromLatin1(code));
@@ -980,15 +1002,7 @@ TEST_F(StoreSimulatorEndToEndTest, StrategiesAreCreatedLoadedFromAnIndexAndExcha
     ladderFolder_ = data_.path().toStdString();
     buildApplication();
     ASSERT_FALSE(HasFatalFailure());
-    // The shell shows once start-up has run.
-    QAbstractButton* entry = nullptr;
-    for (int turn = 0; turn < 200 && entry == nullptr; ++turn) {
-        test::runOneTurn();
-        entry = app_->findChild<QAbstractButton*>(QStringLiteral("workspace-price-strategies"));
-    }
-    ASSERT_NE(entry, nullptr);
-    entry->click();
-    StrategyListScreen* list = shownPage<StrategyListScreen>(*app_);
+    StrategyListScreen* list = openStrategyList(*app_);
     ASSERT_NE(list, nullptr);
     screenshot("strategies-01-list");
 
@@ -1725,6 +1739,89 @@ TEST_F(StoreSimulatorEndToEndTest, OnboardingStepsThroughConnectsTheAppStoreAndL
     EXPECT_EQ(app_->firstScreen(), FerrolinApp::FirstScreen::home);
     EXPECT_NE(app_->homeShell(), nullptr);
     screenshot("onboarding-8-restarted");
+}
+
+TEST_F(StoreSimulatorEndToEndTest, CompetitorIsLookedUpWatchedTurnedIntoAStrategyAndRefreshed)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NE(openStrategyList(*app_), nullptr);
+    app_->findChild<QPushButton*>(QStringLiteral("competitor-analysis"))->click();
+    CompetitorAnalysisScreen* analysis = shownPage<CompetitorAnalysisScreen>(*app_);
+    ASSERT_NE(analysis, nullptr);
+    screenshot("competitor-01-opened");
+
+    // Both kinds of price; France fails at the store.
+    analysis->appIdInput()->setText(QStringLiteral("1500000001"));
+    analysis->fetchButton()->click();
+    ASSERT_TRUE(waitUntil(
+        [analysis] {
+            const CompetitorFetchState state = analysis->controller().state();
+            return !state.isLoading && (state.result || state.errorCode);
+        },
+        std::chrono::seconds(90)));
+    const CompetitorFetchState looked = analysis->controller().state();
+    ASSERT_TRUE(looked.result);
+    EXPECT_EQ(looked.result->overallStatus, "partial");
+    EXPECT_EQ(looked.result->prices.size(), 3U);
+    EXPECT_NE(analysis->findChild<QWidget*>(QStringLiteral("competitor-partial")), nullptr);
+    EXPECT_NE(analysis->findChild<QWidget*>(QStringLiteral("create-strategy-from-iap")), nullptr);
+    screenshot("competitor-02-looked-up");
+
+    CompetitorWatchController& watchList = scope_->competitorWatchItemsProvider();
+    analysis->findChild<QPushButton*>(QStringLiteral("add-to-watchlist"))->click();
+    ASSERT_TRUE(waitUntil([&watchList] {
+        const std::vector<CompetitorWatchItem>* items = watchList.state().dataOrNull();
+        return items != nullptr && items->size() == 1;
+    }));
+    screenshot("competitor-03-watched");
+
+    analysis->findChild<QPushButton*>(QStringLiteral("create-strategy-from-prices"))->click();
+    CustomStrategiesController& strategies = scope_->customStrategiesProvider();
+    ASSERT_TRUE(waitUntil([&strategies] {
+        const std::vector<CustomStrategy>* stored = strategies.state().dataOrNull();
+        return stored != nullptr && std::any_of(stored->begin(), stored->end(), [](const CustomStrategy& strategy) {
+                   return strategy.name == "Competitor: Sketch Pad";
+               });
+    }));
+    ASSERT_TRUE(waitUntil([this] { return shownPage<StrategyListScreen>(*app_) != nullptr; }));
+    screenshot("competitor-04-strategy-created");
+
+    showRoute(app_.get(), pageContext(), kCompetitorWatchlistRoute);
+    CompetitorWatchlistScreen* list = shownPage<CompetitorWatchlistScreen>(*app_);
+    ASSERT_NE(list, nullptr);
+    const std::string id = watchList.state().dataOrNull()->front().id;
+    const auto refreshOnce = [&] {
+        auto* refresh = list->findChild<AppIconButton*>(QStringLiteral("refresh-watch-item"));
+        ASSERT_NE(refresh, nullptr);
+        ASSERT_TRUE(refresh->isEnabled());
+        refresh->click();
+        ASSERT_TRUE(watchList.isRefreshing(id));
+        ASSERT_TRUE(waitUntil([&] { return !watchList.isRefreshing(id); }, std::chrono::seconds(90)));
+    };
+    ASSERT_NO_FATAL_FAILURE(refreshOnce());
+    screenshot("competitor-05-refreshed");
+
+    // The store raises the GB price from 10 to 12.5.
+    const std::string raise = environment_.at("SIMULATOR_COMPETITOR_RAISE");
+    const std::size_t path = raise.find('/', raise.find("//") + 2);
+    httplib::Client control(raise.substr(0, path));
+    const httplib::Result raised = control.Post(raise.substr(path));
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(raised->status, 204);
+    ASSERT_NO_FATAL_FAILURE(refreshOnce());
+    screenshot("competitor-06-refreshed-again");
+
+    auto* row = list->findChild<AppSurface*>(QStringLiteral("watch-item"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    CompetitorWatchDetailScreen* detail = shownPage<CompetitorWatchDetailScreen>(*app_);
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(waitUntil([detail] { return detail->findChild<CompetitorChangeCard*>() != nullptr; }));
+    const auto* prices
+        = detail->findChild<CompetitorChangeCard*>()->findChild<QLabel*>(QStringLiteral("change-prices"));
+    EXPECT_EQ(prices->text(), QStringLiteral("GBP 10.00\nGBP 12.50 (25.0%)"));
+    EXPECT_NE(detail->findChild<QWidget*>(QStringLiteral("failed-countries")), nullptr);
+    screenshot("competitor-07-detail");
 }
 
 }  // namespace

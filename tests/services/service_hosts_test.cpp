@@ -36,6 +36,7 @@ TEST(ServiceHostsTest, LoopbackAddressesMoveEveryClient)
     const ServiceHosts hosts = serviceHostsFromEnvironment(environment({
         {"FERROLIN_APPSTORE_API_BASE", "http://127.0.0.1:4100/"},
         {"FERROLIN_APPSTORE_LOOKUP_BASE", "http://127.0.0.1:4101"},
+        {"FERROLIN_APPSTORE_WEB_BASE", "http://127.0.0.1:4102/"},
         {"FERROLIN_GOOGLE_API_BASE", "http://localhost:4200"},
         {"FERROLIN_GOOGLE_PLAY_WEB_BASE", "http://127.0.0.1:4201"},
         {"FERROLIN_GOOGLE_TOKEN_URI", "http://[::1]:4200/token"},
@@ -45,6 +46,7 @@ TEST(ServiceHostsTest, LoopbackAddressesMoveEveryClient)
     }));
     EXPECT_EQ(hosts.appStoreConnectApiBaseUrl, "http://127.0.0.1:4100");
     EXPECT_EQ(hosts.appStoreLookupBaseUrl, "http://127.0.0.1:4101");
+    EXPECT_EQ(hosts.appStoreWebBaseUrl, "http://127.0.0.1:4102");
     EXPECT_EQ(hosts.google.androidPublisherBaseUrl, "http://localhost:4200");
     EXPECT_EQ(hosts.google.reportingBaseUrl, "http://localhost:4200");
     EXPECT_EQ(hosts.google.playStoreWebBaseUrl, "http://127.0.0.1:4201");
@@ -64,6 +66,7 @@ TEST(ServiceHostsTest, AnyAddressOffThisMachineIsRefusedByName)
         {"FERROLIN_APPSTORE_API_BASE", "http://127.0.0.1:99999"},
         {"FERROLIN_APPSTORE_API_BASE", "http://127.0.0.1:4100/v1"},
         {"FERROLIN_APPSTORE_LOOKUP_BASE", "https://itunes.apple.com"},
+        {"FERROLIN_APPSTORE_WEB_BASE", "https://apps.apple.com"},
         {"FERROLIN_GOOGLE_API_BASE", "http://10.0.0.5:4200"},
         {"FERROLIN_GOOGLE_PLAY_WEB_BASE", "https://play.google.com"},
         {"FERROLIN_GOOGLE_TOKEN_URI", "https://oauth2.googleapis.com/token"},

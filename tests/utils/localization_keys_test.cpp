@@ -76,6 +76,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
     static const std::map<LocalizationKeys, std::set<std::string>> arguments{
         {LocalizationKeys::appDetailVisibleProducts, {"count"}},
         {LocalizationKeys::strategiesCountriesCount, {"count"}},
+        {LocalizationKeys::featureUxCompetitorStrategyCreatedSkipped, {"count"}},
         {LocalizationKeys::strategiesImportedFactors, {"imported", "skipped"}},
         {LocalizationKeys::strategiesSaveFailed, {"error"}},
         {LocalizationKeys::strategiesTemplateImportFailed, {"error"}},
@@ -187,7 +188,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 693u);
+    EXPECT_EQ(localizationKeyCount, 694u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -9,6 +9,11 @@
 // A Google Play path may also answer "api-disabled:PROJECT[xCOUNT]": Google's 403 for a Cloud
 // project (digits) whose Android Publisher API is not enabled.
 //
+// Apple's public lookup also answers competitor price lookups ("/lookup?id=…&country=…") for
+// one competitor app, whose App Store pages are served too: priced in the US, GB and DE, failing
+// in FR, with two in-app purchases. A POST to SIMULATOR_COMPETITOR_RAISE raises its GB price
+// from 10 to 12.5.
+//
 // It writes a throw-away App Store key and Google service-account file into DIR, prints the
 // environment that points the application at it, and serves until it is interrupted. --record
 // appends every App Store Connect and Google Play request to FILE as one JSON line {"method",
@@ -38,6 +43,7 @@
 #include "fakes/fake_asc_products.h"
 #include "fakes/fake_google_play.h"
 #include "fakes/fake_in_app_purchase_prices.h"
+#include "fakes/fake_public_app_store.h"
 #include "fakes/loopback_server.h"
 #include "fakes/test_ec_key.h"
 #include "fakes/test_rsa_key.h"
@@ -809,6 +815,65 @@ std::vector<std::string> seedProblems(const Json& seed, const PricePointLadders&
     return problems;
 }
 
+// The public lookup's one address serves two fakes: competitor price lookups (by app id) go to
+// the public store's own server, icon lookups (by bundle id) to the App Store Connect fake.
+class LookupRouter : public HttpClient {
+public:
+    LookupRouter(HttpClient& icons, const FakePublicAppStore& competitors)
+        : icons_(icons)
+        , competitors_(competitors.baseUrl())
+    { }
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        const std::size_t hostEnd = request.url.find('/', request.url.find("//") + 2);
+        const std::string target = hostEnd == std::string::npos ? "/" : request.url.substr(hostEnd);
+        const bool competitorLookup = target.starts_with("/lookup?")
+            && (target.find("?id=") != std::string::npos || target.find("&id=") != std::string::npos);
+        if (!competitorLookup) {
+            co_return co_await icons_.send(std::move(request));
+        }
+        // The store answers on a thread of its own, so a blocking call cannot wait on this loop.
+        httplib::Client client(competitors_);
+        const httplib::Result answer = client.Get(target);
+        if (!answer) {
+            co_return HttpResponse{.status = 502, .headers = {}, .body = "public store unreachable"};
+        }
+        co_return HttpResponse{.status = answer->status, .headers = {}, .body = answer->body};
+    }
+
+private:
+    HttpClient& icons_;
+    std::string competitors_;
+};
+
+// The competitor app's lookup answer in one market, its artwork on the simulator's own lookup
+// address (which has none, so the application shows its placeholder).
+std::string competitorLookup(double price, const std::string& currency, const std::string& formatted,
+                             const std::string& artworkBase)
+{
+    std::string body = FakePublicAppStore::lookupBody(price, currency, formatted);
+    const std::string foreign = "https://is1.example";
+    for (std::size_t at = body.find(foreign); at != std::string::npos; at = body.find(foreign, at)) {
+        body.replace(at, foreign.size(), artworkBase);
+        at += artworkBase.size();
+    }
+    return body;
+}
+
+void seedCompetitor(FakePublicAppStore& store, const std::string& artworkBase)
+{
+    store.setLookup("US", {.body = competitorLookup(9.99, "USD", "$9.99", artworkBase)});
+    store.setLookup("GB", {.body = competitorLookup(10.0, "GBP", "\u00a310.00", artworkBase)});
+    store.setLookup("DE", {.body = competitorLookup(8.99, "EUR", "8,99 \u20ac", artworkBase)});
+    store.setLookup("FR", {.status = 500, .body = "{}"});
+    store.setPage("US", {.body = FakePublicAppStore::pageBody({{"Gems", "$4.99"}, {"Pro Upgrade", "$19.99"}})});
+    store.setPage("GB",
+                  {.body = FakePublicAppStore::pageBody({{"Gems", "\u00a34.49"}, {"Pro Upgrade", "\u00a317.99"}})});
+    store.setPage("DE",
+                  {.body = FakePublicAppStore::pageBody({{"Gems", "5,49 \u20ac"}, {"Pro Upgrade", "21,99 \u20ac"}})});
+}
+
 volatile std::sig_atomic_t interrupted = 0;
 
 }  // namespace
@@ -857,14 +922,20 @@ int main(int argc, char** argv)
     HttpBridge googleBridge(googleForward, loop, options.latencyMs);
     // The public store pages have a host of their own at Google, and the fake tells them apart by it.
     HttpBridge playWebBridge(googleForward, loop, options.latencyMs);
-    // Apple's public store lookup, which the application asks for app icons; answered at once.
-    HttpBridge lookupBridge(appleForward, loop, 0);
+    // Apple's public store lookup, which the application asks for app icons and competitor
+    // prices; answered at once.
+    Forward lookupForward;
+    HttpBridge lookupBridge(lookupForward, loop, 0);
 
     FakeAppStoreConnect apple(sleeper, appleBridge.baseUrl());
     apple.setClock(clock);
     appleForward.target = &apple;
     // It knows no app, so it answers every lookup without icons.
     const FakeAppIconLookup lookup(apple, lookupBridge.baseUrl());
+    FakePublicAppStore competitors;
+    seedCompetitor(competitors, lookupBridge.baseUrl() + "/artwork");
+    LookupRouter lookupRouter(apple, competitors);
+    lookupForward.target = &lookupRouter;
     GoogleApiEndpoints endpoints{.tokenUrl = googleBridge.baseUrl() + "/token",
                                  .androidPublisherBaseUrl = googleBridge.baseUrl(),
                                  .reportingBaseUrl = googleBridge.baseUrl(),
@@ -896,7 +967,14 @@ int main(int argc, char** argv)
     // The maker's own service and web host, which the application asks for its remote
     // configuration at start-up and sends usage events to: every switch at its default.
     std::atomic<int> loggedEvents = 0;
-    LoopbackServer makerServer([&loggedEvents](httplib::Server& server) {
+    LoopbackServer makerServer([&loggedEvents, &competitors, &lookupBridge](httplib::Server& server) {
+        server.Post(
+            "/simulator/competitor/raise",
+            [&competitors, &lookupBridge](const httplib::Request&, httplib::Response& response) {
+                competitors.setLookup(
+                    "GB", {.body = competitorLookup(12.5, "GBP", "\u00a312.50", lookupBridge.baseUrl() + "/artwork")});
+                response.status = 204;
+            });
         server.Get("/ppp-config.json", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(R"({"isGooglePlayOpen":true})", "application/json");
         });
@@ -933,6 +1011,7 @@ int main(int argc, char** argv)
 
     std::cout << "FERROLIN_APPSTORE_API_BASE=" << appleBridge.baseUrl() << "\n"
               << "FERROLIN_APPSTORE_LOOKUP_BASE=" << lookupBridge.baseUrl() << "\n"
+              << "FERROLIN_APPSTORE_WEB_BASE=" << competitors.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_API_BASE=" << googleBridge.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_PLAY_WEB_BASE=" << playWebBridge.baseUrl() << "\n"
               << "FERROLIN_GOOGLE_TOKEN_URI=" << endpoints.tokenUrl << "\n"
@@ -943,6 +1022,7 @@ int main(int argc, char** argv)
               << "SIMULATOR_APPLE_ISSUER_ID=" << issuerId << "\n"
               << "SIMULATOR_APPLE_KEY_FILE=" << applePath << "\n"
               << "SIMULATOR_GOOGLE_KEY_FILE=" << googlePath << "\n"
+              << "SIMULATOR_COMPETITOR_RAISE=" << makerServer.baseUrl() << "/simulator/competitor/raise\n"
               << "READY" << std::endl;
 
     std::signal(SIGINT, [](int) { interrupted = 1; });

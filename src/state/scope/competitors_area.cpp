@@ -25,7 +25,10 @@ CompetitorStoreAdapter& CompetitorsArea::competitorStoreAdapterProvider()
 {
     return provideOr(competitorStoreAdapter_, given().competitorStoreAdapter, [this] {
         const Clock& now = competitorNowProvider();
-        return std::make_shared<AppleCompetitorStoreAdapter>(scope().makeHttpClient(), now);
+        const ServiceHosts& hosts = given().hosts;
+        return std::make_shared<AppleCompetitorStoreAdapter>(scope().makeHttpClient(), now,
+                                                             AppleCompetitorStoreAdapter::kDefaultTimeout,
+                                                             hosts.appStoreLookupBaseUrl, hosts.appStoreWebBaseUrl);
     });
 }
 
@@ -33,7 +36,10 @@ CompetitorPriceService& CompetitorsArea::competitorPriceServiceProvider()
 {
     return provide(competitorPriceService_, [this] {
         CompetitorStoreAdapter& adapter = provideOr(competitorLookupAdapter_, given().competitorLookupAdapter, [this] {
-            return std::make_shared<AppleCompetitorStoreAdapter>(scope().makeHttpClient(), scope().clock());
+            const ServiceHosts& hosts = given().hosts;
+            return std::make_shared<AppleCompetitorStoreAdapter>(scope().makeHttpClient(), scope().clock(),
+                                                                 AppleCompetitorStoreAdapter::kDefaultTimeout,
+                                                                 hosts.appStoreLookupBaseUrl, hosts.appStoreWebBaseUrl);
         });
         return std::make_shared<CompetitorPriceService>(adapter);
     });

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <qcoro/qcorotask.h>
+
+#include "ui/screen_context.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace ferrolin {
+
+class CompetitorAnalysisController;
+class HttpClient;
+struct CompetitorActionOutcome;
+struct CompetitorFetchState;
+struct CompetitorPriceResult;
+
+// Looks up a competitor's public App Store prices by app id and offers what follows from them:
+// watching the app and strategies from its app or in-app purchase prices.
+class CompetitorAnalysisScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit CompetitorAnalysisScreen(const ScreenContext& context, QWidget* parent = nullptr);
+    ~CompetitorAnalysisScreen() override;
+
+    [[nodiscard]] CompetitorAnalysisController& controller() const { return *controller_; }
+    [[nodiscard]] QLineEdit* appIdInput() const { return appId_; }
+    [[nodiscard]] QCheckBox* appPricesOption() const { return appPrices_; }
+    [[nodiscard]] QCheckBox* iapPricesOption() const { return iapPrices_; }
+    [[nodiscard]] QPushButton* fetchButton() const { return fetch_; }
+
+    void startFetch();
+    [[nodiscard]] QCoro::Task<> addToWatchlist();
+    // Stores the strategy; on success the page closes.
+    [[nodiscard]] QCoro::Task<> createStrategy();
+    // Asks which in-app purchase, then stores its strategy.
+    [[nodiscard]] QCoro::Task<> promptIapStrategy();
+
+private:
+    void render();
+    QWidget* buildInputSection();
+    QWidget* buildResult(const CompetitorPriceResult& result);
+    void report(const CompetitorActionOutcome& outcome);
+    [[nodiscard]] QCoro::Task<> storeStrategy(std::optional<std::string> iapName);
+
+    ScreenContext context_;
+    std::unique_ptr<CompetitorAnalysisController> controller_;
+    // The app icons' reader, kept by the scope.
+    HttpClient* http_;
+    QLineEdit* appId_ = nullptr;
+    QCheckBox* appPrices_ = nullptr;
+    QCheckBox* iapPrices_ = nullptr;
+    QPushButton* fetch_ = nullptr;
+    QVBoxLayout* results_ = nullptr;
+    std::unique_ptr<CompetitorActionOutcome> outcome_;
+};
+
+}  // namespace ferrolin

@@ -1,0 +1,455 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/routes.h"
+#include "fakes/fake_competitor_store_adapter.h"
+#include "fakes/flaky_local_database.h"
+#include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
+#include "state/app_scope.h"
+#include "state/competitor/competitor_analysis_controller.h"
+#include "state/competitor/competitor_watch_detail_controller.h"
+#include "state/competitor_watch_controller.h"
+#include "state/custom_strategies_controller.h"
+#include "state/pricing_scope_fixture.h"
+#include "state/state_test_support.h"
+#include "ui/competitor/competitor_analysis_screen.h"
+#include "ui/competitor/competitor_watch_screens.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/app_toast.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/notification_service.h"
+
+namespace ferrolin::test {
+namespace {
+
+using AnalysisPage = ::ferrolin::CompetitorAnalysisScreen;
+using DetailPage = ::ferrolin::CompetitorWatchDetailScreen;
+using ListPage = ::ferrolin::CompetitorWatchlistScreen;
+using std::chrono::milliseconds;
+
+CompetitorCountryResult priced(std::string country, double amount, std::string currency)
+{
+    return {.countryCode = country,
+            .status = CompetitorCountryFetchStatus::success,
+            .price = CountryPrice{.countryCode = country, .price = amount, .currency = std::move(currency)},
+            .app = CompetitorApp{.id = "123"}};
+}
+
+CompetitorCountryResult failing(std::string country)
+{
+    return {.countryCode = std::move(country), .status = CompetitorCountryFetchStatus::timeout, .errorCode = "timeout"};
+}
+
+// "Weather Pro": US 9.99 USD, GB 7.99 GBP, DE 8.99 EUR, FR failing; two in-app purchases.
+CompetitorFetchResult weatherPro(bool appPrices = true, bool iaps = true)
+{
+    CompetitorFetchResult result;
+    result.app = CompetitorApp{.id = "123", .name = "Weather Pro", .developerName = "Cloudy Labs"};
+    if (appPrices) {
+        result.countryResults
+            = {priced("DE", 8.99, "EUR"), failing("FR"), priced("GB", 7.99, "GBP"), priced("US", 9.99, "USD")};
+        result.failures = {"FR:timeout"};
+    }
+    if (iaps) {
+        result.iapCountryResults = {
+            {.countryCode = "DE", .status = CompetitorCountryFetchStatus::success, .items = {}},
+            {.countryCode = "GB",
+             .status = CompetitorCountryFetchStatus::success,
+             .items = {{.name = "Gems", .price = "£4.99", .priceAmount = 4.99, .currencyCode = "GBP"}}},
+            {.countryCode = "US",
+             .status = CompetitorCountryFetchStatus::success,
+             .items = {{.name = "Gems ", .price = "$4.99", .priceAmount = 4.99, .currencyCode = "USD"},
+                       {.name = "Pro", .price = "$19.99", .priceAmount = 19.99, .currencyCode = "USD"}}},
+        };
+    }
+    result.fetchedAt = DateTime::utc(2026, 3, 1, 12);
+    result.overallStatus = appPrices ? CompetitorOverallFetchStatus::partial : CompetitorOverallFetchStatus::success;
+    return result;
+}
+
+// A check of the watched app that prices GB at `gb`.
+CompetitorFetchResult check(double gb, int hour)
+{
+    CompetitorFetchResult result;
+    result.app = CompetitorApp{.id = "123", .name = "Weather Pro"};
+    result.countryResults = {priced("GB", gb, "GBP")};
+    result.fetchedAt = DateTime::utc(2026, 3, 1, hour);
+    result.overallStatus = CompetitorOverallFetchStatus::success;
+    return result;
+}
+
+class CompetitorScreensFixture : public PricingScopeTest {
+protected:
+    void SetUp() override
+    {
+        AppTheme::instance().setMode(ThemeMode::light);
+        AppOverlayAnswers::reset();
+        AppScope::Overrides given = overrides();
+        given.competitorLookupAdapter = lookups;
+        given.competitorStoreAdapter = checks;
+        scope_ = std::make_unique<AppScope>(given);
+        navigator_ = std::make_unique<Navigator>();
+        context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
+                                                                 .localization = texts_.localization(),
+                                                                 .notifications = notifications_,
+                                                                 .navigator = *navigator_,
+                                                                 .routes = Routes::application()});
+    }
+    void TearDown() override
+    {
+        navigator_.reset();
+        pushes_.clear();
+        AppOverlayAnswers::reset();
+        AppTheme::instance().setMode(ThemeMode::light);
+    }
+
+    // Shows `page` above a root page, so that it can close itself.
+    template <typename Page>
+    Page& show(Page* page, int width = 1000, int height = 900)
+    {
+        navigator_->setRoot(new QWidget);
+        navigator_->resize(width, height);
+        navigator_->show();
+        pushes_.push_back(navigator_->push(page));
+        settle();
+        return *page;
+    }
+
+    void settle()
+    {
+        for (int turn = 0; turn < 6; ++turn) {
+            runOneTurn();
+            QApplication::processEvents();
+        }
+    }
+
+    void dismissToasts()
+    {
+        sleeper_.advance(std::chrono::seconds(5));
+        settle();
+    }
+
+    void lookUp(AnalysisPage& page, const QString& id = QStringLiteral("123"))
+    {
+        page.appIdInput()->setText(id);
+        page.fetchButton()->click();
+        lookupSleeper.advance(milliseconds(1));
+        settle();
+    }
+
+    std::vector<CustomStrategy> strategies()
+    {
+        waitFor(scope_->customStrategiesProvider().load());
+        const std::vector<CustomStrategy>* loaded = scope_->customStrategiesProvider().state().valueOrNull();
+        return loaded == nullptr ? std::vector<CustomStrategy>{} : *loaded;
+    }
+
+    [[nodiscard]] AppToast* toast() const { return navigator_->findChild<AppToast*>(); }
+    [[nodiscard]] QString tr(LocalizationKeys key, const Localization::NamedArgs& args = {}) const
+    {
+        return texts_.localization().tr(key, args);
+    }
+    void screenshot(const QString& name) { EXPECT_TRUE(navigator_->grab().save(screenshotDirectory().filePath(name))); }
+
+    ManualSleeper lookupSleeper;
+    std::shared_ptr<FakeCompetitorStoreAdapter> lookups = std::make_shared<FakeCompetitorStoreAdapter>(&lookupSleeper);
+    std::shared_ptr<FakeCompetitorStoreAdapter> checks = std::make_shared<FakeCompetitorStoreAdapter>();
+    ShippedTexts texts_;
+    ManualSleeper sleeper_;
+    NotificationService notifications_{sleeper_};
+    std::unique_ptr<AppScope> scope_;
+    std::vector<QCoro::Task<QVariant>> pushes_;
+    std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<ScreenContext> context_;
+};
+
+class CompetitorAnalysisScreen : public CompetitorScreensFixture { };
+
+TEST_F(CompetitorAnalysisScreen, ALookupWithAFailingCountryShowsProgressThenThePartialResult)
+{
+    lookups->answer(weatherPro());
+    AnalysisPage& page = show(new AnalysisPage(*context_));
+    page.appIdInput()->setText(QStringLiteral(" 123 "));
+    page.fetchButton()->click();
+    settle();
+    ASSERT_NE(page.findChild<QWidget*>(QStringLiteral("competitor-loading")), nullptr);
+    EXPECT_FALSE(page.fetchButton()->isEnabled());
+    lookupSleeper.advance(milliseconds(1));
+    settle();
+
+    ASSERT_EQ(lookups->calls().size(), 1U);
+    EXPECT_EQ(lookups->calls()[0].appId, "123");
+    EXPECT_TRUE(page.fetchButton()->isEnabled());
+    EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("competitor-partial")), nullptr);
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("competitor-app-name"))->text(), QStringLiteral("Weather Pro"));
+    auto* countries = page.findChild<QWidget*>(QStringLiteral("competitor-countries"));
+    ASSERT_NE(countries, nullptr);
+    EXPECT_TRUE(countries->findChildren<QLabel*>().first()->text().contains(QStringLiteral("(3)")));
+    EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("create-strategy-from-iap")), nullptr);
+    const CompetitorFetchState state = page.controller().state();
+    EXPECT_EQ(state.progress, state.total);
+}
+
+TEST_F(CompetitorAnalysisScreen, OnlyInAppPurchasePricesListEveryLookedUpCountry)
+{
+    lookups->answer(weatherPro(false, true));
+    AnalysisPage& page = show(new AnalysisPage(*context_));
+    page.appPricesOption()->setChecked(false);
+    lookUp(page);
+
+    ASSERT_EQ(lookups->calls().size(), 1U);
+    EXPECT_FALSE(lookups->calls()[0].includeAppPrices);
+    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("competitor-countries")), nullptr);
+    for (const char* country : {"DE", "GB", "US"}) {
+        EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("iap-country-") + QLatin1String(country)), nullptr)
+            << country;
+    }
+    // Without an app price there is nothing to build a strategy from.
+    EXPECT_FALSE(page.findChild<QPushButton*>(QStringLiteral("create-strategy-from-prices"))->isEnabled());
+}
+
+TEST_F(CompetitorAnalysisScreen, RefusedInputsShowTheirTextsWithoutARequest)
+{
+    AnalysisPage& page = show(new AnalysisPage(*context_));
+    page.appPricesOption()->setChecked(false);
+    page.iapPricesOption()->setChecked(false);
+    lookUp(page);
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->message(), tr(LocalizationKeys::selectDataToFetch));
+    dismissToasts();
+
+    page.appPricesOption()->setChecked(true);
+    lookUp(page, QStringLiteral("abc"));
+    EXPECT_TRUE(lookups->calls().empty());
+    auto* error = page.findChild<QWidget*>(QStringLiteral("competitor-error"));
+    ASSERT_NE(error, nullptr);
+    bool named = false;
+    for (const QLabel* label : error->findChildren<QLabel*>()) {
+        named = named || label->text() == tr(LocalizationKeys::featureUxCompetitorAppNotFound);
+    }
+    EXPECT_TRUE(named);
+}
+
+TEST_F(CompetitorAnalysisScreen, AStrategyFromPricesIsSavedBeforeThePageCloses)
+{
+    lookups->answer(weatherPro());
+    lookups->answer(weatherPro());
+    AnalysisPage& page = show(new AnalysisPage(*context_));
+    lookUp(page);
+
+    // A failed save is reported and the page stays.
+    database->failNextCustomStrategyWrites(1);
+    page.findChild<QPushButton*>(QStringLiteral("create-strategy-from-prices"))->click();
+    settle();
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->kind(), ToastKind::error);
+    EXPECT_TRUE(strategies().empty());
+    EXPECT_EQ(navigator_->depth(), 2);
+    dismissToasts();
+
+    page.findChild<QPushButton*>(QStringLiteral("create-strategy-from-prices"))->click();
+    settle();
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->message(), tr(LocalizationKeys::strategyCreated));
+    const std::vector<CustomStrategy> stored = strategies();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].name, "Competitor: Weather Pro");
+    EXPECT_NEAR(stored[0].factors.at("GBR"), (7.99 / 0.8) / 9.99, 1e-9);
+    EXPECT_EQ(navigator_->depth(), 1);
+}
+
+TEST_F(CompetitorAnalysisScreen, TheItemChooserOffersEachTrimmedNameOnce)
+{
+    lookups->answer(weatherPro());
+    AnalysisPage& page = show(new AnalysisPage(*context_));
+    lookUp(page);
+    AppOverlayAnswers::answerNextSheet(QVariant(QStringLiteral("Gems")));
+    page.findChild<QPushButton*>(QStringLiteral("create-strategy-from-iap"))->click();
+    settle();
+    EXPECT_EQ(AppOverlayAnswers::asked(), QStringList{tr(LocalizationKeys::selectIapPackage)});
+    const std::vector<CustomStrategy> stored = strategies();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].name, "Competitor: Weather Pro \u2013 Gems");
+    EXPECT_NEAR(stored[0].factors.at("GBR"), (4.99 / 0.8) / 4.99, 1e-9);
+}
+
+TEST_F(CompetitorAnalysisScreen, Screenshots)
+{
+    ScopedTheme restore;
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            for (const char* state : {"result", "partial", "error"}) {
+                const std::string_view shown(state);
+                CompetitorFetchResult answer = weatherPro();
+                if (shown == "result") {
+                    answer.overallStatus = CompetitorOverallFetchStatus::success;
+                    answer.countryResults.erase(answer.countryResults.begin() + 1);
+                }
+                if (shown != "error") {
+                    lookups->answer(answer);
+                }
+                AnalysisPage& page = show(new AnalysisPage(*context_), width, 1500);
+                lookUp(page, shown == "error" ? QStringLiteral("abc") : QStringLiteral("123"));
+                if (shown != "error") {
+                    // Open the first in-app purchase tile, to show its rows.
+                    if (auto* tile = page.findChild<QWidget*>(QStringLiteral("iap-country-GB"))) {
+                        tile->findChild<QPushButton*>()->click();
+                    }
+                }
+                screenshot(QStringLiteral("competitor_analysis_%1_%2_%3.png")
+                               .arg(QLatin1String(state))
+                               .arg(width)
+                               .arg(QLatin1String(theme.name)));
+            }
+        }
+    }
+}
+
+class CompetitorWatchScreens : public CompetitorScreensFixture {
+protected:
+    // Watches the app and checks it twice, GB at `first` then at `second`.
+    void watchAndCheckTwice(const std::string& id, double first, double second)
+    {
+        database->upsertCompetitorWatchItem({.id = id,
+                                             .externalAppId = "123",
+                                             .displayName = "Weather Pro",
+                                             .countryCodes = {"GB"},
+                                             .createdAt = DateTime::utc(2026, 3, 1)});
+        waitFor(scope_->competitorWatchItemsProvider().load());
+        for (const auto& [price, hour] : {std::pair{first, 10}, std::pair{second, 11}}) {
+            checks->answer(check(price, hour));
+            for (const CompetitorWatchItem& item : *scope_->competitorWatchItemsProvider().state().valueOrNull()) {
+                if (item.id == id) {
+                    waitFor(scope_->competitorWatchItemsProvider().refreshNow(item));
+                }
+            }
+        }
+        settle();
+    }
+
+    static QString pricesOf(const QWidget& page)
+    {
+        auto* card = page.findChild<CompetitorChangeCard*>();
+        return card == nullptr ? QString() : card->findChild<QLabel*>(QStringLiteral("change-prices"))->text();
+    }
+};
+
+TEST_F(CompetitorWatchScreens, TwoChecksShowTheChangeWithItsPercent)
+{
+    struct Case {
+        std::string id;
+        double first;
+        double second;
+        QString prices;
+    };
+    for (const Case& c : {Case{"rise", 10.0, 12.5, QStringLiteral("GBP 10.00\nGBP 12.50 (25.0%)")},
+                          Case{"from-free", 0.0, 5.0, QStringLiteral("GBP 0.00\nGBP 5.00 (0.0%)")}}) {
+        watchAndCheckTwice(c.id, c.first, c.second);
+        DetailPage& page = show(new DetailPage(*context_, c.id));
+        EXPECT_EQ(pricesOf(page), c.prices) << c.id;
+        EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("trend-rising")), nullptr);
+        EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("no-price-changes")), nullptr);
+    }
+}
+
+TEST_F(CompetitorWatchScreens, OneCheckShowsNoChanges)
+{
+    database->upsertCompetitorWatchItem(
+        {.id = "w", .externalAppId = "123", .displayName = "Weather Pro", .countryCodes = {"GB"}});
+    checks->answer(check(10.0, 10));
+    DetailPage& page = show(new DetailPage(*context_, "w"));
+    waitFor(page.controller().refresh());
+    settle();
+    EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("no-price-changes")), nullptr);
+    EXPECT_EQ(page.findChild<CompetitorChangeCard*>(), nullptr);
+}
+
+TEST_F(CompetitorWatchScreens, TheCountriesDialogSavesOnlyValidCodes)
+{
+    database->upsertCompetitorWatchItem(
+        {.id = "w", .externalAppId = "123", .displayName = "Weather Pro", .countryCodes = {"GB"}});
+    DetailPage& page = show(new DetailPage(*context_, "w"));
+    const QString prefix = tr(LocalizationKeys::featureUxCompetitorTrackedCountries) + QStringLiteral(": ");
+    struct Case {
+        std::optional<QVariant> answer;  // none: cancelled
+        QString shown;
+    };
+    for (const Case& c : {Case{QVariant(QStringLiteral("gb, de;  fr us")), QStringLiteral("DE, FR, GB, US")},
+                          Case{std::nullopt, QStringLiteral("DE, FR, GB, US")},
+                          Case{QVariant(QStringLiteral("germany de")), QStringLiteral("DE")},
+                          Case{QVariant(QStringLiteral("germany")), QStringLiteral("DE")}}) {
+        AppOverlayAnswers::answerNextSheet(c.answer);
+        waitFor(page.editCountries());
+        settle();
+        auto* tracked = page.findChild<QLabel*>(QStringLiteral("tracked-countries"));
+        ASSERT_NE(tracked, nullptr);
+        EXPECT_EQ(tracked->text(), prefix + c.shown);
+    }
+}
+
+TEST_F(CompetitorWatchScreens, ListRowsShowTheirCheckAndOnlyAppStoreItemsRefresh)
+{
+    database->upsertCompetitorWatchItem({.id = "never", .externalAppId = "1", .displayName = "Never"});
+    database->upsertCompetitorWatchItem({.id = "nostatus",
+                                         .externalAppId = "2",
+                                         .displayName = "No status",
+                                         .lastCheckedAt = DateTime::utc(2026, 3, 1)});
+    database->upsertCompetitorWatchItem({.id = "google",
+                                         .platform = CompetitorSourcePlatform::google,
+                                         .externalAppId = "com.example",
+                                         .displayName = "Google app"});
+    ListPage& page = show(new ListPage(*context_));
+    const QList<QWidget*> rows = page.findChildren<QWidget*>(QStringLiteral("watch-item"));
+    ASSERT_EQ(rows.size(), 3);
+    int never = 0;
+    int dash = 0;
+    for (QWidget* row : rows) {
+        const QString caption = row->findChild<QLabel*>(QStringLiteral("watch-caption"))->text();
+        never += caption.endsWith(tr(LocalizationKeys::featureUxCompetitorNeverChecked)) ? 1 : 0;
+        dash += caption.endsWith(QStringLiteral("\u2014")) ? 1 : 0;
+        auto* refresh = row->findChild<AppIconButton*>(QStringLiteral("refresh-watch-item"));
+        if (caption.startsWith(tr(LocalizationKeys::playStore))) {
+            EXPECT_FALSE(refresh->isEnabled());
+            EXPECT_EQ(refresh->toolTip(), tr(LocalizationKeys::featureUxCompetitorNotSupported));
+        }
+    }
+    EXPECT_EQ(never, 2);
+    EXPECT_EQ(dash, 1);
+}
+
+TEST_F(CompetitorWatchScreens, Screenshots)
+{
+    ScopedTheme restore;
+    watchAndCheckTwice("watch::appStore::123", 10.0, 12.5);
+    database->upsertCompetitorWatchItem({.id = "google",
+                                         .platform = CompetitorSourcePlatform::google,
+                                         .externalAppId = "com.example.weather",
+                                         .displayName = "Weather for Android",
+                                         .createdAt = DateTime::utc(2026, 2, 1)});
+    waitFor(scope_->competitorWatchItemsProvider().load());
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            show(new ListPage(*context_), width);
+            screenshot(QStringLiteral("competitor_watchlist_%1_%2.png").arg(width).arg(QLatin1String(theme.name)));
+            show(new DetailPage(*context_, "watch::appStore::123"), width);
+            screenshot(
+                QStringLiteral("competitor_watch_detail_changes_%1_%2.png").arg(width).arg(QLatin1String(theme.name)));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin::test
