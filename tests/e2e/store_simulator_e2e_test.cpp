@@ -4,11 +4,13 @@
 // one price written through the application's own writer and read back.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -42,6 +44,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/strategy_template_service.h"
+#include "models/audit_log_entry.h"
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_models.h"
 #include "services/app_lifecycle.h"
@@ -101,6 +104,7 @@
 #include "ui/notification_service.h"
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/price_preview/price_preview_sections.h"
+#include "ui/pricing_editor/editor_store_write_widgets.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
 #include "ui/screen_context.h"
 #include "ui/settings/language_selection_screen.h"
@@ -1306,6 +1310,70 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayA
         waitUntil([this] { return app_->findChild<QWidget*>(QStringLiteral("sync-errors-dialog")) != nullptr; }));
     EXPECT_NE(app_->findChild<QAbstractButton*>(QStringLiteral("sync-errors-console")), nullptr);
     screenshot("apps-06-sync-errors");
+}
+
+TEST_F(StoreSimulatorEndToEndTest, EditorRevertDeletesTheChosenScheduledPricesAndRecordsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
+    ASSERT_TRUE(status.success);
+    const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+    const auto monthly = std::ranges::find(entities, std::optional<std::string>("com.example.trailnote.pro.monthly"),
+                                           &PricingEntity::storeProductId);
+    ASSERT_NE(monthly, entities.end());
+    const PricingEntity product = *monthly;
+
+    PricingEditorScreen* editor = openEditor(product);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledChangeCount > 0; }));
+    const int scheduled = editor->controller().view().scheduledChangeCount;
+    ASSERT_TRUE(editor->upcomingChangesCard()->isVisibleTo(editor));
+    EXPECT_TRUE(editor->upcomingChangesCard()->description()->text().endsWith(localization_->tr(
+        LocalizationKeys::featureUxPricingTerritoriesCount, {{"count", QString::number(scheduled)}})));
+    screenshot("pricing-revert-01-card");
+
+    editor->upcomingChangesCard()->revertButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return app_->findChild<RevertTerritoriesDialog*>() != nullptr; }));
+    auto* dialog = app_->findChild<RevertTerritoriesDialog*>();
+    dialog->toggleButton()->click();
+    for (QCheckBox* box : dialog->checkBoxes()) {
+        const QString territory = box->property("territory").toString();
+        box->setChecked(territory == QStringLiteral("FRA") || territory == QStringLiteral("DEU"));
+    }
+    ASSERT_EQ(dialog->selection(), (std::set<std::string>{"DEU", "FRA"}));
+    screenshot("pricing-revert-02-dialog");
+
+    dialog->revertButton()->click();
+    bool overlaid = false;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!overlaid && editor->updatingOverlay() != nullptr) {
+            overlaid = true;
+            screenshot("pricing-revert-03-overlay");
+        }
+        return editor->controller().view().scheduledChangeCount == scheduled - 2 && !editor->controller().view().isBusy;
+    }));
+    EXPECT_TRUE(overlaid);
+    QStringList toasts;
+    for (AppToast* toast : app_->findChildren<AppToast*>()) {
+        toasts << toast->message();
+    }
+    EXPECT_TRUE(toasts.contains(localization_->tr(LocalizationKeys::featureUxPricingRevertSuccess, {{"count", "2"}})));
+    screenshot("pricing-revert-04-reverted");
+
+    const std::vector<AppleUpcomingPriceChange> left
+        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(30));
+    EXPECT_EQ(static_cast<int>(left.size()), scheduled - 2);
+    EXPECT_TRUE(std::ranges::none_of(left, [](const AppleUpcomingPriceChange& change) {
+        return change.territoryCode == "FRA" || change.territoryCode == "DEU";
+    }));
+    const std::vector<AuditLogEntry> history = scope_->databaseProvider().loadAuditLogs(100, 0);
+    ASSERT_EQ(history.size(), 1U);
+    EXPECT_TRUE(history[0].success);
+    ASSERT_EQ(history[0].changes.size(), 2U);
+    EXPECT_EQ(history[0].changes[0].countryCode, "DEU");
+    EXPECT_EQ(history[0].changes[1].countryCode, "FRA");
 }
 
 }  // namespace
