@@ -1376,5 +1376,91 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRevertDeletesTheChosenScheduledPricesAn
     EXPECT_EQ(history[0].changes[1].countryCode, "FRA");
 }
 
+// The simulator's id of a seeded scheduled subscription price: it numbers the seeded prices of
+// every subscription in seed order, each subscription's current prices before its scheduled ones.
+std::string seededScheduledPriceId(const std::string& productId, const std::string& territory)
+{
+    QFile file(QStringLiteral(FERROLIN_SIMULATOR_SEED));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const Json seed = parseJson(file.readAll().toStdString());
+    int count = 0;
+    for (const Json& app : seed.at("apple").at("apps")) {
+        for (const Json& group : app.value("subscriptionGroups", Json::array())) {
+            for (const Json& subscription : group.at("subscriptions")) {
+                count += static_cast<int>(subscription.at("prices").size());
+                const Json scheduled
+                    = subscription.value("scheduledPrices", Json::object()).value("prices", Json::object());
+                for (const auto& [code, price] : scheduled.items()) {
+                    ++count;
+                    if (subscription.at("productId") == productId && code == territory) {
+                        return subscription.at("id").get<std::string>() + "-price-" + std::to_string(count);
+                    }
+                }
+            }
+        }
+    }
+    return {};
+}
+
+TEST_F(StoreSimulatorEndToEndTest, EditorRevertThatTheStoreRefusesEndsFailedWithARetry)
+{
+    const std::string priceId = seededScheduledPriceId("com.example.trailnote.pro.monthly", "FRA");
+    ASSERT_FALSE(priceId.empty());
+    ASSERT_NO_FATAL_FAILURE(buildApplication(
+        {"--fail", QStringLiteral("DELETE:/v1/subscriptionPrices/%1=500x10").arg(QString::fromStdString(priceId))}));
+    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
+    ASSERT_TRUE(status.success);
+    const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+    const auto monthly = std::ranges::find(entities, std::optional<std::string>("com.example.trailnote.pro.monthly"),
+                                           &PricingEntity::storeProductId);
+    ASSERT_NE(monthly, entities.end());
+    const PricingEntity product = *monthly;
+    PricingEditorScreen* editor = openEditor(product);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledChangeCount > 0; }));
+    const int scheduled = editor->controller().view().scheduledChangeCount;
+
+    editor->upcomingChangesCard()->revertButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return app_->findChild<RevertTerritoriesDialog*>() != nullptr; }));
+    auto* dialog = app_->findChild<RevertTerritoriesDialog*>();
+    dialog->toggleButton()->click();
+    for (QCheckBox* box : dialog->checkBoxes()) {
+        box->setChecked(box->property("territory").toString() == QStringLiteral("FRA"));
+    }
+    dialog->revertButton()->click();
+    const std::string operationId = "price_update_apple_" + product.id;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const ProgressState& state : scope_->progressServiceProvider().operations()) {
+                if (state.id == operationId && state.isCompleted) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        std::chrono::seconds(60)));
+    const std::vector<ProgressState> operations = scope_->progressServiceProvider().operations();
+    const auto failed = std::ranges::find(operations, operationId, &ProgressState::id);
+    ASSERT_NE(failed, operations.end());
+    EXPECT_FALSE(failed->success);
+    QStringList toasts;
+    for (AppToast* toast : app_->findChildren<AppToast*>()) {
+        toasts << toast->message();
+    }
+    EXPECT_TRUE(toasts.contains(localization_->tr(LocalizationKeys::featureUxPreviewRetry)));
+    ASSERT_TRUE(waitUntil([editor] { return editor->shown() == PricingEditorScreen::Shown::editor; }));
+    screenshot("pricing-revert-05-refused");
+
+    // France keeps its scheduled price, and nothing was recorded as reverted.
+    const std::vector<AppleUpcomingPriceChange> left
+        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(30));
+    EXPECT_EQ(static_cast<int>(left.size()), scheduled);
+    EXPECT_TRUE(scope_->databaseProvider().loadAuditLogs(100, 0).empty());
+}
+
 }  // namespace
 }  // namespace ferrolin
