@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,38 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    // The seeded "Pro Monthly" open in the editor once its scheduled changes have been read.
+    void openScheduledProMonthly(PricingEntity& product, PricingEditorScreen*& editor)
+    {
+        ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+        const RefreshStatus status
+            = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
+        ASSERT_TRUE(status.success);
+        const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+        const auto monthly = std::ranges::find(
+            entities, std::optional<std::string>("com.example.trailnote.pro.monthly"), &PricingEntity::storeProductId);
+        ASSERT_NE(monthly, entities.end());
+        product = *monthly;
+        editor = openEditor(product);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledChangeCount > 0; }));
+    }
+
+    // The revert dialog of the editor's card with exactly these territories ticked.
+    RevertTerritoriesDialog* chooseRevertTerritories(PricingEditorScreen& editor, const std::set<QString>& territories)
+    {
+        editor.upcomingChangesCard()->revertButton()->click();
+        if (!waitUntil([this] { return app_->findChild<RevertTerritoriesDialog*>() != nullptr; })) {
+            return nullptr;
+        }
+        auto* dialog = app_->findChild<RevertTerritoriesDialog*>();
+        dialog->toggleButton()->click();
+        for (QCheckBox* box : dialog->checkBoxes()) {
+            box->setChecked(territories.contains(box->property("territory").toString()));
+        }
+        return dialog;
     }
 
     void startOver()
@@ -1315,33 +1348,17 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayA
 TEST_F(StoreSimulatorEndToEndTest, EditorRevertDeletesTheChosenScheduledPricesAndRecordsThem)
 {
     ASSERT_NO_FATAL_FAILURE(buildApplication());
-    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
-    const RefreshStatus status
-        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
-    ASSERT_TRUE(status.success);
-    const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
-    const auto monthly = std::ranges::find(entities, std::optional<std::string>("com.example.trailnote.pro.monthly"),
-                                           &PricingEntity::storeProductId);
-    ASSERT_NE(monthly, entities.end());
-    const PricingEntity product = *monthly;
-
-    PricingEditorScreen* editor = openEditor(product);
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledChangeCount > 0; }));
+    PricingEntity product;
+    PricingEditorScreen* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openScheduledProMonthly(product, editor));
     const int scheduled = editor->controller().view().scheduledChangeCount;
     ASSERT_TRUE(editor->upcomingChangesCard()->isVisibleTo(editor));
     EXPECT_TRUE(editor->upcomingChangesCard()->description()->text().endsWith(localization_->tr(
         LocalizationKeys::featureUxPricingTerritoriesCount, {{"count", QString::number(scheduled)}})));
     screenshot("pricing-revert-01-card");
 
-    editor->upcomingChangesCard()->revertButton()->click();
-    ASSERT_TRUE(waitUntil([this] { return app_->findChild<RevertTerritoriesDialog*>() != nullptr; }));
-    auto* dialog = app_->findChild<RevertTerritoriesDialog*>();
-    dialog->toggleButton()->click();
-    for (QCheckBox* box : dialog->checkBoxes()) {
-        const QString territory = box->property("territory").toString();
-        box->setChecked(territory == QStringLiteral("FRA") || territory == QStringLiteral("DEU"));
-    }
+    RevertTerritoriesDialog* dialog = chooseRevertTerritories(*editor, {QStringLiteral("FRA"), QStringLiteral("DEU")});
+    ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->selection(), (std::set<std::string>{"DEU", "FRA"}));
     screenshot("pricing-revert-02-dialog");
 
@@ -1410,27 +1427,13 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRevertThatTheStoreRefusesEndsFailedWith
     ASSERT_FALSE(priceId.empty());
     ASSERT_NO_FATAL_FAILURE(buildApplication(
         {"--fail", QStringLiteral("DELETE:/v1/subscriptionPrices/%1=500x10").arg(QString::fromStdString(priceId))}));
-    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
-    const RefreshStatus status
-        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
-    ASSERT_TRUE(status.success);
-    const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
-    const auto monthly = std::ranges::find(entities, std::optional<std::string>("com.example.trailnote.pro.monthly"),
-                                           &PricingEntity::storeProductId);
-    ASSERT_NE(monthly, entities.end());
-    const PricingEntity product = *monthly;
-    PricingEditorScreen* editor = openEditor(product);
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledChangeCount > 0; }));
+    PricingEntity product;
+    PricingEditorScreen* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openScheduledProMonthly(product, editor));
     const int scheduled = editor->controller().view().scheduledChangeCount;
 
-    editor->upcomingChangesCard()->revertButton()->click();
-    ASSERT_TRUE(waitUntil([this] { return app_->findChild<RevertTerritoriesDialog*>() != nullptr; }));
-    auto* dialog = app_->findChild<RevertTerritoriesDialog*>();
-    dialog->toggleButton()->click();
-    for (QCheckBox* box : dialog->checkBoxes()) {
-        box->setChecked(box->property("territory").toString() == QStringLiteral("FRA"));
-    }
+    RevertTerritoriesDialog* dialog = chooseRevertTerritories(*editor, {QStringLiteral("FRA")});
+    ASSERT_NE(dialog, nullptr);
     dialog->revertButton()->click();
     const std::string operationId = "price_update_apple_" + product.id;
     ASSERT_TRUE(waitUntil(

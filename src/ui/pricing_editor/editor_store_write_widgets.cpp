@@ -29,6 +29,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/background_operations_overlay.h"
+#include "ui/pricing_editor/pricing_editor_widgets.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -277,12 +278,7 @@ void RevertTerritoriesDialog::refresh()
 
 void RevertTerritoriesDialog::paintEvent(QPaintEvent*)
 {
-    const AppColorTokens& tokens = AppTheme::instance().appColors();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(tokens.border, 1));
-    painter.setBrush(tokens.surfaceElevated);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    paintEditorDialogPanel(*this);
 }
 
 QCoro::Task<std::optional<std::set<std::string>>>

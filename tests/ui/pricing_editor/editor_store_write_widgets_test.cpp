@@ -20,6 +20,7 @@
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
+#include "ui/pricing_editor/pricing_editor_page_fixture.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
 
 namespace ferrolin {
@@ -68,7 +69,7 @@ ProgressState stepState(std::optional<int> total, int current, std::optional<std
     return state;
 }
 
-class StoreWriteWidgetsTest : public test::PricingScopeTest {
+class StoreWriteWidgetsTest : public test::PricingEditorPageTest {
 protected:
     void SetUp() override
     {
@@ -77,65 +78,8 @@ protected:
         database->cachePricingEntities({kProduct}, StorePlatform::apple);
         apple->currentPrices = {{"USA", "USD", 1.99}, {"FRA", "EUR", 2.49}, {"GBR", "GBP", 1.49}};
     }
-    void TearDown() override
-    {
-        navigator_.reset();
-        AppOverlayAnswers::reset();
-        AppTheme::instance().setMode(ThemeMode::light);
-    }
-    static void settle()
-    {
-        for (int turn = 0; turn < 40; ++turn) {
-            QApplication::processEvents();
-            test::runOneTurn();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    PricingEditorScreen& open(int width, int height = 900)
-    {
-        navigator_ = std::make_unique<Navigator>();
-        context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
-                                                                 .localization = texts_.localization(),
-                                                                 .notifications = notifications_,
-                                                                 .navigator = *navigator_,
-                                                                 .routes = Routes::application()});
-        navigator_->setRoot(new QWidget);
-        navigator_->resize(width, height);
-        navigator_->show();
-        showRoute(navigator_.get(), *context_, kPricingEditorRoute,
-                  {{QStringLiteral("entityId"), QString::fromStdString(kProduct.id)}});
-        settle();
-        auto* screen = qobject_cast<PricingEditorScreen*>(navigator_->currentPage());
-        if (screen == nullptr) {
-            throw StateError("no editor page");
-        }
-        return *screen;
-    }
-    void save(const QString& state, int width, const char* theme)
-    {
-        QApplication::processEvents();
-        const QString name = QStringLiteral("pricing_write_%1_%2_%3.png").arg(state).arg(width).arg(theme);
-        ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
-    }
-    [[nodiscard]] QString tr(const char* key, const Localization::NamedArgs& args = {}) const
-    {
-        return texts_.localization().trKey(QString::fromUtf8(key), args);
-    }
-    [[nodiscard]] QStringList toasts() const
-    {
-        QStringList messages;
-        for (AppToast* toast : navigator_->window()->findChildren<AppToast*>()) {
-            messages.append(toast->message());
-        }
-        return messages;
-    }
-
-    std::unique_ptr<AppScope> scope_;
-    test::ShippedTexts texts_;
-    ManualSleeper sleeper_;
-    NotificationService notifications_{sleeper_};
-    std::unique_ptr<Navigator> navigator_;
-    std::unique_ptr<ScreenContext> context_;
+    PricingEditorScreen& open(int width) { return PricingEditorPageTest::open(kProduct, width); }
+    void save(const QString& state, int width, const char* theme) { savePage("pricing_write", state, width, theme); }
 };
 
 class UpcomingChangesCardTest : public StoreWriteWidgetsTest { };

@@ -27,6 +27,7 @@
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
+#include "ui/pricing_editor/pricing_editor_page_fixture.h"
 
 namespace ferrolin {
 namespace {
@@ -54,7 +55,7 @@ StorePrice price(std::string territory, std::string currency, double amount)
     return StorePrice{.territoryCode = std::move(territory), .currencyCode = std::move(currency), .amount = amount};
 }
 
-class PricingEditorScreenTest : public test::PricingScopeTest {
+class PricingEditorScreenTest : public test::PricingEditorPageTest {
 protected:
     void SetUp() override
     {
@@ -67,57 +68,7 @@ protected:
         google->currentPrices = {price("US", "USD", 1.99), price("FR", "EUR", 2.49), price("CA", "EUR", 1.99)};
     }
 
-    void TearDown() override
-    {
-        navigator_.reset();
-        AppOverlayAnswers::reset();
-        AppTheme::instance().setMode(ThemeMode::light);
-    }
-
-    static void settle()
-    {
-        for (int turn = 0; turn < 40; ++turn) {
-            QApplication::processEvents();
-            test::runOneTurn();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
-    // The editor of the entity pushed above a blank root page, through the route table.
-    PricingEditorScreen& open(const PricingEntity& entity, int width, int height = 900, bool wait = true)
-    {
-        navigator_ = std::make_unique<Navigator>();
-        context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
-                                                                 .localization = texts_.localization(),
-                                                                 .notifications = notifications_,
-                                                                 .navigator = *navigator_,
-                                                                 .routes = Routes::application()});
-        navigator_->setRoot(new QWidget);
-        navigator_->resize(width, height);
-        navigator_->show();
-        showRoute(navigator_.get(), *context_, kPricingEditorRoute,
-                  {{QStringLiteral("entityId"), QString::fromStdString(entity.id)}});
-        if (wait) {
-            settle();
-        }
-        auto* screen = qobject_cast<PricingEditorScreen*>(navigator_->currentPage());
-        if (screen == nullptr) {
-            throw StateError("no editor page");
-        }
-        return *screen;
-    }
-
-    void save(const QString& state, int width, const char* theme)
-    {
-        QApplication::processEvents();
-        const QString name = QStringLiteral("pricing_editor_%1_%2_%3.png").arg(state).arg(width).arg(theme);
-        ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
-    }
-
-    [[nodiscard]] QString tr(const char* key, const Localization::NamedArgs& args = {}) const
-    {
-        return texts_.localization().trKey(QString::fromUtf8(key), args);
-    }
+    void save(const QString& state, int width, const char* theme) { savePage("pricing_editor", state, width, theme); }
 
     // The overlay of the type that the window shows now, laid at rest.
     template <typename Overlay>
@@ -142,13 +93,6 @@ protected:
         }
         settle();
     }
-
-    std::unique_ptr<AppScope> scope_;
-    test::ShippedTexts texts_;
-    ManualSleeper sleeper_;
-    NotificationService notifications_{sleeper_};
-    std::unique_ptr<Navigator> navigator_;
-    std::unique_ptr<ScreenContext> context_;
 };
 
 TEST_F(PricingEditorScreenTest, PagesFollowTheCatalogueAndTheLookup)
