@@ -14,6 +14,7 @@
 #include "app/app_updates.h"
 #include "app/error_reporting.h"
 #include "app/ferrolin_app.h"
+#include "app/host_app_review_requester.h"
 #include "app/start_failure_page.h"
 #include "data/local_db/local_database.h"
 #include "foundation/clock.h"
@@ -210,7 +211,7 @@ struct Application::Parts {
         return std::shared_ptr<T>(std::shared_ptr<void>(), &object);
     }
 
-    void buildScope()
+    void buildScope(AppHost& host)
     {
         AppScope::Overrides services;
         // One zone database for the store's rule validation and automation's schedule.
@@ -235,6 +236,7 @@ struct Application::Parts {
         services.filePicker = std::make_shared<QtFilePicker>();
         services.saveFileDialog = std::make_shared<QtSaveFileDialog>();
         services.preferencesStore = lend<KeyValueStore>(preferences);
+        services.appReviewRequester = std::make_shared<HostAppReviewRequester>(host);
         scope = std::make_unique<AppScope>(std::move(services));
     }
 };
@@ -249,7 +251,7 @@ Application::~Application() = default;
 void Application::showInterface()
 {
     Parts& parts = *parts_;
-    parts.buildScope();
+    parts.buildScope(host_);
     if (!parts.lifecycleFed) {
         if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             feedAppLifecycle(*application, parts.lifecycle);

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/strategy_template_service.h"
+#include "models/audit_log_entry.h"
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_models.h"
 #include "services/app_lifecycle.h"
@@ -130,6 +132,7 @@
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/price_preview/price_preview_sections.h"
 #include "ui/pricing_editor/base_price_section.h"
+#include "ui/pricing_editor/editor_store_write_widgets.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
 #include "ui/pricing_editor/searchable_price_select.h"
@@ -370,6 +373,38 @@ protected:
                 return france != nullptr && france->explanationAvailable;
             },
             30000);
+    }
+
+    // The seeded "Pro Monthly" open in the editor once its scheduled changes have been read.
+    void openScheduledProMonthly(PricingEntity& product, PricingEditorScreen*& editor)
+    {
+        ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+        const RefreshStatus status
+            = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
+        ASSERT_TRUE(status.success);
+        const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+        const auto monthly = std::ranges::find(
+            entities, std::optional<std::string>("com.example.trailnote.pro.monthly"), &PricingEntity::storeProductId);
+        ASSERT_NE(monthly, entities.end());
+        product = *monthly;
+        editor = openEditor(product);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledChangeCount > 0; }));
+    }
+
+    // The revert dialog of the editor's card with exactly these territories ticked.
+    RevertTerritoriesDialog* chooseRevertTerritories(PricingEditorScreen& editor, const std::set<QString>& territories)
+    {
+        editor.upcomingChangesCard()->revertButton()->click();
+        if (!waitUntil([this] { return app_->findChild<RevertTerritoriesDialog*>() != nullptr; })) {
+            return nullptr;
+        }
+        auto* dialog = app_->findChild<RevertTerritoriesDialog*>();
+        dialog->toggleButton()->click();
+        for (QCheckBox* box : dialog->checkBoxes()) {
+            box->setChecked(territories.contains(box->property("territory").toString()));
+        }
+        return dialog;
     }
 
     void startOver()
@@ -1822,6 +1857,126 @@ TEST_F(StoreSimulatorEndToEndTest, CompetitorIsLookedUpWatchedTurnedIntoAStrateg
     EXPECT_EQ(prices->text(), QStringLiteral("GBP 10.00\nGBP 12.50 (25.0%)"));
     EXPECT_NE(detail->findChild<QWidget*>(QStringLiteral("failed-countries")), nullptr);
     screenshot("competitor-07-detail");
+}
+
+TEST_F(StoreSimulatorEndToEndTest, EditorRevertDeletesTheChosenScheduledPricesAndRecordsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    PricingEntity product;
+    PricingEditorScreen* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openScheduledProMonthly(product, editor));
+    const int scheduled = editor->controller().view().scheduledChangeCount;
+    ASSERT_TRUE(editor->upcomingChangesCard()->isVisibleTo(editor));
+    EXPECT_TRUE(editor->upcomingChangesCard()->description()->text().endsWith(localization_->tr(
+        LocalizationKeys::featureUxPricingTerritoriesCount, {{"count", QString::number(scheduled)}})));
+    screenshot("pricing-revert-01-card");
+
+    RevertTerritoriesDialog* dialog = chooseRevertTerritories(*editor, {QStringLiteral("FRA"), QStringLiteral("DEU")});
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->selection(), (std::set<std::string>{"DEU", "FRA"}));
+    screenshot("pricing-revert-02-dialog");
+
+    dialog->revertButton()->click();
+    bool overlaid = false;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!overlaid && editor->updatingOverlay() != nullptr) {
+            overlaid = true;
+            screenshot("pricing-revert-03-overlay");
+        }
+        return editor->controller().view().scheduledChangeCount == scheduled - 2 && !editor->controller().view().isBusy;
+    }));
+    EXPECT_TRUE(overlaid);
+    QStringList toasts;
+    for (AppToast* toast : app_->findChildren<AppToast*>()) {
+        toasts << toast->message();
+    }
+    EXPECT_TRUE(toasts.contains(localization_->tr(LocalizationKeys::featureUxPricingRevertSuccess, {{"count", "2"}})));
+    screenshot("pricing-revert-04-reverted");
+
+    const std::vector<AppleUpcomingPriceChange> left
+        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(30));
+    EXPECT_EQ(static_cast<int>(left.size()), scheduled - 2);
+    EXPECT_TRUE(std::ranges::none_of(left, [](const AppleUpcomingPriceChange& change) {
+        return change.territoryCode == "FRA" || change.territoryCode == "DEU";
+    }));
+    const std::vector<AuditLogEntry> history = scope_->databaseProvider().loadAuditLogs(100, 0);
+    ASSERT_EQ(history.size(), 1U);
+    EXPECT_TRUE(history[0].success);
+    ASSERT_EQ(history[0].changes.size(), 2U);
+    EXPECT_EQ(history[0].changes[0].countryCode, "DEU");
+    EXPECT_EQ(history[0].changes[1].countryCode, "FRA");
+}
+
+// The simulator's id of a seeded scheduled subscription price: it numbers the seeded prices of
+// every subscription in seed order, each subscription's current prices before its scheduled ones.
+std::string seededScheduledPriceId(const std::string& productId, const std::string& territory)
+{
+    QFile file(QStringLiteral(FERROLIN_SIMULATOR_SEED));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const Json seed = parseJson(file.readAll().toStdString());
+    int count = 0;
+    for (const Json& app : seed.at("apple").at("apps")) {
+        for (const Json& group : app.value("subscriptionGroups", Json::array())) {
+            for (const Json& subscription : group.at("subscriptions")) {
+                count += static_cast<int>(subscription.at("prices").size());
+                const Json scheduled
+                    = subscription.value("scheduledPrices", Json::object()).value("prices", Json::object());
+                for (const auto& [code, price] : scheduled.items()) {
+                    ++count;
+                    if (subscription.at("productId") == productId && code == territory) {
+                        return subscription.at("id").get<std::string>() + "-price-" + std::to_string(count);
+                    }
+                }
+            }
+        }
+    }
+    return {};
+}
+
+TEST_F(StoreSimulatorEndToEndTest, EditorRevertThatTheStoreRefusesEndsFailedWithARetry)
+{
+    const std::string priceId = seededScheduledPriceId("com.example.trailnote.pro.monthly", "FRA");
+    ASSERT_FALSE(priceId.empty());
+    ASSERT_NO_FATAL_FAILURE(buildApplication(
+        {"--fail", QStringLiteral("DELETE:/v1/subscriptionPrices/%1=500x10").arg(QString::fromStdString(priceId))}));
+    PricingEntity product;
+    PricingEditorScreen* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openScheduledProMonthly(product, editor));
+    const int scheduled = editor->controller().view().scheduledChangeCount;
+
+    RevertTerritoriesDialog* dialog = chooseRevertTerritories(*editor, {QStringLiteral("FRA")});
+    ASSERT_NE(dialog, nullptr);
+    dialog->revertButton()->click();
+    const std::string operationId = "price_update_apple_" + product.id;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const ProgressState& state : scope_->progressServiceProvider().operations()) {
+                if (state.id == operationId && state.isCompleted) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        std::chrono::seconds(60)));
+    const std::vector<ProgressState> operations = scope_->progressServiceProvider().operations();
+    const auto failed = std::ranges::find(operations, operationId, &ProgressState::id);
+    ASSERT_NE(failed, operations.end());
+    EXPECT_FALSE(failed->success);
+    QStringList toasts;
+    for (AppToast* toast : app_->findChildren<AppToast*>()) {
+        toasts << toast->message();
+    }
+    EXPECT_TRUE(toasts.contains(localization_->tr(LocalizationKeys::featureUxPreviewRetry)));
+    ASSERT_TRUE(waitUntil([editor] { return editor->shown() == PricingEditorScreen::Shown::editor; }));
+    screenshot("pricing-revert-05-refused");
+
+    // France keeps its scheduled price, and nothing was recorded as reverted.
+    const std::vector<AppleUpcomingPriceChange> left
+        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(30));
+    EXPECT_EQ(static_cast<int>(left.size()), scheduled);
+    EXPECT_TRUE(scope_->databaseProvider().loadAuditLogs(100, 0).empty());
 }
 
 }  // namespace

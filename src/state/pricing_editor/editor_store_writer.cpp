@@ -322,7 +322,6 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
     const Liveness::Token alive = liveness_.token();
     ProgressService& progress = scope_.progressServiceProvider();
     const std::string operationId = request.operationId;
-    bool started = false;
     AuditRecord audit{.input = EditorAuditInput{.entity = request.entity,
                                                 .strategyLabel = request.strategyLabel,
                                                 .basePriceUsd = request.basePriceUsd,
@@ -364,7 +363,6 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
                                                      .totalSteps = static_cast<int>(rows.size()),
                                                      .isForeground = true,
                                                      .relatedEntityId = request.entity.id});
-        started = true;
         const InFlight inFlight(inFlight_, operationId, rows);
         const StorePriceUpdateResult result = co_await options_.googleWrite(request.entity, operationId, rows);
         if (!alive.alive()) {
@@ -408,13 +406,6 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
     co_await saveAudit(audit, sink);
     if (!alive.alive()) {
         co_return false;
-    }
-    if (!started) {
-        progress.startOperation(operationId, translate(text(kGoogleUpdatingTitle)),
-                                ProgressStartOptions{.description = request.entity.name,
-                                                     .totalSteps = std::nullopt,
-                                                     .isForeground = true,
-                                                     .relatedEntityId = request.entity.id});
     }
     progress.completeOperation(operationId, false, *failureCode);
     refreshStoreData(request.entity, false);

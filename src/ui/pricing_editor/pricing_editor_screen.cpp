@@ -17,8 +17,10 @@
 #include <algorithm>
 
 #include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "services/progress_service.h"
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
+#include "state/pricing_editor/editor_store_writer.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_options_notifier.h"
 #include "ui/design_system/app_feedback.h"
@@ -27,12 +29,14 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/async_list_model.h"
 #include "ui/design_system/navigator.h"
 #include "ui/notification_service.h"
 #include "ui/pricing_editor/base_price_section.h"
+#include "ui/pricing_editor/editor_store_write_widgets.h"
 #include "ui/pricing_editor/pricing_editor_shortcut_scope.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
 #include "utils/currency_format.h"
@@ -51,6 +55,39 @@ QString qt(const std::string& text)
 {
     return QString::fromStdString(text);
 }
+
+// The page's messages of the store writes, as toasts of their tone.
+class PageMessageSink : public EditorMessageSink {
+public:
+    PageMessageSink(const ScreenContext& context, QWidget* page)
+        : EditorMessageSink(page)
+        , context_(context)
+        , page_(page)
+    { }
+
+    void showEditorMessage(const UserText& message, EditorMessageTone tone) override
+    {
+        const QString text = context_.localization.trText(message);
+        switch (tone) {
+        case EditorMessageTone::success:
+            context_.notifications.showSuccess(page_, text);
+            return;
+        case EditorMessageTone::warning:
+            context_.notifications.showWarning(page_, text);
+            return;
+        case EditorMessageTone::error:
+            context_.notifications.showError(page_, text);
+            return;
+        case EditorMessageTone::info:
+            context_.notifications.showInfo(page_, text);
+            return;
+        }
+    }
+
+private:
+    const ScreenContext& context_;
+    QWidget* page_;
+};
 
 QPixmap iconPixmap(AppIconRole role, const QColor& color)
 {
@@ -79,6 +116,7 @@ PricingEditorScreen::PricingEditorScreen(const ScreenContext& context, const QSt
     stack_->addWidget(loadingPage_);
     stack_->addWidget(errorPage_);
     EditorUi& ui = *this;
+    sink_ = new PageMessageSink(context_, this);
     controller_ = std::make_unique<PricingEditorController>(context_.scope, ui, entityId.toStdString(),
                                                             connectionId.toStdString());
     watch(*controller_, this, [this] { render(); });
@@ -174,6 +212,11 @@ QWidget* PricingEditorScreen::buildEditorPage()
     QVBoxLayout* sectionColumn = appColumn(nullptr, 16);
     sections->setLayout(sectionColumn);
     column->addWidget(sections);
+    upcoming_
+        = new UpcomingChangesCard(texts, [this] { spawn(this, revertScheduledChanges(), "Scheduled changes revert"); });
+    AppSurfaceOptions upcomingSurface;
+    upcomingSurface.padding = QMargins(0, 0, 0, 0);
+    sections->layout()->addWidget(new AppSurface(upcoming_, upcomingSurface));
     basePrice_ = new BasePriceSection(texts, [this](const std::string& id) { controller_->pickBasePricePoint(id); });
     sectionColumn->addWidget(basePrice_);
     rulesCard_ = new PricingRulesCard(
@@ -250,7 +293,8 @@ QWidget* PricingEditorScreen::buildEditorPage()
                                  .description = qt(view.entity->name),
                                  .onBack = [this] { goBack(); }},
                                 texts);
-    review_ = appButton(texts.tr(LocalizationKeys::bulkPricingTitlesReviewChanges), AppButtonVariant::primary, {});
+    review_ = appButton(texts.tr(LocalizationKeys::bulkPricingTitlesReviewChanges), AppButtonVariant::primary,
+                        [this] { spawn(this, applyPrices(), "Price update"); });
     review_->setObjectName(QStringLiteral("pricingEditorReview"));
     correct_ = appButton(texts.tr(LocalizationKeys::pricingCorrectPrices), AppButtonVariant::outline,
                          [this] { controller_->correctPrices(); });
@@ -298,7 +342,8 @@ void PricingEditorScreen::render()
     list_->setFixedHeight(static_cast<int>(list.rows.size()) * TerritoryRowDelegate::kRowHeight);
     list_->viewport()->update();
 
-    review_->setEnabled(false);  // the review arrives with the store writes
+    review_->setEnabled(!view.isBusy);
+    renderStoreWrites();
     correct_->setEnabled(!view.isBusy);
     if (AppIconButton* back = header_->backButton(); back != nullptr) {
         back->setVisible(!view.isBlocking);
@@ -537,6 +582,66 @@ void PricingEditorScreen::revealCountries()
 void PricingEditorScreen::showMessage(const UserText& message)
 {
     context_.notifications.showInfo(this, context_.localization.trText(message));
+}
+
+BlockingUpdatingOverlay* PricingEditorScreen::updatingOverlay() const
+{
+    return overlay_;
+}
+
+void PricingEditorScreen::renderStoreWrites()
+{
+    const PricingEditorView& view = controller_->view();
+    if (upcoming_ != nullptr) {
+        QWidget* surface = upcoming_->parentWidget();
+        const bool shown = view.scheduledChangeCount > 0 && view.earliestScheduledChange.has_value();
+        if (shown) {
+            upcoming_->setState(*view.earliestScheduledChange, view.scheduledChangeCount, view.isBusy);
+        }
+        (surface != nullptr ? surface : upcoming_)->setVisible(shown);
+    }
+    if (!view.isBlocking || !view.activeOperation) {
+        delete overlay_;
+        return;
+    }
+    if (!overlay_) {
+        overlay_ = new BlockingUpdatingOverlay(
+            context_.localization, [this] { runUpdateInBackground(); }, this);
+        overlay_->setGeometry(rect());
+        overlay_->show();
+    }
+    overlay_->raise();
+    const std::vector<TerritoryPricing>* rows
+        = context_.scope.editorStoreWriterProvider().rowsInFlight(view.activeOperation->id);
+    overlay_->setState(*view.activeOperation, rows != nullptr ? *rows : std::vector<TerritoryPricing>{});
+}
+
+void PricingEditorScreen::runUpdateInBackground()
+{
+    const PricingEditorView& view = controller_->view();
+    if (!view.activeOperation) {
+        return;
+    }
+    context_.scope.progressServiceProvider().setForeground(view.activeOperation->id);
+    context_.notifications.showInfo(this, context_.localization.tr(LocalizationKeys::pricingPriceUpdateBackground));
+}
+
+QCoro::Task<> PricingEditorScreen::applyPrices()
+{
+    co_await controller_->applyPrices(sink_);
+}
+
+QCoro::Task<> PricingEditorScreen::revertScheduledChanges()
+{
+    const QPointer<PricingEditorScreen> self(this);
+    std::vector<AppleUpcomingPriceChange> changes = controller_->scheduledChanges();
+    std::map<std::string, std::string> names = controller_->territoryNames();
+    const std::optional<std::set<std::string>> chosen
+        = co_await showRevertTerritoriesDialog(this, std::move(changes), std::move(names), context_.localization);
+    if (!self || !chosen || chosen->empty()) {
+        co_return;
+    }
+    co_await controller_->revertScheduledChanges(*chosen, sink_);
 }
 
 }  // namespace ferrolin

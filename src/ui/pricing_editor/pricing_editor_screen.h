@@ -21,6 +21,9 @@ class QStackedWidget;
 namespace ferrolin {
 
 class AppPageHeader;
+class BlockingUpdatingOverlay;
+class EditorMessageSink;
+class UpcomingChangesCard;
 class AppPageScaffold;
 class BasePriceSection;
 class PricingRulesCard;
@@ -66,6 +69,13 @@ public:
     // What a click on that part of a territory's row does.
     void activateRow(const QString& iso3, TerritoryRowPart part);
 
+    // The store writes: the card of scheduled changes, the overlay while a write of the product
+    // runs in the foreground (null otherwise), and the page's own waits for them.
+    [[nodiscard]] UpcomingChangesCard* upcomingChangesCard() const { return upcoming_; }
+    [[nodiscard]] BlockingUpdatingOverlay* updatingOverlay() const;
+    [[nodiscard]] QCoro::Task<> applyPrices();
+    [[nodiscard]] QCoro::Task<> revertScheduledChanges();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -87,6 +97,8 @@ private:
     void revealCountries() override;
     void showMessage(const UserText& message) override;
     [[nodiscard]] QCoro::Task<> presentExplanation(ExplanationSheet sheet);
+    void renderStoreWrites();
+    void runUpdateInBackground();
 
     ScreenContext context_;
     QStackedWidget* stack_ = nullptr;
@@ -108,6 +120,9 @@ private:
     BasePriceSection* basePrice_ = nullptr;
     PricingRulesCard* rulesCard_ = nullptr;
     std::unique_ptr<AsyncListModel<StandardTerritoryRow>> model_;
+    UpcomingChangesCard* upcoming_ = nullptr;
+    QPointer<BlockingUpdatingOverlay> overlay_;
+    EditorMessageSink* sink_ = nullptr;
     std::unique_ptr<PricingEditorController> controller_;
 };
 

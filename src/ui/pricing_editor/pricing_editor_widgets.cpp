@@ -273,12 +273,17 @@ void GooglePriceDialog::apply()
 
 void GooglePriceDialog::paintEvent(QPaintEvent*)
 {
+    paintEditorDialogPanel(*this);
+}
+
+void paintEditorDialogPanel(QWidget& panel)
+{
     const AppColorTokens& tokens = AppTheme::instance().appColors();
-    QPainter painter(this);
+    QPainter painter(&panel);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(tokens.border, 1));
     painter.setBrush(tokens.surfaceElevated);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.drawRoundedRect(QRectF(panel.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
 }  // namespace ferrolin

@@ -97,4 +97,7 @@ private:
     QLabel* hint_;
 };
 
+// The rounded, bordered panel of the editor's in-window dialogs.
+void paintEditorDialogPanel(QWidget& panel);
+
 }  // namespace ferrolin

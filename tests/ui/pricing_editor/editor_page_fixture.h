@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,7 +19,9 @@
 #include "state/state_test_support.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/app_toast.h"
 #include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
@@ -50,7 +54,8 @@ inline StorePrice storePrice(std::string territory, std::string currency, double
 }
 
 // Both products cached with their store prices, and their editor opened through the route table
-// above a blank root page.
+// above a blank root page, with the shipped texts. Tests of other products build `scope_` in a
+// SetUp of their own.
 class EditorPageTest : public PricingScopeTest {
 protected:
     void SetUp() override
@@ -117,9 +122,28 @@ protected:
         return *screen;
     }
 
+    // "<prefix>_<state>_<width>_<theme>.png" of the whole window.
+    void savePage(const char* prefix, const QString& state, int width, const char* theme)
+    {
+        QApplication::processEvents();
+        const QString name
+            = QStringLiteral("%1_%2_%3_%4.png").arg(QString::fromUtf8(prefix), state).arg(width).arg(theme);
+        ASSERT_TRUE(navigator_->grab().save(screenshotDirectory().filePath(name)));
+    }
+
     [[nodiscard]] QString tr(const char* key, const Localization::NamedArgs& args = {}) const
     {
         return texts_.localization().trKey(QString::fromUtf8(key), args);
+    }
+
+    // The toasts of the window, which stay until a test looks at them.
+    [[nodiscard]] QStringList toasts() const
+    {
+        QStringList messages;
+        for (AppToast* toast : navigator_->window()->findChildren<AppToast*>()) {
+            messages.append(toast->message());
+        }
+        return messages;
     }
 
     std::shared_ptr<const Clock> pricingNow_;

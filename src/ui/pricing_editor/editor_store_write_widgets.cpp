@@ -1,0 +1,486 @@
+#include "ui/pricing_editor/editor_store_write_widgets.h"
+
+#include <QCheckBox>
+#include <QEasingCurve>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/locale_format.h"
+#include "foundation/number_text.h"
+#include "foundation/text.h"
+#include "logic/pricing_editor/editor_store_write_rules.h"
+#include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "services/support/completer.h"
+#include "ui/design_system/app_icon.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/app_typography.h"
+#include "ui/design_system/background_operations_overlay.h"
+#include "ui/pricing_editor/pricing_editor_widgets.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr int kDialogWidth = 520;
+constexpr int kDialogListHeight = 360;
+constexpr int kOverlayCardWidth = 520;
+constexpr double kOverlayCardHeightShare = 0.76;
+constexpr int kSpinnerSize = 28;
+constexpr int kMarkSize = 18;
+constexpr int kScrollMs = 220;
+constexpr int kOverlayListHeight = 280;
+constexpr int kOverlayTintAlpha = 209;  // 82 % of 255
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// A turning arc: the overlay's sign that the write goes on.
+class Spinner : public QWidget {
+public:
+    Spinner(int size, QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+        setFixedSize(size, size);
+        auto* timer = new QTimer(this);
+        timer->setInterval(50);
+        connect(timer, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+        timer->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal pen = std::max(2.0, width() / 9.0);
+        painter.setPen(QPen(AppTheme::instance().appColors().primary, pen, Qt::SolidLine, Qt::RoundCap));
+        const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+        painter.drawArc(box, -angle_ * 16, 270 * 16);
+    }
+
+private:
+    int angle_ = 0;
+};
+
+QString priceText(const std::optional<ApplePricePoint>& point)
+{
+    return point ? QString::fromStdString(fixedNumberText(point->customerPrice, 2)) : QStringLiteral("—");
+}
+
+QWidget* updatingRow(const TerritoryPricing& row, UpdatingRowPhase phase)
+{
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    auto* widget = new QWidget;
+    QHBoxLayout* line = appRow(widget, 10);
+    line->setContentsMargins(4, 8, 4, 8);
+    QWidget* mark = nullptr;
+    if (phase == UpdatingRowPhase::active) {
+        mark = new Spinner(kMarkSize);
+    } else {
+        auto* icon = new QLabel;
+        icon->setFixedSize(kMarkSize, kMarkSize);
+        const bool done = phase == UpdatingRowPhase::done;
+        icon->setPixmap(AppIcon::icon(done ? AppIconRole::check : AppIconRole::running,
+                                      done ? tokens.success : tokens.mutedForeground)
+                            .pixmap(kMarkSize, kMarkSize));
+        mark = icon;
+    }
+    mark->setProperty("phase",
+                      phase == UpdatingRowPhase::done         ? QStringLiteral("done")
+                          : phase == UpdatingRowPhase::active ? QStringLiteral("active")
+                                                              : QStringLiteral("waiting"));
+    mark->setObjectName(QStringLiteral("updatingRowMark"));
+    line->addWidget(mark);
+    QLabel* code = styledLabel(qt(row.iso3Code), AppTextRole{&AppTypography::bodyStrong});
+    code->setFixedWidth(48);
+    line->addWidget(code);
+    line->addStretch(1);
+    line->addWidget(styledLabel(priceText(row.oldPricePoint) + QStringLiteral("  →  ") + priceText(row.newPricePoint)
+                                    + QStringLiteral(" ") + qt(row.currencyCode),
+                                AppTextRole{&AppTypography::numeric}));
+    return widget;
+}
+
+}  // namespace
+
+UpcomingChangesCard::UpcomingChangesCard(const Localization& localization, std::function<void()> onRevert,
+                                         QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+    , description_(
+          styledLabel(QString(), AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)}))
+    , revert_(
+          appButton(localization.tr(LocalizationKeys::commonRevert), AppButtonVariant::outline, std::move(onRevert)))
+{
+    setObjectName(QStringLiteral("upcomingChangesCard"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    QHBoxLayout* row = appRow(this, 12);
+    row->setContentsMargins(16, 14, 16, 14);
+    auto* icon = new QLabel;
+    icon->setFixedSize(36, 36);
+    icon->setAlignment(Qt::AlignCenter);
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    icon->setPixmap(AppIcon::icon(AppIconRole::info, tokens.info).pixmap(20, 20));
+    icon->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 18px; }").arg(tokens.infoSurface.name()));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QWidget;
+    QVBoxLayout* column = appColumn(texts, 2);
+    column->addWidget(
+        styledLabel(localization.tr(LocalizationKeys::upcomingChanges), AppTextRole{&AppTypography::cardTitle}));
+    description_->setObjectName(QStringLiteral("upcomingChangesDescription"));
+    description_->setWordWrap(true);
+    column->addWidget(description_);
+    row->addWidget(texts, 1);
+    revert_->setObjectName(QStringLiteral("upcomingChangesRevert"));
+    row->addWidget(revert_, 0, Qt::AlignVCenter);
+}
+
+void UpcomingChangesCard::setState(const DateTime& earliest, int count, bool busy)
+{
+    QString text = localization_.tr(LocalizationKeys::upcomingChangesDescription,
+                                    {{QStringLiteral("date"), qt(formatShortDate(earliest, formatLocale()))}});
+    if (count >= 1) {
+        text += QStringLiteral(" • ")
+            + localization_.tr(LocalizationKeys::featureUxPricingTerritoriesCount,
+                               {{QStringLiteral("count"), QString::number(count)}});
+    }
+    description_->setText(text);
+    revert_->setEnabled(!busy);
+}
+
+RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceChange> changes,
+                                                 const std::map<std::string, std::string>& territoryNames,
+                                                 const Localization& localization, QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+    , changes_(std::move(changes))
+{
+    setObjectName(QStringLiteral("revertTerritoriesDialog"));
+    std::ranges::stable_sort(changes_, {}, &AppleUpcomingPriceChange::territoryCode);
+    for (const AppleUpcomingPriceChange& change : changes_) {
+        territories_.insert(toUpperAscii(change.territoryCode));
+    }
+    selection_ = territories_;
+
+    QVBoxLayout* column = appColumn(this, 12);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addWidget(styledLabel(localization.tr(LocalizationKeys::pricingRevertAppStoreChangesTitle),
+                                  AppTextRole{&AppTypography::sectionTitle}));
+    QLabel* hint = styledLabel(localization.tr(LocalizationKeys::pricingSelectTerritoriesForRevert),
+                               AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)});
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+    toggle_ = appButton(QString(), AppButtonVariant::ghost, [this] { toggleAll(); });
+    toggle_->setObjectName(QStringLiteral("revertToggleAll"));
+    column->addWidget(toggle_, 0, Qt::AlignLeft);
+
+    auto* list = new QScrollArea;
+    list->setObjectName(QStringLiteral("revertTerritoryList"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setWidgetResizable(true);
+    list->setFixedHeight(kDialogListHeight);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    list->viewport()->setAutoFillBackground(false);
+    auto* rows = new QWidget;
+    rows->setObjectName(QStringLiteral("revertTerritoryRows"));
+    rows->setStyleSheet(QStringLiteral("#revertTerritoryRows { background: transparent; }"));
+    QVBoxLayout* rowColumn = appColumn(rows, 4);
+    for (const AppleUpcomingPriceChange& change : changes_) {
+        const std::string key = toUpperAscii(change.territoryCode);
+        const auto name = territoryNames.find(key);
+        auto* line = new QWidget;
+        QHBoxLayout* lineRow = appRow(line, 10);
+        lineRow->setContentsMargins(0, 4, 0, 4);
+        auto* box = new QCheckBox;
+        box->setProperty("territory", qt(key));
+        box->setChecked(true);
+        boxes_.push_back(box);
+        lineRow->addWidget(box, 0, Qt::AlignTop);
+        auto* texts = new QWidget;
+        QVBoxLayout* textColumn = appColumn(texts, 0);
+        textColumn->addWidget(styledLabel(qt(name != territoryNames.end() ? name->second : key),
+                                          AppTextRole{&AppTypography::bodyStrong}));
+        QString prices = qt(formatPlainPrice(change.newPrice)) + QStringLiteral(" ") + qt(change.currencyCode);
+        if (change.currentPrice) {
+            prices = qt(formatPlainPrice(*change.currentPrice)) + QStringLiteral(" -> ") + prices;
+        }
+        textColumn->addWidget(
+            styledLabel(prices, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
+        lineRow->addWidget(texts, 1);
+        rowColumn->addWidget(line);
+        connect(box, &QCheckBox::toggled, this, [this, key](bool checked) {
+            if (checked) {
+                selection_.insert(key);
+            } else {
+                selection_.erase(key);
+            }
+            refresh();
+        });
+    }
+    rowColumn->addStretch(1);
+    list->setWidget(rows);
+    column->addWidget(list);
+
+    auto* buttons = new QWidget;
+    QHBoxLayout* buttonRow = appRow(buttons, 8);
+    buttonRow->addStretch(1);
+    keep_ = appButton(localization.tr(LocalizationKeys::commonKeep), AppButtonVariant::outline,
+                      [this] { emit chosen(std::nullopt); });
+    keep_->setObjectName(QStringLiteral("revertKeep"));
+    revert_ = appButton(localization.tr(LocalizationKeys::pricingRevertSelected), AppButtonVariant::destructive,
+                        [this] { emit chosen(selection_); });
+    revert_->setObjectName(QStringLiteral("revertSelected"));
+    buttonRow->addWidget(keep_);
+    buttonRow->addWidget(revert_);
+    column->addWidget(buttons);
+    refresh();
+}
+
+void RevertTerritoriesDialog::toggleAll()
+{
+    const bool clear = revertToggleClears(selection_.size(), territories_.size());
+    for (QCheckBox* box : boxes_) {
+        box->setChecked(!clear);
+    }
+    selection_ = clear ? std::set<std::string>{} : territories_;
+    refresh();
+}
+
+void RevertTerritoriesDialog::refresh()
+{
+    const bool clear = revertToggleClears(selection_.size(), territories_.size());
+    toggle_->setText(localization_.tr(clear ? LocalizationKeys::clearAction : LocalizationKeys::commonSelect)
+                     + QStringLiteral(" ") + localization_.tr(LocalizationKeys::featureUxReviewAll));
+    toggle_->setProperty("clears", clear);
+    revert_->setEnabled(!selection_.empty());
+}
+
+void RevertTerritoriesDialog::paintEvent(QPaintEvent*)
+{
+    paintEditorDialogPanel(*this);
+}
+
+QCoro::Task<std::optional<std::set<std::string>>>
+showRevertTerritoriesDialog(QWidget* context, std::vector<AppleUpcomingPriceChange> changes,
+                            std::map<std::string, std::string> territoryNames, const Localization& localization)
+{
+    AppOverlayHost* host = AppOverlayHost::of(context);
+    if (host == nullptr || changes.empty()) {
+        co_return std::nullopt;
+    }
+    auto* barrier = new AppModalBarrier(localization.tr(LocalizationKeys::commonKeep));
+    auto* dialog = new RevertTerritoriesDialog(std::move(changes), territoryNames, localization, barrier);
+    barrier->setPanel(dialog);
+    const Completer<std::optional<std::set<std::string>>> result;
+    auto close = [result, barrier](std::optional<std::set<std::string>> chosen) {
+        result.complete(std::move(chosen));
+        barrier->hide();
+        barrier->deleteLater();
+    };
+    QObject::connect(dialog, &RevertTerritoriesDialog::chosen, barrier, close);
+    QObject::connect(barrier, &AppModalBarrier::dismissed, barrier, [close] { close(std::nullopt); });
+    QObject::connect(barrier, &QObject::destroyed, [result] { result.complete(std::nullopt); });
+    QObject::connect(barrier, &AppModalBarrier::resized, dialog, [barrier, dialog] {
+        const int width = std::min(kDialogWidth, std::max(0, barrier->width() - 32));
+        const int height = std::min(dialog->sizeHint().height(), std::max(0, barrier->height() - 32));
+        dialog->setGeometry((barrier->width() - width) / 2, (barrier->height() - height) / 2, width, height);
+    });
+    host->add(barrier);
+    co_return co_await result.result();
+}
+
+BlockingUpdatingOverlay::BlockingUpdatingOverlay(const Localization& localization,
+                                                 std::function<void()> onRunInBackground, QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+    , card_(new QWidget(this))
+    , label_(styledLabel(QString(), AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)}))
+    , barHolder_(new QWidget)
+    , caption_(
+          styledLabel(QString(), AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}))
+    , list_(new QScrollArea)
+    , background_(appButton(localization.tr(LocalizationKeys::commonRunInBackground), AppButtonVariant::ghost,
+                            std::move(onRunInBackground)))
+{
+    setObjectName(QStringLiteral("blockingUpdatingOverlay"));
+    setAttribute(Qt::WA_NoMousePropagation);
+    card_->setObjectName(QStringLiteral("blockingUpdatingCard"));
+    card_->setAttribute(Qt::WA_StyledBackground, true);
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    card_->setStyleSheet(
+        QStringLiteral("#blockingUpdatingCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
+            .arg(tokens.surfaceElevated.name(), tokens.border.name()));
+    QVBoxLayout* column = appColumn(card_, 12);
+    column->setContentsMargins(24, 24, 24, 20);
+    column->addWidget(new Spinner(kSpinnerSize), 0, Qt::AlignHCenter);
+    QLabel* title
+        = styledLabel(localization.tr(LocalizationKeys::updatingPrices), AppTextRole{&AppTypography::sectionTitle});
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    label_->setObjectName(QStringLiteral("blockingUpdatingLabel"));
+    label_->setAlignment(Qt::AlignHCenter);
+    label_->setWordWrap(true);
+    column->addWidget(label_);
+    auto* barLayout = new QHBoxLayout(barHolder_);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(barHolder_, 0, Qt::AlignHCenter);
+    column->addWidget(caption_);
+    list_->setObjectName(QStringLiteral("blockingUpdatingRows"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setWidgetResizable(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    column->addWidget(list_, 1);
+    background_->setObjectName(QStringLiteral("blockingUpdatingRunInBackground"));
+    column->addWidget(background_, 0, Qt::AlignHCenter);
+    caption_->hide();
+    list_->hide();
+    // The overlay covers its parent whatever size it takes.
+    if (parent != nullptr) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+}
+
+bool BlockingUpdatingOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::vector<TerritoryPricing>& rows)
+{
+    const std::string progress = state.progressLabel();
+    label_->setText(progress.empty() ? localization_.tr(LocalizationKeys::pleaseWaitDoNotLeave) : qt(progress));
+
+    const std::optional<double> fraction = overlayProgressFraction(state.totalSteps, state.currentStep);
+    delete bar_;
+    bar_ = nullptr;
+    if (fraction) {
+        bar_ = new AppProgressBar(*fraction);
+        bar_->setObjectName(QStringLiteral("blockingUpdatingBar"));
+        bar_->setFixedSize(280, 6);
+        barHolder_->layout()->addWidget(bar_);
+    }
+    barHolder_->setVisible(fraction.has_value());
+
+    const bool changed = state.currentStep != step_ || rows.size() != rowCount_;
+    caption_->setVisible(!rows.empty());
+    list_->setVisible(!rows.empty());
+    if (changed) {
+        caption_->setText(localization_.tr(LocalizationKeys::featureUxPricingAuditPriceChanges,
+                                           {{QStringLiteral("count"), QString::number(rows.size())}}));
+        auto* holder = new QWidget;
+        QVBoxLayout* column = appColumn(holder, 0);
+        rows_.clear();
+        const AppColorTokens& tokens = AppTheme::instance().appColors();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i > 0) {
+                auto* divider = new QFrame;
+                divider->setFixedHeight(1);
+                divider->setStyleSheet(QStringLiteral("background: %1;").arg(tokens.border.name()));
+                column->addWidget(divider);
+            }
+            QWidget* row = updatingRow(rows[i], updatingRowPhase(static_cast<int>(i), state.currentStep));
+            rows_.push_back(row);
+            column->addWidget(row);
+        }
+        column->addStretch(1);
+        holder->setObjectName(QStringLiteral("blockingUpdatingRowsHolder"));
+        holder->setStyleSheet(QStringLiteral("#blockingUpdatingRowsHolder { background: transparent; }"));
+        list_->setWidget(holder);
+        list_->viewport()->setAutoFillBackground(false);
+        list_->setFixedHeight(std::min(holder->sizeHint().height(), kOverlayListHeight));
+        rowsHolder_ = holder;
+        step_ = state.currentStep;
+        rowCount_ = rows.size();
+        QTimer::singleShot(0, this, [self = QPointer<BlockingUpdatingOverlay>(this)] {
+            if (self) {
+                self->scrollToStep();
+            }
+        });
+    }
+    place();
+}
+
+std::vector<QString> BlockingUpdatingOverlay::rowPhases() const
+{
+    std::vector<QString> phases;
+    for (QWidget* row : rows_) {
+        const auto* mark = row->findChild<QWidget*>(QStringLiteral("updatingRowMark"));
+        phases.push_back(mark != nullptr ? mark->property("phase").toString() : QString());
+    }
+    return phases;
+}
+
+void BlockingUpdatingOverlay::scrollToStep()
+{
+    QScrollBar* bar = list_->verticalScrollBar();
+    const std::optional<double> target
+        = overlayScrollTarget(bar->maximum(), list_->viewport()->height(), static_cast<int>(rowCount_), step_);
+    if (!target || !list_->isVisible()) {
+        return;
+    }
+    if (scroll_) {
+        scroll_->stop();
+    }
+    scroll_ = new QPropertyAnimation(bar, "value", this);
+    scroll_->setDuration(kScrollMs);
+    scroll_->setEasingCurve(QEasingCurve::OutCubic);
+    scroll_->setEndValue(static_cast<int>(std::lround(*target)));
+    scroll_->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void BlockingUpdatingOverlay::place()
+{
+    const int width = std::min(kOverlayCardWidth, std::max(0, this->width() - 32));
+    const int maxHeight = static_cast<int>(this->height() * kOverlayCardHeightShare);
+    card_->setFixedWidth(width);
+    const int height = std::min(card_->sizeHint().height(), maxHeight);
+    card_->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}
+
+void BlockingUpdatingOverlay::paintEvent(QPaintEvent*)
+{
+    QColor tint = AppTheme::instance().appColors().background;
+    tint.setAlpha(kOverlayTintAlpha);
+    QPainter painter(this);
+    painter.fillRect(rect(), tint);
+}
+
+void BlockingUpdatingOverlay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void BlockingUpdatingOverlay::mousePressEvent(QMouseEvent* event)
+{
+    // The barrier cannot be dismissed: the click stays here.
+    event->accept();
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/date_time.h"
+#include "models/pricing_models.h"
+#include "services/apple/apple_upcoming_price_change.h"
+#include "services/progress_state.h"
+
+class QCheckBox;
+class QLabel;
+class QPropertyAnimation;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace ferrolin {
+
+class AppProgressBar;
+class Localization;
+
+// The card of a product's scheduled App Store changes: the earliest start day, how many changes
+// there are, and the button that reverts chosen territories (disabled while a write of the
+// product runs).
+class UpcomingChangesCard : public QWidget {
+    Q_OBJECT
+public:
+    UpcomingChangesCard(const Localization& localization, std::function<void()> onRevert, QWidget* parent = nullptr);
+
+    // `earliest` in local time; the count is of changes, not of territories.
+    void setState(const DateTime& earliest, int count, bool busy);
+    [[nodiscard]] QLabel* description() const { return description_; }
+    [[nodiscard]] QPushButton* revertButton() const { return revert_; }
+
+private:
+    const Localization& localization_;
+    QLabel* description_;
+    QPushButton* revert_;
+};
+
+// The in-window dialog in which the user picks the territories whose scheduled prices go: every
+// territory starts selected; the toggle clears or selects them all; revert needs one at least.
+class RevertTerritoriesDialog : public QWidget {
+    Q_OBJECT
+public:
+    RevertTerritoriesDialog(std::vector<AppleUpcomingPriceChange> changes,
+                            const std::map<std::string, std::string>& territoryNames, const Localization& localization,
+                            QWidget* parent = nullptr);
+
+    [[nodiscard]] const std::set<std::string>& selection() const { return selection_; }
+    [[nodiscard]] QPushButton* toggleButton() const { return toggle_; }
+    [[nodiscard]] QPushButton* revertButton() const { return revert_; }
+    [[nodiscard]] QPushButton* keepButton() const { return keep_; }
+    // One check box per listed change, in territory order.
+    [[nodiscard]] const std::vector<QCheckBox*>& checkBoxes() const { return boxes_; }
+
+signals:
+    void chosen(std::optional<std::set<std::string>> territories);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void toggleAll();
+    void refresh();
+
+    const Localization& localization_;
+    std::vector<AppleUpcomingPriceChange> changes_;
+    std::set<std::string> territories_;
+    std::set<std::string> selection_;
+    std::vector<QCheckBox*> boxes_;
+    QPushButton* toggle_;
+    QPushButton* keep_;
+    QPushButton* revert_;
+};
+
+// Shows the dialog over the window of `context`; none when the user keeps the changes.
+[[nodiscard]] QCoro::Task<std::optional<std::set<std::string>>>
+showRevertTerritoriesDialog(QWidget* context, std::vector<AppleUpcomingPriceChange> changes,
+                            std::map<std::string, std::string> territoryNames, const Localization& localization);
+
+// The overlay that covers the editor while a write of its product runs in the foreground: the
+// progress of the write, the territories being written and the way to go on working while the
+// write continues in the background. Clicks never reach the page below.
+class BlockingUpdatingOverlay : public QWidget {
+    Q_OBJECT
+public:
+    BlockingUpdatingOverlay(const Localization& localization, std::function<void()> onRunInBackground,
+                            QWidget* parent = nullptr);
+
+    void setState(const ProgressState& state, const std::vector<TerritoryPricing>& rows);
+
+    [[nodiscard]] QWidget* card() const { return card_; }
+    [[nodiscard]] QLabel* progressLabel() const { return label_; }
+    [[nodiscard]] AppProgressBar* progressBar() const { return bar_; }
+    [[nodiscard]] QPushButton* runInBackgroundButton() const { return background_; }
+    [[nodiscard]] QScrollArea* rowList() const { return list_; }
+    // Each row's status mark: "done", "active" or "waiting".
+    [[nodiscard]] std::vector<QString> rowPhases() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void place();
+    void scrollToStep();
+
+    const Localization& localization_;
+    QWidget* card_;
+    QLabel* label_;
+    QWidget* barHolder_;
+    AppProgressBar* bar_ = nullptr;
+    QLabel* caption_;
+    QScrollArea* list_;
+    QWidget* rowsHolder_ = nullptr;
+    std::vector<QWidget*> rows_;
+    QPushButton* background_;
+    int step_ = -1;
+    std::size_t rowCount_ = 0;
+    QPointer<QPropertyAnimation> scroll_;
+};
+
+}  // namespace ferrolin

@@ -1,0 +1,220 @@
+#include "ui/pricing_editor/editor_store_write_widgets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/routes.h"
+#include "fakes/manual_sleeper.h"
+#include "services/progress_service.h"
+#include "state/pricing_scope_fixture.h"
+#include "state/state_test_support.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_toast.h"
+#include "ui/design_system/background_operations_overlay.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/notification_service.h"
+#include "ui/pricing_editor/editor_page_fixture.h"
+#include "ui/pricing_editor/pricing_editor_screen.h"
+
+namespace ferrolin {
+namespace {
+
+const PricingEntity kProduct{.id = "com.acme|subscription|6450002",
+                             .name = "Pro Monthly",
+                             .type = EntityType::subscription,
+                             .platform = StorePlatform::apple,
+                             .storeProductId = "pro.monthly",
+                             .storeResourceId = "6450002",
+                             .connectionId = "c1",
+                             .connectionLabel = "Acme"};
+
+// Three changes in two territories.
+std::vector<AppleUpcomingPriceChange> scheduled()
+{
+    return {{"FRA", "EUR", 2.49, 2.99, DateTime::utc(2026, 5, 1, 7)},
+            {"FRA", "EUR", 2.49, 3.49, DateTime::utc(2026, 8, 1, 7)},
+            {"GBR", "GBP", std::nullopt, 1.99, DateTime::utc(2026, 6, 1, 7)}};
+}
+
+std::vector<TerritoryPricing> writtenRows()
+{
+    std::vector<TerritoryPricing> rows;
+    for (const char* code : {"DEU", "FRA", "GBR", "ITA", "JPN"}) {
+        TerritoryPricing row;
+        row.iso3Code = code;
+        row.currencyCode = "EUR";
+        row.oldPricePoint = ApplePricePoint{.id = "o", .customerPrice = 4.99};
+        row.newPricePoint = ApplePricePoint{.id = "n", .customerPrice = 5.49};
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+ProgressState stepState(std::optional<int> total, int current, std::optional<std::string> step)
+{
+    ProgressState state;
+    state.id = "price_update_apple_x";
+    state.name = "Updating";
+    state.description = "Pro Monthly";
+    state.totalSteps = total;
+    state.currentStep = current;
+    state.currentStepDescription = std::move(step);
+    return state;
+}
+
+class StoreWriteWidgetsTest : public test::EditorPageTest {
+protected:
+    void SetUp() override
+    {
+        AppTheme::instance().setMode(ThemeMode::light);
+        scope_ = std::make_unique<AppScope>(overrides());
+        database->cachePricingEntities({kProduct}, StorePlatform::apple);
+        apple->currentPrices = {{"USA", "USD", 1.99}, {"FRA", "EUR", 2.49}, {"GBR", "GBP", 1.49}};
+    }
+    PricingEditorScreen& open(int width) { return EditorPageTest::open(kProduct, width); }
+    void save(const QString& state, int width, const char* theme) { savePage("pricing_write", state, width, theme); }
+};
+
+class UpcomingChangesCardTest : public StoreWriteWidgetsTest { };
+class BlockingUpdatingOverlayTest : public StoreWriteWidgetsTest { };
+
+TEST_F(UpcomingChangesCardTest, CountsEveryScheduledChangeAndHidesWithoutOne)
+{
+    PricingEditorScreen& none = open(1300);
+    ASSERT_NE(none.upcomingChangesCard(), nullptr);
+    EXPECT_FALSE(none.upcomingChangesCard()->isVisibleTo(&none));
+
+    // A fresh scope, which reads the product's scheduled changes anew.
+    navigator_.reset();
+    scope_ = std::make_unique<AppScope>(overrides());
+    apple->upcomingChanges = scheduled();
+    PricingEditorScreen& screen = open(1300);
+    UpcomingChangesCard* card = screen.upcomingChangesCard();
+    ASSERT_TRUE(card->isVisibleTo(&screen));
+    EXPECT_TRUE(card->description()->text().endsWith(
+        tr("feature_ux.pricing_editor.territories_count", {{QStringLiteral("count"), QStringLiteral("3")}})));
+    EXPECT_TRUE(card->revertButton()->isEnabled());
+
+    scope_->progressServiceProvider().startOperation("price_update_apple_" + kProduct.id, "Reverting");
+    settle();
+    EXPECT_FALSE(card->revertButton()->isEnabled());
+}
+
+TEST_F(UpcomingChangesCardTest, DialogToggleAndRevertFollowTheSelection)
+{
+    const std::map<std::string, std::string> names{{"FRA", "France"}};
+    RevertTerritoriesDialog dialog(scheduled(), names, texts_.localization());
+    const QString clearAll = tr("clear_action") + QStringLiteral(" ") + tr("feature_ux.review.all");
+    const QString selectAll = tr("common.select") + QStringLiteral(" ") + tr("feature_ux.review.all");
+
+    EXPECT_EQ(dialog.selection(), (std::set<std::string>{"FRA", "GBR"}));
+    EXPECT_EQ(dialog.toggleButton()->text(), clearAll);
+    dialog.checkBoxes().back()->setChecked(false);  // GBR
+    EXPECT_EQ(dialog.toggleButton()->text(), selectAll);
+    dialog.toggleButton()->click();
+    EXPECT_EQ(dialog.selection(), (std::set<std::string>{"FRA", "GBR"}));
+    EXPECT_TRUE(dialog.revertButton()->isEnabled());
+
+    dialog.toggleButton()->click();
+    EXPECT_TRUE(dialog.selection().empty());
+    EXPECT_FALSE(dialog.revertButton()->isEnabled());
+}
+
+TEST_F(UpcomingChangesCardTest, RevertFromThePageDeletesTheChosenTerritories)
+{
+    apple->upcomingChanges = scheduled();
+    PricingEditorScreen& screen = open(1300);
+    screen.upcomingChangesCard()->revertButton()->click();
+    settle();
+    auto* dialog = navigator_->findChild<RevertTerritoriesDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->checkBoxes().back()->setChecked(false);  // GBR stays
+    dialog->revertButton()->click();
+    settle();
+
+    ASSERT_EQ(apple->reverts().size(), 1U);
+    EXPECT_EQ(apple->reverts()[0], (std::set<std::string>{"FRA"}));
+    EXPECT_TRUE(toasts().contains(
+        tr("feature_ux.pricing_editor.revert_success", {{QStringLiteral("count"), QStringLiteral("2")}})));
+}
+
+TEST_F(BlockingUpdatingOverlayTest, RowsFollowTheStepAndTheBarNeedsAStepCount)
+{
+    QWidget host;
+    host.resize(1300, 900);
+    BlockingUpdatingOverlay overlay(
+        texts_.localization(), [] {}, &host);
+
+    overlay.setState(stepState(5, 2, "Territory FRA"), writtenRows());
+    EXPECT_EQ(overlay.rowPhases(),
+              (std::vector<QString>{QStringLiteral("done"), QStringLiteral("done"), QStringLiteral("active"),
+                                    QStringLiteral("waiting"), QStringLiteral("waiting")}));
+    ASSERT_NE(overlay.progressBar(), nullptr);
+    EXPECT_DOUBLE_EQ(overlay.progressBar()->fraction(), 0.4);
+    EXPECT_EQ(overlay.progressLabel()->text(), QStringLiteral("2 / 5 • Territory FRA"));
+
+    overlay.setState(stepState(std::nullopt, 0, std::nullopt), {});
+    EXPECT_EQ(overlay.progressBar(), nullptr);
+    EXPECT_EQ(overlay.progressLabel()->text(), QStringLiteral("Pro Monthly"));
+    EXPECT_TRUE(overlay.rowPhases().empty());
+}
+
+TEST_F(BlockingUpdatingOverlayTest, ForegroundWriteCoversThePageUntilSentToTheBackground)
+{
+    PricingEditorScreen& screen = open(1300);
+    ProgressService& progress = scope_->progressServiceProvider();
+    const std::string id = "price_update_apple_" + kProduct.id + "::set";
+    progress.startOperation(id, "Updating", {.description = "Pro Monthly", .totalSteps = 3});
+    settle();
+    ASSERT_NE(screen.updatingOverlay(), nullptr);
+    EXPECT_EQ(screen.updatingOverlay()->geometry(), screen.rect());
+
+    screen.updatingOverlay()->runInBackgroundButton()->click();
+    settle();
+    EXPECT_EQ(screen.updatingOverlay(), nullptr);
+    EXPECT_TRUE(toasts().contains(tr("pricing.price_update_background")));
+}
+
+TEST_F(BlockingUpdatingOverlayTest, ScreenshotsOfCardDialogAndOverlay)
+{
+    test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {700, 1300}) {
+            SCOPED_TRACE(width);
+            apple->upcomingChanges = scheduled();
+            PricingEditorScreen& screen = open(width);
+            save(QStringLiteral("card"), width, theme.name);
+
+            screen.upcomingChangesCard()->revertButton()->click();
+            settle();
+            auto* dialog = navigator_->findChild<RevertTerritoriesDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            save(QStringLiteral("dialog"), width, theme.name);
+            dialog->keepButton()->click();
+            settle();
+
+            const std::string id = "price_update_apple_" + kProduct.id + "::set";
+            scope_->progressServiceProvider().startOperation(id, "Updating",
+                                                             {.description = "Pro Monthly", .totalSteps = 5});
+            scope_->progressServiceProvider().updateProgress(id, 2, {.currentStepDescription = "Territory FRA"});
+            settle();
+            ASSERT_NE(screen.updatingOverlay(), nullptr);
+            screen.updatingOverlay()->setState(stepState(5, 2, "Territory FRA"), writtenRows());
+            settle();
+            save(QStringLiteral("overlay"), width, theme.name);
+            scope_->progressServiceProvider().removeOperation(id);
+            settle();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
