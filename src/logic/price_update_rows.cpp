@@ -43,7 +43,8 @@ const ApplePricePoint* findLadderPoint(const std::map<std::string, std::vector<A
     if (ladder == laddersByIso3.end()) {
         return nullptr;
     }
-    const auto point = std::ranges::find(ladder->second, pricePointId, &ApplePricePoint::id);
+    const auto point = std::ranges::find_if(ladder->second,
+                                            [&pricePointId](const ApplePricePoint& p) { return p.id == pricePointId; });
     return point == ladder->second.end() ? nullptr : &*point;
 }
 

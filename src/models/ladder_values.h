@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "models/price_point_id.h"
+
 // The values of the price-point ladder and price index assets.
 
 namespace ferrolin {
@@ -11,7 +13,7 @@ namespace ferrolin {
 // One price point of a store ladder. Points made by the computation have the ids "custom_" or
 // "store_" followed by the price with 6 decimals.
 struct ApplePricePoint {
-    std::string id{};
+    PricePointId id{};
     double customerPrice = 0.0;  // in the territory's currency
 
     bool operator==(const ApplePricePoint&) const = default;

@@ -69,7 +69,7 @@ ApplePriceCell appleCellFor(const StandardTerritoryRowInputs& inputs, const Stor
 
     std::optional<double> chosenPrice;
     const std::optional<std::string> chosenId
-        = overrideId ? overrideId : (computedPoint ? std::optional(computedPoint->id) : std::nullopt);
+        = overrideId ? overrideId : (computedPoint ? std::optional(computedPoint->id.str()) : std::nullopt);
     if (chosenId) {
         if (const ApplePricePoint* point = pointWithId(ladder, *chosenId)) {
             chosenPrice = point->customerPrice;

@@ -173,7 +173,7 @@ QCoro::Task<BulkPricingRowBuild> BulkPricingUpdateService::buildRowsForDraft(std
     BulkPricingRowBuild build{.rows = std::move(computation.rows),
                               .requestedUsBasePrice = typed,
                               .usedUsBasePrice = google ? typed : basePoint->customerPrice,
-                              .basePricePointId = google ? "google_custom_" + numberText(typed) : basePoint->id};
+                              .basePricePointId = google ? "google_custom_" + numberText(typed) : basePoint->id.str()};
     if (google) {
         build.rows = co_await restateForGoogle(std::move(build.rows), storePrices);
         alive.check();
