@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace ferrolin {
 
@@ -66,3 +67,14 @@ private:
 };
 
 }  // namespace ferrolin
+
+// Ids compare with plain text in the standard algorithms too (std::ranges::find of a text by
+// &ApplePricePoint::id): their common reference is the text.
+template <template <class> class PricePointIdQualifiers, template <class> class TextQualifiers>
+struct std::basic_common_reference<ferrolin::PricePointId, std::string, PricePointIdQualifiers, TextQualifiers> {
+    using type = std::string;
+};
+template <template <class> class TextQualifiers, template <class> class PricePointIdQualifiers>
+struct std::basic_common_reference<std::string, ferrolin::PricePointId, TextQualifiers, PricePointIdQualifiers> {
+    using type = std::string;
+};
