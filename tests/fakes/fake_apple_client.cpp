@@ -55,11 +55,15 @@ QCoro::Task<std::vector<AppleUpcomingPriceChange>> FakeAppleClient::fetchUpcomin
     co_return std::vector<AppleUpcomingPriceChange>(upcomingChanges);
 }
 
-QCoro::Task<AppleRevertUpcomingPriceChangesResult> FakeAppleClient::revertUpcomingPriceChanges(PricingEntity,
-                                                                                               std::set<std::string>)
+QCoro::Task<AppleRevertUpcomingPriceChangesResult>
+FakeAppleClient::revertUpcomingPriceChanges(PricingEntity entity, std::set<std::string> territories)
 {
-    throw StateError("FakeAppleClient does not revert.");
-    co_return AppleRevertUpcomingPriceChangesResult{};
+    record("revertUpcomingPriceChanges", entity);
+    reverts_.push_back({entity, territories});
+    const auto deleted = std::erase_if(upcomingChanges, [&](const AppleUpcomingPriceChange& change) {
+        return territories.contains(change.territoryCode);
+    });
+    co_return AppleRevertUpcomingPriceChangesResult{.deletedCount = static_cast<int>(deleted)};
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>

@@ -19,7 +19,7 @@ namespace ferrolin {
 
 BulkPricingScreen::BulkPricingScreen(const ScreenContext& context, QWidget* parent)
     : QWidget(parent)
-    , controller_(new BulkPricingScreenController(context.scope, this))
+    , controller_(new BulkPricingScreenController(context.scope, context.localization.messageTranslator(), this))
 {
     setObjectName(QStringLiteral("bulk-pricing-screen"));
     const Localization& localization = context.localization;
