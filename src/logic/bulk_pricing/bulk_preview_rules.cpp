@@ -83,7 +83,7 @@ std::optional<AuditLogEntry> bulkAuditEntry(std::string_view idPrefix, const Pri
         .platform = entity.platform,
         .appId = entity.id.substr(0, entity.id.find('|')),
         .timestamp = now,
-        .summary = translate("feature_ux.pricing.audit_price_changes", {{"count", count}}),
+        .summary = translate("feature_ux.pricing_editor.audit_price_changes", {{"count", count}}),
         .connectionId = entity.connectionId,
         .changes = std::move(changes),
         .success = true,

@@ -103,7 +103,7 @@ TEST(BulkPreviewRules, AuditEntryNamesTheWholeEntityIdAndIsNoneWithoutChanges)
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->id, "bulk_apple_app|subscription|pro_1750000000123456");
     EXPECT_EQ(entry->appId, "app");
-    EXPECT_EQ(entry->summary, "T:feature_ux.pricing.audit_price_changes count=1");
+    EXPECT_EQ(entry->summary, "T:feature_ux.pricing_editor.audit_price_changes count=1");
     EXPECT_EQ(entry->connectionId, "c1");
     EXPECT_TRUE(entry->success);
     EXPECT_EQ(bulkAuditEntryId("bulk_revert", entity(StorePlatform::google, "g|subscription|vip|m"), 7),
