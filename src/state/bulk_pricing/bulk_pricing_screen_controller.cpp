@@ -665,7 +665,14 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
                                .now = scope_.pricingNowProvider(),
                                .translate = translate_,
                                .strategies = customStrategies_};
-        co_await recordBulkWrite("bulk_revert", item, std::move(restored), std::move(recorder));
+        // The store has the old prices by now: a history that cannot be saved is told, not
+        // reported as a failed revert.
+        bool recorded = true;
+        try {
+            co_await recordBulkWrite("bulk_revert", item, std::move(restored), std::move(recorder));
+        } catch (...) {
+            recorded = false;
+        }
         const std::string completed = translated("bulk_pricing.messages.revert_completed");
         progress.updateProgress(id, steps, {.currentStepDescription = completed});
         progress.completeOperation(id, true, completed);
@@ -674,6 +681,10 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
                 appleRevert_[previewItemKey(item)] = false;
             }
             notify(notice(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
+            if (!recorded) {
+                notify({.kind = BulkNotice::Kind::warning,
+                        .title = UserText{"bulk_pricing.messages.unrecorded_products", {{"count", "1"}}}});
+            }
             scope_.dashboardSnapshotProvider().invalidate();
         }
     } catch (const std::exception& error) {

@@ -1,4 +1,6 @@
 #include <QCoreApplication>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "models/audit_log_entry.h"
 #include "models/bulk_pricing_preview.h"
@@ -45,6 +49,24 @@ public:
     std::vector<BulkNotice> notices;
     int scrolls = 0;
 };
+
+// The key itself, once the shipped en-US texts are found to hold it; a key they do not hold fails
+// as the application's strict translator does.
+std::string shippedKey(const std::string& key, const std::map<std::string, std::string>&)
+{
+    static const Json texts = [] {
+        std::ifstream file(FERROLIN_ASSETS_DIR "/translations/en-US.json");
+        return parseJson(std::string(std::istreambuf_iterator<char>(file), {}));
+    }();
+    const Json* node = &texts;
+    for (const std::string& part : split(key, ".")) {
+        if (!node->is_object() || !node->contains(part)) {
+            throw StateError("Missing translation \"" + key + "\"");
+        }
+        node = &node->at(part);
+    }
+    return key;
+}
 
 BulkNotice titled(BulkNotice::Kind kind, const std::string& key)
 {
@@ -94,7 +116,7 @@ protected:
                 }
             }
         });
-        controller_ = std::make_unique<BulkPricingScreenController>(*scope_);
+        controller_ = std::make_unique<BulkPricingScreenController>(*scope_, &shippedKey);
         controller_->setUi(&ui);
         settle();
         return *controller_;
@@ -404,6 +426,32 @@ TEST_F(BulkPreviewRevert, AFailedStoreCallIsRecordedWithItsSafeCode)
     ASSERT_EQ(recorded.size(), 1U);
     EXPECT_TRUE(recorded[0].ends_with(" (failed)"));
     EXPECT_TRUE(history().empty());
+    EXPECT_FALSE(controller_->isBusy());
+}
+
+TEST_F(BulkPreviewRevert, AHistoryThatFailsToRecordLeavesTheRevertDoneAndSaysSo)
+{
+    PricingEntity playProduct = item_.entity.value();
+    playProduct.platform = StorePlatform::google;
+    BulkPricingPreviewItem item = item_;
+    item.entity = playProduct;
+    // A history entry that cannot be made, here for want of its summary text.
+    controller_ = std::make_unique<BulkPricingScreenController>(
+        *scope_, [](const std::string& key, const std::map<std::string, std::string>& args) {
+            if (key == "feature_ux.pricing_editor.audit_price_changes") {
+                throw StateError("no summary");
+            }
+            return shippedKey(key, args);
+        });
+    controller_->setUi(&ui);
+    controller_->setExportScope(BulkExportScope::allAccounts);
+    waitFor(controller_->revertPreviewItem(item));
+    settle();
+    EXPECT_EQ(this->google->calls().size(), 1U);
+    EXPECT_EQ(operations("bulk_revert_"), std::vector<std::string>{"bulk_pricing.messages.revert_completed"});
+    ASSERT_EQ(ui.notices.size(), 2U);
+    EXPECT_EQ(ui.notices[0], titled(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
+    EXPECT_EQ(ui.notices[1].title, (UserText{"bulk_pricing.messages.unrecorded_products", {{"count", "1"}}}));
     EXPECT_FALSE(controller_->isBusy());
 }
 
