@@ -363,6 +363,15 @@ void BulkPricingScreenController::notify(BulkNotice notice) const
     }
 }
 
+void BulkPricingScreenController::finish(bool& running, bool failed, BulkNotice::Kind failureKind)
+{
+    if (failed) {
+        notify(retryNotice(failureKind));
+    }
+    running = false;
+    emit changed();
+}
+
 void BulkPricingScreenController::showPreview(BulkPricingPreview preview, std::vector<std::string> warnings)
 {
     preview_ = std::make_shared<const BulkPricingPreview>(std::move(preview));
@@ -394,21 +403,7 @@ QCoro::Task<> BulkPricingScreenController::preparePreview(bool preserveCurrent, 
     const std::string id = operationId("bulk_inline_preview_");
     bool failed = false;
     try {
-        const std::vector<PricingEntity>* known = scope_.pricingEntitiesProvider().state().dataOrNull();
-        std::vector<PricingEntity> entities = known ? *known : std::vector<PricingEntity>{};
-        const int count = static_cast<int>(built.drafts.size());
-        progress.startOperation(
-            id, translated("bulk_pricing.titles.building_preview"),
-            {.description = countLabels({{count, kProducts}}, translate_), .totalSteps = count, .isForeground = false});
-        const std::unique_ptr<BulkPricingUpdateService> service = makeService();
-        BulkPricingUpdateService::PreviewProgress onProgress
-            = [&progress, id](int step, int, const std::string& label) {
-                  progress.updateProgress(id, step, {.description = label});
-              };
-        const BulkPricingRules previewRules = rules();
-        BulkPricingPreview preview
-            = co_await service->buildPreview(customStrategies_, built.drafts, entities, onProgress, previewRules);
-        progress.completeOperation(id, preview.errorCount() == 0, previewOutcome(preview, translate_));
+        BulkPricingPreview preview = co_await previewUnder(id, built.drafts);
         if (!alive.alive()) {
             co_return;
         }
@@ -423,11 +418,31 @@ QCoro::Task<> BulkPricingScreenController::preparePreview(bool preserveCurrent, 
     if (!alive.alive()) {
         co_return;
     }
-    if (failed) {
-        notify(retryNotice());
-    }
-    busy_ = false;
-    emit changed();
+    finish(busy_, failed);
+}
+
+QCoro::Task<BulkPricingPreview> BulkPricingScreenController::previewUnder(std::string id,
+                                                                          std::vector<BulkPricingTemplateDraft> drafts)
+{
+    // Everything of the controller is read before the wait: it may be gone after it.
+    ProgressService& progress = scope_.progressServiceProvider();
+    const MessageTranslator translate = translate_;
+    const std::vector<PricingEntity>* known = scope_.pricingEntitiesProvider().state().dataOrNull();
+    std::vector<PricingEntity> entities = known ? *known : std::vector<PricingEntity>{};
+    std::vector<CustomStrategy> strategies = customStrategies_;
+    const BulkPricingRules previewRules = rules();
+    const std::unique_ptr<BulkPricingUpdateService> service = makeService();
+    const int count = static_cast<int>(drafts.size());
+    progress.startOperation(
+        id, translate("bulk_pricing.titles.building_preview", {}),
+        {.description = countLabels({{count, kProducts}}, translate), .totalSteps = count, .isForeground = false});
+    BulkPricingUpdateService::PreviewProgress onProgress = [&progress, id](int step, int, const std::string& label) {
+        progress.updateProgress(id, step, {.description = label});
+    };
+    BulkPricingPreview preview = co_await service->buildPreview(std::move(strategies), std::move(drafts),
+                                                                std::move(entities), onProgress, previewRules);
+    progress.completeOperation(id, preview.errorCount() == 0, previewOutcome(preview, translate));
+    co_return preview;
 }
 
 void BulkPricingScreenController::changePreviewStrategy(std::string key)
@@ -584,11 +599,7 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
     if (!alive.alive()) {
         co_return;
     }
-    if (failed) {
-        notify(retryNotice());
-    }
-    busy_ = false;
-    emit changed();
+    finish(busy_, failed);
 }
 
 QCoro::Task<> BulkPricingScreenController::revertPreviewItem(BulkPricingPreviewItem item)
@@ -694,11 +705,7 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
     if (!alive.alive()) {
         co_return;
     }
-    if (failed) {
-        notify(retryNotice());
-    }
-    busy_ = false;
-    emit changed();
+    finish(busy_, failed);
 }
 
 // ---- Template ----------------------------------------------------------------------------------
@@ -737,21 +744,7 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
         pricedCount_ = drafts().drafts.size();
         emit changed();
 
-        const std::vector<PricingEntity>* known = scope_.pricingEntitiesProvider().state().dataOrNull();
-        std::vector<PricingEntity> entities = known ? *known : std::vector<PricingEntity>{};
-        const int count = static_cast<int>(parsed.drafts.size());
-        const std::unique_ptr<BulkPricingUpdateService> service = makeService();
-        progress.startOperation(
-            id, translated("bulk_pricing.titles.building_preview"),
-            {.description = countLabels({{count, kProducts}}, translate_), .totalSteps = count, .isForeground = false});
-        BulkPricingUpdateService::PreviewProgress onProgress
-            = [&progress, id](int step, int, const std::string& label) {
-                  progress.updateProgress(id, step, {.description = label});
-              };
-        const BulkPricingRules previewRules = rules();
-        BulkPricingPreview preview
-            = co_await service->buildPreview(customStrategies_, parsed.drafts, entities, onProgress, previewRules);
-        progress.completeOperation(id, preview.errorCount() == 0, previewOutcome(preview, translate_));
+        BulkPricingPreview preview = co_await previewUnder(id, parsed.drafts);
         if (!alive.alive()) {
             co_return;
         }
@@ -773,11 +766,7 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
     if (!alive.alive()) {
         co_return;
     }
-    if (failure) {
-        notify(retryNotice(*failure));
-    }
-    busy_ = false;
-    emit changed();
+    finish(busy_, failure.has_value(), failure.value_or(BulkNotice::Kind::error));
 }
 
 QCoro::Task<> BulkPricingScreenController::exportTemplate()
@@ -823,11 +812,7 @@ QCoro::Task<> BulkPricingScreenController::exportTemplate()
     if (!alive.alive()) {
         co_return;
     }
-    if (failed) {
-        notify(retryNotice());
-    }
-    exporting_ = false;
-    emit changed();
+    finish(exporting_, failed);
 }
 
 }  // namespace ferrolin

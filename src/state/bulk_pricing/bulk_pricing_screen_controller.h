@@ -183,9 +183,15 @@ private:
     [[nodiscard]] std::string translated(const char* key) const { return translate_(key, {}); }
     [[nodiscard]] std::string operationId(const char* prefix) const;
     void notify(BulkNotice notice) const;
+    // Ends an operation while the page is still there: a retry toast after a failure, then the
+    // running flag down.
+    void finish(bool& running, bool failed, BulkNotice::Kind failureKind = BulkNotice::Kind::error);
     [[nodiscard]] BulkApplyConfirmation applyConfirmation(const BulkPricingPreview& preview) const;
     // Stores a built preview and starts the look-up of what its App Store items can revert.
     void showPreview(BulkPricingPreview preview, std::vector<std::string> warnings);
+    // Prices the drafts under the background operation `id`, which reports each product and
+    // completes with the preview's outcome.
+    QCoro::Task<BulkPricingPreview> previewUnder(std::string id, std::vector<BulkPricingTemplateDraft> drafts);
     QCoro::Task<> previewAfterMinimum(std::uint64_t edit);
     QCoro::Task<> refreshAppleRevertAvailability(std::shared_ptr<const BulkPricingPreview> preview);
     // The scheduled App Store territories this item changed; throws what the look-up throws.
