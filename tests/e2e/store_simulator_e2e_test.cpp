@@ -352,6 +352,25 @@ protected:
                                 .status = PricingStatus::updated};
     }
 
+    // The workflows tab over the store's account, its catalogue synced from the simulator.
+    void openBulkWorkspace(StorePlatform platform, BulkPricingScreen*& screen)
+    {
+        ASSERT_NO_FATAL_FAILURE(buildApplication());
+        if (platform == StorePlatform::apple) {
+            ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+        }
+        const RefreshStatus status
+            = waitFor(scope_->pricingEntitiesProvider().refresh(platform), std::chrono::seconds(60));
+        ASSERT_TRUE(status.success) << (status.issues.empty() ? "" : status.issues.front().error.message);
+        HomeShell* shell = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
+        shell->select(indexOf(HomeTab::workflows));
+        screen = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
+        ASSERT_NE(screen, nullptr);
+    }
+
     void screenshot(const QString& step)
     {
         for (int turn = 0; turn < 4; ++turn) {
@@ -1182,16 +1201,8 @@ TEST_F(StoreSimulatorEndToEndTest, SettingsChangeAppearanceLanguageAndClearTheLo
 
 TEST_F(StoreSimulatorEndToEndTest, BulkWorkspaceNarrowsToTheAccountSearchesPricesAndSetsTheRules)
 {
-    ASSERT_NO_FATAL_FAILURE(buildApplication());
-    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
-    const RefreshStatus status
-        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
-    ASSERT_TRUE(status.success) << (status.issues.empty() ? "" : status.issues.front().error.message);
-    HomeShell* shell = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
-    shell->select(indexOf(HomeTab::workflows));
-    auto* screen = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
-    ASSERT_NE(screen, nullptr);
+    BulkPricingScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::apple, screen));
     BulkPricingScreenController& controller = screen->controller();
     ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty() && !controller.accounts().empty(); }));
     EXPECT_EQ(screen->view()->phase(), AsyncView::Phase::content);
@@ -1311,16 +1322,8 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabShowsTheConsoleButtonForADisabledPlayA
 
 TEST_F(StoreSimulatorEndToEndTest, BulkPreviewAppliesRevertsAndExchangesTheTemplate)
 {
-    ASSERT_NO_FATAL_FAILURE(buildApplication());
-    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
-    const RefreshStatus status
-        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60));
-    ASSERT_TRUE(status.success) << (status.issues.empty() ? "" : status.issues.front().error.message);
-    HomeShell* shell = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
-    shell->select(indexOf(HomeTab::workflows));
-    auto* screen = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
-    ASSERT_NE(screen, nullptr);
+    BulkPricingScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::google, screen));
     BulkPricingScreenController& controller = screen->controller();
     ASSERT_TRUE(waitUntil([&] { return controller.googleOffered() && controller.catalogue().hasData(); }));
     controller.selectPlatform(StorePlatform::google);
