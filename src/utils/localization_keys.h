@@ -255,6 +255,7 @@ namespace ferrolin {
     X(bulkPricingDescriptionsReviewChanges, "bulk_pricing.descriptions.review_changes") \
     X(bulkPricingDescriptionsStrategyCoverage, "bulk_pricing.descriptions.strategy_coverage") \
     X(bulkPricingDialogsApplyUpdatesConfirmation, "bulk_pricing.dialogs.apply_updates_confirmation") \
+    X(bulkPricingDialogsOutsideScopeProducts, "bulk_pricing.dialogs.outside_scope_products") \
     X(bulkPricingDialogsRevertProductConfirmation, "bulk_pricing.dialogs.revert_product_confirmation") \
     X(bulkPricingErrorsFailedToLoadCatalog, "bulk_pricing.errors.failed_to_load_catalog") \
     X(bulkPricingErrorsMissingUsBasePrice, "bulk_pricing.errors.missing_us_base_price") \
@@ -284,6 +285,7 @@ namespace ferrolin {
     X(bulkPricingMessagesProductCounts, "bulk_pricing.messages.product_counts") \
     X(bulkPricingMessagesRevertCompleted, "bulk_pricing.messages.revert_completed") \
     X(bulkPricingMessagesTemplateExported, "bulk_pricing.messages.template_exported") \
+    X(bulkPricingMessagesUnrecordedProducts, "bulk_pricing.messages.unrecorded_products") \
     X(bulkPricingPlaceholdersSearchProducts, "bulk_pricing.placeholders.search_products") \
     X(bulkPricingSubtitlesLookingForScheduledChanges, "bulk_pricing.subtitles.looking_for_scheduled_changes") \
     X(bulkPricingSubtitlesNothingScheduledToRevert, "bulk_pricing.subtitles.nothing_scheduled_to_revert") \

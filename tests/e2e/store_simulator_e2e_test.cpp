@@ -97,6 +97,7 @@
 #include "ui/apps/app_list_screen.h"
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
 #include "ui/bulk_pricing/sections/bulk_workspace_sections.h"
+#include "ui/bulk_pricing/sections/preview_panel.h"
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
 #include "ui/bulk_pricing/sections/product_table.h"
 #include "ui/change_history/audit_log_screen.h"
@@ -477,6 +478,25 @@ protected:
                                 .oldPricePoint = ApplePricePoint{.id = {}, .customerPrice = oldPrice},
                                 .newPricePoint = ApplePricePoint{.id = {}, .customerPrice = newPrice},
                                 .status = PricingStatus::updated};
+    }
+
+    // The workflows tab over the store's account, its catalogue synced from the simulator.
+    void openBulkWorkspace(StorePlatform platform, BulkPricingScreen*& screen)
+    {
+        ASSERT_NO_FATAL_FAILURE(buildApplication());
+        if (platform == StorePlatform::apple) {
+            ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+        }
+        const RefreshStatus status
+            = waitFor(scope_->pricingEntitiesProvider().refresh(platform), std::chrono::seconds(60));
+        ASSERT_TRUE(status.success) << (status.issues.empty() ? "" : status.issues.front().error.message);
+        HomeShell* shell = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
+        shell->select(indexOf(HomeTab::workflows));
+        screen = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
+        ASSERT_NE(screen, nullptr);
     }
 
     void screenshot(const QString& step)
@@ -1420,16 +1440,8 @@ TEST_F(StoreSimulatorEndToEndTest, SettingsChangeAppearanceLanguageAndClearTheLo
 
 TEST_F(StoreSimulatorEndToEndTest, BulkWorkspaceNarrowsToTheAccountSearchesPricesAndSetsTheRules)
 {
-    ASSERT_NO_FATAL_FAILURE(buildApplication());
-    ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
-    const RefreshStatus status
-        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
-    ASSERT_TRUE(status.success) << (status.issues.empty() ? "" : status.issues.front().error.message);
-    HomeShell* shell = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
-    shell->select(indexOf(HomeTab::workflows));
-    auto* screen = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
-    ASSERT_NE(screen, nullptr);
+    BulkPricingScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::apple, screen));
     BulkPricingScreenController& controller = screen->controller();
     ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty() && !controller.accounts().empty(); }));
     EXPECT_EQ(screen->view()->phase(), AsyncView::Phase::content);
@@ -1977,6 +1989,108 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRevertThatTheStoreRefusesEndsFailedWith
         = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(30));
     EXPECT_EQ(static_cast<int>(left.size()), scheduled);
     EXPECT_TRUE(scope_->databaseProvider().loadAuditLogs(100, 0).empty());
+}
+
+TEST_F(StoreSimulatorEndToEndTest, BulkPreviewAppliesRevertsAndExchangesTheTemplate)
+{
+    BulkPricingScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openBulkWorkspace(StorePlatform::google, screen));
+    BulkPricingScreenController& controller = screen->controller();
+    ASSERT_TRUE(waitUntil([&] { return controller.googleOffered() && controller.catalogue().hasData(); }));
+    controller.selectPlatform(StorePlatform::google);
+    ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty(); }));
+    screen->exportPanel()->scopeButton(BulkExportScope::allAccounts)->click();
+
+    // Both base plans of the subscription get a new US base price.
+    std::vector<PricingEntity> plans;
+    for (const BulkProductRow& row : controller.rows()) {
+        if (row.entity.basePlanId == "monthly" || row.entity.basePlanId == "yearly") {
+            plans.push_back(row.entity);
+            QLineEdit* price = screen->pricingPanel()->table()->priceInput(row.key);
+            ASSERT_NE(price, nullptr);
+            QTest::keyClicks(price,
+                             row.entity.basePlanId == "monthly" ? QStringLiteral("6.99") : QStringLiteral("59.99"));
+        }
+    }
+    ASSERT_EQ(plans.size(), 2U);
+    const PricingEntity monthly = plans[0].basePlanId == "monthly" ? plans[0] : plans[1];
+    std::map<std::string, double> before;
+    for (const StorePrice& price :
+         waitFor(scope_->googleClientProvider().fetchCurrentPrices(monthly), std::chrono::seconds(30))) {
+        before[price.territoryCode] = price.amount;
+    }
+
+    screen->previewButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return controller.preview() != nullptr && !controller.isBusy(); }));
+    ASSERT_EQ(controller.preview()->changedProductCount(), 2);
+    PreviewPanel* panel = screen->previewPanel();
+    ASSERT_TRUE(panel->applyButton()->isEnabled());
+    screen->scrollArea()->verticalScrollBar()->setValue(screen->previewSlot()->y());
+    screenshot("bulk-preview-01-built");
+
+    panel->rows().front()->detailsButton()->click();
+    AppDetailSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = app_->findChild<AppDetailSheet*>()) != nullptr; }));
+    sheet->settle();
+    EXPECT_NE(sheet->findChild<BulkPreviewDetailsSheet*>(), nullptr);
+    screenshot("bulk-preview-02-details");
+    sheet->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return app_->findChild<AppDetailSheet*>() == nullptr; }));
+
+    AppOverlayAnswers::answerNextConfirm(true);
+    panel->applyButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return scope_->databaseProvider().loadAuditLogs(10).size() == 2U; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }));
+    for (const AuditLogEntry& entry : scope_->databaseProvider().loadAuditLogs(10)) {
+        EXPECT_TRUE(entry.id.starts_with("bulk_google_")) << entry.id;
+    }
+    std::map<std::string, double> applied;
+    for (const StorePrice& price :
+         waitFor(scope_->googleClientProvider().fetchCurrentPrices(monthly), std::chrono::seconds(30))) {
+        applied[price.territoryCode] = price.amount;
+    }
+    EXPECT_NE(applied["US"], before["US"]);
+    EXPECT_NEAR(applied["US"], 6.99, 0.5);
+    screenshot("bulk-preview-03-applied");
+
+    const auto revertible = std::find_if(
+        controller.preview()->items.begin(), controller.preview()->items.end(),
+        [&](const BulkPricingPreviewItem& item) { return item.entity && item.entity->id == monthly.id; });
+    ASSERT_NE(revertible, controller.preview()->items.end());
+    ASSERT_TRUE(controller.canRevertItem(*revertible));
+    AppOverlayAnswers::answerNextConfirm(true);
+    spawn(screen, controller.revertPreviewItem(*revertible), "e2e");
+    ASSERT_TRUE(
+        waitUntil([&] { return scope_->databaseProvider().loadAuditLogs(10).size() == 3U; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }));
+    std::map<std::string, double> reverted;
+    for (const StorePrice& price :
+         waitFor(scope_->googleClientProvider().fetchCurrentPrices(monthly), std::chrono::seconds(30))) {
+        reverted[price.territoryCode] = price.amount;
+    }
+    for (const auto& [region, price] : applied) {
+        if (before.contains(region) && std::abs(price - before[region]) > 1e-6) {
+            EXPECT_DOUBLE_EQ(reverted[region], before[region]) << region;
+        }
+    }
+    screenshot("bulk-preview-04-reverted");
+
+    screen->header()->exportButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !saveFileDialog_->requests.empty() && !controller.isExporting(); }));
+    const SaveFileRequest saved = saveFileDialog_->requests.back();
+    EXPECT_EQ(saved.suggestedName, "bulk_pricing_template.csv");
+    screenshot("bulk-preview-05-exported");
+
+    filePicker_->queueFile("bulk_pricing_template.csv", saved.bytes);
+    screen->header()->importButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return !filePicker_->requests.empty() && !controller.isBusy(); }, std::chrono::seconds(60)));
+    ASSERT_NE(controller.preview(), nullptr);
+    EXPECT_EQ(controller.preview()->items.size(), 2U);
+    screen->scrollArea()->verticalScrollBar()->setValue(screen->previewSlot()->y());
+    screenshot("bulk-preview-06-imported");
+    AppOverlayAnswers::reset();
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ QCoro::Task<AppleRevertUpcomingPriceChangesResult>
 FakeAppleClient::revertUpcomingPriceChanges(PricingEntity entity, std::set<std::string> territories)
 {
     record("revertUpcomingPriceChanges", entity);
-    reverts_.push_back(territories);
+    reverts_.push_back({entity, territories});
     if (revertFailure) {
         std::rethrow_exception(revertFailure);
     }

@@ -15,9 +15,9 @@ namespace ferrolin {
 // ("fetchCurrentPrices", "fetchCurrentPricesOrFail", "fetchUpcomingPriceChanges",
 // "fetchIntroductoryOffers", "fetchSubscriptionPlanAvailabilities"). A price write is recorded, reports each row's territory
 // through the progress callback and succeeds, or throws for the entity ids a test marked failing.
-// A revert deletes the scheduled changes of the chosen territories, counting those of
-// `refusedReverts` as skipped (they stay scheduled), or throws `revertFailure`. The catalogue
-// and offer writes are not for these tests and fail.
+// A revert is recorded and deletes the scheduled changes of the chosen territories, counting
+// those of `refusedReverts` as skipped (they stay scheduled), or throws `revertFailure`. The
+// catalogue and offer writes are not for these tests and fail.
 class FakeAppleClient : public AppleClient {
 public:
     struct Write {
@@ -74,8 +74,12 @@ public:
     // The entities the reads were asked about, in order.
     [[nodiscard]] const std::vector<PricingEntity>& entities() const { return entities_; }
     [[nodiscard]] const std::vector<Write>& writes() const { return writes_; }
-    // The territory sets of the reverts, in order.
-    [[nodiscard]] const std::vector<std::set<std::string>>& reverts() const { return reverts_; }
+    struct Revert {
+        PricingEntity entity;
+        std::set<std::string> territories;
+        bool operator==(const Revert&) const = default;
+    };
+    [[nodiscard]] const std::vector<Revert>& reverts() const { return reverts_; }
 
 private:
     void record(const std::string& operation, const PricingEntity& entity);
@@ -84,7 +88,7 @@ private:
     std::vector<PricingEntity> entities_;
     std::exception_ptr failure_;
     std::vector<Write> writes_;
-    std::vector<std::set<std::string>> reverts_;
+    std::vector<Revert> reverts_;
 };
 
 }  // namespace ferrolin

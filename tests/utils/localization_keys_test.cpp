@@ -91,6 +91,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::appListRefreshFailed, {"platform"}},
         {LocalizationKeys::bulkPricingErrorsFailedToLoadCatalog, {"error"}},
         {LocalizationKeys::bulkPricingMessagesMoreProducts, {"count"}},
+        {LocalizationKeys::bulkPricingMessagesUnrecordedProducts, {"count"}},
+        {LocalizationKeys::bulkPricingDialogsOutsideScopeProducts, {"store", "account", "count"}},
         {LocalizationKeys::bulkPricingMessagesMoreWarnings, {"count"}},
         {LocalizationKeys::bulkPricingMessagesProductCounts, {"total", "priced"}},
         {LocalizationKeys::bulkPricingDescriptionsLadderTerritories, {"count"}},
@@ -188,7 +190,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 694u);
+    EXPECT_EQ(localizationKeyCount, 696u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -8,8 +8,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "logic/message_translator.h"
+#include "models/bulk_pricing_preview.h"
 #include "models/custom_strategy.h"
-#include "services/bulk_pricing/bulk_pricing_preview.h"
 #include "services/pricing/ppp_compute_service.h"
 #include "services/support/task_helpers.h"
 

@@ -4,10 +4,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
+#include "logic/message_translator.h"
 #include "logic/strategy_coverage.h"
 #include "models/app_preferences.h"
 #include "models/custom_strategy.h"
@@ -20,7 +23,29 @@
 namespace ferrolin {
 
 class AppScope;
+class BulkPricingUpdateService;
+struct BulkPricingRules;
 struct BulkPricingPreview;
+
+// What an apply asks the user to confirm: the count labels, and a line per store and account
+// whose products lie outside the scope the user sees (a template's other rows).
+struct BulkApplyConfirmation {
+    std::vector<BulkCount> counts{};
+    std::vector<UserText> outsideScope{};
+
+    bool operator==(const BulkApplyConfirmation&) const = default;
+};
+
+// What the controller waits for or shows through its page: the confirmations, the toasts and
+// the scroll to the preview. The page implements it with in-window overlays; tests script it.
+class BulkPreviewUi {
+public:
+    virtual ~BulkPreviewUi() = default;
+    [[nodiscard]] virtual QCoro::Task<bool> confirmApply(BulkApplyConfirmation confirmation) = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> confirmRevert(BulkPricingPreviewItem item) = 0;
+    virtual void notify(const BulkNotice& notice) = 0;
+    virtual void scrollToPreview() = 0;
+};
 
 // The bulk pricing workspace's state for the life of the home shell: the scope and its selections,
 // the search, the US prices typed per row, the rules (strategy, minimum, ending), the busy flags,
@@ -33,8 +58,13 @@ public:
     // How long the search waits after the last edit before it narrows the rows.
     static constexpr std::chrono::milliseconds kSearchDebounce{200};
 
-    // The scope must outlive the controller.
-    explicit BulkPricingScreenController(AppScope& scope, QObject* parent = nullptr);
+    // How long the preview's minimum waits after the last edit before it prices again.
+    static constexpr std::chrono::milliseconds kPreviewMinimumDebounce{350};
+
+    // The scope must outlive the controller. `translate` names the progress operations, the
+    // change-history summaries and the products of other stores in a confirmation.
+    explicit BulkPricingScreenController(AppScope& scope, MessageTranslator translate = &untranslatedMessage,
+                                         QObject* parent = nullptr);
     ~BulkPricingScreenController() override;
 
     // The catalogue of the shown store as its provider holds it; the page shows its loading and
@@ -119,7 +149,55 @@ public:
     [[nodiscard]] const BulkPricingPreview* preview() const { return preview_.get(); }
     void setPreview(std::shared_ptr<const BulkPricingPreview> preview);
 
+    // The page's side of the operations below; without one nothing is confirmed or shown. Not
+    // owned; the page clears it before it goes.
+    void setUi(BulkPreviewUi* ui) { ui_ = ui; }
+
+    // Prices the typed prices of every row of the scope (also those the search hides). Dropped
+    // while busy; with no valid price only a warning. With `preserveCurrent` the shown preview
+    // stays until the new one replaces it.
+    [[nodiscard]] QCoro::Task<> preparePreview(bool preserveCurrent = false, bool scrollTo = true);
+    // The preview's own rules: each prices again at once, keeping the shown preview and the
+    // scroll position; the minimum waits kPreviewMinimumDebounce after the last edit.
+    void changePreviewStrategy(std::string key);
+    void changePreviewEnding(std::optional<double> ending);
+    void changePreviewMinimum(std::string text);
+    // Writes the preview after a confirmation, with one change-history entry per product.
+    [[nodiscard]] QCoro::Task<> applyPreview();
+    // Undoes one product's store change after a confirmation: Google Play gets its old prices
+    // back, App Store loses the scheduled prices this item made. Recorded in the change history.
+    [[nodiscard]] QCoro::Task<> revertPreviewItem(BulkPricingPreviewItem item);
+    [[nodiscard]] bool canRevertItem(const BulkPricingPreviewItem& item) const;
+    [[nodiscard]] bool isCheckingRevertItem(const BulkPricingPreviewItem& item) const;
+    [[nodiscard]] bool isPreparingRevertItem(const BulkPricingPreviewItem& item) const;
+    [[nodiscard]] const AppleRevertAvailability& appleRevertAvailability() const { return appleRevert_; }
+
+    // Reads a picked template into the rows' prices and prices all of its rows.
+    [[nodiscard]] QCoro::Task<> importTemplate();
+    // Writes every row of the scope into a template the user saves.
+    [[nodiscard]] QCoro::Task<> exportTemplate();
+
 private:
+    [[nodiscard]] std::unique_ptr<BulkPricingUpdateService> makeService() const;
+    [[nodiscard]] BulkPricingRules rules() const;
+    [[nodiscard]] std::string translated(const char* key) const { return translate_(key, {}); }
+    [[nodiscard]] std::string operationId(const char* prefix) const;
+    void notify(BulkNotice notice) const;
+    // Ends an operation while the page is still there: a retry toast after a failure, then the
+    // running flag down.
+    void finish(bool& running, bool failed, BulkNotice::Kind failureKind = BulkNotice::Kind::error);
+    [[nodiscard]] BulkApplyConfirmation applyConfirmation(const BulkPricingPreview& preview) const;
+    // Stores a built preview and starts the look-up of what its App Store items can revert.
+    void showPreview(BulkPricingPreview preview, std::vector<std::string> warnings);
+    // Prices the drafts under the background operation `id`, which reports each product and
+    // completes with the preview's outcome.
+    QCoro::Task<BulkPricingPreview> previewUnder(std::string id, std::vector<BulkPricingTemplateDraft> drafts);
+    QCoro::Task<> previewAfterMinimum(std::uint64_t edit);
+    QCoro::Task<> refreshAppleRevertAvailability(std::shared_ptr<const BulkPricingPreview> preview);
+    // The scheduled App Store territories this item changed; throws what the look-up throws.
+    QCoro::Task<std::set<std::string>> appleRevertTerritoriesOf(BulkPricingPreviewItem item);
+    QCoro::Task<> revertInStore(BulkPricingPreviewItem item, std::set<std::string> territories);
+
     void rebuild();
     void clearPreview();
     void refreshRows();
@@ -127,6 +205,8 @@ private:
     QCoro::Task<> applySearchLater(std::uint64_t edit);
 
     AppScope& scope_;
+    MessageTranslator translate_;
+    BulkPreviewUi* ui_ = nullptr;
     bool googleOffered_ = true;
     StorePlatform platform_ = StorePlatform::apple;
     std::vector<AppCatalogEntry> apps_;
@@ -150,6 +230,9 @@ private:
     bool exporting_ = false;
     std::vector<std::string> warnings_;
     std::shared_ptr<const BulkPricingPreview> preview_;
+    AppleRevertAvailability appleRevert_;
+    std::set<std::string> preparingRevert_;
+    std::uint64_t minimumEdits_ = 0;
     Family<EntityType, Computed<StrategyCoverageSnapshot>>::Handle coverage_;
     QMetaObject::Connection coverageWatch_;
     Liveness liveness_{"BulkPricingScreenController"};

@@ -1,33 +1,122 @@
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
 
+#include <QEasingCurve>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "logic/bulk_pricing/bulk_preview_rules.h"
+#include "models/bulk_pricing_preview.h"
+#include "services/support/task_helpers.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
 #include "state/watch.h"
 #include "ui/bulk_pricing/sections/bulk_workspace_sections.h"
+#include "ui/bulk_pricing/sections/preview_panel.h"
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
 #include "ui/bulk_pricing/sections/product_table.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/async_view.h"
+#include "ui/notification_service.h"
 #include "ui/screen_context.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
 
+// The controller's confirmations, toasts and scroll, as in-window overlays of this page.
+class BulkPricingScreen::Ui : public BulkPreviewUi {
+public:
+    Ui(BulkPricingScreen& page, const NotificationService& notifications)
+        : page_(page)
+        , notifications_(notifications)
+    { }
+
+    QCoro::Task<bool> confirmApply(BulkApplyConfirmation confirmation) override
+    {
+        const Localization& localization = page_.localization_;
+        QStringList lines{QString::fromStdString(countLabels(confirmation.counts, localization.messageTranslator()))};
+        for (const UserText& outside : confirmation.outsideScope) {
+            lines.push_back(localization.trText(outside));
+        }
+        const QString title = localization.tr(LocalizationKeys::bulkPricingDialogsApplyUpdatesConfirmation);
+        const QString message = lines.join(QStringLiteral("\n"));
+        const QString confirm = localization.tr(LocalizationKeys::apply);
+        const QString cancel = localization.tr(LocalizationKeys::cancel);
+        co_return co_await showAppConfirmDialog(&page_, title, message, confirm, cancel);
+    }
+
+    QCoro::Task<bool> confirmRevert(BulkPricingPreviewItem) override
+    {
+        const Localization& localization = page_.localization_;
+        const QString text = localization.tr(LocalizationKeys::bulkPricingDialogsRevertProductConfirmation);
+        const QString confirm = localization.tr(LocalizationKeys::commonRevert);
+        const QString cancel = localization.tr(LocalizationKeys::cancel);
+        co_return co_await showAppConfirmDialog(&page_, text, text, confirm, cancel);
+    }
+
+    void notify(const BulkNotice& notice) override
+    {
+        const QString text = QString::fromStdString(noticeText(notice, page_.localization_.messageTranslator()));
+        switch (notice.kind) {
+        case BulkNotice::Kind::success:
+            notifications_.showSuccess(&page_, text);
+            break;
+        case BulkNotice::Kind::warning:
+            notifications_.showWarning(&page_, text);
+            break;
+        case BulkNotice::Kind::error:
+            notifications_.showError(&page_, text);
+            break;
+        case BulkNotice::Kind::info:
+            notifications_.showInfo(&page_, text);
+            break;
+        }
+    }
+
+    // After the next frame, the preview's top lands 4 % below the top of the view over 420 ms.
+    void scrollToPreview() override
+    {
+        QPointer<BulkPricingScreen> page(&page_);
+        afterFrame(&page_, [page] {
+            if (page.isNull() || !page->previewSlot_->isVisible()) {
+                return;
+            }
+            QScrollBar* bar = page->scroll_->verticalScrollBar();
+            const int viewport = page->scroll_->viewport()->height();
+            const int target = std::clamp(page->previewSlot_->y() - viewport * 4 / 100, 0, bar->maximum());
+            auto* animation = new QPropertyAnimation(bar, "value", bar);
+            animation->setDuration(420);
+            animation->setEasingCurve(QEasingCurve::OutCubic);
+            animation->setEndValue(target);
+            animation->start(QAbstractAnimation::DeleteWhenStopped);
+        });
+    }
+
+private:
+    BulkPricingScreen& page_;
+    const NotificationService& notifications_;
+};
+
 BulkPricingScreen::BulkPricingScreen(const ScreenContext& context, QWidget* parent)
     : QWidget(parent)
-    , controller_(new BulkPricingScreenController(context.scope, this))
+    , controller_(new BulkPricingScreenController(context.scope, context.localization.messageTranslator(), this))
+    , localization_(context.localization)
 {
+    ui_ = std::make_unique<Ui>(*this, context.notifications);
+    controller_->setUi(ui_.get());
     setObjectName(QStringLiteral("bulk-pricing-screen"));
     const Localization& localization = context.localization;
     BulkPricingScreenController& controller = *controller_;
 
-    // Template export and import are offered once they exist; until then their buttons are
-    // disabled rather than doing nothing.
-    header_ = new BulkHeader(localization, {});
+    header_ = new BulkHeader(
+        localization,
+        {.exportTemplate = [this] { spawn(this, controller_->exportTemplate(), "BulkPricingScreen.export"); },
+         .importTemplate = [this] { spawn(this, controller_->importTemplate(), "BulkPricingScreen.import"); }});
     tabs_ = new PlatformTabs(localization,
                              [&controller](StorePlatform platform) { controller.selectPlatform(platform); });
     exportPanel_
@@ -46,8 +135,23 @@ BulkPricingScreen::BulkPricingScreen(const ScreenContext& context, QWidget* pare
     warnings_ = new WarningPanel(localization);
     previewSlot_ = new QWidget;
     previewSlot_->setObjectName(QStringLiteral("bulk-preview-slot"));
-    (void)appColumn(previewSlot_);
+    previewPanel_ = new PreviewPanel(
+        localization,
+        {.rules
+         = {.strategyChanged = [&controller](const std::string& key) { controller.changePreviewStrategy(key); },
+            .minimumChanged = [&controller](const std::string& text) { controller.changePreviewMinimum(text); },
+            .endingChanged = [&controller](std::optional<double> ending) { controller.changePreviewEnding(ending); }},
+         .showDetails =
+             [this](const BulkPricingPreviewItem& item) {
+                 spawn(this, showPreviewItemDetails(item), "BulkPricingScreen.details");
+             },
+         .revert =
+             [this](const BulkPricingPreviewItem& item) {
+                 spawn(this, controller_->revertPreviewItem(item), "BulkPricingScreen.revert");
+             }});
+    appColumn(previewSlot_)->addWidget(previewPanel_);
     previewSlot_->hide();
+    previewAction_ = [this] { spawn(this, controller_->preparePreview(), "BulkPricingScreen.preview"); };
 
     auto* scrolling = new QWidget;
     scrolling->setObjectName(QStringLiteral("bulk-scroll-body"));
@@ -97,7 +201,22 @@ BulkPricingScreen::BulkPricingScreen(const ScreenContext& context, QWidget* pare
     render();
 }
 
-BulkPricingScreen::~BulkPricingScreen() = default;
+BulkPricingScreen::~BulkPricingScreen()
+{
+    controller_->setUi(nullptr);
+}
+
+QCoro::Task<> BulkPricingScreen::showPreviewItemDetails(BulkPricingPreviewItem item)
+{
+    const QString title = QString::fromStdString(item.displayName());
+    const std::optional<std::string> tier = tierText(item);
+    const QString description = tier ? QString::fromStdString(*tier) : QString();
+    const Localization& localization = localization_;
+    const AppSheetBodyBuilder body = [&localization, item](AppDetailSheet&) -> QWidget* {
+        return new BulkPreviewDetailsSheet(localization, item);
+    };
+    (void)co_await showAppDetailSheet(this, title, description, body);
+}
 
 void BulkPricingScreen::setPreviewAction(std::function<void()> action)
 {
@@ -131,6 +250,32 @@ void BulkPricingScreen::renderContent()
     warnings_->setVisible(!controller.warnings().empty());
     warnings_->present(controller.warnings());
     previewButton_->setEnabled(controller.canPreview() && previewAction_);
+
+    const BulkPricingPreview* preview = controller.preview();
+    previewSlot_->setVisible(preview != nullptr);
+    if (preview != nullptr) {
+        BulkPricingScreenController* owner = controller_;
+        std::function<void()> apply;
+        if (preview->changedProductCount() > 0) {
+            apply = [this] { spawn(this, controller_->applyPreview(), "BulkPricingScreen.apply"); };
+        }
+        previewPanel_->present(
+            {.preview = *preview,
+             .busy = controller.isBusy(),
+             .rules = {.entityType = controller.rulesEntityType(),
+                       .strategyKey = controller.strategyKey(),
+                       .customStrategies = controller.customStrategies(),
+                       .coverage = coverage.dataOrNull() ? std::optional(*coverage.dataOrNull()) : std::nullopt,
+                       .coverageLoading = coverage.isLoading(),
+                       .minimumText = controller.previewMinimumText(),
+                       .preferredEnding = controller.preferredEnding()},
+             .canRevert = [owner](const BulkPricingPreviewItem& item) { return owner->canRevertItem(item); },
+             .isCheckingRevert
+             = [owner](const BulkPricingPreviewItem& item) { return owner->isCheckingRevertItem(item); },
+             .isPreparingRevert
+             = [owner](const BulkPricingPreviewItem& item) { return owner->isPreparingRevertItem(item); },
+             .onApply = apply});
+    }
 }
 
 }  // namespace ferrolin

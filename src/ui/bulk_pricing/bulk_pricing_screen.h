@@ -2,6 +2,9 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
 
 class QPushButton;
 class QScrollArea;
@@ -9,13 +12,16 @@ class QScrollArea;
 namespace ferrolin {
 
 class AsyncView;
+class Localization;
 class BulkHeader;
 class BulkPricingScreenController;
 class ExportPanel;
 class InlinePricingPanel;
 class PlatformTabs;
+class PreviewPanel;
 class PricingRulesPanel;
 class WarningPanel;
+struct BulkPricingPreviewItem;
 struct ScreenContext;
 
 // The workflows tab's body: the store, the catalogue scope, the rules and one US price per
@@ -39,14 +45,21 @@ public:
     [[nodiscard]] QPushButton* previewButton() const { return previewButton_; }
     // Where the preview's section goes, under the warnings; empty until the preview is built.
     [[nodiscard]] QWidget* previewSlot() const { return previewSlot_; }
-    // What the preview button does; without it the button stays disabled.
+    [[nodiscard]] PreviewPanel* previewPanel() const { return previewPanel_; }
+    // What the preview button does (at first, the controller's preview); without one the button
+    // stays disabled.
     void setPreviewAction(std::function<void()> action);
+    // Opens one item's territories in a sheet; completes when it closes.
+    QCoro::Task<> showPreviewItemDetails(BulkPricingPreviewItem item);
 
 private:
+    class Ui;
     void render();
     void renderContent();
 
     BulkPricingScreenController* controller_;
+    std::unique_ptr<Ui> ui_;
+    const Localization& localization_;
     std::function<void()> previewAction_;
     AsyncView* view_ = nullptr;
     BulkHeader* header_ = nullptr;
@@ -56,6 +69,7 @@ private:
     InlinePricingPanel* pricing_ = nullptr;
     WarningPanel* warnings_ = nullptr;
     QWidget* previewSlot_ = nullptr;
+    PreviewPanel* previewPanel_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QPushButton* previewButton_ = nullptr;
 };

@@ -9,7 +9,7 @@
 
 #include "fakes/task_test_support.h"
 #include "logic/bulk_pricing/bulk_pricing_layout.h"
-#include "services/bulk_pricing/bulk_pricing_preview.h"
+#include "models/bulk_pricing_preview.h"
 #include "state/app_preferences_controller.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "state/connections_controller.h"

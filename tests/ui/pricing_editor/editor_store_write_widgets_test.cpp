@@ -140,7 +140,7 @@ TEST_F(UpcomingChangesCardTest, RevertFromThePageDeletesTheChosenTerritories)
     settle();
 
     ASSERT_EQ(apple->reverts().size(), 1U);
-    EXPECT_EQ(apple->reverts()[0], (std::set<std::string>{"FRA"}));
+    EXPECT_EQ(apple->reverts()[0].territories, (std::set<std::string>{"FRA"}));
     EXPECT_TRUE(toasts().contains(
         tr("feature_ux.pricing_editor.revert_success", {{QStringLiteral("count"), QStringLiteral("2")}})));
 }

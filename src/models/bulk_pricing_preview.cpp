@@ -1,4 +1,4 @@
-#include "services/bulk_pricing/bulk_pricing_preview.h"
+#include "models/bulk_pricing_preview.h"
 
 #include <algorithm>
 #include <set>

@@ -1,0 +1,305 @@
+#include "logic/bulk_pricing/bulk_preview_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/number_text.h"
+#include "foundation/text.h"
+#include "logic/change_history/store_write_audit.h"
+#include "models/pricing_models.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr double kSamePrice = 1e-6;
+
+std::optional<double> priceOf(const std::optional<ApplePricePoint>& point)
+{
+    return point ? std::optional<double>(point->customerPrice) : std::nullopt;
+}
+
+std::string draftKey(const BulkPricingTemplateDraft& draft, bool trimmed)
+{
+    std::vector<std::string> parts{std::string(name(draft.platform)),
+                                   draft.connectionId,
+                                   draft.appId,
+                                   draft.productId,
+                                   draft.basePlanId,
+                                   draft.purchaseOptionId};
+    if (trimmed) {
+        for (std::string& part : parts) {
+            part = trim(part);
+        }
+    }
+    return join(parts, "::");
+}
+
+}  // namespace
+
+std::string previewItemKey(const BulkPricingPreviewItem& item)
+{
+    return item.entity ? item.entity->id : draftKey(item.draft, false);
+}
+
+BulkPricingPreview mergeAppliedItems(const BulkPricingPreview& preview,
+                                     const std::vector<BulkPricingPreviewItem>& applied)
+{
+    std::map<std::string, const BulkPricingPreviewItem*> byKey;
+    for (const BulkPricingPreviewItem& item : applied) {
+        byKey[previewItemKey(item)] = &item;
+    }
+    BulkPricingPreview merged;
+    for (const BulkPricingPreviewItem& item : preview.items) {
+        const auto found = byKey.find(previewItemKey(item));
+        merged.items.push_back(found == byKey.end() ? item : *found->second);
+    }
+    return merged;
+}
+
+std::vector<AuditLogChange> auditChangesFor(double basePrice, const PricingEntity& entity, const std::string& indexName,
+                                            const std::vector<TerritoryPricing>& rows)
+{
+    return buildStoreWriteAuditChanges(
+        StoreWriteAuditSource{.entityId = entity.id, .indexName = indexName, .basePriceUsd = basePrice}, rows);
+}
+
+std::string bulkAuditEntryId(std::string_view prefix, const PricingEntity& entity, std::int64_t microseconds)
+{
+    return std::string(prefix) + "_" + std::string(name(entity.platform)) + "_" + entity.id + "_"
+        + std::to_string(microseconds);
+}
+
+std::optional<AuditLogEntry> bulkAuditEntry(std::string_view idPrefix, const PricingEntity& entity,
+                                            std::vector<AuditLogChange> changes, DateTime now,
+                                            const MessageTranslator& translate)
+{
+    if (changes.empty()) {
+        return std::nullopt;
+    }
+    const std::string count = std::to_string(changes.size());
+    return AuditLogEntry{
+        .id = bulkAuditEntryId(idPrefix, entity, now.microsecondsSinceEpoch()),
+        .platform = entity.platform,
+        .appId = entity.id.substr(0, entity.id.find('|')),
+        .timestamp = now,
+        .summary = translate("feature_ux.pricing_editor.audit_price_changes", {{"count", count}}),
+        .connectionId = entity.connectionId,
+        .changes = std::move(changes),
+        .success = true,
+        .preserveCurrentPrices = std::nullopt,
+        .automationRuleId = std::nullopt,
+        .automationRunId = std::nullopt,
+        .changeSetId = std::nullopt,
+    };
+}
+
+std::vector<TerritoryPricing> swappedPriceRows(const std::vector<TerritoryPricing>& rows)
+{
+    std::vector<TerritoryPricing> swapped;
+    for (const TerritoryPricing& row : rows) {
+        if (row.oldPricePoint && row.newPricePoint) {
+            TerritoryPricing back = row;
+            std::swap(back.oldPricePoint, back.newPricePoint);
+            swapped.push_back(std::move(back));
+        }
+    }
+    return swapped;
+}
+
+std::set<std::string> appleRevertTerritories(const std::vector<std::string>& scheduledTerritories,
+                                             const BulkPricingPreviewItem& item)
+{
+    std::set<std::string> changedHere;
+    for (const TerritoryPricing& row : item.rows) {
+        changedHere.insert(toUpperAscii(row.iso3Code));
+    }
+    std::set<std::string> territories;
+    for (const std::string& code : scheduledTerritories) {
+        if (std::string upper = toUpperAscii(code); changedHere.contains(upper)) {
+            territories.insert(std::move(upper));
+        }
+    }
+    return territories;
+}
+
+std::vector<TerritoryPricing> rowsIn(const std::vector<TerritoryPricing>& rows,
+                                     const std::set<std::string>& territories)
+{
+    std::vector<TerritoryPricing> kept;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(kept),
+                 [&](const TerritoryPricing& row) { return territories.contains(toUpperAscii(row.iso3Code)); });
+    return kept;
+}
+
+bool isAppleItem(const BulkPricingPreviewItem& item)
+{
+    return item.entity && item.entity->platform == StorePlatform::apple;
+}
+
+bool isCheckingRevert(const BulkPricingPreviewItem& item, const AppleRevertAvailability& availability)
+{
+    return isAppleItem(item) && !availability.contains(previewItemKey(item));
+}
+
+bool canRevert(const BulkPricingPreviewItem& item, const AppleRevertAvailability& availability)
+{
+    if (!item.entity || item.rows.empty()) {
+        return false;
+    }
+    if (!isAppleItem(item)) {
+        return !swappedPriceRows(item.rows).empty();
+    }
+    const auto found = availability.find(previewItemKey(item));
+    return found != availability.end() && found->second;
+}
+
+std::string countLabels(const std::vector<BulkCount>& counts, const MessageTranslator& translate)
+{
+    std::vector<std::string> labels;
+    for (const BulkCount& count : counts) {
+        labels.push_back(std::to_string(count.count) + " " + translate(count.key, {}));
+    }
+    return join(labels, " · ");
+}
+
+std::string noticeText(const BulkNotice& notice, const MessageTranslator& translate)
+{
+    const std::string counts = countLabels(notice.counts, translate);
+    if (!notice.title) {
+        return counts;
+    }
+    const std::string title = translate(notice.title->key, notice.title->args);
+    return counts.empty() ? title : title + ": " + counts;
+}
+
+BulkRowStats rowStats(const BulkPricingPreviewItem& item)
+{
+    BulkRowStats stats{.territories = static_cast<int>(item.rows.size())};
+    for (const TerritoryPricing& row : item.rows) {
+        const std::optional<double> oldPrice = priceOf(row.oldPricePoint);
+        const std::optional<double> newPrice = priceOf(row.newPricePoint);
+        if (oldPrice && newPrice) {
+            stats.increases += *oldPrice < *newPrice ? 1 : 0;
+            stats.decreases += *oldPrice > *newPrice ? 1 : 0;
+        } else if (newPrice) {
+            ++stats.unknown;
+        }
+    }
+    return stats;
+}
+
+BulkPreviewStats previewStats(const BulkPricingPreview& preview, const AppleRevertAvailability& availability)
+{
+    BulkPreviewStats stats;
+    for (const BulkPricingPreviewItem& item : preview.items) {
+        if (item.status != BulkPricingPreviewStatus::ready) {
+            continue;
+        }
+        stats.resolved += item.usedUsBasePrice ? 1 : 0;
+        stats.revertUnavailable += canRevert(item, availability) ? 0 : 1;
+    }
+    return stats;
+}
+
+std::optional<std::string> tierText(const BulkPricingPreviewItem& item)
+{
+    if (!item.requestedUsBasePrice || !item.usedUsBasePrice) {
+        return std::nullopt;
+    }
+    std::string text = "US base " + fixedNumberText(*item.requestedUsBasePrice, 2);
+    if (item.entity && item.entity->platform == StorePlatform::google) {
+        return text;
+    }
+    return text + " -> Apple tier " + fixedNumberText(*item.usedUsBasePrice, 2);
+}
+
+std::string previewPriceText(std::optional<double> price)
+{
+    return price ? fixedNumberText(*price, 2) : std::string("-");
+}
+
+PriceDirection priceDirection(std::optional<double> oldPrice, std::optional<double> newPrice)
+{
+    if (!oldPrice || !newPrice) {
+        return PriceDirection::unknown;
+    }
+    if (std::abs(*newPrice - *oldPrice) <= kSamePrice) {
+        return PriceDirection::same;
+    }
+    return *oldPrice < *newPrice ? PriceDirection::up : PriceDirection::down;
+}
+
+std::vector<TerritoryPricing> sortedRows(const BulkPricingPreviewItem& item)
+{
+    std::vector<TerritoryPricing> rows = item.rows;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TerritoryPricing& a, const TerritoryPricing& b) { return a.iso3Code < b.iso3Code; });
+    return rows;
+}
+
+std::map<std::string, std::string> pricesFromDrafts(const std::vector<BulkPricingTemplateDraft>& drafts,
+                                                    const std::vector<BulkProductRow>& rows)
+{
+    std::set<std::string> rowKeys;
+    for (const BulkProductRow& row : rows) {
+        rowKeys.insert(row.key);
+    }
+    std::map<std::string, std::string> prices;
+    for (const BulkPricingTemplateDraft& draft : drafts) {
+        if (!draft.newUsBasePrice) {
+            continue;
+        }
+        if (std::string key = draftKey(draft, true); rowKeys.contains(key)) {
+            prices[key] = fixedNumberText(*draft.newUsBasePrice, 2);
+        }
+    }
+    return prices;
+}
+
+std::vector<BulkPricingTemplateProduct> exportProducts(const std::vector<BulkProductRow>& rows,
+                                                       const std::map<std::string, std::string>& typedPrices,
+                                                       const std::string& strategyKey)
+{
+    std::vector<BulkPricingTemplateProduct> products;
+    for (const BulkProductRow& row : rows) {
+        std::optional<StorePrice> current;
+        if (const std::optional<double> us = cachedUsPrice(row.entity)) {
+            current = StorePrice{.territoryCode = "USA", .currencyCode = "USD", .amount = *us};
+        }
+        const auto typed = typedPrices.find(row.key);
+        products.push_back({.catalogEntry = row.entry,
+                            .entity = row.entity,
+                            .currentUsPrice = current,
+                            .newUsBasePrice = typed == typedPrices.end() ? std::nullopt : parseBulkPrice(typed->second),
+                            .strategyKey = strategyKey});
+    }
+    return products;
+}
+
+std::vector<BulkOutsideScope> outsideScope(const BulkPricingPreview& preview, const std::vector<BulkProductRow>& rows)
+{
+    std::set<std::string> inScope;
+    for (const BulkProductRow& row : rows) {
+        inScope.insert(row.entity.id);
+    }
+    std::vector<BulkOutsideScope> groups;
+    for (const BulkPricingPreviewItem& item : preview.items) {
+        if (item.status != BulkPricingPreviewStatus::ready || item.rows.empty() || !item.entity
+            || inScope.contains(item.entity->id)) {
+            continue;
+        }
+        const std::string connection = item.entity->connectionId.value_or(item.draft.connectionId);
+        const auto group = std::find_if(groups.begin(), groups.end(), [&](const BulkOutsideScope& known) {
+            return known.platform == item.entity->platform && known.connectionId == connection;
+        });
+        if (group == groups.end()) {
+            groups.push_back({.platform = item.entity->platform, .connectionId = connection, .count = 1});
+        } else {
+            ++group->count;
+        }
+    }
+    return groups;
+}
+
+}  // namespace ferrolin

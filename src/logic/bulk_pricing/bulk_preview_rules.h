@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logic/bulk_pricing/bulk_pricing_rows.h"
+#include "logic/message_translator.h"
+#include "models/audit_log_entry.h"
+#include "models/bulk_pricing_preview.h"
+#include "models/user_text.h"
+
+// The bulk preview's decisions that need no widget: how items are keyed and merged after an
+// apply, the change-history lines of a write or a revert, which items can be reverted, what the
+// preview panel counts and shows, and how a template meets the rows of the workspace.
+
+namespace ferrolin {
+
+// The entity id when the item has one; otherwise the draft's platform name, connection id, app
+// id, product id, base plan id and purchase option id joined by "::" as they are (untrimmed).
+[[nodiscard]] std::string previewItemKey(const BulkPricingPreviewItem& item);
+
+// The preview's items in their order, each replaced by the applied item of the same key when
+// there is one (a later applied item of one key wins).
+[[nodiscard]] BulkPricingPreview mergeAppliedItems(const BulkPricingPreview& preview,
+                                                   const std::vector<BulkPricingPreviewItem>& applied);
+
+// The change-history lines of one written product: the shared builder's lines without a store
+// price fallback, each naming its upper-cased alpha-3 code as the country.
+[[nodiscard]] std::vector<AuditLogChange> auditChangesFor(double basePrice, const PricingEntity& entity,
+                                                          const std::string& indexName,
+                                                          const std::vector<TerritoryPricing>& rows);
+
+// "<prefix>_<platform>_<entity id>_<microseconds>"; the prefix is "bulk" for an apply and
+// "bulk_revert" for a revert.
+[[nodiscard]] std::string bulkAuditEntryId(std::string_view prefix, const PricingEntity& entity,
+                                           std::int64_t microseconds);
+
+// The change-history entry of one bulk write or revert of `entity`; none without changes.
+[[nodiscard]] std::optional<AuditLogEntry> bulkAuditEntry(std::string_view idPrefix, const PricingEntity& entity,
+                                                          std::vector<AuditLogChange> changes, DateTime now,
+                                                          const MessageTranslator& translate);
+
+// The rows a revert writes back: those with both an old and a new price point, the two exchanged.
+[[nodiscard]] std::vector<TerritoryPricing> swappedPriceRows(const std::vector<TerritoryPricing>& rows);
+
+// The upper-cased codes of the scheduled App Store changes that this item's rows changed; a
+// revert touches only these, never territories scheduled by someone else.
+[[nodiscard]] std::set<std::string> appleRevertTerritories(const std::vector<std::string>& scheduledTerritories,
+                                                           const BulkPricingPreviewItem& item);
+
+// The item's rows inside `territories` (compared upper-cased).
+[[nodiscard]] std::vector<TerritoryPricing> rowsIn(const std::vector<TerritoryPricing>& rows,
+                                                   const std::set<std::string>& territories);
+
+[[nodiscard]] bool isAppleItem(const BulkPricingPreviewItem& item);
+
+// The App Store look-ups of scheduled changes by preview item key.
+using AppleRevertAvailability = std::map<std::string, bool>;
+
+// An App Store item whose look-up has not answered yet.
+[[nodiscard]] bool isCheckingRevert(const BulkPricingPreviewItem& item, const AppleRevertAvailability& availability);
+// False without entity or rows; Google Play when a row has both prices; the App Store look-up's
+// answer (false while it runs).
+[[nodiscard]] bool canRevert(const BulkPricingPreviewItem& item, const AppleRevertAvailability& availability);
+
+// A number and the text of a key ("3 Products"); several are joined by " · ".
+struct BulkCount {
+    int count = 0;
+    std::string key{};
+
+    bool operator==(const BulkCount&) const = default;
+};
+
+[[nodiscard]] std::string countLabels(const std::vector<BulkCount>& counts, const MessageTranslator& translate);
+
+// A toast the page shows: the title, ": " and the count labels, or whichever of the two is there.
+struct BulkNotice {
+    enum class Kind { success, warning, error, info };
+    Kind kind = Kind::info;
+    std::optional<UserText> title{};
+    std::vector<BulkCount> counts{};
+
+    bool operator==(const BulkNotice&) const = default;
+};
+
+[[nodiscard]] std::string noticeText(const BulkNotice& notice, const MessageTranslator& translate);
+
+// One row of the preview panel: its territory changes, those that go up, down, and those whose
+// old price is unknown.
+struct BulkRowStats {
+    int territories = 0;
+    int increases = 0;
+    int decreases = 0;
+    int unknown = 0;
+
+    bool operator==(const BulkRowStats&) const = default;
+};
+
+[[nodiscard]] BulkRowStats rowStats(const BulkPricingPreviewItem& item);
+
+// The panel's metrics beyond the preview's own counts.
+struct BulkPreviewStats {
+    int resolved = 0;           // ready items whose matched US base price is known
+    int revertUnavailable = 0;  // ready items that cannot be reverted now
+
+    bool operator==(const BulkPreviewStats&) const = default;
+};
+
+[[nodiscard]] BulkPreviewStats previewStats(const BulkPricingPreview& preview,
+                                            const AppleRevertAvailability& availability);
+
+// "US base 9.99" for Google Play, "US base 9.99 -> Apple tier 9.99" otherwise; none unless both
+// the typed and the matched price are known.
+[[nodiscard]] std::optional<std::string> tierText(const BulkPricingPreviewItem& item);
+
+// A price with two decimals, "-" when unknown.
+[[nodiscard]] std::string previewPriceText(std::optional<double> price);
+
+enum class PriceDirection { unknown, up, same, down };
+[[nodiscard]] PriceDirection priceDirection(std::optional<double> oldPrice, std::optional<double> newPrice);
+
+// The item's rows sorted by alpha-3 code.
+[[nodiscard]] std::vector<TerritoryPricing> sortedRows(const BulkPricingPreviewItem& item);
+
+// The typed texts a template gives the rows: per row key, the price with two decimals of each
+// draft that has one and whose trimmed six-part key names a row. Later drafts win.
+[[nodiscard]] std::map<std::string, std::string> pricesFromDrafts(const std::vector<BulkPricingTemplateDraft>& drafts,
+                                                                  const std::vector<BulkProductRow>& rows);
+
+// Every row of the scope as a template product: the cached US price as the current one and the
+// typed price, when valid, as the new one.
+[[nodiscard]] std::vector<BulkPricingTemplateProduct>
+exportProducts(const std::vector<BulkProductRow>& rows, const std::map<std::string, std::string>& typedPrices,
+               const std::string& strategyKey);
+
+// Products of the ready items with rows that the scope's rows do not hold, by store and account.
+struct BulkOutsideScope {
+    StorePlatform platform = StorePlatform::apple;
+    std::string connectionId{};
+    int count = 0;
+
+    bool operator==(const BulkOutsideScope&) const = default;
+};
+
+[[nodiscard]] std::vector<BulkOutsideScope> outsideScope(const BulkPricingPreview& preview,
+                                                         const std::vector<BulkProductRow>& rows);
+
+}  // namespace ferrolin

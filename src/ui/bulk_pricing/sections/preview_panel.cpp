@@ -1,0 +1,482 @@
+#include "ui/bulk_pricing/sections/preview_panel.h"
+
+#include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <algorithm>
+#include <utility>
+
+#include "foundation/text.h"
+#include "logic/bulk_pricing/bulk_preview_rules.h"
+#include "ui/design_system/app_color_tokens.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_icon.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_typography.h"
+#include "ui/design_system/flow_layout.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr int kHeaderBreakpoint = 720;
+constexpr int kRowBreakpoint = 760;
+constexpr int kChipWidth = 176;
+constexpr int kButtonsWidth = 126;
+
+QString text(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
+
+QLabel* plain(const QString& value, AppTextRole role)
+{
+    QLabel* label = styledLabel(value, std::move(role));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A number in a title style above its label.
+QWidget* metricBox(const QString& value, const QString& label, AppIconRole icon, bool highlight)
+{
+    auto* content = new QWidget;
+    auto* row = appRow(content, 8);
+    row->addWidget(
+        new AppIconView(icon, 18, tokenColor(highlight ? &AppColorTokens::warning : &AppColorTokens::primary)), 0,
+        Qt::AlignTop);
+    auto* column = appColumn(nullptr, 2);
+    column->addWidget(plain(value, AppTextRole{&AppTypography::cardTitle}));
+    QLabel* caption = plain(label, AppTextRole{&AppTypography::caption});
+    caption->setWordWrap(true);
+    column->addWidget(caption);
+    row->addLayout(column);
+    auto* surface = new AppSurface(content, {.variant = AppSurfaceVariant::flat, .padding = {12, 10, 12, 10}});
+    surface->setMinimumWidth(150);
+    return surface;
+}
+
+QWidget* pill(int value, const QString& label)
+{
+    auto* box = new QWidget;
+    auto* column = appColumn(box, 0);
+    column->addWidget(plain(QString::number(value), AppTextRole{&AppTypography::bodyStrong}), 0, Qt::AlignHCenter);
+    column->addWidget(plain(label, AppTextRole{&AppTypography::caption}), 0, Qt::AlignHCenter);
+    return box;
+}
+
+QWidget* revertChip(const Localization& localization, RevertStatus status)
+{
+    LocalizationKeys title = LocalizationKeys::bulkPricingTitlesNoFutureChange;
+    LocalizationKeys subtitle = LocalizationKeys::bulkPricingSubtitlesNothingScheduledToRevert;
+    QColor AppColorTokens::*colour = &AppColorTokens::foregroundSubtle;
+    AppIconRole icon = AppIconRole::info;
+    if (status == RevertStatus::checking) {
+        title = LocalizationKeys::bulkPricingTitlesCheckingApple;
+        subtitle = LocalizationKeys::bulkPricingSubtitlesLookingForScheduledChanges;
+        colour = &AppColorTokens::mutedForeground;
+        icon = AppIconRole::running;
+    } else if (status == RevertStatus::available) {
+        title = LocalizationKeys::bulkPricingTitlesRevertAvailable;
+        subtitle = LocalizationKeys::bulkPricingSubtitlesScheduledChangeFound;
+        colour = &AppColorTokens::success;
+        icon = AppIconRole::success;
+    }
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("bulk-revert-status"));
+    auto* row = appRow(content, 6);
+    row->addWidget(new AppIconView(icon, 16, tokenColor(colour)), 0, Qt::AlignTop);
+    auto* column = appColumn(nullptr, 0);
+    // Wrapped rather than elided: the chip's column is narrow and every word of it matters.
+    QLabel* heading = plain(localization.tr(title), AppTextRole{&AppTypography::label, tokenColor(colour)});
+    heading->setWordWrap(true);
+    QLabel* detail = plain(localization.tr(subtitle), AppTextRole{&AppTypography::caption});
+    detail->setWordWrap(true);
+    column->addWidget(heading);
+    column->addWidget(detail);
+    row->addLayout(column, 1);
+    return new AppSurface(content, {.variant = AppSurfaceVariant::flat, .padding = {8, 6, 8, 6}});
+}
+
+}  // namespace
+
+// ---- PreviewRow ------------------------------------------------------------------------------
+
+PreviewRow::PreviewRow(const Localization& localization, const BulkPricingPreviewItem& item, RevertStatus status,
+                       bool isPreparing, std::function<void()> onDetails, std::function<void()> onRevert,
+                       QWidget* parent)
+    : QWidget(parent)
+    , onDetails_(onDetails)
+    , status_(status)
+{
+    setObjectName(QStringLiteral("bulk-preview-row"));
+    setCursor(Qt::PointingHandCursor);
+
+    auto* summary = new QWidget;
+    auto* summaryColumn = appColumn(summary, 2);
+    QLabel* name = plain(text(item.displayName()), AppTextRole{&AppTypography::bodyStrong});
+    name->setWordWrap(true);
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+    summaryColumn->addWidget(name);
+    if (const std::optional<std::string> tier = tierText(item)) {
+        summaryColumn->addWidget(plain(text(*tier), AppTextRole{&AppTypography::caption}));
+    }
+
+    const BulkRowStats counts = rowStats(item);
+    auto* stats = new QWidget;
+    auto* statsRow = appRow(stats, 12);
+    statsRow->addWidget(pill(counts.territories, localization.tr(LocalizationKeys::bulkPricingLabelsTerritoryChanges)));
+    statsRow->addWidget(pill(counts.increases, localization.tr(LocalizationKeys::featureUxReviewIncreases)));
+    statsRow->addWidget(pill(counts.decreases, localization.tr(LocalizationKeys::featureUxReviewDecreases)));
+    if (counts.unknown > 0) {
+        statsRow->addWidget(pill(counts.unknown, localization.tr(LocalizationKeys::featureUxPricingUnknown)));
+    }
+
+    chip_ = revertChip(localization, status);
+    details_ = appButton(localization.tr(LocalizationKeys::commonDetails), AppButtonVariant::outline, onDetails);
+    details_->setObjectName(QStringLiteral("bulk-preview-details"));
+    revert_ = appButton(localization.tr(isPreparing ? LocalizationKeys::bulkPricingTitlesCheckingApple
+                                                    : LocalizationKeys::commonRevert),
+                        AppButtonVariant::outline, onRevert);
+    revert_->setObjectName(QStringLiteral("bulk-preview-revert"));
+    revert_->setIcon(AppIcon::icon(isPreparing ? AppIconRole::running : AppIconRole::refresh));
+    auto* buttonBox = new QWidget;
+    buttons_ = new QBoxLayout(QBoxLayout::TopToBottom, buttonBox);
+    buttons_->setContentsMargins(0, 0, 0, 0);
+    buttons_->setSpacing(6);
+    buttons_->addWidget(details_);
+    buttons_->addWidget(revert_);
+
+    auto* content = new QWidget;
+    layout_ = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(12);
+    layout_->addWidget(summary, 1);
+    layout_->addWidget(stats);
+    layout_->addWidget(chip_);
+    layout_->addWidget(buttonBox);
+    auto* outer = appColumn(this);
+    outer->addWidget(new AppSurface(content, {.variant = AppSurfaceVariant::flat, .padding = {12, 10, 12, 10}}));
+    arrange(kRowBreakpoint);
+}
+
+void PreviewRow::arrange(int width)
+{
+    const bool stacked = width < kRowBreakpoint;
+    if (arranged_ && stacked == stacked_) {
+        return;
+    }
+    arranged_ = true;
+    stacked_ = stacked;
+    layout_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    buttons_->setDirection(stacked ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    for (auto [widget, fixed] : {std::pair{chip_, kChipWidth}, std::pair{details_->parentWidget(), kButtonsWidth}}) {
+        widget->setMinimumWidth(stacked ? 0 : fixed);
+        widget->setMaximumWidth(stacked ? QWIDGETSIZE_MAX : fixed);
+    }
+}
+
+void PreviewRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(event->size().width());
+}
+
+void PreviewRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && onDetails_) {
+        onDetails_();
+    }
+}
+
+// ---- PreviewPanel ----------------------------------------------------------------------------
+
+PreviewPanel::PreviewPanel(const Localization& localization, Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+    , actions_(std::move(actions))
+{
+    setObjectName(QStringLiteral("bulk-preview-panel"));
+    auto* title = new QWidget;
+    auto* titleRow = appRow(title, 10);
+    titleRow->addWidget(new AppIconView(AppIconRole::preview, 22, tokenColor(&AppColorTokens::primary)), 0,
+                        Qt::AlignTop);
+    auto* titleColumn = appColumn(nullptr, 2);
+    titleColumn->addWidget(plain(localization.tr(LocalizationKeys::bulkPricingTitlesReviewChanges),
+                                 AppTextRole{&AppTypography::cardTitle}));
+    QLabel* description = plain(localization.tr(LocalizationKeys::bulkPricingDescriptionsReviewChanges),
+                                AppTextRole{&AppTypography::caption});
+    description->setWordWrap(true);
+    titleColumn->addWidget(description);
+    titleRow->addLayout(titleColumn, 1);
+
+    apply_ = appButton(localization.tr(LocalizationKeys::bulkPricingButtonsApplyInBackground),
+                       AppButtonVariant::primary, [this] {
+                           if (applyAction_) {
+                               applyAction_();
+                           }
+                       });
+    apply_->setObjectName(QStringLiteral("bulk-preview-apply"));
+    apply_->setIcon(AppIcon::icon(AppIconRole::check));
+
+    auto* headerBox = new QWidget;
+    header_ = new QBoxLayout(QBoxLayout::LeftToRight, headerBox);
+    header_->setContentsMargins(18, 18, 18, 18);
+    header_->setSpacing(12);
+    header_->addWidget(title, 1);
+    header_->addWidget(apply_, 0, Qt::AlignVCenter);
+
+    rules_ = new PricingRulesPanel(localization, actions_.rules);
+    rules_->setObjectName(QStringLiteral("bulk-preview-pricing-rules"));
+    rulesHolder_ = new QWidget;
+    appColumn(rulesHolder_)->addWidget(rules_);
+    auto* fade = new QGraphicsOpacityEffect(rulesHolder_);
+    fade->setOpacity(1.0);
+    rulesHolder_->setGraphicsEffect(fade);
+
+    metricsHolder_ = new QWidget;
+    (void)new FlowLayout(metricsHolder_, 10, 10);
+
+    auto* bodyBox = new QWidget;
+    body_ = appColumn(bodyBox, 8);
+
+    auto* content = new QWidget;
+    auto* column = appColumn(content, 14);
+    column->addWidget(headerBox);
+    auto* inner = new QWidget;
+    auto* innerColumn = appColumn(inner, 14);
+    innerColumn->setContentsMargins(18, 0, 18, 18);
+    innerColumn->addWidget(rulesHolder_);
+    innerColumn->addWidget(metricsHolder_);
+    innerColumn->addWidget(bodyBox);
+    column->addWidget(inner);
+    auto* outer = appColumn(this);
+    outer->addWidget(new AppSurface(content, {.variant = AppSurfaceVariant::raised, .padding = {0, 0, 0, 0}}));
+    arrangeHeader();
+}
+
+void PreviewPanel::present(const PreviewPanelView& view)
+{
+    const BulkPricingPreview& preview = view.preview;
+    rules_->present(view.rules);
+    rulesHolder_->setAttribute(Qt::WA_TransparentForMouseEvents, view.busy);
+    rulesHolder_->setEnabled(!view.busy);
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(rulesHolder_->graphicsEffect());
+    auto* animation = new QPropertyAnimation(fade, "opacity", this);
+    animation->setDuration(150);
+    animation->setEndValue(view.busy ? 0.6 : 1.0);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+
+    applyAction_ = view.busy ? nullptr : view.onApply;
+    apply_->setEnabled(static_cast<bool>(applyAction_));
+
+    int revertUnavailable = 0;
+    int resolved = 0;
+    for (const BulkPricingPreviewItem& item : preview.readyItems()) {
+        resolved += item.usedUsBasePrice ? 1 : 0;
+        revertUnavailable += view.canRevert && view.canRevert(item) ? 0 : 1;
+    }
+    metrics_ = {
+        {"bulk_pricing.labels.products", QString::number(preview.changedProductCount())},
+        {"bulk_pricing.labels.territory_changes", QString::number(preview.changedTerritoryCount())},
+        {"bulk_pricing.labels.resolved_us_tiers", QString::number(resolved)},
+        {"bulk_pricing.labels.errors", QString::number(preview.errorCount())},
+    };
+    if (revertUnavailable > 0) {
+        metrics_.emplace_back("bulk_pricing.labels.revert_unavailable", QString::number(revertUnavailable));
+    }
+    auto* flow = metricsHolder_->layout();
+    while (QLayoutItem* old = flow->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    const std::vector<AppIconRole> icons{AppIconRole::apps, AppIconRole::changes, AppIconRole::check,
+                                         AppIconRole::warning, AppIconRole::refresh};
+    for (std::size_t i = 0; i < metrics_.size(); ++i) {
+        const bool highlight = metrics_[i].first == "bulk_pricing.labels.errors" && preview.errorCount() > 0;
+        flow->addWidget(
+            metricBox(metrics_[i].second, localization_.trKey(text(metrics_[i].first)), icons[i], highlight));
+    }
+
+    while (QLayoutItem* old = body_->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    more_ = nullptr;
+    banner_ = nullptr;
+    if (const std::vector<std::string> countries = preview.appleSubscriptionPriceDecreaseCountries();
+        !countries.empty()) {
+        banner_ = new AppInlineBanner(localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseTitle),
+                                      localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseDescription,
+                                                       {{QStringLiteral("countries"), text(join(countries, ", "))}}),
+                                      AppStatusTone::warning);
+        body_->addWidget(banner_);
+    }
+    const std::vector<BulkPricingPreviewItem> ready = preview.readyItems();
+    if (!ready.empty()) {
+        auto* heading = new QWidget;
+        auto* headingRow = appRow(heading, 8);
+        headingRow->addWidget(plain(localization_.tr(LocalizationKeys::bulkPricingLabelsProductsToUpdate),
+                                    AppTextRole{&AppTypography::label}),
+                              1);
+        if (!headerStacked_) {
+            QLabel* caption = plain(localization_.tr(LocalizationKeys::bulkPricingLabelsRevertStatus),
+                                    AppTextRole{&AppTypography::caption});
+            caption->setFixedWidth(kChipWidth);
+            headingRow->addWidget(caption);
+            auto* slot = new QWidget;
+            slot->setFixedWidth(kButtonsWidth + 12);
+            headingRow->addWidget(slot);
+        }
+        body_->addWidget(heading);
+    }
+    for (std::size_t i = 0; i < ready.size() && i < static_cast<std::size_t>(kShownRows); ++i) {
+        const BulkPricingPreviewItem& item = ready[i];
+        const bool revertible = view.canRevert && view.canRevert(item);
+        const bool checking = view.isCheckingRevert && view.isCheckingRevert(item);
+        const bool preparing = view.isPreparingRevert && view.isPreparingRevert(item);
+        const RevertStatus status
+            = checking ? RevertStatus::checking : (revertible ? RevertStatus::available : RevertStatus::none);
+        std::function<void()> onRevert;
+        if (!view.busy && !checking && !preparing && revertible) {
+            onRevert = [this, item] { actions_.revert(item); };
+        }
+        body_->addWidget(new PreviewRow(
+            localization_, item, status, preparing, [this, item] { actions_.showDetails(item); }, onRevert));
+    }
+    if (ready.size() > static_cast<std::size_t>(kShownRows)) {
+        more_ = plain(localization_.tr(LocalizationKeys::bulkPricingMessagesMoreProducts,
+                                       {{QStringLiteral("count"), QString::number(ready.size() - kShownRows)}}),
+                      AppTextRole{&AppTypography::caption});
+        more_->setObjectName(QStringLiteral("bulk-preview-more"));
+        body_->addWidget(more_);
+    }
+    int errors = 0;
+    for (const BulkPricingPreviewItem& item : preview.items) {
+        if (item.status != BulkPricingPreviewStatus::error) {
+            continue;
+        }
+        if (errors == 0) {
+            body_->addWidget(plain(localization_.tr(LocalizationKeys::bulkPricingLabelsRowsNeedingAttention),
+                                   AppTextRole{&AppTypography::label}));
+        }
+        if (errors++ >= kShownErrors) {
+            break;
+        }
+        QLabel* line = plain(QStringLiteral("Row %1 • %2: %3")
+                                 .arg(item.draft.rowNumber)
+                                 .arg(text(item.draft.productId), text(item.message.value_or(""))),
+                             AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::destructive)});
+        line->setObjectName(QStringLiteral("bulk-preview-error"));
+        line->setWordWrap(true);
+        body_->addWidget(line);
+    }
+}
+
+std::vector<PreviewRow*> PreviewPanel::rows() const
+{
+    const QList<PreviewRow*> found = findChildren<PreviewRow*>();
+    return {found.begin(), found.end()};
+}
+
+std::vector<QLabel*> PreviewPanel::errorRows() const
+{
+    std::vector<QLabel*> found;
+    for (QLabel* label : findChildren<QLabel*>(QStringLiteral("bulk-preview-error"))) {
+        found.push_back(label);
+    }
+    return found;
+}
+
+void PreviewPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrangeHeader();
+}
+
+void PreviewPanel::arrangeHeader()
+{
+    const QWidget* shell = window();
+    const bool stacked = (shell != nullptr ? shell->width() : width()) < kHeaderBreakpoint;
+    headerStacked_ = stacked;
+    header_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    const int padding = stacked ? 14 : 18;
+    header_->setContentsMargins(padding, padding, padding, padding);
+    apply_->setSizePolicy(stacked ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+// ---- BulkPreviewDetailsSheet -----------------------------------------------------------------
+
+BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localization, const BulkPricingPreviewItem& item,
+                                                 QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("bulk-preview-details-sheet"));
+    auto* list = new QWidget;
+    auto* column = appColumn(list, 0);
+    bool first = true;
+    for (const TerritoryPricing& row : sortedRows(item)) {
+        const std::optional<double> oldPrice
+            = row.oldPricePoint ? std::optional<double>(row.oldPricePoint->customerPrice) : std::nullopt;
+        const std::optional<double> newPrice
+            = row.newPricePoint ? std::optional<double>(row.newPricePoint->customerPrice) : std::nullopt;
+        LocalizationKeys direction = LocalizationKeys::featureUxPricingUnknown;
+        switch (priceDirection(oldPrice, newPrice)) {
+        case PriceDirection::up:
+            direction = LocalizationKeys::featureUxPricingUp;
+            break;
+        case PriceDirection::same:
+            direction = LocalizationKeys::featureUxPricingSame;
+            break;
+        case PriceDirection::down:
+            direction = LocalizationKeys::featureUxPricingDown;
+            break;
+        case PriceDirection::unknown:
+            break;
+        }
+        const QStringList line{
+            text(toUpperAscii(row.iso3Code)),
+            text(previewPriceText(oldPrice) + " -> " + previewPriceText(newPrice) + " " + row.currencyCode),
+            localization.tr(direction)};
+        lines_.push_back(line);
+        if (!first) {
+            auto* divider = new QWidget;
+            divider->setFixedHeight(1);
+            divider->setProperty("divider", true);
+            column->addWidget(divider);
+        }
+        first = false;
+        auto* rowBox = new QWidget;
+        auto* rowLayout = appRow(rowBox, 8);
+        rowLayout->setContentsMargins(0, 8, 0, 8);
+        QLabel* code = plain(line[0], AppTextRole{&AppTypography::bodyStrong});
+        code->setFixedWidth(74);
+        rowLayout->addWidget(code);
+        rowLayout->addWidget(plain(line[1], AppTextRole{&AppTypography::numeric}), 1);
+        rowLayout->addWidget(plain(line[2], AppTextRole{&AppTypography::caption}));
+        column->addWidget(rowBox);
+    }
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The sheet's own surface shows through the list.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    column->setContentsMargins(0, 0, 8, 0);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    scroll->setMaximumHeight(520);
+    scroll->setMinimumHeight(std::min(520, list->sizeHint().height()));
+    auto* outer = appColumn(this);
+    outer->addWidget(scroll);
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,570 @@
+#include <QCoreApplication>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
+#include "foundation/errors.h"
+#include "foundation/json.h"
+#include "foundation/text.h"
+#include "logic/bulk_pricing_template_service.h"
+#include "models/audit_log_entry.h"
+#include "models/bulk_pricing_preview.h"
+#include "services/progress_service.h"
+#include "services/progress_state.h"
+#include "state/audit_log_controller.h"
+#include "state/bulk_pricing/bulk_pricing_catalogue.h"
+#include "state/bulk_pricing/bulk_pricing_screen_controller.h"
+#include "state/connections_controller.h"
+#include "state/pricing_entities_controller.h"
+#include "state/pricing_scope_fixture.h"
+
+namespace ferrolin {
+namespace {
+
+// The page's side, scripted: confirmations answer as told and everything shown is recorded.
+class ScriptedUi : public BulkPreviewUi {
+public:
+    QCoro::Task<bool> confirmApply(BulkApplyConfirmation confirmation) override
+    {
+        applyConfirmations.push_back(std::move(confirmation));
+        co_return answer;
+    }
+    QCoro::Task<bool> confirmRevert(BulkPricingPreviewItem item) override
+    {
+        revertConfirmations.push_back(std::move(item));
+        co_return answer;
+    }
+    void notify(const BulkNotice& notice) override { notices.push_back(notice); }
+    void scrollToPreview() override { ++scrolls; }
+
+    bool answer = true;
+    std::vector<BulkApplyConfirmation> applyConfirmations;
+    std::vector<BulkPricingPreviewItem> revertConfirmations;
+    std::vector<BulkNotice> notices;
+    int scrolls = 0;
+};
+
+// The key itself, once the shipped en-US texts are found to hold it; a key they do not hold fails
+// as the application's strict translator does.
+std::string shippedKey(const std::string& key, const std::map<std::string, std::string>&)
+{
+    static const Json texts = [] {
+        std::ifstream file(FERROLIN_ASSETS_DIR "/translations/en-US.json");
+        return parseJson(std::string(std::istreambuf_iterator<char>(file), {}));
+    }();
+    const Json* node = &texts;
+    for (const std::string& part : split(key, ".")) {
+        if (!node->is_object() || !node->contains(part)) {
+            throw StateError("Missing translation \"" + key + "\"");
+        }
+        node = &node->at(part);
+    }
+    return key;
+}
+
+BulkNotice titled(BulkNotice::Kind kind, const std::string& key)
+{
+    return {.kind = kind, .title = UserText{key, {}}};
+}
+
+TerritoryPricing priced(const std::string& iso3, double oldPrice, double newPrice)
+{
+    return TerritoryPricing{.countryCode = iso3.substr(0, 2),
+                            .iso3Code = iso3,
+                            .currencyCode = "EUR",
+                            .oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = oldPrice},
+                            .newPricePoint = ApplePricePoint{.id = "new", .customerPrice = newPrice}};
+}
+
+class BulkPreviewController : public test::PricingScopeTest {
+protected:
+    void TearDown() override
+    {
+        controller_.reset();
+        settle();
+    }
+
+    static void settle()
+    {
+        for (int turn = 0; turn < 60; ++turn) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    BulkPricingScreenController& open(AppScope::Overrides given = {}, bool seeded = true)
+    {
+        if (seeded) {
+            test::BulkPricingCatalogue::seed(*database);
+        }
+        if (!given.database) {
+            given = overrides();
+        }
+        given.remoteConfigService = test::offlineRemoteConfig();
+        scope_ = std::make_unique<AppScope>(given);
+        ProgressService& progress = scope_->progressServiceProvider();
+        QObject::connect(&progress, &ProgressService::changed, [this, &progress] {
+            for (const ProgressState& operation : progress.operations()) {
+                if (operation.isCompleted) {
+                    completed_[operation.id]
+                        = operation.completionMessage.value_or("") + (operation.success ? "" : " (failed)");
+                }
+            }
+        });
+        controller_ = std::make_unique<BulkPricingScreenController>(*scope_, &shippedKey);
+        controller_->setUi(&ui);
+        settle();
+        return *controller_;
+    }
+
+    const BulkProductRow& rowNamed(const std::string& name) const
+    {
+        for (const BulkProductRow& row : controller_->rows()) {
+            if (row.entity.name == name) {
+                return row;
+            }
+        }
+        throw std::runtime_error("no row " + name);
+    }
+
+    void type(const std::string& name, const std::string& price)
+    {
+        controller_->setPriceText(rowNamed(name).key, price);
+    }
+
+    std::vector<std::string> operations(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const auto& [id, outcome] : completed_) {
+            if (id.starts_with(prefix)) {
+                found.push_back(outcome);
+            }
+        }
+        return found;
+    }
+
+    std::vector<AuditLogEntry> history() { return database->loadAuditLogs(100); }
+
+    // A preview of one product of the catalogue, its rows as given.
+    BulkPricingPreviewItem itemOf(const std::string& name, std::vector<TerritoryPricing> rows)
+    {
+        BulkPricingPreviewItem item;
+        item.entity = rowNamed(name).entity;
+        item.draft.productId = item.entity->storeProductId.value_or("");
+        item.rows = std::move(rows);
+        item.requestedUsBasePrice = 4.99;
+        item.usedUsBasePrice = 4.99;
+        return item;
+    }
+
+    ScriptedUi ui;
+    // The outcome of every operation that completed, by id; completed cards go by themselves.
+    std::map<std::string, std::string> completed_;
+    std::unique_ptr<AppScope> scope_;
+    std::unique_ptr<BulkPricingScreenController> controller_;
+};
+
+TEST_F(BulkPreviewController, OnlyInvalidPricesWarnAndChangeNothingAndAValidOneIsPricedWithTheOthersWarning)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    type("Coins", "abc");
+    waitFor(workspace.preparePreview());
+    EXPECT_EQ(ui.notices,
+              std::vector<BulkNotice>{titled(BulkNotice::Kind::warning, "bulk_pricing.errors.missing_us_base_price")});
+    EXPECT_EQ(workspace.preview(), nullptr);
+    EXPECT_TRUE(workspace.warnings().empty());
+    EXPECT_TRUE(operations("bulk_inline_preview_").empty());
+
+    type("Pro Monthly", "9.99");
+    waitFor(workspace.preparePreview());
+    settle();
+    ASSERT_NE(workspace.preview(), nullptr);
+    ASSERT_EQ(workspace.preview()->items.size(), 1U);
+    EXPECT_EQ(workspace.preview()->items[0].entity->name, "Pro Monthly");
+    EXPECT_EQ(workspace.warnings(), std::vector<std::string>{"Coins: US base price is invalid."});
+    EXPECT_EQ(ui.scrolls, 1);
+    EXPECT_FALSE(workspace.isBusy());
+    EXPECT_EQ(operations("bulk_inline_preview_").size(), 1U);
+    // The background check asked the App Store about the product's scheduled changes.
+    EXPECT_FALSE(workspace.isCheckingRevertItem(workspace.preview()->items[0]));
+}
+
+TEST_F(BulkPreviewController, PreviewRulesRebuildKeepingTheShownPreviewWhileTheWorkspaceRulesRemoveIt)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    type("Pro Monthly", "9.99");
+    waitFor(workspace.preparePreview());
+    settle();
+    const BulkPricingPreview* first = workspace.preview();
+    ASSERT_NE(first, nullptr);
+
+    std::vector<const BulkPricingPreview*> shownWhileBusy;
+    const QMetaObject::Connection watching = QObject::connect(&workspace, &Observable::changed, [&] {
+        if (workspace.isBusy()) {
+            shownWhileBusy.push_back(workspace.preview());
+        }
+    });
+    workspace.changePreviewStrategy("bigmac");
+    settle();
+    QObject::disconnect(watching);
+    ASSERT_FALSE(shownWhileBusy.empty());
+    EXPECT_EQ(shownWhileBusy.front(), first) << "the old preview stays while the new one is built";
+    EXPECT_NE(workspace.preview(), nullptr);
+    EXPECT_NE(workspace.preview(), first);
+    EXPECT_EQ(workspace.strategyKey(), "bigmac");
+    EXPECT_EQ(ui.scrolls, 1) << "a rebuild from the preview's rules does not scroll";
+
+    workspace.changePreviewEnding(0.99);
+    settle();
+    EXPECT_NE(workspace.preview(), nullptr);
+
+    workspace.setStrategyKey("ppp");
+    EXPECT_EQ(workspace.preview(), nullptr);
+}
+
+TEST_F(BulkPreviewController, TheMinimumRebuildsOnce350MsAfterTheLastKeystroke)
+{
+    auto sleeper = std::make_shared<ManualSleeper>();
+    AppScope::Overrides given = overrides();
+    given.sleeper = sleeper;
+    BulkPricingScreenController& workspace = open(given);
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    type("Pro Monthly", "9.99");
+    waitFor(workspace.preparePreview());
+    settle();
+    ASSERT_NE(workspace.preview(), nullptr);
+
+    int rebuilds = 0;
+    const BulkPricingPreview* shown = workspace.preview();
+    QObject::connect(&workspace, &Observable::changed, [&] {
+        if (workspace.preview() != shown) {
+            shown = workspace.preview();
+            ++rebuilds;
+        }
+    });
+    for (const char* text : {"1", "1.", "1.5"}) {
+        workspace.changePreviewMinimum(text);
+        settle();
+        sleeper->advance(std::chrono::milliseconds(100));
+        settle();
+    }
+    sleeper->advance(std::chrono::milliseconds(249));
+    settle();
+    EXPECT_EQ(rebuilds, 0);
+    sleeper->advance(std::chrono::milliseconds(1));
+    settle();
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(workspace.minimumText(), "1.5");
+    EXPECT_EQ(workspace.previewMinimumText(), "1.5");
+    EXPECT_DOUBLE_EQ(workspace.minimumBasePrice(), 1.5);
+}
+
+TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCountsWhenSomeFail)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    for (const char* name : {"Pro Monthly", "Pro Yearly", "Notes Plus", "Season Pass"}) {
+        type(name, "19.99");
+    }
+    waitFor(workspace.preparePreview());
+    settle();
+    ASSERT_NE(workspace.preview(), nullptr);
+    ASSERT_EQ(workspace.preview()->changedProductCount(), 4);
+    apple->failingWrites.insert(rowNamed("Season Pass").entity.id);
+    apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
+
+    waitFor(workspace.applyPreview());
+    settle();
+    ASSERT_EQ(ui.applyConfirmations.size(), 1U);
+    EXPECT_EQ(ui.applyConfirmations[0].counts[0], (BulkCount{4, "bulk_pricing.labels.products_to_update"}));
+    EXPECT_TRUE(ui.applyConfirmations[0].outsideScope.empty());
+    ASSERT_FALSE(ui.notices.empty());
+    const BulkNotice expected{.kind = BulkNotice::Kind::warning,
+                              .counts = {{3, "bulk_pricing.labels.products"}, {1, "bulk_pricing.labels.errors"}}};
+    EXPECT_EQ(ui.notices.back(), expected);
+    const std::vector<AuditLogEntry> entries = history();
+    ASSERT_EQ(entries.size(), 3U);
+    for (const AuditLogEntry& entry : entries) {
+        EXPECT_TRUE(entry.id.starts_with("bulk_apple_")) << entry.id;
+        EXPECT_FALSE(entry.changes.empty());
+    }
+    EXPECT_FALSE(workspace.isBusy());
+}
+
+TEST_F(BulkPreviewController, ACancelledApplyWritesNothing)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    type("Pro Monthly", "19.99");
+    waitFor(workspace.preparePreview());
+    settle();
+    ui.answer = false;
+    waitFor(workspace.applyPreview());
+    EXPECT_TRUE(apple->writes().empty());
+    EXPECT_TRUE(history().empty());
+    EXPECT_FALSE(workspace.isBusy());
+}
+
+TEST_F(BulkPreviewController, AnApplyReachingOtherAccountsNamesThemInTheConfirmation)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    const BulkPricingPreviewItem outside = itemOf("Pro Monthly", {priced("FRA", 1, 2)});
+    const BulkPricingPreviewItem inside = itemOf("Themes", {priced("FRA", 1, 2)});
+    // The scope shows the Journal app only, as a template of the whole catalogue was imported.
+    workspace.setExportScope(BulkExportScope::app);
+    workspace.setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = {inside, outside}}));
+    ui.answer = false;
+    waitFor(workspace.applyPreview());
+    ASSERT_EQ(ui.applyConfirmations.size(), 1U);
+    const std::vector<UserText> expected{
+        {.key = "bulk_pricing.dialogs.outside_scope_products",
+         .args = {{"store", "app_store"}, {"account", "Zeta Studio"}, {"count", "1"}}}};
+    EXPECT_EQ(ui.applyConfirmations[0].outsideScope, expected);
+}
+
+class BulkPreviewRevert : public BulkPreviewController {
+protected:
+    void SetUp() override
+    {
+        open().setExportScope(BulkExportScope::allAccounts);
+        item_ = itemOf("Pro Monthly", {priced("FRA", 5, 6), priced("DEU", 4, 3)});
+        controller_->setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = {item_}}));
+    }
+
+    static AppleUpcomingPriceChange scheduled(const std::string& territory)
+    {
+        return {.territoryCode = territory, .currencyCode = "EUR", .newPrice = 6};
+    }
+
+    BulkPricingPreviewItem item_;
+};
+
+TEST_F(BulkPreviewRevert, AppleWithNothingScheduledInItsTerritoriesSaysSoWithoutADialog)
+{
+    apple->upcomingChanges = {scheduled("USA")};
+    waitFor(controller_->revertPreviewItem(item_));
+    EXPECT_TRUE(ui.revertConfirmations.empty());
+    EXPECT_EQ(ui.notices,
+              std::vector<BulkNotice>{titled(BulkNotice::Kind::info, "bulk_pricing.messages.no_app_store_changes")});
+    EXPECT_FALSE(controller_->canRevertItem(item_));
+    EXPECT_FALSE(controller_->isCheckingRevertItem(item_));
+    EXPECT_FALSE(controller_->isPreparingRevertItem(item_));
+    EXPECT_TRUE(apple->reverts().empty());
+}
+
+TEST_F(BulkPreviewRevert, AppleDeletesExactlyItsScheduledTerritoriesAndRecordsIt)
+{
+    apple->upcomingChanges = {scheduled("FRA"), scheduled("USA")};
+    waitFor(controller_->revertPreviewItem(item_));
+    settle();
+    ASSERT_EQ(apple->reverts().size(), 1U);
+    EXPECT_EQ(apple->reverts()[0].territories, std::set<std::string>{"FRA"})
+        << "a change scheduled elsewhere is left alone";
+    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
+    const std::vector<AuditLogEntry> entries = history();
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_TRUE(entries[0].id.starts_with("bulk_revert_apple_" + item_.entity->id + "_"));
+    ASSERT_EQ(entries[0].changes.size(), 1U);
+    EXPECT_EQ(entries[0].changes[0].countryCode, "FRA");
+    EXPECT_EQ(entries[0].changes[0].oldPrice, 6.0);
+    EXPECT_EQ(entries[0].changes[0].newPrice, 5.0);
+    EXPECT_FALSE(controller_->canRevertItem(item_));
+    EXPECT_FALSE(controller_->isBusy());
+    EXPECT_EQ(operations("bulk_revert_"), std::vector<std::string>{"bulk_pricing.messages.revert_completed"});
+}
+
+TEST_F(BulkPreviewRevert, GoogleWritesTheOldPricesBackAndACancelledDialogChangesNothing)
+{
+    PricingEntity playProduct = item_.entity.value();
+    playProduct.platform = StorePlatform::google;
+    playProduct.id = "com.habits|subscription|pro.monthly|monthly";
+    BulkPricingPreviewItem item = item_;
+    item.entity = playProduct;
+    controller_->setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = {item}}));
+
+    ui.answer = false;
+    waitFor(controller_->revertPreviewItem(item));
+    EXPECT_EQ(ui.revertConfirmations.size(), 1U);
+    EXPECT_TRUE(this->google->calls().empty());
+    EXPECT_TRUE(controller_->canRevertItem(item));
+    EXPECT_FALSE(controller_->isBusy());
+    EXPECT_FALSE(controller_->isPreparingRevertItem(item));
+
+    ui.answer = true;
+    waitFor(controller_->revertPreviewItem(item));
+    settle();
+    ASSERT_EQ(this->google->calls().size(), 1U);
+    const std::vector<TerritoryPricing>& written = this->google->calls()[0].rows;
+    ASSERT_EQ(written.size(), 2U);
+    EXPECT_EQ(written[0].newPricePoint->customerPrice, 5.0);
+    EXPECT_EQ(written[1].newPricePoint->customerPrice, 4.0);
+    const std::vector<AuditLogEntry> entries = history();
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_TRUE(entries[0].id.starts_with("bulk_revert_google_"));
+    EXPECT_TRUE(controller_->canRevertItem(item)) << "a second revert writes the same old prices again";
+}
+
+TEST_F(BulkPreviewRevert, AFailedStoreCallIsRecordedWithItsSafeCode)
+{
+    PricingEntity playProduct = item_.entity.value();
+    playProduct.platform = StorePlatform::google;
+    BulkPricingPreviewItem item = item_;
+    item.entity = playProduct;
+    this->google->failWith(std::make_exception_ptr(StateError("boom")));
+    waitFor(controller_->revertPreviewItem(item));
+    settle();
+    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::error, "feature_ux.preview.retry"));
+    const std::vector<std::string> recorded = operations("bulk_revert_");
+    ASSERT_EQ(recorded.size(), 1U);
+    EXPECT_TRUE(recorded[0].ends_with(" (failed)"));
+    EXPECT_TRUE(history().empty());
+    EXPECT_FALSE(controller_->isBusy());
+}
+
+TEST_F(BulkPreviewRevert, AHistoryThatFailsToRecordLeavesTheRevertDoneAndSaysSo)
+{
+    PricingEntity playProduct = item_.entity.value();
+    playProduct.platform = StorePlatform::google;
+    BulkPricingPreviewItem item = item_;
+    item.entity = playProduct;
+    // A history entry that cannot be made, here for want of its summary text.
+    controller_ = std::make_unique<BulkPricingScreenController>(
+        *scope_, [](const std::string& key, const std::map<std::string, std::string>& args) {
+            if (key == "feature_ux.pricing_editor.audit_price_changes") {
+                throw StateError("no summary");
+            }
+            return shippedKey(key, args);
+        });
+    controller_->setUi(&ui);
+    controller_->setExportScope(BulkExportScope::allAccounts);
+    waitFor(controller_->revertPreviewItem(item));
+    settle();
+    EXPECT_EQ(this->google->calls().size(), 1U);
+    EXPECT_EQ(operations("bulk_revert_"), std::vector<std::string>{"bulk_pricing.messages.revert_completed"});
+    ASSERT_EQ(ui.notices.size(), 2U);
+    EXPECT_EQ(ui.notices[0], titled(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
+    EXPECT_EQ(ui.notices[1].title, (UserText{"bulk_pricing.messages.unrecorded_products", {{"count", "1"}}}));
+    EXPECT_FALSE(controller_->isBusy());
+}
+
+std::string templateOf(const std::vector<std::vector<std::string>>& rows)
+{
+    std::string text;
+    for (std::size_t i = 0; i < BulkPricingTemplateService::kColumns.size(); ++i) {
+        text += (i == 0 ? "" : ",") + std::string(BulkPricingTemplateService::kColumns[i]);
+    }
+    text += "\n";
+    for (const std::vector<std::string>& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < BulkPricingTemplateService::kColumns.size(); ++i) {
+            line += (i == 0 ? "" : ",") + (i < row.size() ? row[i] : std::string{});
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+// enabled, platform, account, connection, app name, app id, product name, product id, type,
+// base plan, option id, option type, option state, current, new price, strategy.
+std::vector<std::string> templateRow(const std::string& connection, const std::string& appId,
+                                     const std::string& productId, const std::string& type, const std::string& price)
+{
+    return {"true", "apple", "", connection, "", appId, "", productId, type, "", "", "", "", "", price, "ppp"};
+}
+
+TEST_F(BulkPreviewController, ImportFillsMatchingRowsAndPricesEveryGoodRow)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    filePicker->queueFile("prices.csv",
+                          templateOf({templateRow("c-zeta", "com.habits", " pro.monthly ", "subscription", "12"),
+                                      templateRow("c-acme", "com.notes", "notes.plus", "subscription", "not a price"),
+                                      templateRow("c-acme", "com.notes", "notes.plus", "subscription", "3.5")}));
+    waitFor(workspace.importTemplate());
+    settle();
+    EXPECT_EQ(filePicker->requests.at(0).extension, "csv");
+    EXPECT_EQ(workspace.priceText(rowNamed("Pro Monthly").key), "12.00");
+    EXPECT_EQ(workspace.priceText(rowNamed("Notes Plus").key), "3.50");
+    ASSERT_NE(workspace.preview(), nullptr);
+    EXPECT_EQ(workspace.preview()->items.size(), 2U);
+    EXPECT_EQ(workspace.warnings().size(), 1U);
+    EXPECT_EQ(ui.scrolls, 1);
+    EXPECT_EQ(ui.notices.back().kind, BulkNotice::Kind::success);
+    EXPECT_FALSE(workspace.isBusy());
+}
+
+TEST_F(BulkPreviewController, AnUnusableTemplateWarnsLeavesNoCardAndDropsThePreview)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    workspace.setPreview(std::make_shared<BulkPricingPreview>());
+    filePicker->queueFile("empty.csv", "");
+    waitFor(workspace.importTemplate());
+    settle();
+    EXPECT_EQ(ui.notices, std::vector<BulkNotice>{titled(BulkNotice::Kind::warning, "feature_ux.preview.retry")});
+    EXPECT_TRUE(operations("bulk_template_import_").empty());
+    EXPECT_EQ(workspace.preview(), nullptr);
+    EXPECT_FALSE(workspace.isBusy());
+
+    filePicker->queueCancel();
+    waitFor(workspace.importTemplate());
+    EXPECT_EQ(ui.notices.size(), 1U);
+}
+
+TEST_F(BulkPreviewController, ExportWritesEveryRowOfTheScopeWithoutAMark)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    type("Pro Monthly", "12");
+    type("Coins", "0");
+    workspace.setSearchText("notes");
+    settle();
+    waitFor(workspace.exportTemplate());
+    settle();
+    ASSERT_EQ(saveFileDialog->requests.size(), 1U);
+    const SaveFileRequest& saved = saveFileDialog->requests[0];
+    EXPECT_EQ(saved.suggestedName, "bulk_pricing_template.csv");
+    EXPECT_EQ(saved.extension, "csv");
+    EXPECT_FALSE(saved.bytes.starts_with("\xEF\xBB\xBF"));
+    EXPECT_EQ(std::count(saved.bytes.begin(), saved.bytes.end(), '\n'), 7) << "rows the search hides are written too";
+    const BulkPricingTemplateParseResult parsed = BulkPricingTemplateService().parseCsv(saved.bytes);
+    ASSERT_EQ(parsed.drafts.size(), 1U) << "only the valid typed price is written";
+    EXPECT_EQ(parsed.drafts[0].newUsBasePrice, 12.0);
+    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::success, "bulk_pricing.messages.template_exported"));
+    EXPECT_EQ(operations("bulk_template_export_"), std::vector<std::string>{"bulk_pricing.messages.template_exported"});
+    EXPECT_FALSE(workspace.isExporting());
+}
+
+TEST_F(BulkPreviewController, ACancelledSaveLeavesNoCardAndNoToast)
+{
+    BulkPricingScreenController& workspace = open();
+    saveFileDialog->chosenPath.reset();
+    waitFor(workspace.exportTemplate());
+    settle();
+    EXPECT_TRUE(ui.notices.empty());
+    EXPECT_TRUE(operations("bulk_template_export_").empty());
+    EXPECT_FALSE(workspace.isExporting());
+}
+
+TEST_F(BulkPreviewController, AnAccountWithoutAppsExportsTheHeaderOnly)
+{
+    database->upsertConnections({test::BulkPricingCatalogue::account("c-solo", "Solo")});
+    BulkPricingScreenController& workspace = open({}, false);
+    workspace.setExportScope(BulkExportScope::account);
+    waitFor(workspace.exportTemplate());
+    ASSERT_EQ(saveFileDialog->requests.size(), 1U);
+    const std::string& bytes = saveFileDialog->requests[0].bytes;
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 1);
+    EXPECT_TRUE(bytes.starts_with("enabled,platform"));
+}
+
+}  // namespace
+}  // namespace ferrolin

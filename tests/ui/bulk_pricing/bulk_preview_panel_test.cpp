@@ -1,0 +1,262 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/routes.h"
+#include "fakes/manual_sleeper.h"
+#include "models/pricing_models.h"
+#include "state/bulk_pricing/bulk_pricing_catalogue.h"
+#include "state/bulk_pricing/bulk_pricing_screen_controller.h"
+#include "state/pricing_scope_fixture.h"
+#include "ui/bulk_pricing/bulk_pricing_screen.h"
+#include "ui/bulk_pricing/sections/preview_panel.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/home_shell/home_shell.h"
+#include "ui/notification_service.h"
+#include "ui/screen_context.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+namespace {
+
+TerritoryPricing territory(const std::string& iso3, std::optional<double> oldPrice, double newPrice)
+{
+    TerritoryPricing row{.iso3Code = iso3, .currencyCode = "EUR"};
+    if (oldPrice) {
+        row.oldPricePoint = ApplePricePoint{.id = "o", .customerPrice = *oldPrice};
+    }
+    row.newPricePoint = ApplePricePoint{.id = "n", .customerPrice = newPrice};
+    return row;
+}
+
+BulkPricingPreviewItem readyItem(int number, StorePlatform platform, std::vector<TerritoryPricing> rows)
+{
+    BulkPricingPreviewItem item;
+    item.draft = {.rowNumber = number + 1,
+                  .productName = "Product " + std::to_string(number),
+                  .productId = "product." + std::to_string(number)};
+    item.entity = PricingEntity{.id = "app|subscription|p" + std::to_string(number),
+                                .name = "Premium plan " + std::to_string(number),
+                                .type = EntityType::subscription,
+                                .platform = platform,
+                                .connectionId = platform == StorePlatform::apple ? "c-zeta" : "play-account"};
+    item.rows = std::move(rows);
+    item.requestedUsBasePrice = 9.5;
+    item.usedUsBasePrice = 9.99;
+    return item;
+}
+
+BulkPricingPreviewItem failedItem(int number)
+{
+    BulkPricingPreviewItem item;
+    item.draft = {.rowNumber = number + 1, .productId = "missing." + std::to_string(number)};
+    item.status = BulkPricingPreviewStatus::error;
+    item.message = "Product not found";
+    return item;
+}
+
+class BulkPreviewPanel : public test::PricingScopeTest {
+protected:
+    static void settle()
+    {
+        for (int turn = 0; turn < 40; ++turn) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    PreviewPanel& panelWith(const BulkPricingPreview& preview, bool busy = false, bool withApply = true)
+    {
+        panel_ = std::make_unique<PreviewPanel>(
+            texts_.localization(),
+            PreviewPanel::Actions{.rules = {},
+                                  .showDetails = [this](const BulkPricingPreviewItem&) { ++details_; },
+                                  .revert = [this](const BulkPricingPreviewItem&) { ++reverts_; }});
+        panel_->resize(1300, 900);
+        panel_->present({.preview = preview,
+                         .busy = busy,
+                         .canRevert = [](const BulkPricingPreviewItem& item) { return !item.rows.empty(); },
+                         .isCheckingRevert = [](const BulkPricingPreviewItem&) { return false; },
+                         .isPreparingRevert = [](const BulkPricingPreviewItem&) { return false; },
+                         .onApply = withApply ? std::function<void()>([this] { ++applies_; }) : nullptr});
+        return *panel_;
+    }
+
+    QString metricValue(const std::string& key) const
+    {
+        for (const auto& [label, value] : panel_->metrics()) {
+            if (label == key) {
+                return value;
+            }
+        }
+        return {};
+    }
+
+    test::ShippedTexts texts_;
+    test::ScopedTheme theme_;
+    std::unique_ptr<PreviewPanel> panel_;
+    int details_ = 0;
+    int reverts_ = 0;
+    int applies_ = 0;
+};
+
+TEST_F(BulkPreviewPanel, ShowsTwelveReadyRowsEightErrorsAndCountsTheRest)
+{
+    BulkPricingPreview preview;
+    for (int i = 0; i < 13; ++i) {
+        preview.items.push_back(readyItem(i, StorePlatform::google, {territory("FRA", 1, 2)}));
+    }
+    for (int i = 0; i < 9; ++i) {
+        preview.items.push_back(failedItem(i));
+    }
+    PreviewPanel& panel = panelWith(preview);
+    EXPECT_EQ(panel.rows().size(), 12U);
+    ASSERT_NE(panel.moreLabel(), nullptr);
+    EXPECT_EQ(panel.moreLabel()->text(),
+              texts_.localization().tr(LocalizationKeys::bulkPricingMessagesMoreProducts,
+                                       {{QStringLiteral("count"), QStringLiteral("1")}}));
+    EXPECT_EQ(panel.errorRows().size(), 8U);
+    EXPECT_EQ(metricValue("bulk_pricing.labels.errors"), QStringLiteral("9"));
+    EXPECT_EQ(metricValue("bulk_pricing.labels.products"), QStringLiteral("13"));
+    EXPECT_EQ(metricValue("bulk_pricing.labels.revert_unavailable"), QString()) << "shown only above 0";
+
+    preview.items.resize(12);
+    EXPECT_EQ(panelWith(preview).moreLabel(), nullptr);
+}
+
+TEST_F(BulkPreviewPanel, ApplyIsDisabledWithoutTerritoryRowsAndWhileBusy)
+{
+    const BulkPricingPreview empty{.items = {readyItem(1, StorePlatform::apple, {})}};
+    PreviewPanel& panel = panelWith(empty, false, false);
+    EXPECT_FALSE(panel.applyButton()->isEnabled());
+    EXPECT_EQ(metricValue("bulk_pricing.labels.territory_changes"), QStringLiteral("0"));
+    EXPECT_EQ(metricValue("bulk_pricing.labels.revert_unavailable"), QStringLiteral("1"));
+
+    const BulkPricingPreview ready{.items = {readyItem(1, StorePlatform::google, {territory("FRA", 1, 2)})}};
+    EXPECT_TRUE(panelWith(ready).applyButton()->isEnabled());
+    panelWith(ready).applyButton()->click();
+    EXPECT_EQ(applies_, 1);
+
+    PreviewPanel& busy = panelWith(ready, true);
+    EXPECT_FALSE(busy.applyButton()->isEnabled());
+    ASSERT_EQ(busy.rows().size(), 1U);
+    EXPECT_FALSE(busy.rows()[0]->revertButton()->isEnabled());
+    EXPECT_TRUE(busy.rows()[0]->detailsButton()->isEnabled());
+    EXPECT_FALSE(busy.rulesPanel()->isEnabled());
+}
+
+TEST_F(BulkPreviewPanel, DetailsListSortedTerritoriesWithUnknownAndSamePrices)
+{
+    const BulkPricingPreviewItem item = readyItem(
+        1, StorePlatform::apple, {territory("GBR", 2, 2), territory("DEU", std::nullopt, 3), territory("FRA", 3, 2)});
+    const BulkPreviewDetailsSheet sheet(texts_.localization(), item);
+    const Localization& l = texts_.localization();
+    EXPECT_EQ(
+        sheet.lines(),
+        (std::vector<QStringList>{
+            {QStringLiteral("DEU"), QStringLiteral("- -> 3.00 EUR"), l.tr(LocalizationKeys::featureUxPricingUnknown)},
+            {QStringLiteral("FRA"), QStringLiteral("3.00 -> 2.00 EUR"), l.tr(LocalizationKeys::featureUxPricingDown)},
+            {QStringLiteral("GBR"), QStringLiteral("2.00 -> 2.00 EUR"), l.tr(LocalizationKeys::featureUxPricingSame)},
+        }));
+}
+
+// The screen with a preview, its details sheet and both confirmations, at both widths and themes.
+TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
+{
+    test::BulkPricingCatalogue::seed(*database);
+    AppScope::Overrides given = overrides();
+    given.remoteConfigService = test::offlineRemoteConfig();
+    AppScope scope(given);
+    ManualSleeper sleeper;
+    NotificationService notifications(sleeper);
+    Navigator navigator;
+    const ScreenContext context{.scope = scope,
+                                .localization = texts_.localization(),
+                                .notifications = notifications,
+                                .navigator = navigator,
+                                .routes = Routes::application()};
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            auto* screen = new BulkPricingScreen(context);
+            auto window = std::make_unique<WorkflowScreen>(texts_.localization(), screen);
+            window->resize(width, 900);
+            window->show();
+            settle();
+            BulkPricingPreviewItem appleItem
+                = readyItem(1, StorePlatform::apple,
+                            {territory("FRA", 5.99, 4.99), territory("DEU", 5.99, 6.99),
+                             territory("GBR", std::nullopt, 4.49), territory("JPN", 900, 900)});
+            appleItem.entity->id = test::BulkPricingCatalogue::product("com.habits", "c-zeta", EntityType::subscription,
+                                                                       "pro.monthly", "Pro Monthly", 4.99)
+                                       .id;
+            appleItem.entity->name = "Pro Monthly with a rather long product name that wraps";
+            const BulkPricingPreviewItem googleItem
+                = readyItem(2, StorePlatform::google, {territory("FRA", 1.99, 2.49), territory("USA", 2.99, 3.49)});
+            screen->controller().setPreview(std::make_shared<BulkPricingPreview>(
+                BulkPricingPreview{.items = {appleItem, googleItem, failedItem(3)}}));
+            settle();
+            const QString suffix = QStringLiteral("%1_%2.png").arg(width).arg(QString::fromLatin1(theme.name));
+            auto save = [&](const QString& state) {
+                settle();
+                EXPECT_TRUE(window->grab().save(
+                    test::screenshotDirectory().filePath(QStringLiteral("bulk_preview_%1_").arg(state) + suffix)));
+            };
+            PreviewPanel* panel = screen->previewPanel();
+            ASSERT_TRUE(panel->isVisible());
+            EXPECT_EQ(panel->isHeaderStacked(), width < 720);
+            ASSERT_EQ(panel->rows().size(), 2U);
+            EXPECT_EQ(panel->rows()[0]->isStacked(), width < 720);
+            screen->scrollArea()->verticalScrollBar()->setValue(screen->previewSlot()->y());
+            save(QStringLiteral("panel"));
+            screen->scrollArea()->verticalScrollBar()->setValue(panel->rows().front()->mapTo(screen, QPoint(0, 0)).y()
+                                                                + screen->scrollArea()->verticalScrollBar()->value()
+                                                                - 200);
+            save(QStringLiteral("rows"));
+
+            spawn(screen, screen->showPreviewItemDetails(appleItem), "test");
+            QApplication::processEvents();
+            auto* sheet = window->findChild<AppDetailSheet*>();
+            ASSERT_NE(sheet, nullptr);
+            sheet->settle();
+            save(QStringLiteral("details"));
+            sheet->dismiss();
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return window->findChild<AppDetailSheet*>() == nullptr;
+            }));
+
+            spawn(screen, screen->controller().applyPreview(), "test");
+            settle();
+            auto* dialog = window->findChild<AppConfirmDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            save(QStringLiteral("apply_dialog"));
+            emit dialog->chosen(false);
+            settle();
+
+            spawn(screen, screen->controller().revertPreviewItem(googleItem), "test");
+            settle();
+            dialog = window->findChild<AppConfirmDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            save(QStringLiteral("revert_dialog"));
+            emit dialog->chosen(false);
+            settle();
+            EXPECT_FALSE(screen->controller().isBusy());
+            window.reset();
+            settle();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
