@@ -76,10 +76,10 @@ public:
         (void)co_await pushRoute(context_, kCompetitorAnalysisRoute);
     }
 
-    [[nodiscard]] QCoro::Task<> openCompetitorWatch(std::string) override
+    [[nodiscard]] QCoro::Task<> openCompetitorWatch(std::string watchId) override
     {
-        // The analysis lists every watched app, the one asked for among them.
-        (void)co_await pushRoute(context_, kCompetitorAnalysisRoute);
+        const RouteArguments arguments{{kCompetitorWatchIdArgument, qs(watchId)}};
+        (void)co_await pushRoute(context_, kCompetitorWatchDetailRoute, arguments);
     }
 
 private:
