@@ -99,6 +99,13 @@ PriceChangeMove priceChangeMove(const AuditLogChange& change)
     return {.isIncrease = difference >= 0, .difference = formatPlainPrice(std::abs(difference))};
 }
 
+std::string priceChangeMoveText(const AuditLogChange& change, const MessageTranslator& translate)
+{
+    const PriceChangeMove move = priceChangeMove(change);
+    const std::string indicator = translate("pricing.price_change_indicator", {});
+    return priceChangeIndicatorLabel(indicator, move.isIncrease, translate) + ": " + move.difference;
+}
+
 AuditEntryDetails::AuditEntryDetails(PriceHistoryItem item, StorePlatform productPlatform)
     : entry_(std::move(item.entry))
     , changes_(std::move(item.changes))

@@ -67,6 +67,8 @@ struct PriceChangeMove {
     bool operator==(const PriceChangeMove&) const = default;
 };
 [[nodiscard]] PriceChangeMove priceChangeMove(const AuditLogChange& change);
+// The sheet's end of a change row: the direction label, ": " and the difference.
+[[nodiscard]] std::string priceChangeMoveText(const AuditLogChange& change, const MessageTranslator& translate);
 
 // Why the rollback of the selection cannot start now, if it cannot.
 enum class PriceRollbackGate {

@@ -118,6 +118,12 @@ TEST(PriceHistoryModelTest, SheetShowsAnUnchangedPriceAsAnIncreaseOfZero)
     EXPECT_EQ(priceChangeMove(change("FRA", 2, 2)), (PriceChangeMove{.isIncrease = true, .difference = "0.00"}));
     EXPECT_EQ(priceChangeMove(change("FRA", 2.5, 1)), (PriceChangeMove{.isIncrease = false, .difference = "1.50"}));
     EXPECT_EQ(priceChangeMove(change("FRA", 1, 3.25)), (PriceChangeMove{.isIncrease = true, .difference = "2.25"}));
+
+    const MessageTranslator choice = [](const std::string& key, const std::map<std::string, std::string>&) {
+        return key == "pricing.price_change_indicator" ? "${isIncrease ? 'Up' : 'Down'}" : key;
+    };
+    EXPECT_EQ(priceChangeMoveText(change("FRA", 2, 2), choice), "Up: 0.00");
+    EXPECT_EQ(priceChangeMoveText(change("FRA", 2.5, 1), choice), "Down: 1.50");
 }
 
 TEST(PriceHistoryModelDetailsTest, SortsByStoredCodeAndSelectsByUpperCasedCode)
