@@ -106,6 +106,14 @@ std::string priceChangeMoveText(const AuditLogChange& change, const MessageTrans
     return priceChangeIndicatorLabel(indicator, move.isIncrease, translate) + ": " + move.difference;
 }
 
+std::optional<UserText> priceRollbackGateMessage(PriceRollbackGate gate)
+{
+    if (gate == PriceRollbackGate::storePricesMissing) {
+        return UserText{"pricing.store_prices_loading", {}};
+    }
+    return std::nullopt;
+}
+
 AuditEntryDetails::AuditEntryDetails(PriceHistoryItem item, StorePlatform productPlatform)
     : entry_(std::move(item.entry))
     , changes_(std::move(item.changes))

@@ -79,6 +79,9 @@ enum class PriceRollbackGate {
     storePricesMissing,  // still loading or failed: the toast tells, nothing starts
 };
 
+// The toast of a gate that lets the button be pressed but stops the rollback, none otherwise.
+[[nodiscard]] std::optional<UserText> priceRollbackGateMessage(PriceRollbackGate gate);
+
 // The working values of the detail sheet of one history item.
 class AuditEntryDetails {
 public:

@@ -177,6 +177,9 @@ TEST(PriceHistoryModelDetailsTest, RollbackIsOfferedForASuccessfulGooglePushOnly
                               StorePlatform::google);
     EXPECT_EQ(details.rollbackGate(true, false), PriceRollbackGate::ready);
     EXPECT_EQ(details.rollbackGate(false, false), PriceRollbackGate::storePricesMissing);
+    EXPECT_EQ(priceRollbackGateMessage(details.rollbackGate(false, false)),
+              (UserText{"pricing.store_prices_loading", {}}));
+    EXPECT_EQ(priceRollbackGateMessage(details.rollbackGate(true, false)), std::nullopt);
     EXPECT_EQ(details.rollbackGate(true, true), PriceRollbackGate::operationRunning);
     details.toggleAll();
     EXPECT_EQ(details.rollbackGate(true, false), PriceRollbackGate::nothingSelected);
