@@ -1,0 +1,241 @@
+#include "logic/pricing_editor/price_history_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <utility>
+
+#include "foundation/locale_format.h"
+#include "foundation/text.h"
+#include "logic/change_history/audit_entry_view_model.h"
+#include "logic/pricing_editor/pricing_editor_formatters.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr const char* kUpdateDetailsKey = "feature_ux.pricing_editor.update_details";
+constexpr const char* kFailedUpdateKey = "feature_ux.pricing_editor.failed_update";
+
+UserText countText(std::string key, std::size_t count)
+{
+    return UserText{std::move(key), {{"count", std::to_string(count)}}};
+}
+
+// The change-history rules compare connections through the view model's account id; here it is
+// the entry's own connection only, so that an entry without one matches only its like.
+AuditEntryViewModel connectionView(const AuditLogEntry& entry)
+{
+    return AuditEntryViewModel{.entry = entry, .accountId = entry.connectionId.value_or("")};
+}
+
+std::vector<AuditEntryViewModel> connectionViews(const std::vector<AuditLogEntry>& entries)
+{
+    std::vector<AuditEntryViewModel> views;
+    views.reserve(entries.size());
+    for (const AuditLogEntry& entry : entries) {
+        views.push_back(connectionView(entry));
+    }
+    return views;
+}
+
+}  // namespace
+
+std::vector<PriceHistoryItem> priceHistoryItems(const std::vector<AuditLogEntry>& entries, const std::string& entityId,
+                                                std::size_t limit)
+{
+    std::vector<PriceHistoryItem> items;
+    for (const AuditLogEntry& entry : entries) {
+        if (items.size() >= limit) {
+            break;
+        }
+        PriceHistoryItem item{.entry = entry};
+        std::ranges::copy_if(entry.changes, std::back_inserter(item.changes),
+                             [&entityId](const AuditLogChange& change) { return change.entityId == entityId; });
+        if (!item.changes.empty()) {
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
+PriceMoveCounts priceMoveCounts(const std::vector<AuditLogChange>& changes)
+{
+    PriceMoveCounts counts;
+    for (const AuditLogChange& change : changes) {
+        if (change.newPrice > change.oldPrice) {
+            ++counts.increases;
+        } else if (change.newPrice < change.oldPrice) {
+            ++counts.decreases;
+        }
+    }
+    return counts;
+}
+
+PriceHistoryRow priceHistoryRow(const PriceHistoryItem& item, std::string_view locale,
+                                const MessageTranslator& translate)
+{
+    PriceHistoryRow row;
+    row.success = item.entry.success;
+    row.badge = UserText{row.success ? kUpdateDetailsKey : kFailedUpdateKey, {}};
+    row.title = countText("feature_ux.pricing_editor.audit_price_changes", item.changes.size());
+    const std::string dateTime = formatShortDateTime(item.entry.timestamp, locale);
+    std::vector<std::string> parts{dateTime};
+    const PriceMoveCounts counts = priceMoveCounts(item.changes);
+    if (counts.increases > 0) {
+        parts.push_back(translate("feature_ux.review.increases", {}) + " " + std::to_string(counts.increases));
+    }
+    if (counts.decreases > 0) {
+        parts.push_back(translate("feature_ux.review.decreases", {}) + " " + std::to_string(counts.decreases));
+    }
+    row.caption = join(parts, " · ");
+    row.accessibleLabel = translate(row.title.key, row.title.args) + ", " + dateTime;
+    return row;
+}
+
+PriceChangeMove priceChangeMove(const AuditLogChange& change)
+{
+    const double difference = change.newPrice - change.oldPrice;
+    return {.isIncrease = difference >= 0, .difference = formatPlainPrice(std::abs(difference))};
+}
+
+std::string priceChangeMoveText(const AuditLogChange& change, const MessageTranslator& translate)
+{
+    const PriceChangeMove move = priceChangeMove(change);
+    const std::string indicator = translate("pricing.price_change_indicator", {});
+    return priceChangeIndicatorLabel(indicator, move.isIncrease, translate) + ": " + move.difference;
+}
+
+std::optional<UserText> priceRollbackGateMessage(PriceRollbackGate gate)
+{
+    if (gate == PriceRollbackGate::storePricesMissing) {
+        return UserText{"pricing.store_prices_loading", {}};
+    }
+    return std::nullopt;
+}
+
+AuditEntryDetails::AuditEntryDetails(PriceHistoryItem item, StorePlatform productPlatform)
+    : entry_(std::move(item.entry))
+    , changes_(std::move(item.changes))
+    , rollbackOffered_(entry_.success && productPlatform == StorePlatform::google)
+{
+    std::ranges::stable_sort(changes_, {}, &AuditLogChange::countryCode);
+    for (const AuditLogChange& change : changes_) {
+        selection_.insert(toUpperAscii(change.countryCode));
+    }
+}
+
+bool AuditEntryDetails::isSelected(const AuditLogChange& change) const
+{
+    return selection_.contains(toUpperAscii(change.countryCode));
+}
+
+bool AuditEntryDetails::allSelected() const
+{
+    return !changes_.empty() && selection_.size() == changes_.size();
+}
+
+void AuditEntryDetails::toggle(const AuditLogChange& change)
+{
+    const std::string code = toUpperAscii(change.countryCode);
+    if (!selection_.erase(code)) {
+        selection_.insert(code);
+    }
+}
+
+void AuditEntryDetails::toggleAll()
+{
+    if (allSelected()) {
+        selection_.clear();
+        return;
+    }
+    for (const AuditLogChange& change : changes_) {
+        selection_.insert(toUpperAscii(change.countryCode));
+    }
+}
+
+std::vector<AuditLogChange> AuditEntryDetails::selectedChanges() const
+{
+    std::vector<AuditLogChange> selected;
+    std::ranges::copy_if(changes_, std::back_inserter(selected),
+                         [this](const AuditLogChange& change) { return isSelected(change); });
+    return selected;
+}
+
+UserText AuditEntryDetails::title() const
+{
+    return UserText{entry_.success ? kUpdateDetailsKey : kFailedUpdateKey, {}};
+}
+
+std::string AuditEntryDetails::subtitle(std::string_view locale, const MessageTranslator& translate) const
+{
+    const UserText count = countText("feature_ux.pricing_editor.territories_count", changes_.size());
+    return formatShortDateTime(entry_.timestamp, locale) + " • " + translate(count.key, count.args);
+}
+
+UserText AuditEntryDetails::toggleAllLabel() const
+{
+    return UserText{allSelected() ? "feature_ux.pricing_editor.clear_all" : "feature_ux.pricing_editor.select_all", {}};
+}
+
+PriceRollbackGate AuditEntryDetails::rollbackGate(bool storePricesAvailable, bool operationRunning) const
+{
+    if (!rollbackOffered_) {
+        return PriceRollbackGate::notOffered;
+    }
+    if (selection_.empty()) {
+        return PriceRollbackGate::nothingSelected;
+    }
+    if (operationRunning) {
+        return PriceRollbackGate::operationRunning;
+    }
+    return storePricesAvailable ? PriceRollbackGate::ready : PriceRollbackGate::storePricesMissing;
+}
+
+std::vector<AuditLogExportRow> priceHistoryExportRows(const AuditEntryDetails& details, const PricingEntity& product,
+                                                      const std::vector<AuditLogEntry>& loaded)
+{
+    const AuditLogEntry& entry = details.entry();
+    const AuditEntryViewModel owner = connectionView(entry);
+    const std::vector<AuditEntryViewModel> listed = connectionViews(loaded);
+    const std::string productId = productIdFromEntity(product);
+    std::vector<AuditLogExportRow> rows;
+    rows.reserve(details.changes().size());
+    for (const AuditLogChange& change : details.changes()) {
+        const std::string code = toUpperAscii(change.countryCode);
+        rows.push_back(AuditLogExportRow{
+            .platformName = std::string(name(entry.platform)),
+            .timestamp = entry.timestamp,
+            .previousChangeDate = previousChangeDateFor(change, owner, listed),
+            .success = entry.success,
+            .appId = entry.appId,
+            .appName = product.name,
+            .productId = productId,
+            .productName = product.name,
+            .accountLabel = product.connectionLabel.value_or(""),
+            .countryCode = code,
+            .countryName = change.countryName.value_or(code),
+            .oldPrice = change.oldPrice,
+            .newPrice = change.newPrice,
+            .currencyCode = change.currencyCode,
+            .indexName = change.indexName,
+            .basePriceUsd = change.basePriceUsd,
+            .multiplier = change.multiplier,
+            .preserveCurrentPrices = entry.preserveCurrentPrices,
+        });
+    }
+    return rows;
+}
+
+std::optional<DateTime> priceHistoryPreviousChangeDate(const AuditLogChange& change, const AuditLogEntry& entry,
+                                                       const std::vector<AuditLogEntry>& loaded)
+{
+    return previousChangeDateFor(change, connectionView(entry), connectionViews(loaded));
+}
+
+std::string priceHistoryFileName(const PricingEntity& product)
+{
+    return safeFileNamePart(product.name) + ".csv";
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/date_time.h"
+#include "logic/message_translator.h"
+#include "models/audit_log_entry.h"
+#include "models/audit_log_export_row.h"
+#include "models/pricing_entity.h"
+#include "models/user_text.h"
+
+// The editor's price-history card and the details of one of its entries: which pushes touched
+// the product, what their rows say, the CSV download and the gate of a Google Play rollback.
+
+namespace ferrolin {
+
+// One audit entry with the changes of the edited product, in their stored order.
+struct PriceHistoryItem {
+    AuditLogEntry entry{};
+    std::vector<AuditLogChange> changes{};
+
+    bool operator==(const PriceHistoryItem&) const = default;
+};
+
+inline constexpr std::size_t kPriceHistoryRowLimit = 6;
+
+// The entries (in the given order, newest first) that hold a change of `entityId`, at most
+// `limit` of them.
+[[nodiscard]] std::vector<PriceHistoryItem> priceHistoryItems(const std::vector<AuditLogEntry>& entries,
+                                                              const std::string& entityId,
+                                                              std::size_t limit = kPriceHistoryRowLimit);
+
+// A change whose price did not move counts as neither.
+struct PriceMoveCounts {
+    int increases = 0;
+    int decreases = 0;
+
+    bool operator==(const PriceMoveCounts&) const = default;
+};
+[[nodiscard]] PriceMoveCounts priceMoveCounts(const std::vector<AuditLogChange>& changes);
+
+// One row of the card.
+struct PriceHistoryRow {
+    bool success = false;
+    UserText badge{};  // update details, or failed update
+    UserText title{};  // the number of the product's changes
+    // The short date-time, then the increases and the decreases when there are any, " · "
+    // between them.
+    std::string caption{};
+    std::string accessibleLabel{};  // the title, ", " and the short date-time
+
+    bool operator==(const PriceHistoryRow&) const = default;
+};
+[[nodiscard]] PriceHistoryRow priceHistoryRow(const PriceHistoryItem& item, std::string_view locale,
+                                              const MessageTranslator& translate);
+
+// The sheet's direction of one change: an unchanged price is an increase of 0.00.
+struct PriceChangeMove {
+    bool isIncrease = true;
+    std::string difference{};  // absolute, two decimals
+
+    bool operator==(const PriceChangeMove&) const = default;
+};
+[[nodiscard]] PriceChangeMove priceChangeMove(const AuditLogChange& change);
+// The sheet's end of a change row: the direction label, ": " and the difference.
+[[nodiscard]] std::string priceChangeMoveText(const AuditLogChange& change, const MessageTranslator& translate);
+
+// Why the rollback of the selection cannot start now, if it cannot.
+enum class PriceRollbackGate {
+    ready,
+    notOffered,          // an App Store or a failed push
+    nothingSelected,     // the button is disabled
+    operationRunning,    // a write of the product runs: the button is disabled
+    storePricesMissing,  // still loading or failed: the toast tells, nothing starts
+};
+
+// The toast of a gate that lets the button be pressed but stops the rollback, none otherwise.
+[[nodiscard]] std::optional<UserText> priceRollbackGateMessage(PriceRollbackGate gate);
+
+// The working values of the detail sheet of one history item.
+class AuditEntryDetails {
+public:
+    AuditEntryDetails(PriceHistoryItem item, StorePlatform productPlatform);
+
+    [[nodiscard]] const AuditLogEntry& entry() const { return entry_; }
+    // The product's changes, sorted by territory code as stored (ordinal).
+    [[nodiscard]] const std::vector<AuditLogChange>& changes() const { return changes_; }
+    // Only a successful Google Play push can be rolled back.
+    [[nodiscard]] bool rollbackOffered() const { return rollbackOffered_; }
+
+    // Upper-cased codes; every one at the start.
+    [[nodiscard]] const std::set<std::string>& selection() const { return selection_; }
+    [[nodiscard]] bool isSelected(const AuditLogChange& change) const;
+    [[nodiscard]] bool allSelected() const;
+    void toggle(const AuditLogChange& change);
+    // Clears a full selection, else selects every code.
+    void toggleAll();
+    // The selected changes in list order.
+    [[nodiscard]] std::vector<AuditLogChange> selectedChanges() const;
+
+    [[nodiscard]] UserText title() const;
+    // "<short date-time> • <territories count>".
+    [[nodiscard]] std::string subtitle(std::string_view locale, const MessageTranslator& translate) const;
+    [[nodiscard]] UserText toggleAllLabel() const;
+
+    [[nodiscard]] PriceRollbackGate rollbackGate(bool storePricesAvailable, bool operationRunning) const;
+
+private:
+    AuditLogEntry entry_;
+    std::vector<AuditLogChange> changes_;
+    bool rollbackOffered_ = false;
+    std::set<std::string> selection_;
+};
+
+// One export row per change of the sheet, whatever is selected; previous change dates come
+// from the loaded entries.
+[[nodiscard]] std::vector<AuditLogExportRow> priceHistoryExportRows(const AuditEntryDetails& details,
+                                                                    const PricingEntity& product,
+                                                                    const std::vector<AuditLogEntry>& loaded);
+
+// When the same territory of the same product last changed before `entry` through the same
+// store, app and connection (an entry without one matches only entries without one); none
+// when no loaded entry did.
+[[nodiscard]] std::optional<DateTime> priceHistoryPreviousChangeDate(const AuditLogChange& change,
+                                                                     const AuditLogEntry& entry,
+                                                                     const std::vector<AuditLogEntry>& loaded);
+
+// The product's name made file-safe, with ".csv".
+[[nodiscard]] std::string priceHistoryFileName(const PricingEntity& product);
+
+}  // namespace ferrolin

@@ -1,0 +1,261 @@
+#include "logic/pricing_editor/price_history_model.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../support/scoped_time_zone.h"
+#include "foundation/locale_format.h"
+#include "logic/audit_log_export_service.h"
+
+namespace ferrolin {
+namespace {
+
+constexpr const char* kProduct = "google|com.example|pro";
+
+AuditLogChange change(std::string code, double oldPrice, double newPrice, std::string entityId = kProduct)
+{
+    AuditLogChange made;
+    made.countryCode = std::move(code);
+    made.entityId = std::move(entityId);
+    made.oldPrice = oldPrice;
+    made.newPrice = newPrice;
+    return made;
+}
+
+AuditLogEntry entry(std::string id, DateTime timestamp, std::vector<AuditLogChange> changes, bool success = true)
+{
+    AuditLogEntry made;
+    made.id = std::move(id);
+    made.platform = StorePlatform::google;
+    made.appId = "com.example";
+    made.timestamp = timestamp;
+    made.connectionId = "c1";
+    made.changes = std::move(changes);
+    made.success = success;
+    made.preserveCurrentPrices = true;
+    return made;
+}
+
+PricingEntity product()
+{
+    return PricingEntity{.id = kProduct,
+                         .name = "Pro Plan (Yearly)",
+                         .type = EntityType::subscription,
+                         .platform = StorePlatform::google,
+                         .storeProductId = "pro",
+                         .connectionId = "c1",
+                         .connectionLabel = "Work account"};
+}
+
+std::string translateKey(const std::string& key, const std::map<std::string, std::string>& args)
+{
+    return args.contains("count") ? key + "(" + args.at("count") + ")" : key;
+}
+
+TEST(PriceHistoryModelTest, ListsTheSixNewestEntriesThatTouchTheProductWithOnlyItsChanges)
+{
+    std::vector<AuditLogEntry> entries;
+    for (int i = 0; i < 8; ++i) {
+        const DateTime at = DateTime::utc(2026, 12, 10 - i);
+        entries.push_back(i == 1 ? entry("other", at, {change("FRA", 1, 2, "google|com.example|lite")})
+                                 : entry("e" + std::to_string(i), at,
+                                         {change("USA", 1, 2), change("DEU", 1, 2, "google|com.example|lite")}));
+    }
+
+    const std::vector<PriceHistoryItem> items = priceHistoryItems(entries, kProduct);
+
+    std::vector<std::string> ids;
+    for (const PriceHistoryItem& item : items) {
+        ids.push_back(item.entry.id);
+        EXPECT_EQ(item.changes, std::vector<AuditLogChange>{change("USA", 1, 2)});
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"e0", "e2", "e3", "e4", "e5", "e6"}));
+}
+
+TEST(PriceHistoryModelTest, RowCountsMovesAndLeavesAnUnchangedPriceOut)
+{
+    const test::ScopedTimeZone zone("UTC");
+    struct Case {
+        const char* name;
+        std::vector<AuditLogChange> changes;
+        bool success;
+        std::string caption;
+    };
+    const DateTime at = DateTime::utc(2026, 12, 14, 7, 5);
+    const std::string dateTime = formatShortDateTime(at, "en-US");
+    const std::vector<Case> cases{
+        {"mixed",
+         {change("USA", 1, 2), change("DEU", 3, 2), change("FRA", 2, 2)},
+         true,
+         dateTime + " · feature_ux.review.increases 1 · feature_ux.review.decreases 1"},
+        {"only unchanged", {change("FRA", 2, 2)}, true, dateTime},
+        {"failed, only down",
+         {change("FRA", 3, 2), change("ITA", 3, 2)},
+         false,
+         dateTime + " · feature_ux.review.decreases 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PriceHistoryRow row = priceHistoryRow(
+            {.entry = entry("e", at, c.changes, c.success), .changes = c.changes}, "en-US", translateKey);
+        EXPECT_EQ(row.caption, c.caption);
+        EXPECT_EQ(row.success, c.success);
+        EXPECT_EQ(row.badge.key,
+                  c.success ? "feature_ux.pricing_editor.update_details" : "feature_ux.pricing_editor.failed_update");
+        EXPECT_EQ(
+            row.title,
+            (UserText{"feature_ux.pricing_editor.audit_price_changes", {{"count", std::to_string(c.changes.size())}}}));
+        EXPECT_EQ(row.accessibleLabel, translateKey(row.title.key, row.title.args) + ", " + dateTime);
+    }
+    EXPECT_TRUE(dateTime.ends_with(" • 07:05"));
+}
+
+TEST(PriceHistoryModelTest, SheetShowsAnUnchangedPriceAsAnIncreaseOfZero)
+{
+    EXPECT_EQ(priceChangeMove(change("FRA", 2, 2)), (PriceChangeMove{.isIncrease = true, .difference = "0.00"}));
+    EXPECT_EQ(priceChangeMove(change("FRA", 2.5, 1)), (PriceChangeMove{.isIncrease = false, .difference = "1.50"}));
+    EXPECT_EQ(priceChangeMove(change("FRA", 1, 3.25)), (PriceChangeMove{.isIncrease = true, .difference = "2.25"}));
+
+    const MessageTranslator choice = [](const std::string& key, const std::map<std::string, std::string>&) {
+        return key == "pricing.price_change_indicator" ? "${isIncrease ? 'Up' : 'Down'}" : key;
+    };
+    EXPECT_EQ(priceChangeMoveText(change("FRA", 2, 2), choice), "Up: 0.00");
+    EXPECT_EQ(priceChangeMoveText(change("FRA", 2.5, 1), choice), "Down: 1.50");
+}
+
+TEST(PriceHistoryModelDetailsTest, SortsByStoredCodeAndSelectsByUpperCasedCode)
+{
+    const std::vector<AuditLogChange> changes{change("usa", 1, 2), change("DEU", 1, 2), change("FRA", 1, 2)};
+    AuditEntryDetails details({.entry = entry("e", DateTime::utc(2026, 12, 1), changes), .changes = changes},
+                              StorePlatform::google);
+
+    std::vector<std::string> codes;
+    for (const AuditLogChange& row : details.changes()) {
+        codes.push_back(row.countryCode);
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"DEU", "FRA", "usa"}));
+    EXPECT_TRUE(details.rollbackOffered());
+    EXPECT_EQ(details.selection(), (std::set<std::string>{"DEU", "FRA", "USA"}));
+    EXPECT_TRUE(details.allSelected());
+    EXPECT_EQ(details.toggleAllLabel().key, "feature_ux.pricing_editor.clear_all");
+
+    details.toggle(change("fra", 0, 0));
+    EXPECT_FALSE(details.allSelected());
+    EXPECT_EQ(details.toggleAllLabel().key, "feature_ux.pricing_editor.select_all");
+    EXPECT_EQ(details.selectedChanges(), (std::vector<AuditLogChange>{change("DEU", 1, 2), change("usa", 1, 2)}));
+
+    details.toggleAll();
+    EXPECT_TRUE(details.allSelected());
+    details.toggleAll();
+    EXPECT_TRUE(details.selection().empty());
+    EXPECT_TRUE(details.selectedChanges().empty());
+}
+
+TEST(PriceHistoryModelDetailsTest, RollbackIsOfferedForASuccessfulGooglePushOnlyAndGated)
+{
+    const std::vector<AuditLogChange> changes{change("DEU", 1, 2)};
+    struct Offer {
+        StorePlatform platform;
+        bool success;
+        bool offered;
+    };
+    for (const Offer& o : std::vector<Offer>{{StorePlatform::google, true, true},
+                                             {StorePlatform::google, false, false},
+                                             {StorePlatform::apple, true, false}}) {
+        const AuditEntryDetails details(
+            {.entry = entry("e", DateTime::utc(2026, 12, 1), changes, o.success), .changes = changes}, o.platform);
+        EXPECT_EQ(details.rollbackOffered(), o.offered);
+        if (!o.offered) {
+            EXPECT_EQ(details.rollbackGate(true, false), PriceRollbackGate::notOffered);
+        }
+    }
+
+    AuditEntryDetails details({.entry = entry("e", DateTime::utc(2026, 12, 1), changes), .changes = changes},
+                              StorePlatform::google);
+    EXPECT_EQ(details.rollbackGate(true, false), PriceRollbackGate::ready);
+    EXPECT_EQ(details.rollbackGate(false, false), PriceRollbackGate::storePricesMissing);
+    EXPECT_EQ(priceRollbackGateMessage(details.rollbackGate(false, false)),
+              (UserText{"pricing.store_prices_loading", {}}));
+    EXPECT_EQ(priceRollbackGateMessage(details.rollbackGate(true, false)), std::nullopt);
+    EXPECT_EQ(details.rollbackGate(true, true), PriceRollbackGate::operationRunning);
+    details.toggleAll();
+    EXPECT_EQ(details.rollbackGate(true, false), PriceRollbackGate::nothingSelected);
+}
+
+TEST(PriceHistoryModelDetailsTest, SubtitleAndTitleFollowTheEntry)
+{
+    const test::ScopedTimeZone zone("UTC");
+    const std::vector<AuditLogChange> changes{change("DEU", 1, 2), change("FRA", 1, 2)};
+    const DateTime at = DateTime::utc(2026, 12, 1, 7, 5);
+    const AuditEntryDetails details({.entry = entry("e", at, changes, false), .changes = changes},
+                                    StorePlatform::google);
+    EXPECT_EQ(details.title().key, "feature_ux.pricing_editor.failed_update");
+    EXPECT_EQ(details.subtitle("en-US", translateKey),
+              formatShortDateTime(at, "en-US") + " • feature_ux.pricing_editor.territories_count(2)");
+}
+
+TEST(PriceHistoryModelExportTest, ExportsEveryChangeWhateverIsSelectedWithTheProductsNames)
+{
+    const std::vector<AuditLogChange> changes{change("usa", 1, 2), change("DEU", 3, 2), change("FRA", 2, 2)};
+    AuditLogEntry pushed = entry("e", DateTime::utc(2026, 12, 5), changes);
+    pushed.changes[1].countryName = "Germany";
+    pushed.changes[1].currencyCode = "EUR";
+    AuditEntryDetails details({.entry = pushed, .changes = pushed.changes}, StorePlatform::google);
+    details.toggleAll();
+    details.toggle(change("DEU", 0, 0));
+
+    const std::vector<AuditLogExportRow> rows = priceHistoryExportRows(details, product(), {pushed});
+
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0],
+              (AuditLogExportRow{.platformName = "google",
+                                 .timestamp = DateTime::utc(2026, 12, 5),
+                                 .success = true,
+                                 .appId = "com.example",
+                                 .appName = "Pro Plan (Yearly)",
+                                 .productId = "pro",
+                                 .productName = "Pro Plan (Yearly)",
+                                 .accountLabel = "Work account",
+                                 .countryCode = "DEU",
+                                 .countryName = "Germany",
+                                 .oldPrice = 3,
+                                 .newPrice = 2,
+                                 .currencyCode = "EUR",
+                                 .preserveCurrentPrices = true}));
+    EXPECT_EQ(rows[2].countryCode, "USA");
+    EXPECT_EQ(rows[2].countryName, "USA");
+    EXPECT_NE(AuditLogExportService{}.buildCsv(rows).find("Germany"), std::string::npos);
+
+    PricingEntity unlabelled = product();
+    unlabelled.connectionLabel.reset();
+    EXPECT_EQ(priceHistoryExportRows(details, unlabelled, {}).front().accountLabel, "");
+    EXPECT_EQ(priceHistoryFileName(product()), "Pro_Plan_Yearly_.csv");
+}
+
+TEST(PriceHistoryModelExportTest, PreviousChangeDateComesOnlyThroughTheSameConnection)
+{
+    const AuditLogChange fra = change("FRA", 1, 2);
+    AuditLogEntry current = entry("now", DateTime::utc(2026, 12, 10), {fra});
+    AuditLogEntry sameConnection = entry("same", DateTime::utc(2026, 12, 3), {change("fra", 0, 1)});
+    AuditLogEntry otherConnection = entry("other", DateTime::utc(2026, 12, 8), {fra});
+    otherConnection.connectionId = "c2";
+    AuditLogEntry noConnection = entry("none", DateTime::utc(2026, 12, 9), {fra});
+    noConnection.connectionId.reset();
+    const AuditLogEntry otherTerritory = entry("deu", DateTime::utc(2026, 12, 7), {change("DEU", 1, 2)});
+    const AuditLogEntry later = entry("later", DateTime::utc(2026, 12, 11), {fra});
+    const std::vector<AuditLogEntry> loaded{later,           current,        noConnection,
+                                            otherConnection, otherTerritory, sameConnection};
+
+    EXPECT_EQ(priceHistoryPreviousChangeDate(fra, current, loaded), DateTime::utc(2026, 12, 3));
+    EXPECT_EQ(priceHistoryPreviousChangeDate(fra, otherConnection, loaded), std::nullopt);
+
+    AuditLogEntry unconnected = current;
+    unconnected.connectionId.reset();
+    EXPECT_EQ(priceHistoryPreviousChangeDate(fra, unconnected, loaded), DateTime::utc(2026, 12, 9));
+}
+
+}  // namespace
+}  // namespace ferrolin
