@@ -79,6 +79,19 @@ AuditLogChange unchangedOrCreatedLine(const StoreWriteAuditSource& source, const
 
 }  // namespace
 
+const std::vector<std::string>& introOfferModeChoices()
+{
+    static const std::vector<std::string> kModes{"FREE_TRIAL", "PAY_AS_YOU_GO", "PAY_UP_FRONT"};
+    return kModes;
+}
+
+const std::vector<std::string>& introOfferDurationChoices()
+{
+    static const std::vector<std::string> kDurations{"THREE_DAYS", "ONE_WEEK",     "TWO_WEEKS",  "ONE_MONTH",
+                                                     "TWO_MONTHS", "THREE_MONTHS", "SIX_MONTHS", "ONE_YEAR"};
+    return kDurations;
+}
+
 std::vector<std::string> introAvailablePlanTypes(const std::vector<AppleSubscriptionPlanAvailability>& availabilities)
 {
     std::set<std::string> types{kUpfrontPlanType};
@@ -104,12 +117,7 @@ std::optional<std::set<std::string>>
 introPlanTerritories(const std::vector<AppleSubscriptionPlanAvailability>& availabilities,
                      std::string_view targetPlanType)
 {
-    for (const AppleSubscriptionPlanAvailability& availability : availabilities) {
-        if (availability.planType == targetPlanType) {
-            return availability.territories;
-        }
-    }
-    return std::nullopt;
+    return SubscriptionPlanAvailabilitySnapshot{availabilities}.territoriesFor(targetPlanType);
 }
 
 DateTime normalizeIntroDateOnly(const DateTime& date)
@@ -346,6 +354,24 @@ std::vector<IntroTerritoryRow> buildIntroTerritoryRows(const IntroTerritoryRowIn
     std::stable_sort(rows.begin(), rows.end(),
                      [](const IntroTerritoryRow& a, const IntroTerritoryRow& b) { return a.iso3 < b.iso3; });
     return rows;
+}
+
+IntroOfferCellTexts introOfferCellTexts(const IntroOfferPriceCell& cell)
+{
+    IntroOfferCellTexts texts;
+    if (!cell.newPrice && !cell.currentPrice) {
+        texts.placeholderKey = "pricing_editor.buttons.set_offer";
+        return texts;
+    }
+    if (cell.newOffer) {
+        texts.captionKey = "feature_ux.pricing_editor.will_be_created";
+    } else if (cell.changed && cell.currentPrice) {
+        texts.captionKey = "feature_ux.pricing_editor.current_value";
+        texts.captionPrice = cell.currentPrice;
+    } else {
+        texts.captionKey = "feature_ux.pricing_editor.current_offer";
+    }
+    return texts;
 }
 
 std::string introTerritoryRowSubtitle(const IntroTerritoryRow& row, const MessageTranslator& translate)

@@ -27,6 +27,11 @@ struct StoreWriteAuditSource;
 
 // ---- Inputs derived from the live offers and plan availabilities ------------------------------
 
+// The choices of the offer settings, in the order they are listed; periods run from 1 to 12.
+[[nodiscard]] const std::vector<std::string>& introOfferModeChoices();
+[[nodiscard]] const std::vector<std::string>& introOfferDurationChoices();
+inline constexpr int kMaxIntroOfferPeriods = 12;
+
 // "UPFRONT" and the plan type of every availability, ascending, without repeats. "UPFRONT" is
 // always offered: a subscription without listed plans still sells up front.
 [[nodiscard]] std::vector<std::string>
@@ -171,6 +176,19 @@ struct IntroTerritoryRowInputs {
 // The rows of the plan's territories that pass the search (name, alpha-2 or code, lower-cased,
 // anywhere), ascending by territory code.
 [[nodiscard]] std::vector<IntroTerritoryRow> buildIntroTerritoryRows(const IntroTerritoryRowInputs& inputs);
+
+// The words of a price cell: without any price an invitation to set an offer; else a caption
+// telling a new offer, the current price it replaces (to be formatted in the cell's currency) or
+// the current offer.
+struct IntroOfferCellTexts {
+    std::optional<std::string> placeholderKey{};
+    std::optional<std::string> captionKey{};
+    std::optional<double> captionPrice{};  // the "price" argument of the caption
+
+    bool operator==(const IntroOfferCellTexts&) const = default;
+};
+
+[[nodiscard]] IntroOfferCellTexts introOfferCellTexts(const IntroOfferPriceCell& cell);
 
 // The alpha-2 code, the currency and the offer's mode label (or "current offer" without one),
 // joined with " • ".

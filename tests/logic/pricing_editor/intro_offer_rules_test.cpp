@@ -291,6 +291,35 @@ TEST(IntroOfferRules, RowsShowThePlanTerritoriesWithTheirChosenOfferPrice)
     EXPECT_FALSE(buildIntroTerritoryRows(inputs)[0].showFlag);
 }
 
+TEST(IntroOfferRules, CellWordsFollowTheOfferAndTheChoice)
+{
+    struct Case {
+        const char* what;
+        IntroOfferPriceCell cell;
+        IntroOfferCellTexts expected;
+    };
+    const std::vector<Case> cases{
+        {"no offer, nothing chosen",
+         {"JPY", std::nullopt, std::nullopt, false, false, true, std::nullopt},
+         {"pricing_editor.buttons.set_offer", std::nullopt, std::nullopt}},
+        {"new offer",
+         {"USD", std::nullopt, 1.99, false, true, true, "u1"},
+         {std::nullopt, "feature_ux.pricing_editor.will_be_created", std::nullopt}},
+        {"changed offer",
+         {"EUR", 2.0, 2.99, true, false, true, "f2"},
+         {std::nullopt, "feature_ux.pricing_editor.current_value", 2.0}},
+        {"unchanged offer",
+         {"EUR", 1.99, 1.99, false, false, true, "f1"},
+         {std::nullopt, "feature_ux.pricing_editor.current_offer", std::nullopt}},
+        {"offer without a ladder",
+         {"EUR", 1.0, std::nullopt, false, false, false, std::nullopt},
+         {std::nullopt, "feature_ux.pricing_editor.current_offer", std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(introOfferCellTexts(c.cell), c.expected) << c.what;
+    }
+}
+
 TEST(IntroOfferRules, OfferPricesAreSuggestionsThenManualChoicesWhereThePlanSells)
 {
     const std::optional<PricingComputation> suggestions = PricingComputation{
