@@ -10,6 +10,7 @@
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/subscription_plan_availability_snapshot.h"
 #include "logic/subscription_plan_type.h"
+#include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
 #include "models/store_price_update_result.h"
 
@@ -122,8 +123,8 @@ introPlanTerritories(const std::vector<AppleSubscriptionPlanAvailability>& avail
 
 DateTime normalizeIntroDateOnly(const DateTime& date)
 {
-    const DateTime local = date.toLocal();
-    return DateTime::local(local.year(), local.month(), local.day());
+    // A bare date reads as local midnight, whose own fields are that day wherever the machine is.
+    return DateTime::parse(usPacificToday(date)).value_or(date);
 }
 
 bool sameIntroDateOnly(const std::optional<DateTime>& left, const std::optional<DateTime>& right)
@@ -131,9 +132,7 @@ bool sameIntroDateOnly(const std::optional<DateTime>& left, const std::optional<
     if (!left || !right) {
         return !left && !right;
     }
-    const DateTime a = left->toLocal();
-    const DateTime b = right->toLocal();
-    return a.year() == b.year() && a.month() == b.month() && a.day() == b.day();
+    return usPacificToday(*left) == usPacificToday(*right);
 }
 
 IntroOfferSeed deriveIntroOfferSeed(const std::vector<AppleIntroductoryOffer>& planOffers)

@@ -47,9 +47,12 @@ introAvailablePlanTypes(const std::vector<AppleSubscriptionPlanAvailability>& av
 introPlanTerritories(const std::vector<AppleSubscriptionPlanAvailability>& availabilities,
                      std::string_view targetPlanType);
 
-// The local calendar day of a date, at local midnight.
+// The calendar day of an offer date at local midnight. App Store Connect counts offer days in US
+// Pacific time and the reader gives each date as the instant its Pacific day begins, so the day
+// is the Pacific one: a machine west of the Pacific would otherwise move every seeded date back
+// by a day.
 [[nodiscard]] DateTime normalizeIntroDateOnly(const DateTime& date);
-// Both absent are equal, one absent differs, else the local calendar days are compared.
+// Both absent are equal, one absent differs, else the Pacific calendar days are compared.
 [[nodiscard]] bool sameIntroDateOnly(const std::optional<DateTime>& left, const std::optional<DateTime>& right);
 
 // What the live offers of the selected plan suggest as starting settings.

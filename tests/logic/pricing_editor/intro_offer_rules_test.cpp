@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../../support/scoped_time_zone.h"
 #include "logic/change_history/store_write_audit.h"
+#include "logic/us_pacific_calendar.h"
 
 namespace ferrolin {
 namespace {
@@ -64,9 +66,11 @@ TEST(IntroOfferRules, SeedsAFreeWeekWithoutLiveOffersAndInvitesTheFirstOffer)
 
 TEST(IntroOfferRules, OffersDifferByCalendarDayAndSettingsNotByTimeOfDay)
 {
-    const DateTime morning = DateTime::local(2025, 3, 1, 8, 0);
-    const DateTime lateEvening = DateTime::local(2025, 3, 1, 23, 30);
-    const DateTime nextDay = DateTime::local(2025, 3, 2, 0, 30);
+    // Offer days are App Store Connect's US Pacific days, whatever the machine's zone.
+    const DateTime dayStart = usPacificDayStart(DateTime::utc(2025, 3, 1));
+    const DateTime morning = dayStart.addHours(8);
+    const DateTime lateEvening = dayStart.addHours(23).addMinutes(30);
+    const DateTime nextDay = dayStart.addHours(24).addMinutes(30);
     struct Case {
         const char* what;
         AppleIntroductoryOffer second;
@@ -85,6 +89,7 @@ TEST(IntroOfferRules, OffersDifferByCalendarDayAndSettingsNotByTimeOfDay)
         EXPECT_EQ(seed.configuration.offerMode, "PAY_AS_YOU_GO") << c.what;
         EXPECT_EQ(seed.configuration.numberOfPeriods, 2) << c.what;
         EXPECT_EQ(seed.configuration.startDate, DateTime::local(2025, 3, 1)) << c.what;
+        EXPECT_EQ(calendarDateText(*seed.configuration.startDate), "2025-03-01") << c.what;
         EXPECT_EQ(introModeTileSubtitle(seed),
                   (UserText{"feature_ux.pricing_editor.configured_territories", {{"count", "2"}}}))
             << c.what;
@@ -93,6 +98,15 @@ TEST(IntroOfferRules, OffersDifferByCalendarDayAndSettingsNotByTimeOfDay)
                             : "feature_ux.pricing_editor.live_configuration")
             << c.what;
     }
+}
+
+TEST(IntroOfferRules, SeededDatesKeepThePacificDayWestOfThePacific)
+{
+    const test::ScopedTimeZone honolulu("Pacific/Honolulu");
+    const DateTime start = usPacificDayStart(DateTime::utc(2025, 3, 1));
+    const IntroOfferSeed seed = deriveIntroOfferSeed({offer("USA", 1.0, "UPFRONT", start)});
+    ASSERT_TRUE(seed.configuration.startDate.has_value());
+    EXPECT_EQ(calendarDateText(*seed.configuration.startDate), "2025-03-01");
 }
 
 TEST(IntroOfferRules, AlwaysOffersUpfrontAndFallsBackToItWhenThePlanVanishes)
