@@ -19,7 +19,7 @@ QCoro::Task<PricingComputation> PppComputeService::compute(std::string strategyK
     const std::shared_ptr<const ExchangeRates> rates
         = co_await rates_.loadSharedRates(PppComputer::baseCurrency(ladders, options));
     alive.check();
-    co_return computer_.compute(entity, options, ladders, index, *rates, extras);
+    co_return preparedRun(ladders, index, rates).compute(entity, options, extras);
 }
 
 const LadderSet& PppComputeService::prepared(const std::vector<AppleTerritory>& territories)
@@ -29,6 +29,16 @@ const LadderSet& PppComputeService::prepared(const std::vector<AppleTerritory>& 
         slot = std::make_unique<LadderSet>(territories);
     }
     return *slot;
+}
+
+const PppRun& PppComputeService::preparedRun(const LadderSet& ladders, const PppIndex& index, const SharedRates& rates)
+{
+    const RunKey key{&ladders, &index, rates.get()};
+    if (const auto found = runs_.find(key); found != runs_.end()) {
+        return found->second.run;
+    }
+    PreparedRun made{.rates = rates, .run = computer_.prepare(ladders, index, *rates)};
+    return runs_.emplace(key, std::move(made)).first->second.run;
 }
 
 }  // namespace ferrolin

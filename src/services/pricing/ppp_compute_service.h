@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -18,7 +19,8 @@ namespace ferrolin {
 // The price computation with its data: the ladders for the product's type, the index of the
 // strategy key and the exchange rates of the base currency, loaded in that order, then
 // PppComputer's arithmetic. Ladders are prepared once per loaded ladder list and kept, like the
-// list itself.
+// list itself; so is one run (PppComputer::prepare) per ladders, index and kept rates, which a
+// bulk preview, an automation pass or a drift check of many products then shares.
 class PppComputeService {
 public:
     // The repositories are not owned and must outlive the service and every computation.
@@ -30,13 +32,24 @@ public:
                                                           PricingOptions options, PppComputeExtras extras = {});
 
 private:
+    using SharedRates = std::shared_ptr<const ExchangeRates>;
+    // Rates are the repository's kept ones, which never change; the run holds them so that
+    // their address is never reused by other rates while the key stands.
+    struct PreparedRun {
+        SharedRates rates;
+        PppRun run;
+    };
+    using RunKey = std::tuple<const LadderSet*, const PppIndex*, const ExchangeRates*>;
+
     [[nodiscard]] const LadderSet& prepared(const std::vector<AppleTerritory>& territories);
+    [[nodiscard]] const PppRun& preparedRun(const LadderSet& ladders, const PppIndex& index, const SharedRates& rates);
 
     LocalAssetRepository& assets_;
     ExchangeRateRepository& rates_;
     PppComputer computer_;
     // Keyed by the repository's cached list, which never changes or moves once loaded.
     std::map<const std::vector<AppleTerritory>*, std::unique_ptr<LadderSet>> prepared_;
+    std::map<RunKey, PreparedRun> runs_;
     Liveness liveness_{"PppComputeService"};  // last, so that it dies first
 };
 

@@ -86,6 +86,63 @@ TEST_F(PppComputeServiceTest, NonRenewingSubscriptionsUseTheirOwnLadders)
     EXPECT_EQ(computation.rows[0].newPricePoint, (ApplePricePoint{"nr-usa-9_99", 9.99}));
 }
 
+// The service keeps one prepared run per ladders, index and rates; whichever run a computation
+// meets, its rows are those of a computation of its own.
+TEST(PppComputeServiceRuns, EveryComputationMatchesOneOfItsOwn)
+{
+    const DateTime now = DateTime::utc(2025, 3, 4, 5, 6, 7);
+    const PppComputer computer([now] { return now; });
+    FakeHttpClient http;
+    http.enqueue({.status = 200, .headers = {}, .body = kUsdRates});
+    DirectoryAssetBundle bundle(FERROLIN_FIXTURES_DIR "/pricing");
+    LocalAssetRepository assets(bundle);
+    LocalAssetRepository ownAssets(bundle);
+    ExchangeRateRepository rates(http, "https://rates.test");
+    PppComputeService service(assets, rates, computer);
+    const ExchangeRates usd{{"CAD", 1.35}, {"EUR", 0.9}, {"GBP", 0.8}, {"JPY", 150}, {"TWD", 32}};
+    const PppComputeExtras custom{.basePriceOverride = std::nullopt,
+                                  .custom = CustomStrategy{.id = "s1",
+                                                           .name = "Custom",
+                                                           .factors = {{"GBR", 0.7}, {"FRA", 0.8}},
+                                                           .createdAt = now,
+                                                           .updatedAt = now},
+                                  .useExactTargetPrices = false};
+    const PppComputeExtras overridden{.basePriceOverride = 3.0, .custom = std::nullopt, .useExactTargetPrices = false};
+    const PppComputeExtras exact{
+        .basePriceOverride = std::nullopt, .custom = std::nullopt, .useExactTargetPrices = true};
+    struct Case {
+        std::string strategy;
+        EntityType type;
+        std::optional<double> usPrice;
+        PppComputeExtras extras;
+    };
+    const std::vector<Case> cases{
+        {"ppp", EntityType::inAppPurchase, std::nullopt, {}},
+        {"bigmac", EntityType::inAppPurchase, 0.99, {}},
+        {"ppp", EntityType::subscription, 4.99, {}},
+        {"netflix", EntityType::nonRenewingSubscription, 9.99, {}},
+        {"custom:s1", EntityType::inAppPurchase, 0.99, custom},
+        {"bigmac", EntityType::inAppPurchase, std::nullopt, overridden},
+        {"ppp", EntityType::inAppPurchase, 1.99, exact},
+        {"ppp", EntityType::inAppPurchase, 0.99, {}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        PricingEntity entity{.id = "a|b|" + std::to_string(i), .name = "Pro", .type = c.type};
+        if (c.usPrice) {
+            entity.historicalPrices = std::map<std::string, double>{{"USA", *c.usPrice}, {"GBR", 0.79}};
+        }
+        const PricingOptions options{.smoothingExponent = 0.8, .preferredEnding = 0.99};
+        const PricingComputation viaService = waitFor(service.compute(c.strategy, entity, options, c.extras));
+        const PricingComputation own
+            = computer.compute(entity, options, ownAssets.loadAppleTerritoriesFor(c.type),
+                               ownAssets.loadIndex(PppComputer::indexForStrategy(c.strategy)), usd, c.extras);
+        EXPECT_EQ(viaService, own);
+    }
+    EXPECT_EQ(http.requests().size(), 1u);
+}
+
 TEST_F(PppComputeServiceTest, UnknownBaseTerritoryFailsBeforeAnyRateRequest)
 {
     EXPECT_EQ(failureOf("ppp", PricingEntity{}, PricingOptions{.baseCountryCode = "QQ"}),
