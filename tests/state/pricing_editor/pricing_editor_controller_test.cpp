@@ -776,7 +776,7 @@ TEST_F(PricingEditorApplyTest, AGoogleComputedPriceIsReviewedInTheStoreCurrencyT
     const auto controller = open(googleSubscription());
     controller->correctPrices();
     settle();
-    const TerritoryPricing& canada = *computationRowFor(*controller->computation(), "CAN");
+    const TerritoryPricing canada = *computationRowFor(*controller->computation(), "CAN");
     ASSERT_EQ(canada.currencyCode, "CAD");
     applyWhenReviewed();
     EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
