@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/number_text.h"
 #include "foundation/text.h"
@@ -88,6 +89,18 @@ std::string priceRollbackOperationId(const PricingEntity& entity)
 std::string appIdFromEntity(const PricingEntity& entity)
 {
     return entity.id.substr(0, entity.id.find('|'));
+}
+
+ExchangeRateLookup lookupInLoadedRates(std::map<std::string, std::map<std::string, double>> rates)
+{
+    return [rates = std::move(rates)](const std::string& from, const std::string& to) {
+        const auto table = rates.find(from);
+        if (table == rates.end()) {
+            return std::optional<double>();
+        }
+        const auto rate = table->second.find(to);
+        return rate == table->second.end() ? std::optional<double>() : std::optional<double>(rate->second);
+    };
 }
 
 std::optional<double> convertCurrencyAmount(const ExchangeRateLookup& rates, std::string_view from, std::string_view to,

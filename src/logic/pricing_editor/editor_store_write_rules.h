@@ -41,6 +41,9 @@ namespace ferrolin {
 // codes arrive trimmed, upper-cased and different.
 using ExchangeRateLookup = std::function<std::optional<double>(const std::string& from, const std::string& to)>;
 
+// A lookup over rates loaded beforehand: source currency → (target currency → rate).
+[[nodiscard]] ExchangeRateLookup lookupInLoadedRates(std::map<std::string, std::map<std::string, double>> rates);
+
 // The amount in `to`: none when either code is blank or no rate is known; unchanged for equal
 // codes (compared trimmed and upper-cased).
 [[nodiscard]] std::optional<double> convertCurrencyAmount(const ExchangeRateLookup& rates, std::string_view from,

@@ -341,14 +341,7 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
             rates[currency] = co_await scope_.exchangeRateRepositoryProvider().loadRates(currency);
             alive.check();
         }
-        const ExchangeRateLookup lookup = [&rates](const std::string& from, const std::string& to) {
-            const auto table = rates.find(from);
-            if (table == rates.end()) {
-                return std::optional<double>();
-            }
-            const auto rate = table->second.find(to);
-            return rate == table->second.end() ? std::optional<double>() : std::optional<double>(rate->second);
-        };
+        const ExchangeRateLookup lookup = lookupInLoadedRates(std::move(rates));
         const std::vector<TerritoryPricing> rows = filterRowsWithEffectiveChanges(
             buildGoogleRowsForUpdate(lookup, request.computation, request.includeComputedPrices,
                                      request.manualOverrides, byIso3),

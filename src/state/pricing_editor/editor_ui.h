@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/ladder_values.h"
+#include "models/pricing_change_set.h"
 #include "models/pricing_explanation.h"
 #include "models/user_text.h"
 
@@ -41,6 +43,9 @@ struct ExplanationSheetRequest {
     bool operator==(const ExplanationSheetRequest&) const = default;
 };
 
+// The fingerprint of the set built afresh from the editor's state; "" when none can be built.
+using ReviewValidation = std::function<QCoro::Task<std::string>()>;
+
 // What the editor waits for or shows through its page: the sheets and dialogs the user answers,
 // the scroll to the territory list and short messages. The page implements it with in-window
 // overlays; tests script it.
@@ -52,6 +57,9 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::optional<std::string>> pickPricePoint(PricePointSheetRequest request) = 0;
     // The typed price, which the dialog takes only above 0; none when it is cancelled.
     [[nodiscard]] virtual QCoro::Task<std::optional<double>> editGooglePrice(GooglePriceDialogRequest request) = 0;
+    // The review of the set about to be written; true only when the user applied and `validation`
+    // still gave the reviewed set's fingerprint.
+    [[nodiscard]] virtual QCoro::Task<bool> showPricingReview(PricingChangeSet set, ReviewValidation validation) = 0;
     virtual void showExplanation(const ExplanationSheetRequest& request) = 0;
     // Brings the territory list into view when it lies below the visible part of the page.
     virtual void revealCountries() = 0;

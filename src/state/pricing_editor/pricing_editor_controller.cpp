@@ -8,12 +8,20 @@
 #include "foundation/clock.h"
 #include "foundation/text.h"
 #include "logic/ladders.h"
+#include "logic/price_update_rows.h"
+#include "logic/pricing_editor/editor_review_set.h"
+#include "logic/pricing_editor/editor_snapshot.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/pricing_explanation_builder.h"
+#include "models/dashboard_snapshot.h"
+#include "models/pricing_entity_key.h"
+#include "services/pricing/exchange_rate_repository.h"
 #include "services/progress_service.h"
 #include "services/support/safe_error_service.h"
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
+#include "state/dashboard_state.h"
+#include "state/pricing_edit_history_controller.h"
 #include "state/pricing_editor/editor_store_writer.h"
 #include "state/pricing_editor/editor_ui.h"
 #include "state/pricing_editor/google_suggestion_resolver.h"
@@ -507,6 +515,114 @@ QCoro::Task<bool> PricingEditorController::applyPrices(QPointer<EditorMessageSin
     if (!view_.entity || view_.isBusy) {
         co_return false;
     }
+    co_return co_await writePrices(view_.operationId, std::nullopt, std::move(sink));
+}
+
+QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::buildReviewSet()
+{
+    const Liveness::Token alive = liveness_.token();
+    if (!view_.entity || !computation_) {
+        co_return std::nullopt;
+    }
+    std::map<std::string, ExchangeRates> rates;
+    if (view_.entity->platform == StorePlatform::google) {
+        const auto* prices = storePrices_ ? storePrices_->value().valueOrNull() : nullptr;
+        const InsertionOrderedMap<std::string, StorePrice> byIso3
+            = buildStorePriceByIso3Map(prices != nullptr ? *prices : std::vector<StorePrice>{});
+        for (const std::string& currency :
+             googleRateCurrencies(computation_, working_.includeComputedPrices, working_.manualOverrides, byIso3)) {
+            rates[currency] = co_await scope_.exchangeRateRepositoryProvider().loadRates(currency);
+            alive.check();
+        }
+        if (!view_.entity || !computation_) {
+            co_return std::nullopt;
+        }
+    }
+    const auto* prices = storePrices_ ? storePrices_->value().valueOrNull() : nullptr;
+    const EditorReviewSetInput input{
+        .entity = *view_.entity,
+        .entityKey = pricingEntityKey(*view_.entity),
+        .strategyKey = view_.strategyKey,
+        .options = scope_.pricingOptionsProvider().get(),
+        .computation = computation_,
+        .ladders = &ladders_,
+        .manualOverrides = working_.manualOverrides,
+        .includeComputedPrices = working_.includeComputedPrices,
+        .storePrices = prices != nullptr ? *prices : std::vector<StorePrice>{},
+        .effectiveAt = working_.startDate.toUtc(),
+        .now = scope_.pricingNowProvider().now(),
+        .rates = lookupInLoadedRates(std::move(rates)),
+    };
+    co_return buildEditorReviewSet(input);
+}
+
+QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessageSink> sink)
+{
+    const Liveness::Token alive = liveness_.token();
+    if (!view_.entity || view_.isBusy) {
+        co_return false;
+    }
+    working_.stepIndex = nextPricingEditorStep(working_.stepIndex, PricingEditorStepEvent::reviewStarted, false);
+    emit changed();
+    std::optional<PricingChangeSet> set;
+    try {
+        set = co_await buildReviewSet();
+    } catch (const OwnerDestroyedError&) {
+        co_return false;
+    } catch (const std::exception&) {
+        if (alive.alive()) {
+            ui_.showMessage(UserText{.key = "feature_ux.preview.retry", .args = {}});
+        }
+        co_return false;
+    }
+    if (!alive.alive() || !set) {
+        co_return false;
+    }
+    const std::string setId = set->id;
+    ReviewValidation validation = [this, alive]() -> QCoro::Task<std::string> {
+        alive.check();
+        const std::optional<PricingChangeSet> fresh = co_await buildReviewSet();
+        co_return fresh ? fresh->fingerprint : std::string();
+    };
+    const bool confirmed = co_await ui_.showPricingReview(std::move(*set), std::move(validation));
+    if (!alive.alive() || !confirmed || !view_.entity || view_.isBusy) {
+        co_return false;
+    }
+    working_.stepIndex = nextPricingEditorStep(working_.stepIndex, PricingEditorStepEvent::reviewConfirmed, false);
+    emit changed();
+
+    // What is sent is what becomes canonical, whatever the user edits while the write runs.
+    const PricingEntity entity = *view_.entity;
+    const std::string entityKey = pricingEntityKey(entity);
+    const bool apple = entity.platform == StorePlatform::apple;
+    const PricingEditSnapshot applied
+        = captureStandardSnapshot({.entityKey = entityKey,
+                                   .options = scope_.pricingOptionsProvider().get(),
+                                   .effectiveBasePricePointId = view_.effectiveBasePricePointId,
+                                   .strategyKey = view_.strategyKey,
+                                   .ladders = &ladders_,
+                                   .manualOverrides = working_.manualOverrides,
+                                   .preserveCurrentPrices = working_.preserveCurrentPrices,
+                                   .startDate = apple ? std::optional(working_.startDate) : std::nullopt,
+                                   .capturedAt = scope_.pricingNowProvider().now(),
+                                   .descriptionCode = kEditorApplyCompletedDescription});
+    const bool written = co_await writePrices(view_.operationId + "::" + setId, setId, sink);
+    if (!alive.alive() || !written) {
+        co_return written;
+    }
+    co_await scope_.pricingDraftsProvider().load();
+    if (!alive.alive()) {
+        co_return true;
+    }
+    scope_.dashboardSnapshotProvider().invalidate();
+    const auto history = scope_.pricingEditHistoryProvider().watch(entityKey);
+    history->replaceWithCanonical(applied);
+    co_return true;
+}
+
+QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, std::optional<std::string> changeSetId,
+                                                       QPointer<EditorMessageSink> sink)
+{
     const PricingEntity entity = *view_.entity;
     const auto* prices = storePrices_ ? storePrices_->value().valueOrNull() : nullptr;
     const std::vector<StorePrice> storePrices = prices != nullptr ? *prices : std::vector<StorePrice>{};
@@ -520,11 +636,11 @@ QCoro::Task<bool> PricingEditorController::applyPrices(QPointer<EditorMessageSin
     if (entity.platform == StorePlatform::google) {
         GoogleStoreWriteRequest request{.entity = entity,
                                         .basePriceUsd = basePrice,
-                                        .changeSetId = std::nullopt,
+                                        .changeSetId = changeSetId,
                                         .computation = computation_,
                                         .includeComputedPrices = working_.includeComputedPrices,
                                         .strategyLabel = label,
-                                        .operationId = view_.operationId,
+                                        .operationId = operationId,
                                         .manualOverrides = working_.manualOverrides,
                                         .storePrices = storePrices,
                                         .territoryNames = territoryNames_};
@@ -532,12 +648,12 @@ QCoro::Task<bool> PricingEditorController::applyPrices(QPointer<EditorMessageSin
     }
     AppleStoreWriteRequest request{.entity = entity,
                                    .basePriceUsd = basePrice,
-                                   .changeSetId = std::nullopt,
+                                   .changeSetId = changeSetId,
                                    .computation = computation_,
                                    .includeComputedPrices = working_.includeComputedPrices,
                                    .strategyLabel = label,
                                    .ladders = ladders_,
-                                   .operationId = view_.operationId,
+                                   .operationId = operationId,
                                    .preserveCurrentPrices = working_.preserveCurrentPrices,
                                    .manualOverrides = working_.manualOverrides,
                                    .startDate = working_.startDate,

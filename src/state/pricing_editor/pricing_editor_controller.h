@@ -20,6 +20,7 @@
 #include "logic/pricing_editor/standard_territory_rows.h"
 #include "logic/strategy_coverage.h"
 #include "models/ladder_values.h"
+#include "models/pricing_change_set.h"
 #include "models/pricing_entity.h"
 #include "models/pricing_models.h"
 #include "models/store_price.h"
@@ -162,6 +163,13 @@ public:
     // Writes the overrides (and, after correctPrices, the computed prices) under the plain
     // operation id of the product.
     [[nodiscard]] QCoro::Task<bool> applyPrices(QPointer<EditorMessageSink> sink);
+    // The set a write would send now, in each region's store currency; none before a product and
+    // its computation are there. Google Play rates are loaded first.
+    [[nodiscard]] QCoro::Task<std::optional<PricingChangeSet>> buildReviewSet();
+    // Review, then write exactly what was reviewed under the operation id and the set's id. After
+    // success the drafts and the dashboard are read again and the undo history starts from the
+    // state that was sent.
+    [[nodiscard]] QCoro::Task<bool> reviewAndApply(QPointer<EditorMessageSink> sink);
     // Deletes the scheduled App Store prices of the territories (upper-case alpha-3).
     [[nodiscard]] QCoro::Task<bool> revertScheduledChanges(std::set<std::string> territories,
                                                            QPointer<EditorMessageSink> sink);
@@ -180,6 +188,8 @@ private:
     void takeComputation();
     [[nodiscard]] PricingEditorTerritoryList territoryList(const PricingEditorView& next,
                                                            const AsyncValue<std::vector<StorePrice>>& prices);
+    [[nodiscard]] QCoro::Task<bool> writePrices(std::string operationId, std::optional<std::string> changeSetId,
+                                                QPointer<EditorMessageSink> sink);
     [[nodiscard]] const StandardTerritoryRow* rowFor(const std::string& iso3) const;
 
     AppScope& scope_;

@@ -18,6 +18,7 @@
 
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "services/progress_service.h"
+#include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
 #include "state/pricing_editor/editor_store_writer.h"
@@ -38,6 +39,7 @@
 #include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/editor_store_write_widgets.h"
 #include "ui/pricing_editor/pricing_editor_shortcut_scope.h"
+#include "ui/pricing_editor/pricing_review_sheet.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
@@ -294,7 +296,7 @@ QWidget* PricingEditorScreen::buildEditorPage()
                                  .onBack = [this] { goBack(); }},
                                 texts);
     review_ = appButton(texts.tr(LocalizationKeys::bulkPricingTitlesReviewChanges), AppButtonVariant::primary,
-                        [this] { spawn(this, applyPrices(), "Price update"); });
+                        [this] { spawn(this, reviewAndApply(), "Price update"); });
     review_->setObjectName(QStringLiteral("pricingEditorReview"));
     correct_ = appButton(texts.tr(LocalizationKeys::pricingCorrectPrices), AppButtonVariant::outline,
                          [this] { controller_->correctPrices(); });
@@ -629,6 +631,21 @@ void PricingEditorScreen::runUpdateInBackground()
 QCoro::Task<> PricingEditorScreen::applyPrices()
 {
     co_await controller_->applyPrices(sink_);
+}
+
+QCoro::Task<> PricingEditorScreen::reviewAndApply()
+{
+    co_await controller_->reviewAndApply(sink_);
+}
+
+QCoro::Task<bool> PricingEditorScreen::showPricingReview(PricingChangeSet set, ReviewValidation validation)
+{
+    const AppPreferences* preferences = context_.scope.appPreferencesProvider().state().valueOrNull();
+    const ReviewSheetLook look = preferences != nullptr
+        ? ReviewSheetLook{.density = preferences->tableDensity, .showPercent = preferences->showPriceChangePercent}
+        : ReviewSheetLook{};
+    co_return co_await ferrolin::showPricingReview(this, context_.localization, std::move(set), std::move(validation),
+                                                   look);
 }
 
 QCoro::Task<> PricingEditorScreen::revertScheduledChanges()

@@ -74,6 +74,8 @@ public:
     [[nodiscard]] UpcomingChangesCard* upcomingChangesCard() const { return upcoming_; }
     [[nodiscard]] BlockingUpdatingOverlay* updatingOverlay() const;
     [[nodiscard]] QCoro::Task<> applyPrices();
+    // The review button: the review of the set, then its write.
+    [[nodiscard]] QCoro::Task<> reviewAndApply();
     [[nodiscard]] QCoro::Task<> revertScheduledChanges();
 
 protected:
@@ -93,6 +95,7 @@ private:
 
     [[nodiscard]] QCoro::Task<std::optional<std::string>> pickPricePoint(PricePointSheetRequest request) override;
     [[nodiscard]] QCoro::Task<std::optional<double>> editGooglePrice(GooglePriceDialogRequest request) override;
+    [[nodiscard]] QCoro::Task<bool> showPricingReview(PricingChangeSet set, ReviewValidation validation) override;
     void showExplanation(const ExplanationSheetRequest& request) override;
     void revealCountries() override;
     void showMessage(const UserText& message) override;

@@ -428,8 +428,11 @@ void PricingReviewSheet::refresh()
         status->addWidget(text);
     } else {
         const ReviewStatus shown = model.status();
-        status->addWidget(new AppStatusBadge(localization_.trText(shown.label) + " " + QString::number(shown.count),
-                                             toneIcon(statusTone(shown.tone)), statusTone(shown.tone)));
+        auto* badge = new AppStatusBadge(localization_.trText(shown.label) + " " + QString::number(shown.count),
+                                         toneIcon(statusTone(shown.tone)), statusTone(shown.tone));
+        status->addWidget(badge);
+        // A pill keeps its own width however wide the bar is.
+        status->setAlignment(badge, Qt::AlignLeft | Qt::AlignVCenter);
     }
     apply_->setText(controller_.applying() ? QStringLiteral("…")
                                            : localization_.tr(LocalizationKeys::featureUxReviewApplyChanges,

@@ -1,7 +1,10 @@
 #include "state/pricing_editor/pricing_editor_controller.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,10 +18,18 @@
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "logic/pricing_editor/editor_snapshot.h"
+#include "models/dashboard_snapshot.h"
+#include "models/pricing_draft.h"
+#include "models/pricing_entity_key.h"
 #include "services/progress_service.h"
 #include "services/support/safe_error_service.h"
 #include "state/custom_strategies_controller.h"
+#include "state/dashboard_state.h"
+#include "state/pricing_edit_history_controller.h"
+#include "state/pricing_editor/editor_store_writer.h"
 #include "state/pricing_editor/editor_ui.h"
+#include "state/pricing_editor/review_sheet_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_options_notifier.h"
 #include "state/state_cell.h"
@@ -52,6 +63,17 @@ public:
     void showExplanation(const ExplanationSheetRequest& request) override { explanations.push_back(request); }
     void revealCountries() override { ++reveals; }
     void showMessage(const UserText& message) override { messages.push_back(message); }
+    QCoro::Task<bool> showPricingReview(PricingChangeSet set, ReviewValidation validation) override
+    {
+        reviews.push_back(set);
+        if (onReview) {
+            co_return co_await onReview(std::move(set), std::move(validation));
+        }
+        co_return false;
+    }
+
+    std::function<QCoro::Task<bool>(PricingChangeSet, ReviewValidation)> onReview;
+    std::vector<PricingChangeSet> reviews;
 
     std::deque<std::optional<std::string>> pickAnswers;
     std::deque<std::optional<double>> priceAnswers;
@@ -595,6 +617,183 @@ TEST_F(EditorRulesActionsTest, BasePickMarksThePickBeforeTheOptionsChange)
     // The automatic alignment with the store price reads the flag when the options change.
     EXPECT_EQ(pickedWhenOptionsChanged, std::vector<bool>{true});
     EXPECT_EQ(trigger(), before + 1);
+}
+
+// The page's messages of a write.
+class RecordingSink : public EditorMessageSink {
+public:
+    void showEditorMessage(const UserText& message, EditorMessageTone) override { messages.push_back(message); }
+    std::vector<UserText> messages;
+};
+
+// Review and apply on the same page fixture; the review answers as the sheet would.
+class PricingEditorApplyTest : public PricingEditorControllerTest {
+protected:
+    void SetUp() override
+    {
+        pricingNow_ = std::make_shared<FixedClock>(DateTime::utc(2025, 6, 1, 12));
+        PricingEditorControllerTest::SetUp();
+        cache({entity_});
+        apple->currentPrices = {price("USA", "USD", 1.99), price("FRA", "EUR", 1.99), price("GBR", "GBP", 0.99)};
+    }
+
+    // The user applies; the sheet checks the set against the editor first.
+    void applyWhenReviewed()
+    {
+        ui.onReview = [](PricingChangeSet set, ReviewValidation validation) -> QCoro::Task<bool> {
+            const std::string fresh = co_await validation();
+            co_return fresh == set.fingerprint;
+        };
+    }
+
+    void pick(PricingEditorController& controller, const std::string& iso3, const std::string& id)
+    {
+        ui.pickAnswers = {id};
+        waitFor(controller.openPriceSheet(iso3));
+    }
+
+    static std::vector<std::string> rowCodes(const std::vector<TerritoryPricing>& rows)
+    {
+        std::vector<std::string> result;
+        for (const TerritoryPricing& written : rows) {
+            result.push_back(written.iso3Code);
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    // The page's messages; the writer talks only to a page that is there.
+    [[nodiscard]] QPointer<EditorMessageSink> page() { return QPointer<EditorMessageSink>(&sink_); }
+
+    const PricingEntity entity_ = appleSubscription();
+    RecordingSink sink_;
+};
+
+TEST_F(PricingEditorApplyTest, TwoOverridesAreReviewedAndWrittenAloneThenTheEditorStartsFromThem)
+{
+    const auto controller = open(entity_);
+    const std::string key = pricingEntityKey(entity_);
+    const auto history = scope_->pricingEditHistoryProvider().watch(key);
+    PricingDraftsController& drafts = scope_->pricingDraftsProvider();
+    Computed<DashboardSnapshot>& dashboard = scope_->dashboardSnapshotProvider();
+    settle();
+    pick(*controller, "FRA", "fra-2_49");
+    pick(*controller, "GBR", "gbr-1_29");
+    history->recordImmediate(captureStandardSnapshot({.entityKey = key, .manualOverrides = {{"FRA", "fra-2_49"}}}));
+    history->recordImmediate(
+        captureStandardSnapshot({.entityKey = key, .manualOverrides = {{"FRA", "fra-2_49"}, {"GBR", "gbr-1_29"}}}));
+    // A draft stored behind the list shows that the list is read again.
+    database->upsertPricingDraft(PricingDraft{.id = "draft::" + key, .entityKey = key, .entityId = entity_.id});
+    const std::uint64_t dashboardBefore = dashboard.generation();
+
+    applyWhenReviewed();
+    EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
+    settle();
+
+    ASSERT_EQ(ui.reviews.size(), 1u);
+    const PricingChangeSet& reviewed = ui.reviews[0];
+    ASSERT_EQ(reviewed.rows.size(), 2u);
+    for (const PricingChangeRow& reviewedRow : reviewed.rows) {
+        EXPECT_TRUE(reviewedRow.isManualOverride) << reviewedRow.iso3Code;
+    }
+    ASSERT_EQ(apple->writes().size(), 1u);
+    EXPECT_EQ(rowCodes(apple->writes()[0].rows), (std::vector<std::string>{"FRA", "GBR"}));
+    EXPECT_EQ(controller->workingState().stepIndex, 3);
+
+    ASSERT_EQ(history->state().history.size(), 1u);
+    EXPECT_FALSE(history->state().canUndo());
+    EXPECT_EQ(history->state().current()->descriptionCode, kEditorApplyCompletedDescription);
+    ASSERT_NE(drafts.state().dataOrNull(), nullptr);
+    EXPECT_EQ(drafts.state().dataOrNull()->size(), 1u);
+    EXPECT_GT(dashboard.generation(), dashboardBefore);
+}
+
+TEST_F(PricingEditorApplyTest, ComputedPricesJoinAndOnlyOverridesTheLadderHoldsReplaceThem)
+{
+    const auto controller = open(entity_);
+    controller->correctPrices();
+    settle();
+    pick(*controller, "FRA", "fra-2_49");
+    pick(*controller, "GBR", "gbr-gone");
+    applyWhenReviewed();
+    EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
+
+    ASSERT_EQ(ui.reviews.size(), 1u);
+    std::map<std::string, PricingChangeRow> reviewed;
+    for (const PricingChangeRow& reviewedRow : ui.reviews[0].rows) {
+        reviewed[reviewedRow.iso3Code] = reviewedRow;
+    }
+    for (const TerritoryPricing& computed : controller->computation()->rows) {
+        EXPECT_TRUE(reviewed.contains(computed.iso3Code)) << computed.iso3Code;
+    }
+    EXPECT_TRUE(reviewed.at("FRA").isManualOverride);
+    EXPECT_EQ(reviewed.at("FRA").newPricePointId, "fra-2_49");
+    EXPECT_FALSE(reviewed.at("GBR").isManualOverride);
+    EXPECT_NE(reviewed.at("GBR").newPricePointId, "gbr-gone");
+
+    ASSERT_EQ(apple->writes().size(), 1u);
+    for (const TerritoryPricing& written : apple->writes()[0].rows) {
+        ASSERT_TRUE(reviewed.contains(written.iso3Code)) << written.iso3Code;
+        ASSERT_TRUE(written.newPricePoint.has_value());
+        EXPECT_EQ(std::optional<std::string>(written.newPricePoint->id.str()),
+                  reviewed.at(written.iso3Code).newPricePointId)
+            << written.iso3Code;
+    }
+}
+
+TEST_F(PricingEditorApplyTest, AStorePriceChangedDuringTheReviewSendsNothingUntilReviewedAgain)
+{
+    const auto controller = open(entity_);
+    pick(*controller, "FRA", "fra-2_49");
+    std::vector<std::optional<UserText>> refusals;
+    ui.onReview = [&](PricingChangeSet set, ReviewValidation validation) -> QCoro::Task<bool> {
+        ReviewSheetController sheet(std::move(set), std::move(validation));
+        apple->currentPrices = {price("USA", "USD", 1.99), price("FRA", "EUR", 2.29), price("GBR", "GBP", 0.99)};
+        scope_->productStorePricesProvider().find(entity_)->invalidate();
+        settle();
+        co_await sheet.validateAndApply();
+        refusals.push_back(sheet.errorText());
+        sheet.dismiss();
+        co_return false;
+    };
+
+    EXPECT_FALSE(waitFor(controller->reviewAndApply(page())));
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0], (UserText{.key = "feature_ux.review.stale", .args = {}}));
+    EXPECT_TRUE(apple->writes().empty());
+    EXPECT_EQ(controller->workingState().stepIndex, 2);
+
+    applyWhenReviewed();
+    EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
+    ASSERT_EQ(apple->writes().size(), 1u);
+    EXPECT_EQ(rowCodes(apple->writes()[0].rows), (std::vector<std::string>{"FRA"}));
+}
+
+TEST_F(PricingEditorApplyTest, AGoogleComputedPriceIsReviewedInTheStoreCurrencyTheWriteSends)
+{
+    cache({googleSubscription()});
+    google->currentPrices = {price("US", "USD", 1.99), price("CA", "EUR", 1.99)};
+    const auto controller = open(googleSubscription());
+    controller->correctPrices();
+    settle();
+    const TerritoryPricing canada = *computationRowFor(*controller->computation(), "CAN");
+    ASSERT_EQ(canada.currencyCode, "CAD");
+    applyWhenReviewed();
+    EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
+
+    ASSERT_EQ(ui.reviews.size(), 1u);
+    const auto reviewed = std::ranges::find(ui.reviews[0].rows, std::string("CAN"), &PricingChangeRow::iso3Code);
+    ASSERT_NE(reviewed, ui.reviews[0].rows.end());
+    EXPECT_EQ(reviewed->currencyCode, "EUR");
+    ASSERT_TRUE(reviewed->newPrice.has_value());
+    EXPECT_NEAR(*reviewed->newPrice, canada.newPricePoint->customerPrice * 0.9, 0.01);
+
+    ASSERT_EQ(google->calls().size(), 1u);
+    const std::vector<TerritoryPricing>& written = google->calls()[0].rows;
+    const auto sent = std::ranges::find(written, std::string("CAN"), &TerritoryPricing::iso3Code);
+    ASSERT_NE(sent, written.end());
+    EXPECT_EQ(sent->currencyCode, "EUR");
+    EXPECT_DOUBLE_EQ(sent->newPricePoint->customerPrice, *reviewed->newPrice);
 }
 
 }  // namespace

@@ -1,0 +1,219 @@
+#include "ui/pricing_editor/pricing_review_sheet.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "fakes/task_test_support.h"
+#include "state/state_test_support.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "utils/localization_keys.h"
+
+namespace ferrolin {
+namespace {
+
+PricingChangeRow changeRow(std::string iso3, std::string currency, double oldPrice, double newPrice,
+                           PricingChangeRowStatus status = PricingChangeRowStatus::ready, bool manual = false)
+{
+    return PricingChangeRow{.iso3Code = iso3,
+                            .countryCode = iso3,
+                            .currencyCode = std::move(currency),
+                            .oldPrice = oldPrice,
+                            .newPrice = newPrice,
+                            .delta = newPrice - oldPrice,
+                            .deltaPercent = (newPrice - oldPrice) / oldPrice * 100.0,
+                            .isManualOverride = manual,
+                            .status = status};
+}
+
+// Four territories: two manual choices, a fall, and a row whose currency is missing, which
+// blocks the set when `blocking`.
+PricingChangeSet reviewedSet(bool blocking)
+{
+    PricingChangeSet set;
+    set.id = "change-set::1";
+    set.fingerprint = "reviewed";
+    set.entityKey = "apple::c1::subscription::6450002";
+    set.strategyKey = "ppp";
+    set.createdAt = DateTime::utc(2025, 6, 1, 12);
+    set.effectiveAt = DateTime::utc(2025, 6, 2, 0);
+    set.rows
+        = {changeRow("FRA", "EUR", 4.99, 5.49, PricingChangeRowStatus::ready, true),
+           changeRow("GBR", "GBP", 4.49, 4.99, PricingChangeRowStatus::ready, true), changeRow("JPN", "JPY", 800, 650)};
+    if (blocking) {
+        PricingChangeRow missing = changeRow("ECU", "", 4.99, 3.99, PricingChangeRowStatus::blocked);
+        missing.currencyCode.clear();
+        set.rows.push_back(missing);
+        set.risks = {PricingRiskIssue{.id = "missingCurrency::00000001",
+                                      .code = PricingRiskCode::missingCurrency,
+                                      .severity = PricingRiskSeverity::critical,
+                                      .blocking = true,
+                                      .requiresAcknowledgement = false,
+                                      .affectedIso3Codes = {"ECU"},
+                                      .args = {}}};
+    }
+    return set;
+}
+
+QCoro::Task<std::string> answer(std::string fingerprint)
+{
+    co_return fingerprint;
+}
+
+class PricingReviewSheetTest : public ::testing::Test {
+protected:
+    ~PricingReviewSheetTest() override
+    {
+        if (sheet() != nullptr) {
+            sheet()->controller().dismiss();
+        }
+        settle();
+    }
+
+    // Opens the review over a window of that width; the check answers `fresh`.
+    void open(int width, bool blocking, std::string fresh = "reviewed")
+    {
+        window_.resize(width, 760);
+        window_.show();
+        result_ = showPricingReview(
+            &window_, texts_.localization(), reviewedSet(blocking), [fresh] { return answer(fresh); },
+            ReviewSheetLook{});
+        settle();
+    }
+
+    static void settle()
+    {
+        for (int turn = 0; turn < 4; ++turn) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            test::runOneTurn();
+        }
+    }
+
+    [[nodiscard]] PricingReviewSheet* sheet() const { return window_.findChild<PricingReviewSheet*>(); }
+    [[nodiscard]] AppModalBarrier* barrier() const { return window_.findChild<AppModalBarrier*>(); }
+    [[nodiscard]] QString tr(LocalizationKeys key, const QString& suffix = {}) const
+    {
+        return texts_.localization().tr(key) + suffix;
+    }
+
+    void save(const QString& state, int width, const char* theme)
+    {
+        const QString file = QStringLiteral("pricing_review_%1_%2_%3.png").arg(state).arg(width).arg(theme);
+        EXPECT_TRUE(window_.grab().save(test::screenshotDirectory().filePath(file))) << file.toStdString();
+    }
+
+    test::ShippedTexts texts_;
+    QWidget window_;
+    std::optional<QCoro::Task<bool>> result_;
+};
+
+TEST_F(PricingReviewSheetTest, BelowNineHundredPixelsItIsABottomSheetAndFromThereACentredDialog)
+{
+    struct Case {
+        int width;
+        bool dialog;
+    };
+    for (const Case c : {Case{899, false}, Case{900, true}}) {
+        SCOPED_TRACE(c.width);
+        open(c.width, false);
+        ASSERT_NE(sheet(), nullptr);
+        ASSERT_NE(barrier(), nullptr);
+        const QRect panel = sheet()->geometry();
+        if (c.dialog) {
+            EXPECT_GT(panel.left(), 0);
+            EXPECT_LT(panel.bottom(), barrier()->height() - 1);
+        } else {
+            EXPECT_EQ(panel.left(), 0);
+            EXPECT_EQ(panel.width(), barrier()->width());
+            EXPECT_EQ(panel.bottom(), barrier()->height() - 1);
+        }
+        sheet()->controller().dismiss();
+        settle();
+        EXPECT_FALSE(waitFor(std::move(*result_)));
+        EXPECT_EQ(sheet(), nullptr);
+    }
+}
+
+TEST_F(PricingReviewSheetTest, ABlockingFindingShowsBlockedWithItsCountDisablesApplyAndHasItsOwnFilter)
+{
+    open(1300, true);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_FALSE(sheet()->applyButton()->isEnabled());
+    QStringList badges;
+    for (const AppStatusBadge* badge : sheet()->findChildren<AppStatusBadge*>()) {
+        badges << badge->label();
+    }
+    EXPECT_TRUE(badges.contains(tr(LocalizationKeys::featureUxReviewBlocked, QStringLiteral(" 1"))))
+        << badges.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(sheet()->shownRowCount(), 4);
+
+    struct Case {
+        PricingReviewFilter filter;
+        int rows;
+    };
+    for (const Case c : {Case{PricingReviewFilter::blocked, 1}, Case{PricingReviewFilter::manualOverrides, 2},
+                         Case{PricingReviewFilter::decreases, 2}, Case{PricingReviewFilter::all, 4}}) {
+        QComboBox* select = sheet()->filterSelect();
+        select->setCurrentIndex(select->findData(static_cast<int>(c.filter)));
+        settle();
+        EXPECT_EQ(sheet()->controller().filter(), c.filter);
+        EXPECT_EQ(sheet()->shownRowCount(), c.rows) << static_cast<int>(c.filter);
+    }
+}
+
+TEST_F(PricingReviewSheetTest, AStaleSetShowsWhyAndKeepsTheSheetOpenUntilApplied)
+{
+    open(1300, false, "changed");
+    ASSERT_TRUE(sheet()->applyButton()->isEnabled());
+    sheet()->applyButton()->click();
+    settle();
+    ASSERT_NE(sheet(), nullptr);
+    const auto* error = sheet()->findChild<QLabel*>(QStringLiteral("reviewError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), tr(LocalizationKeys::featureUxReviewStale));
+    EXPECT_TRUE(sheet()->applyButton()->isEnabled());
+}
+
+TEST_F(PricingReviewSheetTest, ApplyingAMatchingSetClosesTheSheetWithTrue)
+{
+    open(700, false);
+    sheet()->applyButton()->click();
+    settle();
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_TRUE(waitFor(std::move(*result_)));
+}
+
+TEST_F(PricingReviewSheetTest, Screenshots)
+{
+    const test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {700, 1300}) {
+            open(width, true);
+            save(QStringLiteral("blocked"), width, theme.name);
+            sheet()->controller().dismiss();
+            settle();
+
+            open(width, false, "changed");
+            sheet()->applyButton()->click();
+            settle();
+            save(QStringLiteral("stale"), width, theme.name);
+            sheet()->controller().dismiss();
+            settle();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
