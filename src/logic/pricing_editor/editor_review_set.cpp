@@ -86,6 +86,11 @@ std::optional<PricingChangeSet> buildEditorReviewSet(const EditorReviewSetInput&
 
     PricingComputation scoped = *input.computation;
     scoped.rows.clear();
+    // A territory the computation could not map is in the set only where the write could send
+    // it: with computed prices, or with a manual choice of its own.
+    std::erase_if(scoped.missingIsoMappings, [&](const std::string& code) {
+        return !input.includeComputedPrices && !overrides.contains(toUpperAscii(code));
+    });
     for (const TerritoryPricing& row : input.computation->rows) {
         const bool overridden = overrides.contains(toUpperAscii(row.iso3Code));
         if (!input.includeComputedPrices && !overridden) {

@@ -1,5 +1,6 @@
 #include "logic/pricing_editor/editor_review_set.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -118,6 +119,27 @@ TEST(PricingReviewModelSetTest, GooglePricesAreReviewedInTheStoreCurrencyTheWrit
     EXPECT_EQ(set->rows[1].newPrice, 3.49);
     EXPECT_EQ(set->rows[1].currencyCode, "EUR");
     EXPECT_FALSE(set->effectiveAt);
+}
+
+}  // namespace
+}  // namespace ferrolin
+
+namespace ferrolin {
+namespace {
+
+TEST(PricingReviewModelSetTest, AnUnmappedTerritoryBlocksOnlyASetThatCouldSendIt)
+{
+    EditorReviewSetInput input = appleInput(kLadders);
+    input.computation->missingIsoMappings = {"XKS"};
+    input.manualOverrides = {{"FRA", "fra-6"}};
+    const auto blocked = [](const PricingChangeSet& set) {
+        return std::ranges::any_of(set.risks, [](const PricingRiskIssue& risk) {
+            return risk.code == PricingRiskCode::missingTerritoryMapping && risk.blocking;
+        });
+    };
+    EXPECT_FALSE(blocked(*buildEditorReviewSet(input)));
+    input.includeComputedPrices = true;
+    EXPECT_TRUE(blocked(*buildEditorReviewSet(input)));
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "app/routes.h"
+#include "data/local_assets/local_asset_repository.h"
 #include "fakes/manual_sleeper.h"
 #include "services/progress_service.h"
 #include "state/custom_strategies_controller.h"
@@ -28,6 +30,7 @@
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
 #include "ui/pricing_editor/editor_page_fixture.h"
+#include "ui/pricing_editor/pricing_review_sheet.h"
 
 namespace ferrolin {
 namespace {
@@ -215,6 +218,41 @@ TEST_F(PricingEditorScreenTest, ScreenshotsOfEveryStateAtTwoWidthsInBothThemes)
             save(QStringLiteral("dialog"), width, theme.name);
         }
     }
+}
+
+}  // namespace
+}  // namespace ferrolin
+
+namespace ferrolin {
+namespace {
+
+// The page's own review: the sheet opens over the page, and its apply writes what it showed.
+TEST_F(PricingEditorScreenTest, ReviewThenApplyWritesTheReviewedOverride)
+{
+    PricingEditorScreen& page = open(kApple, 1300);
+    const std::vector<AppleTerritory>& ladders = scope_->assetRepositoryProvider().loadAppleTerritoriesFor(kApple.type);
+    const auto france = std::ranges::find(ladders, std::string("FRA"), &AppleTerritory::countryCode);
+    ASSERT_NE(france, ladders.end());
+    const auto other = std::ranges::find_if(
+        france->points, [](const ApplePricePoint& point) { return std::abs(point.customerPrice - 2.49) > 0.5; });
+    ASSERT_NE(other, france->points.end());
+    AppOverlayAnswers::answerNextSheet(QVariant(QString::fromStdString(other->id.str())));
+    page.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+    settle();
+    ASSERT_TRUE(page.controller().workingState().manualOverrides.contains("FRA"));
+
+    page.reviewButton()->click();
+    PricingReviewSheet* sheet = overlay<PricingReviewSheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->shownRowCount(), 1);
+    ASSERT_TRUE(sheet->applyButton()->isEnabled());
+    sheet->applyButton()->click();
+    settle();
+    EXPECT_EQ(overlay<PricingReviewSheet>(), nullptr);
+    ASSERT_EQ(apple->writes().size(), 1U);
+    ASSERT_EQ(apple->writes()[0].rows.size(), 1U);
+    EXPECT_EQ(apple->writes()[0].rows[0].iso3Code, "FRA");
+    EXPECT_EQ(page.controller().workingState().stepIndex, 3);
 }
 
 }  // namespace
