@@ -1,6 +1,8 @@
 #include "ui/design_system/app_icon_button.h"
 
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QStyle>
 #include <QToolTip>
 
 namespace ferrolin {
@@ -8,6 +10,17 @@ namespace {
 
 constexpr int kButtonSize = 44;
 constexpr int kIconSize = 18;
+
+void showFocusRing(QToolButton& button, bool shown)
+{
+    if (button.property("keyboardFocus").toBool() == shown) {
+        return;
+    }
+    button.setProperty("keyboardFocus", shown);
+    button.style()->unpolish(&button);
+    button.style()->polish(&button);
+    button.update();
+}
 
 }  // namespace
 
@@ -47,6 +60,22 @@ bool AppIconButton::event(QEvent* event)
         return true;
     }
     return QToolButton::event(event);
+}
+
+// The ring marks where the keyboard is. Header actions come first in every page's tab order, so
+// the focus a window hands out when it opens would otherwise ring the first of them on every page.
+void AppIconButton::focusInEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    showFocusRing(
+        *this, reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason);
+    QToolButton::focusInEvent(event);
+}
+
+void AppIconButton::focusOutEvent(QFocusEvent* event)
+{
+    showFocusRing(*this, false);
+    QToolButton::focusOutEvent(event);
 }
 
 }  // namespace ferrolin

@@ -122,7 +122,7 @@ QToolButton[variant="ghost"] {
 }
 QToolButton[variant="ghost"]:hover { background-color: {{surfaceSubtle}}; }
 QToolButton[variant="ghost"]:pressed { background-color: {{press}}; }
-QToolButton[variant="ghost"]:focus { border: 2px solid {{ring}}; }
+QToolButton[variant="ghost"][keyboardFocus="true"] { border: 2px solid {{ring}}; }
 
 QToolTip {
     background-color: {{surfaceElevated}};

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -245,6 +246,21 @@ TEST(AppPageHeader, PutsCompactActionsOnTheirOwnLineUnlessInline)
             EXPECT_EQ(button.top() >= description.bottom() + 16, true);
         }
     }
+}
+
+TEST(AppIconButton, RingsOnlyWhereTheKeyboardBroughtTheFocus)
+{
+    AppIconButton button(AppIconRole::help, QStringLiteral("Help"), [] {});
+    const auto focus = [&button](QEvent::Type type, Qt::FocusReason reason) {
+        QFocusEvent event(type, reason);
+        QApplication::sendEvent(&button, &event);
+        return button.property("keyboardFocus").toBool();
+    };
+    EXPECT_FALSE(focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason));
+    EXPECT_FALSE(focus(QEvent::FocusIn, Qt::MouseFocusReason));
+    EXPECT_TRUE(focus(QEvent::FocusIn, Qt::TabFocusReason));
+    EXPECT_FALSE(focus(QEvent::FocusOut, Qt::MouseFocusReason));
+    EXPECT_TRUE(focus(QEvent::FocusIn, Qt::BacktabFocusReason));
 }
 
 TEST(AppSurface, ActsAsAButtonOnlyWithAnAction)
