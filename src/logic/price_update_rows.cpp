@@ -36,18 +36,6 @@ std::optional<double> currentPrice(const TerritoryPricing& row, const StorePrice
     return std::nullopt;
 }
 
-const ApplePricePoint* findLadderPoint(const std::map<std::string, std::vector<ApplePricePoint>>& laddersByIso3,
-                                       const std::string& iso3, const std::string& pricePointId)
-{
-    const auto ladder = laddersByIso3.find(iso3);
-    if (ladder == laddersByIso3.end()) {
-        return nullptr;
-    }
-    const auto point = std::ranges::find_if(ladder->second,
-                                            [&pricePointId](const ApplePricePoint& p) { return p.id == pricePointId; });
-    return point == ladder->second.end() ? nullptr : &*point;
-}
-
 // App Store Connect reports alpha-3 codes, so the manual path matches them as reported.
 const StorePrice* findStorePrice(const std::vector<StorePrice>& storePrices, const std::string& iso3)
 {
@@ -95,6 +83,18 @@ indexComputedRows(const std::optional<PricingComputation>& computation)
 }
 
 }  // namespace
+
+const ApplePricePoint* findLadderPoint(const std::map<std::string, std::vector<ApplePricePoint>>& laddersByIso3,
+                                       const std::string& iso3, const std::string& pricePointId)
+{
+    const auto ladder = laddersByIso3.find(iso3);
+    if (ladder == laddersByIso3.end()) {
+        return nullptr;
+    }
+    const auto point = std::ranges::find_if(ladder->second,
+                                            [&pricePointId](const ApplePricePoint& p) { return p.id == pricePointId; });
+    return point == ladder->second.end() ? nullptr : &*point;
+}
 
 InsertionOrderedMap<std::string, StorePrice> buildStorePriceByIso3Map(const std::vector<StorePrice>& storePrices)
 {

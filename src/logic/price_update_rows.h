@@ -19,6 +19,11 @@ namespace ferrolin {
 [[nodiscard]] InsertionOrderedMap<std::string, StorePrice>
 buildStorePriceByIso3Map(const std::vector<StorePrice>& storePrices);
 
+// The point of the territory's ladder with that id; null when the territory or the id is missing.
+[[nodiscard]] const ApplePricePoint*
+findLadderPoint(const std::map<std::string, std::vector<ApplePricePoint>>& laddersByIso3, const std::string& iso3,
+                const std::string& pricePointId);
+
 // The rows with a new price point that would change the current price, one per territory.
 // The current price is the row's old point, else the store price of its territory; a row
 // without either is kept.

@@ -27,15 +27,7 @@ editorOverridePoints(StorePlatform platform, const std::map<std::string, std::ve
             }
             continue;
         }
-        if (ladders == nullptr) {
-            continue;
-        }
-        const auto ladder = ladders->find(iso3);
-        if (ladder == ladders->end()) {
-            continue;
-        }
-        const auto point = std::ranges::find(ladder->second, text, &ApplePricePoint::id);
-        if (point != ladder->second.end()) {
+        if (const ApplePricePoint* point = ladders != nullptr ? findLadderPoint(*ladders, iso3, text) : nullptr) {
             points.insert_or_assign(iso3, *point);
         }
     }

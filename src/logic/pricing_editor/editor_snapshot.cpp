@@ -1,8 +1,7 @@
 #include "logic/pricing_editor/editor_snapshot.h"
 
-#include <algorithm>
-
 #include "foundation/number_text.h"
+#include "logic/price_update_rows.h"
 
 namespace ferrolin {
 
@@ -12,16 +11,10 @@ snapshotOverrides(const std::map<std::string, std::vector<ApplePricePoint>>* lad
 {
     std::map<std::string, ApplePricePoint> points;
     for (const auto& [iso3, text] : overrides) {
-        if (ladders != nullptr) {
-            if (const auto ladder = ladders->find(iso3); ladder != ladders->end()) {
-                const auto point = std::ranges::find(ladder->second, text, &ApplePricePoint::id);
-                if (point != ladder->second.end()) {
-                    points.insert_or_assign(iso3, *point);
-                    continue;
-                }
-            }
-        }
-        points.insert_or_assign(iso3, ApplePricePoint{.id = text, .customerPrice = parseDouble(text).value_or(0.0)});
+        const ApplePricePoint* point = ladders != nullptr ? findLadderPoint(*ladders, iso3, text) : nullptr;
+        points.insert_or_assign(
+            iso3,
+            point != nullptr ? *point : ApplePricePoint{.id = text, .customerPrice = parseDouble(text).value_or(0.0)});
     }
     return points;
 }
