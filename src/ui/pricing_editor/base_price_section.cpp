@@ -52,6 +52,18 @@ private:
 
 }  // namespace
 
+std::vector<SearchablePriceOption> ladderPriceOptions(const std::vector<ApplePricePoint>& ladder,
+                                                      const std::string& currency)
+{
+    std::vector<SearchablePriceOption> options;
+    for (const BasePriceOption& option : basePriceOptions(ladder)) {
+        const QString label = formatCurrency(currency, option.price);
+        options.push_back(
+            {.value = qt(option.id), .label = label, .searchText = label + QLatin1Char(' ') + qt(option.plainPrice)});
+    }
+    return options;
+}
+
 BasePriceSection::BasePriceSection(const Localization& localization, std::function<void(const std::string&)> onPick,
                                    QWidget* parent)
     : QWidget(parent)
@@ -129,14 +141,7 @@ void BasePriceSection::present(const BasePriceSectionView& view)
     spinner_->setVisible(control == BasePriceControl::spinner);
     select_->setVisible(control == BasePriceControl::select);
     if (ladderChanged) {
-        std::vector<SearchablePriceOption> options;
-        for (const BasePriceOption& option : basePriceOptions(view.ladder)) {
-            const QString label = formatCurrency(view.currency, option.price);
-            options.push_back({.value = qt(option.id),
-                               .label = label,
-                               .searchText = label + QLatin1Char(' ') + qt(option.plainPrice)});
-        }
-        select_->setOptions(std::move(options));
+        select_->setOptions(ladderPriceOptions(view.ladder, view.currency));
     }
     // Outside changes (the store's price, undo) show in the select as well as a pick.
     const QVariant value = view.effectivePointId ? QVariant(qt(*view.effectivePointId)) : QVariant();

@@ -16,6 +16,12 @@ namespace ferrolin {
 
 class Localization;
 class SearchablePriceSelect;
+struct SearchablePriceOption;
+
+// A searchable option per ladder point: its id, its price in the currency, found by that text or
+// by the plain two-decimal price.
+[[nodiscard]] std::vector<SearchablePriceOption> ladderPriceOptions(const std::vector<ApplePricePoint>& ladder,
+                                                                    const std::string& currency);
 
 // What the base-price section shows; the section keeps none of it.
 struct BasePriceSectionView {

@@ -1,0 +1,920 @@
+#include "ui/pricing_editor/intro_offer_widgets.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "foundation/locale_format.h"
+#include "logic/bulk_pricing/bulk_pricing_rows.h"
+#include "logic/flag_emoji.h"
+#include "logic/pricing_editor/editor_rules_model.h"
+#include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "services/support/task_helpers.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/app_typography.h"
+#include "ui/design_system/async_list_model.h"
+#include "ui/pricing_editor/base_price_section.h"
+#include "ui/pricing_editor/pricing_rules_card.h"
+#include "ui/pricing_editor/searchable_price_select.h"
+#include "utils/currency_format.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr int kSelectWidth = 240;
+constexpr double kMinimumTolerance = 1e-9;
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QLabel* mutedCaption(const QString& text = {})
+{
+    QLabel* label
+        = styledLabel(text, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget* spinnerIcon(int size)
+{
+    return new AppIconView(AppIconRole::running, size, tokenColor(&AppColorTokens::primary));
+}
+
+// A card's heading: an icon in the primary colour beside the title, the description below.
+QWidget* cardHeading(AppIconRole icon, const QString& title, const QString& description)
+{
+    auto* heading = new QWidget;
+    auto* column = appColumn(heading, 6);
+    auto* titleLine = new QWidget;
+    auto* titleRow = appRow(titleLine, 10);
+    titleRow->addWidget(new AppIconView(icon, 18, tokenColor(&AppColorTokens::primary)), 0, Qt::AlignVCenter);
+    QLabel* titleLabel = styledLabel(title, AppTextRole{&AppTypography::cardTitle, {}, 16, QFont::DemiBold});
+    titleLabel->setWordWrap(true);
+    titleRow->addWidget(titleLabel, 1);
+    column->addWidget(titleLine);
+    if (!description.isEmpty()) {
+        column->addWidget(mutedCaption(description));
+    }
+    return heading;
+}
+
+// The card every section of the mode sits on.
+void wrapInCard(QWidget* owner, QWidget* content)
+{
+    auto* surface = new AppSurface(content, {.variant = AppSurfaceVariant::flat});
+    auto* outer = appColumn(owner);
+    outer->addWidget(surface);
+}
+
+// A rounded box on the subtle surface inside a card.
+class FramedBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppColorTokens& tokens = AppTheme::instance().appColors();
+        QPainter painter(this);
+        paintRoundedPanel(painter, rect(), 12, tokens.surfaceSubtle, tokens.border);
+    }
+};
+
+// A thin rule across the card with 12 px of room on either side.
+class RowDivider : public QWidget {
+public:
+    RowDivider() { setFixedHeight(24); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(AppTheme::instance().appColors().border);
+        painter.drawLine(QPointF(0, height() / 2.0), QPointF(width(), height() / 2.0));
+    }
+};
+
+// Fills a select with labelled texts once and keeps the shown one on the value.
+void fillTextSelect(QComboBox& select, const std::vector<std::pair<QString, QString>>& items)
+{
+    bool same = select.count() == static_cast<int>(items.size());
+    for (int index = 0; same && index < select.count(); ++index) {
+        const auto& [value, label] = items[static_cast<std::size_t>(index)];
+        same = select.itemData(index).toString() == value && select.itemText(index) == label;
+    }
+    if (!same) {
+        select.clear();
+        for (const auto& [value, label] : items) {
+            select.addItem(label, value);
+        }
+    }
+}
+
+void showValue(QComboBox& select, const QVariant& value)
+{
+    const int index = select.findData(value);
+    if (index >= 0 && select.currentIndex() != index) {
+        select.setCurrentIndex(index);
+    }
+}
+
+QComboBox* choiceSelect(const char* name)
+{
+    auto* select = new QComboBox;
+    select->setObjectName(QString::fromLatin1(name));
+    select->setFixedWidth(kSelectWidth);
+    return select;
+}
+
+// The add mark (a plus) or the edit mark (a pencil) after an offer cell's text.
+void paintCellMark(QPainter& painter, const QRectF& box, bool add, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, 1.6);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF inner = box.adjusted(2, 2, -2, -2);
+    if (add) {
+        painter.drawLine(QPointF(inner.center().x(), inner.top()), QPointF(inner.center().x(), inner.bottom()));
+        painter.drawLine(QPointF(inner.left(), inner.center().y()), QPointF(inner.right(), inner.center().y()));
+    } else {
+        QPainterPath pencil;
+        pencil.moveTo(inner.left(), inner.bottom());
+        pencil.lineTo(inner.left() + inner.width() * 0.25, inner.bottom());
+        pencil.lineTo(inner.right(), inner.top() + inner.height() * 0.25);
+        pencil.lineTo(inner.right() - inner.width() * 0.25, inner.top());
+        pencil.lineTo(inner.left(), inner.bottom() - inner.height() * 0.25);
+        pencil.closeSubpath();
+        painter.drawPath(pencil);
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+// ---- Mode card ----------------------------------------------------------------------------------
+
+namespace {
+
+struct ModeTile {
+    AppSurface* surface;
+    QWidget* check;
+    QLabel* subtitle;
+};
+
+ModeTile modeTile(const QString& title, const QString& subtitle, const char* name, std::function<void()> onTap)
+{
+    auto* content = new QWidget;
+    auto* row = appRow(content, 12);
+    auto* texts = new QWidget;
+    auto* column = appColumn(texts, 4);
+    QLabel* titleLabel = styledLabel(title, AppTextRole{&AppTypography::bodyStrong});
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
+    QLabel* subtitleLabel = mutedCaption(subtitle);
+    column->addWidget(subtitleLabel);
+    row->addWidget(texts, 1);
+    auto* check = new AppIconView(AppIconRole::check, 18, tokenColor(&AppColorTokens::primary));
+    check->setObjectName(QStringLiteral("modeTileCheck"));
+    row->addWidget(check, 0, Qt::AlignTop);
+    auto* surface = new AppSurface(content,
+                                   {.variant = AppSurfaceVariant::interactive,
+                                    .padding = QMargins(14, 12, 14, 12),
+                                    .onTap = std::move(onTap),
+                                    .semanticLabel = title});
+    surface->setObjectName(QString::fromLatin1(name));
+    return {surface, check, subtitleLabel};
+}
+
+}  // namespace
+
+PricingEditorModeCard::PricingEditorModeCard(const Localization& localization, QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+{
+    setObjectName(QStringLiteral("pricingEditorModeCard"));
+    auto* content = new QWidget;
+    auto* column = appColumn(content, 12);
+    column->addWidget(cardHeading(AppIconRole::settings,
+                                  localization_.tr(LocalizationKeys::pricingEditorTitlesEditingMode),
+                                  localization_.tr(LocalizationKeys::pricingEditorDescriptionsEditingMode)));
+    const ModeTile standard = modeTile(localization_.tr(LocalizationKeys::pricingEditorTitlesStandardPrice),
+                                       localization_.tr(LocalizationKeys::pricingEditorSubtitlesPppDrivenPricing),
+                                       "modeTileStandard", [this] { emit modeChosen(PricingEditorMode::standard); });
+    const ModeTile intro = modeTile(localization_.tr(LocalizationKeys::pricingEditorTitlesIntroOfferDetails), {},
+                                    "modeTileIntro", [this] { emit modeChosen(PricingEditorMode::introductory); });
+    standard_ = standard.surface;
+    standardCheck_ = standard.check;
+    intro_ = intro.surface;
+    introCheck_ = intro.check;
+    introSubtitle_ = intro.subtitle;
+    auto* tiles = new QWidget;
+    auto* row = appRow(tiles, 12);
+    row->addWidget(standard_, 1);
+    row->addWidget(intro_, 1);
+    column->addWidget(tiles);
+    wrapInCard(this, content);
+    present({});
+}
+
+void PricingEditorModeCard::present(const PricingEditorModeCardView& view)
+{
+    const bool introMode = view.mode == PricingEditorMode::introductory;
+    // The surfaces fade between their colours over 180 ms.
+    standard_->setSelected(!introMode);
+    intro_->setSelected(introMode);
+    standardCheck_->setVisible(!introMode);
+    introCheck_->setVisible(introMode);
+    introSubtitle_->setText(localization_.trText(introModeTileSubtitle(view.seed)));
+}
+
+AppSurface* PricingEditorModeCard::tile(PricingEditorMode mode) const
+{
+    return mode == PricingEditorMode::introductory ? intro_ : standard_;
+}
+
+bool PricingEditorModeCard::isChecked(PricingEditorMode mode) const
+{
+    return (mode == PricingEditorMode::introductory ? introCheck_ : standardCheck_)->isVisibleTo(this);
+}
+
+QString PricingEditorModeCard::introSubtitle() const
+{
+    return introSubtitle_->text();
+}
+
+// ---- Summary card -------------------------------------------------------------------------------
+
+IntroOfferSummaryCard::IntroOfferSummaryCard(const Localization& localization, QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+    , spinner_(spinnerIcon(24))
+    , failure_(styledLabel({}, AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::destructive)}))
+    , data_(new QWidget)
+    , pillHolder_(new QWidget)
+    , territories_(styledLabel({}, AppTextRole{&AppTypography::body}))
+    , summary_(styledLabel({}, AppTextRole{&AppTypography::bodyStrong}))
+    , window_(mutedCaption())
+    , suggestions_(styledLabel({}, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::success)}))
+    , computing_(new QWidget)
+{
+    setObjectName(QStringLiteral("introOfferSummaryCard"));
+    auto* content = new QWidget;
+    auto* column = appColumn(content, 12);
+    spinner_->setObjectName(QStringLiteral("introSummarySpinner"));
+    column->addWidget(spinner_, 0, Qt::AlignHCenter);
+    failure_->setObjectName(QStringLiteral("introSummaryFailure"));
+    failure_->setWordWrap(true);
+    column->addWidget(failure_);
+
+    auto* dataColumn = appColumn(data_, 10);
+    auto* titleLine = new QWidget;
+    auto* titleRow = appRow(titleLine, 10);
+    titleRow->addWidget(new AppIconView(AppIconRole::info, 18, tokenColor(&AppColorTokens::primary)), 0,
+                        Qt::AlignVCenter);
+    QLabel* title = styledLabel(localization_.tr(LocalizationKeys::pricingEditorTitlesAppleIntroOffer),
+                                AppTextRole{&AppTypography::cardTitle, {}, 16, QFont::DemiBold});
+    title->setWordWrap(true);
+    titleRow->addWidget(title, 1);
+    QHBoxLayout* pillRow = appRow(pillHolder_);
+    pillRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->addWidget(pillHolder_, 0, Qt::AlignVCenter);
+    dataColumn->addWidget(titleLine);
+    territories_->setObjectName(QStringLiteral("introSummaryTerritories"));
+    territories_->setWordWrap(true);
+    dataColumn->addWidget(territories_);
+
+    auto* box = new FramedBox;
+    auto* boxColumn = appColumn(box, 4);
+    boxColumn->setContentsMargins(14, 12, 14, 12);
+    boxColumn->addWidget(mutedCaption(localization_.tr(LocalizationKeys::pricingEditorLabelsNextUpdateWillApply)));
+    summary_->setObjectName(QStringLiteral("introSummaryLine"));
+    summary_->setWordWrap(true);
+    boxColumn->addWidget(summary_);
+    window_->setObjectName(QStringLiteral("introSummaryWindow"));
+    boxColumn->addWidget(window_);
+    dataColumn->addWidget(box);
+    suggestions_->setObjectName(QStringLiteral("introSummarySuggestions"));
+    suggestions_->setWordWrap(true);
+    dataColumn->addWidget(suggestions_);
+    computing_->setObjectName(QStringLiteral("introSummaryComputing"));
+    auto* computingRow = appRow(computing_, 8);
+    computingRow->addWidget(spinnerIcon(14), 0, Qt::AlignVCenter);
+    computingRow->addWidget(mutedCaption(localization_.tr(LocalizationKeys::pricingEditorMessagesComputingIntroPrices)),
+                            1);
+    dataColumn->addWidget(computing_);
+    column->addWidget(data_);
+    wrapInCard(this, content);
+    present({});
+}
+
+void IntroOfferSummaryCard::present(const IntroOfferSummaryView& view)
+{
+    spinner_->setVisible(view.state == IntroOffersState::loading);
+    failure_->setVisible(view.state == IntroOffersState::failed);
+    data_->setVisible(view.state == IntroOffersState::data);
+    if (view.state == IntroOffersState::failed) {
+        failure_->setText(localization_.trText(introLoadFailedText(view.errorCode)));
+    }
+    if (view.state != IntroOffersState::data) {
+        return;
+    }
+    const QString pill = localization_.trText(view.texts.pill);
+    if (pill != pill_) {
+        pill_ = pill;
+        while (QLayoutItem* item = pillHolder_->layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const bool mixed = view.texts.pill.key == "feature_ux.pricing_editor.mixed_live_configuration";
+        auto* badge = new AppStatusBadge(pill, mixed ? AppIconRole::warning : AppIconRole::success,
+                                         mixed ? AppStatusTone::warning : AppStatusTone::success);
+        badge->setObjectName(QStringLiteral("introSummaryPill"));
+        pillHolder_->layout()->addWidget(badge);
+    }
+    territories_->setText(localization_.trText(view.texts.territoriesLine));
+    const MessageTranslator translate = localization_.messageTranslator();
+    const AppleIntroductoryOfferConfiguration& configuration = view.configuration;
+    summary_->setText(qt(introOfferSummaryLine(configuration.targetSubscriptionPlanType, configuration.offerMode,
+                                               configuration.duration, configuration.numberOfPeriods, translate)));
+    const std::optional<std::string> window = introWindowLine(configuration, translate, formatLocale());
+    window_->setText(window ? qt(*window) : QString());
+    window_->setVisible(window.has_value());
+    suggestions_->setText(view.texts.suggestionsReady ? localization_.trText(*view.texts.suggestionsReady) : QString());
+    suggestions_->setVisible(view.texts.suggestionsReady.has_value());
+    computing_->setVisible(view.computingSuggestions);
+}
+
+QString IntroOfferSummaryCard::pillText() const
+{
+    return data_->isVisibleTo(this) ? pill_ : QString();
+}
+
+// ---- Base price ---------------------------------------------------------------------------------
+
+IntroOfferBasePriceSection::IntroOfferBasePriceSection(const Localization& localization, QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+    , territory_(styledLabel({}, AppTextRole{&AppTypography::label, tokenColor(&AppColorTokens::mutedForeground)}))
+    , amount_(styledLabel({}, AppTextRole{&AppTypography::numericLarge, {}, 24, QFont::Bold}))
+    , select_(new SearchablePriceSelect)
+{
+    setObjectName(QStringLiteral("introOfferBasePriceSection"));
+    auto* content = new QWidget;
+    auto* column = appColumn(content, 12);
+    column->addWidget(cardHeading(AppIconRole::strategies,
+                                  localization_.tr(LocalizationKeys::pricingEditorLabelsIntroBasePrice),
+                                  localization_.tr(LocalizationKeys::pricingEditorDescriptionsIntroBasePrice)));
+    auto* box = new FramedBox;
+    auto* boxRow = appRow(box, 16);
+    boxRow->setContentsMargins(16, 14, 16, 14);
+    auto* texts = new QWidget;
+    auto* textColumn = appColumn(texts, 2);
+    territory_->setObjectName(QStringLiteral("introBaseTerritory"));
+    amount_->setObjectName(QStringLiteral("introBaseAmount"));
+    textColumn->addWidget(territory_);
+    textColumn->addWidget(amount_);
+    boxRow->addWidget(texts, 1);
+    select_->setObjectName(QStringLiteral("introBaseSelect"));
+    select_->setTexts(localization_.tr(LocalizationKeys::commonSelect),
+                      localization_.tr(LocalizationKeys::featureUxPreviewSelectPrice),
+                      localization_.tr(LocalizationKeys::featureUxPreviewSelectPrice));
+    select_->setWidthLimits(200, 320);
+    QObject::connect(select_, &SearchablePriceSelect::changed, this, [this](const QVariant& value) {
+        if (value.isValid()) {
+            emit basePointChosen(value.toString());
+        }
+    });
+    boxRow->addWidget(select_, 0, Qt::AlignVCenter);
+    column->addWidget(box);
+    wrapInCard(this, content);
+}
+
+void IntroOfferBasePriceSection::present(const IntroOfferBasePriceView& view)
+{
+    if (view_ == view) {
+        return;
+    }
+    const bool ladderChanged = !view_ || view_->ladder != view.ladder || view_->currency != view.currency;
+    view_ = view;
+    territory_->setText(view.territoryName.empty() ? localization_.tr(LocalizationKeys::featureUxPricingBaseTerritory)
+                                                   : qt(view.territoryName));
+    amount_->setText(rulesValueText(basePriceValue(view.ladder, view.pointId), view.currency, localization_));
+    select_->setVisible(!view.ladder.empty());
+    if (ladderChanged) {
+        select_->setOptions(ladderPriceOptions(view.ladder, view.currency));
+    }
+    // The drop-down always stands on a point: the chosen one, else the ladder's first.
+    const bool known = std::any_of(view.ladder.begin(), view.ladder.end(),
+                                   [&view](const ApplePricePoint& point) { return point.id.str() == view.pointId; });
+    QVariant shown;
+    if (known) {
+        shown = qt(view.pointId);
+    } else if (!view.ladder.empty()) {
+        shown = qt(view.ladder.front().id.str());
+    }
+    if (select_->value() != shown) {
+        select_->setValue(shown);
+    }
+}
+
+// ---- Date chip ----------------------------------------------------------------------------------
+
+DateChip::DateChip(const QString& clearText, QWidget* parent)
+    : QWidget(parent)
+    , chip_(appButton({}, AppButtonVariant::outline, [this] { emit tapped(); }))
+    , clear_(appButton(clearText, AppButtonVariant::ghost, [this] { emit cleared(); }))
+{
+    chip_->setObjectName(QStringLiteral("dateChip"));
+    chip_->setIcon(AppIcon::icon(AppIconRole::changes));
+    chip_->setMinimumWidth(140);
+    clear_->setObjectName(QStringLiteral("dateChipClear"));
+    auto* row = appRow(this, 6);
+    row->addWidget(chip_);
+    row->addWidget(clear_);
+    clear_->hide();
+}
+
+void DateChip::present(const QString& text, bool clearable)
+{
+    chip_->setText(text);
+    chip_->setAccessibleName(text);
+    clear_->setVisible(clearable);
+}
+
+// ---- Offer settings -----------------------------------------------------------------------------
+
+IntroOfferSettingsSection::IntroOfferSettingsSection(const Localization& localization, QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+    , strategy_(new StrategySummaryField([this] { openStrategyPicker(); }))
+    , minimum_(choiceSelect("introMinimumSelect"))
+    , ending_(new PriceEndingSelect(localization, [this](std::optional<double> ending) { emit endingChosen(ending); }))
+    , plan_(choiceSelect("introPlanSelect"))
+    , mode_(choiceSelect("introModeSelect"))
+    , duration_(choiceSelect("introDurationSelect"))
+    , periods_(choiceSelect("introPeriodsSelect"))
+    , start_(new DateChip(localization.tr(LocalizationKeys::clearAction)))
+    , end_(new DateChip(localization.tr(LocalizationKeys::clearAction)))
+{
+    setObjectName(QStringLiteral("introOfferSettingsSection"));
+    setMinimumWidth(PricingRulesCard::kMinimumWidth);
+    auto* content = new QWidget;
+    auto* column = appColumn(content);
+    column->addWidget(cardHeading(AppIconRole::settings,
+                                  localization_.tr(LocalizationKeys::pricingEditorTitlesOfferConfiguration),
+                                  localization_.tr(LocalizationKeys::pricingEditorDescriptionsOfferConfiguration)));
+    column->addSpacing(12);
+
+    strategy_->setObjectName(QStringLiteral("introStrategyField"));
+    start_->setObjectName(QStringLiteral("introStartDate"));
+    end_->setObjectName(QStringLiteral("introEndDate"));
+    const std::vector<std::pair<LocalizationKeys, QWidget*>> rows{
+        {LocalizationKeys::pricingEditorLabelsStrategy, strategy_},
+        {LocalizationKeys::pricingEditorLabelsMinimumPrice, minimum_},
+        {LocalizationKeys::pricingEditorLabelsPriceEnding, ending_},
+        {LocalizationKeys::featureUxPricingTargetSubscriptionPlan, plan_},
+        {LocalizationKeys::pricingEditorLabelsOfferMode, mode_},
+        {LocalizationKeys::pricingEditorLabelsDuration, duration_},
+        {LocalizationKeys::pricingEditorLabelsNumberOfPeriods, periods_},
+        {LocalizationKeys::pricingEditorLabelsStartDate, start_},
+        {LocalizationKeys::pricingEditorLabelsEndDate, end_},
+    };
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (index > 0) {
+            column->addWidget(new RowDivider);
+        }
+        column->addWidget(new ConfigRow(localization_.tr(rows[index].first), rows[index].second));
+    }
+
+    QObject::connect(minimum_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0) {
+            emit minimumChosen(minimum_->itemData(index).toDouble());
+        }
+    });
+    const auto reportText = [this](QComboBox* select, void (IntroOfferSettingsSection::*signal)(const QString&)) {
+        QObject::connect(select, &QComboBox::activated, this, [this, select, signal](int index) {
+            if (index >= 0) {
+                emit(this->*signal)(select->itemData(index).toString());
+            }
+        });
+    };
+    reportText(plan_, &IntroOfferSettingsSection::targetPlanChosen);
+    reportText(mode_, &IntroOfferSettingsSection::offerModeChosen);
+    reportText(duration_, &IntroOfferSettingsSection::durationChosen);
+    QObject::connect(periods_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0) {
+            emit periodsChosen(periods_->itemData(index).toInt());
+        }
+    });
+    QObject::connect(start_, &DateChip::tapped, this, [this] { openStartDatePicker(); });
+    QObject::connect(end_, &DateChip::tapped, this, [this] { openEndDatePicker(); });
+    QObject::connect(start_, &DateChip::cleared, this, &IntroOfferSettingsSection::startDateCleared);
+    QObject::connect(end_, &DateChip::cleared, this, &IntroOfferSettingsSection::endDateCleared);
+
+    const MessageTranslator translate = localization_.messageTranslator();
+    std::vector<std::pair<QString, QString>> modes;
+    for (const std::string& mode : introOfferModeChoices()) {
+        modes.emplace_back(qt(mode), qt(introOfferModeLabel(mode, translate)));
+    }
+    fillTextSelect(*mode_, modes);
+    std::vector<std::pair<QString, QString>> durations;
+    for (const std::string& duration : introOfferDurationChoices()) {
+        durations.emplace_back(qt(duration), qt(introOfferDurationLabel(duration, translate)));
+    }
+    fillTextSelect(*duration_, durations);
+    for (int periods = 1; periods <= kMaxIntroOfferPeriods; ++periods) {
+        periods_->addItem(QString::number(periods), periods);
+    }
+    wrapInCard(this, content);
+    present(view_);
+}
+
+void IntroOfferSettingsSection::present(const IntroOfferSettingsView& view)
+{
+    const bool ladderChanged
+        = view.baseLadder != view_.baseLadder || view.baseCurrency != view_.baseCurrency || minimum_->count() == 0;
+    view_ = view;
+    const MessageTranslator translate = localization_.messageTranslator();
+
+    const StrategyCoverageSnapshot* coverage = view.coverage ? &*view.coverage : nullptr;
+    const std::optional<UserText> coverageText = editorCoverageText(
+        strategyCoverageCount(view.strategyKey, coverage, view.customStrategies), view.coverageLoading);
+    strategy_->present(view.strategyKey, qt(strategyLabel(view.strategyKey, view.customStrategies, translate)),
+                       coverageText ? std::optional(localization_.trText(*coverageText)) : std::nullopt);
+
+    if (ladderChanged) {
+        minimum_->clear();
+        for (const RulesOption<double>& option : minimumPriceOptions(view.baseLadder)) {
+            minimum_->addItem(rulesValueText(option.shown, view.baseCurrency, localization_), option.value);
+        }
+    }
+    const double minimum = view.minimumPrice > 0.0 ? view.minimumPrice : 0.0;
+    int minimumIndex = -1;
+    for (int index = 0; index < minimum_->count(); ++index) {
+        if (std::abs(minimum_->itemData(index).toDouble() - minimum) < kMinimumTolerance) {
+            minimumIndex = index;
+            break;
+        }
+    }
+    minimum_->setCurrentIndex(minimumIndex);
+    if (minimumIndex < 0) {
+        // A minimum that is not a ladder price still reads as its amount.
+        minimum_->setPlaceholderText(rulesValueText(minimumPriceValue(minimum), view.baseCurrency, localization_));
+    }
+    ending_->setValue(view.preferredEnding);
+
+    std::vector<std::pair<QString, QString>> plans;
+    for (const std::string& plan : view.availablePlanTypes) {
+        plans.emplace_back(qt(plan), qt(introTargetPlanLabel(plan, translate)));
+    }
+    fillTextSelect(*plan_, plans);
+    showValue(*plan_, qt(view.targetPlanType));
+    showValue(*mode_, qt(view.offerMode));
+    showValue(*duration_, qt(view.duration));
+    showValue(*periods_, view.periods);
+
+    const std::string locale = formatLocale();
+    start_->present(view.startDate ? qt(formatShortDate(*view.startDate, locale))
+                                   : localization_.tr(LocalizationKeys::pricingEditorLabelsImmediate),
+                    view.startDate.has_value());
+    end_->present(view.endDate ? qt(formatShortDate(*view.endDate, locale))
+                               : localization_.tr(LocalizationKeys::pricingEditorLabelsNoEndDate),
+                  view.endDate.has_value());
+}
+
+void IntroOfferSettingsSection::openStrategyPicker()
+{
+    spawn(this, pickStrategy(), "IntroOfferSettingsSection.pickStrategy");
+}
+
+void IntroOfferSettingsSection::openStartDatePicker()
+{
+    spawn(this, pickDate(IntroOfferDateField::start), "IntroOfferSettingsSection.pickStartDate");
+}
+
+void IntroOfferSettingsSection::openEndDatePicker()
+{
+    spawn(this, pickDate(IntroOfferDateField::end), "IntroOfferSettingsSection.pickEndDate");
+}
+
+QCoro::Task<> IntroOfferSettingsSection::pickStrategy()
+{
+    const QPointer<IntroOfferSettingsSection> self(this);
+    const PricingRulesCardView shown{.strategyKey = view_.strategyKey,
+                                     .customStrategies = view_.customStrategies,
+                                     .coverage = view_.coverage,
+                                     .coverageLoading = view_.coverageLoading};
+    const QString title = localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy);
+    const std::optional<std::string> chosen = co_await showEditorStrategyPickerSheet(this, localization_, shown, title);
+    if (self.isNull() || !chosen) {
+        co_return;
+    }
+    emit strategyChosen(qt(*chosen));
+}
+
+QCoro::Task<> IntroOfferSettingsSection::pickDate(IntroOfferDateField field)
+{
+    const QPointer<IntroOfferSettingsSection> self(this);
+    const StartDateBounds bounds = introOfferDateBounds(view_.today, field, view_.startDate, view_.endDate);
+    const QString title
+        = localization_.tr(field == IntroOfferDateField::start ? LocalizationKeys::pricingEditorLabelsStartDate
+                                                               : LocalizationKeys::pricingEditorLabelsEndDate);
+    const std::optional<QDate> picked = co_await showStartDatePicker(this, localization_, bounds, title);
+    if (self.isNull() || !picked) {
+        co_return;
+    }
+    if (field == IntroOfferDateField::start) {
+        emit startDatePicked(*picked);
+    } else {
+        emit endDatePicked(*picked);
+    }
+}
+
+// ---- Territory cells and list -------------------------------------------------------------------
+
+IntroOfferCellDisplay introOfferCellDisplay(const IntroOfferPriceCell& cell, const Localization& localization)
+{
+    IntroOfferCellDisplay display{.newOffer = cell.newOffer, .changed = cell.changed, .tappable = cell.tappable};
+    const IntroOfferCellTexts texts = introOfferCellTexts(cell);
+    if (texts.placeholderKey) {
+        display.placeholder = localization.trKey(qt(*texts.placeholderKey));
+        return display;
+    }
+    const std::optional<double> shown = cell.newPrice ? cell.newPrice : cell.currentPrice;
+    display.price = formatCurrency(cell.currencyCode, shown.value_or(0.0));
+    if (texts.captionKey) {
+        Localization::NamedArgs args;
+        if (texts.captionPrice) {
+            args.insert(QStringLiteral("price"), formatCurrency(cell.currencyCode, *texts.captionPrice));
+        }
+        display.caption = localization.trKey(qt(*texts.captionKey), args);
+    }
+    return display;
+}
+
+void paintIntroOfferCell(QPainter& painter, const QRect& area, const IntroOfferCellDisplay& display)
+{
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (display.tappable) {
+        painter.setPen(QPen(tokens.input, 1));
+        painter.setBrush(tokens.surface);
+        painter.drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+    const QColor markColour = display.tappable ? tokens.mutedForeground : tokens.foregroundSubtle;
+    constexpr int kMark = 14;
+    const QRect inner = area.adjusted(10, 0, -10, 0);
+    const QRectF mark(inner.right() - kMark, area.center().y() - kMark / 2.0, kMark, kMark);
+    const QRect text = inner.adjusted(0, 0, -(kMark + 6), 0);
+    if (display.price.isEmpty()) {
+        QFont font = AppTypography::caption(tokens).font;
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        painter.setPen(tokens.mutedForeground);
+        painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
+                         QFontMetrics(font).elidedText(display.placeholder, Qt::ElideRight, text.width()));
+        paintCellMark(painter, mark, true, markColour);
+        painter.restore();
+        return;
+    }
+    const QColor priceColour = display.newOffer ? tokens.primary : display.changed ? tokens.success : tokens.foreground;
+    QFont priceFont = AppTypography::numeric(tokens).font;
+    priceFont.setWeight(QFont::Bold);
+    QFont captionFont = AppTypography::caption(tokens).font;
+    captionFont.setPointSizeF(10);
+    const int priceHeight = QFontMetrics(priceFont).height();
+    const int captionHeight = QFontMetrics(captionFont).height();
+    const int top = area.center().y() - (priceHeight + captionHeight) / 2;
+    painter.setFont(priceFont);
+    painter.setPen(priceColour);
+    painter.drawText(QRect(text.left(), top, text.width(), priceHeight), Qt::AlignRight | Qt::AlignVCenter,
+                     display.price);
+    paintCellMark(painter, QRectF(mark.left(), top + (priceHeight - kMark) / 2.0, kMark, kMark), display.newOffer,
+                  markColour);
+    painter.setFont(captionFont);
+    painter.setPen(tokens.mutedForeground);
+    painter.drawText(QRect(inner.left(), top + priceHeight, inner.width(), captionHeight),
+                     Qt::AlignRight | Qt::AlignVCenter,
+                     QFontMetrics(captionFont).elidedText(display.caption, Qt::ElideRight, inner.width()));
+    painter.restore();
+}
+
+IntroOfferPriceCellWidget::IntroOfferPriceCellWidget(const Localization& localization, QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+{
+    setObjectName(QStringLiteral("introOfferPriceCell"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void IntroOfferPriceCellWidget::present(const IntroOfferPriceCell& cell)
+{
+    display_ = introOfferCellDisplay(cell, localization_);
+    setCursor(display_.tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setAccessibleName(display_.price.isEmpty() ? display_.placeholder
+                                               : display_.price + QStringLiteral(", ") + display_.caption);
+    update();
+}
+
+QSize IntroOfferPriceCellWidget::sizeHint() const
+{
+    return {IntroTerritoryList::kCellWidth, IntroTerritoryList::kRowHeight - 20};
+}
+
+void IntroOfferPriceCellWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintIntroOfferCell(painter, rect(), display_);
+}
+
+void IntroOfferPriceCellWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (display_.tappable && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit tapped();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+namespace {
+
+// Paints the intro rows: the flag where shown, the name and the codes with the offer's status,
+// and the offer cell at the end. Rows are painted only as they scroll into view.
+class IntroTerritoryRowDelegate : public QStyledItemDelegate {
+public:
+    IntroTerritoryRowDelegate(const IntroTerritoryList& list, const Localization& localization, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , list_(list)
+        , localization_(localization)
+    { }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const std::vector<IntroTerritoryRow>& rows = list_.rows();
+        if (index.row() < 0 || static_cast<std::size_t>(index.row()) >= rows.size()) {
+            return;
+        }
+        const IntroTerritoryRow& row = rows[static_cast<std::size_t>(index.row())];
+        const AppColorTokens& tokens = AppTheme::instance().appColors();
+        painter->save();
+        const QRect rect = option.rect;
+        if (option.state & QStyle::State_MouseOver) {
+            painter->fillRect(rect, tokens.surfaceSubtle);
+        }
+        painter->setPen(tokens.border);
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+
+        int textLeft = rect.left() + 12;
+        if (row.showFlag) {
+            QFont flagFont = painter->font();
+            flagFont.setPixelSize(22);
+            painter->setFont(flagFont);
+            painter->setPen(tokens.foreground);
+            const QRect flagRect(textLeft, rect.top(), 32, rect.height());
+            painter->drawText(flagRect, Qt::AlignCenter, qt(flagEmoji(row.iso2)));
+            textLeft = flagRect.right() + 12;
+        }
+        const QRect cell(rect.right() - 8 - IntroTerritoryList::kCellWidth, rect.top() + 8,
+                         IntroTerritoryList::kCellWidth, rect.height() - 16);
+        const int textWidth = std::max(0, cell.left() - textLeft - 8);
+        const AppTextStyle nameStyle = AppTypography::bodyStrong(tokens);
+        const AppTextStyle captionStyle = AppTypography::caption(tokens);
+        painter->setFont(nameStyle.font);
+        painter->setPen(nameStyle.color);
+        painter->drawText(QRect(textLeft, rect.top() + 10, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(nameStyle.font).elidedText(qt(row.name), Qt::ElideRight, textWidth));
+        painter->setFont(captionStyle.font);
+        painter->setPen(captionStyle.color);
+        const QString subtitle = qt(introTerritoryRowSubtitle(row, localization_.messageTranslator()));
+        painter->drawText(QRect(textLeft, rect.top() + 32, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(captionStyle.font).elidedText(subtitle, Qt::ElideRight, textWidth));
+        painter->restore();
+        paintIntroOfferCell(*painter, cell, introOfferCellDisplay(row.cell, localization_));
+    }
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return {IntroTerritoryList::kCellWidth * 2, IntroTerritoryList::kRowHeight};
+    }
+
+private:
+    const IntroTerritoryList& list_;
+    const Localization& localization_;
+};
+
+}  // namespace
+
+IntroTerritoryList::IntroTerritoryList(const Localization& localization, QWidget* parent)
+    : QWidget(parent)
+    , localization_(localization)
+    , spinner_(spinnerIcon(28))
+    , failure_(styledLabel({}, AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::destructive)}))
+    , header_(new QWidget)
+    , list_(new QListView)
+    , model_(std::make_unique<AsyncListModel<IntroTerritoryRow>>(
+          std::vector<ListColumn<IntroTerritoryRow>>{
+              {.titleKey = LocalizationKeys::country,
+               .text = [](const IntroTerritoryRow& row) { return qt(row.name); }}},
+          &localization))
+{
+    setObjectName(QStringLiteral("introTerritoryList"));
+    auto* column = appColumn(this, 8);
+    spinner_->setObjectName(QStringLiteral("introListSpinner"));
+    column->addWidget(spinner_, 0, Qt::AlignHCenter);
+    failure_->setObjectName(QStringLiteral("introListFailure"));
+    failure_->setWordWrap(true);
+    column->addWidget(failure_);
+
+    auto* headerRow = appRow(header_);
+    headerRow->setContentsMargins(12, 0, 12, 0);
+    const AppTextRole caption{&AppTypography::label, tokenColor(&AppColorTokens::mutedForeground)};
+    headerRow->addWidget(styledLabel(localization_.tr(LocalizationKeys::country), caption), 1);
+    headerRow->addWidget(styledLabel(localization_.tr(LocalizationKeys::pricingEditorTitlesIntroOffer), caption));
+    column->addWidget(header_);
+
+    list_->setObjectName(QStringLiteral("introTerritories"));
+    list_->setModel(model_.get());
+    list_->setItemDelegate(new IntroTerritoryRowDelegate(*this, localization_, list_));
+    list_->setUniformItemSizes(true);
+    list_->setMouseTracking(true);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list_->viewport()->installEventFilter(this);
+    column->addWidget(list_);
+    present({});
+}
+
+IntroTerritoryList::~IntroTerritoryList() = default;
+
+void IntroTerritoryList::present(const IntroTerritoryListView& view)
+{
+    view_ = view;
+    spinner_->setVisible(view.state == IntroOffersState::loading);
+    failure_->setVisible(view.state == IntroOffersState::failed);
+    failure_->setText(view.state == IntroOffersState::failed ? localization_.trText(introLoadFailedText(view.errorCode))
+                                                             : QString());
+    const bool hasData = view.state == IntroOffersState::data;
+    header_->setVisible(hasData);
+    list_->setVisible(hasData);
+    model_->setState(
+        AsyncValue<std::vector<IntroTerritoryRow>>::data(hasData ? view.rows : std::vector<IntroTerritoryRow>{}));
+    list_->setFixedHeight(hasData ? static_cast<int>(view.rows.size()) * kRowHeight : 0);
+    list_->viewport()->update();
+}
+
+bool IntroTerritoryList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        const QModelIndex index = list_->indexAt(at);
+        if (mouse->button() == Qt::LeftButton && index.isValid()) {
+            activate(index.row(), at.x());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool IntroTerritoryList::onCell(int x, int width)
+{
+    return x >= width - 8 - kCellWidth && x <= width - 8;
+}
+
+void IntroTerritoryList::activate(int index, int x)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= view_.rows.size()) {
+        return;
+    }
+    const IntroTerritoryRow& row = view_.rows[static_cast<std::size_t>(index)];
+    if (row.cell.tappable && onCell(x, list_->viewport()->width())) {
+        emit cellTapped(qt(row.iso3));
+    }
+}
+
+}  // namespace ferrolin
