@@ -29,28 +29,20 @@ QString qt(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// A rounded box in a fill of the theme, for the price and the scheduled change.
-class TintedBox : public QWidget {
-public:
-    TintedBox(QColor AppColorTokens::*fill, QColor AppColorTokens::*edge)
-        : fill_(fill)
-        , edge_(edge)
-    { }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppColorTokens& tokens = AppTheme::instance().appColors();
-        QPainter painter(this);
-        paintRoundedPanel(painter, rect(), 12, tokens.*fill_, tokens.*edge_);
-    }
-
-private:
-    QColor AppColorTokens::*fill_;
-    QColor AppColorTokens::*edge_;
-};
-
 }  // namespace
+
+TintedBox::TintedBox(QColor AppColorTokens::*fill, QColor AppColorTokens::*edge, QWidget* parent)
+    : QWidget(parent)
+    , fill_(fill)
+    , edge_(edge)
+{ }
+
+void TintedBox::paintEvent(QPaintEvent*)
+{
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    QPainter painter(this);
+    paintRoundedPanel(painter, rect(), 12, tokens.*fill_, tokens.*edge_);
+}
 
 std::vector<SearchablePriceOption> ladderPriceOptions(const std::vector<ApplePricePoint>& ladder,
                                                       const std::string& currency)

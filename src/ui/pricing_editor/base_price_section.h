@@ -14,9 +14,23 @@ class QVBoxLayout;
 
 namespace ferrolin {
 
+struct AppColorTokens;
 class Localization;
 class SearchablePriceSelect;
 struct SearchablePriceOption;
+
+// A rounded box in a fill of the theme, for a price or a note inside a card.
+class TintedBox : public QWidget {
+public:
+    TintedBox(QColor AppColorTokens::*fill, QColor AppColorTokens::*edge, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor AppColorTokens::*fill_;
+    QColor AppColorTokens::*edge_;
+};
 
 // A searchable option per ladder point: its id, its price in the currency, found by that text or
 // by the plain two-decimal price.

@@ -84,20 +84,6 @@ void wrapInCard(QWidget* owner, QWidget* content)
     outer->addWidget(surface);
 }
 
-// A rounded box on the subtle surface inside a card.
-class FramedBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppColorTokens& tokens = AppTheme::instance().appColors();
-        QPainter painter(this);
-        paintRoundedPanel(painter, rect(), 12, tokens.surfaceSubtle, tokens.border);
-    }
-};
-
 // A thin rule across the card with 12 px of room on either side.
 class RowDivider : public QWidget {
 public:
@@ -305,7 +291,7 @@ IntroOfferSummaryCard::IntroOfferSummaryCard(const Localization& localization, Q
     territories_->setWordWrap(true);
     dataColumn->addWidget(territories_);
 
-    auto* box = new FramedBox;
+    auto* box = new TintedBox(&AppColorTokens::surfaceSubtle, &AppColorTokens::border);
     auto* boxColumn = appColumn(box, 4);
     boxColumn->setContentsMargins(14, 12, 14, 12);
     boxColumn->addWidget(mutedCaption(localization_.tr(LocalizationKeys::pricingEditorLabelsNextUpdateWillApply)));
@@ -386,7 +372,7 @@ IntroOfferBasePriceSection::IntroOfferBasePriceSection(const Localization& local
     column->addWidget(cardHeading(AppIconRole::strategies,
                                   localization_.tr(LocalizationKeys::pricingEditorLabelsIntroBasePrice),
                                   localization_.tr(LocalizationKeys::pricingEditorDescriptionsIntroBasePrice)));
-    auto* box = new FramedBox;
+    auto* box = new TintedBox(&AppColorTokens::surfaceSubtle, &AppColorTokens::border);
     auto* boxRow = appRow(box, 16);
     boxRow->setContentsMargins(16, 14, 16, 14);
     auto* texts = new QWidget;
@@ -448,7 +434,7 @@ DateChip::DateChip(const QString& clearText, QWidget* parent)
 {
     chip_->setObjectName(QStringLiteral("dateChip"));
     chip_->setIcon(AppIcon::icon(AppIconRole::changes));
-    chip_->setMinimumWidth(140);
+    chip_->setMinimumWidth(160);
     clear_->setObjectName(QStringLiteral("dateChipClear"));
     auto* row = appRow(this, 6);
     row->addWidget(chip_);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,15 @@ protected:
         settle();
         test::settleAtWidth(*host_, width);
         settle();
+        // The picture shows where the fades end and no focus that a first tab would give.
+        for (QVariantAnimation* fade : host_->findChildren<QVariantAnimation*>()) {
+            if (fade->state() == QAbstractAnimation::Running) {
+                fade->setCurrentTime(fade->totalDuration());
+            }
+        }
+        if (QWidget* focused = host_->focusWidget()) {
+            focused->clearFocus();
+        }
         const QString name = QStringLiteral("pricing_intro_%1_%2_%3.png").arg(state).arg(width).arg(theme);
         ASSERT_TRUE(host_->grab().save(test::screenshotDirectory().filePath(name)));
     }
