@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -333,7 +334,7 @@ void IntroOfferSummaryCard::present(const IntroOfferSummaryView& view)
             delete item->widget();
             delete item;
         }
-        const bool mixed = view.texts.pill.key == "feature_ux.pricing_editor.mixed_live_configuration";
+        const bool mixed = view.texts.pill.key == dottedKey(LocalizationKeys::featureUxPricingMixedLiveConfiguration);
         auto* badge = new AppStatusBadge(pill, mixed ? AppIconRole::warning : AppIconRole::success,
                                          mixed ? AppStatusTone::warning : AppStatusTone::success);
         badge->setObjectName(QStringLiteral("introSummaryPill"));
@@ -720,6 +721,7 @@ void IntroOfferPriceCellWidget::present(const IntroOfferPriceCell& cell)
 {
     display_ = introOfferCellDisplay(cell, localization_);
     setCursor(display_.tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(display_.tappable ? Qt::StrongFocus : Qt::NoFocus);
     setAccessibleName(display_.price.isEmpty() ? display_.placeholder
                                                : display_.price + QStringLiteral(", ") + display_.caption);
     update();
@@ -734,6 +736,17 @@ void IntroOfferPriceCellWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     paintIntroOfferCell(painter, rect(), display_);
+}
+
+void IntroOfferPriceCellWidget::keyPressEvent(QKeyEvent* event)
+{
+    const bool activates
+        = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (display_.tappable && activates) {
+        emit tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void IntroOfferPriceCellWidget::mouseReleaseEvent(QMouseEvent* event)

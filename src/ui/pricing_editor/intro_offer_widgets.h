@@ -273,7 +273,8 @@ struct IntroOfferCellDisplay {
 // with an add or edit mark and a caption below, or the invitation with an add mark.
 void paintIntroOfferCell(QPainter& painter, const QRect& area, const IntroOfferCellDisplay& display);
 
-// One territory's offer price as a widget; a tap is reported only when the territory has a ladder.
+// One territory's offer price as a widget; a tap (or Enter or Space) is reported only when the
+// territory has a ladder.
 class IntroOfferPriceCellWidget : public QWidget {
     Q_OBJECT
 public:
@@ -289,6 +290,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

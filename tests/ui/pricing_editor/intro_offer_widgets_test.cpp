@@ -477,7 +477,8 @@ TEST_F(IntroOfferScreenWidgetsTest, PriceCellsReadTheirOfferStateAndReportTapsOn
         EXPECT_EQ(cell.display().placeholder, c.placeholder);
         EXPECT_EQ(cell.display().caption, c.caption);
         QTest::mouseClick(&cell, Qt::LeftButton);
-        expectedTaps += c.cell.tappable ? 1 : 0;
+        QTest::keyClick(&cell, Qt::Key_Space);
+        expectedTaps += c.cell.tappable ? 2 : 0;
         EXPECT_EQ(taps, expectedTaps);
     }
 }
