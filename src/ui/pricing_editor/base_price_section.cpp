@@ -44,6 +44,22 @@ void TintedBox::paintEvent(QPaintEvent*)
     paintRoundedPanel(painter, rect(), 12, tokens.*fill_, tokens.*edge_);
 }
 
+BasePriceBox basePriceBox()
+{
+    auto* box = new TintedBox(&AppColorTokens::surfaceSubtle, &AppColorTokens::border);
+    QHBoxLayout* row = appRow(box, 16);
+    row->setContentsMargins(16, 14, 16, 14);
+    auto* texts = new QWidget;
+    QVBoxLayout* column = appColumn(texts, 2);
+    QLabel* territory
+        = styledLabel({}, AppTextRole{&AppTypography::label, tokenColor(&AppColorTokens::mutedForeground)});
+    QLabel* amount = styledLabel({}, AppTextRole{&AppTypography::numericLarge, {}, 24, QFont::Bold});
+    column->addWidget(territory);
+    column->addWidget(amount);
+    row->addWidget(texts, 1);
+    return {.box = box, .row = row, .territory = territory, .amount = amount};
+}
+
 std::vector<SearchablePriceOption> ladderPriceOptions(const std::vector<ApplePricePoint>& ladder,
                                                       const std::string& currency)
 {
@@ -61,8 +77,6 @@ BasePriceSection::BasePriceSection(const Localization& localization, std::functi
     : QWidget(parent)
     , localization_(localization)
     , onPick_(std::move(onPick))
-    , territory_(styledLabel({}, AppTextRole{&AppTypography::label, tokenColor(&AppColorTokens::mutedForeground)}))
-    , amount_(styledLabel({}, AppTextRole{&AppTypography::numericLarge, {}, 24, QFont::Bold}))
     , spinner_(new AppIconView(AppIconRole::running, 24, tokenColor(&AppColorTokens::primary)))
     , select_(new SearchablePriceSelect)
 {
@@ -84,16 +98,13 @@ BasePriceSection::BasePriceSection(const Localization& localization, std::functi
     description->setWordWrap(true);
     column->addWidget(description);
 
-    auto* box = new TintedBox(&AppColorTokens::surfaceSubtle, &AppColorTokens::border);
-    auto* boxRow = appRow(box, 16);
-    boxRow->setContentsMargins(16, 14, 16, 14);
-    auto* texts = new QWidget;
-    auto* textColumn = appColumn(texts, 2);
+    const BasePriceBox priceBox = basePriceBox();
+    QWidget* box = priceBox.box;
+    QHBoxLayout* boxRow = priceBox.row;
+    territory_ = priceBox.territory;
+    amount_ = priceBox.amount;
     territory_->setObjectName(QStringLiteral("baseTerritoryName"));
     amount_->setObjectName(QStringLiteral("basePriceAmount"));
-    textColumn->addWidget(territory_);
-    textColumn->addWidget(amount_);
-    boxRow->addWidget(texts, 1);
     spinner_->setObjectName(QStringLiteral("basePriceSpinner"));
     boxRow->addWidget(spinner_, 0, Qt::AlignVCenter);
     select_->setObjectName(QStringLiteral("basePriceSelect"));

@@ -9,6 +9,7 @@
 #include "models/ladder_values.h"
 #include "services/apple/apple_upcoming_price_change.h"
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -31,6 +32,17 @@ private:
     QColor AppColorTokens::*fill_;
     QColor AppColorTokens::*edge_;
 };
+
+// The framed box of a base-price card: the territory's name above the amount on the left; the
+// card adds its controls to the row.
+struct BasePriceBox {
+    QWidget* box;
+    QHBoxLayout* row;
+    QLabel* territory;
+    QLabel* amount;
+};
+
+[[nodiscard]] BasePriceBox basePriceBox();
 
 // A searchable option per ladder point: its id, its price in the currency, found by that text or
 // by the plain two-decimal price.

@@ -363,8 +363,6 @@ QString IntroOfferSummaryCard::pillText() const
 IntroOfferBasePriceSection::IntroOfferBasePriceSection(const Localization& localization, QWidget* parent)
     : QWidget(parent)
     , localization_(localization)
-    , territory_(styledLabel({}, AppTextRole{&AppTypography::label, tokenColor(&AppColorTokens::mutedForeground)}))
-    , amount_(styledLabel({}, AppTextRole{&AppTypography::numericLarge, {}, 24, QFont::Bold}))
     , select_(new SearchablePriceSelect)
 {
     setObjectName(QStringLiteral("introOfferBasePriceSection"));
@@ -373,16 +371,13 @@ IntroOfferBasePriceSection::IntroOfferBasePriceSection(const Localization& local
     column->addWidget(cardHeading(AppIconRole::strategies,
                                   localization_.tr(LocalizationKeys::pricingEditorLabelsIntroBasePrice),
                                   localization_.tr(LocalizationKeys::pricingEditorDescriptionsIntroBasePrice)));
-    auto* box = new TintedBox(&AppColorTokens::surfaceSubtle, &AppColorTokens::border);
-    auto* boxRow = appRow(box, 16);
-    boxRow->setContentsMargins(16, 14, 16, 14);
-    auto* texts = new QWidget;
-    auto* textColumn = appColumn(texts, 2);
+    const BasePriceBox priceBox = basePriceBox();
+    QWidget* box = priceBox.box;
+    QHBoxLayout* boxRow = priceBox.row;
+    territory_ = priceBox.territory;
+    amount_ = priceBox.amount;
     territory_->setObjectName(QStringLiteral("introBaseTerritory"));
     amount_->setObjectName(QStringLiteral("introBaseAmount"));
-    textColumn->addWidget(territory_);
-    textColumn->addWidget(amount_);
-    boxRow->addWidget(texts, 1);
     select_->setObjectName(QStringLiteral("introBaseSelect"));
     select_->setTexts(localization_.tr(LocalizationKeys::commonSelect),
                       localization_.tr(LocalizationKeys::featureUxPreviewSelectPrice),
