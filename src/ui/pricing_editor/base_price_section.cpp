@@ -29,36 +29,54 @@ QString qt(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// A rounded box in a fill of the theme, for the price and the scheduled change.
-class TintedBox : public QWidget {
-public:
-    TintedBox(QColor AppColorTokens::*fill, QColor AppColorTokens::*edge)
-        : fill_(fill)
-        , edge_(edge)
-    { }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppColorTokens& tokens = AppTheme::instance().appColors();
-        QPainter painter(this);
-        paintRoundedPanel(painter, rect(), 12, tokens.*fill_, tokens.*edge_);
-    }
-
-private:
-    QColor AppColorTokens::*fill_;
-    QColor AppColorTokens::*edge_;
-};
-
 }  // namespace
+
+TintedBox::TintedBox(QColor AppColorTokens::*fill, QColor AppColorTokens::*edge, QWidget* parent)
+    : QWidget(parent)
+    , fill_(fill)
+    , edge_(edge)
+{ }
+
+void TintedBox::paintEvent(QPaintEvent*)
+{
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    QPainter painter(this);
+    paintRoundedPanel(painter, rect(), 12, tokens.*fill_, tokens.*edge_);
+}
+
+BasePriceBox basePriceBox()
+{
+    auto* box = new TintedBox(&AppColorTokens::surfaceSubtle, &AppColorTokens::border);
+    QHBoxLayout* row = appRow(box, 16);
+    row->setContentsMargins(16, 14, 16, 14);
+    auto* texts = new QWidget;
+    QVBoxLayout* column = appColumn(texts, 2);
+    QLabel* territory
+        = styledLabel({}, AppTextRole{&AppTypography::label, tokenColor(&AppColorTokens::mutedForeground)});
+    QLabel* amount = styledLabel({}, AppTextRole{&AppTypography::numericLarge, {}, 24, QFont::Bold});
+    column->addWidget(territory);
+    column->addWidget(amount);
+    row->addWidget(texts, 1);
+    return {.box = box, .row = row, .territory = territory, .amount = amount};
+}
+
+std::vector<SearchablePriceOption> ladderPriceOptions(const std::vector<ApplePricePoint>& ladder,
+                                                      const std::string& currency)
+{
+    std::vector<SearchablePriceOption> options;
+    for (const BasePriceOption& option : basePriceOptions(ladder)) {
+        const QString label = formatCurrency(currency, option.price);
+        options.push_back(
+            {.value = qt(option.id), .label = label, .searchText = label + QLatin1Char(' ') + qt(option.plainPrice)});
+    }
+    return options;
+}
 
 BasePriceSection::BasePriceSection(const Localization& localization, std::function<void(const std::string&)> onPick,
                                    QWidget* parent)
     : QWidget(parent)
     , localization_(localization)
     , onPick_(std::move(onPick))
-    , territory_(styledLabel({}, AppTextRole{&AppTypography::label, tokenColor(&AppColorTokens::mutedForeground)}))
-    , amount_(styledLabel({}, AppTextRole{&AppTypography::numericLarge, {}, 24, QFont::Bold}))
     , spinner_(new AppIconView(AppIconRole::running, 24, tokenColor(&AppColorTokens::primary)))
     , select_(new SearchablePriceSelect)
 {
@@ -80,16 +98,13 @@ BasePriceSection::BasePriceSection(const Localization& localization, std::functi
     description->setWordWrap(true);
     column->addWidget(description);
 
-    auto* box = new TintedBox(&AppColorTokens::surfaceSubtle, &AppColorTokens::border);
-    auto* boxRow = appRow(box, 16);
-    boxRow->setContentsMargins(16, 14, 16, 14);
-    auto* texts = new QWidget;
-    auto* textColumn = appColumn(texts, 2);
+    const BasePriceBox priceBox = basePriceBox();
+    QWidget* box = priceBox.box;
+    QHBoxLayout* boxRow = priceBox.row;
+    territory_ = priceBox.territory;
+    amount_ = priceBox.amount;
     territory_->setObjectName(QStringLiteral("baseTerritoryName"));
     amount_->setObjectName(QStringLiteral("basePriceAmount"));
-    textColumn->addWidget(territory_);
-    textColumn->addWidget(amount_);
-    boxRow->addWidget(texts, 1);
     spinner_->setObjectName(QStringLiteral("basePriceSpinner"));
     boxRow->addWidget(spinner_, 0, Qt::AlignVCenter);
     select_->setObjectName(QStringLiteral("basePriceSelect"));
@@ -129,14 +144,7 @@ void BasePriceSection::present(const BasePriceSectionView& view)
     spinner_->setVisible(control == BasePriceControl::spinner);
     select_->setVisible(control == BasePriceControl::select);
     if (ladderChanged) {
-        std::vector<SearchablePriceOption> options;
-        for (const BasePriceOption& option : basePriceOptions(view.ladder)) {
-            const QString label = formatCurrency(view.currency, option.price);
-            options.push_back({.value = qt(option.id),
-                               .label = label,
-                               .searchText = label + QLatin1Char(' ') + qt(option.plainPrice)});
-        }
-        select_->setOptions(std::move(options));
+        select_->setOptions(ladderPriceOptions(view.ladder, view.currency));
     }
     // Outside changes (the store's price, undo) show in the select as well as a pick.
     const QVariant value = view.effectivePointId ? QVariant(qt(*view.effectivePointId)) : QVariant();

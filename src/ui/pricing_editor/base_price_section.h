@@ -9,13 +9,45 @@
 #include "models/ladder_values.h"
 #include "services/apple/apple_upcoming_price_change.h"
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
 namespace ferrolin {
 
+struct AppColorTokens;
 class Localization;
 class SearchablePriceSelect;
+struct SearchablePriceOption;
+
+// A rounded box in a fill of the theme, for a price or a note inside a card.
+class TintedBox : public QWidget {
+public:
+    TintedBox(QColor AppColorTokens::*fill, QColor AppColorTokens::*edge, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor AppColorTokens::*fill_;
+    QColor AppColorTokens::*edge_;
+};
+
+// The framed box of a base-price card: the territory's name above the amount on the left; the
+// card adds its controls to the row.
+struct BasePriceBox {
+    QWidget* box;
+    QHBoxLayout* row;
+    QLabel* territory;
+    QLabel* amount;
+};
+
+[[nodiscard]] BasePriceBox basePriceBox();
+
+// A searchable option per ladder point: its id, its price in the currency, found by that text or
+// by the plain two-decimal price.
+[[nodiscard]] std::vector<SearchablePriceOption> ladderPriceOptions(const std::vector<ApplePricePoint>& ladder,
+                                                                    const std::string& currency);
 
 // What the base-price section shows; the section keeps none of it.
 struct BasePriceSectionView {

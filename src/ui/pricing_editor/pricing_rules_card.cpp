@@ -472,8 +472,10 @@ QWidget* pickerTile(const EditorStrategyChoice& choice, bool selected, const Loc
 
 }  // namespace
 
-QCoro::Task<std::optional<std::string>>
-showEditorStrategyPickerSheet(QWidget* context, const Localization& localization, const PricingRulesCardView& view)
+QCoro::Task<std::optional<std::string>> showEditorStrategyPickerSheet(QWidget* context,
+                                                                      const Localization& localization,
+                                                                      const PricingRulesCardView& view,
+                                                                      const QString& title)
 {
     const QPointer<QWidget> alive(context);
     const MessageTranslator translate = localization.messageTranslator();
@@ -507,7 +509,7 @@ showEditorStrategyPickerSheet(QWidget* context, const Localization& localization
         column->addStretch(1);
         return list;
     };
-    const QString title = localization.tr(LocalizationKeys::pricingSelectStrategyTitle);
+    const QString sheetTitle = title.isEmpty() ? localization.tr(LocalizationKeys::pricingSelectStrategyTitle) : title;
     const QString description = localization.tr(LocalizationKeys::bulkPricingDescriptionsCoverageCounts);
     QPushButton* closeButton = appButton(localization.tr(LocalizationKeys::commonClose), AppButtonVariant::ghost, {});
     closeButton->setObjectName(QStringLiteral("editorStrategyPickerClose"));
@@ -518,7 +520,8 @@ showEditorStrategyPickerSheet(QWidget* context, const Localization& localization
         }
     });
     const std::vector<QWidget*> actions{closeButton};
-    const std::optional<QVariant> chosen = co_await showAppDetailSheet(context, title, description, builder, actions);
+    const std::optional<QVariant> chosen
+        = co_await showAppDetailSheet(context, sheetTitle, description, builder, actions);
     if (alive.isNull() || !chosen || !chosen->isValid()) {
         co_return std::nullopt;
     }
@@ -547,7 +550,7 @@ protected:
 }  // namespace
 
 QCoro::Task<std::optional<QDate>> showStartDatePicker(QWidget* context, const Localization& localization,
-                                                      const StartDateBounds& bounds)
+                                                      const StartDateBounds& bounds, const QString& title)
 {
     AppOverlayHost* host = AppOverlayHost::of(context);
     if (host == nullptr) {
@@ -558,8 +561,9 @@ QCoro::Task<std::optional<QDate>> showStartDatePicker(QWidget* context, const Lo
     barrier->setPanel(panel);
     auto* column = appColumn(panel, 8);
     column->setContentsMargins(16, 16, 16, 12);
-    column->addWidget(styledLabel(localization.tr(LocalizationKeys::pricingEditorLabelsStartDate),
-                                  AppTextRole{&AppTypography::cardTitle}));
+    column->addWidget(
+        styledLabel(title.isEmpty() ? localization.tr(LocalizationKeys::pricingEditorLabelsStartDate) : title,
+                    AppTextRole{&AppTypography::cardTitle}));
     auto* calendar = new QCalendarWidget;
     calendar->setObjectName(QString::fromLatin1(kCalendarName));
     calendar->setGridVisible(false);

@@ -155,14 +155,17 @@ private:
 };
 
 // The strategy picker: the standard strategies, then the custom ones, each with its coverage and
-// a badge. Yields the chosen key, or none when the sheet is dismissed.
-QCoro::Task<std::optional<std::string>>
-showEditorStrategyPickerSheet(QWidget* context, const Localization& localization, const PricingRulesCardView& view);
+// a badge. Yields the chosen key, or none when the sheet is dismissed. Without a title it reads
+// as the rules card's picker.
+QCoro::Task<std::optional<std::string>> showEditorStrategyPickerSheet(QWidget* context,
+                                                                      const Localization& localization,
+                                                                      const PricingRulesCardView& view,
+                                                                      const QString& title = {});
 
-// The start-date picker: a calendar over the window, inside the bounds. Yields the picked day,
-// or none when dismissed.
+// The date picker: a calendar over the window, inside the bounds. Yields the picked day, or none
+// when dismissed. Without a title it reads as the start date's picker.
 QCoro::Task<std::optional<QDate>> showStartDatePicker(QWidget* context, const Localization& localization,
-                                                      const StartDateBounds& bounds);
+                                                      const StartDateBounds& bounds, const QString& title = {});
 
 // The editor's rules: the summary chips, strategy, minimum and ending, and on the App Store
 // whether existing subscribers keep their price and the start date. Every choice goes straight
