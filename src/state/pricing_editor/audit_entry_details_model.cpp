@@ -26,6 +26,8 @@ AuditEntryDetailsModel::AuditEntryDetailsModel(AppScope& scope, PricingEntity pr
     , sink_(std::move(sink))
     , prices_(scope.productStorePricesProvider().watch(product_))
 {
+    // The CSV's previous change dates come from the loaded pages: start reading them now.
+    (void)scope.auditLogProvider();
     watch(*prices_, this, [this] { emit changed(); });
     connect(&scope.progressServiceProvider(), &ProgressService::changed, this, [this] { emit changed(); });
 }

@@ -14,7 +14,10 @@
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "foundation/text.h"
+#include "logic/audit_log_export_service.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
+#include "price_history_fixture.h"
+#include "recording_message_sink.h"
 #include "services/progress_service.h"
 #include "services/support/completer.h"
 #include "services/support/safe_error_service.h"
@@ -22,6 +25,9 @@
 
 namespace ferrolin {
 namespace {
+
+using test::historyChange;
+using test::RecordingSink;
 
 const PricingEntity kGoogleProduct{.id = "com.acme|subscription|pro|yearly",
                                    .name = "Pro: Plan/Yearly",
@@ -40,17 +46,6 @@ const PricingEntity kAppleProduct{.id = "com.acme|subscription|6450002",
                                   .storeResourceId = "6450002",
                                   .connectionId = "c1"};
 
-AuditLogChange historyChange(const PricingEntity& product, std::string code, double oldPrice, double newPrice)
-{
-    AuditLogChange change;
-    change.countryCode = std::move(code);
-    change.entityId = product.id;
-    change.oldPrice = oldPrice;
-    change.newPrice = newPrice;
-    change.currencyCode = "EUR";
-    return change;
-}
-
 // A push of three regions of the product, each moved up by one.
 PriceHistoryItem pushOf(const PricingEntity& product, bool success)
 {
@@ -66,18 +61,6 @@ PriceHistoryItem pushOf(const PricingEntity& product, bool success)
     item.entry.changes = item.changes;
     return item;
 }
-
-// The page's messages, as they were shown.
-class RecordingSink : public EditorMessageSink {
-public:
-    void showEditorMessage(const UserText& message, EditorMessageTone tone) override
-    {
-        messages.push_back(message);
-        tones.push_back(tone);
-    }
-    std::vector<UserText> messages;
-    std::vector<EditorMessageTone> tones;
-};
 
 // Holds the price reads until the test lets them through.
 class HeldPricesGoogleClient : public FakeGoogleClient {
@@ -138,6 +121,17 @@ protected:
 
 TEST_F(AuditEntryDetailsModelTest, DownloadSavesEveryChangeOfTheEntryUnderTheProductsName)
 {
+    // Earlier pushes of FRA on the same connection and of DEU on another one.
+    AuditLogEntry sameConnection = pushOf(kGoogleProduct, true).entry;
+    sameConnection.id = "earlier";
+    sameConnection.timestamp = DateTime::utc(2025, 5, 1, 9);
+    sameConnection.changes = {historyChange(kGoogleProduct, "fra", 3.99, 4.99)};
+    AuditLogEntry otherConnection = sameConnection;
+    otherConnection.id = "elsewhere";
+    otherConnection.connectionId = "g2";
+    otherConnection.changes = {historyChange(kGoogleProduct, "DEU", 3.49, 4.49)};
+    database->saveAuditLog(sameConnection);
+    database->saveAuditLog(otherConnection);
     AuditEntryDetailsModel& model = open(kGoogleProduct);
     model.toggleAll();
     model.toggle(changeOf(model, "DEU"));
@@ -150,9 +144,14 @@ TEST_F(AuditEntryDetailsModelTest, DownloadSavesEveryChangeOfTheEntryUnderThePro
     EXPECT_EQ(request.title, "feature_ux.audit.titles.download_changes");
     EXPECT_EQ(request.suggestedName, safeFileNamePart(kGoogleProduct.name) + ".csv");
     EXPECT_EQ(request.extension, "csv");
-    for (const char* code : {"DEU", "FRA", "ITA"}) {
-        EXPECT_NE(request.bytes.find(code), std::string::npos) << code;
-    }
+    const std::vector<AuditLogExportRow> rows
+        = priceHistoryExportRows(model.details(), kGoogleProduct, {sameConnection, otherConnection});
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0].countryCode, "DEU");
+    EXPECT_FALSE(rows[0].previousChangeDate);
+    EXPECT_EQ(rows[1].countryCode, "FRA");
+    EXPECT_EQ(rows[1].previousChangeDate, sameConnection.timestamp);
+    EXPECT_EQ(request.bytes, AuditLogExportService().buildCsv(rows));
     EXPECT_EQ(model.details().selectedChanges().size(), 1U);
     EXPECT_FALSE(model.downloading());
     EXPECT_EQ(sink_->messages,

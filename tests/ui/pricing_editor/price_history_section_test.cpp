@@ -15,6 +15,7 @@
 #include "foundation/locale_format.h"
 #include "services/support/safe_error_service.h"
 #include "state/pricing_editor/audit_entry_details_model.h"
+#include "state/pricing_editor/price_history_fixture.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/async_view.h"
@@ -26,17 +27,7 @@ namespace {
 
 const PricingEntity& kApple = test::kEditorApple;
 const PricingEntity& kGoogle = test::kEditorGoogle;
-
-AuditLogChange historyChange(const PricingEntity& product, std::string code, double oldPrice, double newPrice)
-{
-    AuditLogChange change;
-    change.countryCode = std::move(code);
-    change.entityId = product.id;
-    change.oldPrice = oldPrice;
-    change.newPrice = newPrice;
-    change.currencyCode = "EUR";
-    return change;
-}
+using test::historyChange;
 
 // A push of `product` on its connection, `hour` hours into 30 May 2025.
 AuditLogEntry push(const PricingEntity& product, const std::string& id, int hour, std::vector<AuditLogChange> changes,
@@ -197,7 +188,7 @@ TEST_F(PriceHistorySectionTest, RollbackSendsTheTwoSelectedRegionsAndClosesTheSh
     PricingEditorScreen& page = open(kGoogle, 1300);
     AuditEntryDetailsSheet& sheet = openDetails(section(page), 0);
     const QPointer<AuditEntryDetailsSheet> alive(&sheet);
-    // CAN, FRA, USA: untick FRA on its box and tick nothing else.
+    // CAN, FRA, USA: a tap anywhere on the FRA row unticks it.
     QTest::mouseClick(sheet.rows()[1], Qt::LeftButton);
     settle();
     EXPECT_FALSE(sheet.rows()[1]->isSelected());
