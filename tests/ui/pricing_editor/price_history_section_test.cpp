@@ -147,6 +147,20 @@ TEST_F(PriceHistorySectionTest, ProductWithoutPushesShowsTheEmptyState)
     EXPECT_TRUE(texts.contains(tr("audit_log_empty")));
 }
 
+TEST_F(PriceHistorySectionTest, HistoryThatCannotBeReadShowsTheFailureAndLeavesTheEditor)
+{
+    database->failNextAuditLogReads(1);
+
+    PricingEditorScreen& page = open(kApple, 1300);
+
+    EXPECT_EQ(page.shown(), PricingEditorScreen::Shown::editor);
+    PriceHistorySection& history = section(page);
+    EXPECT_EQ(history.view()->phase(), AsyncView::Phase::failure);
+    EXPECT_TRUE(history.items().empty());
+    EXPECT_EQ(history.emptyState(), nullptr);
+    EXPECT_TRUE(page.reviewButton()->isEnabled());
+}
+
 TEST_F(PriceHistorySectionTest, OnlyASuccessfulGooglePushOffersCheckboxesAndRollback)
 {
     struct Case {
