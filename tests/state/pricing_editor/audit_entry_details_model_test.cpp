@@ -73,6 +73,22 @@ public:
     Completer<bool> gate;
 };
 
+// A save dialog that stays open until the test answers it.
+class HeldSaveFileDialog : public SaveFileDialog {
+public:
+    [[nodiscard]] QCoro::Task<std::optional<std::string>> save(SaveFileRequest) override
+    {
+        co_return co_await answer.result();
+    }
+    Completer<std::optional<std::string>> answer;
+};
+
+QCoro::Task<> downloadThenMark(AuditEntryDetailsModel& model, bool& ended)
+{
+    co_await model.download();
+    ended = true;
+}
+
 std::string keyOnly(const std::string& key, const std::map<std::string, std::string>&)
 {
     return key;
@@ -209,6 +225,27 @@ TEST_F(AuditEntryDetailsModelTest, DownloadOfAClosedSheetShowsNothing)
 
     EXPECT_TRUE(saveFileDialog->requests.empty());
     EXPECT_TRUE(sink_->messages.empty());
+}
+
+TEST_F(AuditEntryDetailsModelTest, SheetClosedWhileTheDialogIsOpenShowsNothing)
+{
+    auto dialog = std::make_shared<HeldSaveFileDialog>();
+    AppScope::Overrides given = overrides();
+    given.messageTranslator = &keyOnly;
+    given.saveFileDialog = dialog;
+    scope_ = std::make_unique<AppScope>(std::move(given));
+    AuditEntryDetailsModel& model = open(kGoogleProduct);
+    bool ended = false;
+    spawn(&model, downloadThenMark(model, ended), "download");
+    EXPECT_TRUE(model.downloading());
+
+    model.close();
+    dialog->answer.complete(std::string("/tmp/prices.csv"));
+    settle();
+
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(sink_->messages.empty());
+    EXPECT_EQ(closeRequests_, 1);
 }
 
 TEST_F(AuditEntryDetailsModelTest, RollbackSendsOnlyTheSelectedRegionsThenCloses)
