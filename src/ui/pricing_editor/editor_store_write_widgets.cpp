@@ -50,37 +50,6 @@ QString qt(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// A turning arc: the overlay's sign that the write goes on.
-class Spinner : public QWidget {
-public:
-    Spinner(int size, QWidget* parent = nullptr)
-        : QWidget(parent)
-    {
-        setFixedSize(size, size);
-        auto* timer = new QTimer(this);
-        timer->setInterval(50);
-        connect(timer, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-        timer->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal pen = std::max(2.0, width() / 9.0);
-        painter.setPen(QPen(AppTheme::instance().appColors().primary, pen, Qt::SolidLine, Qt::RoundCap));
-        const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
-        painter.drawArc(box, -angle_ * 16, 270 * 16);
-    }
-
-private:
-    int angle_ = 0;
-};
-
 QString priceText(const std::optional<ApplePricePoint>& point)
 {
     return point ? QString::fromStdString(fixedNumberText(point->customerPrice, 2)) : QStringLiteral("—");
@@ -94,7 +63,7 @@ QWidget* updatingRow(const TerritoryPricing& row, UpdatingRowPhase phase)
     line->setContentsMargins(4, 8, 4, 8);
     QWidget* mark = nullptr;
     if (phase == UpdatingRowPhase::active) {
-        mark = new Spinner(kMarkSize);
+        mark = new EditorSpinner(kMarkSize);
     } else {
         auto* icon = new QLabel;
         icon->setFixedSize(kMarkSize, kMarkSize);
@@ -121,6 +90,29 @@ QWidget* updatingRow(const TerritoryPricing& row, UpdatingRowPhase phase)
 }
 
 }  // namespace
+
+EditorSpinner::EditorSpinner(int size, QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedSize(size, size);
+    auto* timer = new QTimer(this);
+    timer->setInterval(50);
+    connect(timer, &QTimer::timeout, this, [this] {
+        angle_ = (angle_ + 30) % 360;
+        update();
+    });
+    timer->start();
+}
+
+void EditorSpinner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal pen = std::max(2.0, width() / 9.0);
+    painter.setPen(QPen(AppTheme::instance().appColors().primary, pen, Qt::SolidLine, Qt::RoundCap));
+    const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+    painter.drawArc(box, -angle_ * 16, 270 * 16);
+}
 
 UpcomingChangesCard::UpcomingChangesCard(const Localization& localization, std::function<void()> onRevert,
                                          QWidget* parent)
@@ -333,7 +325,7 @@ BlockingUpdatingOverlay::BlockingUpdatingOverlay(const Localization& localizatio
             .arg(tokens.surfaceElevated.name(), tokens.border.name()));
     QVBoxLayout* column = appColumn(card_, 12);
     column->setContentsMargins(24, 24, 24, 20);
-    column->addWidget(new Spinner(kSpinnerSize), 0, Qt::AlignHCenter);
+    column->addWidget(new EditorSpinner(kSpinnerSize), 0, Qt::AlignHCenter);
     QLabel* title
         = styledLabel(localization.tr(LocalizationKeys::updatingPrices), AppTextRole{&AppTypography::sectionTitle});
     title->setAlignment(Qt::AlignHCenter);

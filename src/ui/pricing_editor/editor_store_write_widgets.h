@@ -28,6 +28,18 @@ namespace ferrolin {
 class AppProgressBar;
 class Localization;
 
+// A turning arc: the sign that a write goes on, or that data the user waits for is loading.
+class EditorSpinner : public QWidget {
+public:
+    explicit EditorSpinner(int size, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int angle_ = 0;
+};
+
 // The card of a product's scheduled App Store changes: the earliest start day, how many changes
 // there are, and the button that reverts chosen territories (disabled while a write of the
 // product runs).

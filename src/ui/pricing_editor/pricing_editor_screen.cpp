@@ -38,6 +38,7 @@
 #include "ui/notification_service.h"
 #include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/editor_store_write_widgets.h"
+#include "ui/pricing_editor/price_history_section.h"
 #include "ui/pricing_editor/pricing_editor_shortcut_scope.h"
 #include "ui/pricing_editor/pricing_review_sheet.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
@@ -230,6 +231,7 @@ QWidget* PricingEditorScreen::buildEditorPage()
          .setStartDate = [this](int year, int month, int day) { controller_->setStartDate(year, month, day); },
          .openStrategies = [this] { showRoute(this, context_, kPriceStrategiesRoute); }});
     sectionColumn->addWidget(rulesCard_);
+    sectionColumn->addWidget(new PriceHistorySection(context_, *view.entity, sink_));
 
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("pricingEditorSearch"));

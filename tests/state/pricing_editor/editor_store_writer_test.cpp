@@ -15,6 +15,7 @@
 #include "foundation/text.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "models/audit_log_entry.h"
+#include "recording_message_sink.h"
 #include "services/apple/apple_upcoming_price_change.h"
 #include "services/google/google_price_update_exception.h"
 #include "services/platform/app_review_requester.h"
@@ -26,6 +27,8 @@
 namespace ferrolin {
 namespace {
 
+using test::RecordingSink;
+
 AuditLogChange historyChange(std::string code, double oldPrice, double newPrice)
 {
     AuditLogChange change;
@@ -35,18 +38,6 @@ AuditLogChange historyChange(std::string code, double oldPrice, double newPrice)
     change.newPrice = newPrice;
     return change;
 }
-
-// The page's messages, as they were shown.
-class RecordingSink : public EditorMessageSink {
-public:
-    void showEditorMessage(const UserText& message, EditorMessageTone tone) override
-    {
-        messages.push_back(message);
-        tones.push_back(tone);
-    }
-    std::vector<UserText> messages;
-    std::vector<EditorMessageTone> tones;
-};
 
 class CountingReviewRequester : public AppReviewRequester {
 public:

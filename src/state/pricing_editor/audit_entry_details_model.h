@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QPointer>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "logic/pricing_editor/price_history_model.h"
+#include "models/pricing_entity.h"
+#include "models/store_price.h"
+#include "services/support/task_helpers.h"
+#include "state/computed.h"
+#include "state/family.h"
+#include "state/observable.h"
+
+namespace ferrolin {
+
+class AppScope;
+class EditorMessageSink;
+enum class EditorMessageTone;
+
+// The state of the detail sheet of one price-history entry: the selection, the CSV download of
+// the entry's changes and the rollback of the selected Google Play regions. Messages go to the
+// page's sink, but only while the sheet is open; the rollback's own messages come from the
+// writer, which outlives the sheet. It watches the product's store prices and the progress of
+// the product's writes, and says changed() when either moves.
+class AuditEntryDetailsModel : public Observable {
+    Q_OBJECT
+public:
+    // The scope is not owned and must outlive the model.
+    AuditEntryDetailsModel(AppScope& scope, PricingEntity product, PriceHistoryItem item,
+                           QPointer<EditorMessageSink> sink, QObject* parent = nullptr);
+    ~AuditEntryDetailsModel() override;
+
+    [[nodiscard]] const PricingEntity& product() const { return product_; }
+    [[nodiscard]] const AuditEntryDetails& details() const { return details_; }
+
+    void toggle(const AuditLogChange& change);
+    void toggleAll();
+
+    // The spinner of the rollback row.
+    [[nodiscard]] bool storePricesLoading() const;
+    // Whether a write of the product (editor, bulk apply, revert, rollback) runs now.
+    [[nodiscard]] bool operationRunning() const;
+    [[nodiscard]] PriceRollbackGate rollbackGate() const;
+    // The rollback button: a rollback is offered, something is selected and no write of the
+    // product runs. Missing store prices leave it enabled: pressing it says why nothing starts.
+    [[nodiscard]] bool canRollback() const;
+    [[nodiscard]] bool downloading() const { return downloading_; }
+    [[nodiscard]] bool isClosed() const { return closed_; }
+
+    // Saves every change of the entry, whatever is selected, as CSV through the platform's save
+    // dialog. Tells the sink where the file went, or why it could not be written; a cancelled
+    // dialog, or a sheet closed meanwhile, shows nothing. Never throws.
+    [[nodiscard]] QCoro::Task<> download();
+    // Rolls the selected regions back to their old prices through the editor's writer, then
+    // closes. Without the current store prices it only says so. Never throws.
+    [[nodiscard]] QCoro::Task<> rollback();
+    // The sheet went (closed by the user or after a rollback); later results show nothing.
+    void close();
+
+signals:
+    // The model asks its sheet to close.
+    void closeRequested();
+
+private:
+    [[nodiscard]] const std::vector<StorePrice>* storePrices() const;
+    void show(const UserText& message, EditorMessageTone tone) const;
+
+    AppScope& scope_;
+    PricingEntity product_;
+    AuditEntryDetails details_;
+    QPointer<EditorMessageSink> sink_;
+    Family<PricingEntity, Computed<std::vector<StorePrice>>>::Handle prices_;
+    bool downloading_ = false;
+    bool rollingBack_ = false;
+    bool closed_ = false;
+    Liveness liveness_{"AuditEntryDetailsModel"};  // last, so that it dies first
+};
+
+}  // namespace ferrolin

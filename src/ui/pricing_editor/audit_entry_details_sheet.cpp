@@ -1,0 +1,259 @@
+#include "ui/pricing_editor/audit_entry_details_sheet.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "foundation/text.h"
+#include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "state/pricing_editor/audit_entry_details_model.h"
+#include "state/watch.h"
+#include "ui/design_system/app_icon.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_theme.h"
+#include "ui/design_system/app_typography.h"
+#include "ui/pricing_editor/editor_store_write_widgets.h"
+#include "ui/screen_action.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr int kStatusIconSize = 20;
+constexpr int kCodeBadgeWidth = 50;
+constexpr int kSpinnerSize = 18;
+constexpr int kRowRadius = 10;
+constexpr int kSelectedBorderAlpha = 128;  // 50 %
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The checkbox in the success colour with a white check while it is ticked.
+void paintCheckBox(QCheckBox& box)
+{
+    QPalette palette = box.parentWidget() != nullptr ? box.parentWidget()->palette() : box.palette();
+    if (box.isChecked()) {
+        const QColor success = AppTheme::instance().appColors().success;
+        palette.setColor(QPalette::Base, success);
+        palette.setColor(QPalette::Button, success);
+        palette.setColor(QPalette::Text, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::white);
+    }
+    box.setPalette(palette);
+}
+
+// The wait of a model's action, for runScreenAction.
+QCoro::Task<> runSheetAction(AuditEntryDetailsSheet* sheet, QCoro::Task<> action, LocalizationKeys failureKey,
+                             const ScreenContext& context)
+{
+    ScreenActionOptions options{
+        .failureKey = failureKey, .localization = &context.localization, .notifications = &context.notifications};
+    co_await runScreenAction(sheet, std::move(action), std::move(options));
+}
+
+}  // namespace
+
+AuditChangeRow::AuditChangeRow(const AuditLogChange& change, bool selectable, const MessageTranslator& translate,
+                               std::function<void()> onToggle, QWidget* parent)
+    : QWidget(parent)
+    , onToggle_(selectable ? std::move(onToggle) : std::function<void()>{})
+{
+    setObjectName(QStringLiteral("auditChangeRow"));
+    QHBoxLayout* line = appRow(this, 12);
+    line->setContentsMargins(12, 10, 12, 10);
+    if (selectable) {
+        box_ = new QCheckBox;
+        box_->setObjectName(QStringLiteral("auditChangeCheck"));
+        box_->setAccessibleName(qt(change.countryCode));
+        connect(box_, &QCheckBox::clicked, this, [this] {
+            // The model decides: the box shows its selection again at the next render.
+            box_->setChecked(selected_);
+            if (onToggle_) {
+                onToggle_();
+            }
+        });
+        line->addWidget(box_, 0, Qt::AlignVCenter);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QLabel* code = styledLabel(qt(change.countryCode), AppTextRole{&AppTypography::label});
+    code->setObjectName(QStringLiteral("auditChangeCode"));
+    code->setAlignment(Qt::AlignCenter);
+    code->setFixedWidth(kCodeBadgeWidth);
+    code->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 2px 0; }")
+                            .arg(AppTheme::instance().appColors().surfaceSubtle.name()));
+    line->addWidget(code);
+    line->addWidget(styledLabel(qt(formatPlainPrice(change.oldPrice) + " -> " + formatPlainPrice(change.newPrice)),
+                                AppTextRole{&AppTypography::numeric}),
+                    1);
+    const bool increase = priceChangeMove(change).isIncrease;
+    move_ = styledLabel(qt(priceChangeMoveText(change, translate)),
+                        AppTextRole{&AppTypography::label,
+                                    tokenColor(increase ? &AppColorTokens::success : &AppColorTokens::destructive)});
+    move_->setObjectName(QStringLiteral("auditChangeMove"));
+    move_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(move_);
+}
+
+void AuditChangeRow::setSelected(bool selected)
+{
+    selected_ = selected;
+    if (box_ != nullptr) {
+        box_->setChecked(selected);
+        paintCheckBox(*box_);
+    }
+    update();
+}
+
+void AuditChangeRow::paintEvent(QPaintEvent*)
+{
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor border = tokens.border;
+    if (box_ != nullptr && selected_) {
+        border = tokens.success;
+        border.setAlpha(kSelectedBorderAlpha);
+    }
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(tokens.surface);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRowRadius, kRowRadius);
+}
+
+void AuditChangeRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (onToggle_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        onToggle_();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+AuditEntryDetailsSheet::AuditEntryDetailsSheet(const ScreenContext& context, PricingEntity product,
+                                               PriceHistoryItem item, QPointer<EditorMessageSink> sink, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , model_(new AuditEntryDetailsModel(context.scope, std::move(product), std::move(item), std::move(sink), this))
+{
+    setObjectName(QStringLiteral("auditEntryDetails"));
+    const Localization& texts = context_.localization;
+    const AuditEntryDetails& details = model_->details();
+    const bool success = details.entry().success;
+    QVBoxLayout* column = appColumn(this, 12);
+
+    auto* header = new QWidget;
+    QHBoxLayout* headerRow = appRow(header, 8);
+    headerRow->addWidget(new AppIconView(success ? AppIconRole::success : AppIconRole::error, kStatusIconSize,
+                                         tokenColor(success ? &AppColorTokens::success : &AppColorTokens::destructive)),
+                         0, Qt::AlignVCenter);
+    QLabel* title = styledLabel(texts.trText(details.title()), AppTextRole{&AppTypography::cardTitle});
+    title->setObjectName(QStringLiteral("auditEntryTitle"));
+    headerRow->addWidget(title, 1);
+    csv_ = appButton(texts.tr(LocalizationKeys::featureUxAuditCsv), AppButtonVariant::outline, [this] {
+        spawn(this, runSheetAction(this, model_->download(), LocalizationKeys::featureUxAuditDownloadFailed, context_),
+              "Price history download");
+    });
+    csv_->setObjectName(QStringLiteral("auditEntryCsv"));
+    csv_->setIcon(AppIcon::icon(AppIconRole::download));
+    headerRow->addWidget(csv_);
+    close_
+        = new AppIconButton(AppIconRole::close, texts.tr(LocalizationKeys::commonClose), [this] { model_->close(); });
+    close_->setObjectName(QStringLiteral("auditEntryClose"));
+    headerRow->addWidget(close_);
+    column->addWidget(header);
+
+    QLabel* subtitle = styledLabel(qt(details.subtitle(texts.locale().toStdString(), texts.messageTranslator())),
+                                   AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+    subtitle->setObjectName(QStringLiteral("auditEntrySubtitle"));
+    subtitle->setWordWrap(true);
+    column->addWidget(subtitle);
+
+    if (details.rollbackOffered()) {
+        auto* controls = new QWidget;
+        QHBoxLayout* controlRow = appRow(controls, 8);
+        toggleAll_ = appButton(QString(), AppButtonVariant::ghost, [this] { model_->toggleAll(); });
+        toggleAll_->setObjectName(QStringLiteral("auditEntryToggleAll"));
+        controlRow->addWidget(toggleAll_);
+        spinner_ = new EditorSpinner(kSpinnerSize);
+        controlRow->addWidget(spinner_, 0, Qt::AlignVCenter);
+        controlRow->addStretch(1);
+        rollback_ = appButton(texts.tr(LocalizationKeys::pricingRollbackSelected), AppButtonVariant::outline, [this] {
+            spawn(this,
+                  runSheetAction(this, model_->rollback(), LocalizationKeys::pricingFailedToRevertGooglePlayPrices,
+                                 context_),
+                  "Price history rollback");
+        });
+        rollback_->setObjectName(QStringLiteral("auditEntryRollback"));
+        controlRow->addWidget(rollback_);
+        column->addWidget(controls);
+    }
+
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("audit_log_list"));
+    QVBoxLayout* listColumn = appColumn(list, 8);
+    const MessageTranslator translate = texts.messageTranslator();
+    for (const AuditLogChange& change : details.changes()) {
+        auto* row = new AuditChangeRow(change, details.rollbackOffered(), translate,
+                                       [this, change] { model_->toggle(change); });
+        listColumn->addWidget(row);
+        rows_.push_back(row);
+    }
+    column->addWidget(list);
+
+    watch(*model_, this, [this] { render(); });
+    connect(model_, &AuditEntryDetailsModel::closeRequested, this, [this] { requestClose(); });
+    render();
+}
+
+AuditEntryDetailsSheet::~AuditEntryDetailsSheet() = default;
+
+void AuditEntryDetailsSheet::render()
+{
+    const AuditEntryDetails& details = model_->details();
+    csv_->setEnabled(!details.changes().empty() && !model_->downloading() && !model_->isClosed());
+    if (toggleAll_ != nullptr) {
+        toggleAll_->setText(context_.localization.trText(details.toggleAllLabel()));
+        toggleAll_->setEnabled(!details.changes().empty() && !model_->isClosed());
+        spinner_->setVisible(model_->storePricesLoading());
+        rollback_->setEnabled(model_->canRollback());
+    }
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        rows_[index]->setSelected(details.isSelected(details.changes()[index]));
+    }
+}
+
+void AuditEntryDetailsSheet::requestClose()
+{
+    if (AppDetailSheet* sheet = AppDetailSheet::containing(this); sheet != nullptr && !sheet->isClosing()) {
+        sheet->close(QVariant());
+    }
+}
+
+QCoro::Task<> AuditEntryDetailsSheet::show(QWidget* context, ScreenContext screen, PricingEntity product,
+                                           PriceHistoryItem item, QPointer<EditorMessageSink> sink)
+{
+    QPointer<AuditEntryDetailsSheet> body;
+    const QString title = qt(product.name);
+    // The builder runs before the sheet is shown, so it may fill `body` by reference.
+    const AppSheetBodyBuilder builder = [&body, &screen, &product, &item, &sink](AppDetailSheet&) -> QWidget* {
+        body = new AuditEntryDetailsSheet(screen, product, item, sink);
+        return body;
+    };
+    co_await showAppDetailSheet(context, title, QString(), builder);
+    // Dismissed with Esc or a click beside it: results that arrive later show nothing.
+    if (body) {
+        body->model().close();
+    }
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "logic/pricing_editor/price_history_model.h"
+#include "models/pricing_entity.h"
+#include "ui/screen_context.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace ferrolin {
+
+class AppIconButton;
+class AuditEntryDetailsModel;
+class EditorMessageSink;
+
+// One territory change in the detail sheet: its code, the old and new price, and which way and
+// how far the price moved. With a rollback on offer it carries a checkbox, and a tap anywhere on
+// it toggles the territory.
+class AuditChangeRow : public QWidget {
+    Q_OBJECT
+public:
+    AuditChangeRow(const AuditLogChange& change, bool selectable, const MessageTranslator& translate,
+                   std::function<void()> onToggle, QWidget* parent = nullptr);
+
+    void setSelected(bool selected);
+    [[nodiscard]] bool isSelected() const { return selected_; }
+    // Null without a rollback on offer.
+    [[nodiscard]] QCheckBox* checkBox() const { return box_; }
+    [[nodiscard]] QLabel* moveLabel() const { return move_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> onToggle_;
+    QCheckBox* box_ = nullptr;
+    QLabel* move_ = nullptr;
+    bool selected_ = false;
+};
+
+// The body of the detail sheet of one push of the product: its outcome, the CSV download, the
+// rollback controls of a successful Google Play push, and the product's changes sorted by
+// territory. Its model lives as long as it does.
+class AuditEntryDetailsSheet : public QWidget {
+    Q_OBJECT
+public:
+    AuditEntryDetailsSheet(const ScreenContext& context, PricingEntity product, PriceHistoryItem item,
+                           QPointer<EditorMessageSink> sink, QWidget* parent = nullptr);
+    ~AuditEntryDetailsSheet() override;
+
+    // Shows the sheet over the window of `context` and ends when it has closed.
+    [[nodiscard]] static QCoro::Task<> show(QWidget* context, ScreenContext screen, PricingEntity product,
+                                            PriceHistoryItem item, QPointer<EditorMessageSink> sink);
+
+    [[nodiscard]] AuditEntryDetailsModel& model() const { return *model_; }
+    [[nodiscard]] QPushButton* csvButton() const { return csv_; }
+    [[nodiscard]] AppIconButton* closeButton() const { return close_; }
+    // Null without a rollback on offer.
+    [[nodiscard]] QPushButton* toggleAllButton() const { return toggleAll_; }
+    [[nodiscard]] QPushButton* rollbackButton() const { return rollback_; }
+    [[nodiscard]] QWidget* spinner() const { return spinner_; }
+    [[nodiscard]] const std::vector<AuditChangeRow*>& rows() const { return rows_; }
+
+private:
+    void render();
+    void requestClose();
+
+    ScreenContext context_;
+    AuditEntryDetailsModel* model_;
+    QPushButton* csv_ = nullptr;
+    AppIconButton* close_ = nullptr;
+    QPushButton* toggleAll_ = nullptr;
+    QPushButton* rollback_ = nullptr;
+    QWidget* spinner_ = nullptr;
+    std::vector<AuditChangeRow*> rows_;
+};
+
+}  // namespace ferrolin

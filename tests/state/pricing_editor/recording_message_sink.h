@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "models/user_text.h"
+#include "state/pricing_editor/editor_store_writer.h"
+
+namespace ferrolin::test {
+
+// The page's messages of the editor's writes and sheets, as they were shown.
+class RecordingSink : public EditorMessageSink {
+public:
+    void showEditorMessage(const UserText& message, EditorMessageTone tone) override
+    {
+        messages.push_back(message);
+        tones.push_back(tone);
+    }
+    std::vector<UserText> messages;
+    std::vector<EditorMessageTone> tones;
+};
+
+}  // namespace ferrolin::test

@@ -1,0 +1,275 @@
+#include "ui/pricing_editor/price_history_section.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor_page_fixture.h"
+#include "foundation/locale_format.h"
+#include "services/support/safe_error_service.h"
+#include "state/pricing_editor/audit_entry_details_model.h"
+#include "state/pricing_editor/price_history_fixture.h"
+#include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_surface.h"
+#include "ui/design_system/async_view.h"
+#include "ui/pricing_editor/audit_entry_details_sheet.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+namespace {
+
+const PricingEntity& kApple = test::kEditorApple;
+const PricingEntity& kGoogle = test::kEditorGoogle;
+using test::historyChange;
+
+// A push of `product` on its connection, `hour` hours into 30 May 2025.
+AuditLogEntry push(const PricingEntity& product, const std::string& id, int hour, std::vector<AuditLogChange> changes,
+                   bool success = true)
+{
+    AuditLogEntry entry;
+    entry.id = id;
+    entry.platform = product.platform;
+    entry.appId = "com.acme";
+    entry.timestamp = DateTime::utc(2025, 5, 30, hour);
+    entry.summary = "Prices of " + product.name;
+    entry.connectionId = product.connectionId;
+    entry.changes = std::move(changes);
+    entry.success = success;
+    entry.preserveCurrentPrices = true;
+    return entry;
+}
+
+// FRA up, CAN unchanged, USA down: the Google Play product's regions, as the editor writes them.
+std::vector<AuditLogChange> threeChanges(const PricingEntity& product)
+{
+    return {historyChange(product, "FRA", 1.99, 2.49), historyChange(product, "CAN", 1.99, 1.99),
+            historyChange(product, "USA", 2.49, 1.99)};
+}
+
+class PriceHistorySectionTest : public test::EditorPageTest {
+protected:
+    PriceHistorySection& section(PricingEditorScreen& page)
+    {
+        auto* found = page.findChild<PriceHistorySection*>();
+        if (found == nullptr) {
+            throw StateError("no price history section on a page showing "
+                             + std::to_string(static_cast<int>(page.shown())));
+        }
+        return *found;
+    }
+
+    // Opens the details of the section's row `index` and lays the sheet at rest.
+    AuditEntryDetailsSheet& openDetails(PriceHistorySection& history, std::size_t index)
+    {
+        history.items().at(index)->surface()->setFocus();
+        QTest::mouseClick(history.items().at(index)->surface(), Qt::LeftButton);
+        settle();
+        auto* body = navigator_->window()->findChild<AuditEntryDetailsSheet*>();
+        if (body == nullptr) {
+            throw StateError("no details sheet of " + std::to_string(history.items().size()) + " rows, asked "
+                             + AppOverlayAnswers::asked().join(QStringLiteral("|")).toStdString());
+        }
+        if (AppDetailSheet* sheet = AppDetailSheet::containing(body)) {
+            sheet->settle();
+        }
+        return *body;
+    }
+
+    // The editor scrolled so that the history card shows.
+    void reveal(PricingEditorScreen& page)
+    {
+        page.scrollArea()->ensureWidgetVisible(&section(page), 0, 600);
+        settle();
+    }
+
+    // A new scope over a database that holds both products and no change history.
+    void freshDatabase()
+    {
+        database = std::make_shared<FlakyLocalDatabase>();
+        database->cachePricingEntities({kApple}, StorePlatform::apple);
+        database->cachePricingEntities({kGoogle}, StorePlatform::google);
+        resetScope();
+    }
+
+    [[nodiscard]] std::string locale() const { return texts_.localization().locale().toStdString(); }
+};
+
+TEST_F(PriceHistorySectionTest, ListsTheSixNewestPushesOfTheProductOnly)
+{
+    const PricingEntity other{.id = "com.acme|subscription|6450003", .name = "Pro Weekly"};
+    for (int hour = 1; hour <= 8; ++hour) {
+        std::vector<AuditLogChange> changes
+            = hour == 7 ? std::vector<AuditLogChange>{historyChange(other, "FRA", 1, 2)} : threeChanges(kApple);
+        database->saveAuditLog(push(kApple, "push-" + std::to_string(hour), hour, std::move(changes)));
+    }
+
+    PriceHistorySection& history = section(open(kApple, 1300));
+
+    EXPECT_EQ(history.view()->phase(), AsyncView::Phase::content);
+    std::vector<std::string> shown;
+    for (const PriceHistoryItem& item : history.historyItems()) {
+        shown.push_back(item.entry.id);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"push-8", "push-6", "push-5", "push-4", "push-3", "push-2"}));
+    ASSERT_EQ(history.items().size(), 6U);
+    EXPECT_EQ(history.emptyState(), nullptr);
+    // The unchanged CAN counts as neither way.
+    const QString caption = QString::fromStdString(formatShortDateTime(DateTime::utc(2025, 5, 30, 8), locale()))
+        + QStringLiteral(" · ") + tr("feature_ux.review.increases") + QStringLiteral(" 1") + QStringLiteral(" · ")
+        + tr("feature_ux.review.decreases") + QStringLiteral(" 1");
+    EXPECT_EQ(history.items()[0]->caption()->text(), caption);
+    EXPECT_EQ(history.items()[0]->badge()->label(), tr("feature_ux.pricing_editor.update_details"));
+    EXPECT_EQ(history.items()[0]->badge()->tone(), AppStatusTone::success);
+}
+
+TEST_F(PriceHistorySectionTest, ProductWithoutPushesShowsTheEmptyState)
+{
+    database->saveAuditLog(push(kGoogle, "google-push", 3, threeChanges(kGoogle)));
+
+    PriceHistorySection& history = section(open(kApple, 700));
+
+    EXPECT_TRUE(history.items().empty());
+    ASSERT_NE(history.emptyState(), nullptr);
+    const QStringList texts = [&] {
+        QStringList found;
+        for (const QLabel* label : history.emptyState()->findChildren<QLabel*>()) {
+            found.append(label->text());
+        }
+        return found;
+    }();
+    EXPECT_TRUE(texts.contains(tr("audit_log_empty")));
+}
+
+TEST_F(PriceHistorySectionTest, HistoryThatCannotBeReadShowsTheFailureAndLeavesTheEditor)
+{
+    database->failNextAuditLogReads(1);
+
+    PricingEditorScreen& page = open(kApple, 1300);
+
+    EXPECT_EQ(page.shown(), PricingEditorScreen::Shown::editor);
+    PriceHistorySection& history = section(page);
+    EXPECT_EQ(history.view()->phase(), AsyncView::Phase::failure);
+    EXPECT_TRUE(history.items().empty());
+    EXPECT_EQ(history.emptyState(), nullptr);
+    EXPECT_TRUE(page.reviewButton()->isEnabled());
+}
+
+TEST_F(PriceHistorySectionTest, OnlyASuccessfulGooglePushOffersCheckboxesAndRollback)
+{
+    struct Case {
+        const char* name;
+        const PricingEntity* product;
+        bool success;
+        bool offered;
+    };
+    for (const Case& given :
+         {Case{"App Store push", &kApple, true, false}, Case{"failed Google Play push", &kGoogle, false, false},
+          Case{"successful Google Play push", &kGoogle, true, true}}) {
+        SCOPED_TRACE(given.name);
+        resetScope();
+        database->saveAuditLog(push(*given.product, "push", 3, threeChanges(*given.product), given.success));
+        AuditEntryDetailsSheet& sheet = openDetails(section(open(*given.product, 1300)), 0);
+
+        ASSERT_EQ(sheet.rows().size(), 3U);
+        for (const AuditChangeRow* row : sheet.rows()) {
+            EXPECT_EQ(row->checkBox() != nullptr, given.offered);
+        }
+        EXPECT_EQ(sheet.rollbackButton() != nullptr, given.offered);
+        EXPECT_EQ(sheet.toggleAllButton() != nullptr, given.offered);
+        EXPECT_TRUE(sheet.csvButton()->isEnabled());
+        // Sorted by code; the unchanged CAN reads as an increase of 0.00.
+        const AuditLogChange unchanged = historyChange(*given.product, "CAN", 1.99, 1.99);
+        EXPECT_TRUE(priceChangeMove(unchanged).isIncrease);
+        EXPECT_EQ(sheet.rows()[0]->moveLabel()->text(),
+                  QString::fromStdString(priceChangeMoveText(unchanged, texts_.localization().messageTranslator())));
+        EXPECT_TRUE(sheet.rows()[0]->moveLabel()->text().endsWith(QStringLiteral(": 0.00")));
+        AppOverlayAnswers::reset();
+    }
+}
+
+TEST_F(PriceHistorySectionTest, RollbackSendsTheTwoSelectedRegionsAndClosesTheSheet)
+{
+    database->saveAuditLog(push(kGoogle, "push", 3, threeChanges(kGoogle)));
+    google->currentPrices = {test::storePrice("US", "USD", 1.99), test::storePrice("FR", "EUR", 2.49),
+                             test::storePrice("CA", "EUR", 2.29)};
+    PricingEditorScreen& page = open(kGoogle, 1300);
+    AuditEntryDetailsSheet& sheet = openDetails(section(page), 0);
+    const QPointer<AuditEntryDetailsSheet> alive(&sheet);
+    // CAN, FRA, USA: a tap anywhere on the FRA row unticks it.
+    QTest::mouseClick(sheet.rows()[1], Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(sheet.rows()[1]->isSelected());
+    EXPECT_FALSE(sheet.rows()[1]->checkBox()->isChecked());
+    EXPECT_EQ(sheet.toggleAllButton()->text(), tr("feature_ux.pricing_editor.select_all"));
+    ASSERT_TRUE(sheet.rollbackButton()->isEnabled());
+
+    QTest::mouseClick(sheet.rollbackButton(), Qt::LeftButton);
+    settle();
+
+    ASSERT_EQ(google->calls().size(), 1U);
+    std::vector<std::string> sent;
+    for (const TerritoryPricing& row : google->calls()[0].rows) {
+        sent.push_back(row.iso3Code);
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"CAN", "USA"}));
+    EXPECT_TRUE(!alive || alive->model().isClosed());
+}
+
+TEST_F(PriceHistorySectionTest, DownloadFailureShowsOneErrorToastAndKeepsTheSheet)
+{
+    const std::string failure = "Permission denied: /Volumes/Locked/prices.csv";
+    saveFileDialog->failure = failure;
+    database->saveAuditLog(push(kGoogle, "push", 3, threeChanges(kGoogle)));
+    AuditEntryDetailsSheet& sheet = openDetails(section(open(kGoogle, 1300)), 0);
+
+    QTest::mouseClick(sheet.csvButton(), Qt::LeftButton);
+    settle();
+
+    ASSERT_EQ(saveFileDialog->requests.size(), 1U);
+    EXPECT_EQ(toasts(),
+              QStringList{tr("feature_ux.audit.errors.download_failed",
+                             {{QStringLiteral("error"),
+                               QString::fromStdString(SafeErrorService::sanitize(Exception(failure)).code)}})});
+    EXPECT_FALSE(sheet.model().isClosed());
+    EXPECT_TRUE(sheet.model().details().allSelected());
+}
+
+TEST_F(PriceHistorySectionTest, ScreenshotsAtTwoWidthsInBothThemes)
+{
+    test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {700, 1300}) {
+            SCOPED_TRACE(width);
+            freshDatabase();
+            PricingEditorScreen& emptyPage = open(kApple, width, 900);
+            reveal(emptyPage);
+            savePage("pricing_history", QStringLiteral("empty"), width, theme.name);
+
+            freshDatabase();
+            database->saveAuditLog(push(kApple, "apple-1", 2, threeChanges(kApple), false));
+            database->saveAuditLog(push(kApple, "apple-2", 5, threeChanges(kApple)));
+            database->saveAuditLog(push(kGoogle, "google-1", 6, threeChanges(kGoogle)));
+            PricingEditorScreen& applePage = open(kApple, width, 900);
+            reveal(applePage);
+            savePage("pricing_history", QStringLiteral("full"), width, theme.name);
+            openDetails(section(applePage), 0);
+            savePage("pricing_history", QStringLiteral("apple_details"), width, theme.name);
+
+            PricingEditorScreen& googlePage = open(kGoogle, width, 900);
+            reveal(googlePage);
+            openDetails(section(googlePage), 0);
+            savePage("pricing_history", QStringLiteral("google_details"), width, theme.name);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
