@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
@@ -9,15 +10,33 @@
 
 namespace ferrolin::test {
 
-// The shipped English texts, with the locale choice kept in a throw-away settings file.
+// The locales whose screenshots are taken besides English: a long-worded Latin one, one in
+// another script and one written right to left.
+inline const QStringList kScreenshotLocales{QStringLiteral("de-DE"), QStringLiteral("ja-JP"), QStringLiteral("ar-SA")};
+
+// Whether the application ships a translation file for `locale` (one not yet written falls
+// back to English, so its screenshots would show nothing new).
+inline bool shipsTranslation(const QString& locale)
+{
+    return QFile::exists(QStringLiteral(":/assets/translations/%1.json").arg(locale));
+}
+
+// The shipped texts, in English unless switched, with the locale choice kept in a throw-away
+// settings file.
 class ShippedTexts {
 public:
     ShippedTexts()
         : settings_(directory_.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
         , localization_(assets_, settings_)
     { }
+    ShippedTexts(const ShippedTexts&) = delete;
+    ShippedTexts& operator=(const ShippedTexts&) = delete;
+    // A switch changes the process's default locale and layout direction; the next test starts
+    // from English again.
+    ~ShippedTexts() { localization_.setLocale(Localization::fallbackLocale()); }
 
     [[nodiscard]] const Localization& localization() const { return localization_; }
+    bool setLocale(const QString& locale) { return localization_.setLocale(locale); }
 
 private:
     QTemporaryDir directory_;

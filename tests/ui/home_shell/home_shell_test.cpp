@@ -1,6 +1,7 @@
 #include "ui/home_shell/home_shell.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
@@ -222,6 +223,36 @@ TEST_F(HomeShellTest, ScreenshotsAtThreeWidthsInBothThemes)
     AppTheme::instance().setMode(ThemeMode::dark);
     QTest::qWait(0);
     ASSERT_TRUE(navigator_->grab().save(directory.filePath(QStringLiteral("home_shell_1300_switched_dark.png"))));
+
+    // The wide light shell in each other language shipped so far: the sidebar keeps its width
+    // and every label is drawn whole beside its icon (12 px inset, 18 px icon, 12 px gap, 12 px
+    // inset on the far side), in the selected weight, the widest it is drawn in.
+    AppTheme::instance().setMode(ThemeMode::light);
+    QFont widest = AppTheme::instance().appBody().font;
+    widest.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(widest);
+    for (const QString& locale : test::kScreenshotLocales) {
+        if (!test::shipsTranslation(locale)) {
+            continue;
+        }
+        SCOPED_TRACE(locale.toStdString());
+        ASSERT_TRUE(texts_.setLocale(locale));
+        build(1300);
+        QTest::qWait(0);
+        auto* sidebar = find<WorkspaceSidebar>("workspace-sidebar");
+        ASSERT_NE(sidebar, nullptr);
+        EXPECT_EQ(sidebar->width(), kSidebarWidth);
+        const auto items = sidebar->findChildren<WorkspaceNavigationItem*>();
+        ASSERT_FALSE(items.isEmpty());
+        for (const WorkspaceNavigationItem* item : items) {
+            SCOPED_TRACE(item->label().toStdString());
+            EXPECT_LE(metrics.horizontalAdvance(item->label()), item->width() - 54);
+        }
+        EXPECT_EQ(find<WorkspaceNavigationItem>("workspace-tab-0")->label(),
+                  texts_.localization().tr(LocalizationKeys::featureUxNavigationHome));
+        const QString file = directory.filePath(QStringLiteral("home_shell_%1_1300_light.png").arg(locale));
+        ASSERT_TRUE(navigator_->grab().save(file));
+    }
 }
 
 }  // namespace

@@ -42,26 +42,39 @@ TEST(KitGallery, RendersBothThemesAtCompactAndWideWidths)
     const QDir directory(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
     ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
     AppTheme& theme = AppTheme::instance();
+    const auto shoot = [&](const QString& name, int width) {
+        KitGallery gallery(texts.localization());
+        gallery.show();
+        settleAtWidth(gallery, width);
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();  // a calm picture: no focus ring on whatever came first
+        }
+        const QString file = directory.filePath(QStringLiteral("kit_gallery_%1_%2.png").arg(name).arg(width));
+
+        ASSERT_TRUE(gallery.grab().save(file));
+
+        const QImage image = QImageReader(file).read();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.width(), width);
+        EXPECT_GT(image.height(), 600);
+        EXPECT_EQ(image.pixelColor(2, 2), theme.appColors().background);
+    };
     for (const ThemeCase c : kScreenshotThemes) {
         applyThemeMode(c.mode);
         for (int width : {500, 1300}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
-            KitGallery gallery(texts.localization());
-            gallery.show();
-            settleAtWidth(gallery, width);
-            if (QWidget* focused = QApplication::focusWidget()) {
-                focused->clearFocus();  // a calm picture: no focus ring on whatever came first
-            }
-            const QString file = directory.filePath(QStringLiteral("kit_gallery_%1_%2.png").arg(c.name).arg(width));
-
-            ASSERT_TRUE(gallery.grab().save(file));
-
-            const QImage image = QImageReader(file).read();
-            ASSERT_FALSE(image.isNull());
-            EXPECT_EQ(image.width(), width);
-            EXPECT_GT(image.height(), 600);
-            EXPECT_EQ(image.pixelColor(2, 2), theme.appColors().background);
+            shoot(QString::fromLatin1(c.name), width);
         }
+    }
+    // Wide and light in each other language shipped so far.
+    applyThemeMode(ThemeMode::light);
+    for (const QString& locale : test::kScreenshotLocales) {
+        if (!test::shipsTranslation(locale)) {
+            continue;
+        }
+        SCOPED_TRACE(locale.toStdString());
+        ASSERT_TRUE(texts.setLocale(locale));
+        shoot(locale + QStringLiteral("_light"), 1300);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ferrolin_app.h"
+#include "fakes/task_test_support.h"
 #include "logic/settings/language_options.h"
 #include "services/app_lifecycle.h"
 #include "services/progress_service.h"
@@ -15,6 +16,7 @@
 #include "ui/settings/language_selection_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/settings/settings_ui_fixture.h"
+#include "utils/currency_format.h"
 
 namespace ferrolin {
 namespace {
@@ -157,6 +159,29 @@ TEST_F(LanguageSelectionTest, ChoosingPortugueseStoresItAndSwitchesTheShellAtOnc
         texts.append(label->text());
     }
     EXPECT_TRUE(texts.contains(QString::fromStdString(languageDisplayName("pt-BR"))));
+}
+
+TEST_F(LanguageSelectionTest, AStoredLanguageSwitchesTheShellTextsAndPricesAtOnce)
+{
+    buildApp();
+    const QString englishHome = homeLabel();
+    const QString englishPrice = formatCurrency("EUR", 1234.5);
+    AppPreferencesController::Change toGerman = [](const AppPreferences& current) {
+        AppPreferences next = current;
+        next.localeCode = "de-DE";
+        return next;
+    };
+    waitFor(scope().appPreferencesProvider().updatePreferences(std::move(toGerman)));
+    settle();
+
+    // The same shell, not a new one after a restart, now reads the German file and formats
+    // money the German way.
+    EXPECT_EQ(localization_.locale(), QStringLiteral("de-DE"));
+    EXPECT_EQ(homeLabel(), localization_.tr(LocalizationKeys::featureUxNavigationHome));
+    EXPECT_NE(homeLabel(), englishHome);
+    const QString germanPrice = formatCurrency("EUR", 1234.5);
+    EXPECT_NE(germanPrice, englishPrice);
+    EXPECT_TRUE(germanPrice.startsWith(QStringLiteral("1.234,50"))) << germanPrice.toStdString();
 }
 
 TEST_F(LanguageSelectionTest, AFailingPersistLeavesTheLanguage)
