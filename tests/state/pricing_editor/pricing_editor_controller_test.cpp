@@ -152,6 +152,9 @@ protected:
         if (sleeper_) {
             given.sleeper = sleeper_;
         }
+        if (dashboardNow_) {
+            given.dashboardNow = dashboardNow_;
+        }
         scope_ = std::make_unique<AppScope>(std::move(given));
         // The custom strategies settle first, so their load does not count as a computation.
         CustomStrategiesController& strategies = scope_->customStrategiesProvider();
@@ -203,6 +206,8 @@ protected:
     std::shared_ptr<const Clock> pricingNow_;
     // The scope's waits; the fixture's virtual sleeper when none is given.
     std::shared_ptr<Sleeper> sleeper_;
+    // The drafts list's "now", which ends drafts older than 30 days; the system clock by default.
+    std::shared_ptr<const Clock> dashboardNow_;
     std::unique_ptr<AppScope> scope_;
     ScriptedEditorUi ui;
 };
@@ -815,6 +820,8 @@ protected:
     void SetUp() override
     {
         sleeper_ = waits_;
+        // The drafts the autosave stores carry the fixture's date.
+        dashboardNow_ = std::make_shared<FixedClock>(DateTime::utc(2025, 6, 1, 12));
         PricingEditorApplyTest::SetUp();
     }
 
@@ -829,6 +836,21 @@ protected:
     [[nodiscard]] std::size_t entries() const
     {
         return scope_->pricingEditHistoryProvider().find(key())->state().history.size();
+    }
+    // The content an editor of the product opens with, learned from a page opened and closed.
+    [[nodiscard]] PricingEditSnapshot openingState()
+    {
+        PricingEditSnapshot opening = open(entity_)->captureCurrentEditorSnapshot(kEditorChangeDescription);
+        settle();
+        return opening;
+    }
+    void storeDraft(const PricingEditSnapshot& snapshot)
+    {
+        database->upsertPricingDraft(PricingDraft{.id = "draft::" + key(),
+                                                  .entityKey = key(),
+                                                  .entityId = entity_.id,
+                                                  .snapshot = snapshot,
+                                                  .updatedAt = DateTime::utc(2025, 5, 30, 9)});
     }
     [[nodiscard]] std::vector<UserText> orphanWarnings() const
     {
@@ -980,32 +1002,18 @@ TEST_F(PricingEditorDraftsTest, AnOverrideTheLadderLostIsKeptAndNamedATypedGoogl
 
 TEST_F(PricingEditorDraftsTest, ADraftEqualToTheOpeningIsNotOfferedADifferentOneIsContinued)
 {
-    PricingEditSnapshot openingState;
-    {
-        const auto first = open(entity_);
-        openingState = first->captureCurrentEditorSnapshot(kEditorChangeDescription);
-    }
-    settle();
-    database->upsertPricingDraft(PricingDraft{.id = "draft::" + key(),
-                                              .entityKey = key(),
-                                              .entityId = entity_.id,
-                                              .snapshot = openingState,
-                                              .updatedAt = DateTime::utc(2025, 5, 30, 9)});
+    const PricingEditSnapshot opening = openingState();
+    storeDraft(opening);
     {
         const auto same = open(entity_);
         EXPECT_EQ(same->offeredDraft(), std::nullopt);
     }
     settle();
 
-    PricingEditSnapshot edited = openingState;
+    PricingEditSnapshot edited = opening;
     edited.strategyKey = "nearest";
     edited.overridesByIso3["FRA"] = ApplePricePoint{.id = "fra-2_49", .customerPrice = 2.49};
-    const PricingDraft stored{.id = "draft::" + key(),
-                              .entityKey = key(),
-                              .entityId = entity_.id,
-                              .snapshot = edited,
-                              .updatedAt = DateTime::utc(2025, 5, 30, 9)};
-    database->upsertPricingDraft(stored);
+    storeDraft(edited);
     const auto controller = open(entity_);
     ASSERT_TRUE(controller->offeredDraft().has_value());
     EXPECT_EQ(controller->offeredDraft()->snapshot.contentFingerprint(), edited.contentFingerprint());
@@ -1023,15 +1031,9 @@ TEST_F(PricingEditorDraftsTest, ADraftEqualToTheOpeningIsNotOfferedADifferentOne
 
 TEST_F(PricingEditorDraftsTest, DiscardDeletesTheDraftAndAFailedDeleteKeepsTheBanner)
 {
-    PricingEditSnapshot edited;
-    {
-        const auto first = open(entity_);
-        edited = first->captureCurrentEditorSnapshot(kEditorChangeDescription);
-    }
-    settle();
+    PricingEditSnapshot edited = openingState();
     edited.overridesByIso3["GBR"] = ApplePricePoint{.id = "gbr-1_29", .customerPrice = 1.29};
-    database->upsertPricingDraft(
-        PricingDraft{.id = "draft::" + key(), .entityKey = key(), .entityId = entity_.id, .snapshot = edited});
+    storeDraft(edited);
     const auto controller = open(entity_);
     ASSERT_TRUE(controller->offeredDraft().has_value());
 
