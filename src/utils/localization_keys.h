@@ -516,6 +516,7 @@ namespace ferrolin {
     X(featureUxPricingCurrentOffer, "feature_ux.pricing_editor.current_offer") \
     X(featureUxPricingCurrentValue, "feature_ux.pricing_editor.current_value") \
     X(featureUxPricingDiscardDraft, "feature_ux.pricing_editor.discard_draft") \
+    X(featureUxPricingDiscardDraftFailed, "feature_ux.pricing_editor.discard_draft_failed") \
     X(featureUxPricingDown, "feature_ux.pricing_editor.down") \
     X(featureUxPricingDraftFound, "feature_ux.pricing_editor.draft_found") \
     X(featureUxPricingDraftSummary, "feature_ux.pricing_editor.draft_summary") \

@@ -148,6 +148,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxPricingCoverageCount, {"count"}},
         {LocalizationKeys::featureUxPricingCurrentValue, {"price"}},
         {LocalizationKeys::featureUxPricingDraftSummary, {"time", "strategy", "count", "country"}},
+        {LocalizationKeys::featureUxPricingDiscardDraftFailed, {"error"}},
         {LocalizationKeys::featureUxPricingEnding, {"value"}},
         {LocalizationKeys::featureUxPricingGoogleRevertSuccess, {"count"}},
         {LocalizationKeys::featureUxPricingIntroLoadFailed, {"error"}},
@@ -190,7 +191,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 696u);
+    EXPECT_EQ(localizationKeyCount, 697u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

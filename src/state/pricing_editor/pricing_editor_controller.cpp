@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/local_assets/local_asset_repository.h"
+#include "data/local_db/local_database_api.h"
 #include "foundation/asset_bundle.h"
 #include "foundation/clock.h"
 #include "foundation/text.h"
@@ -16,6 +17,7 @@
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_entity_key.h"
 #include "services/pricing/exchange_rate_repository.h"
+#include "services/pricing_draft_autosave_controller.h"
 #include "services/progress_service.h"
 #include "services/support/safe_error_service.h"
 #include "state/app_scope.h"
@@ -39,6 +41,22 @@ constexpr const char* kTerritoryNamesAsset = "assets/data/apple_territories.json
 UserText errorText(const char* key, const std::exception_ptr& error)
 {
     return UserText{.key = key, .args = {{"error", SafeErrorService::sanitize(error).code}}};
+}
+
+// The autosave saves what is pending before it goes; it is owned by this task until then.
+QCoro::Task<> disposeAutosave(std::unique_ptr<PricingDraftAutosaveController> autosave)
+{
+    co_await autosave->dispose();
+}
+
+// A page closed during its write saved its pending state as the draft; when that is exactly
+// what the store took, it is no unfinished work.
+void deleteDraftEqualTo(LocalDatabaseApi& database, const PricingEditSnapshot& applied)
+{
+    const std::optional<PricingDraft> stored = database.loadPricingDraft(applied.entityKey);
+    if (stored && stored->snapshot.contentFingerprint() == applied.contentFingerprint()) {
+        database.deletePricingDraft(stored->id);
+    }
 }
 
 }  // namespace
@@ -91,10 +109,18 @@ PricingEditorController::PricingEditorController(AppScope& scope, EditorUi& ui, 
     watch(*computationHandle_, this, later);
     watch(*suggestions_, this, later);
     connect(&scope_.progressServiceProvider(), &ProgressService::changed, this, later);
+    connect(this, &Observable::changed, this, [this] { planRecording(); });
     rebuild();
 }
 
-PricingEditorController::~PricingEditorController() = default;
+PricingEditorController::~PricingEditorController()
+{
+    // Nothing changes any more: the last state has settled, even if its frame has not come.
+    if (autosave_ != nullptr && view_.entity && view_.page == PricingEditorPage::editor) {
+        autosave_->schedule(captureCurrentEditorSnapshot(kEditorChangeDescription));
+    }
+    releaseAutosave();
+}
 
 void PricingEditorController::scheduleRebuild()
 {
@@ -117,6 +143,7 @@ void PricingEditorController::followEntity(const std::optional<PricingEntity>& e
     storePrices_ = {};
     upcomingChanges_ = {};
     coverage_ = {};
+    followDrafts(entity);
     if (!entity) {
         return;
     }
@@ -254,6 +281,8 @@ void PricingEditorController::rebuild()
         view_ = std::move(next);
         emit changed();
     }
+    // The options and the strategy are part of the content even where the view does not show them.
+    planRecording();
 }
 
 PricingEditorTerritoryList PricingEditorController::territoryList(const PricingEditorView& next,
@@ -592,32 +621,52 @@ QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessage
     emit changed();
 
     // What is sent is what becomes canonical, whatever the user edits while the write runs.
-    const PricingEntity entity = *view_.entity;
-    const std::string entityKey = pricingEntityKey(entity);
-    const bool apple = entity.platform == StorePlatform::apple;
-    const PricingEditSnapshot applied
-        = captureStandardSnapshot({.entityKey = entityKey,
-                                   .options = scope_.pricingOptionsProvider().get(),
-                                   .effectiveBasePricePointId = view_.effectiveBasePricePointId,
-                                   .strategyKey = view_.strategyKey,
-                                   .ladders = &ladders_,
-                                   .manualOverrides = working_.manualOverrides,
-                                   .preserveCurrentPrices = working_.preserveCurrentPrices,
-                                   .startDate = apple ? std::optional(working_.startDate) : std::nullopt,
-                                   .capturedAt = scope_.pricingNowProvider().now(),
-                                   .descriptionCode = kEditorApplyCompletedDescription});
+    const PricingEditSnapshot applied = captureCurrentEditorSnapshot(kEditorApplyCompletedDescription);
+    // The write finishes after a closed page; the scope outlives both.
+    AppScope& scope = scope_;
     const bool written = co_await writePrices(view_.operationId + "::" + setId, setId, sink);
-    if (!alive.alive() || !written) {
-        co_return written;
+    if (!written) {
+        co_return false;
+    }
+    if (!alive.alive()) {
+        deleteDraftEqualTo(scope.databaseProvider(), applied);
+        co_await scope.pricingDraftsProvider().load();
+        co_return true;
+    }
+    co_await settleAfterApply(applied);
+    co_return true;
+}
+
+QCoro::Task<> PricingEditorController::settleAfterApply(PricingEditSnapshot applied)
+{
+    const Liveness::Token alive = liveness_.token();
+    const PricingEditSnapshot current = captureCurrentEditorSnapshot(kEditorChangeDescription);
+    const bool editedMeanwhile = current.contentFingerprint() != applied.contentFingerprint();
+    if (autosave_ != nullptr) {
+        if (editedMeanwhile) {
+            autosave_->schedule(current);
+        } else {
+            co_await autosave_->deleteAfterSuccessfulApply();
+            if (!alive.alive()) {
+                co_return;
+            }
+            // The next edit is measured against what the store now holds, so it is saved again.
+            if (autosave_ != nullptr) {
+                autosave_->setInitial(applied);
+            }
+        }
     }
     co_await scope_.pricingDraftsProvider().load();
     if (!alive.alive()) {
-        co_return true;
+        co_return;
     }
     scope_.dashboardSnapshotProvider().invalidate();
-    const auto history = scope_.pricingEditHistoryProvider().watch(entityKey);
-    history->replaceWithCanonical(applied);
-    co_return true;
+    if (history_) {
+        history_->replaceWithCanonical(applied);
+        if (editedMeanwhile) {
+            history_->recordImmediate(current);
+        }
+    }
 }
 
 QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, std::optional<std::string> changeSetId,
@@ -672,6 +721,197 @@ QCoro::Task<bool> PricingEditorController::revertScheduledChanges(std::set<std::
         .entity = *view_.entity, .operationId = view_.operationId, .territories = std::move(territories)};
     co_return co_await scope_.editorStoreWriterProvider().revertAppleUpcomingChanges(std::move(request),
                                                                                      std::move(sink));
+}
+
+PricingEditSnapshot PricingEditorController::captureCurrentEditorSnapshot(std::string descriptionCode) const
+{
+    const bool apple = view_.entity && view_.entity->platform == StorePlatform::apple;
+    return captureStandardSnapshot({.entityKey = view_.entity ? pricingEntityKey(*view_.entity) : std::string(),
+                                    .options = scope_.pricingOptionsProvider().get(),
+                                    .effectiveBasePricePointId = view_.effectiveBasePricePointId,
+                                    .strategyKey = view_.strategyKey,
+                                    .ladders = &ladders_,
+                                    .manualOverrides = working_.manualOverrides,
+                                    .preserveCurrentPrices = working_.preserveCurrentPrices,
+                                    .startDate = apple ? std::optional(working_.startDate) : std::nullopt,
+                                    .capturedAt = scope_.pricingNowProvider().now(),
+                                    .descriptionCode = std::move(descriptionCode)});
+}
+
+void PricingEditorController::followDrafts(const std::optional<PricingEntity>& entity)
+{
+    const std::optional<std::string> key = entity ? std::optional(pricingEntityKey(*entity)) : std::nullopt;
+    const bool sameKey = key && history_ && history_.key() == *key;
+    if (!sameKey) {
+        releaseAutosave();
+        history_ = {};
+        if (key) {
+            history_ = scope_.pricingEditHistoryProvider().watch(*key);
+            autosave_ = std::make_unique<PricingDraftAutosaveController>(scope_.databaseProvider(), *entity, *key,
+                                                                         scope_.lifecycleProvider(), scope_.sleeper(),
+                                                                         scope_.clock(), scope_.errorLogger());
+        }
+    }
+    if (history_) {
+        entityConnections_.push_back(watch(*history_, this, [this] { emit changed(); }));
+    }
+}
+
+void PricingEditorController::releaseAutosave()
+{
+    if (autosave_ != nullptr) {
+        // Null context: the task owns the autosave, and the scope it writes through outlives it.
+        spawn(nullptr, disposeAutosave(std::move(autosave_)), "Draft autosave");
+    }
+}
+
+void PricingEditorController::planRecording()
+{
+    if (!view_.entity || view_.page != PricingEditorPage::editor || !history_) {
+        return;
+    }
+    const PricingEditSnapshot snapshot = captureCurrentEditorSnapshot(kEditorChangeDescription);
+    auto seen = std::make_tuple(snapshot.entityKey, snapshot.contentFingerprint(),
+                                static_cast<const PricingDraftAutosaveController*>(autosave_.get()));
+    if (lastRecorded_ == seen) {
+        return;
+    }
+    lastRecorded_ = std::move(seen);
+    afterFrame(this, [this] { recordIfSettled(); });
+}
+
+void PricingEditorController::recordIfSettled()
+{
+    // The view may still wait for its rebuild of this frame's changes.
+    rebuild();
+    if (!view_.entity || view_.page != PricingEditorPage::editor || !history_ || !lastRecorded_) {
+        return;
+    }
+    const PricingEditSnapshot snapshot = captureCurrentEditorSnapshot(kEditorChangeDescription);
+    if (std::get<1>(*lastRecorded_) != snapshot.contentFingerprint()) {
+        return;
+    }
+    if (working_.stepIndex > 1) {
+        working_.stepIndex = 1;
+        emit changed();
+    }
+    history_->recordEditorChange(snapshot);
+    if (autosave_ != nullptr) {
+        autosave_->setInitial(snapshot);
+        autosave_->schedule(snapshot);
+    }
+    if (!draftLookupDone_) {
+        draftLookupDone_ = true;
+        lookUpDraft(snapshot);
+    }
+}
+
+void PricingEditorController::lookUpDraft(const PricingEditSnapshot& opening)
+{
+    std::optional<PricingDraft> stored;
+    try {
+        stored = scope_.databaseProvider().loadPricingDraft(opening.entityKey);
+    } catch (const std::exception&) {
+        // A draft that cannot be read is no draft; the editor opens as it is.
+        return;
+    }
+    if (stored && shouldOfferDraft(*stored, opening)) {
+        offeredDraft_ = std::move(stored);
+        emit changed();
+    }
+}
+
+void PricingEditorController::restoreSnapshot(const PricingEditSnapshot& snapshot)
+{
+    if (!view_.entity) {
+        return;
+    }
+    const EditorRestorePlan plan = editorRestorePlan(snapshot, view_.entity->platform, ladders_);
+    scope_.pricingOptionsProvider().replace(plan.options);
+    scope_.selectedStrategyKeyProvider().set(plan.strategyKey);
+    working_.manualOverrides = plan.overrides;
+    working_.preserveCurrentPrices = plan.preserveCurrentPrices;
+    if (plan.startDate) {
+        working_.startDate = plan.startDate->toLocal();
+    }
+    working_.includeComputedPrices = false;
+    triggerRecompute();
+    rebuild();
+    emit changed();
+    afterFrame(this, [this] {
+        if (history_) {
+            history_->finishRestore();
+        }
+    });
+    if (const std::optional<UserText> warning = plan.orphanWarning()) {
+        ui_.showMessage(*warning);
+    }
+}
+
+void PricingEditorController::continueDraft()
+{
+    if (!offeredDraft_ || draftBusy_) {
+        return;
+    }
+    const PricingEditSnapshot snapshot = offeredDraft_->snapshot;
+    restoreSnapshot(snapshot);
+    if (history_) {
+        history_->replaceWithCanonical(snapshot);
+    }
+    offeredDraft_.reset();
+    emit changed();
+}
+
+QCoro::Task<> PricingEditorController::discardDraft()
+{
+    const Liveness::Token alive = liveness_.token();
+    if (!offeredDraft_ || draftBusy_) {
+        co_return;
+    }
+    draftBusy_ = true;
+    emit changed();
+    const std::string id = offeredDraft_->id;
+    std::exception_ptr failure;
+    try {
+        co_await scope_.pricingDraftsProvider().remove(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive.alive()) {
+        co_return;
+    }
+    draftBusy_ = false;
+    if (failure) {
+        emit changed();
+        std::rethrow_exception(failure);
+    }
+    offeredDraft_.reset();
+    emit changed();
+}
+
+EditorUndoAvailability PricingEditorController::undoAvailability() const
+{
+    return history_ ? editorUndoAvailability(history_->state(), view_.isBlocking) : EditorUndoAvailability{};
+}
+
+void PricingEditorController::undo()
+{
+    if (!history_ || view_.isBlocking) {
+        return;
+    }
+    if (const std::optional<PricingEditSnapshot> previous = history_->undo()) {
+        restoreSnapshot(*previous);
+    }
+}
+
+void PricingEditorController::redo()
+{
+    if (!history_ || view_.isBlocking) {
+        return;
+    }
+    if (const std::optional<PricingEditSnapshot> next = history_->redo()) {
+        restoreSnapshot(*next);
+    }
 }
 
 }  // namespace ferrolin

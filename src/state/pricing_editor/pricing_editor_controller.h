@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/date_time.h"
+#include "logic/pricing_editor/editor_restore_plan.h"
 #include "logic/pricing_editor/editor_rules_model.h"
 #include "logic/pricing_editor/google_price_cell.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
@@ -21,6 +22,8 @@
 #include "logic/strategy_coverage.h"
 #include "models/ladder_values.h"
 #include "models/pricing_change_set.h"
+#include "models/pricing_draft.h"
+#include "models/pricing_edit_snapshot.h"
 #include "models/pricing_entity.h"
 #include "models/pricing_models.h"
 #include "models/store_price.h"
@@ -39,6 +42,8 @@ class AppScope;
 class EditorMessageSink;
 class EditorUi;
 class GoogleSuggestionResolver;
+class PricingDraftAutosaveController;
+class PricingEditHistoryController;
 
 // What the editor's user changes while the page lives. A reload of the catalogue, the ladders
 // or the store prices (the loading page) leaves it as it is. The draft, review and
@@ -168,7 +173,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<PricingChangeSet>> buildReviewSet();
     // Review, then write exactly what was reviewed under the operation id and the set's id. After
     // success the drafts and the dashboard are read again and the undo history starts from the
-    // state that was sent.
+    // state that was sent; edits made while the write ran follow it as the next entry and stay
+    // the draft. A page closed meanwhile leaves no draft equal to what was sent.
     [[nodiscard]] QCoro::Task<bool> reviewAndApply(QPointer<EditorMessageSink> sink);
     // Deletes the scheduled App Store prices of the territories (upper-case alpha-3).
     [[nodiscard]] QCoro::Task<bool> revertScheduledChanges(std::set<std::string> territories,
@@ -177,6 +183,22 @@ public:
     [[nodiscard]] std::vector<AppleUpcomingPriceChange> scheduledChanges() const;
     // ISO3 → the territory's name, from the ladders.
     [[nodiscard]] const std::map<std::string, std::string>& territoryNames() const { return territoryNames_; }
+
+    // The editor's content now, as the history, the draft and the apply compare it.
+    [[nodiscard]] PricingEditSnapshot captureCurrentEditorSnapshot(std::string descriptionCode) const;
+    // The stored draft offered in the banner: looked up once the opening state has settled, and
+    // only when its content differs from it. Gone after continue or discard.
+    [[nodiscard]] const std::optional<PricingDraft>& offeredDraft() const { return offeredDraft_; }
+    // A discard runs: both banner buttons wait.
+    [[nodiscard]] bool draftBusy() const { return draftBusy_; }
+    // Puts the offered draft back; it becomes the whole undo history.
+    void continueDraft();
+    // Deletes the offered draft. A failing delete keeps the banner and rethrows.
+    [[nodiscard]] QCoro::Task<> discardDraft();
+    // Neither while an update blocks the page.
+    [[nodiscard]] EditorUndoAvailability undoAvailability() const;
+    void undo();
+    void redo();
 
 private:
     void scheduleRebuild();
@@ -191,6 +213,19 @@ private:
     [[nodiscard]] QCoro::Task<bool> writePrices(std::string operationId, std::optional<std::string> changeSetId,
                                                 QPointer<EditorMessageSink> sink);
     [[nodiscard]] const StandardTerritoryRow* rowFor(const std::string& iso3) const;
+    // Settle-then-record: a changed content is recorded only when a capture after the frame
+    // still shows it, so a burst of changes in one frame becomes one entry.
+    void planRecording();
+    void recordIfSettled();
+    void lookUpDraft(const PricingEditSnapshot& opening);
+    void restoreSnapshot(const PricingEditSnapshot& snapshot);
+    // The page's own history and autosave of the open product; the autosave saves what is
+    // pending when it is let go.
+    void followDrafts(const std::optional<PricingEntity>& entity);
+    void releaseAutosave();
+    // After a write the page saw succeed: the applied state becomes the history's start, and the
+    // draft goes unless the user changed the editor meanwhile.
+    [[nodiscard]] QCoro::Task<> settleAfterApply(PricingEditSnapshot applied);
 
     AppScope& scope_;
     EditorUi& ui_;
@@ -225,6 +260,14 @@ private:
     std::optional<std::tuple<std::optional<std::vector<StorePrice>>, std::vector<ApplePricePoint>, std::string, bool>>
         lastAutomatic_;
     std::optional<std::tuple<std::string, std::size_t, std::optional<std::string>, bool>> lastRepair_;
+
+    Family<std::string, PricingEditHistoryController>::Handle history_;
+    std::unique_ptr<PricingDraftAutosaveController> autosave_;
+    // What the last recording plan saw: entity key, content fingerprint, autosave.
+    std::optional<std::tuple<std::string, std::string, const PricingDraftAutosaveController*>> lastRecorded_;
+    bool draftLookupDone_ = false;
+    std::optional<PricingDraft> offeredDraft_;
+    bool draftBusy_ = false;
 
     Liveness liveness_{"PricingEditorController"};  // last, so that it dies first
 };

@@ -37,11 +37,13 @@
 #include "ui/design_system/navigator.h"
 #include "ui/notification_service.h"
 #include "ui/pricing_editor/base_price_section.h"
+#include "ui/pricing_editor/draft_banner.h"
 #include "ui/pricing_editor/editor_store_write_widgets.h"
 #include "ui/pricing_editor/price_history_section.h"
 #include "ui/pricing_editor/pricing_editor_shortcut_scope.h"
 #include "ui/pricing_editor/pricing_review_sheet.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
+#include "ui/screen_action.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 
@@ -206,6 +208,10 @@ QWidget* PricingEditorScreen::buildEditorPage()
 
     auto* body = new QWidget;
     QVBoxLayout* column = appColumn(body, 16);
+    draftSlot_ = new QWidget;
+    draftSlot_->setLayout(appColumn(nullptr));
+    draftSlot_->hide();
+    column->addWidget(draftSlot_);
     productCard_ = productInfoCard(*view.entity);
     column->addWidget(productCard_);
     // The later sections (scheduled changes, base price, rules, history, introductory offers)
@@ -305,7 +311,8 @@ QWidget* PricingEditorScreen::buildEditorPage()
     correct_->setObjectName(QStringLiteral("pricingEditorCorrect"));
     auto* bar = new AppStickyActionBar({.primaryAction = review_, .secondaryActions = {correct_}});
     scaffold_ = new AppPageScaffold({.body = content, .header = header_, .stickyActionBar = bar});
-    return new PricingEditorShortcutScope({}, {}, scaffold_);
+    shortcuts_ = new PricingEditorShortcutScope({}, {}, scaffold_);
+    return shortcuts_;
 }
 
 void PricingEditorScreen::render()
@@ -347,6 +354,7 @@ void PricingEditorScreen::render()
     list_->viewport()->update();
 
     review_->setEnabled(!view.isBusy);
+    renderDrafts();
     renderStoreWrites();
     correct_->setEnabled(!view.isBusy);
     if (AppIconButton* back = header_->backButton(); back != nullptr) {
@@ -389,6 +397,41 @@ void PricingEditorScreen::renderRules()
     rules.startDate = working.startDate;
     rules.startDateBounds = controller_->startDateBounds();
     rulesCard_->present(rules);
+}
+
+DraftBanner* PricingEditorScreen::draftBanner() const
+{
+    return draftBanner_;
+}
+
+void PricingEditorScreen::renderDrafts()
+{
+    const std::optional<PricingDraft>& draft = controller_->offeredDraft();
+    if (!draft) {
+        delete draftBanner_;
+        draftSlot_->hide();
+    } else if (draftBanner_ == nullptr) {
+        draftBanner_ = new DraftBanner(
+            *draft, context_.localization, [this] { controller_->continueDraft(); },
+            [this] { spawn(this, discardDraft(), "Draft discard"); });
+        draftSlot_->layout()->addWidget(draftBanner_);
+        draftSlot_->show();
+    }
+    if (draftBanner_ != nullptr) {
+        draftBanner_->setBusy(controller_->draftBusy());
+    }
+    const EditorUndoAvailability available = controller_->undoAvailability();
+    shortcuts_->setActions(available.canUndo ? std::function<void()>([this] { controller_->undo(); }) : nullptr,
+                           available.canRedo ? std::function<void()>([this] { controller_->redo(); }) : nullptr);
+}
+
+QCoro::Task<> PricingEditorScreen::discardDraft()
+{
+    // A failed delete leaves the banner; the toast says why.
+    ScreenActionOptions options{.failureKey = LocalizationKeys::featureUxPricingDiscardDraftFailed,
+                                .localization = &context_.localization,
+                                .notifications = &context_.notifications};
+    co_await runScreenAction(this, controller_->discardDraft(), std::move(options));
 }
 
 void PricingEditorScreen::goBack()

@@ -26,6 +26,8 @@ class EditorMessageSink;
 class UpcomingChangesCard;
 class AppPageScaffold;
 class BasePriceSection;
+class DraftBanner;
+class PricingEditorShortcutScope;
 class PricingRulesCard;
 class PricingEditorController;
 struct ExplanationSheet;
@@ -78,6 +80,11 @@ public:
     [[nodiscard]] QCoro::Task<> reviewAndApply();
     [[nodiscard]] QCoro::Task<> revertScheduledChanges();
 
+    // The offer to continue a stored draft; null while none is offered.
+    [[nodiscard]] DraftBanner* draftBanner() const;
+    // The page's undo and redo keys.
+    [[nodiscard]] PricingEditorShortcutScope* shortcutScope() const { return shortcuts_; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -102,6 +109,8 @@ private:
     [[nodiscard]] QCoro::Task<> presentExplanation(ExplanationSheet sheet);
     void renderStoreWrites();
     void runUpdateInBackground();
+    void renderDrafts();
+    [[nodiscard]] QCoro::Task<> discardDraft();
 
     ScreenContext context_;
     QStackedWidget* stack_ = nullptr;
@@ -126,6 +135,9 @@ private:
     UpcomingChangesCard* upcoming_ = nullptr;
     QPointer<BlockingUpdatingOverlay> overlay_;
     EditorMessageSink* sink_ = nullptr;
+    QWidget* draftSlot_ = nullptr;
+    QPointer<DraftBanner> draftBanner_;
+    PricingEditorShortcutScope* shortcuts_ = nullptr;
     std::unique_ptr<PricingEditorController> controller_;
 };
 

@@ -105,6 +105,13 @@ bool PricingEditorShortcutScope::isEnabled(EditorIntent intent) const
     return static_cast<bool>(action) && !isEditableTextFocus(QApplication::focusWidget());
 }
 
+void PricingEditorShortcutScope::setActions(std::function<void()> onUndo, std::function<void()> onRedo)
+{
+    onUndo_ = std::move(onUndo);
+    onRedo_ = std::move(onRedo);
+    updateEnabled();
+}
+
 void PricingEditorShortcutScope::updateEnabled()
 {
     // A disabled shortcut leaves the key to the focused widget (a field's own undo).

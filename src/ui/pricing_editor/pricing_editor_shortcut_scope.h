@@ -36,6 +36,8 @@ public:
     ~PricingEditorShortcutScope() override;
 
     [[nodiscard]] bool isEnabled(EditorIntent intent) const;
+    // Replaces the actions; an empty one turns its keys off (nothing to undo, or the page blocks).
+    void setActions(std::function<void()> onUndo, std::function<void()> onRedo);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -15,9 +15,11 @@
 #include "../../support/scoped_time_zone.h"
 #include "../pricing_scope_fixture.h"
 #include "../state_test_support.h"
+#include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "logic/pricing_editor/editor_restore_plan.h"
 #include "logic/pricing_editor/editor_snapshot.h"
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_draft.h"
@@ -147,6 +149,12 @@ protected:
     {
         AppScope::Overrides given = overrides();
         given.pricingNow = pricingNow_;
+        if (sleeper_) {
+            given.sleeper = sleeper_;
+        }
+        if (dashboardNow_) {
+            given.dashboardNow = dashboardNow_;
+        }
         scope_ = std::make_unique<AppScope>(std::move(given));
         // The custom strategies settle first, so their load does not count as a computation.
         CustomStrategiesController& strategies = scope_->customStrategiesProvider();
@@ -196,6 +204,10 @@ protected:
 
     // The page's "today"; the system clock when none is given.
     std::shared_ptr<const Clock> pricingNow_;
+    // The scope's waits; the fixture's virtual sleeper when none is given.
+    std::shared_ptr<Sleeper> sleeper_;
+    // The drafts list's "now", which ends drafts older than 30 days; the system clock by default.
+    std::shared_ptr<const Clock> dashboardNow_;
     std::unique_ptr<AppScope> scope_;
     ScriptedEditorUi ui;
 };
@@ -646,10 +658,12 @@ protected:
         };
     }
 
+    // A pick, then the frames before the user's next action.
     void pick(PricingEditorController& controller, const std::string& iso3, const std::string& id)
     {
         ui.pickAnswers = {id};
         waitFor(controller.openPriceSheet(iso3));
+        settle();
     }
 
     static std::vector<std::string> rowCodes(const std::vector<TerritoryPricing>& rows)
@@ -682,8 +696,10 @@ TEST_F(PricingEditorApplyTest, TwoOverridesAreReviewedAndWrittenAloneThenTheEdit
     history->recordImmediate(captureStandardSnapshot({.entityKey = key, .manualOverrides = {{"FRA", "fra-2_49"}}}));
     history->recordImmediate(
         captureStandardSnapshot({.entityKey = key, .manualOverrides = {{"FRA", "fra-2_49"}, {"GBR", "gbr-1_29"}}}));
-    // A draft stored behind the list shows that the list is read again.
+    // The product's draft goes; another product's draft, stored behind the list, shows that the
+    // list is read again.
     database->upsertPricingDraft(PricingDraft{.id = "draft::" + key, .entityKey = key, .entityId = entity_.id});
+    database->upsertPricingDraft(PricingDraft{.id = "draft::other", .entityKey = "other", .entityId = "other"});
     const std::uint64_t dashboardBefore = dashboard.generation();
 
     applyWhenReviewed();
@@ -703,8 +719,10 @@ TEST_F(PricingEditorApplyTest, TwoOverridesAreReviewedAndWrittenAloneThenTheEdit
     ASSERT_EQ(history->state().history.size(), 1u);
     EXPECT_FALSE(history->state().canUndo());
     EXPECT_EQ(history->state().current()->descriptionCode, kEditorApplyCompletedDescription);
+    EXPECT_EQ(database->loadPricingDraft(key), std::nullopt);
     ASSERT_NE(drafts.state().dataOrNull(), nullptr);
-    EXPECT_EQ(drafts.state().dataOrNull()->size(), 1u);
+    ASSERT_EQ(drafts.state().dataOrNull()->size(), 1u);
+    EXPECT_EQ(drafts.state().dataOrNull()->front().id, "draft::other");
     EXPECT_GT(dashboard.generation(), dashboardBefore);
 }
 
@@ -794,6 +812,341 @@ TEST_F(PricingEditorApplyTest, AGoogleComputedPriceIsReviewedInTheStoreCurrencyT
     ASSERT_NE(sent, written.end());
     EXPECT_EQ(sent->currencyCode, "EUR");
     EXPECT_DOUBLE_EQ(sent->newPricePoint->customerPrice, *reviewed->newPrice);
+}
+
+// Drafts, undo and redo on the same page fixture, with waits that only the test moves forward.
+class PricingEditorDraftsTest : public PricingEditorApplyTest {
+protected:
+    void SetUp() override
+    {
+        sleeper_ = waits_;
+        // The drafts the autosave stores carry the fixture's date.
+        dashboardNow_ = std::make_shared<FixedClock>(DateTime::utc(2025, 6, 1, 12));
+        PricingEditorApplyTest::SetUp();
+    }
+
+    void advance(int milliseconds)
+    {
+        waits_->advance(std::chrono::milliseconds(milliseconds));
+        settle();
+    }
+
+    [[nodiscard]] std::string key() const { return pricingEntityKey(entity_); }
+    [[nodiscard]] std::optional<PricingDraft> storedDraft() const { return database->loadPricingDraft(key()); }
+    [[nodiscard]] std::size_t entries() const
+    {
+        return scope_->pricingEditHistoryProvider().find(key())->state().history.size();
+    }
+    // The content an editor of the product opens with, learned from a page opened and closed.
+    [[nodiscard]] PricingEditSnapshot openingState()
+    {
+        PricingEditSnapshot opening = open(entity_)->captureCurrentEditorSnapshot(kEditorChangeDescription);
+        settle();
+        return opening;
+    }
+    void storeDraft(const PricingEditSnapshot& snapshot)
+    {
+        database->upsertPricingDraft(PricingDraft{.id = "draft::" + key(),
+                                                  .entityKey = key(),
+                                                  .entityId = entity_.id,
+                                                  .snapshot = snapshot,
+                                                  .updatedAt = DateTime::utc(2025, 5, 30, 9)});
+    }
+    [[nodiscard]] std::vector<UserText> orphanWarnings() const
+    {
+        std::vector<UserText> found;
+        std::ranges::copy_if(ui.messages, std::back_inserter(found), [](const UserText& message) {
+            return message.key == "feature_ux.pricing_editor.orphan_override_warning";
+        });
+        return found;
+    }
+
+    std::shared_ptr<ManualSleeper> waits_ = std::make_shared<ManualSleeper>();
+};
+
+TEST_F(PricingEditorDraftsTest, OpeningStoresNothingTypingBecomesOneEntryAndAPickOneAtOnce)
+{
+    const auto controller = open(entity_);
+    advance(1000);
+    EXPECT_EQ(entries(), 1u);
+    EXPECT_FALSE(controller->undoAvailability().canUndo);
+    EXPECT_EQ(storedDraft(), std::nullopt);
+
+    // The minimum typed digit by digit, 100 ms apart: one entry 300 ms after the last.
+    for (const double typed : {1.0, 12.0, 12.9}) {
+        controller->setMinimum(typed);
+        settle();
+        advance(100);
+    }
+    advance(199);
+    EXPECT_EQ(entries(), 1u);
+    advance(1);
+    ASSERT_EQ(entries(), 2u);
+    EXPECT_TRUE(controller->undoAvailability().canUndo);
+
+    controller->chooseStrategy("nearest");
+    settle();
+    EXPECT_EQ(entries(), 3u);
+
+    // The draft waits for 800 ms without a change.
+    advance(799);
+    EXPECT_EQ(storedDraft(), std::nullopt);
+    advance(1);
+    const std::optional<PricingDraft> draft = storedDraft();
+    ASSERT_TRUE(draft.has_value());
+    EXPECT_EQ(draft->id, "draft::apple::c1::" + entity_.id);
+    EXPECT_EQ(draft->snapshot.strategyKey, "nearest");
+    EXPECT_DOUBLE_EQ(draft->snapshot.options.minBasePrice, 12.9);
+}
+
+TEST_F(PricingEditorDraftsTest, FiftySettledChangesDropTheOpeningStateAndUndoReachesBack49)
+{
+    const auto controller = open(entity_);
+    const std::string opening = controller->captureCurrentEditorSnapshot(kEditorChangeDescription).contentFingerprint();
+    for (int change = 0; change < 50; ++change) {
+        controller->setPreserve(change % 2 != 0);
+        settle();
+    }
+    ASSERT_EQ(entries(), 50u);
+    int undone = 0;
+    while (controller->undoAvailability().canUndo) {
+        controller->undo();
+        settle();
+        ++undone;
+    }
+    EXPECT_EQ(undone, 49);
+    EXPECT_NE(controller->captureCurrentEditorSnapshot(kEditorChangeDescription).contentFingerprint(), opening);
+}
+
+TEST_F(PricingEditorDraftsTest, UndoPutsBackTheWholeEditorAndANewChangeDropsRedo)
+{
+    const auto controller = open(entity_);
+    const PricingOptions openingOptions = scope_->pricingOptionsProvider().get();
+    const std::string openingStrategy = scope_->selectedStrategyKeyProvider().get();
+    const PricingEditorWorkingState opening = controller->workingState();
+    pick(*controller, "FRA", "fra-2_49");
+    controller->chooseStrategy("nearest");
+    controller->setMinimum(4.99);
+    controller->setPreserve(false);
+    controller->setStartDate(2025, 6, 20);
+    settle();
+    controller->correctPrices();
+    settle();
+    ASSERT_TRUE(controller->workingState().includeComputedPrices);
+
+    while (controller->undoAvailability().canUndo) {
+        controller->undo();
+        settle();
+    }
+    EXPECT_EQ(controller->workingState().manualOverrides, opening.manualOverrides);
+    EXPECT_EQ(scope_->selectedStrategyKeyProvider().get(), openingStrategy);
+    EXPECT_DOUBLE_EQ(scope_->pricingOptionsProvider().get().minBasePrice, openingOptions.minBasePrice);
+    EXPECT_EQ(controller->workingState().preserveCurrentPrices, opening.preserveCurrentPrices);
+    EXPECT_EQ(controller->workingState().startDate, opening.startDate);
+    EXPECT_FALSE(controller->workingState().includeComputedPrices);
+    EXPECT_TRUE(controller->undoAvailability().canRedo);
+
+    controller->redo();
+    settle();
+    EXPECT_EQ(controller->workingState().manualOverrides.at("FRA"), "fra-2_49");
+    EXPECT_TRUE(controller->undoAvailability().canRedo);
+
+    pick(*controller, "GBR", "gbr-1_29");
+    EXPECT_FALSE(controller->undoAvailability().canRedo);
+    EXPECT_TRUE(orphanWarnings().empty());
+}
+
+TEST_F(PricingEditorDraftsTest, AnEditAfterACancelledReviewPutsTheStepsBackAtStrategy)
+{
+    const auto controller = open(entity_);
+    pick(*controller, "FRA", "fra-2_49");
+    EXPECT_FALSE(waitFor(controller->reviewAndApply(page())));
+    settle();
+    EXPECT_EQ(controller->workingState().stepIndex, 2);
+    controller->setPreserve(false);
+    settle();
+    EXPECT_EQ(controller->workingState().stepIndex, 1);
+}
+
+TEST_F(PricingEditorDraftsTest, AnOverrideTheLadderLostIsKeptAndNamedATypedGooglePriceIsNot)
+{
+    cache({entity_, googleSubscription()});
+    google->currentPrices = {price("US", "USD", 1.99), price("FR", "EUR", 1.99)};
+    const auto controller = open(entity_);
+    const auto history = scope_->pricingEditHistoryProvider().watch(key());
+    PricingEditSnapshot orphaned = controller->captureCurrentEditorSnapshot(kEditorChangeDescription);
+    orphaned.overridesByIso3["FRA"] = ApplePricePoint{.id = "fra-gone", .customerPrice = 0.0};
+    history->recordImmediate(orphaned);
+    controller->undo();
+    settle();
+    EXPECT_TRUE(orphanWarnings().empty());
+    controller->redo();
+    settle();
+    EXPECT_EQ(controller->workingState().manualOverrides.at("FRA"), "fra-gone");
+    EXPECT_EQ(orphanWarnings(),
+              (std::vector<UserText>{{"feature_ux.pricing_editor.orphan_override_warning", {{"countries", "FRA"}}}}));
+
+    ui.messages.clear();
+    const auto play = open(googleSubscription());
+    ui.priceAnswers = {5.0};
+    waitFor(play->editGooglePrice("FRA"));
+    settle();
+    ASSERT_TRUE(play->undoAvailability().canUndo);
+    play->undo();
+    settle();
+    play->redo();
+    settle();
+    EXPECT_EQ(play->workingState().manualOverrides.at("FRA"), "5.0");
+    EXPECT_TRUE(orphanWarnings().empty());
+}
+
+TEST_F(PricingEditorDraftsTest, ADraftEqualToTheOpeningIsNotOfferedADifferentOneIsContinued)
+{
+    const PricingEditSnapshot opening = openingState();
+    storeDraft(opening);
+    {
+        const auto same = open(entity_);
+        EXPECT_EQ(same->offeredDraft(), std::nullopt);
+    }
+    settle();
+
+    PricingEditSnapshot edited = opening;
+    edited.strategyKey = "nearest";
+    edited.overridesByIso3["FRA"] = ApplePricePoint{.id = "fra-2_49", .customerPrice = 2.49};
+    storeDraft(edited);
+    const auto controller = open(entity_);
+    ASSERT_TRUE(controller->offeredDraft().has_value());
+    EXPECT_EQ(controller->offeredDraft()->snapshot.contentFingerprint(), edited.contentFingerprint());
+
+    controller->continueDraft();
+    settle();
+    EXPECT_EQ(controller->offeredDraft(), std::nullopt);
+    EXPECT_EQ(controller->workingState().manualOverrides.at("FRA"), "fra-2_49");
+    EXPECT_EQ(scope_->selectedStrategyKeyProvider().get(), "nearest");
+    EXPECT_FALSE(controller->undoAvailability().canUndo);
+    EXPECT_EQ(entries(), 1u);
+    // The continued state is saved again; the stored draft stays meanwhile.
+    EXPECT_TRUE(storedDraft().has_value());
+}
+
+TEST_F(PricingEditorDraftsTest, DiscardDeletesTheDraftAndAFailedDeleteKeepsTheBanner)
+{
+    PricingEditSnapshot edited = openingState();
+    edited.overridesByIso3["GBR"] = ApplePricePoint{.id = "gbr-1_29", .customerPrice = 1.29};
+    storeDraft(edited);
+    const auto controller = open(entity_);
+    ASSERT_TRUE(controller->offeredDraft().has_value());
+
+    database->failNextDraftWrites(1);
+    EXPECT_THROW(waitFor(controller->discardDraft()), std::exception);
+    EXPECT_TRUE(controller->offeredDraft().has_value());
+    EXPECT_FALSE(controller->draftBusy());
+    EXPECT_TRUE(storedDraft().has_value());
+
+    waitFor(controller->discardDraft());
+    settle();
+    EXPECT_EQ(controller->offeredDraft(), std::nullopt);
+    EXPECT_EQ(storedDraft(), std::nullopt);
+
+    pick(*controller, "FRA", "fra-2_49");
+    advance(799);
+    EXPECT_EQ(storedDraft(), std::nullopt);
+    advance(1);
+    ASSERT_TRUE(storedDraft().has_value());
+    EXPECT_EQ(storedDraft()->snapshot.overridesByIso3.at("FRA").id.str(), "fra-2_49");
+}
+
+// The sink the writer reports success to runs `onSuccess` once: the user's edit while the write,
+// sent to the background, is still on its way back.
+class InterruptingSink : public EditorMessageSink {
+public:
+    void showEditorMessage(const UserText&, EditorMessageTone tone) override
+    {
+        if (tone == EditorMessageTone::success && onSuccess) {
+            std::exchange(onSuccess, nullptr)();
+        }
+    }
+    std::function<void()> onSuccess;
+};
+
+TEST_F(PricingEditorDraftsTest, EditsDuringABackgroundWriteFollowTheAppliedStateAndStayTheDraft)
+{
+    const auto controller = open(entity_);
+    pick(*controller, "FRA", "fra-2_49");
+    InterruptingSink sink;
+    sink.onSuccess = [&] {
+        ui.pickAnswers = {"gbr-1_29"};
+        waitFor(controller->openPriceSheet("GBR"));
+    };
+    applyWhenReviewed();
+    EXPECT_TRUE(waitFor(controller->reviewAndApply(QPointer<EditorMessageSink>(&sink))));
+    settle();
+
+    const auto history = scope_->pricingEditHistoryProvider().find(key());
+    ASSERT_EQ(history->state().history.size(), 2u);
+    const PricingEditSnapshot& canonical = history->state().history[0];
+    EXPECT_EQ(canonical.descriptionCode, kEditorApplyCompletedDescription);
+    EXPECT_EQ(canonical.overridesByIso3.size(), 1u);
+    EXPECT_TRUE(canonical.overridesByIso3.contains("FRA"));
+
+    controller->undo();
+    settle();
+    EXPECT_EQ(controller->workingState().manualOverrides, (std::map<std::string, std::string>{{"FRA", "fra-2_49"}}));
+    controller->redo();
+    settle();
+    advance(800);
+    const std::optional<PricingDraft> draft = storedDraft();
+    ASSERT_TRUE(draft.has_value());
+    EXPECT_TRUE(draft->snapshot.overridesByIso3.contains("GBR"));
+}
+
+TEST_F(PricingEditorDraftsTest, AfterAnApplyTheNextEditIsSavedAsADraftAgain)
+{
+    const auto controller = open(entity_);
+    pick(*controller, "FRA", "fra-2_49");
+    advance(800);
+    ASSERT_TRUE(storedDraft().has_value());
+    applyWhenReviewed();
+    EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
+    settle();
+    EXPECT_EQ(storedDraft(), std::nullopt);
+    EXPECT_EQ(controller->workingState().stepIndex, 3);
+
+    pick(*controller, "GBR", "gbr-1_29");
+    advance(800);
+    ASSERT_TRUE(storedDraft().has_value());
+    EXPECT_TRUE(storedDraft()->snapshot.overridesByIso3.contains("GBR"));
+}
+
+TEST_F(PricingEditorDraftsTest, APageClosedDuringItsWriteLeavesNoDraftOfWhatWasSent)
+{
+    struct Case {
+        const char* name;
+        bool editBeforeClosing;
+        bool draftLeft;
+    };
+    for (const Case& c : {Case{"closed as sent", false, false}, Case{"edited, then closed", true, true}}) {
+        SCOPED_TRACE(c.name);
+        database->deletePricingDraft("draft::" + key());
+        auto controller = open(entity_);
+        pick(*controller, "FRA", "fra-2_49");
+        InterruptingSink sink;
+        sink.onSuccess = [&] {
+            if (c.editBeforeClosing) {
+                ui.pickAnswers = {"gbr-1_29"};
+                waitFor(controller->openPriceSheet("GBR"));
+            }
+            controller.reset();
+        };
+        applyWhenReviewed();
+        EXPECT_TRUE(waitFor(controller->reviewAndApply(QPointer<EditorMessageSink>(&sink))));
+        settle();
+        EXPECT_EQ(controller, nullptr);
+        EXPECT_EQ(storedDraft().has_value(), c.draftLeft);
+        const std::vector<PricingDraft>* listed = scope_->pricingDraftsProvider().state().dataOrNull();
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(listed->size(), c.draftLeft ? 1u : 0u);
+    }
 }
 
 }  // namespace

@@ -233,9 +233,10 @@ protected:
     std::shared_ptr<ManualSleeper> storeSleeper_ = std::make_shared<ManualSleeper>();
     ManualSleeper sleeper_;
     NotificationService notifications_{sleeper_};
-    Navigator navigator_;
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<ScreenContext> context_;
+    // Declared after the scope so that the pages, which refer to it, go first.
+    Navigator navigator_;
     test::ScopedTheme theme_;
 };
 
