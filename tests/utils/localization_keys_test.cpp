@@ -190,7 +190,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 696u);
+    EXPECT_EQ(localizationKeyCount, 697u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
