@@ -126,10 +126,11 @@ std::vector<std::string> exportValues(const AuditLogExportRow& row)
         neutralizeFormula(row.countryCode),
         neutralizeFormula(row.countryName),
         neutralizeFormula(currency),
-        moneyForm(row.oldPrice, currency),
+        // A created line has no old price, so neither a change nor a percentage.
+        row.created ? "" : moneyForm(row.oldPrice, currency),
         moneyForm(row.newPrice, currency),
-        moneyForm(change, currency),
-        std::abs(row.oldPrice) > 1e-9 ? spreadsheetText(change / row.oldPrice * 100, 2) : "",
+        row.created ? "" : moneyForm(change, currency),
+        !row.created && std::abs(row.oldPrice) > 1e-9 ? spreadsheetText(change / row.oldPrice * 100, 2) : "",
     };
 }
 

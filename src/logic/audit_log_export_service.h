@@ -10,7 +10,8 @@ namespace ferrolin {
 // The change history as spreadsheet-friendly CSV: a byte-order mark, a header of 20 columns and
 // one line per changed territory. Dates are local time (following TZ); numbers that a
 // spreadsheet would reformat are written as text formulas (="4.5"), prices with their currency
-// symbol. Stateless; every instance behaves the same.
+// symbol; a created line (nothing to compare with) leaves its old price, change and percentage
+// empty. Stateless; every instance behaves the same.
 class AuditLogExportService {
 public:
     // Never throws for well-formed rows.

@@ -41,6 +41,7 @@ std::string describe(const AuditLogChange& value)
         .field("multiplier", value.multiplier)
         .field("status", value.status)
         .field("errorCode", value.errorCode)
+        .field("created", value.created)
         .str();
 }
 
@@ -58,6 +59,7 @@ Json auditLogChangeToJson(const AuditLogChange& value)
     json["multiplier"] = optionalToJson(value.multiplier);
     json["status"] = std::string(name(value.status));
     json["errorCode"] = optionalToJson(value.errorCode);
+    json["created"] = value.created;
     return json;
 }
 

@@ -35,6 +35,9 @@ struct AuditLogChange {
     std::optional<double> multiplier;  // the factor applied to the base price
     AuditChangeStatus status = AuditChangeStatus::succeeded;
     std::optional<std::string> errorCode;
+    // The write made something that did not exist before (an introductory offer where none was
+    // live): there is no old price, and oldPrice is 0 only because the column needs a number.
+    bool created = false;
 
     bool operator==(const AuditLogChange&) const = default;
 };

@@ -27,6 +27,7 @@ struct AuditLogExportRow {
     std::optional<double> basePriceUsd{};
     std::optional<double> multiplier{};
     std::optional<bool> preserveCurrentPrices{};
+    bool created = false;  // no old price: the write made what it names
 
     bool operator==(const AuditLogExportRow&) const = default;
 };

@@ -513,6 +513,7 @@ namespace ferrolin {
     X(featureUxPricingCoverageCount, "feature_ux.pricing_editor.coverage_count") \
     X(featureUxPricingCoverageSupported, "feature_ux.pricing_editor.coverage_supported") \
     X(featureUxPricingCreateFirstOffer, "feature_ux.pricing_editor.create_first_offer") \
+    X(featureUxPricingCreatedChange, "feature_ux.pricing_editor.created_change") \
     X(featureUxPricingCurrentOffer, "feature_ux.pricing_editor.current_offer") \
     X(featureUxPricingCurrentValue, "feature_ux.pricing_editor.current_value") \
     X(featureUxPricingDiscardDraft, "feature_ux.pricing_editor.discard_draft") \

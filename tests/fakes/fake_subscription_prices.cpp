@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "fakes/fake_introductory_offer_terms.h"
 #include "foundation/base64.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
@@ -20,36 +21,10 @@ Json relationship(const std::string& type, const std::string& id)
     return FakeAppStoreConnect::toOneRelationship(type, id);
 }
 
-std::string relatedId(const Json& relationships, const std::string& name)
-{
-    if (!relationships.is_object() || !relationships.contains(name)) {
-        return {};
-    }
-    const Json& data = relationships.at(name).value("data", Json());
-    return data.is_object() ? data.value("id", "") : "";
-}
-
-std::string attributeText(const Json& resource, const std::string& name)
-{
-    const Json& attributes = resource.value("attributes", Json::object());
-    return attributes.contains(name) && attributes.at(name).is_string() ? attributes.at(name).get<std::string>() : "";
-}
-
-std::string planOf(const Json& resource, const std::string& member)
-{
-    const std::string plan = attributeText(resource, member);
-    return plan.empty() ? "UPFRONT" : plan;
-}
-
-HttpResponse entityError(int status, const std::string& code, const std::string& detail, const std::string& pointer)
-{
-    return FakeAppStoreConnect::errorResponse(status, code, kEntityErrorTitle, detail, Json{{"pointer", pointer}});
-}
-
 HttpResponse notFoundEntity(const std::string& type, const std::string& id, const std::string& pointer)
 {
-    return entityError(409, "ENTITY_ERROR.NOT_FOUND", "The resource '" + type + "' with id '" + id + "' was not found.",
-                       pointer);
+    return ascEntityError(409, "ENTITY_ERROR.NOT_FOUND",
+                          "The resource '" + type + "' with id '" + id + "' was not found.", pointer);
 }
 
 // The territories a request's filter[territory] names; none without the filter.
@@ -68,28 +43,13 @@ std::optional<std::set<std::string>> territoryFilter(const FakeAscRequest& reque
 
 bool passes(const std::optional<std::set<std::string>>& filter, const Json& resource)
 {
-    return !filter || filter->contains(relatedId(resource.value("relationships", Json::object()), "territory"));
+    return !filter || filter->contains(ascRelatedId(resource.value("relationships", Json::object()), "territory"));
 }
 
 bool includes(const FakeAscRequest& request, const std::string& relationshipName)
 {
     const std::vector<std::string> names = split(request.queryValue("include").value_or(""), ",");
     return std::ranges::find(names, relationshipName) != names.end();
-}
-
-// Whether the days [start, end) of two offers meet; an absent start is "from `today`", an
-// absent end "for ever".
-bool overlaps(const Json& a, const Json& b, const std::string& today)
-{
-    const auto startOf = [&](const Json& offer) {
-        const std::string start = attributeText(offer, "startDate");
-        return start.empty() ? today : start;
-    };
-    const auto endBefore = [](const Json& offer, const std::string& day) {
-        const std::string end = attributeText(offer, "endDate");
-        return !end.empty() && end <= day;
-    };
-    return !endBefore(a, startOf(b)) && !endBefore(b, startOf(a));
 }
 
 }  // namespace
@@ -231,7 +191,7 @@ std::vector<Json> FakeSubscriptionPrices::postedBodies() const
 bool FakeSubscriptionPrices::ownsBody(const FakeAscRequest& request) const
 {
     try {
-        return relatedId(request.jsonBody().at("data").value("relationships", Json::object()), "subscription")
+        return ascRelatedId(request.jsonBody().at("data").value("relationships", Json::object()), "subscription")
             == subscriptionId_;
     } catch (const std::exception&) {
         return false;
@@ -265,12 +225,12 @@ std::vector<Json> FakeSubscriptionPrices::includedFor(const FakeAscRequest& requ
     std::set<std::string> seen;
     for (const Json& item : items) {
         const Json& relationships = item.value("relationships", Json::object());
-        const std::string pointId = relatedId(relationships, pointRelationship);
+        const std::string pointId = ascRelatedId(relationships, pointRelationship);
         if (includes(request, pointRelationship) && points_.contains(pointId) && seen.insert("p/" + pointId).second) {
             included.push_back(pointResource(pointId));
             FakeAppStoreConnect::keepRequestedFields(included.back(), request);
         }
-        const std::string territory = relatedId(relationships, "territory");
+        const std::string territory = ascRelatedId(relationships, "territory");
         if (includes(request, "territory") && !territory.empty() && seen.insert("t/" + territory).second) {
             included.push_back(territoryResource(territory));
             FakeAppStoreConnect::keepRequestedFields(included.back(), request);
@@ -304,11 +264,11 @@ HttpResponse FakeSubscriptionPrices::pricePoints(const FakeAscRequest& request) 
 std::optional<HttpResponse> FakeSubscriptionPrices::relationshipRefusal(const Json& relationships,
                                                                         bool pointRequired) const
 {
-    const std::string subscription = relatedId(relationships, "subscription");
+    const std::string subscription = ascRelatedId(relationships, "subscription");
     if (subscription != subscriptionId_) {
         return notFoundEntity("subscriptions", subscription, "/data/relationships/subscription");
     }
-    const std::string pointId = relatedId(relationships, "subscriptionPricePoint");
+    const std::string pointId = ascRelatedId(relationships, "subscriptionPricePoint");
     if (pointId.empty() && !pointRequired) {
         return std::nullopt;
     }
@@ -316,12 +276,12 @@ std::optional<HttpResponse> FakeSubscriptionPrices::relationshipRefusal(const Js
     if (point == points_.end()) {
         return notFoundEntity("subscriptionPricePoints", pointId, "/data/relationships/subscriptionPricePoint");
     }
-    const std::string territory = relatedId(relationships, "territory");
+    const std::string territory = ascRelatedId(relationships, "territory");
     if (!territory.empty() && territory != point->second.territory) {
-        return entityError(409, "ENTITY_ERROR.RELATIONSHIP.INVALID",
-                           "The price point '" + pointId + "' is not a price point of the territory '" + territory
-                               + "'.",
-                           "/data/relationships/territory");
+        return ascEntityError(409, "ENTITY_ERROR.RELATIONSHIP.INVALID",
+                              "The price point '" + pointId + "' is not a price point of the territory '" + territory
+                                  + "'.",
+                              "/data/relationships/territory");
     }
     return std::nullopt;
 }
@@ -349,7 +309,7 @@ HttpResponse FakeSubscriptionPrices::deletePrice(const FakeAscRequest& request)
     if (found == prices_.end()) {
         return FakeAppStoreConnect::resourceNotFoundResponse("subscriptionPrices");
     }
-    const std::string start = attributeText(*found, "startDate");
+    const std::string start = ascAttributeText(*found, "startDate");
     if (start.empty() || start <= server_.today().value_or("")) {
         return FakeAppStoreConnect::errorResponse(409, "ENTITY_ERROR", kEntityErrorTitle,
                                                   "Only future price changes can be deleted.");
@@ -363,34 +323,35 @@ HttpResponse FakeSubscriptionPrices::createPrice(const FakeAscRequest& request)
     const Json body = request.jsonBody();
     const Json& data = body.at("data");
     const Json& relationships = data.value("relationships", Json::object());
-    const std::string pointId = relatedId(relationships, "subscriptionPricePoint");
+    const std::string pointId = ascRelatedId(relationships, "subscriptionPricePoint");
     const auto point = points_.find(pointId);
     writes_.push_back(
         Write{.method = "POST",
-              .target = point != points_.end() ? point->second.territory : relatedId(relationships, "territory"),
+              .target = point != points_.end() ? point->second.territory : ascRelatedId(relationships, "territory"),
               .body = body,
               .inFlight = server_.inFlight()});
     if (std::optional<HttpResponse> refused = relationshipRefusal(relationships, true)) {
         return *refused;
     }
     const std::string territory = point->second.territory;
-    const std::string start = attributeText(data, "startDate");
+    const std::string start = ascAttributeText(data, "startDate");
     const std::optional<std::string> today = server_.today();
     if (today && !start.empty() && start < *today) {
-        return entityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID", "The startDate must be on or after " + *today + ".",
-                           "/data/attributes/startDate");
+        return ascEntityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID",
+                              "The startDate must be on or after " + *today + ".", "/data/attributes/startDate");
     }
-    const std::string plan = planOf(data, "planType");
+    const std::string plan = ascPlanOf(data, "planType");
     if (plan == "MONTHLY" && !inMonthlyPlan(territory)) {
-        return entityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID",
-                           "A MONTHLY price can only be set where the subscription's MONTHLY plan is available; it is "
-                           "not available in "
-                               + territory + ".",
-                           "/data/attributes/planType");
+        return ascEntityError(
+            409, "ENTITY_ERROR.ATTRIBUTE.INVALID",
+            "A MONTHLY price can only be set where the subscription's MONTHLY plan is available; it is "
+            "not available in "
+                + territory + ".",
+            "/data/attributes/planType");
     }
     std::erase_if(prices_, [&](const Json& price) {
-        return relatedId(price.at("relationships"), "territory") == territory
-            && attributeText(price, "startDate") == start && planOf(price, "planType") == plan;
+        return ascRelatedId(price.at("relationships"), "territory") == territory
+            && ascAttributeText(price, "startDate") == start && ascPlanOf(price, "planType") == plan;
     });
     const bool preserve = data.value("attributes", Json::object()).value("preserveCurrentPrice", false);
     Json attributes{{"preserved", preserve}, {"planType", plan}};
@@ -423,49 +384,18 @@ HttpResponse FakeSubscriptionPrices::createOffer(const FakeAscRequest& request)
     const Json& data = body.at("data");
     const Json& relationships = data.value("relationships", Json::object());
     const Json& attributes = data.value("attributes", Json::object());
-    const std::string territory = relatedId(relationships, "territory");
+    const std::string territory = ascRelatedId(relationships, "territory");
     writes_.push_back(Write{.method = "POST", .target = territory, .body = body, .inFlight = server_.inFlight()});
     const std::string mode = attributes.value("offerMode", "");
     if (std::optional<HttpResponse> refused = relationshipRefusal(relationships, mode != "FREE_TRIAL")) {
         return *refused;
     }
-    const int periods = attributes.value("numberOfPeriods", 0);
-    if (periods < 1 || (mode == "PAY_AS_YOU_GO" ? periods > 12 : periods != 1)) {
-        return entityError(422, "ENTITY_UNPROCESSABLE.INVALID_NUMBER_OF_PERIODS",
-                           "An offer of mode " + mode + " cannot run " + std::to_string(periods) + " periods.",
-                           "/data/attributes/numberOfPeriods");
+    if (std::optional<HttpResponse> refused
+        = introductoryOfferTermsRefusal(data, territory, offers_, server_.today().value_or(""))) {
+        return *refused;
     }
-    const std::string start = attributeText(data, "startDate");
-    const std::string end = attributeText(data, "endDate");
-    const std::string today = server_.today().value_or("");
-    if (!start.empty() && start < today) {
-        return entityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID", "The startDate must be on or after " + today + ".",
-                           "/data/attributes/startDate");
-    }
-    if (!end.empty() && end <= std::max(start, today)) {
-        return entityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID", "The endDate must be after the startDate.",
-                           "/data/attributes/endDate");
-    }
-    const std::string plan = planOf(data, "targetSubscriptionPlanType");
-    for (const Json& offer : offers_) {
-        if (relatedId(offer.at("relationships"), "territory") == territory
-            && planOf(offer, "targetSubscriptionPlanType") == plan && overlaps(offer, data, today)) {
-            return entityError(409, "ENTITY_ERROR.INTRODUCTORY_OFFER_EXISTS",
-                               "An introductory offer for " + territory + " and the " + plan
-                                   + " plan already exists in this period.",
-                               "/data/relationships/territory");
-        }
-    }
-    Json storedAttributes = attributes;
-    storedAttributes["targetSubscriptionPlanType"] = plan;
-    Json storedRelationships{{"territory", relationship("territories", territory)}};
-    if (const std::string pointId = relatedId(relationships, "subscriptionPricePoint"); !pointId.empty()) {
-        storedRelationships["subscriptionPricePoint"] = relationship("subscriptionPricePoints", pointId);
-    }
-    const Json created{{"type", "subscriptionIntroductoryOffers"},
-                       {"id", "offer-" + subscriptionId_ + "-" + std::to_string(++created_)},
-                       {"attributes", std::move(storedAttributes)},
-                       {"relationships", std::move(storedRelationships)}};
+    const Json created
+        = introductoryOfferResource("offer-" + subscriptionId_ + "-" + std::to_string(++created_), data, territory);
     offers_.push_back(created);
     return FakeAppStoreConnect::jsonResponse(201, Json{{"data", created}});
 }

@@ -71,11 +71,13 @@ TEST(AuditLogExport, PricesAndPercentages)
         double newPrice;
         std::optional<std::string> currency;
         std::string priceCells;  // Old Price, New Price, Change, %Change
+        bool created = false;
     };
     const std::vector<Case> cases{
         {"euro", 10, 12.5, "EUR", "€10,€12.5,€2.5,\"=\"\"25\"\"\""},
         {"decrease", 4.99, 3.49, "usd", "$4.99,$3.49,$-1.5,\"=\"\"-30.06\"\"\""},
         {"old price 0", 0, 1.99, "GBP", "£0,£1.99,£1.99,"},
+        {"created, no old price", 0, 1.99, "GBP", "DEU,Germany,GBP,,£1.99,,", true},
         {"no currency", 10, 12.5, std::nullopt, "\"=\"\"10\"\"\",\"=\"\"12.5\"\"\",\"=\"\"2.5\"\"\",\"=\"\"25\"\"\""},
         {"blank currency", 2, 1, "  ", "\"=\"\"2\"\"\",\"=\"\"1\"\"\",\"=\"\"-1\"\"\",\"=\"\"-50\"\"\""},
         {"outside the table", 100, 110, "ILS", "₪100,₪110,₪10,\"=\"\"10\"\"\""},
@@ -87,6 +89,7 @@ TEST(AuditLogExport, PricesAndPercentages)
         row.oldPrice = c.oldPrice;
         row.newPrice = c.newPrice;
         row.currencyCode = c.currency;
+        row.created = c.created;
         const std::string line = split(kService.buildCsv({row}), "\n")[1];
         EXPECT_TRUE(line.ends_with("," + c.priceCells)) << line;
     }

@@ -22,7 +22,8 @@ AuditLogChange fullChange()
             .basePriceUsd = 4.99,
             .multiplier = 0.8,
             .status = AuditChangeStatus::failed,
-            .errorCode = "price_point_missing"};
+            .errorCode = "price_point_missing",
+            .created = true};
 }
 
 TEST(AuditChangeStatus, NamesRoundTripAndUnknownStoredNamesReadSucceeded)
@@ -71,7 +72,7 @@ TEST(AuditLogChange, JsonWritesEveryKeyInOrder)
               R"({"countryCode":"FRA","entityId":"com.a|subscription|1","oldPrice":4.99,)"
               R"("newPrice":5.0,"countryName":null,"currencyCode":"EUR","indexName":"ppp",)"
               R"("basePriceUsd":4.99,"multiplier":null,"status":"failed",)"
-              R"("errorCode":"price_point_missing"})");
+              R"("errorCode":"price_point_missing","created":true})");
 }
 
 TEST(AuditLogEntry, TextFormNamesEveryField)

@@ -74,9 +74,24 @@ def priced(item, territories, usd, scheduled_usd):
     return item
 
 
-def subscription(sid, product_id, name, period, usd, territories, scheduled_usd=None):
-    return priced({"id": sid, "productId": product_id, "name": name, "period": period},
+def subscription(sid, product_id, name, period, usd, territories, scheduled_usd=None, offer=None):
+    item = priced({"id": sid, "productId": product_id, "name": name, "period": period},
                   territories, usd, scheduled_usd)
+    if offer is not None:
+        item["introductoryOffers"] = offer
+    return item
+
+
+# The live introductory offer of the upfront plan in a few territories: pay as you go, a reduced
+# price for the first three months, in effect since before the simulator's today.
+OFFER_TERRITORIES = ["USA", "CAN", "GBR", "FRA", "DEU", "JPN", "AUS", "BRA"]
+
+
+def introductory_offer(territories, usd):
+    currencies = {t["code"]: t.get("currency", "USD") for t in territories}
+    return {"offerMode": "PAY_AS_YOU_GO", "duration": "ONE_MONTH", "numberOfPeriods": 3,
+            "targetSubscriptionPlanType": "UPFRONT",
+            "prices": {code: store_price(usd, currencies[code]) for code in OFFER_TERRITORIES}}
 
 
 def in_app_purchase(iid, product_id, name, kind, usd, territories, scheduled_usd=None):
@@ -119,7 +134,8 @@ def main():
                      {"id": "21000001", "referenceName": "Trailnote Pro",
                       "subscriptions": [
                           subscription("6500000001", "com.example.trailnote.pro.monthly", "Pro Monthly", "ONE_MONTH",
-                                       4.99, territories, scheduled_usd=5.99),
+                                       4.99, territories, scheduled_usd=5.99,
+                                       offer=introductory_offer(territories, 1.99)),
                           subscription("6500000002", "com.example.trailnote.pro.yearly", "Pro Yearly", "ONE_YEAR",
                                        39.99, territories)]}]},
                 {"id": "1500000002", "name": "Kettlebell Coach", "bundleId": "com.example.kettlebell", "sku": "KBCOACH",

@@ -43,6 +43,7 @@
 #include "fakes/fake_asc_products.h"
 #include "fakes/fake_google_play.h"
 #include "fakes/fake_in_app_purchase_prices.h"
+#include "fakes/fake_introductory_offer_terms.h"
 #include "fakes/fake_public_app_store.h"
 #include "fakes/loopback_server.h"
 #include "fakes/test_ec_key.h"
@@ -318,8 +319,9 @@ private:
 };
 
 // The App Store side of the seed: apps, in-app purchases (with non-renewing subscriptions),
-// subscription groups and subscriptions with their current and scheduled prices, and the
-// subscription price writes (POST and DELETE /v1/subscriptionPrices), kept so that the next read
+// subscription groups and subscriptions with their current and scheduled prices and their
+// introductory offers, and the subscription price and offer writes (POST and DELETE
+// /v1/subscriptionPrices and /v1/subscriptionIntroductoryOffers), kept so that the next read
 // shows them.
 class AppleCatalogue {
 public:
@@ -382,6 +384,16 @@ public:
                       [this](const FakeAscRequest& request) { return createSubscriptionPrice(request); });
         server_.route("DELETE", "/v1/subscriptionPrices/{id}",
                       [this](const FakeAscRequest& request) { return deleteSubscriptionPrice(request); });
+        server_.route(
+            "GET", "/v1/subscriptions/{id}/introductoryOffers",
+            [this](const FakeAscRequest& request) { return introductoryOffers(request); },
+            [this](const FakeAscRequest& request) {
+                return subscriptionIds_.contains(request.pathParameters.at("id"));
+            });
+        server_.route("POST", "/v1/subscriptionIntroductoryOffers",
+                      [this](const FakeAscRequest& request) { return createIntroductoryOffer(request); });
+        server_.route("DELETE", "/v1/subscriptionIntroductoryOffers/{id}",
+                      [this](const FakeAscRequest& request) { return deleteIntroductoryOffer(request); });
     }
 
 private:
@@ -463,6 +475,34 @@ private:
             addSeededPrice(id, territory, price.get<double>(), scheduled.at("startDate").get<std::string>());
         }
         products_.addPlanAvailability(id, FakeAscProducts::planAvailability(id + "-upfront", "UPFRONT", territories));
+        addSeededOffers(id, seed.value("introductoryOffers", Json::object()));
+    }
+
+    // The subscription's live offers: one configuration, one price per territory, in effect
+    // since before today.
+    void addSeededOffers(const std::string& subscriptionId, const Json& seed)
+    {
+        Json attributes = Json::object();
+        for (const char* key : {"offerMode", "duration", "numberOfPeriods", "targetSubscriptionPlanType"}) {
+            if (seed.contains(key)) {
+                attributes[key] = seed.at(key);
+            }
+        }
+        const Json prices = seed.value("prices", Json::object());
+        for (const auto& [territory, price] : prices.items()) {
+            const std::optional<std::string> tier = ladders_.tierAt(territory, price.get<double>());
+            if (!tier) {
+                continue;
+            }
+            const std::string point = pricePoint(subscriptionId, territory, *tier, price.get<double>());
+            const Json data{{"attributes", attributes},
+                            {"relationships",
+                             {{"subscriptionPricePoint",
+                               FakeAppStoreConnect::toOneRelationship("subscriptionPricePoints", point)}}}};
+            offers_.push_back(
+                OfferOf{.subscriptionId = subscriptionId,
+                        .resource = introductoryOfferResource(nextOfferId(subscriptionId), data, territory)});
+        }
     }
 
     void addSeededPrice(const std::string& subscriptionId, const std::string& territory, double price,
@@ -612,6 +652,109 @@ private:
         return FakeAppStoreConnect::resourceNotFoundResponse("subscriptionPrices");
     }
 
+    std::string nextOfferId(const std::string& subscriptionId)
+    {
+        return subscriptionId + "-offer-" + std::to_string(++offerCount_);
+    }
+
+    // The subscription's offers (filter[territory] honoured) with their price points and
+    // territories when asked for.
+    HttpResponse introductoryOffers(const FakeAscRequest& request)
+    {
+        const std::string subscriptionId = request.pathParameters.at("id");
+        const std::optional<std::string> filter = request.queryValue("filter[territory]");
+        const std::vector<std::string> named = filter ? split(*filter, ",") : std::vector<std::string>{};
+        const std::vector<std::string> includes = split(request.queryValue("include").value_or(""), ",");
+        const auto included = [&includes](const char* name) {
+            return std::ranges::find(includes, std::string(name)) != includes.end();
+        };
+        std::vector<Json> items;
+        std::vector<Json> related;
+        std::set<std::string> seen;
+        for (const OfferOf& offer : offers_) {
+            const std::string territory = territoryOf(offer.resource);
+            if (offer.subscriptionId != subscriptionId
+                || (filter && std::ranges::find(named, territory) == named.end())) {
+                continue;
+            }
+            items.push_back(offer.resource);
+            FakeAppStoreConnect::keepRequestedFields(items.back(), request);
+            const std::string pointId = ascRelatedId(offer.resource.at("relationships"), "subscriptionPricePoint");
+            const auto point = points_.find(pointId);
+            if (included("subscriptionPricePoint") && point != points_.end() && seen.insert("p/" + pointId).second) {
+                const std::optional<double> price = ladders_.priceOf(point->second.territory, point->second.tier);
+                related.push_back(pointResource(pointId, point->second.territory, price.value_or(0.0)));
+                FakeAppStoreConnect::keepRequestedFields(related.back(), request);
+            }
+            const auto listed = std::ranges::find_if(
+                territories_, [&territory](const Json& known) { return known.at("id") == territory; });
+            if (included("territory") && listed != territories_.end() && seen.insert("t/" + territory).second) {
+                related.push_back(*listed);
+                FakeAppStoreConnect::keepRequestedFields(related.back(), request);
+            }
+        }
+        return server_.collectionPage(request, items, related);
+    }
+
+    // One offer of one territory and plan type: the subscription's own price point of that
+    // territory (a free trial may go without one), on the terms App Store Connect holds to.
+    HttpResponse createIntroductoryOffer(const FakeAscRequest& request)
+    {
+        const Json body = request.jsonBody();
+        const Json& data = body.at("data");
+        const Json relationships = data.value("relationships", Json::object());
+        const std::string subscriptionId = ascRelatedId(relationships, "subscription");
+        const std::string territory = ascRelatedId(relationships, "territory");
+        const std::string pointId = ascRelatedId(relationships, "subscriptionPricePoint");
+        if (!subscriptionIds_.contains(subscriptionId)) {
+            return ascEntityError(409, "ENTITY_ERROR.NOT_FOUND",
+                                  "The resource 'subscriptions' with id '" + subscriptionId + "' was not found.",
+                                  "/data/relationships/subscription");
+        }
+        const bool freeTrial = data.value("attributes", Json::object()).value("offerMode", "") == "FREE_TRIAL";
+        if (!pointId.empty() || !freeTrial) {
+            const auto found = points_.find(pointId);
+            if (found == points_.end() || found->second.subscriptionId != subscriptionId) {
+                return ascEntityError(409, "ENTITY_ERROR.NOT_FOUND",
+                                      "The resource 'subscriptionPricePoints' with id '" + pointId + "' was not found.",
+                                      "/data/relationships/subscriptionPricePoint");
+            }
+            if (found->second.territory != territory) {
+                return ascEntityError(409, "ENTITY_ERROR.RELATIONSHIP.INVALID",
+                                      "The price point '" + pointId + "' is not a price point of the territory '"
+                                          + territory + "'.",
+                                      "/data/relationships/territory");
+            }
+            const std::optional<double> price = ladders_.priceOf(territory, found->second.tier);
+            pricePoint(subscriptionId, territory, found->second.tier, price.value_or(0.0));
+        }
+        std::vector<Json> ofSubscription;
+        for (const OfferOf& offer : offers_) {
+            if (offer.subscriptionId == subscriptionId) {
+                ofSubscription.push_back(offer.resource);
+            }
+        }
+        if (std::optional<HttpResponse> refused
+            = introductoryOfferTermsRefusal(data, territory, ofSubscription, server_.today().value_or(""))) {
+            return *refused;
+        }
+        offers_.push_back(OfferOf{.subscriptionId = subscriptionId,
+                                  .resource = introductoryOfferResource(nextOfferId(subscriptionId), data, territory)});
+        return FakeAppStoreConnect::jsonResponse(201, Json{{"data", offers_.back().resource}});
+    }
+
+    HttpResponse deleteIntroductoryOffer(const FakeAscRequest& request)
+    {
+        const std::string id = request.pathParameters.at("id");
+        const auto found
+            = std::ranges::find_if(offers_, [&id](const OfferOf& offer) { return offer.resource.at("id") == id; });
+        if (found == offers_.end()) {
+            return FakeAppStoreConnect::resourceNotFoundResponse("subscriptionIntroductoryOffers");
+        }
+        offers_.erase(found);
+        return HttpResponse{.status = 204, .headers = {}, .body = {}};
+    }
+
     static std::string territoryOf(const Json& price)
     {
         return price.at("relationships").at("territory").at("data").at("id").get<std::string>();
@@ -625,6 +768,11 @@ private:
         std::string tier;
     };
 
+    struct OfferOf {
+        std::string subscriptionId;
+        Json resource;  // as listed
+    };
+
     FakeAppStoreConnect& server_;
     std::vector<std::unique_ptr<FakeInAppPurchasePrices>> purchasePrices_;
     FakeAscProducts products_;
@@ -633,7 +781,9 @@ private:
     std::set<std::string> listedPoints_;
     std::map<std::string, SimulatedPoint> points_;  // by id
     std::vector<Json> territories_;                 // the seed's, as the API answers them
+    std::vector<OfferOf> offers_;                   // introductory offers, in the order made
     int priceCount_ = 0;
+    int offerCount_ = 0;
 };
 
 void seedGoogle(FakeGooglePlay& google, const Json& seed)
@@ -765,6 +915,11 @@ void checkApplePrices(const Json& product, const Json& territories, const PriceP
     const Json scheduled = product.value("scheduledPrices", Json::object());
     const Json scheduledPrices = scheduled.value("prices", Json::object());
     for (const auto& [territory, price] : scheduledPrices.items()) {
+        checkPoint(territory, price.get<double>());
+    }
+    const Json offers = product.value("introductoryOffers", Json::object());
+    const Json offerPrices = offers.value("prices", Json::object());
+    for (const auto& [territory, price] : offerPrices.items()) {
         checkPoint(territory, price.get<double>());
     }
 }

@@ -52,7 +52,8 @@ CREATE TABLE audit_log_changes (
   base_price_usd REAL,
   multiplier REAL,
   status TEXT NOT NULL DEFAULT 'succeeded',
-  error_code TEXT
+  error_code TEXT,
+  created INTEGER NOT NULL DEFAULT 0
 ))sql";
 
 // Steps 2 and 3 create these with IF NOT EXISTS; a new file without.
@@ -336,6 +337,10 @@ void upgradeSchema(SQLite::Database& db, int oldVersion)
                             {{"automation_rule_id", "automation_rule_id TEXT"},
                              {"automation_run_id", "automation_run_id TEXT"},
                              {"change_set_id", "change_set_id TEXT"}});
+    }
+    if (oldVersion < 12) {
+        // Changes stored before the marker all had an old price.
+        addColumnsIfMissing(db, "audit_log_changes", {{"created", "created INTEGER NOT NULL DEFAULT 0"}});
     }
 }
 

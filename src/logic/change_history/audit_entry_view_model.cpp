@@ -187,6 +187,7 @@ std::vector<AuditLogExportRow> toExportRows(const AuditLookup& lookup, const std
                 .basePriceUsd = change.basePriceUsd,
                 .multiplier = change.multiplier,
                 .preserveCurrentPrices = entry.preserveCurrentPrices,
+                .created = change.created,
             };
             // Older rows were stored without their index; a row that stored any of the three
             // keeps what it stored.

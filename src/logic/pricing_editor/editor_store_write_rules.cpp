@@ -233,6 +233,13 @@ std::optional<AuditLogEntry> buildEditorAuditEntry(const EditorAuditInput& input
     if (input.failureCode) {
         markAllFailed(changes, *input.failureCode);
     }
+    return buildEditorAuditEntryOfChanges(input, std::move(changes), translateSummary);
+}
+
+std::optional<AuditLogEntry>
+buildEditorAuditEntryOfChanges(const EditorAuditInput& input, std::vector<AuditLogChange> changes,
+                               const std::function<std::string(int count)>& translateSummary)
+{
     if (changes.empty()) {
         return std::nullopt;
     }

@@ -98,6 +98,11 @@ inline constexpr const char* kAuditPriceChangesKey = "feature_ux.pricing_editor.
 [[nodiscard]] std::optional<AuditLogEntry>
 buildEditorAuditEntry(const EditorAuditInput& input, const std::vector<TerritoryPricing>& rows,
                       const std::function<std::string(int count)>& translateSummary);
+// The same entry over lines a write built by its own rules (the rows, result and failure code of
+// the input are not read).
+[[nodiscard]] std::optional<AuditLogEntry>
+buildEditorAuditEntryOfChanges(const EditorAuditInput& input, std::vector<AuditLogChange> changes,
+                               const std::function<std::string(int count)>& translateSummary);
 
 // One row per history change whose territory still has a store price, from that price back to
 // the change's old price, reduced to the territories where that is a change.

@@ -75,6 +75,7 @@ AuditLogChange unchangedOrCreatedLine(const StoreWriteAuditSource& source, const
     change.indexName = source.indexName;
     change.basePriceUsd = source.basePriceUsd;
     change.multiplier = row.factorApplied.value_or(row.pppFactor);
+    change.created = !row.oldPricePoint;
     return change;
 }
 
@@ -479,38 +480,33 @@ buildIntroOfferAuditRows(const std::vector<AppleIntroductoryOffer>& planOffers,
     return rows;
 }
 
-IntroOfferAuditChanges buildIntroOfferAuditChanges(const StoreWriteAuditSource& source,
-                                                   const std::vector<TerritoryPricing>& rows)
+std::vector<AuditLogChange> buildIntroOfferAuditChanges(const StoreWriteAuditSource& source,
+                                                        const std::vector<TerritoryPricing>& rows)
 {
     // An offer's old price is the live offer's or none: the product's regular store price is
     // not an old offer price.
     StoreWriteAuditSource offerSource = source;
     offerSource.storePricesByIso3 = nullptr;
-    IntroOfferAuditChanges result;
-    result.changes = buildStoreWriteAuditChanges(offerSource, rows);
     std::map<std::string, AuditLogChange> byCode;
-    for (AuditLogChange& change : result.changes) {
+    for (AuditLogChange& change : buildStoreWriteAuditChanges(offerSource, rows)) {
         byCode.insert_or_assign(change.countryCode, std::move(change));
     }
     for (const TerritoryPricing& row : rows) {
         const std::string iso3 = toUpperAscii(row.iso3Code);
-        if (!row.newPricePoint || byCode.count(iso3) > 0) {
-            continue;
-        }
-        byCode.insert_or_assign(iso3, unchangedOrCreatedLine(source, row, iso3));
-        if (!row.oldPricePoint) {
-            result.createdCountryCodes.insert(iso3);
+        if (row.newPricePoint && byCode.count(iso3) == 0) {
+            byCode.insert_or_assign(iso3, unchangedOrCreatedLine(source, row, iso3));
         }
     }
-    result.changes.clear();
+    std::vector<AuditLogChange> changes;
     for (auto& entry : byCode) {
-        result.changes.push_back(std::move(entry.second));
+        changes.push_back(std::move(entry.second));
     }
-    return result;
+    return changes;
 }
 
 void applyIntroOfferWriteFailure(std::vector<AuditLogChange>& changes,
-                                 const std::vector<TerritoryWriteOutcome>& outcomes, const std::string& errorCode)
+                                 const std::vector<TerritoryWriteOutcome>& outcomes, const std::string& errorCode,
+                                 const std::map<std::string, std::string>& territoryCodes)
 {
     const bool namesFailure = std::any_of(outcomes.begin(), outcomes.end(), [](const TerritoryWriteOutcome& outcome) {
         return outcome.status == TerritoryWriteStatus::failed;
@@ -522,8 +518,10 @@ void applyIntroOfferWriteFailure(std::vector<AuditLogChange>& changes,
     StorePriceUpdateResult result;
     for (const TerritoryWriteOutcome& outcome : outcomes) {
         if (outcome.status == TerritoryWriteStatus::failed) {
-            result.rowResults.push_back(
-                {.iso3Code = outcome.iso3Code, .status = StorePriceUpdateRowStatus::failed, .errorCode = errorCode});
+            const auto own = territoryCodes.find(toUpperAscii(outcome.iso3Code));
+            result.rowResults.push_back({.iso3Code = outcome.iso3Code,
+                                         .status = StorePriceUpdateRowStatus::failed,
+                                         .errorCode = own == territoryCodes.end() ? errorCode : own->second});
         }
     }
     applyStoreWriteResult(changes, result);

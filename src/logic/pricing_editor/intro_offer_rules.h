@@ -239,24 +239,19 @@ buildIntroOfferAuditRows(const std::vector<AppleIntroductoryOffer>& planOffers,
                          const std::map<std::string, std::string>& offerPrices,
                          const std::map<std::string, std::string>& territoryCurrencies);
 
-struct IntroOfferAuditChanges {
-    std::vector<AuditLogChange> changes{};        // sorted by code
-    std::set<std::string> createdCountryCodes{};  // lines of offers that did not exist before
-
-    bool operator==(const IntroOfferAuditChanges&) const = default;
-};
-
-// Every written territory gets a line: a price change as any store write records it; an offer
-// written at its old price and a new offer (old price 0, listed as created) as well, since an
-// offer write replaces the whole offer.
-[[nodiscard]] IntroOfferAuditChanges buildIntroOfferAuditChanges(const StoreWriteAuditSource& source,
-                                                                 const std::vector<TerritoryPricing>& rows);
+// Every written territory gets a line, sorted by code: a price change as any store write records
+// it; an offer written at its old price and a new offer (marked created, old price 0) as well,
+// since an offer write replaces the whole offer.
+[[nodiscard]] std::vector<AuditLogChange> buildIntroOfferAuditChanges(const StoreWriteAuditSource& source,
+                                                                      const std::vector<TerritoryPricing>& rows);
 
 // Audit lines of an offer write that threw: the territories its outcomes name as failed fail
-// with the code, those it did not attempt are skipped, the rest were written. Outcomes naming
-// no failure say nothing about what the store kept, so every line fails.
+// with their own code (territoryCodes, by upper-cased alpha-3 code) or else the write's, those it
+// did not attempt are skipped, the rest were written. Outcomes naming no failure say nothing
+// about what the store kept, so every line fails with the write's code.
 void applyIntroOfferWriteFailure(std::vector<AuditLogChange>& changes,
-                                 const std::vector<TerritoryWriteOutcome>& outcomes, const std::string& errorCode);
+                                 const std::vector<TerritoryWriteOutcome>& outcomes, const std::string& errorCode,
+                                 const std::map<std::string, std::string>& territoryCodes = {});
 
 // The message of a write that changed something: scheduled for the start date, else updated.
 [[nodiscard]] UserText introWriteSuccessText(const AppleIntroductoryOfferConfiguration& configuration,

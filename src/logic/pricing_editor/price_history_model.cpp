@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kUpdateDetailsKey = "feature_ux.pricing_editor.update_details";
 constexpr const char* kFailedUpdateKey = "feature_ux.pricing_editor.failed_update";
+constexpr const char* kCreatedChangeKey = "feature_ux.pricing_editor.created_change";
 
 UserText countText(std::string key, std::size_t count)
 {
@@ -63,6 +64,9 @@ PriceMoveCounts priceMoveCounts(const std::vector<AuditLogChange>& changes)
 {
     PriceMoveCounts counts;
     for (const AuditLogChange& change : changes) {
+        if (change.created) {
+            continue;
+        }
         if (change.newPrice > change.oldPrice) {
             ++counts.increases;
         } else if (change.newPrice < change.oldPrice) {
@@ -101,6 +105,9 @@ PriceChangeMove priceChangeMove(const AuditLogChange& change)
 
 std::string priceChangeMoveText(const AuditLogChange& change, const MessageTranslator& translate)
 {
+    if (change.created) {
+        return translate(kCreatedChangeKey, {});
+    }
     const PriceChangeMove move = priceChangeMove(change);
     const std::string indicator = translate("pricing.price_change_indicator", {});
     return priceChangeIndicatorLabel(indicator, move.isIncrease, translate) + ": " + move.difference;
@@ -222,6 +229,7 @@ std::vector<AuditLogExportRow> priceHistoryExportRows(const AuditEntryDetails& d
             .basePriceUsd = change.basePriceUsd,
             .multiplier = change.multiplier,
             .preserveCurrentPrices = entry.preserveCurrentPrices,
+            .created = change.created,
         });
     }
     return rows;

@@ -35,7 +35,8 @@ inline constexpr std::size_t kPriceHistoryRowLimit = 6;
                                                               const std::string& entityId,
                                                               std::size_t limit = kPriceHistoryRowLimit);
 
-// A change whose price did not move counts as neither.
+// A change whose price did not move counts as neither, nor does a created one (it has no old
+// price to rise from).
 struct PriceMoveCounts {
     int increases = 0;
     int decreases = 0;
@@ -67,7 +68,8 @@ struct PriceChangeMove {
     bool operator==(const PriceChangeMove&) const = default;
 };
 [[nodiscard]] PriceChangeMove priceChangeMove(const AuditLogChange& change);
-// The sheet's end of a change row: the direction label, ": " and the difference.
+// The sheet's end of a change row: the direction label, ": " and the difference; "new" for a
+// created change.
 [[nodiscard]] std::string priceChangeMoveText(const AuditLogChange& change, const MessageTranslator& translate);
 
 // Why the rollback of the selection cannot start now, if it cannot.

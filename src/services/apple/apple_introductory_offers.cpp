@@ -341,7 +341,11 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
         std::optional<std::string> failure;
         std::optional<FailureCause> cause;
         try {
-            failure = co_await replaceOffers(normalized, token, subscriptionId, replacement);
+            if (std::optional<Refusal> refusal
+                = co_await replaceOffers(normalized, token, subscriptionId, replacement)) {
+                failure = std::move(refusal->reason);
+                cause = refusal->cause;
+            }
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             rethrowIfOwnerDestroyed(error);
@@ -370,6 +374,16 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
     if (failed.empty()) {
         co_return AppleIntroductoryOfferUpdateResult{.updatedCount = succeeded};
     }
+    // Asked-for territories that already had the offer were not written: a caller auditing the
+    // failed write must not count them as written nor as failed.
+    for (const auto& [iso3, pointId] : requested) {
+        if (std::ranges::none_of(replacements, [&](const Replacement& r) { return r.iso3 == iso3; })) {
+            outcomes.push_back(TerritoryWriteOutcome{.iso3Code = iso3,
+                                                     .status = TerritoryWriteStatus::notAttempted,
+                                                     .reason = "The territory already has this introductory offer.",
+                                                     .cause = std::nullopt});
+        }
+    }
     const std::string list = join(failed, ", ");
     if (succeeded == 0) {
         throw ApplePriceUpdateException("Introductory offer update failed for " + std::to_string(failed.size())
@@ -382,7 +396,7 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
                                     std::move(outcomes));
 }
 
-QCoro::Task<std::optional<std::string>>
+QCoro::Task<std::optional<AppleIntroductoryOffers::Refusal>>
 AppleIntroductoryOffers::replaceOffers(AppleIntroductoryOfferConfiguration configuration, std::string token,
                                        std::string subscriptionId, Replacement replacement)
 {
@@ -434,7 +448,7 @@ AppleIntroductoryOffers::replaceOffers(AppleIntroductoryOfferConfiguration confi
     } else {
         failure += " The previous offer could not be restored: " + join(lost, " ");
     }
-    co_return failure;
+    co_return Refusal{.reason = std::move(failure), .cause = appleFailureCause(refusal)};
 }
 
 QCoro::Task<> AppleIntroductoryOffers::readBackOffers(AppleIntroductoryOfferConfiguration configuration,

@@ -47,7 +47,9 @@ public:
     // have not ended are created again, and the territory fails with the store's text and
     // whether the previous offer was restored. The offers are read back afterwards: a territory
     // whose new offer the store does not show has failed. Failures are collected into one
-    // ApplePriceUpdateException at the end, with every replaced territory's outcome.
+    // ApplePriceUpdateException at the end, with every replaced territory's outcome (failed ones
+    // with the cause of their failure), then the requested territories left alone because they
+    // already had the offer, as not attempted.
     [[nodiscard]] QCoro::Task<AppleIntroductoryOfferUpdateResult>
     updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, std::string token,
                              std::string subscriptionId, ProgressCallback onProgress,
@@ -81,13 +83,19 @@ public:
 
 private:
     struct Replacement;
+    // Why the store did not take a territory's new offer: its words (with whether the previous
+    // offer was restored) and what it ran into.
+    struct Refusal {
+        std::string reason;
+        FailureCause cause;
+    };
 
     // Deletes the territory's old offers and creates the new one, restoring the old ones when
-    // the store refuses it. The failure to report, none when the new offer was created;
+    // the store refuses it. The refusal to report, none when the new offer was created;
     // failures of the deletion propagate.
-    [[nodiscard]] QCoro::Task<std::optional<std::string>>
-    replaceOffers(AppleIntroductoryOfferConfiguration configuration, std::string token, std::string subscriptionId,
-                  Replacement replacement);
+    [[nodiscard]] QCoro::Task<std::optional<Refusal>> replaceOffers(AppleIntroductoryOfferConfiguration configuration,
+                                                                    std::string token, std::string subscriptionId,
+                                                                    Replacement replacement);
     // Marks a written territory (outcomes in the order of the replacements) whose new offer the
     // store does not list as failed.
     [[nodiscard]] QCoro::Task<> readBackOffers(AppleIntroductoryOfferConfiguration configuration, std::string token,

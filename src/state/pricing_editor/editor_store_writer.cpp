@@ -8,11 +8,14 @@
 #include "foundation/clock.h"
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
+#include "logic/change_history/store_write_audit.h"
 #include "logic/price_update_rows.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
+#include "logic/pricing_editor/intro_offer_rules.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "models/audit_log_entry.h"
 #include "services/app_distribution.h"
+#include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_upcoming_price_change.h"
 #include "services/google/google_client.h"
 #include "services/platform/app_review_requester.h"
@@ -48,6 +51,11 @@ constexpr const char* kRollbackFailed = "pricing.failed_to_revert_google_play_pr
 constexpr const char* kMatchStorePrices = "pricing.territories_match_store_prices";
 constexpr const char* kAuditNotSaved = "pricing.audit_entry_not_saved";
 constexpr const char* kWriteInProgress = "pricing.write_in_progress";
+constexpr const char* kInvalidDateRange = "pricing_editor.errors.invalid_date_range";
+constexpr const char* kUpdatingOffersTitle = "pricing_editor.titles.updating_apple_offers";
+constexpr const char* kTerritoryProgress = "feature_ux.pricing_editor.territory_progress";
+constexpr const char* kNoIntroOfferChanges = "pricing_editor.messages.no_intro_offer_changes";
+constexpr const char* kFailedToUpdateIntroOffers = "pricing.failed_to_update_intro_offers";
 
 UserText text(const char* key, std::map<std::string, std::string> args = {})
 {
@@ -61,9 +69,23 @@ void show(const QPointer<EditorMessageSink>& sink, const UserText& message, Edit
     }
 }
 
-std::string territoryStepText(const std::optional<std::string>& territory)
+// Reports each territory a client has written as a step of the operation, named by `stepText`
+// (no step text without a territory). The service may go first at exit: it is held weakly.
+AppleClient::ProgressCallback territoryProgress(ProgressService& progress, std::string operationId,
+                                                std::string entityName,
+                                                std::function<std::string(const std::string&)> stepText)
 {
-    return "Territory " + *territory;
+    return [progressPointer = QPointer<ProgressService>(&progress), operationId = std::move(operationId),
+            entityName = std::move(entityName),
+            stepText = std::move(stepText)](int completed, int, std::optional<std::string> territory) {
+        if (progressPointer) {
+            ProgressStepTexts texts{.currentStepDescription = std::nullopt, .description = entityName};
+            if (territory && !territory->empty()) {
+                texts.currentStepDescription = stepText(*territory);
+            }
+            progressPointer->updateProgress(operationId, completed, texts);
+        }
+    };
 }
 
 // The first failed row's code: what a failed rollback names.
@@ -165,6 +187,13 @@ void EditorStoreWriter::refreshStoreData(const PricingEntity& entity, bool upcom
     }
 }
 
+void EditorStoreWriter::refreshIntroductoryOffers(const PricingEntity& entity)
+{
+    if (auto* offers = scope_.productAppleIntroductoryOffersProvider().find(entity)) {
+        offers->invalidate();
+    }
+}
+
 void EditorStoreWriter::requestReview()
 {
     requestAppReview(scope_.appReviewRequesterProvider(),
@@ -197,12 +226,14 @@ QCoro::Task<> EditorStoreWriter::saveAuditEntry(AuditLogEntry entry, QPointer<Ed
     }
 }
 
+std::function<std::string(int)> EditorStoreWriter::summaryTranslator() const
+{
+    return [this](int count) { return translate(text(kAuditPriceChangesKey, {{"count", std::to_string(count)}})); };
+}
+
 QCoro::Task<> EditorStoreWriter::saveAudit(const AuditRecord& record, QPointer<EditorMessageSink> sink)
 {
-    const std::function<std::string(int)> summary = [this](int count) {
-        return translate(text(kAuditPriceChangesKey, {{"count", std::to_string(count)}}));
-    };
-    std::optional<AuditLogEntry> entry = buildEditorAuditEntry(record.input, record.rows, summary);
+    std::optional<AuditLogEntry> entry = buildEditorAuditEntry(record.input, record.rows, summaryTranslator());
     if (entry) {
         co_await saveAuditEntry(std::move(*entry), std::move(sink));
     }
@@ -249,17 +280,8 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
                       .rows = rows};
     std::optional<std::string> failureCode;
     try {
-        QPointer<ProgressService> progressPointer(&progress);
-        AppleClient::ProgressCallback onProgress
-            = [progressPointer, operationId, entityName](int completed, int, std::optional<std::string> territory) {
-                  if (progressPointer) {
-                      ProgressStepTexts texts{.currentStepDescription = std::nullopt, .description = entityName};
-                      if (territory && !territory->empty()) {
-                          texts.currentStepDescription = territoryStepText(territory);
-                      }
-                      progressPointer->updateProgress(operationId, completed, texts);
-                  }
-              };
+        AppleClient::ProgressCallback onProgress = territoryProgress(
+            progress, operationId, entityName, [](const std::string& territory) { return "Territory " + territory; });
         const StorePriceUpdateResult result = co_await options_.appleWrite(
             request.entity, std::move(onProgress), operationId, request.preserveCurrentPrices, rows, request.startDate);
         if (!alive.alive()) {
@@ -601,6 +623,114 @@ QCoro::Task<bool> EditorStoreWriter::rollbackGooglePricesFromAudit(GoogleRollbac
     progress.completeOperation(operationId, false, *failureCode);
     show(sink, text(kRollbackFailed, {{"error", *failureCode}}), EditorMessageTone::error);
     refreshStoreData(request.entity, false);
+    co_return false;
+}
+
+QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOfferWriteRequest request,
+                                                                   QPointer<EditorMessageSink> sink)
+{
+    if (!sink) {
+        co_return false;
+    }
+    if (introDateRangeInvalid(request.introConfiguration)) {
+        show(sink, text(kInvalidDateRange), EditorMessageTone::error);
+        co_return false;
+    }
+    if (familyActive(request.entity)) {
+        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
+        co_return false;
+    }
+    const std::map<std::string, std::string> offerPrices = introOfferPrices(
+        request.introSuggestions, request.introSuggestionsEnabled, request.introOverrides, request.planTerritories);
+    const std::vector<TerritoryPricing> rows
+        = buildIntroOfferAuditRows(request.planOffers, request.ladders, offerPrices, request.territoryCurrencies);
+    const StoreWriteAuditSource source{.entityId = request.entity.id,
+                                       .indexName = request.strategyLabel,
+                                       .basePriceUsd = request.basePriceUsd,
+                                       .storePricesByIso3 = nullptr,
+                                       .countryNames = &request.territoryNames};
+    EditorAuditInput audit{.entity = request.entity,
+                           .strategyLabel = request.strategyLabel,
+                           .basePriceUsd = request.basePriceUsd,
+                           .success = false,
+                           .now = scope_.pricingNowProvider().now()};
+
+    const Liveness::Token alive = liveness_.token();
+    ProgressService& progress = scope_.progressServiceProvider();
+    // No review and no change set: the offer write runs under the plain id.
+    const std::string operationId = priceUpdateOperationId(request.entity);
+    const std::string entityName = request.entity.name;
+    progress.startOperation(operationId, translate(text(kUpdatingOffersTitle)),
+                            ProgressStartOptions{.description = entityName,
+                                                 .totalSteps = std::nullopt,
+                                                 .isForeground = true,
+                                                 .relatedEntityId = request.entity.id});
+    const InFlight inFlight(inFlight_, operationId, rows);
+    std::optional<std::string> failureCode;
+    std::vector<TerritoryWriteOutcome> outcomes;
+    try {
+        AppleClient::ProgressCallback onProgress = territoryProgress(
+            progress, operationId, entityName, [translator = translator_](const std::string& territory) {
+                return translator(kTerritoryProgress, {{"territory", territory}});
+            });
+        const AppleIntroductoryOfferUpdateResult result
+            = co_await scope_.appleClientProvider().updateIntroductoryOffers(request.introConfiguration, request.entity,
+                                                                             std::move(onProgress), offerPrices);
+        if (!alive.alive()) {
+            co_return false;
+        }
+        if (result.updatedCount <= 0) {
+            const UserText unchanged = text(kNoIntroOfferChanges);
+            progress.completeOperation(operationId, true, translate(unchanged));
+            show(sink, unchanged, EditorMessageTone::info);
+            co_return false;
+        }
+        const UserText done = introWriteSuccessText(request.introConfiguration, formatLocale());
+        progress.completeOperation(operationId, true, translate(done));
+        audit.success = true;
+        audit.now = scope_.pricingNowProvider().now();
+        if (std::optional<AuditLogEntry> entry
+            = buildEditorAuditEntryOfChanges(audit, buildIntroOfferAuditChanges(source, rows), summaryTranslator())) {
+            co_await saveAuditEntry(std::move(*entry), sink);
+            alive.check();
+        }
+        show(sink, done, EditorMessageTone::success);
+        refreshIntroductoryOffers(request.entity);
+        requestReview();
+        co_return true;
+    } catch (const OwnerDestroyedError&) {
+        co_return false;
+    } catch (const ApplePriceUpdateException& error) {
+        failureCode = SafeErrorService::sanitize(error).code;
+        outcomes = error.outcomes();
+    } catch (const std::exception& error) {
+        failureCode = SafeErrorService::sanitize(error).code;
+    }
+    if (!alive.alive()) {
+        co_return false;
+    }
+    // A territory that failed on its own (a refusal, a time-out) is named by that cause.
+    std::map<std::string, std::string> territoryCodes;
+    for (const TerritoryWriteOutcome& outcome : outcomes) {
+        if (outcome.status == TerritoryWriteStatus::failed && outcome.cause) {
+            territoryCodes[toUpperAscii(outcome.iso3Code)] = SafeErrorService::sanitizeCause(*outcome.cause).code;
+        }
+    }
+    std::vector<AuditLogChange> changes = buildIntroOfferAuditChanges(source, rows);
+    applyIntroOfferWriteFailure(changes, outcomes, *failureCode, territoryCodes);
+    const UserText failed = text(kFailedToUpdateIntroOffers, {{"error", *failureCode}});
+    audit.summary = translate(failed);
+    audit.now = scope_.pricingNowProvider().now();
+    if (std::optional<AuditLogEntry> entry
+        = buildEditorAuditEntryOfChanges(audit, std::move(changes), summaryTranslator())) {
+        co_await saveAuditEntry(std::move(*entry), sink);
+        if (!alive.alive()) {
+            co_return false;
+        }
+    }
+    progress.completeOperation(operationId, false, *failureCode);
+    refreshIntroductoryOffers(request.entity);
+    show(sink, failed, EditorMessageTone::error);
     co_return false;
 }
 

@@ -13,6 +13,7 @@
 
 #include "foundation/date_time.h"
 #include "logic/message_translator.h"
+#include "models/apple_introductory_offer.h"
 #include "models/audit_log_change.h"
 #include "models/ladder_values.h"
 #include "models/pricing_entity.h"
@@ -77,6 +78,25 @@ struct AppleRevertRequest {
     std::set<std::string> territories{};
 };
 
+// An introductory-offer write of an App Store auto-renewable subscription: the offer mode's
+// state as the page holds it when the user updates.
+struct AppleIntroOfferWriteRequest {
+    PricingEntity entity{};
+    // The territories where the target plan sells; none: no restriction.
+    std::optional<std::set<std::string>> planTerritories{};
+    std::optional<double> basePriceUsd{};
+    std::optional<PricingComputation> introSuggestions{};
+    AppleIntroductoryOfferConfiguration introConfiguration{};
+    std::vector<AppleIntroductoryOffer> planOffers{};  // the live offers of the target plan
+    bool introSuggestionsEnabled = false;
+    std::string strategyLabel{};
+    std::map<std::string, std::vector<ApplePricePoint>> ladders{};  // ISO3 → ascending points
+    std::map<std::string, std::string> introOverrides{};            // ISO3 → price point id
+    std::map<std::string, std::string> territoryNames{};            // ISO3 → name
+    // ISO3 → the territory's currency: what an offer made where none was live is audited in.
+    std::map<std::string, std::string> territoryCurrencies{};
+};
+
 // A Google Play rollback of history changes to their old prices.
 struct GoogleRollbackRequest {
     PricingEntity entity{};
@@ -117,6 +137,13 @@ public:
                                                                QPointer<EditorMessageSink> sink);
     [[nodiscard]] QCoro::Task<bool> rollbackGooglePricesFromAudit(GoogleRollbackRequest request,
                                                                   QPointer<EditorMessageSink> sink);
+    // Writes the offers under the editor's plain operation id, without a review: the suggested
+    // and chosen offer prices of the plan's territories, with the configuration. A failure is
+    // audited as the client reports it: the territories it names as failed failed, those it did
+    // not attempt were skipped, the others were written; a failure naming none failed them all.
+    // True only when the store took offers and nothing failed.
+    [[nodiscard]] QCoro::Task<bool> updateAppleIntroductoryOffers(AppleIntroOfferWriteRequest request,
+                                                                  QPointer<EditorMessageSink> sink);
 
     // The rows a running write of this operation sends, in order; null when none runs.
     [[nodiscard]] const std::vector<TerritoryPricing>* rowsInFlight(const std::string& operationId) const;
@@ -130,7 +157,10 @@ private:
     // Stores the entry; a failure is logged and shown as a warning, the write's result stands.
     [[nodiscard]] QCoro::Task<> saveAuditEntry(AuditLogEntry entry, QPointer<EditorMessageSink> sink);
     [[nodiscard]] QCoro::Task<> saveAudit(const AuditRecord& record, QPointer<EditorMessageSink> sink);
+    // The default summary of an entry: the number of its lines.
+    [[nodiscard]] std::function<std::string(int)> summaryTranslator() const;
     void refreshStoreData(const PricingEntity& entity, bool upcomingChanges);
+    void refreshIntroductoryOffers(const PricingEntity& entity);
     void requestReview();
     [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>> scheduledChanges(const PricingEntity& entity);
 

@@ -366,8 +366,8 @@ TEST(IntroOfferRules, AuditsEveryWrittenOfferAndMarksNewOnes)
                                        .basePriceUsd = 4.99,
                                        .storePricesByIso3 = &regularPrices,
                                        .countryNames = nullptr};
-    const IntroOfferAuditChanges audit = buildIntroOfferAuditChanges(source, rows);
-    ASSERT_EQ(audit.changes.size(), 3U);
+    const std::vector<AuditLogChange> changes = buildIntroOfferAuditChanges(source, rows);
+    ASSERT_EQ(changes.size(), 3U);
     struct Expected {
         std::string code;
         double oldPrice;
@@ -377,7 +377,7 @@ TEST(IntroOfferRules, AuditsEveryWrittenOfferAndMarksNewOnes)
     const std::vector<Expected> expected{
         {"DEU", 0.99, 0.99, "EUR"}, {"FRA", 0.99, 1.99, "EUR"}, {"USA", 0.0, 0.99, "USD"}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const AuditLogChange& change = audit.changes[i];
+        const AuditLogChange& change = changes[i];
         EXPECT_EQ(change.countryCode, expected[i].code);
         EXPECT_DOUBLE_EQ(change.oldPrice, expected[i].oldPrice) << expected[i].code;
         EXPECT_DOUBLE_EQ(change.newPrice, expected[i].newPrice) << expected[i].code;
@@ -386,8 +386,8 @@ TEST(IntroOfferRules, AuditsEveryWrittenOfferAndMarksNewOnes)
         EXPECT_EQ(change.indexName, "PPP");
         EXPECT_EQ(change.multiplier, 1.0);
         EXPECT_EQ(change.status, AuditChangeStatus::succeeded);
+        EXPECT_EQ(change.created, expected[i].code == "USA") << expected[i].code;
     }
-    EXPECT_EQ(audit.createdCountryCodes, (std::set<std::string>{"USA"}));
 }
 
 TEST(IntroOfferRules, AFailedWriteFailsOnlyTheTerritoriesItNames)

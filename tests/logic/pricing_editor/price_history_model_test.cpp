@@ -126,6 +126,32 @@ TEST(PriceHistoryModelTest, SheetShowsAnUnchangedPriceAsAnIncreaseOfZero)
     EXPECT_EQ(priceChangeMoveText(change("FRA", 2.5, 1), choice), "Down: 1.50");
 }
 
+// An offer made where none was live has no old price: the sheet says "new", the caption counts
+// no rise, and the download leaves the old price empty.
+TEST(IntroOfferWriteHistory, ACreatedChangeReadsNewNotARiseFromZero)
+{
+    const test::ScopedTimeZone zone("UTC");
+    AuditLogChange created = change("USA", 0, 0.99);
+    created.created = true;
+    created.currencyCode = "USD";
+    const std::vector<AuditLogChange> changes{created, change("FRA", 1, 2)};
+    const DateTime at = DateTime::utc(2026, 12, 14, 7, 5);
+    const AuditLogEntry pushed = entry("e", at, changes);
+
+    EXPECT_EQ(priceChangeMoveText(created, translateKey), "feature_ux.pricing_editor.created_change");
+    EXPECT_EQ(priceMoveCounts(changes), (PriceMoveCounts{.increases = 1, .decreases = 0}));
+    EXPECT_EQ(priceHistoryRow({.entry = pushed, .changes = changes}, "en-US", translateKey).caption,
+              formatShortDateTime(at, "en-US") + " · feature_ux.review.increases 1");
+
+    const AuditEntryDetails details({.entry = pushed, .changes = changes}, StorePlatform::apple);
+    const std::vector<AuditLogExportRow> rows = priceHistoryExportRows(details, product(), {pushed});
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_FALSE(rows[0].created);
+    EXPECT_TRUE(rows[1].created);
+    const std::string csv = AuditLogExportService{}.buildCsv(rows);
+    EXPECT_NE(csv.find(",USA,USA,USD,,$0.99,,\n"), std::string::npos) << csv;
+}
+
 TEST(PriceHistoryModelDetailsTest, SortsByStoredCodeAndSelectsByUpperCasedCode)
 {
     const std::vector<AuditLogChange> changes{change("usa", 1, 2), change("DEU", 1, 2), change("FRA", 1, 2)};

@@ -205,23 +205,37 @@ TEST(AppleIntroductoryOffers, OffersThatAlreadyMatchAreLeftAlone)
 TEST(AppleIntroductoryOffers, OneFailedTerritoryLeavesTheOthersReplaced)
 {
     OffersFixture f;
-    f.store.addPlanAvailability("UPFRONT", {"USA", "DEU", "FRA"});
+    f.store.addPlanAvailability("UPFRONT", {"USA", "DEU", "FRA", "GBR"});
     // Not requested, but of the plan and a week long: rewritten at its own price point.
     f.store.addIntroductoryOffer("fra", "FRA", point("FRA", "10003"), 0.0,
                                  offerAttributes("UPFRONT", {}, {}, "TWO_WEEKS"));
+    // Requested as it already is: left alone.
+    f.store.addIntroductoryOffer("gbr", "GBR", point("GBR", "10004"), 0.0, offerAttributes("UPFRONT", {}, {}));
     f.h.server.enqueue("POST", AppleIntroductoryOffers::kOffersPath,
                        FakeAppStoreConnect::errorResponse(409, "ENTITY_ERROR", "The request entity is invalid.",
                                                           "An offer for this territory is not allowed."));
 
     const std::string usa = f.store.pricePointId("USA", 0.99);
+    std::vector<TerritoryWriteOutcome> outcomes;
     try {
-        (void)f.update(freeWeek("UPFRONT"), {{"USA", usa}, {"DEU", f.store.pricePointId("DEU", 1.99)}});
+        (void)f.update(freeWeek("UPFRONT"),
+                       {{"USA", usa}, {"DEU", f.store.pricePointId("DEU", 1.99)}, {"GBR", point("GBR", "10004")}});
         ADD_FAILURE() << "expected the partial failure";
     } catch (const ApplePriceUpdateException& e) {
         EXPECT_EQ(errorText(e),
                   "Introductory offer update partially failed: 2 succeeded, 1 failed. Failed "
                   "territories: DEU.");
+        outcomes = e.outcomes();
     }
+    // What a caller audits: each territory's status, and the store's refusal as the cause.
+    std::vector<std::string> statuses;
+    for (const TerritoryWriteOutcome& outcome : outcomes) {
+        statuses.push_back(outcome.iso3Code + " " + std::string(name(outcome.status)));
+    }
+    EXPECT_EQ(statuses, (std::vector<std::string>{"DEU failed", "FRA written", "USA written", "GBR notAttempted"}));
+    ASSERT_EQ(outcomes.size(), 4U);
+    EXPECT_EQ(outcomes[0].cause, (FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 409}));
+    EXPECT_EQ(outcomes[3].cause, std::nullopt);
     EXPECT_EQ(f.progress,
               (std::vector<std::tuple<int, int, std::optional<std::string>>>{
                   {0, 3, std::nullopt}, {1, 3, "DEU"}, {2, 3, "FRA"}, {3, 3, "USA"}}));
@@ -232,7 +246,8 @@ TEST(AppleIntroductoryOffers, OneFailedTerritoryLeavesTheOthersReplaced)
                          + offer["attributes"]["duration"].get<std::string>());
     }
     EXPECT_EQ(offers,
-              (std::vector<std::string>{"FRA " + point("FRA", "10003") + " ONE_WEEK", "USA " + usa + " ONE_WEEK"}));
+              (std::vector<std::string>{"GBR " + point("GBR", "10004") + " ONE_WEEK",
+                                        "FRA " + point("FRA", "10003") + " ONE_WEEK", "USA " + usa + " ONE_WEEK"}));
 }
 
 // The store keeps one offer per territory and plan, so the old offer goes before the new one is
@@ -278,6 +293,9 @@ TEST(AppleIntroductoryOffers, ARefusedOfferPutsThePreviousOneBack)
         EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::failed);
         const std::string reason = outcomes[0].reason.value_or("");
         EXPECT_NE(reason.find(c.periods == 2 ? "(HTTP 422)" : "(HTTP 409)"), std::string::npos) << reason;
+        // The store's refusal, not a failure of the restore, is the territory's cause.
+        EXPECT_EQ(outcomes[0].cause,
+                  (FailureCause{.kind = FailureKind::httpStatus, .httpStatus = c.periods == 2 ? 422 : 409}));
         if (c.reasonEnd.empty()) {
             EXPECT_NE(reason.find("The previous offer could not be restored: "), std::string::npos) << reason;
         } else {
