@@ -74,8 +74,9 @@ public:
         : code_(&code)
     {
         if (code.size() <= 8) {
-            for (std::size_t i = 0; i < 8; ++i) {
-                packed_ = (packed_ << 8U) | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0U);
+            // Codes are two or three characters: a loop over those beats a fixed eight.
+            for (std::size_t i = 0; i < code.size(); ++i) {
+                packed_ |= std::uint64_t{static_cast<unsigned char>(code[i])} << (56U - 8U * i);
             }
         }
     }
