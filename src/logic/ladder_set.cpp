@@ -56,16 +56,14 @@ LadderSet::LadderSet(const std::vector<AppleTerritory>& territories)
     smoothed_.resize(territories_.size());
 }
 
-double LadderSet::smoothedFactor(std::size_t position, double factor, double exponent) const
+double LadderSet::rememberSmoothed(std::size_t position, double factor, double exponent) const
 {
-    Smoothed& slot = smoothed_[position];
-    const auto factorBits = std::bit_cast<std::uint64_t>(factor);
-    const auto exponentBits = std::bit_cast<std::uint64_t>(exponent);
-    if (!slot.known || slot.factorBits != factorBits || slot.exponentBits != exponentBits) {
-        slot = Smoothed{
-            .factorBits = factorBits, .exponentBits = exponentBits, .value = std::pow(factor, exponent), .known = true};
-    }
-    return slot.value;
+    const double value = std::pow(factor, exponent);
+    smoothed_[position] = Smoothed{.factorBits = std::bit_cast<std::uint64_t>(factor),
+                                   .exponentBits = std::bit_cast<std::uint64_t>(exponent),
+                                   .value = value,
+                                   .known = true};
+    return value;
 }
 
 const LadderTerritory* LadderSet::find(std::string_view countryCode) const

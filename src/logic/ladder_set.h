@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -47,7 +48,15 @@ public:
     // std::pow(factor, exponent), remembered per territory position for the last factor and
     // exponent asked (compared by bits), since one run asks the same for every product.
     // Not for use from several threads at once.
-    [[nodiscard]] double smoothedFactor(std::size_t position, double factor, double exponent) const;
+    [[nodiscard]] double smoothedFactor(std::size_t position, double factor, double exponent) const
+    {
+        const Smoothed& slot = smoothed_[position];
+        if (slot.known && slot.factorBits == std::bit_cast<std::uint64_t>(factor)
+            && slot.exponentBits == std::bit_cast<std::uint64_t>(exponent)) {
+            return slot.value;
+        }
+        return rememberSmoothed(position, factor, exponent);
+    }
 
 private:
     struct Smoothed {
@@ -56,6 +65,9 @@ private:
         double value = 0.0;
         bool known = false;
     };
+
+    // Works out and keeps std::pow(factor, exponent) for the position.
+    double rememberSmoothed(std::size_t position, double factor, double exponent) const;
 
     std::vector<LadderTerritory> territories_;
     std::vector<std::size_t> rowOrder_;

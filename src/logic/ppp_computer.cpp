@@ -74,8 +74,9 @@ public:
         : code_(&code)
     {
         if (code.size() <= 8) {
-            for (std::size_t i = 0; i < 8; ++i) {
-                packed_ = (packed_ << 8U) | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0U);
+            // Codes are two or three characters: a loop over those beats a fixed eight.
+            for (std::size_t i = 0; i < code.size(); ++i) {
+                packed_ |= std::uint64_t{static_cast<unsigned char>(code[i])} << (56U - 8U * i);
             }
         }
     }
@@ -99,10 +100,10 @@ private:
 
 // The value under each key of `order` in a sorted map, found in one walk along both sorted
 // sequences instead of a tree search per key. keyOf gives the key of an item of `order`, or
-// nullptr to skip it; the values come back by item, nullptr where the map has no such key.
-template <typename Value, typename Items, typename KeyOf>
-void valuesInKeyOrder(const std::map<std::string, Value>& map, const Items& order, KeyOf keyOf,
-                      std::vector<const Value*>& values)
+// nullptr to skip it; found(item, value) hears of every other item in order, value nullptr where
+// the map has no such key.
+template <typename Value, typename Items, typename KeyOf, typename Found>
+void valuesInKeyOrder(const std::map<std::string, Value>& map, const Items& order, KeyOf keyOf, Found found)
 {
     auto entry = map.begin();
     std::optional<CodeKey> entryKey;
@@ -121,7 +122,7 @@ void valuesInKeyOrder(const std::map<std::string, Value>& map, const Items& orde
                 entryKey.emplace(entry->first);
             }
         }
-        values.push_back(entry != map.end() && comparison == 0 ? &entry->second : nullptr);
+        found(item, entry != map.end() && comparison == 0 ? &entry->second : nullptr);
     }
 }
 
@@ -135,37 +136,29 @@ struct PppRunTables {
     void lookUpIndex(const LadderSet& ladders, const PppIndex& index)
     {
         const std::vector<LadderTerritory>& territories = ladders.territories();
-        std::vector<const PppIndexEntry*> inRowOrder;
-        inRowOrder.reserve(territories.size());
+        indexEntries.assign(territories.size(), nullptr);
         valuesInKeyOrder(
             index, ladders.rowOrder(),
             [&territories](std::size_t position) {
                 const auto& iso2 = territories[position].iso2Code;
                 return iso2 ? &*iso2 : nullptr;
             },
-            inRowOrder);
-        indexEntries.assign(territories.size(), nullptr);
-        std::size_t next = 0;
-        for (const std::size_t position : ladders.rowOrder()) {
-            const LadderTerritory& territory = territories[position];
-            if (!territory.iso2Code) {
-                continue;
-            }
-            const PppIndexEntry* entry = inRowOrder[next++];
-            if (entry == nullptr) {
-                // Some indices key a territory by its alpha-3 code.
-                const auto byIso3 = index.find(territory.iso3Code);
-                entry = byIso3 != index.end() ? &byIso3->second : nullptr;
-            }
-            indexEntries[position] = entry;
-        }
+            [&](std::size_t position, const PppIndexEntry* entry) {
+                if (entry == nullptr) {
+                    // Some indices key a territory by its alpha-3 code.
+                    const auto byIso3 = index.find(territories[position].iso3Code);
+                    entry = byIso3 != index.end() ? &byIso3->second : nullptr;
+                }
+                indexEntries[position] = entry;
+            });
     }
 
     void lookUpRates(const LadderSet& ladders, const ExchangeRates& rates)
     {
         currencyRates.reserve(ladders.currencyKeys().size());
         valuesInKeyOrder(
-            rates, ladders.currencyKeys(), [](const std::string& key) { return &key; }, currencyRates);
+            rates, ladders.currencyKeys(), [](const std::string& key) { return &key; },
+            [this](const std::string&, const double* rate) { currencyRates.push_back(rate); });
     }
 };
 
@@ -183,15 +176,11 @@ public:
     {
         if (in_.entity.historicalPrices) {
             const std::vector<LadderTerritory>& territories = ladders.territories();
-            std::vector<const double*> inIso3Order;
-            inIso3Order.reserve(territories.size());
+            currentPrices_.resize(territories.size());
             valuesInKeyOrder(
                 *in_.entity.historicalPrices, ladders.iso3Order(),
-                [&territories](std::size_t position) { return &territories[position].iso3Code; }, inIso3Order);
-            currentPrices_.resize(territories.size());
-            for (std::size_t i = 0; i < inIso3Order.size(); ++i) {
-                currentPrices_[ladders.iso3Order()[i]] = inIso3Order[i];
-            }
+                [&territories](std::size_t position) { return &territories[position].iso3Code; },
+                [this](std::size_t position, const double* price) { currentPrices_[position] = price; });
         }
     }
 

@@ -1,6 +1,7 @@
 #include "logic/sorted_ladder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 
@@ -20,15 +21,17 @@ std::size_t nearestPosition(std::size_t count, double target, PriceAt priceAt)
     if (std::isnan(target)) {
         return 0;
     }
-    // The first price at or above the target, halving without a branch to mispredict.
-    std::size_t low = 0;
-    std::size_t remaining = count;
-    while (remaining > 1) {
-        const std::size_t half = remaining / 2;
-        low = priceAt(low + half - 1) < target ? low + half : low;
-        remaining -= half;
+    // The first price at or above the target (the count of prices below it). One step trims the
+    // range to a power of two, then the steps halve without a branch to mispredict.
+    if (count == 0) {
+        return 0;
     }
-    const std::size_t above = remaining == 1 && priceAt(low) < target ? low + 1 : low;
+    std::size_t step = std::bit_floor(count);
+    std::size_t above = step != count && priceAt(step - 1) < target ? count - step : 0;
+    for (step >>= 1U; step > 0; step >>= 1U) {
+        above = priceAt(above + step - 1) < target ? above + step : above;
+    }
+    above = priceAt(above) < target ? above + 1 : above;
     if (above == 0) {
         return 0;
     }
