@@ -39,6 +39,7 @@ class AppScope;
 class EditorMessageSink;
 class EditorUi;
 class GoogleSuggestionResolver;
+class IntroOfferModel;
 
 // What the editor's user changes while the page lives. A reload of the catalogue, the ladders
 // or the store prices (the loading page) leaves it as it is. The draft, review and
@@ -128,6 +129,9 @@ public:
     [[nodiscard]] const std::optional<PricingComputation>& computation() const { return computation_; }
     // Back (the header's button and the platform's gesture) is refused while an update blocks.
     [[nodiscard]] bool canGoBack() const { return !view_.isBlocking; }
+    // The introductory-offer mode; inert unless the product is an App Store auto-renewable
+    // subscription.
+    [[nodiscard]] IntroOfferModel& introOffers() { return *introOffers_; }
 
     void setSearchText(std::string text);
     // Shows the computed prices: step Strategy, a new computation, and the list into view.
@@ -225,6 +229,8 @@ private:
     std::optional<std::tuple<std::optional<std::vector<StorePrice>>, std::vector<ApplePricePoint>, std::string, bool>>
         lastAutomatic_;
     std::optional<std::tuple<std::string, std::size_t, std::optional<std::string>, bool>> lastRepair_;
+
+    std::unique_ptr<IntroOfferModel> introOffers_;
 
     Liveness liveness_{"PricingEditorController"};  // last, so that it dies first
 };
