@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -295,6 +297,45 @@ TEST_F(IntroOfferModelTest, UndoOfASettingsChangeRestoresTheCapturedIntroSetting
     EXPECT_EQ(model.view().mode, PricingEditorMode::introductory);
     // The mode's own strategy never reaches the process-wide choice.
     EXPECT_EQ(scope_->selectedStrategyKeyProvider().get(), "ppp");
+}
+
+TEST_F(IntroOfferModelTest, RestoringAnotherPlanKeepsTheRestoredOverridesAndSettings)
+{
+    apple->planAvailabilities = {{.planType = "MONTHLY", .territories = {"USA", "FRA"}}};
+    IntroOfferModel& model = open(appleProduct(EntityType::subscription));
+    model.setMode(PricingEditorMode::introductory);
+    settle();
+    PricingEditSnapshot snapshot;
+    snapshot.options = scope_->pricingOptionsProvider().get();
+    model.captureInto(snapshot);
+    snapshot.introductoryTargetPlanType = "MONTHLY";
+    snapshot.introductoryOfferDuration = "ONE_MONTH";
+    snapshot.overridesByIso3 = {{"FRA", ApplePricePoint{.id = "fra-1_19", .customerPrice = 1.19}}};
+
+    model.restore(editorRestorePlan(snapshot, StorePlatform::apple, {}));
+    settle();
+    const IntroOfferState& state = model.view().state;
+    EXPECT_EQ(state.introductoryTargetPlanType, "MONTHLY");
+    EXPECT_EQ(state.introductoryOfferDuration, "ONE_MONTH");  // not seeded over
+    EXPECT_EQ(state.introOverrides, (std::map<std::string, std::string>{{"FRA", "fra-1_19"}}));
+    EXPECT_EQ(model.pendingOfferWrite()->offerPrices, (std::map<std::string, std::string>{{"FRA", "fra-1_19"}}));
+}
+
+TEST_F(IntroOfferModelTest, OffersThatFailToLoadAreShownAndSeedNothing)
+{
+    apple->failWith(std::make_exception_ptr(std::runtime_error("offers unreadable")));
+    IntroOfferModel& model = open(appleProduct(EntityType::subscription));
+
+    const IntroOfferView& view = model.view();
+    ASSERT_TRUE(view.available);
+    EXPECT_EQ(view.offersLoad, IntroOffersLoad::failed);
+    ASSERT_TRUE(view.loadFailed.has_value());
+    EXPECT_EQ(view.loadFailed->key, introLoadFailedText("x").key);
+    EXPECT_FALSE(view.state.introSeedApplied);
+    EXPECT_TRUE(view.rows.empty());
+    // Failed availabilities offer the up-front plan alone and hide no territory.
+    EXPECT_EQ(view.availablePlanTypes, (std::vector<std::string>{"UPFRONT"}));
+    EXPECT_FALSE(view.planTerritories.has_value());
 }
 
 }  // namespace
