@@ -191,7 +191,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 697u);
+    EXPECT_EQ(localizationKeyCount, 698u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -27,6 +27,7 @@
 #include "state/pricing_editor/editor_store_writer.h"
 #include "state/pricing_editor/editor_ui.h"
 #include "state/pricing_editor/google_suggestion_resolver.h"
+#include "state/pricing_editor/intro_offer_model.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_options_notifier.h"
 #include "state/state_cell.h"
@@ -94,6 +95,7 @@ PricingEditorController::PricingEditorController(AppScope& scope, EditorUi& ui, 
     , connectionId_(std::move(connectionId))
     , computationHandle_(scope.pricingComputationProvider().watch({}))
     , suggestions_(std::make_unique<GoogleSuggestionResolver>(scope.exchangeRateRepositoryProvider()))
+    , introOffers_(std::make_unique<IntroOfferModel>(scope, ui))
 {
     working_.startDate = scope_.pricingNowProvider().now().toLocal().addDays(1);
     try {
@@ -276,6 +278,13 @@ void PricingEditorController::rebuild()
                                          .storePricesLoading = prices.isLoading()});
     next.territoryList = territoryList(next, prices);
     planBasePointReactions(next);
+    introOffers_->setContext({.entity = next.entity,
+                              .baseLadder = next.baseLadder,
+                              .effectiveBasePricePointId = next.effectiveBasePricePointId,
+                              .territories = &territories_,
+                              .ladders = &ladders_,
+                              .territoryNames = &territoryNames_,
+                              .searchText = working_.searchText});
 
     if (next != view_) {
         view_ = std::move(next);

@@ -44,6 +44,7 @@ class EditorUi;
 class GoogleSuggestionResolver;
 class PricingDraftAutosaveController;
 class PricingEditHistoryController;
+class IntroOfferModel;
 
 // What the editor's user changes while the page lives. A reload of the catalogue, the ladders
 // or the store prices (the loading page) leaves it as it is. The draft, review and
@@ -133,6 +134,9 @@ public:
     [[nodiscard]] const std::optional<PricingComputation>& computation() const { return computation_; }
     // Back (the header's button and the platform's gesture) is refused while an update blocks.
     [[nodiscard]] bool canGoBack() const { return !view_.isBlocking; }
+    // The introductory-offer mode; inert unless the product is an App Store auto-renewable
+    // subscription.
+    [[nodiscard]] IntroOfferModel& introOffers() { return *introOffers_; }
 
     void setSearchText(std::string text);
     // Shows the computed prices: step Strategy, a new computation, and the list into view.
@@ -268,6 +272,7 @@ private:
     bool draftLookupDone_ = false;
     std::optional<PricingDraft> offeredDraft_;
     bool draftBusy_ = false;
+    std::unique_ptr<IntroOfferModel> introOffers_;
 
     Liveness liveness_{"PricingEditorController"};  // last, so that it dies first
 };
