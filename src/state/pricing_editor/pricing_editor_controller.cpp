@@ -521,7 +521,7 @@ QCoro::Task<bool> PricingEditorController::applyPrices(QPointer<EditorMessageSin
 QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::buildReviewSet()
 {
     const Liveness::Token alive = liveness_.token();
-    if (!view_.entity || !computation_) {
+    if (!view_.entity) {
         co_return std::nullopt;
     }
     std::map<std::string, ExchangeRates> rates;
@@ -534,7 +534,7 @@ QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::buildRevie
             rates[currency] = co_await scope_.exchangeRateRepositoryProvider().loadRates(currency);
             alive.check();
         }
-        if (!view_.entity || !computation_) {
+        if (!view_.entity) {
             co_return std::nullopt;
         }
     }
