@@ -57,9 +57,12 @@ std::optional<ApplePricePoint> oldPointFor(const TerritoryPricing* computed, con
     return std::nullopt;
 }
 
-TerritoryPricing manualRow(const std::string& iso3, const ApplePricePoint& point, const TerritoryPricing* computed,
-                           const StorePrice* storePrice)
+}  // namespace
+
+TerritoryPricing appleManualUpdateRow(const std::string& iso3, const ApplePricePoint& point,
+                                      const TerritoryPricing* computed, const std::vector<StorePrice>& storePrices)
 {
+    const StorePrice* storePrice = findStorePrice(storePrices, iso3);
     return TerritoryPricing{.countryCode = iso2ForIso3(iso3).value_or(iso3),
                             .iso3Code = iso3,
                             .currencyCode = storePrice != nullptr ? toUpperAscii(storePrice->currencyCode) : "USD",
@@ -69,6 +72,8 @@ TerritoryPricing manualRow(const std::string& iso3, const ApplePricePoint& point
                             .status = PricingStatus::pending,
                             .minimumAllowedPrice = 0.0};
 }
+
+namespace {
 
 InsertionOrderedMap<std::string, TerritoryPricing>
 indexComputedRows(const std::optional<PricingComputation>& computation)
@@ -143,7 +148,7 @@ buildAppleRowsForUpdate(const std::optional<PricingComputation>& computation, bo
         manualTerritories.insert(iso3);
         const ApplePricePoint* point = findLadderPoint(laddersByIso3, iso3, pricePointId);
         if (point != nullptr) {
-            rows.push_back(manualRow(iso3, *point, computedByIso3.find(iso3), findStorePrice(storePrices, iso3)));
+            rows.push_back(appleManualUpdateRow(iso3, *point, computedByIso3.find(iso3), storePrices));
         }
     }
     if (includeComputedRows && computation) {

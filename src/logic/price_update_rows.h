@@ -30,6 +30,12 @@ findLadderPoint(const std::map<std::string, std::vector<ApplePricePoint>>& ladde
 [[nodiscard]] std::vector<TerritoryPricing> filterRowsWithEffectiveChanges(const std::vector<TerritoryPricing>& rows,
                                                                            const std::vector<StorePrice>& storePrices);
 
+// The row a manual choice of an App Store point sends: the computed row's factor and old point
+// where there is one, else the territory's current store price as the old point.
+[[nodiscard]] TerritoryPricing appleManualUpdateRow(const std::string& iso3, const ApplePricePoint& point,
+                                                    const TerritoryPricing* computed,
+                                                    const std::vector<StorePrice>& storePrices);
+
 // The rows of a manual or mixed App Store update. Each manual choice (alpha-3 code → price point
 // id, in the map's order) becomes a pending row when the territory's ladder holds that id, and
 // is dropped otherwise. With includeComputedRows, the computed rows with a new point for the

@@ -6,6 +6,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/apple_price_point_ids.h"
+#include "models/ladder_values.h"
 
 namespace ferrolin {
 namespace {
@@ -74,6 +75,27 @@ StaticPricePointTable StaticPricePointTable::fromAssetJson(const Json& document)
                                    StaticPricePointEntry{.customerPrice = *price, .tier = decodePriceTierFromId(*id)});
         }
         if (!entries.empty()) {
+            table.territories_.insert_or_assign(upperCode, std::move(entries));
+        }
+    }
+    return table;
+}
+
+StaticPricePointTable StaticPricePointTable::fromTerritories(const std::vector<AppleTerritory>& territories)
+{
+    StaticPricePointTable table;
+    for (const AppleTerritory& territory : territories) {
+        const std::string upperCode = trim(toUpperAscii(territory.countryCode));
+        Entries entries;
+        for (const ApplePricePoint& point : territory.points) {
+            const std::string id = trim(point.id.str());
+            if (!id.empty()) {
+                entries.insertOrAssign(
+                    priceKey(point.customerPrice),
+                    StaticPricePointEntry{.customerPrice = point.customerPrice, .tier = decodePriceTierFromId(id)});
+            }
+        }
+        if (!upperCode.empty() && !entries.empty()) {
             table.territories_.insert_or_assign(upperCode, std::move(entries));
         }
     }

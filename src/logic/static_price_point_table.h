@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/insertion_ordered_map.h"
 #include "foundation/json_fwd.h"
+#include "models/pricing_models_fwd.h"
 
 namespace ferrolin {
 
@@ -35,6 +37,8 @@ public:
     // text holding one. Throws TypeError when "territories" or "points" is not a list or a
     // "countryCode" or "id" is not text.
     [[nodiscard]] static StaticPricePointTable fromAssetJson(const Json& document);
+    // The same table from ladders already read; points without an id are left out.
+    [[nodiscard]] static StaticPricePointTable fromTerritories(const std::vector<AppleTerritory>& territories);
 
     // The price with exactly four decimals: 0.99 gives "0.9900".
     [[nodiscard]] static std::string priceKey(double price);

@@ -30,6 +30,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -49,6 +50,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "foundation/json.h"
+#include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/strategy_template_service.h"
@@ -110,6 +112,7 @@
 #include "ui/connections/google_connection_form.h"
 #include "ui/connections/google_package_manager_card.h"
 #include "ui/dashboard/dashboard_screen.h"
+#include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -119,6 +122,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_toast.h"
 #include "ui/design_system/async_view.h"
+#include "ui/design_system/background_operations_overlay.h"
 #include "ui/design_system/navigator.h"
 #include "ui/help/help_screen.h"
 #include "ui/home_shell/home_shell.h"
@@ -135,6 +139,7 @@
 #include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/editor_store_write_widgets.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
+#include "ui/pricing_editor/pricing_review_sheet.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
 #include "ui/pricing_editor/searchable_price_select.h"
 #include "ui/screen_action.h"
@@ -245,6 +250,10 @@ protected:
         overrides.ladderFolder = ladderFolder_;
         overrides.preferencesStore = std::shared_ptr<KeyValueStore>(std::shared_ptr<void>(), &preferences_);
         overrides.dashboardNow = dashboardNow_;
+        // As at start-up: the window's operation cards follow the service the writers report to,
+        // and what the services word for the user is in the chosen language.
+        overrides.progressService = std::shared_ptr<ProgressService>(std::shared_ptr<void>(), &progress_);
+        overrides.messageTranslator = localization_->messageTranslator();
         scope_ = std::make_unique<AppScope>(std::move(overrides));
         app_ = std::make_unique<FerrolinApp>(FerrolinAppDependencies{
             .scope = *scope_,
@@ -379,18 +388,69 @@ protected:
     // The seeded "Pro Monthly" open in the editor once its scheduled changes have been read.
     void openScheduledProMonthly(PricingEntity& product, PricingEditorScreen*& editor)
     {
+        ASSERT_NO_FATAL_FAILURE(openAppleProduct("com.example.trailnote.pro.monthly", product, editor));
+        ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledChangeCount > 0; }));
+    }
+
+    // A product of the simulator's App Store account open in the editor, its catalogue synced.
+    void openAppleProduct(const std::string& productId, PricingEntity& product, PricingEditorScreen*& editor)
+    {
         ASSERT_NO_FATAL_FAILURE(saveAppleAccount());
         const RefreshStatus status
             = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::apple), std::chrono::seconds(60));
         ASSERT_TRUE(status.success);
         const std::vector<PricingEntity>& entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
-        const auto monthly = std::ranges::find(
-            entities, std::optional<std::string>("com.example.trailnote.pro.monthly"), &PricingEntity::storeProductId);
-        ASSERT_NE(monthly, entities.end());
-        product = *monthly;
+        const auto found
+            = std::ranges::find(entities, std::optional<std::string>(productId), &PricingEntity::storeProductId);
+        ASSERT_NE(found, entities.end());
+        product = *found;
         editor = openEditor(product);
         ASSERT_NE(editor, nullptr);
-        ASSERT_TRUE(waitUntil([editor] { return editor->controller().view().scheduledChangeCount > 0; }));
+    }
+
+    // France moved by its price sheet to a point of its ladder other than the shown and the
+    // store's prices; the point, once the row shows it.
+    std::optional<ApplePricePoint> overrideFrance(PricingEditorScreen& editor, const PricingEntity& product)
+    {
+        const StandardTerritoryRow* france = editorRow(editor, "FRA");
+        if (france == nullptr || !france->appleCell) {
+            return std::nullopt;
+        }
+        const std::vector<AppleTerritory>& ladders
+            = scope_->assetRepositoryProvider().loadAppleTerritoriesFor(product.type);
+        const auto ladder = std::ranges::find(ladders, std::string("FRA"), &AppleTerritory::countryCode);
+        if (ladder == ladders.end()) {
+            return std::nullopt;
+        }
+        const auto other = std::ranges::find_if(ladder->points, [france](const ApplePricePoint& point) {
+            return std::abs(point.customerPrice - france->appleCell->newPrice) > 0.5
+                && std::abs(point.customerPrice - france->storePrice.amount) > 0.5;
+        });
+        if (other == ladder->points.end()) {
+            return std::nullopt;
+        }
+        const ApplePricePoint chosen = *other;
+        AppOverlayAnswers::answerNextSheet(QVariant(QString::fromStdString(chosen.id.str())));
+        editor.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+        const bool shown = QTest::qWaitFor(
+            [&editor, &chosen] {
+                const StandardTerritoryRow* row = editorRow(editor, "FRA");
+                return row != nullptr && row->appleCell && row->appleCell->newPrice == chosen.customerPrice;
+            },
+            5000);
+        AppOverlayAnswers::reset();
+        return shown ? std::optional(chosen) : std::nullopt;
+    }
+
+    // The yearly plan, which has nothing scheduled, with France moved to another point once the
+    // computation has come, so that the set applied is the set reviewed.
+    void openYearlyWithFranceOverridden(PricingEntity& product, PricingEditorScreen*& editor, ApplePricePoint& france)
+    {
+        ASSERT_NO_FATAL_FAILURE(openAppleProduct("com.example.trailnote.pro.yearly", product, editor));
+        ASSERT_TRUE(waitUntil([editor] { return editor->controller().computation().has_value(); }));
+        const std::optional<ApplePricePoint> chosen = overrideFrance(*editor, product);
+        ASSERT_TRUE(chosen);
+        france = *chosen;
     }
 
     // The revert dialog of the editor's card with exactly these territories ticked.
@@ -791,27 +851,8 @@ TEST_F(StoreSimulatorEndToEndTest, EditorPageShowsCorrectsAndOverridesTheSeededP
     app_->findChild<AppDetailSheet*>()->dismiss();
     ASSERT_TRUE(QTest::qWaitFor([this] { return app_->findChild<AppDetailSheet*>() == nullptr; }, 5000));
 
-    // Another point of France's ladder than the one shown.
-    const StandardTerritoryRow france = *editorRow(*editor, "FRA");
-    const std::vector<AppleTerritory>& ladders
-        = scope_->assetRepositoryProvider().loadAppleTerritoriesFor(monthly->type);
-    const auto franceLadder = std::ranges::find(ladders, std::string("FRA"), &AppleTerritory::countryCode);
-    ASSERT_NE(franceLadder, ladders.end());
-    const auto other = std::ranges::find_if(franceLadder->points, [&france](const ApplePricePoint& point) {
-        return std::abs(point.customerPrice - france.appleCell->newPrice) > 0.5
-            && std::abs(point.customerPrice - france.storePrice.amount) > 0.5;
-    });
-    ASSERT_NE(other, franceLadder->points.end());
-    AppOverlayAnswers::answerNextSheet(QVariant(QString::fromStdString(other->id)));
-    editor->activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [editor, &other] {
-            const StandardTerritoryRow* row = editorRow(*editor, "FRA");
-            return row != nullptr && row->appleCell->newPrice == other->customerPrice;
-        },
-        5000));
+    ASSERT_TRUE(overrideFrance(*editor, *monthly));
     EXPECT_TRUE(editorRow(*editor, "FRA")->appleCell->changed);
-    AppOverlayAnswers::reset();
     screenshot("pricing-editor-04-france-picked");
 
     // A region of the seeded Google subscription gets a typed price.
@@ -2091,6 +2132,164 @@ TEST_F(StoreSimulatorEndToEndTest, BulkPreviewAppliesRevertsAndExchangesTheTempl
     screen->scrollArea()->verticalScrollBar()->setValue(screen->previewSlot()->y());
     screenshot("bulk-preview-06-imported");
     AppOverlayAnswers::reset();
+}
+
+// The editor's review sheet, once the review button has opened it.
+PricingReviewSheet* openReview(QWidget& window, PricingEditorScreen& editor)
+{
+    editor.reviewButton()->click();
+    PricingReviewSheet* sheet = nullptr;
+    const bool shown
+        = QTest::qWaitFor([&] { return (sheet = window.findChild<PricingReviewSheet*>()) != nullptr; }, 30000);
+    return shown ? sheet : nullptr;
+}
+
+// The rows the sheet lists under `filter`.
+std::vector<PricingChangeRow> reviewedRows(PricingReviewSheet& sheet, PricingReviewFilter filter)
+{
+    QComboBox* select = sheet.filterSelect();
+    select->setCurrentIndex(select->findData(static_cast<int>(filter)));
+    std::vector<PricingChangeRow> rows;
+    for (const std::size_t index : sheet.controller().visibleRows()) {
+        rows.push_back(sheet.controller().model().set().rows[index]);
+    }
+    return rows;
+}
+
+// The one operation of the product's price writes, once it has ended.
+std::optional<ProgressState> endedPriceWrite(ProgressService& progress, const PricingEntity& product)
+{
+    const std::string family = "price_update_apple_" + product.id;
+    for (const ProgressState& state : progress.operations()) {
+        if (state.id.starts_with(family) && state.isCompleted) {
+            return state;
+        }
+    }
+    return std::nullopt;
+}
+
+// The product's one history entry, once the write has recorded it.
+std::optional<AuditLogEntry> recordedWrite(AuditLogController& history)
+{
+    const std::vector<AuditLogEntry>* entries = history.state().dataOrNull();
+    if (entries == nullptr || entries->empty()) {
+        return std::nullopt;
+    }
+    return entries->front();
+}
+
+TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyWritesTheReviewedFranceFromTheStartDateAndRecordsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication({}, true));
+    PricingEntity product;
+    PricingEditorScreen* editor = nullptr;
+    ApplePricePoint france;
+    ASSERT_NO_FATAL_FAILURE(openYearlyWithFranceOverridden(product, editor, france));
+    const DateTime start = editor->controller().workingState().startDate.toLocal();
+    screenshot("pricing-review-01-france-overridden");
+
+    PricingReviewSheet* sheet = openReview(*app_, *editor);
+    ASSERT_NE(sheet, nullptr);
+    const std::vector<PricingChangeRow> overrides = reviewedRows(*sheet, PricingReviewFilter::manualOverrides);
+    ASSERT_EQ(overrides.size(), 1U);
+    EXPECT_EQ(overrides[0].iso3Code, "FRA");
+    EXPECT_EQ(overrides[0].newPrice, france.customerPrice);
+    EXPECT_EQ(sheet->shownRowCount(), 1);
+    ASSERT_TRUE(sheet->applyButton()->isEnabled());
+    screenshot("pricing-review-02-sheet-overrides");
+
+    sheet->applyButton()->click();
+    bool overlaid = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!overlaid && editor->updatingOverlay() != nullptr) {
+                overlaid = true;
+                screenshot("pricing-review-03-overlay");
+            }
+            return endedPriceWrite(progress_, product).has_value() && !editor->controller().view().isBusy;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_TRUE(overlaid);
+    EXPECT_TRUE(endedPriceWrite(progress_, product)->success);
+    const PricingReviewSheet* closed = app_->findChild<PricingReviewSheet*>();
+    EXPECT_TRUE(closed == nullptr || !closed->isVisible());
+    QStringList toasts;
+    for (AppToast* toast : app_->findChildren<AppToast*>()) {
+        toasts << toast->message();
+    }
+    EXPECT_TRUE(toasts.contains(localization_->tr(
+        LocalizationKeys::pricesUpdatedNotificationBody,
+        {{"date",
+          QString::fromStdString(formatShortDate(editor->controller().workingState().startDate, formatLocale()))}})))
+        << toasts.join(QStringLiteral(" | ")).toStdString();
+
+    // The card shows the one scheduled price.
+    ASSERT_TRUE(waitUntil([&] { return editor->controller().view().scheduledChangeCount == 1; }));
+    EXPECT_TRUE(editor->upcomingChangesCard()->isVisibleTo(editor));
+    EXPECT_TRUE(editor->upcomingChangesCard()->description()->text().endsWith(
+        localization_->tr(LocalizationKeys::featureUxPricingTerritoriesCount, {{"count", "1"}})));
+    screenshot("pricing-review-04-applied");
+
+    const std::vector<AppleUpcomingPriceChange> upcoming
+        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(30));
+    const auto written = std::ranges::find_if(upcoming, [&](const AppleUpcomingPriceChange& change) {
+        return change.territoryCode == "FRA" && change.newPrice == france.customerPrice;
+    });
+    ASSERT_NE(written, upcoming.end());
+    const DateTime effective = written->effectiveDate.toUtc();
+    EXPECT_EQ(std::tuple(effective.year(), effective.month(), effective.day()),
+              std::tuple(start.year(), start.month(), start.day()));
+
+    std::optional<AuditLogEntry> entry;
+    ASSERT_TRUE(waitUntil([&] { return (entry = recordedWrite(scope_->auditLogProvider())).has_value(); }));
+    EXPECT_TRUE(entry->success);
+    EXPECT_TRUE(entry->changeSetId.has_value());
+    ASSERT_EQ(entry->changes.size(), 1U);
+    EXPECT_EQ(entry->changes[0].countryCode, "FRA");
+    EXPECT_EQ(entry->changes[0].newPrice, france.customerPrice);
+    EXPECT_EQ(entry->changes[0].status, AuditChangeStatus::succeeded);
+}
+
+TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyThatTheStoreRefusesEndsInAFailedCardAndAFailedEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication({"--fail", "POST:/v1/subscriptionPrices=500x20"}, true));
+    PricingEntity product;
+    PricingEditorScreen* editor = nullptr;
+    ApplePricePoint france;
+    ASSERT_NO_FATAL_FAILURE(openYearlyWithFranceOverridden(product, editor, france));
+
+    PricingReviewSheet* sheet = openReview(*app_, *editor);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(reviewedRows(*sheet, PricingReviewFilter::all).size(), 1U);
+    sheet->applyButton()->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return endedPriceWrite(progress_, product).has_value() && !editor->controller().view().isBusy; },
+        std::chrono::seconds(90)));
+    const ProgressState ended = *endedPriceWrite(progress_, product);
+    EXPECT_FALSE(ended.success);
+
+    OperationCard* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (OperationCard* shown : app_->findChildren<OperationCard*>()) {
+            if (shown->operationId() == ended.id && shown->isVisible()) {
+                card = shown;
+            }
+        }
+        return card != nullptr;
+    }));
+    EXPECT_EQ(card->badge()->tone(), AppStatusTone::destructive);
+    ASSERT_TRUE(waitUntil([editor] { return editor->shown() == PricingEditorScreen::Shown::editor; }));
+    screenshot("pricing-review-05-refused");
+
+    std::optional<AuditLogEntry> entry;
+    ASSERT_TRUE(waitUntil([&] { return (entry = recordedWrite(scope_->auditLogProvider())).has_value(); }));
+    EXPECT_FALSE(entry->success);
+    ASSERT_EQ(entry->changes.size(), 1U);
+    EXPECT_EQ(entry->changes[0].countryCode, "FRA");
+    EXPECT_EQ(entry->changes[0].status, AuditChangeStatus::failed);
+    // The store holds nothing new.
+    EXPECT_TRUE(
+        waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(30)).empty());
 }
 
 }  // namespace

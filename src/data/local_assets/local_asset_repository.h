@@ -49,12 +49,14 @@ public:
     [[nodiscard]] const std::vector<AppleTerritory>& loadAppleTerritoriesFor(EntityType type);
     // Always the subscription ladders.
     [[nodiscard]] const std::vector<AppleTerritory>& loadAppleTerritories();
+    // The user's own export of that ladder asset; none without a ladder folder, or when the
+    // file is missing or cannot be read (reported once).
+    [[nodiscard]] std::optional<std::vector<AppleTerritory>> exportedLadder(const std::string& key);
 
 private:
     [[nodiscard]] const PppIndex& loadIndexAsset(const std::string& key);
     [[nodiscard]] const std::vector<AppleTerritory>& loadAppleTerritoriesFromAsset(const std::string& key);
     [[nodiscard]] std::string ladderText(const std::string& key) const;
-    [[nodiscard]] std::optional<std::vector<AppleTerritory>> exportedLadder(const std::string& key);
 
     const AssetBundle& bundle_;
     std::optional<DirectoryAssetBundle> files_;

@@ -1,6 +1,7 @@
 #include "logic/pricing_editor/editor_review_set.h"
 
 #include <algorithm>
+#include <set>
 
 #include "foundation/number_text.h"
 #include "foundation/text.h"
@@ -66,25 +67,29 @@ std::optional<TerritoryPricing> googleReviewRow(const EditorReviewSetInput& inpu
 
 }  // namespace
 
-std::optional<PricingChangeSet> buildEditorReviewSet(const EditorReviewSetInput& input)
+PricingChangeSet buildEditorReviewSet(const EditorReviewSetInput& input)
 {
-    if (!input.computation) {
-        return std::nullopt;
-    }
     const StorePlatform platform = input.entity.platform;
     const std::map<std::string, ApplePricePoint> overrides
         = editorOverridePoints(platform, input.ladders, input.manualOverrides);
     const InsertionOrderedMap<std::string, StorePrice> storePrices = buildStorePriceByIso3Map(input.storePrices);
 
-    PricingComputation scoped = *input.computation;
+    // Before the first computation has come there is nothing computed to send, and nothing stale.
+    PricingComputation scoped = input.computation
+        ? *input.computation
+        : PricingComputation{.rows = {}, .missingIsoMappings = {}, .computedAt = input.now};
     scoped.rows.clear();
     // A territory the computation could not map is in the set only where the write could send
     // it: with computed prices, or with a manual choice of its own.
     std::erase_if(scoped.missingIsoMappings, [&](const std::string& code) {
         return !input.includeComputedPrices && !overrides.contains(toUpperAscii(code));
     });
-    for (const TerritoryPricing& row : input.computation->rows) {
-        const bool overridden = overrides.contains(toUpperAscii(row.iso3Code));
+    std::set<std::string> computed;
+    const std::vector<TerritoryPricing> none;
+    for (const TerritoryPricing& row : input.computation ? input.computation->rows : none) {
+        const std::string iso3 = toUpperAscii(row.iso3Code);
+        computed.insert(iso3);
+        const bool overridden = overrides.contains(iso3);
         if (!input.includeComputedPrices && !overridden) {
             continue;
         }
@@ -93,6 +98,15 @@ std::optional<PricingChangeSet> buildEditorReviewSet(const EditorReviewSetInput&
         } else if (std::optional<TerritoryPricing> restated = googleReviewRow(input, row, storePrices, overridden)) {
             scoped.rows.push_back(std::move(*restated));
         }
+    }
+    // The write sends a manual choice whether or not the computation has its territory.
+    for (const auto& [iso3, point] : overrides) {
+        if (computed.contains(iso3)) {
+            continue;
+        }
+        scoped.rows.push_back(platform == StorePlatform::google
+                                  ? googleTypedUpdateRow(iso3, point.customerPrice, nullptr, storePrices.find(iso3))
+                                  : appleManualUpdateRow(iso3, point, nullptr, input.storePrices));
     }
 
     PricingChangeSetBuildRequest request;

@@ -48,8 +48,8 @@ editorOverridePoints(StorePlatform platform, const std::map<std::string, std::ve
 // The current store prices keyed as the write keys them (trimmed, upper-cased, alpha-2 → alpha-3).
 [[nodiscard]] std::map<std::string, double> editorCurrentPrices(const std::vector<StorePrice>& storePrices);
 
-// The reviewed set; none without a computation. Without computed prices only the territories
-// with a manual choice are in it.
-[[nodiscard]] std::optional<PricingChangeSet> buildEditorReviewSet(const EditorReviewSetInput& input);
+// The reviewed set. Without computed prices (or before the computation has come) only the
+// territories with a manual choice are in it.
+[[nodiscard]] PricingChangeSet buildEditorReviewSet(const EditorReviewSetInput& input);
 
 }  // namespace ferrolin

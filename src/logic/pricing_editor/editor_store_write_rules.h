@@ -56,6 +56,11 @@ using ExchangeRateLookup = std::function<std::optional<double>(const std::string
 [[nodiscard]] std::optional<TerritoryPricing>
 normalizeGoogleComputedRow(const ExchangeRateLookup& rates, const TerritoryPricing& row, const StorePrice* storePrice);
 
+// The row a typed Google Play price sends: in the region's store currency (USD without a store
+// price), from the store price, with the computed row's factors where there is one.
+[[nodiscard]] TerritoryPricing googleTypedUpdateRow(const std::string& iso3, double typed,
+                                                    const TerritoryPricing* computed, const StorePrice* storePrice);
+
 // The rows of a Google Play write before the effective-change filter: the typed prices in the
 // map's order (a text that is not a number sends nothing for that territory, not even its
 // computed price), then, with `includeComputedPrices`, the computed rows of the other territories

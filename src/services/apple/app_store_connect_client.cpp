@@ -160,7 +160,7 @@ AppStoreConnectClient::AppStoreConnectClient(SecureTokenStore& tokenStore, HttpC
     : AppStoreConnectClient(tokenStore, http, sleeper, errorLogger, clock, localAssets, std::move(apiBaseUrl),
                             std::move(lookupBaseUrl))
 {
-    priceUpdater_ = std::make_unique<ApplePriceUpdater>(*this, assets, quentraService, sleeper, clock);
+    priceUpdater_ = std::make_unique<ApplePriceUpdater>(*this, assets, localAssets, quentraService, sleeper, clock);
 }
 
 QCoro::Task<AppleFetchResult> AppStoreConnectClient::fetchEntities(std::string connectionId)

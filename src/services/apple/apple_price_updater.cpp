@@ -13,11 +13,12 @@
 namespace ferrolin {
 
 ApplePriceUpdater::ApplePriceUpdater(AppStoreConnectClient& client, const AssetBundle& assets,
-                                     QuentraService& quentraService, Sleeper& sleeper, const Clock& clock)
+                                     LocalAssetRepository& ladders, QuentraService& quentraService, Sleeper& sleeper,
+                                     const Clock& clock)
     : client_(client)
     , quentraService_(quentraService)
     , sleeper_(sleeper)
-    , staticPricePoints_(assets)
+    , staticPricePoints_(assets, ladders)
     , subscriptionWriter_(client.transport(), clock, staticPricePoints_)
     , inAppPurchaseWriter_(client.transport(), clock)
 { }

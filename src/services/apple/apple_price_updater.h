@@ -20,6 +20,7 @@ namespace ferrolin {
 class AppStoreConnectClient;
 class AssetBundle;
 class Clock;
+class LocalAssetRepository;
 class QuentraService;
 class Sleeper;
 
@@ -36,9 +37,9 @@ public:
 
     // The dependencies are not owned and must outlive the updater; the client's credentials,
     // token and transport serve every write. `assets` holds the built-in subscription price
-    // points, read on the first subscription write.
-    ApplePriceUpdater(AppStoreConnectClient& client, const AssetBundle& assets, QuentraService& quentraService,
-                      Sleeper& sleeper, const Clock& clock);
+    // points, read on the first subscription write after the user's own export in `ladders`.
+    ApplePriceUpdater(AppStoreConnectClient& client, const AssetBundle& assets, LocalAssetRepository& ladders,
+                      QuentraService& quentraService, Sleeper& sleeper, const Clock& clock);
 
     // Events: only priceUpdateSkipped (no changed row, count 0; an app price, count of changed
     // rows), else priceUpdateStarted followed by priceUpdateSucceeded or priceUpdateFailed, all

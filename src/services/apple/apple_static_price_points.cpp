@@ -2,9 +2,11 @@
 
 #include <string_view>
 
+#include "data/local_assets/local_asset_repository.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
+#include "models/ladder_values.h"
 #include "services/apple/apple_log.h"
 
 namespace ferrolin {
@@ -19,12 +21,27 @@ AppleStaticPricePoints::AppleStaticPricePoints(const AssetBundle& bundle, std::f
     , files_(fileRoot.empty() ? std::filesystem::path(".") : std::move(fileRoot))
 { }
 
+AppleStaticPricePoints::AppleStaticPricePoints(const AssetBundle& bundle, LocalAssetRepository& ladders)
+    : AppleStaticPricePoints(bundle)
+{
+    ladders_ = &ladders;
+}
+
 void AppleStaticPricePoints::ensureStaticPricePointsLoaded()
 {
     if (table_) {
         return;
     }
     try {
+        if (ladders_ != nullptr) {
+            if (const auto exported = ladders_->exportedLadder(LocalAssetRepository::kSubscriptionLadderAsset)) {
+                table_ = StaticPricePointTable::fromTerritories(*exported);
+                logInfo(kLog,
+                        "Loaded the exported price points with " + std::to_string(table_->territoryCount())
+                            + " territories");
+                return;
+            }
+        }
         const Json document = parseJson(assetText());
         if (!document.is_object()) {
             throw FormatError(std::string("Expected a JSON object for the static price points but found ")

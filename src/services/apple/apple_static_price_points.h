@@ -8,6 +8,8 @@
 
 namespace ferrolin {
 
+class LocalAssetRepository;
+
 // The built-in subscription price-point table of one AppStoreConnectClient: loaded on first use from the
 // subscription ladder asset and kept for the client's life. A failed load is logged and leaves
 // the table empty for good, so every later lookup finds nothing instead of re-reading a broken
@@ -19,6 +21,9 @@ public:
     // The bundle is not owned and must outlive the table. When the bundle lacks the asset, the
     // same relative path is read under `fileRoot` (the working directory when empty).
     explicit AppleStaticPricePoints(const AssetBundle& bundle, std::filesystem::path fileRoot = {});
+    // The user's own export of the subscription ladders in `ladders`, when it has one, is read
+    // before the asset: the editor offers its points, so the write must find them.
+    AppleStaticPricePoints(const AssetBundle& bundle, LocalAssetRepository& ladders);
 
     // Loads the table unless it is loaded already; never throws.
     void ensureStaticPricePointsLoaded();
@@ -31,6 +36,7 @@ private:
 
     const AssetBundle& bundle_;
     DirectoryAssetBundle files_;
+    LocalAssetRepository* ladders_ = nullptr;
     std::optional<StaticPricePointTable> table_;
 };
 

@@ -559,7 +559,7 @@ QCoro::Task<bool> PricingEditorController::applyPrices(QPointer<EditorMessageSin
 QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::buildReviewSet()
 {
     const Liveness::Token alive = liveness_.token();
-    if (!view_.entity || !computation_) {
+    if (!view_.entity) {
         co_return std::nullopt;
     }
     std::map<std::string, ExchangeRates> rates;
@@ -572,7 +572,7 @@ QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::buildRevie
             rates[currency] = co_await scope_.exchangeRateRepositoryProvider().loadRates(currency);
             alive.check();
         }
-        if (!view_.entity || !computation_) {
+        if (!view_.entity) {
             co_return std::nullopt;
         }
     }

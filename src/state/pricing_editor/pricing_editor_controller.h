@@ -172,8 +172,8 @@ public:
     // Writes the overrides (and, after correctPrices, the computed prices) under the plain
     // operation id of the product.
     [[nodiscard]] QCoro::Task<bool> applyPrices(QPointer<EditorMessageSink> sink);
-    // The set a write would send now, in each region's store currency; none before a product and
-    // its computation are there. Google Play rates are loaded first.
+    // The set a write would send now, in each region's store currency; none before the product is
+    // there. Google Play rates are loaded first.
     [[nodiscard]] QCoro::Task<std::optional<PricingChangeSet>> buildReviewSet();
     // Review, then write exactly what was reviewed under the operation id and the set's id. After
     // success the drafts and the dashboard are read again and the undo history starts from the

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -35,6 +36,7 @@ constexpr double kSheetHeightShare = 0.94;
 constexpr int kCodeWidth = 64;
 constexpr int kContextMinWidth = 140;
 constexpr int kFilterMaxWidth = 260;
+constexpr double kCornerRadius = 12;
 
 QString qt(const std::string& text)
 {
@@ -452,12 +454,21 @@ void PricingReviewSheet::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(tokens.border, 1));
     painter.setBrush(tokens.surfaceElevated);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
 }
 
 void PricingReviewSheet::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The bar at the foot is opaque and would square the panel's corners: a dialog keeps all
+    // four rounded, a sheet at the window's foot only the top ones.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    QRegion shape(outline.toFillPolygon().toPolygon());
+    if (parentWidget() == nullptr || geometry().bottom() >= parentWidget()->height() - 1) {
+        shape = shape.united(QRect(0, height() / 2, width(), height() - height() / 2));
+    }
+    setMask(shape);
     const bool sideBySide = width() >= kSideBySideFrom + 40;
     if (sideBySide == sideBySide_ && summaryHolder_->property("arranged").toBool()) {
         return;

@@ -62,34 +62,69 @@ TEST(PricingReviewModelSetTest, HoldsOnlyTheOverridesTheWriteWouldSendUnlessComp
 {
     EditorReviewSetInput input = appleInput(kLadders);
     input.manualOverrides = {{"DEU", "deu-5"}, {"fra", "fra-6"}, {"JPN", "gone-from-ladder"}};
-    const std::optional<PricingChangeSet> overridesOnly = buildEditorReviewSet(input);
-    ASSERT_TRUE(overridesOnly);
-    EXPECT_EQ(codes(*overridesOnly), (std::vector<std::string>{"DEU*", "FRA*"}));
-    EXPECT_EQ(overridesOnly->rows[1].newPrice, 6.99);
-    EXPECT_EQ(overridesOnly->id, "change-set::1800000000000000");
+    const PricingChangeSet overridesOnly = buildEditorReviewSet(input);
+    EXPECT_EQ(codes(overridesOnly), (std::vector<std::string>{"DEU*", "FRA*"}));
+    EXPECT_EQ(overridesOnly.rows[1].newPrice, 6.99);
+    EXPECT_EQ(overridesOnly.id, "change-set::1800000000000000");
 
     input.includeComputedPrices = true;
-    const std::optional<PricingChangeSet> all = buildEditorReviewSet(input);
-    ASSERT_TRUE(all);
-    EXPECT_EQ(codes(*all), (std::vector<std::string>{"DEU*", "FRA*", "JPN"}));
-    EXPECT_EQ(all->rows[2].newPrice, 500);
+    const PricingChangeSet all = buildEditorReviewSet(input);
+    EXPECT_EQ(codes(all), (std::vector<std::string>{"DEU*", "FRA*", "JPN"}));
+    EXPECT_EQ(all.rows[2].newPrice, 500);
 
     input.manualOverrides.clear();
     input.includeComputedPrices = false;
-    EXPECT_TRUE(buildEditorReviewSet(input)->rows.empty());
-    input.computation.reset();
-    EXPECT_FALSE(buildEditorReviewSet(input));
+    EXPECT_TRUE(buildEditorReviewSet(input).rows.empty());
+}
+
+// The write sends a manual choice whether or not the computation holds its territory, or has
+// come at all; the review lists it as sent, from the store's current price.
+TEST(PricingReviewModelSetTest, AManualChoiceIsReviewedAsWrittenWithoutItsComputedRow)
+{
+    struct Case {
+        const char* name;
+        StorePlatform platform;
+        std::string choice;
+        double newPrice;
+        bool computation;
+    };
+    for (const Case& c : {Case{"apple, no computation yet", StorePlatform::apple, "fra-6", 6.99, false},
+                          Case{"apple, outside the computation", StorePlatform::apple, "fra-6", 6.99, true},
+                          Case{"google, no computation yet", StorePlatform::google, "3.49", 3.49, false}}) {
+        SCOPED_TRACE(c.name);
+        EditorReviewSetInput input = appleInput(kLadders);
+        input.entity.platform = c.platform;
+        input.computation->rows.erase(input.computation->rows.begin() + 1);  // France
+        input.computation->computedAt = input.now;
+        if (!c.computation) {
+            input.computation.reset();
+        }
+        input.manualOverrides = {{"FRA", c.choice}};
+        input.includeComputedPrices = true;
+        const PricingChangeSet set = buildEditorReviewSet(input);
+        const std::vector<std::string> expected
+            = c.computation ? std::vector<std::string>{"DEU", "JPN", "FRA*"} : std::vector<std::string>{"FRA*"};
+        ASSERT_EQ(codes(set), expected);
+        const PricingChangeRow& france = set.rows.back();
+        EXPECT_EQ(france.oldPrice, 4.99);
+        EXPECT_EQ(france.newPrice, c.newPrice);
+        EXPECT_EQ(france.currencyCode, "EUR");
+        EXPECT_EQ(france.status, PricingChangeRowStatus::ready);
+        EXPECT_TRUE(std::ranges::none_of(set.risks, [](const PricingRiskIssue& risk) { return risk.blocking; }));
+        EXPECT_TRUE(std::ranges::none_of(
+            set.risks, [](const PricingRiskIssue& risk) { return risk.code == PricingRiskCode::staleComputation; }));
+    }
 }
 
 TEST(PricingReviewModelSetTest, SameEditorStateGivesTheSameFingerprintAndAStoreChangeAnother)
 {
     EditorReviewSetInput input = appleInput(kLadders);
     input.includeComputedPrices = true;
-    const std::string first = buildEditorReviewSet(input)->fingerprint;
+    const std::string first = buildEditorReviewSet(input).fingerprint;
     input.now = input.now.addSeconds(5);
-    EXPECT_EQ(buildEditorReviewSet(input)->fingerprint, first);
+    EXPECT_EQ(buildEditorReviewSet(input).fingerprint, first);
     input.storePrices[0].amount = 5.49;
-    EXPECT_NE(buildEditorReviewSet(input)->fingerprint, first);
+    EXPECT_NE(buildEditorReviewSet(input).fingerprint, first);
 }
 
 TEST(PricingReviewModelSetTest, GooglePricesAreReviewedInTheStoreCurrencyTheWriteSends)
@@ -110,15 +145,14 @@ TEST(PricingReviewModelSetTest, GooglePricesAreReviewedInTheStoreCurrencyTheWrit
     };
     input.manualOverrides = {{"FRA", "3.49"}, {"JPN", "abc"}};
     input.includeComputedPrices = true;
-    const std::optional<PricingChangeSet> set = buildEditorReviewSet(input);
-    ASSERT_TRUE(set);
-    EXPECT_EQ(codes(*set), (std::vector<std::string>{"DEU", "FRA*"}));
-    EXPECT_EQ(set->rows[0].currencyCode, "EUR");
-    EXPECT_EQ(set->rows[0].oldPrice, 4.99);
-    EXPECT_EQ(set->rows[0].newPrice, 2.0);
-    EXPECT_EQ(set->rows[1].newPrice, 3.49);
-    EXPECT_EQ(set->rows[1].currencyCode, "EUR");
-    EXPECT_FALSE(set->effectiveAt);
+    const PricingChangeSet set = buildEditorReviewSet(input);
+    EXPECT_EQ(codes(set), (std::vector<std::string>{"DEU", "FRA*"}));
+    EXPECT_EQ(set.rows[0].currencyCode, "EUR");
+    EXPECT_EQ(set.rows[0].oldPrice, 4.99);
+    EXPECT_EQ(set.rows[0].newPrice, 2.0);
+    EXPECT_EQ(set.rows[1].newPrice, 3.49);
+    EXPECT_EQ(set.rows[1].currencyCode, "EUR");
+    EXPECT_FALSE(set.effectiveAt);
 }
 
 }  // namespace
@@ -137,9 +171,9 @@ TEST(PricingReviewModelSetTest, AnUnmappedTerritoryBlocksOnlyASetThatCouldSendIt
             return risk.code == PricingRiskCode::missingTerritoryMapping && risk.blocking;
         });
     };
-    EXPECT_FALSE(blocked(*buildEditorReviewSet(input)));
+    EXPECT_FALSE(blocked(buildEditorReviewSet(input)));
     input.includeComputedPrices = true;
-    EXPECT_TRUE(blocked(*buildEditorReviewSet(input)));
+    EXPECT_TRUE(blocked(buildEditorReviewSet(input)));
 }
 
 }  // namespace

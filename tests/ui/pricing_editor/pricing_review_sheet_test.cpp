@@ -65,6 +65,29 @@ PricingChangeSet reviewedSet(bool blocking)
     return set;
 }
 
+// Ready to apply with two warnings: existing subscribers of seven territories keep their lower
+// price (the description names five and counts the rest), and the computation is older than the
+// rates.
+PricingChangeSet readySet()
+{
+    PricingChangeSet set = reviewedSet(false);
+    set.risks = {PricingRiskIssue{.id = "appleExistingSubscriberPriceDecrease::00000001",
+                                  .code = PricingRiskCode::appleExistingSubscriberPriceDecrease,
+                                  .severity = PricingRiskSeverity::warning,
+                                  .blocking = false,
+                                  .requiresAcknowledgement = false,
+                                  .affectedIso3Codes = {"DEU", "ESP", "FRA", "GBR", "ITA", "JPN", "NLD"},
+                                  .args = {}},
+                 PricingRiskIssue{.id = "staleComputation::00000002",
+                                  .code = PricingRiskCode::staleComputation,
+                                  .severity = PricingRiskSeverity::warning,
+                                  .blocking = false,
+                                  .requiresAcknowledgement = false,
+                                  .affectedIso3Codes = {},
+                                  .args = {}}};
+    return set;
+}
+
 QCoro::Task<std::string> answer(std::string fingerprint)
 {
     co_return fingerprint;
@@ -83,11 +106,15 @@ protected:
     // Opens the review over a window of that width; the check answers `fresh`.
     void open(int width, bool blocking, std::string fresh = "reviewed")
     {
+        open(width, reviewedSet(blocking), std::move(fresh));
+    }
+
+    void open(int width, PricingChangeSet set, std::string fresh = "reviewed")
+    {
         window_.resize(width, 760);
         window_.show();
         result_ = showPricingReview(
-            &window_, texts_.localization(), reviewedSet(blocking), [fresh] { return answer(fresh); },
-            ReviewSheetLook{});
+            &window_, texts_.localization(), std::move(set), [fresh] { return answer(fresh); }, ReviewSheetLook{});
         settle();
     }
 
@@ -209,6 +236,14 @@ TEST_F(PricingReviewSheetTest, Screenshots)
             sheet()->applyButton()->click();
             settle();
             save(QStringLiteral("stale"), width, theme.name);
+            sheet()->controller().dismiss();
+            settle();
+        }
+        // Either side of the switch from the bottom sheet to the dialog.
+        for (const int width : {899, 900}) {
+            open(width, readySet());
+            EXPECT_TRUE(sheet()->applyButton()->isEnabled());
+            save(QStringLiteral("ready"), width, theme.name);
             sheet()->controller().dismiss();
             settle();
         }
