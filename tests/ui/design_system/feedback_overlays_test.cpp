@@ -122,19 +122,19 @@ TEST_F(BackgroundOperationsTest, DetailLineAndBadgeFollowTheState)
              t.start("x", {.isForeground = false});
              t.progress.completeOperation("x", true, "");
          },
-         QStringLiteral("Prices fetched"), QStringLiteral("Prices fetched")},
+         QStringLiteral("Completed"), QStringLiteral("Completed")},
         {"failed without message",
          [](BackgroundOperationsTest& t) {
              t.start("x", {.isForeground = false});
              t.progress.completeOperation("x", false, "   ");
          },
-         QStringLiteral("Could not fetch the prices"), QStringLiteral("Could not fetch the prices")},
+         QStringLiteral("Failed"), QStringLiteral("Failed")},
         {"failed with message",
          [](BackgroundOperationsTest& t) {
              t.start("x", {.isForeground = false});
              t.progress.completeOperation("x", false, "timeout");
          },
-         QStringLiteral("Could not fetch the prices"), QStringLiteral("timeout")},
+         QStringLiteral("Failed"), QStringLiteral("timeout")},
         {"running with blank texts",
          [](BackgroundOperationsTest& t) {
              t.start("x", {.description = " ", .isForeground = false});
