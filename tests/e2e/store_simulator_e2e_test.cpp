@@ -2104,9 +2104,8 @@ TEST_F(StoreSimulatorEndToEndTest, BulkPreviewAppliesRevertsAndExchangesTheTempl
 
 TEST_F(StoreSimulatorEndToEndTest, EditorHistoryDraftsListsDownloadsAndRollsBack)
 {
-    // The ladders exported from the simulator: the shipped ones name the US only, and a typed
-    // price is reviewed against the computation's rows.
-    ASSERT_NO_FATAL_FAILURE(buildApplication({}, true));
+    // The shipped ladders, which name the US only: France's typed price has no computed row.
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
     ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
     const RefreshStatus status
         = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60));

@@ -1,11 +1,13 @@
 #include "logic/pricing_editor/editor_review_set.h"
 
 #include <algorithm>
+#include <set>
 
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/price_update_rows.h"
 #include "logic/pricing_change_set_builder.h"
+#include "logic/pricing_editor/editor_store_write_rules.h"
 
 namespace ferrolin {
 
@@ -93,6 +95,20 @@ std::optional<PricingChangeSet> buildEditorReviewSet(const EditorReviewSetInput&
         } else if (std::optional<TerritoryPricing> restated = googleReviewRow(input, row, storePrices, overridden)) {
             scoped.rows.push_back(std::move(*restated));
         }
+    }
+    if (platform == StorePlatform::google) {
+        // The write sends a typed price whether or not the computation has its territory, so
+        // such a price is reviewed with the row the write builds, never as an orphan.
+        std::set<std::string> computed;
+        for (const TerritoryPricing& row : input.computation->rows) {
+            computed.insert(toUpperAscii(row.iso3Code));
+        }
+        for (const auto& [iso3, point] : overrides) {
+            if (!computed.contains(iso3)) {
+                scoped.rows.push_back(googleTypedPriceRow(iso3, point.customerPrice, storePrices.find(iso3), nullptr));
+            }
+        }
+        std::ranges::stable_sort(scoped.rows, {}, &TerritoryPricing::countryCode);
     }
 
     PricingChangeSetBuildRequest request;

@@ -157,6 +157,22 @@ std::optional<TerritoryPricing> normalizeGoogleComputedRow(const ExchangeRateLoo
     return restated;
 }
 
+TerritoryPricing googleTypedPriceRow(const std::string& iso3, double typed, const StorePrice* storePrice,
+                                     const TerritoryPricing* computedRow)
+{
+    return TerritoryPricing{
+        .countryCode = countryCodeFor(iso3),
+        .iso3Code = iso3,
+        .currencyCode = storePrice != nullptr ? toUpperAscii(storePrice->currencyCode) : "USD",
+        .pppFactor = computedRow != nullptr ? computedRow->pppFactor : 1.0,
+        .oldPricePoint = storePrice != nullptr ? std::optional(storePricePoint(storePrice->amount)) : std::nullopt,
+        .newPricePoint = customPricePoint(typed),
+        .factorApplied = computedRow != nullptr ? computedRow->factorApplied : std::nullopt,
+        .status = PricingStatus::pending,
+        .minimumAllowedPrice = 0.0,
+    };
+}
+
 std::vector<TerritoryPricing>
 buildGoogleRowsForUpdate(const ExchangeRateLookup& rates, const std::optional<PricingComputation>& computation,
                          bool includeComputedPrices, const std::map<std::string, std::string>& typedPrices,
@@ -170,20 +186,9 @@ buildGoogleRowsForUpdate(const ExchangeRateLookup& rates, const std::optional<Pr
         if (!typed) {
             continue;
         }
-        const StorePrice* storePrice = storePricesByIso3.find(iso3);
         const auto found = computed.find(iso3);
-        const TerritoryPricing* computedRow = found == computed.end() ? nullptr : found->second;
-        rows.push_back(TerritoryPricing{
-            .countryCode = countryCodeFor(iso3),
-            .iso3Code = iso3,
-            .currencyCode = storePrice != nullptr ? toUpperAscii(storePrice->currencyCode) : "USD",
-            .pppFactor = computedRow != nullptr ? computedRow->pppFactor : 1.0,
-            .oldPricePoint = storePrice != nullptr ? std::optional(storePricePoint(storePrice->amount)) : std::nullopt,
-            .newPricePoint = customPricePoint(*typed),
-            .factorApplied = computedRow != nullptr ? computedRow->factorApplied : std::nullopt,
-            .status = PricingStatus::pending,
-            .minimumAllowedPrice = 0.0,
-        });
+        rows.push_back(googleTypedPriceRow(iso3, *typed, storePricesByIso3.find(iso3),
+                                           found == computed.end() ? nullptr : found->second));
     }
     forEachSentComputedRow(computation, includeComputedPrices, typedPrices, storePricesByIso3,
                            [&](const TerritoryPricing& row, const StorePrice* storePrice) {

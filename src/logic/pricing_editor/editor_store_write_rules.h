@@ -56,6 +56,11 @@ using ExchangeRateLookup = std::function<std::optional<double>(const std::string
 [[nodiscard]] std::optional<TerritoryPricing>
 normalizeGoogleComputedRow(const ExchangeRateLookup& rates, const TerritoryPricing& row, const StorePrice* storePrice);
 
+// The row a typed Google Play price is written with: the store's currency and price where the
+// store has the territory, the computation's factors where it has a row of it (either may be null).
+[[nodiscard]] TerritoryPricing googleTypedPriceRow(const std::string& iso3, double typed, const StorePrice* storePrice,
+                                                   const TerritoryPricing* computedRow);
+
 // The rows of a Google Play write before the effective-change filter: the typed prices in the
 // map's order (a text that is not a number sends nothing for that territory, not even its
 // computed price), then, with `includeComputedPrices`, the computed rows of the other territories
