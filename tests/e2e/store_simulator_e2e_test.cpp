@@ -53,6 +53,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/pricing_editor/price_history_model.h"
 #include "logic/strategy_template_service.h"
 #include "models/audit_log_entry.h"
 #include "models/dashboard_snapshot.h"
@@ -87,6 +88,7 @@
 #include "state/dashboard/dashboard_screen_controller.h"
 #include "state/home_navigation.h"
 #include "state/price_preview/price_preview_controller.h"
+#include "state/pricing_editor/audit_entry_details_model.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_options_notifier.h"
@@ -115,6 +117,7 @@
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_sections.h"
@@ -136,8 +139,10 @@
 #include "ui/onboarding/widgets/platform_card.h"
 #include "ui/price_preview/price_preview_screen.h"
 #include "ui/price_preview/price_preview_sections.h"
+#include "ui/pricing_editor/audit_entry_details_sheet.h"
 #include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/editor_store_write_widgets.h"
+#include "ui/pricing_editor/price_history_section.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
 #include "ui/pricing_editor/pricing_review_sheet.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
@@ -2290,6 +2295,142 @@ TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyThatTheStoreRefusesEndsInAFa
     // The store holds nothing new.
     EXPECT_TRUE(
         waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(30)).empty());
+}
+
+TEST_F(StoreSimulatorEndToEndTest, EditorHistoryDraftsListsDownloadsAndRollsBack)
+{
+    // The shipped ladders, which name the US only: France's typed price has no computed row.
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    ASSERT_NO_FATAL_FAILURE(saveGoogleAccount());
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60));
+    ASSERT_TRUE(status.success);
+    const std::vector<PricingEntity> entities = *scope_->pricingEntitiesProvider().state().dataOrNull();
+    const auto monthly = std::ranges::find(entities, std::optional<std::string>("monthly"), &PricingEntity::basePlanId);
+    ASSERT_NE(monthly, entities.end());
+    const auto storePrices = [&] {
+        std::map<std::string, double> byRegion;
+        for (const StorePrice& price :
+             waitFor(scope_->googleClientProvider().fetchCurrentPrices(*monthly), std::chrono::seconds(30))) {
+            byRegion[price.territoryCode] = price.amount;
+        }
+        return byRegion;
+    };
+    const std::map<std::string, double> before = storePrices();
+    ASSERT_TRUE(before.contains("FR"));
+    const auto toasts = [this] {
+        QStringList messages;
+        for (AppToast* toast : app_->findChildren<AppToast*>()) {
+            messages << toast->message();
+        }
+        return messages;
+    };
+
+    PricingEditorScreen* editor = openEditor(*monthly);
+    ASSERT_NE(editor, nullptr);
+    auto* history = editor->findChild<PriceHistorySection*>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(waitUntil([history] { return history->emptyState() != nullptr; }));
+    const auto showHistory = [&] {
+        editor->scrollArea()->ensureWidgetVisible(history, 0, 600);
+        settleE2e();
+    };
+    showHistory();
+    screenshot("pricing-history-01-empty");
+
+    // France gets a typed price one unit above the store's, applied through the review.
+    const double typed = before.at("FR") + 1.0;
+    editor->searchField()->setText(QStringLiteral("France"));
+    editor->activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+    ASSERT_TRUE(waitUntil([this] { return app_->findChild<GooglePriceDialog*>() != nullptr; }));
+    GooglePriceDialog* dialog = app_->findChild<GooglePriceDialog*>();
+    dialog->field()->setText(QString::number(typed, 'f', 2));
+    dialog->apply();
+    ASSERT_TRUE(waitUntil([editor] { return editor->controller().workingState().manualOverrides.contains("FRA"); }));
+    editor->searchField()->clear();
+    editor->reviewButton()->click();
+    PricingReviewSheet* review = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (review = app_->findChild<PricingReviewSheet*>()) != nullptr; }));
+    if (AppDetailSheet* sheet = AppDetailSheet::containing(review)) {
+        sheet->settle();
+    }
+    EXPECT_EQ(review->shownRowCount(), 1);
+    screenshot("pricing-history-02-review");
+    ASSERT_TRUE(review->applyButton()->isEnabled());
+    review->applyButton()->click();
+
+    // The push is listed as a success of one change.
+    ASSERT_TRUE(waitUntil([history] { return history->items().size() == 1U; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([editor] { return !editor->controller().view().isBusy; }));
+    EXPECT_NEAR(storePrices().at("FR"), typed, 1e-6);
+    const AuditHistoryListItem* pushed = history->items().front();
+    EXPECT_EQ(pushed->badge()->tone(), AppStatusTone::success);
+    EXPECT_EQ(pushed->badge()->label(), localization_->tr(LocalizationKeys::featureUxPricingUpdateDetails));
+    QStringList titles;
+    for (const AppElidedLabel* label : pushed->findChildren<AppElidedLabel*>()) {
+        titles << label->text();
+    }
+    EXPECT_TRUE(
+        titles.contains(localization_->tr(LocalizationKeys::featureUxPricingAuditPriceChanges, {{"count", "1"}})))
+        << titles.join('|').toStdString();
+    showHistory();
+    screenshot("pricing-history-03-listed");
+
+    // Its details download every change of the product as CSV under the product's name.
+    const auto openDetails = [&](std::size_t index) -> AuditEntryDetailsSheet* {
+        QTest::mouseClick(history->items().at(index)->surface(), Qt::LeftButton);
+        AuditEntryDetailsSheet* body = nullptr;
+        if (!waitUntil([&] { return (body = app_->findChild<AuditEntryDetailsSheet*>()) != nullptr; })) {
+            return nullptr;
+        }
+        if (AppDetailSheet* sheet = AppDetailSheet::containing(body)) {
+            sheet->settle();
+        }
+        return body;
+    };
+    AuditEntryDetailsSheet* details = openDetails(0);
+    ASSERT_NE(details, nullptr);
+    ASSERT_EQ(details->rows().size(), 1U);
+    screenshot("pricing-history-04-details");
+    // The apply's toast has had its time; the next toast shows once it has gone.
+    const auto toastsExpire = [this] {
+        sleeper_.advance(std::chrono::seconds(30));
+        settleE2e();
+    };
+    toastsExpire();
+    details->csvButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !saveFileDialog_->requests.empty() && !details->model().downloading(); }));
+    const SaveFileRequest saved = saveFileDialog_->requests.back();
+    EXPECT_EQ(saved.suggestedName, priceHistoryFileName(*monthly));
+    EXPECT_EQ(saved.extension, "csv");
+    const QStringList lines = QString::fromStdString(saved.bytes).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);  // the header and France
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("FRA"))) << lines[1].toStdString();
+    EXPECT_TRUE(toasts().contains(localization_->tr(LocalizationKeys::featureUxAuditDownloadedTo,
+                                                    {{"path", QString::fromStdString(*saveFileDialog_->chosenPath)}})))
+        << toasts().join('|').toStdString();
+    screenshot("pricing-history-05-downloaded");
+
+    // Rolled back from the sheet: the store holds the old price again, and the rollback is recorded.
+    ASSERT_TRUE(
+        waitUntil([&] { return !details->model().storePricesLoading() && details->rollbackButton()->isEnabled(); }));
+    toastsExpire();
+    details->rollbackButton()->click();
+    ASSERT_TRUE(waitUntil([history] { return history->items().size() == 2U; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([this] { return app_->findChild<AuditEntryDetailsSheet*>() == nullptr; }));
+    EXPECT_TRUE(
+        toasts().contains(localization_->tr(LocalizationKeys::featureUxPricingGoogleRevertSuccess, {{"count", "1"}})))
+        << toasts().join('|').toStdString();
+    EXPECT_NEAR(storePrices().at("FR"), before.at("FR"), 1e-6);
+    const std::vector<AuditLogEntry> entries = scope_->databaseProvider().loadAuditLogs(10, 0);
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_TRUE(entries[0].success);
+    ASSERT_EQ(entries[0].changes.size(), 1U);
+    EXPECT_EQ(entries[0].changes[0].countryCode, "FRA");
+    EXPECT_EQ(entries[0].changes[0].indexName,
+              localization_->tr(LocalizationKeys::pricingRollbackSelected).toStdString());
+    showHistory();
+    screenshot("pricing-history-06-rolled-back");
 }
 
 }  // namespace

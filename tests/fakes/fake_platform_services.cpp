@@ -81,7 +81,9 @@ QCoro::Task<std::optional<std::string>> FakeSaveFileDialog::save(SaveFileRequest
     if (failure) {
         throw Exception(*failure);
     }
-    co_return chosenPath;
+    // A copy: the task's promise moves what it is given, and the next save must answer alike.
+    std::optional<std::string> path = chosenPath;
+    co_return path;
 }
 
 }  // namespace ferrolin

@@ -155,6 +155,30 @@ TEST(PricingReviewModelSetTest, GooglePricesAreReviewedInTheStoreCurrencyTheWrit
     EXPECT_FALSE(set.effectiveAt);
 }
 
+// The shipped ladders may lack a region of the Play Console: the write sends its typed price all
+// the same, so the review holds it and nothing blocks it as an orphan.
+TEST(PricingReviewModelSetTest, GoogleTypedPriceOutsideTheComputationIsReviewedAsTheWriteSendsIt)
+{
+    EditorReviewSetInput input = appleInput({});
+    input.entity.platform = StorePlatform::google;
+    input.entity.id = "com.x.app|subscription|pro|monthly";
+    input.computation->rows = {computedRow("US", "USA", "USD", 4.99, 4.99)};
+    input.storePrices = {{.territoryCode = "US", .currencyCode = "USD", .amount = 4.99},
+                         {.territoryCode = "FR", .currencyCode = "EUR", .amount = 4.99}};
+    input.manualOverrides = {{"FRA", "5.99"}};
+
+    const std::optional<PricingChangeSet> set = buildEditorReviewSet(input);
+
+    ASSERT_TRUE(set);
+    ASSERT_EQ(codes(*set), std::vector<std::string>{"FRA*"});
+    EXPECT_EQ(set->rows[0].currencyCode, "EUR");
+    EXPECT_EQ(set->rows[0].oldPrice, 4.99);
+    EXPECT_EQ(set->rows[0].newPrice, 5.99);
+    EXPECT_EQ(set->rows[0].status, PricingChangeRowStatus::ready);
+    EXPECT_TRUE(std::ranges::none_of(
+        set->risks, [](const PricingRiskIssue& risk) { return risk.code == PricingRiskCode::orphanOverride; }));
+}
+
 }  // namespace
 }  // namespace ferrolin
 
