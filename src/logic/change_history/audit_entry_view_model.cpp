@@ -91,18 +91,21 @@ AuditEntryOutcome auditEntryOutcome(const AuditLogEntry& entry)
     return failed == 0 && entry.success ? AuditEntryOutcome::successful : AuditEntryOutcome::failed;
 }
 
-std::string auditChangeDifferenceText(const AuditLogChange& change)
+std::string auditChangeDifferenceText(const AuditLogChange& change, const MessageTranslator& translate)
 {
+    if (change.created) {
+        return translate(std::string(kAuditCreatedChangeKey), {});
+    }
     const double difference = change.newPrice - change.oldPrice;
     return (difference >= 0 ? "+" : "-") + twoDecimals(std::abs(difference));
 }
 
-std::string auditChangesPreview(const AuditLogEntry& entry)
+std::string auditChangesPreview(const AuditLogEntry& entry, const MessageTranslator& translate)
 {
     std::vector<std::string> rows;
     for (std::size_t index = 0; index < entry.changes.size() && index < 3; ++index) {
         const AuditLogChange& change = entry.changes[index];
-        rows.push_back(toUpperAscii(change.countryCode) + " " + auditChangeDifferenceText(change));
+        rows.push_back(toUpperAscii(change.countryCode) + " " + auditChangeDifferenceText(change, translate));
     }
     return join(rows, "  ");
 }
@@ -110,6 +113,14 @@ std::string auditChangesPreview(const AuditLogEntry& entry)
 std::string auditPriceText(double price)
 {
     return twoDecimals(price);
+}
+
+std::string auditChangePricesText(const AuditLogChange& change)
+{
+    if (change.created) {
+        return auditPriceText(change.newPrice);
+    }
+    return auditPriceText(change.oldPrice) + " \u2192 " + auditPriceText(change.newPrice);
 }
 
 std::optional<DateTime> previousChangeDateFor(const AuditLogChange& change, const AuditEntryViewModel& owner,

@@ -50,13 +50,21 @@ inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_ed
 // successful when none failed and the entry is marked successful; else failed.
 [[nodiscard]] AuditEntryOutcome auditEntryOutcome(const AuditLogEntry& entry);
 
-// How far a row moved, to two decimals with its sign ("+2.50", "-2.00", "+0.00"). The one place a
-// row's movement becomes text: the card, the detail sheet and their previews all show this.
-[[nodiscard]] std::string auditChangeDifferenceText(const AuditLogChange& change);
-// The card's preview of the first three rows: "USA +2.50  DEU -1.00".
-[[nodiscard]] std::string auditChangesPreview(const AuditLogEntry& entry);
+// What a created row (one that made something the store did not hold) shows in place of a
+// movement: it has no old price, so it neither rose nor fell.
+inline constexpr std::string_view kAuditCreatedChangeKey = "feature_ux.pricing_editor.created_change";
+
+// How far a row moved, to two decimals with its sign ("+2.50", "-2.00", "+0.00"); a created row
+// reads "new" from `translate`. The one place a row's movement becomes text: the card, the
+// detail sheet and their previews all show this.
+[[nodiscard]] std::string auditChangeDifferenceText(const AuditLogChange& change, const MessageTranslator& translate);
+// The card's preview of the first three rows: "USA +2.50  DEU -1.00  FRA New".
+[[nodiscard]] std::string auditChangesPreview(const AuditLogEntry& entry, const MessageTranslator& translate);
 // A price of a row to two decimals ("9.99").
 [[nodiscard]] std::string auditPriceText(double price);
+// A row's old and new price ("9.99 → 12.49"); only the new one for a created row, whose stored
+// old price is a placeholder.
+[[nodiscard]] std::string auditChangePricesText(const AuditLogChange& change);
 
 // When the same territory of the same product, app, store and account last changed before this
 // entry, among the listed entries whatever the filters; none when it did not.

@@ -273,6 +273,10 @@ std::vector<TerritoryPricing> buildGoogleRollbackRows(const std::vector<AuditLog
     const InsertionOrderedMap<std::string, StorePrice> byIso3 = buildStorePriceByIso3Map(storePrices);
     std::vector<TerritoryPricing> rows;
     for (const AuditLogChange& change : changes) {
+        // A created line has no old price to go back to: its stored 0 would write a free price.
+        if (change.created) {
+            continue;
+        }
         const std::string iso3 = upperTrimmed(change.countryCode);
         const StorePrice* storePrice = byIso3.find(iso3);
         if (storePrice == nullptr) {

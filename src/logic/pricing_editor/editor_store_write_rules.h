@@ -110,7 +110,8 @@ buildEditorAuditEntryOfChanges(const EditorAuditInput& input, std::vector<AuditL
                                const std::function<std::string(int count)>& translateSummary);
 
 // One row per history change whose territory still has a store price, from that price back to
-// the change's old price, reduced to the territories where that is a change.
+// the change's old price, reduced to the territories where that is a change. A created change
+// has no old price and gives no row.
 [[nodiscard]] std::vector<TerritoryPricing> buildGoogleRollbackRows(const std::vector<AuditLogChange>& changes,
                                                                     const std::vector<StorePrice>& storePrices);
 

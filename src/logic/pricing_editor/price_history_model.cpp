@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kUpdateDetailsKey = "feature_ux.pricing_editor.update_details";
 constexpr const char* kFailedUpdateKey = "feature_ux.pricing_editor.failed_update";
-constexpr const char* kCreatedChangeKey = "feature_ux.pricing_editor.created_change";
 
 UserText countText(std::string key, std::size_t count)
 {
@@ -106,11 +105,19 @@ PriceChangeMove priceChangeMove(const AuditLogChange& change)
 std::string priceChangeMoveText(const AuditLogChange& change, const MessageTranslator& translate)
 {
     if (change.created) {
-        return translate(kCreatedChangeKey, {});
+        return translate(std::string(kAuditCreatedChangeKey), {});
     }
     const PriceChangeMove move = priceChangeMove(change);
     const std::string indicator = translate("pricing.price_change_indicator", {});
     return priceChangeIndicatorLabel(indicator, move.isIncrease, translate) + ": " + move.difference;
+}
+
+std::string priceChangePricesText(const AuditLogChange& change)
+{
+    if (change.created) {
+        return formatPlainPrice(change.newPrice);
+    }
+    return formatPlainPrice(change.oldPrice) + " -> " + formatPlainPrice(change.newPrice);
 }
 
 std::optional<UserText> priceRollbackGateMessage(PriceRollbackGate gate)

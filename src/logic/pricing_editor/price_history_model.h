@@ -71,6 +71,9 @@ struct PriceChangeMove {
 // The sheet's end of a change row: the direction label, ": " and the difference; "new" for a
 // created change.
 [[nodiscard]] std::string priceChangeMoveText(const AuditLogChange& change, const MessageTranslator& translate);
+// The sheet's prices of a change: "4.99 -> 5.99"; only the new price for a created change, whose
+// stored old price is a placeholder.
+[[nodiscard]] std::string priceChangePricesText(const AuditLogChange& change);
 
 // Why the rollback of the selection cannot start now, if it cannot.
 enum class PriceRollbackGate {

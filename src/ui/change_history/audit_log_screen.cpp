@@ -344,7 +344,8 @@ QCoro::Task<> AuditLogScreen::showDetail(AuditEntryViewModel model)
     download->setIcon(AppIcon::icon(AppIconRole::download));
     download->setObjectName(QStringLiteral("audit-detail-download"));
     const std::vector<QWidget*> actions{download};
-    const AppSheetBodyBuilder body = [model](AppDetailSheet&) { return auditDetailBody(model); };
+    const AppSheetBodyBuilder body
+        = [model, texts = &context_.localization](AppDetailSheet&) { return auditDetailBody(model, *texts); };
     co_await showAppDetailSheet(this, QString::fromStdString(model.summary), auditMetaLine(model), body, actions);
 }
 

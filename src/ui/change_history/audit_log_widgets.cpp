@@ -145,7 +145,7 @@ AuditLogCard::AuditLogCard(AuditEntryViewModel model, TableDensity density, int 
         new AppElidedLabel(fromUtf8(model_.summary), AppTextRole{.style = &AppTypography::bodyStrong}));
     textColumn->addWidget(new AppElidedLabel(auditMetaLine(model_), AppTextRole{.style = &AppTypography::caption}));
     textColumn->addSpacing(6);
-    auto* preview = new AppElidedLabel(fromUtf8(auditChangesPreview(model_.entry)),
+    auto* preview = new AppElidedLabel(fromUtf8(auditChangesPreview(model_.entry, localization.messageTranslator())),
                                        AppTextRole{.style = &AppTypography::numeric});
     preview->setObjectName(QStringLiteral("audit-card-preview"));
     textColumn->addWidget(preview);
@@ -171,8 +171,9 @@ AuditLogCard::AuditLogCard(AuditEntryViewModel model, TableDensity density, int 
     appColumn(this)->addWidget(surface_);
 }
 
-QWidget* auditDetailBody(const AuditEntryViewModel& model)
+QWidget* auditDetailBody(const AuditEntryViewModel& model, const Localization& localization)
 {
+    const MessageTranslator translate = localization.messageTranslator();
     auto* body = new QWidget;
     auto* column = appColumn(body, 8);
     for (const AuditLogChange& change : model.entry.changes) {
@@ -185,11 +186,9 @@ QWidget* auditDetailBody(const AuditEntryViewModel& model)
         code->setFixedWidth(52);
         layout->addWidget(code);
         layout->addWidget(
-            styledLabel(fromUtf8(auditPriceText(change.oldPrice) + " \u2192 " + auditPriceText(change.newPrice)),
-                        AppTextRole{.style = &AppTypography::numeric}),
-            1);
-        QLabel* difference
-            = styledLabel(fromUtf8(auditChangeDifferenceText(change)), AppTextRole{.style = &AppTypography::numeric});
+            styledLabel(fromUtf8(auditChangePricesText(change)), AppTextRole{.style = &AppTypography::numeric}), 1);
+        QLabel* difference = styledLabel(fromUtf8(auditChangeDifferenceText(change, translate)),
+                                         AppTextRole{.style = &AppTypography::numeric});
         difference->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(difference);
         column->addWidget(new AppSurface(line, {.variant = AppSurfaceVariant::flat}));

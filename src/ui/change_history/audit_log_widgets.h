@@ -79,6 +79,6 @@ private:
 };
 
 // The rows of an entry's detail sheet: each territory's code, old and new price and movement.
-[[nodiscard]] QWidget* auditDetailBody(const AuditEntryViewModel& model);
+[[nodiscard]] QWidget* auditDetailBody(const AuditEntryViewModel& model, const Localization& localization);
 
 }  // namespace ferrolin

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "foundation/text.h"
-#include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "logic/pricing_editor/price_history_model.h"
 #include "state/pricing_editor/audit_entry_details_model.h"
 #include "state/watch.h"
 #include "ui/design_system/app_icon.h"
@@ -92,13 +92,14 @@ AuditChangeRow::AuditChangeRow(const AuditLogChange& change, bool selectable, co
     code->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 2px 0; }")
                             .arg(AppTheme::instance().appColors().surfaceSubtle.name()));
     line->addWidget(code);
-    line->addWidget(styledLabel(qt(formatPlainPrice(change.oldPrice) + " -> " + formatPlainPrice(change.newPrice)),
-                                AppTextRole{&AppTypography::numeric}),
-                    1);
-    const bool increase = priceChangeMove(change).isIncrease;
+    line->addWidget(styledLabel(qt(priceChangePricesText(change)), AppTextRole{&AppTypography::numeric}), 1);
+    // A created change moved from nothing: neither the colour of a rise nor of a fall.
+    QColor AppColorTokens::*moveColor = &AppColorTokens::info;
+    if (!change.created) {
+        moveColor = priceChangeMove(change).isIncrease ? &AppColorTokens::success : &AppColorTokens::destructive;
+    }
     move_ = styledLabel(qt(priceChangeMoveText(change, translate)),
-                        AppTextRole{&AppTypography::label,
-                                    tokenColor(increase ? &AppColorTokens::success : &AppColorTokens::destructive)});
+                        AppTextRole{&AppTypography::label, tokenColor(moveColor)});
     move_->setObjectName(QStringLiteral("auditChangeMove"));
     move_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(move_);

@@ -1,3 +1,4 @@
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -156,6 +157,18 @@ TEST(ChangeHistoryRules, ExportRowsInferTheIndexOnlyForRowsStoredWithoutIt)
     EXPECT_EQ(rows[3].accountLabel, "acc-a");
 }
 
+std::string keyOnly(const std::string& key, const std::map<std::string, std::string>&)
+{
+    return key;
+}
+
+AuditLogChange createdRow(std::string code, double newPrice)
+{
+    AuditLogChange change = row(std::move(code), 0, newPrice);
+    change.created = true;
+    return change;
+}
+
 TEST(ChangeHistoryRules, PreviewsShowEachRowsSignedMovement)
 {
     struct Case {
@@ -163,10 +176,32 @@ TEST(ChangeHistoryRules, PreviewsShowEachRowsSignedMovement)
         std::string preview;
     };
     for (const Case& each : {Case{12.49, "USA +2.50"}, Case{7.99, "USA -2.00"}, Case{9.99, "USA +0.00"}}) {
-        EXPECT_EQ(auditChangesPreview(entry("e", {}, {row("usa", 9.99, each.newPrice)})), each.preview);
+        EXPECT_EQ(auditChangesPreview(entry("e", {}, {row("usa", 9.99, each.newPrice)}), &keyOnly), each.preview);
     }
     const AuditLogEntry four = entry("e", {}, {row("USA", 1, 2), row("DEU", 3, 1), row("FRA", 1, 1), row("GBR", 1, 5)});
-    EXPECT_EQ(auditChangesPreview(four), "USA +1.00  DEU -2.00  FRA +0.00");
+    EXPECT_EQ(auditChangesPreview(four, &keyOnly), "USA +1.00  DEU -2.00  FRA +0.00");
+}
+
+// A created row's stored old price of 0 is a placeholder: it shows as new, not as a rise from 0.00.
+TEST(ChangeHistoryRules, ACreatedRowShowsNewWithoutAnOldPriceOrDifference)
+{
+    struct Case {
+        AuditLogChange change;
+        std::string prices;
+        std::string difference;
+    };
+    const std::string created(kAuditCreatedChangeKey);
+    const std::vector<Case> cases{
+        {row("USA", 9.99, 12.49), "9.99 \u2192 12.49", "+2.50"},
+        {row("USA", 0, 0.99), "0.00 \u2192 0.99", "+0.99"},  // a price that really was 0
+        {createdRow("USA", 0.99), "0.99", created},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(auditChangePricesText(each.change), each.prices);
+        EXPECT_EQ(auditChangeDifferenceText(each.change, &keyOnly), each.difference);
+    }
+    EXPECT_EQ(auditChangesPreview(entry("e", {}, {row("DEU", 3, 1), createdRow("fra", 0.99)}), &keyOnly),
+              "DEU -2.00  FRA " + created);
 }
 
 TEST(ChangeHistoryRules, OutcomeIsPartialWhenRowsBothSucceededAndFailed)

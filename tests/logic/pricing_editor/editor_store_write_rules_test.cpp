@@ -249,6 +249,25 @@ TEST(EditorStoreWriteRules, RollbackRowsGoBackToTheOldPriceWhereTheStoreStillPri
     EXPECT_EQ(rows[0].newPricePoint, rollbackPricePoint(4.99));
 }
 
+// A created line stored 0 only as a placeholder for its missing old price: rolling it back would
+// write a free price.
+TEST(EditorStoreWriteRules, RollbackSkipsACreatedLine)
+{
+    const std::vector<StorePrice> storePrices{
+        {.territoryCode = "FR", .currencyCode = "EUR", .amount = 5.99},
+        {.territoryCode = "DE", .currencyCode = "EUR", .amount = 5.49},
+    };
+    AuditLogChange created = historyChange("FRA", 0, 5.99);
+    created.created = true;
+
+    const std::vector<TerritoryPricing> rows
+        = buildGoogleRollbackRows({created, historyChange("DEU", 4.99, 5.49)}, storePrices);
+
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].iso3Code, "DEU");
+    EXPECT_EQ(rows[0].newPricePoint, rollbackPricePoint(4.99));
+}
+
 TEST(EditorStoreWriteRules, RevertOutcomeNamesWhatWasDeletedAndRefused)
 {
     struct Case {

@@ -20,6 +20,7 @@
 #include "ui/change_history/audit_log_widgets.h"
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_feedback.h"
+#include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_toast.h"
 #include "ui/design_system/async_view.h"
@@ -202,6 +203,31 @@ TEST_F(ChangeHistoryScreen, ExportOffersTheShownEntriesThroughTheSaveDialog)
     EXPECT_NE(screen->findChild<QLabel*>("audit-no-matches"), nullptr);
 }
 
+// An offer made where none was live stored 0 as a placeholder old price: the card and the sheet
+// show it as new, never as "0.00 → 0.99 / +0.99".
+TEST_F(ChangeHistoryScreen, ACreatedChangeShowsAsNewOnTheCardAndInTheSheet)
+{
+    AuditLogChange created = change("FRA", 0, 0.99);
+    created.created = true;
+    store({entry(1, {change("USA", 9.99, 12.49), created})});
+    open(1300);
+    ASSERT_EQ(cardCount(), 1);
+    const QString isNew = texts.localization().tr(LocalizationKeys::featureUxPricingCreatedChange);
+    const auto* preview = screen->findChild<AppElidedLabel*>("audit-card-preview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->text(), QStringLiteral("USA +2.50  FRA ") + isNew);
+
+    const std::unique_ptr<QWidget> body(
+        auditDetailBody(screen->findChild<AuditLogCard*>()->model(), texts.localization()));
+    QStringList shown;
+    for (const QLabel* label : body->findChildren<QLabel*>()) {
+        shown << label->text();
+    }
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("USA"), QStringLiteral("9.99 \u2192 12.49"), QStringLiteral("+2.50"),
+                           QStringLiteral("FRA"), QStringLiteral("0.99"), isNew}));
+}
+
 TEST_F(ChangeHistoryScreen, ChangingThePlatformResetsAnAccountOfTheOtherStore)
 {
     storeNumbered(6);
@@ -221,9 +247,11 @@ TEST_F(ChangeHistoryScreen, Screenshots)
     // The sheet then opens and closes without sliding.
     const bool reducedMotion = AccessibilitySettings::reduceMotion();
     AccessibilitySettings::setReduceMotion(true);
+    AuditLogChange created = change("ITA", 0, 0.99);
+    created.created = true;
     AuditLogEntry partial = entry(3,
                                   {change("USA", 9.99, 12.49), change("DEU", 8.99, 7.99, AuditChangeStatus::failed),
-                                   change("JPN", 1200, 1200), change("FRA", 8.99, 9.49)});
+                                   created, change("JPN", 1200, 1200), change("FRA", 8.99, 9.49)});
     AuditLogEntry failed = entry(2, {change("GBR", 7.99, 8.49, AuditChangeStatus::failed)});
     failed.success = false;
     failed.summary = "A very long summary of a price update that did not reach the store because the token expired";
