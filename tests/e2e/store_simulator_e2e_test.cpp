@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -57,6 +58,8 @@
 #include "logic/strategy_template_service.h"
 #include "models/audit_log_entry.h"
 #include "models/dashboard_snapshot.h"
+#include "models/pricing_draft.h"
+#include "models/pricing_entity_key.h"
 #include "models/pricing_models.h"
 #include "services/app_lifecycle.h"
 #include "services/apple/apple_client.h"
@@ -141,9 +144,11 @@
 #include "ui/price_preview/price_preview_sections.h"
 #include "ui/pricing_editor/audit_entry_details_sheet.h"
 #include "ui/pricing_editor/base_price_section.h"
+#include "ui/pricing_editor/draft_banner.h"
 #include "ui/pricing_editor/editor_store_write_widgets.h"
 #include "ui/pricing_editor/price_history_section.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
+#include "ui/pricing_editor/pricing_editor_shortcut_scope.h"
 #include "ui/pricing_editor/pricing_review_sheet.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
 #include "ui/pricing_editor/searchable_price_select.h"
@@ -413,38 +418,44 @@ protected:
         ASSERT_NE(editor, nullptr);
     }
 
-    // France moved by its price sheet to a point of its ladder other than the shown and the
+    // A territory moved by its price sheet to a point of its ladder other than the shown and the
     // store's prices; the point, once the row shows it.
-    std::optional<ApplePricePoint> overrideFrance(PricingEditorScreen& editor, const PricingEntity& product)
+    std::optional<ApplePricePoint> overrideTerritory(PricingEditorScreen& editor, const PricingEntity& product,
+                                                     const std::string& iso3)
     {
-        const StandardTerritoryRow* france = editorRow(editor, "FRA");
-        if (france == nullptr || !france->appleCell) {
+        const StandardTerritoryRow* shown = editorRow(editor, iso3);
+        if (shown == nullptr || !shown->appleCell) {
             return std::nullopt;
         }
         const std::vector<AppleTerritory>& ladders
             = scope_->assetRepositoryProvider().loadAppleTerritoriesFor(product.type);
-        const auto ladder = std::ranges::find(ladders, std::string("FRA"), &AppleTerritory::countryCode);
+        const auto ladder = std::ranges::find(ladders, iso3, &AppleTerritory::countryCode);
         if (ladder == ladders.end()) {
             return std::nullopt;
         }
-        const auto other = std::ranges::find_if(ladder->points, [france](const ApplePricePoint& point) {
-            return std::abs(point.customerPrice - france->appleCell->newPrice) > 0.5
-                && std::abs(point.customerPrice - france->storePrice.amount) > 0.5;
+        const auto other = std::ranges::find_if(ladder->points, [shown](const ApplePricePoint& point) {
+            return std::abs(point.customerPrice - shown->appleCell->newPrice) > 0.5
+                && std::abs(point.customerPrice - shown->storePrice.amount) > 0.5;
         });
         if (other == ladder->points.end()) {
             return std::nullopt;
         }
         const ApplePricePoint chosen = *other;
         AppOverlayAnswers::answerNextSheet(QVariant(QString::fromStdString(chosen.id.str())));
-        editor.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
-        const bool shown = QTest::qWaitFor(
-            [&editor, &chosen] {
-                const StandardTerritoryRow* row = editorRow(editor, "FRA");
+        editor.activateRow(QString::fromStdString(iso3), TerritoryRowPart::priceCell);
+        const bool picked = QTest::qWaitFor(
+            [&editor, &chosen, &iso3] {
+                const StandardTerritoryRow* row = editorRow(editor, iso3);
                 return row != nullptr && row->appleCell && row->appleCell->newPrice == chosen.customerPrice;
             },
             5000);
         AppOverlayAnswers::reset();
-        return shown ? std::optional(chosen) : std::nullopt;
+        return picked ? std::optional(chosen) : std::nullopt;
+    }
+
+    std::optional<ApplePricePoint> overrideFrance(PricingEditorScreen& editor, const PricingEntity& product)
+    {
+        return overrideTerritory(editor, product, "FRA");
     }
 
     // The yearly plan, which has nothing scheduled, with France moved to another point once the
@@ -2431,6 +2442,93 @@ TEST_F(StoreSimulatorEndToEndTest, EditorHistoryDraftsListsDownloadsAndRollsBack
               localization_->tr(LocalizationKeys::pricingRollbackSelected).toStdString());
     showHistory();
     screenshot("pricing-history-06-rolled-back");
+}
+
+// Whether the product's stored draft holds `iso3` at `point`.
+bool draftHolds(LocalDatabaseApi& database, const PricingEntity& product, const std::string& iso3,
+                const ApplePricePoint& point)
+{
+    const std::optional<PricingDraft> draft = database.loadPricingDraft(pricingEntityKey(product));
+    if (!draft) {
+        return false;
+    }
+    const auto found = draft->snapshot.overridesByIso3.find(iso3);
+    return found != draft->snapshot.overridesByIso3.end() && found->second == point;
+}
+
+// The editor scrolled so that the territory's row is near the top of the window; whether the
+// list shows the row.
+bool scrollToTerritory(PricingEditorScreen& editor, const std::string& iso3)
+{
+    const std::vector<StandardTerritoryRow>& rows = editor.controller().view().territoryList.rows;
+    const auto row = std::ranges::find(rows, iso3, &StandardTerritoryRow::iso3);
+    QListView* list = editor.territoryList();
+    if (row == rows.end() || list->model() == nullptr) {
+        return false;
+    }
+    const QModelIndex index = list->model()->index(static_cast<int>(row - rows.begin()), 0);
+    QScrollArea* area = editor.scrollArea();
+    const int top = list->mapTo(area->widget(), list->visualRect(index).topLeft()).y();
+    area->verticalScrollBar()->setValue(top - list->visualRect(index).height());
+    return true;
+}
+
+TEST_F(StoreSimulatorEndToEndTest, EditorHistoryDraftsKeepsADraftAndUndoes)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication({}, true));
+    PricingEntity product;
+    PricingEditorScreen* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openAppleProduct("com.example.trailnote.pro.yearly", product, editor));
+    ASSERT_TRUE(waitUntil([editor] { return editor->controller().computation().has_value(); }));
+    EXPECT_EQ(editor->draftBanner(), nullptr);
+
+    // Germany, one of the territories whose ladder the test exported, moved to another point
+    // and kept as the draft once the editor has been quiet.
+    const std::optional<ApplePricePoint> germany = overrideTerritory(*editor, product, "DEU");
+    ASSERT_TRUE(germany);
+    LocalDatabaseApi& database = scope_->databaseProvider();
+    ASSERT_TRUE(waitUntil([&] { return draftHolds(database, product, "DEU", *germany); }));
+    ASSERT_TRUE(scrollToTerritory(*editor, "DEU"));
+    screenshot("pricing-history-01-germany-kept");
+
+    // Closed and opened again: the editor starts clean and offers the draft.
+    app_->navigator().pop();
+    editor = openEditor(product);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([editor] { return editor->draftBanner() != nullptr; }));
+    EXPECT_TRUE(editor->controller().workingState().manualOverrides.empty());
+    screenshot("pricing-history-02-banner");
+
+    editor->draftBanner()->continueButton()->click();
+    ASSERT_TRUE(waitUntil([editor, &germany] {
+        const StandardTerritoryRow* row = editorRow(*editor, "DEU");
+        return editor->draftBanner() == nullptr && row != nullptr && row->appleCell
+            && row->appleCell->newPrice == germany->customerPrice;
+    }));
+    EXPECT_EQ(editor->controller().workingState().manualOverrides.at("DEU"), germany->id.str());
+    EXPECT_FALSE(editor->shortcutScope()->isEnabled(EditorIntent::undo));
+    ASSERT_TRUE(scrollToTerritory(*editor, "DEU"));
+    screenshot("pricing-history-03-continued");
+
+    const std::optional<ApplePricePoint> france = overrideFrance(*editor, product);
+    ASSERT_TRUE(france);
+    ASSERT_TRUE(waitUntil([editor] { return editor->shortcutScope()->isEnabled(EditorIntent::undo); }));
+    ASSERT_TRUE(scrollToTerritory(*editor, "FRA"));
+    screenshot("pricing-history-04-france-overridden");
+
+    // Ctrl+Z on a button, not in a text field, undoes the editor's last change.
+    app_->activateWindow();
+    QApplication::setActiveWindow(app_.get());
+    editor->reviewButton()->setFocus();
+    ASSERT_FALSE(isEditableTextFocus(QApplication::focusWidget()));
+    QTest::keyClick(editor->reviewButton(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([editor] { return !editor->controller().workingState().manualOverrides.contains("FRA"); }));
+    EXPECT_EQ(editor->controller().workingState().manualOverrides.at("DEU"), germany->id.str());
+    const StandardTerritoryRow* franceRow = editorRow(*editor, "FRA");
+    ASSERT_NE(franceRow, nullptr);
+    EXPECT_FALSE(franceRow->appleCell && franceRow->appleCell->newPrice == france->customerPrice);
+    ASSERT_TRUE(scrollToTerritory(*editor, "FRA"));
+    screenshot("pricing-history-05-france-undone");
 }
 
 }  // namespace
