@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "models/apple_introductory_offer.h"
 #include "models/pricing_entity_key.h"
 #include "services/progress_service.h"
+#include "services/support/completer.h"
 #include "state/pricing_editor/intro_offer_model.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -55,7 +57,18 @@ public:
         co_return AppleIntroductoryOfferUpdateResult{.updatedCount = count};
     }
 
+    // While set and not completed, the live offers wait for it, as they wait for the network.
+    QCoro::Task<std::vector<AppleIntroductoryOffer>> fetchIntroductoryOffers(PricingEntity entity) override
+    {
+        if (offersArrive) {
+            const Completer<bool> gate = *offersArrive;
+            co_await gate.result();
+        }
+        co_return co_await FakeAppleClient::fetchIntroductoryOffers(std::move(entity));
+    }
+
     std::vector<OfferWrite> offerWrites;
+    std::optional<Completer<bool>> offersArrive;
 };
 
 AppleIntroductoryOffer liveOffer(const std::string& territory, std::string currency, double price)
@@ -210,7 +223,11 @@ TEST_F(IntroOfferScreenPageTest, UpdateSendsOnlyThePlansTerritoriesWithoutARevie
 // state the page opened with, not an edit to undo or keep as a draft.
 TEST_F(IntroOfferScreenPageTest, SeedingFromTheLiveOffersIsPartOfTheOpeningState)
 {
+    offers_->offersArrive.emplace();
     PricingEditorScreen& page = open(kApple, 1300);
+    ASSERT_EQ(page.controller().introOffers().view().offersLoad, IntroOffersLoad::loading);
+    offers_->offersArrive->complete(true);
+    settle();
     ASSERT_EQ(page.controller().introOffers().state().introductoryOfferMode, "PAY_AS_YOU_GO");
     const PricingEditSnapshot opened = page.controller().captureCurrentEditorSnapshot(kEditorChangeDescription);
     EXPECT_EQ(opened.introductoryOfferDuration, "ONE_MONTH");
