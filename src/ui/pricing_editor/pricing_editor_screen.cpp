@@ -98,6 +98,23 @@ private:
     QWidget* page_;
 };
 
+// The custom strategies and the coverage both strategy selectors offer (the rules card's and the
+// offer's own).
+template <typename View>
+void fillStrategyChoices(View& view, const std::vector<CustomStrategy>* custom,
+                         const AsyncValue<StrategyCoverageSnapshot>* coverage)
+{
+    if (custom != nullptr) {
+        view.customStrategies = *custom;
+    }
+    if (coverage != nullptr) {
+        if (const StrategyCoverageSnapshot* snapshot = coverage->dataOrNull()) {
+            view.coverage = *snapshot;
+        }
+        view.coverageLoading = coverage->isLoading();
+    }
+}
+
 IntroOffersState introListState(IntroOffersLoad load)
 {
     switch (load) {
@@ -427,15 +444,8 @@ void PricingEditorScreen::renderRules()
     PricingRulesCardView rules;
     rules.platform = view.entity->platform;
     rules.strategyKey = view.strategyKey;
-    if (const std::vector<CustomStrategy>* custom = context_.scope.customStrategiesProvider().state().valueOrNull()) {
-        rules.customStrategies = *custom;
-    }
-    if (const AsyncValue<StrategyCoverageSnapshot>* coverage = controller_->coverage()) {
-        if (const StrategyCoverageSnapshot* snapshot = coverage->dataOrNull()) {
-            rules.coverage = *snapshot;
-        }
-        rules.coverageLoading = coverage->isLoading();
-    }
+    fillStrategyChoices(rules, context_.scope.customStrategiesProvider().state().valueOrNull(),
+                        controller_->coverage());
     const PricingOptions& options = context_.scope.pricingOptionsProvider().get();
     rules.minimumPrice = options.minBasePrice;
     rules.preferredEnding = options.preferredEnding;
@@ -533,15 +543,8 @@ void PricingEditorScreen::renderIntro()
                          .pointId = state.introBasePricePointId});
     IntroOfferSettingsView settings;
     settings.strategyKey = state.introStrategyKey;
-    if (const std::vector<CustomStrategy>* custom = context_.scope.customStrategiesProvider().state().valueOrNull()) {
-        settings.customStrategies = *custom;
-    }
-    if (const AsyncValue<StrategyCoverageSnapshot>* coverage = controller_->coverage()) {
-        if (const StrategyCoverageSnapshot* snapshot = coverage->dataOrNull()) {
-            settings.coverage = *snapshot;
-        }
-        settings.coverageLoading = coverage->isLoading();
-    }
+    fillStrategyChoices(settings, context_.scope.customStrategiesProvider().state().valueOrNull(),
+                        controller_->coverage());
     settings.minimumPrice = state.introMinimumPrice;
     settings.preferredEnding = state.introPreferredEnding;
     settings.baseCurrency = page.baseCurrency;
