@@ -111,6 +111,8 @@ PricingEditorController::PricingEditorController(AppScope& scope, EditorUi& ui, 
     watch(*computationHandle_, this, later);
     watch(*suggestions_, this, later);
     connect(&scope_.progressServiceProvider(), &ProgressService::changed, this, later);
+    // The offer state is part of the page and of the recorded content.
+    watch(*introOffers_, this, [this] { emit changed(); });
     connect(this, &Observable::changed, this, [this] { planRecording(); });
     rebuild();
 }
@@ -466,6 +468,10 @@ const AsyncValue<StrategyCoverageSnapshot>* PricingEditorController::coverage() 
 
 void PricingEditorController::correctPrices()
 {
+    if (introOffers_->isIntroMode()) {
+        introOffers_->correctIntroPrices();
+        return;
+    }
     working_.includeComputedPrices = true;
     working_.stepIndex = nextPricingEditorStep(working_.stepIndex, PricingEditorStepEvent::correctPrices, false);
     triggerRecompute();
@@ -600,6 +606,10 @@ QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessage
     if (!view_.entity || view_.isBusy) {
         co_return false;
     }
+    // Offers are written as they stand: no review, and the steps stay where they are.
+    if (introOffers_->isIntroMode()) {
+        co_return co_await writeIntroOffers(std::move(sink));
+    }
     working_.stepIndex = nextPricingEditorStep(working_.stepIndex, PricingEditorStepEvent::reviewStarted, false);
     emit changed();
     std::optional<PricingChangeSet> set;
@@ -720,6 +730,37 @@ QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, 
     co_return co_await writer.updateApplePrices(std::move(request), std::move(sink));
 }
 
+QCoro::Task<bool> PricingEditorController::writeIntroOffers(QPointer<EditorMessageSink> sink)
+{
+    const std::optional<IntroOfferWriteInputs> pending = introOffers_->pendingOfferWrite();
+    if (!pending) {
+        co_return false;
+    }
+    const auto* strategies = scope_.customStrategiesProvider().state().valueOrNull();
+    std::map<std::string, std::string> currencies;
+    for (const AppleTerritory& territory : territories_) {
+        currencies[toUpperAscii(territory.countryCode)] = territory.currencyCode;
+    }
+    AppleIntroOfferWriteRequest request{
+        .entity = pending->entity,
+        .planTerritories = pending->planTerritories,
+        .basePriceUsd = pending->basePriceUsd,
+        .introSuggestions = pending->suggestions,
+        .introConfiguration = pending->configuration,
+        .planOffers = pending->planOffers,
+        .introSuggestionsEnabled = pending->suggestionsEnabled,
+        .strategyLabel
+        = strategyLabelForKey(pending->strategyKey, strategies != nullptr ? *strategies : std::vector<CustomStrategy>{},
+                              scope_.messageTranslatorProvider()),
+        .ladders = ladders_,
+        .introOverrides = pending->introOverrides,
+        .territoryNames = territoryNames_,
+        .territoryCurrencies = std::move(currencies)};
+    // The write finishes after a closed page; the scope outlives both.
+    co_return co_await scope_.editorStoreWriterProvider().updateAppleIntroductoryOffers(std::move(request),
+                                                                                        std::move(sink));
+}
+
 QCoro::Task<bool> PricingEditorController::revertScheduledChanges(std::set<std::string> territories,
                                                                   QPointer<EditorMessageSink> sink)
 {
@@ -735,16 +776,19 @@ QCoro::Task<bool> PricingEditorController::revertScheduledChanges(std::set<std::
 PricingEditSnapshot PricingEditorController::captureCurrentEditorSnapshot(std::string descriptionCode) const
 {
     const bool apple = view_.entity && view_.entity->platform == StorePlatform::apple;
-    return captureStandardSnapshot({.entityKey = view_.entity ? pricingEntityKey(*view_.entity) : std::string(),
-                                    .options = scope_.pricingOptionsProvider().get(),
-                                    .effectiveBasePricePointId = view_.effectiveBasePricePointId,
-                                    .strategyKey = view_.strategyKey,
-                                    .ladders = &ladders_,
-                                    .manualOverrides = working_.manualOverrides,
-                                    .preserveCurrentPrices = working_.preserveCurrentPrices,
-                                    .startDate = apple ? std::optional(working_.startDate) : std::nullopt,
-                                    .capturedAt = scope_.pricingNowProvider().now(),
-                                    .descriptionCode = std::move(descriptionCode)});
+    PricingEditSnapshot snapshot
+        = captureStandardSnapshot({.entityKey = view_.entity ? pricingEntityKey(*view_.entity) : std::string(),
+                                   .options = scope_.pricingOptionsProvider().get(),
+                                   .effectiveBasePricePointId = view_.effectiveBasePricePointId,
+                                   .strategyKey = view_.strategyKey,
+                                   .ladders = &ladders_,
+                                   .manualOverrides = working_.manualOverrides,
+                                   .preserveCurrentPrices = working_.preserveCurrentPrices,
+                                   .startDate = apple ? std::optional(working_.startDate) : std::nullopt,
+                                   .capturedAt = scope_.pricingNowProvider().now(),
+                                   .descriptionCode = std::move(descriptionCode)});
+    introOffers_->captureInto(snapshot);
+    return snapshot;
 }
 
 void PricingEditorController::followDrafts(const std::optional<PricingEntity>& entity)
@@ -796,6 +840,14 @@ void PricingEditorController::recordIfSettled()
     if (!view_.entity || view_.page != PricingEditorPage::editor || !history_ || !lastRecorded_) {
         return;
     }
+    // The offer settings are seeded from the live offers once they arrive: until then the opening
+    // state is not known, and recording it early would make the seeding an edit (an undo entry
+    // and a stored draft on every opening). Their arrival plans the recording again.
+    const IntroOfferView& offers = introOffers_->view();
+    if (!draftLookupDone_ && offers.available && offers.offersLoad == IntroOffersLoad::loading) {
+        lastRecorded_.reset();
+        return;
+    }
     const PricingEditSnapshot snapshot = captureCurrentEditorSnapshot(kEditorChangeDescription);
     if (std::get<1>(*lastRecorded_) != snapshot.contentFingerprint()) {
         return;
@@ -837,13 +889,18 @@ void PricingEditorController::restoreSnapshot(const PricingEditSnapshot& snapsho
     }
     const EditorRestorePlan plan = editorRestorePlan(snapshot, view_.entity->platform, ladders_);
     scope_.pricingOptionsProvider().replace(plan.options);
-    scope_.selectedStrategyKeyProvider().set(plan.strategyKey);
-    working_.manualOverrides = plan.overrides;
     working_.preserveCurrentPrices = plan.preserveCurrentPrices;
-    if (plan.startDate) {
-        working_.startDate = plan.startDate->toLocal();
+    // An introductory snapshot's strategy, overrides and start date are the offer's own; the
+    // standard ones stay as they are.
+    if (plan.mode != PricingEditorMode::introductory) {
+        scope_.selectedStrategyKeyProvider().set(plan.strategyKey);
+        working_.manualOverrides = plan.overrides;
+        if (plan.startDate) {
+            working_.startDate = plan.startDate->toLocal();
+        }
+        working_.includeComputedPrices = false;
     }
-    working_.includeComputedPrices = false;
+    introOffers_->restore(plan);
     triggerRecompute();
     rebuild();
     emit changed();

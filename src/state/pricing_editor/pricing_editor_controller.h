@@ -214,6 +214,8 @@ private:
     void takeComputation();
     [[nodiscard]] PricingEditorTerritoryList territoryList(const PricingEditorView& next,
                                                            const AsyncValue<std::vector<StorePrice>>& prices);
+    // The offers of introductory-offer mode, under the plain operation id of the product.
+    [[nodiscard]] QCoro::Task<bool> writeIntroOffers(QPointer<EditorMessageSink> sink);
     [[nodiscard]] QCoro::Task<bool> writePrices(std::string operationId, std::optional<std::string> changeSetId,
                                                 QPointer<EditorMessageSink> sink);
     [[nodiscard]] const StandardTerritoryRow* rowFor(const std::string& iso3) const;

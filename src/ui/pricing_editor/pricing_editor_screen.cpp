@@ -16,12 +16,14 @@
 #include <QStackedWidget>
 #include <algorithm>
 
+#include "foundation/clock.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "services/progress_service.h"
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
 #include "state/pricing_editor/editor_store_writer.h"
+#include "state/pricing_editor/intro_offer_model.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_options_notifier.h"
 #include "ui/design_system/app_feedback.h"
@@ -39,6 +41,8 @@
 #include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/draft_banner.h"
 #include "ui/pricing_editor/editor_store_write_widgets.h"
+#include "ui/pricing_editor/intro_offer_widgets.h"
+#include "ui/pricing_editor/intro_territory_list.h"
 #include "ui/pricing_editor/price_history_section.h"
 #include "ui/pricing_editor/pricing_editor_shortcut_scope.h"
 #include "ui/pricing_editor/pricing_review_sheet.h"
@@ -93,6 +97,51 @@ private:
     const ScreenContext& context_;
     QWidget* page_;
 };
+
+// The custom strategies and the coverage both strategy selectors offer (the rules card's and the
+// offer's own).
+template <typename View>
+void fillStrategyChoices(View& view, const std::vector<CustomStrategy>* custom,
+                         const AsyncValue<StrategyCoverageSnapshot>* coverage)
+{
+    if (custom != nullptr) {
+        view.customStrategies = *custom;
+    }
+    if (coverage != nullptr) {
+        if (const StrategyCoverageSnapshot* snapshot = coverage->dataOrNull()) {
+            view.coverage = *snapshot;
+        }
+        view.coverageLoading = coverage->isLoading();
+    }
+}
+
+IntroOffersState introListState(IntroOffersLoad load)
+{
+    switch (load) {
+    case IntroOffersLoad::loading:
+        return IntroOffersState::loading;
+    case IntroOffersLoad::failed:
+        return IntroOffersState::failed;
+    case IntroOffersLoad::loaded:
+        return IntroOffersState::data;
+    }
+    return IntroOffersState::loading;
+}
+
+// The sanitised code the failure text of the live offers carries.
+std::string introFailureCode(const IntroOfferView& view)
+{
+    if (!view.loadFailed) {
+        return {};
+    }
+    const auto code = view.loadFailed->args.find("error");
+    return code != view.loadFailed->args.end() ? code->second : std::string();
+}
+
+std::optional<DateTime> pickedDay(QDate day)
+{
+    return DateTime::local(day.year(), day.month(), day.day());
+}
 
 QPixmap iconPixmap(AppIconRole role, const QColor& color)
 {
@@ -214,6 +263,11 @@ QWidget* PricingEditorScreen::buildEditorPage()
     column->addWidget(draftSlot_);
     productCard_ = productInfoCard(*view.entity);
     column->addWidget(productCard_);
+    modeCard_ = new PricingEditorModeCard(texts);
+    modeCard_->hide();
+    connect(modeCard_, &PricingEditorModeCard::modeChosen, this,
+            [this](PricingEditorMode mode) { controller_->introOffers().setMode(mode); });
+    column->addWidget(modeCard_);
     // The later sections (scheduled changes, base price, rules, history, introductory offers)
     // take their places here, in this order.
     auto* sections = new QWidget;
@@ -237,7 +291,9 @@ QWidget* PricingEditorScreen::buildEditorPage()
          .setStartDate = [this](int year, int month, int day) { controller_->setStartDate(year, month, day); },
          .openStrategies = [this] { showRoute(this, context_, kPriceStrategiesRoute); }});
     sectionColumn->addWidget(rulesCard_);
-    sectionColumn->addWidget(new PriceHistorySection(context_, *view.entity, sink_));
+    history_ = new PriceHistorySection(context_, *view.entity, sink_);
+    sectionColumn->addWidget(history_);
+    buildIntroSections(sectionColumn);
 
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("pricingEditorSearch"));
@@ -256,6 +312,7 @@ QWidget* PricingEditorScreen::buildEditorPage()
     headerRow->addWidget(styledLabel(texts.tr(LocalizationKeys::country), caption), 1);
     headerRow->addWidget(styledLabel(texts.tr(LocalizationKeys::commonPrice), caption));
     column->addWidget(header);
+    listHeader_ = header;
 
     listMessage_ = styledLabel(QString(), AppTextRole{&AppTypography::body});
     listMessage_->setObjectName(QStringLiteral("pricingEditorListMessage"));
@@ -291,6 +348,12 @@ QWidget* PricingEditorScreen::buildEditorPage()
         activateRow(qt(row.iso3), TerritoryRowDelegate::partAt(at.x(), list_->viewport()->width(), row));
     });
     column->addWidget(list_);
+    introList_ = new IntroTerritoryList(texts);
+    introList_->hide();
+    connect(introList_, &IntroTerritoryList::cellTapped, this, [this](const QString& iso3) {
+        spawn(this, controller_->introOffers().openPriceSheet(iso3.toStdString()), "Offer price sheet");
+    });
+    column->addWidget(introList_);
     column->addSpacing(32);
 
     steps_ = new PricingEditorSteps(texts);
@@ -338,6 +401,7 @@ void PricingEditorScreen::render()
 
     steps_->setStep(controller_->workingState().stepIndex);
     renderRules();
+    renderMode();
     const PricingEditorTerritoryList& list = view.territoryList;
     if (list.message) {
         listMessage_->setText(context_.localization.trText(*list.message));
@@ -347,8 +411,9 @@ void PricingEditorScreen::render()
                                   list.messageIsError ? tokenColor(&AppColorTokens::destructive)
                                                       : tokenColor(&AppColorTokens::mutedForeground)});
     }
-    listMessage_->setVisible(list.message.has_value());
-    list_->setVisible(!list.message.has_value());
+    const bool intro = controller_->introOffers().isIntroMode();
+    listMessage_->setVisible(!intro && list.message.has_value());
+    list_->setVisible(!intro && !list.message.has_value());
     model_->setState(AsyncValue<std::vector<StandardTerritoryRow>>::data(list.rows));
     list_->setFixedHeight(static_cast<int>(list.rows.size()) * TerritoryRowDelegate::kRowHeight);
     list_->viewport()->update();
@@ -379,15 +444,8 @@ void PricingEditorScreen::renderRules()
     PricingRulesCardView rules;
     rules.platform = view.entity->platform;
     rules.strategyKey = view.strategyKey;
-    if (const std::vector<CustomStrategy>* custom = context_.scope.customStrategiesProvider().state().valueOrNull()) {
-        rules.customStrategies = *custom;
-    }
-    if (const AsyncValue<StrategyCoverageSnapshot>* coverage = controller_->coverage()) {
-        if (const StrategyCoverageSnapshot* snapshot = coverage->dataOrNull()) {
-            rules.coverage = *snapshot;
-        }
-        rules.coverageLoading = coverage->isLoading();
-    }
+    fillStrategyChoices(rules, context_.scope.customStrategiesProvider().state().valueOrNull(),
+                        controller_->coverage());
     const PricingOptions& options = context_.scope.pricingOptionsProvider().get();
     rules.minimumPrice = options.minBasePrice;
     rules.preferredEnding = options.preferredEnding;
@@ -397,6 +455,111 @@ void PricingEditorScreen::renderRules()
     rules.startDate = working.startDate;
     rules.startDateBounds = controller_->startDateBounds();
     rulesCard_->present(rules);
+}
+
+void PricingEditorScreen::buildIntroSections(QVBoxLayout* sections)
+{
+    const Localization& texts = context_.localization;
+    IntroOfferModel& intro = controller_->introOffers();
+    introBase_ = new IntroOfferBasePriceSection(texts);
+    connect(introBase_, &IntroOfferBasePriceSection::basePointChosen, this,
+            [&intro](const QString& id) { intro.pickBasePricePoint(id.toStdString()); });
+    introSummary_ = new IntroOfferSummaryCard(texts);
+    introSettings_ = new IntroOfferSettingsSection(texts);
+    IntroOfferSettingsSection* settings = introSettings_;
+    connect(settings, &IntroOfferSettingsSection::strategyChosen, this,
+            [&intro](const QString& key) { intro.setStrategy(key.toStdString()); });
+    connect(settings, &IntroOfferSettingsSection::minimumChosen, this,
+            [&intro](double minimum) { intro.setMinimum(minimum); });
+    connect(settings, &IntroOfferSettingsSection::endingChosen, this,
+            [&intro](std::optional<double> ending) { intro.setEnding(ending); });
+    connect(settings, &IntroOfferSettingsSection::targetPlanChosen, this,
+            [&intro](const QString& plan) { intro.setTargetPlanType(plan.toStdString()); });
+    connect(settings, &IntroOfferSettingsSection::offerModeChosen, this,
+            [&intro](const QString& mode) { intro.setOfferMode(mode.toStdString()); });
+    connect(settings, &IntroOfferSettingsSection::durationChosen, this,
+            [&intro](const QString& duration) { intro.setOfferDuration(duration.toStdString()); });
+    connect(settings, &IntroOfferSettingsSection::periodsChosen, this,
+            [&intro](int periods) { intro.setOfferPeriods(periods); });
+    connect(settings, &IntroOfferSettingsSection::startDatePicked, this,
+            [&intro](QDate day) { intro.setStartDate(pickedDay(day)); });
+    connect(settings, &IntroOfferSettingsSection::endDatePicked, this,
+            [&intro](QDate day) { intro.setEndDate(pickedDay(day)); });
+    connect(settings, &IntroOfferSettingsSection::startDateCleared, this,
+            [&intro] { intro.setStartDate(std::nullopt); });
+    connect(settings, &IntroOfferSettingsSection::endDateCleared, this, [&intro] { intro.setEndDate(std::nullopt); });
+    for (QWidget* section : {static_cast<QWidget*>(introBase_), static_cast<QWidget*>(introSummary_),
+                             static_cast<QWidget*>(introSettings_)}) {
+        section->hide();
+        sections->addWidget(section);
+    }
+}
+
+void PricingEditorScreen::renderMode()
+{
+    const IntroOfferModel& intro = controller_->introOffers();
+    const bool introMode = intro.isIntroMode();
+    const Localization& texts = context_.localization;
+    modeCard_->setVisible(intro.view().available);
+    if (intro.view().available) {
+        modeCard_->present({.mode = intro.view().mode, .seed = intro.view().seed});
+    }
+    if (auto* title = header_->findChild<QLabel*>(QStringLiteral("pageHeaderTitle")); title != nullptr) {
+        title->setText(texts.tr(introMode ? LocalizationKeys::featureUxPricingIntroOfferEditor
+                                          : LocalizationKeys::subscriptionPricing));
+    }
+    review_->setText(
+        texts.tr(introMode ? LocalizationKeys::pricingUpdatePrices : LocalizationKeys::bulkPricingTitlesReviewChanges));
+    correct_->setText(texts.tr(introMode ? LocalizationKeys::featureUxPricingCorrectIntroPrices
+                                         : LocalizationKeys::pricingCorrectPrices));
+    for (QWidget* standard : {static_cast<QWidget*>(basePrice_), static_cast<QWidget*>(rulesCard_),
+                              static_cast<QWidget*>(history_), listHeader_}) {
+        standard->setVisible(!introMode);
+    }
+    for (QWidget* offer : {static_cast<QWidget*>(introBase_), static_cast<QWidget*>(introSummary_),
+                           static_cast<QWidget*>(introSettings_), static_cast<QWidget*>(introList_)}) {
+        offer->setVisible(introMode);
+    }
+    if (introMode) {
+        renderIntro();
+    }
+}
+
+void PricingEditorScreen::renderIntro()
+{
+    const PricingEditorView& page = controller_->view();
+    const IntroOfferView& view = controller_->introOffers().view();
+    const IntroOfferState& state = view.state;
+    const IntroOffersState load = introListState(view.offersLoad);
+    const std::string failure = introFailureCode(view);
+    introSummary_->present({.state = load,
+                            .errorCode = failure,
+                            .texts = view.summary,
+                            .configuration = view.configuration,
+                            .computingSuggestions = view.suggestionsComputing});
+    introBase_->present({.territoryName = baseTerritoryTitle(page.baseTerritory, page.baseIso3),
+                         .currency = page.baseCurrency,
+                         .ladder = page.baseLadder,
+                         .pointId = state.introBasePricePointId});
+    IntroOfferSettingsView settings;
+    settings.strategyKey = state.introStrategyKey;
+    fillStrategyChoices(settings, context_.scope.customStrategiesProvider().state().valueOrNull(),
+                        controller_->coverage());
+    settings.minimumPrice = state.introMinimumPrice;
+    settings.preferredEnding = state.introPreferredEnding;
+    settings.baseCurrency = page.baseCurrency;
+    settings.baseLadder = page.baseLadder;
+    settings.offerMode = state.introductoryOfferMode;
+    settings.duration = state.introductoryOfferDuration;
+    settings.periods = state.introductoryOfferPeriods;
+    settings.targetPlanType = state.introductoryTargetPlanType;
+    settings.availablePlanTypes = view.availablePlanTypes;
+    settings.startDate = state.introStartDate;
+    settings.endDate = state.introductoryEndDate;
+    // The pickers' today is the pricing clock's, not the system's.
+    settings.today = context_.scope.pricingNowProvider().now();
+    introSettings_->present(settings);
+    introList_->present({.state = load, .errorCode = failure, .rows = view.rows});
 }
 
 DraftBanner* PricingEditorScreen::draftBanner() const
@@ -641,7 +804,8 @@ void PricingEditorScreen::renderStoreWrites()
     const PricingEditorView& view = controller_->view();
     if (upcoming_ != nullptr) {
         QWidget* surface = upcoming_->parentWidget();
-        const bool shown = view.scheduledChangeCount > 0 && view.earliestScheduledChange.has_value();
+        const bool shown = !controller_->introOffers().isIntroMode() && view.scheduledChangeCount > 0
+            && view.earliestScheduledChange.has_value();
         if (shown) {
             upcoming_->setState(*view.earliestScheduledChange, view.scheduledChangeCount, view.isBusy);
         }

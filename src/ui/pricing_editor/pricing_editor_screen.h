@@ -17,6 +17,7 @@ class QListView;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace ferrolin {
 
@@ -28,6 +29,12 @@ class AppPageScaffold;
 class BasePriceSection;
 class DraftBanner;
 class PricingEditorShortcutScope;
+class PricingEditorModeCard;
+class IntroOfferSummaryCard;
+class IntroOfferBasePriceSection;
+class IntroOfferSettingsSection;
+class IntroTerritoryList;
+class PriceHistorySection;
 class PricingRulesCard;
 class PricingEditorController;
 struct ExplanationSheet;
@@ -68,6 +75,15 @@ public:
     [[nodiscard]] BasePriceSection* basePriceSection() const { return basePrice_; }
     [[nodiscard]] PricingRulesCard* rulesCard() const { return rulesCard_; }
 
+    // Introductory-offer mode: the mode card (App Store auto-renewable subscriptions only) and
+    // the sections that take the standard ones' places; null until the editor is shown.
+    [[nodiscard]] PricingEditorModeCard* modeCard() const { return modeCard_; }
+    [[nodiscard]] IntroOfferSummaryCard* introSummaryCard() const { return introSummary_; }
+    [[nodiscard]] IntroOfferBasePriceSection* introBasePriceSection() const { return introBase_; }
+    [[nodiscard]] IntroOfferSettingsSection* introSettingsSection() const { return introSettings_; }
+    [[nodiscard]] IntroTerritoryList* introTerritoryList() const { return introList_; }
+    [[nodiscard]] PriceHistorySection* priceHistorySection() const { return history_; }
+
     // What a click on that part of a territory's row does.
     void activateRow(const QString& iso3, TerritoryRowPart part);
 
@@ -97,6 +113,10 @@ private:
     QWidget* buildEditorPage();
     void render();
     void renderRules();
+    void buildIntroSections(QVBoxLayout* sections);
+    // Shows the sections, list, title and buttons of the current mode.
+    void renderMode();
+    void renderIntro();
     void goBack();
     [[nodiscard]] bool refusesBack(const QKeyEvent* event) const;
 
@@ -131,6 +151,13 @@ private:
     QPointer<QPropertyAnimation> reveal_;
     BasePriceSection* basePrice_ = nullptr;
     PricingRulesCard* rulesCard_ = nullptr;
+    PriceHistorySection* history_ = nullptr;
+    QWidget* listHeader_ = nullptr;
+    PricingEditorModeCard* modeCard_ = nullptr;
+    IntroOfferSummaryCard* introSummary_ = nullptr;
+    IntroOfferBasePriceSection* introBase_ = nullptr;
+    IntroOfferSettingsSection* introSettings_ = nullptr;
+    IntroTerritoryList* introList_ = nullptr;
     std::unique_ptr<AsyncListModel<StandardTerritoryRow>> model_;
     UpcomingChangesCard* upcoming_ = nullptr;
     QPointer<BlockingUpdatingOverlay> overlay_;

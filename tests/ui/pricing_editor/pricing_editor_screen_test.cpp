@@ -95,7 +95,7 @@ TEST_F(PricingEditorScreenTest, PagesFollowTheCatalogueAndTheLookup)
 
 TEST_F(PricingEditorScreenTest, CorrectPricesScrollsOnlyWhenTheListLiesBelow)
 {
-    PricingEditorScreen& tall = open(kApple, 1300, 1400);
+    PricingEditorScreen& tall = open(kApple, 1300, 1700);
     ASSERT_EQ(tall.shown(), PricingEditorScreen::Shown::editor);
     tall.correctButton()->click();
     settle();
