@@ -56,6 +56,7 @@
 #include "foundation/text.h"
 #include "logic/pricing_editor/price_history_model.h"
 #include "logic/strategy_template_service.h"
+#include "models/apple_introductory_offer.h"
 #include "models/audit_log_entry.h"
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_draft.h"
@@ -92,6 +93,7 @@
 #include "state/home_navigation.h"
 #include "state/price_preview/price_preview_controller.h"
 #include "state/pricing_editor/audit_entry_details_model.h"
+#include "state/pricing_editor/intro_offer_model.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_options_notifier.h"
@@ -146,6 +148,8 @@
 #include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/draft_banner.h"
 #include "ui/pricing_editor/editor_store_write_widgets.h"
+#include "ui/pricing_editor/intro_offer_widgets.h"
+#include "ui/pricing_editor/intro_territory_list.h"
 #include "ui/pricing_editor/price_history_section.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
 #include "ui/pricing_editor/pricing_editor_shortcut_scope.h"
@@ -2529,6 +2533,67 @@ TEST_F(StoreSimulatorEndToEndTest, EditorHistoryDraftsKeepsADraftAndUndoes)
     EXPECT_FALSE(franceRow->appleCell && franceRow->appleCell->newPrice == france->customerPrice);
     ASSERT_TRUE(scrollToTerritory(*editor, "FRA"));
     screenshot("pricing-history-05-france-undone");
+}
+
+// The seeded monthly plan's live offers switched to, their settings seen, the prices corrected
+// and France moved to another point of its ladder.
+TEST_F(StoreSimulatorEndToEndTest, EditorIntroOffersSwitchCorrectPickAndUpdate)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication({}, true));
+    PricingEntity product;
+    PricingEditorScreen* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openAppleProduct("com.example.trailnote.pro.monthly", product, editor));
+    ASSERT_TRUE(waitUntil([editor] { return editor->modeCard()->isVisible(); }));
+    screenshot("pricing-intro-01-opened");
+
+    activate(editor->modeCard()->tile(PricingEditorMode::introductory));
+    IntroOfferModel& intro = editor->controller().introOffers();
+    ASSERT_TRUE(waitUntil([&intro] {
+        return intro.isIntroMode() && intro.view().offersLoad == IntroOffersLoad::loaded && !intro.view().rows.empty();
+    }));
+    EXPECT_TRUE(editor->introTerritoryList()->isVisible());
+    EXPECT_EQ(intro.state().introductoryOfferMode, "PAY_AS_YOU_GO");
+    EXPECT_EQ(intro.state().introductoryOfferDuration, "ONE_MONTH");
+    EXPECT_EQ(intro.state().introductoryOfferPeriods, 3);
+    EXPECT_EQ(intro.state().introductoryTargetPlanType, "UPFRONT");
+    const auto introRow = [&intro](const std::string& iso3) -> const IntroTerritoryRow* {
+        const auto found = std::ranges::find(intro.view().rows, iso3, &IntroTerritoryRow::iso3);
+        return found == intro.view().rows.end() ? nullptr : &*found;
+    };
+    ASSERT_NE(introRow("FRA"), nullptr);
+    ASSERT_TRUE(introRow("FRA")->offer.has_value());
+    EXPECT_EQ(introRow("FRA")->offer->customerPrice, 1.99);
+    screenshot("pricing-intro-02-seeded");
+
+    editor->correctButton()->click();
+    ASSERT_TRUE(waitUntil([&intro] {
+        return intro.state().introSuggestionsEnabled && intro.view().suggestions.has_value()
+            && !intro.view().suggestionsComputing;
+    }));
+    screenshot("pricing-intro-03-corrected");
+
+    // France moved to a point of its ladder other than the live offer's and the suggested price.
+    const std::vector<AppleTerritory>& ladders
+        = scope_->assetRepositoryProvider().loadAppleTerritoriesFor(product.type);
+    const auto franceLadder = std::ranges::find(ladders, std::string("FRA"), &AppleTerritory::countryCode);
+    ASSERT_NE(franceLadder, ladders.end());
+    const IntroOfferPriceCell shownCell = introRow("FRA")->cell;
+    const auto other = std::ranges::find_if(franceLadder->points, [&shownCell](const ApplePricePoint& point) {
+        return std::abs(point.customerPrice - shownCell.currentPrice.value_or(0.0)) > 0.5
+            && std::abs(point.customerPrice - shownCell.newPrice.value_or(0.0)) > 0.5 && point.customerPrice < 20.0;
+    });
+    ASSERT_NE(other, franceLadder->points.end());
+    const ApplePricePoint chosen = *other;
+    AppOverlayAnswers::answerNextSheet(QVariant(QString::fromStdString(chosen.id.str())));
+    emit editor->introTerritoryList()->cellTapped(QStringLiteral("FRA"));
+    const bool picked = waitUntil([&] {
+        const IntroTerritoryRow* france = introRow("FRA");
+        return france != nullptr && france->cell.newPrice == chosen.customerPrice;
+    });
+    AppOverlayAnswers::reset();
+    ASSERT_TRUE(picked);
+    EXPECT_TRUE(introRow("FRA")->cell.changed);
+    screenshot("pricing-intro-04-france-picked");
 }
 
 }  // namespace
