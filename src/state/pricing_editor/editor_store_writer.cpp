@@ -239,6 +239,29 @@ QCoro::Task<> EditorStoreWriter::saveAudit(const AuditRecord& record, QPointer<E
     }
 }
 
+// What a price write that threw ends with: its entry audited as failed with the sanitised code,
+// the operation ended with that code, the store data read again and the user told.
+QCoro::Task<bool> EditorStoreWriter::finishThrownWrite(AuditRecord& audit,
+                                                       const std::map<std::string, std::string>& territoryNames,
+                                                       std::string operationId, PricingEntity entity,
+                                                       bool upcomingChanges, std::string failureCode,
+                                                       QPointer<EditorMessageSink> sink)
+{
+    const Liveness::Token alive = liveness_.token();
+    audit.input.countryNames = &territoryNames;
+    audit.input.result = nullptr;
+    audit.input.changeSetId = std::nullopt;
+    audit.input.failureCode = failureCode;
+    co_await saveAudit(audit, sink);
+    if (!alive.alive()) {
+        co_return false;
+    }
+    scope_.progressServiceProvider().completeOperation(operationId, false, failureCode);
+    refreshStoreData(entity, upcomingChanges);
+    show(sink, text(kFailedToUpdatePrices, {{"error", failureCode}}), EditorMessageTone::error);
+    co_return false;
+}
+
 QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest request, QPointer<EditorMessageSink> sink)
 {
     if (!sink) {
@@ -317,18 +340,8 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
     if (!alive.alive()) {
         co_return false;
     }
-    audit.input.countryNames = &request.territoryNames;
-    audit.input.result = nullptr;
-    audit.input.changeSetId = std::nullopt;
-    audit.input.failureCode = failureCode;
-    co_await saveAudit(audit, sink);
-    if (!alive.alive()) {
-        co_return false;
-    }
-    progress.completeOperation(operationId, false, *failureCode);
-    refreshStoreData(request.entity, true);
-    show(sink, text(kFailedToUpdatePrices, {{"error", *failureCode}}), EditorMessageTone::error);
-    co_return false;
+    co_return co_await finishThrownWrite(audit, request.territoryNames, operationId, request.entity, true, *failureCode,
+                                         sink);
 }
 
 QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest request,
@@ -414,18 +427,8 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
     if (!alive.alive()) {
         co_return false;
     }
-    audit.input.countryNames = &request.territoryNames;
-    audit.input.result = nullptr;
-    audit.input.changeSetId = std::nullopt;
-    audit.input.failureCode = failureCode;
-    co_await saveAudit(audit, sink);
-    if (!alive.alive()) {
-        co_return false;
-    }
-    progress.completeOperation(operationId, false, *failureCode);
-    refreshStoreData(request.entity, false);
-    show(sink, text(kFailedToUpdatePrices, {{"error", *failureCode}}), EditorMessageTone::error);
-    co_return false;
+    co_return co_await finishThrownWrite(audit, request.territoryNames, operationId, request.entity, false,
+                                         *failureCode, sink);
 }
 
 QCoro::Task<std::vector<AppleUpcomingPriceChange>> EditorStoreWriter::scheduledChanges(const PricingEntity& entity)

@@ -157,6 +157,11 @@ private:
     // Stores the entry; a failure is logged and shown as a warning, the write's result stands.
     [[nodiscard]] QCoro::Task<> saveAuditEntry(AuditLogEntry entry, QPointer<EditorMessageSink> sink);
     [[nodiscard]] QCoro::Task<> saveAudit(const AuditRecord& record, QPointer<EditorMessageSink> sink);
+    [[nodiscard]] QCoro::Task<bool> finishThrownWrite(AuditRecord& audit,
+                                                      const std::map<std::string, std::string>& territoryNames,
+                                                      std::string operationId, PricingEntity entity,
+                                                      bool upcomingChanges, std::string failureCode,
+                                                      QPointer<EditorMessageSink> sink);
     // The default summary of an entry: the number of its lines.
     [[nodiscard]] std::function<std::string(int)> summaryTranslator() const;
     void refreshStoreData(const PricingEntity& entity, bool upcomingChanges);
