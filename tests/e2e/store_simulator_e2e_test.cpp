@@ -2563,6 +2563,13 @@ TEST_F(StoreSimulatorEndToEndTest, EditorIntroOffersSwitchCorrectPickAndUpdate)
     ASSERT_NE(introRow("FRA"), nullptr);
     ASSERT_TRUE(introRow("FRA")->offer.has_value());
     EXPECT_EQ(introRow("FRA")->offer->customerPrice, 1.99);
+    // The offer base price starts at the live US offer's.
+    const std::vector<ApplePricePoint>& baseLadder = editor->controller().view().baseLadder;
+    const auto base = std::ranges::find_if(baseLadder, [&intro](const ApplePricePoint& point) {
+        return point.id.str() == intro.state().introBasePricePointId;
+    });
+    ASSERT_NE(base, baseLadder.end());
+    EXPECT_DOUBLE_EQ(base->customerPrice, 1.99);
     screenshot("pricing-intro-02-seeded");
 
     editor->correctButton()->click();
@@ -2594,6 +2601,65 @@ TEST_F(StoreSimulatorEndToEndTest, EditorIntroOffersSwitchCorrectPickAndUpdate)
     ASSERT_TRUE(picked);
     EXPECT_TRUE(introRow("FRA")->cell.changed);
     screenshot("pricing-intro-04-france-picked");
+
+    // Update: no review; the offers go out under the overlay and the toast says when they start.
+    const std::optional<DateTime> offerStart = intro.state().introStartDate;
+    editor->reviewButton()->click();
+    bool overlaid = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!overlaid && editor->updatingOverlay() != nullptr) {
+                overlaid = true;
+                screenshot("pricing-intro-05-overlay");
+            }
+            return endedPriceWrite(progress_, product).has_value() && !editor->controller().view().isBusy;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_TRUE(overlaid);
+    ASSERT_TRUE(endedPriceWrite(progress_, product)->success)
+        << endedPriceWrite(progress_, product)->completionMessage.value_or("");
+    EXPECT_EQ(app_->findChild<PricingReviewSheet*>(), nullptr);
+    QStringList toasts;
+    for (AppToast* toast : app_->findChildren<AppToast*>()) {
+        toasts << toast->message();
+    }
+    const QString updated = offerStart
+        ? localization_->tr(LocalizationKeys::featureUxPricingIntroScheduled,
+                            {{"date", QString::fromStdString(formatShortDate(*offerStart, formatLocale()))}})
+        : localization_->tr(LocalizationKeys::featureUxPricingIntroUpdated);
+    EXPECT_TRUE(toasts.contains(updated)) << toasts.join(QStringLiteral(" | ")).toStdString();
+    screenshot("pricing-intro-06-updated");
+
+    // The store holds France's new offer, of the seeded terms, at the subscription's own point.
+    const std::vector<AppleIntroductoryOffer> live
+        = waitFor(scope_->appleClientProvider().fetchIntroductoryOffers(product), std::chrono::seconds(30));
+    const auto france = std::ranges::find_if(live, [](const AppleIntroductoryOffer& offer) {
+        return offer.territory == "FRA" && offer.targetSubscriptionPlanType == "UPFRONT";
+    });
+    ASSERT_NE(france, live.end());
+    EXPECT_DOUBLE_EQ(france->customerPrice, chosen.customerPrice);
+    EXPECT_EQ(france->offerMode, "PAY_AS_YOU_GO");
+    EXPECT_EQ(france->duration, "ONE_MONTH");
+    EXPECT_EQ(france->numberOfPeriods, 3);
+    EXPECT_NE(france->pricePointId, chosen.id.str());
+
+    std::optional<AuditLogEntry> entry;
+    ASSERT_TRUE(waitUntil([&] { return (entry = recordedWrite(scope_->auditLogProvider())).has_value(); }));
+    EXPECT_TRUE(entry->success);
+    const auto franceChange = std::ranges::find(entry->changes, std::string("FRA"), &AuditLogChange::countryCode);
+    ASSERT_NE(franceChange, entry->changes.end());
+    EXPECT_DOUBLE_EQ(franceChange->newPrice, chosen.customerPrice);
+    EXPECT_EQ(franceChange->status, AuditChangeStatus::succeeded);
+
+    // Back in the standard mode, the product's history lists the offer write.
+    activate(editor->modeCard()->tile(PricingEditorMode::standard));
+    auto* history = editor->findChild<PriceHistorySection*>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(waitUntil([history] { return history->items().size() == 1U; }, std::chrono::seconds(30)));
+    EXPECT_EQ(history->items().front()->badge()->tone(), AppStatusTone::success);
+    editor->scrollArea()->ensureWidgetVisible(history, 0, 600);
+    settleE2e();
+    screenshot("pricing-intro-07-history");
 }
 
 }  // namespace

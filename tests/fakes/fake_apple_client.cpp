@@ -110,7 +110,7 @@ QCoro::Task<std::vector<AppleIntroductoryOffer>> FakeAppleClient::fetchIntroduct
 
 QCoro::Task<AppleIntroductoryOfferUpdateResult>
 FakeAppleClient::updateIntroductoryOffers(AppleIntroductoryOfferConfiguration, PricingEntity, ProgressCallback,
-                                          std::map<std::string, std::string>)
+                                          std::map<std::string, double>)
 {
     throw StateError("FakeAppleClient does not write offers.");
     co_return AppleIntroductoryOfferUpdateResult{};

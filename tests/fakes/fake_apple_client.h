@@ -50,8 +50,7 @@ public:
     fetchIntroductoryOffers(PricingEntity entity) override;
     [[nodiscard]] QCoro::Task<AppleIntroductoryOfferUpdateResult>
     updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, PricingEntity entity,
-                             ProgressCallback onProgress,
-                             std::map<std::string, std::string> requestedPricePointIds) override;
+                             ProgressCallback onProgress, std::map<std::string, double> requestedPrices) override;
     [[nodiscard]] QCoro::Task<std::vector<AppleSubscriptionPlanAvailability>>
     fetchSubscriptionPlanAvailabilities(PricingEntity entity) override;
 

@@ -323,7 +323,7 @@ QCoro::Task<std::vector<AppleIntroductoryOffer>> AppStoreConnectClient::fetchInt
 QCoro::Task<AppleIntroductoryOfferUpdateResult>
 AppStoreConnectClient::updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, PricingEntity entity,
                                                 ProgressCallback onProgress,
-                                                std::map<std::string, std::string> requestedPricePointIds)
+                                                std::map<std::string, double> requestedPrices)
 {
     if (entity.platform != StorePlatform::apple || entity.type != EntityType::subscription) {
         throw UnsupportedOperationError(
@@ -344,8 +344,8 @@ AppStoreConnectClient::updateIntroductoryOffers(AppleIntroductoryOfferConfigurat
         throw Exception("Missing subscription id for " + entity.id + ".");
     }
     priceUpdater_->staticPricePoints().ensureStaticPricePointsLoaded();
-    co_return co_await introductoryOffers_.updateIntroductoryOffers(
-        std::move(configuration), token, *subscriptionId, std::move(onProgress), std::move(requestedPricePointIds));
+    co_return co_await introductoryOffers_.updateIntroductoryOffers(std::move(configuration), token, *subscriptionId,
+                                                                    std::move(onProgress), std::move(requestedPrices));
 }
 
 QCoro::Task<std::vector<TerritoryWriteOutcome>>

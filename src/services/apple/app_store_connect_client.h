@@ -100,8 +100,7 @@ public:
     // price writing; otherwise AppleIntroductoryOffers::updateIntroductoryOffers.
     [[nodiscard]] QCoro::Task<AppleIntroductoryOfferUpdateResult>
     updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, PricingEntity entity,
-                             ProgressCallback onProgress,
-                             std::map<std::string, std::string> requestedPricePointIds) override;
+                             ProgressCallback onProgress, std::map<std::string, double> requestedPrices) override;
 
     // The connection's key id, issuer id and private key. A connection with any value of its own
     // uses only its own values; the legacy global entries serve only a connection that has none

@@ -76,12 +76,12 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::vector<AppleIntroductoryOffer>> fetchIntroductoryOffers(PricingEntity entity)
         = 0;
 
-    // Gives the requested territories (alpha-3 to a subscription price point id) and every
+    // Gives the requested territories (alpha-3 to the offer's customer price) and every
     // territory with an offer of the configured plan the configured offer; see
     // AppleIntroductoryOffers::updateIntroductoryOffers. Only auto-renewable subscriptions.
     [[nodiscard]] virtual QCoro::Task<AppleIntroductoryOfferUpdateResult>
     updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, PricingEntity entity,
-                             ProgressCallback onProgress, std::map<std::string, std::string> requestedPricePointIds)
+                             ProgressCallback onProgress, std::map<std::string, double> requestedPrices)
         = 0;
 
     // The territories each plan type of an auto-renewable subscription is available in.

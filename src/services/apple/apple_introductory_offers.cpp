@@ -1,6 +1,7 @@
 #include "services/apple/apple_introductory_offers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <set>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
+#include "foundation/text_form.h"
 #include "logic/subscription_plan_type.h"
 #include "logic/us_pacific_calendar.h"
 #include "services/apple/apple_failure_cause.h"
@@ -88,6 +90,7 @@ struct AppleIntroductoryOffers::Replacement {
     std::vector<AppleIntroductoryOffer> replaced;  // deleted first, created again on a refusal
     std::string iso3;
     std::string pricePointId;
+    std::optional<std::string> unlisted;  // why no point of the asked price could be named
 };
 
 AppleIntroductoryOffers::AppleIntroductoryOffers(AppleTransport& transport, ApplePlanAvailability& planAvailability,
@@ -96,6 +99,7 @@ AppleIntroductoryOffers::AppleIntroductoryOffers(AppleTransport& transport, Appl
     , planAvailability_(planAvailability)
     , clock_(clock)
     , deleter_(transport)
+    , pricePoints_(transport)
 { }
 
 QCoro::Task<AppleCollectionResult>
@@ -256,16 +260,15 @@ std::optional<std::string> AppleIntroductoryOffers::formatApiDate(const std::opt
 QCoro::Task<AppleIntroductoryOfferUpdateResult>
 AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, std::string token,
                                                   std::string subscriptionId, ProgressCallback onProgress,
-                                                  std::map<std::string, std::string> requestedPricePointIds)
+                                                  std::map<std::string, double> requestedPrices)
 {
     const Liveness::Token alive = liveness_.token();
-    // Territory code to price point id, in the caller's order of codes.
-    std::vector<std::pair<std::string, std::string>> requested;
-    for (const auto& [code, pointId] : requestedPricePointIds) {
+    // Territory code to the offer's price, in the caller's order of codes.
+    std::vector<std::pair<std::string, double>> requested;
+    for (const auto& [code, price] : requestedPrices) {
         const std::string iso3 = toUpperAscii(trim(code));
-        const std::string id = trim(pointId);
-        if (!iso3.empty() && !id.empty()) {
-            requested.emplace_back(iso3, id);
+        if (!iso3.empty() && std::isfinite(price) && price >= 0) {
+            requested.emplace_back(iso3, price);
         }
     }
     const AppleIntroductoryOfferConfiguration normalized
@@ -278,7 +281,7 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
     alive.check();
     if (const std::optional<std::set<std::string>> territories = snapshot.territoriesFor(plan)) {
         std::vector<std::string> missing;
-        for (const auto& [iso3, pointId] : requested) {
+        for (const auto& [iso3, price] : requested) {
             if (!territories->contains(iso3)) {
                 missing.push_back(iso3);
             }
@@ -300,8 +303,15 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
         }
     }
     std::set<std::string> territories;
-    for (const auto& [iso3, pointId] : requested) {
+    std::vector<std::string> requestedTerritories;
+    for (const auto& [iso3, price] : requested) {
         territories.insert(iso3);
+        requestedTerritories.push_back(iso3);
+    }
+    AppleSubscriptionPricePoints::ByTerritory ownPoints;
+    if (!requestedTerritories.empty()) {
+        ownPoints = co_await pricePoints_.fetchPricePoints(token, subscriptionId, requestedTerritories);
+        alive.check();
     }
     for (const auto& [iso3, offers] : offersByTerritory) {
         territories.insert(iso3);
@@ -312,20 +322,26 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
         const std::vector<AppleIntroductoryOffer>& offers = offersByTerritory[territory];
         const std::optional<AppleIntroductoryOffer> preferred = preferredIntroductoryOffer(offers, now);
         const auto asked = std::ranges::find_if(requested, [&](const auto& entry) { return entry.first == territory; });
-        // The price point as read from the store, never one built from a tier: the store's ids
-        // are its own.
+        // A point the store listed for this subscription, never one built from a tier or taken
+        // from another product's ladder: the store's ids are its own.
         std::optional<std::string> target;
+        std::optional<std::string> unlisted;
         if (asked != requested.end()) {
-            target = asked->second;
+            target = AppleSubscriptionPricePoints::pointIdAt(ownPoints, territory, asked->second);
+            if (target->empty()) {
+                unlisted = "App Store Connect lists no price point of " + textFormValue(asked->second)
+                    + " for this subscription in " + territory + ".";
+            }
         } else if (preferred) {
             target = preferred->pricePointId;
         }
         if (!target) {
             continue;
         }
-        if (!preferred || offers.size() > 1 || !configuration.matchesOffer(*preferred)
+        if (unlisted || !preferred || offers.size() > 1 || !configuration.matchesOffer(*preferred)
             || preferred->pricePointId != *target) {
-            replacements.push_back(Replacement{.replaced = offers, .iso3 = territory, .pricePointId = *target});
+            replacements.push_back(Replacement{
+                .replaced = offers, .iso3 = territory, .pricePointId = *target, .unlisted = std::move(unlisted)});
         }
     }
     if (replacements.empty()) {
@@ -338,11 +354,13 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
     }
     std::vector<TerritoryWriteOutcome> outcomes;
     for (const Replacement& replacement : replacements) {
-        std::optional<std::string> failure;
+        std::optional<std::string> failure = replacement.unlisted;
         std::optional<FailureCause> cause;
         try {
-            if (std::optional<Refusal> refusal
-                = co_await replaceOffers(normalized, token, subscriptionId, replacement)) {
+            if (failure) {
+                // Nothing to write with: the live offer stays as it is.
+            } else if (std::optional<Refusal> refusal
+                       = co_await replaceOffers(normalized, token, subscriptionId, replacement)) {
                 failure = std::move(refusal->reason);
                 cause = refusal->cause;
             }
@@ -376,7 +394,7 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
     }
     // Asked-for territories that already had the offer were not written: a caller auditing the
     // failed write must not count them as written nor as failed.
-    for (const auto& [iso3, pointId] : requested) {
+    for (const auto& [iso3, price] : requested) {
         if (std::ranges::none_of(replacements, [&](const Replacement& r) { return r.iso3 == iso3; })) {
             outcomes.push_back(TerritoryWriteOutcome{.iso3Code = iso3,
                                                      .status = TerritoryWriteStatus::notAttempted,

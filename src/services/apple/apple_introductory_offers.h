@@ -14,6 +14,7 @@
 #include "models/territory_write_outcome.h"
 #include "services/apple/apple_collection_pager.h"
 #include "services/apple/apple_price_resource_deleter.h"
+#include "services/apple/apple_subscription_price_points.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
@@ -37,10 +38,13 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<AppleIntroductoryOffer>> fetchIntroductoryOffers(std::string token,
                                                                                            std::string subscriptionId);
 
-    // Gives every requested territory (alpha-3 to the id of a price point of this subscription
-    // in that territory, as the store listed it) and every territory that has an offer of the
-    // configured plan the configured offer, at the requested price point or the offer's own;
-    // territories that already have it stay as they are. Checks first that the plan sells in
+    // Gives every requested territory (alpha-3 to the offer's customer price in the territory's
+    // currency) and every territory that has an offer of the configured plan the configured
+    // offer, at the subscription's own point of the requested price or the offer's own point;
+    // territories that already have it stay as they are. The price, not a point id, is asked
+    // for: a subscription's point ids are its own, so a point of a shared ladder would be
+    // refused; a requested territory where the subscription lists no point of the price fails
+    // without a write. Checks first that the plan sells in
     // every requested territory (a StateError naming what is missing, nothing changed).
     // Territories are replaced one at a time, deletion before creation, as the store keeps one
     // offer per territory and plan; when the store refuses the new offer, the deleted ones that
@@ -53,7 +57,7 @@ public:
     [[nodiscard]] QCoro::Task<AppleIntroductoryOfferUpdateResult>
     updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, std::string token,
                              std::string subscriptionId, ProgressCallback onProgress,
-                             std::map<std::string, std::string> requestedPricePointIds);
+                             std::map<std::string, double> requestedPrices);
 
     // Every page of the subscription's offers with their price points and territories.
     [[nodiscard]] QCoro::Task<AppleCollectionResult> fetchIntroductoryOffersCollection(std::string token,
@@ -106,6 +110,7 @@ private:
     ApplePlanAvailability& planAvailability_;
     const Clock& clock_;
     ApplePriceResourceDeleter deleter_;
+    AppleSubscriptionPricePoints pricePoints_;
     Liveness liveness_{"AppleIntroductoryOffers"};  // last, so that it dies first
 };
 

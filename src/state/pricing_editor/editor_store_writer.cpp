@@ -676,9 +676,14 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
             progress, operationId, entityName, [translator = translator_](const std::string& territory) {
                 return translator(kTerritoryProgress, {{"territory", territory}});
             });
+        // The store is asked for prices: the ladder's point ids are not this subscription's own.
+        std::map<std::string, double> requestedPrices;
+        for (const TerritoryPricing& row : rows) {
+            requestedPrices.insert_or_assign(row.iso3Code, row.newPricePoint->customerPrice);
+        }
         const AppleIntroductoryOfferUpdateResult result
-            = co_await scope_.appleClientProvider().updateIntroductoryOffers(request.introConfiguration, request.entity,
-                                                                             std::move(onProgress), offerPrices);
+            = co_await scope_.appleClientProvider().updateIntroductoryOffers(
+                request.introConfiguration, request.entity, std::move(onProgress), std::move(requestedPrices));
         if (!alive.alive()) {
             co_return false;
         }

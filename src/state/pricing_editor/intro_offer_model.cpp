@@ -138,9 +138,13 @@ void IntroOfferModel::refresh()
     next.seed = deriveIntroOfferSeed(next.planOffers);
     applyIntroSeed(state_, true, offersLoaded, next.seed);
 
-    if (const std::optional<std::string> base
-        = introBaseDefault(state_.introBasePricePointId, context_.baseLadder, next.planOffers,
-                           context_.effectiveBasePricePointId.value_or(std::string()))) {
+    // Only once the live offers have settled: a default taken while they load would be the
+    // standard base point, and it would stay when the US offer's own price arrives.
+    const bool offersSettled = offersLoaded || offers.hasError();
+    if (const std::optional<std::string> base = offersSettled
+            ? introBaseDefault(state_.introBasePricePointId, context_.baseLadder, next.planOffers,
+                               context_.effectiveBasePricePointId.value_or(std::string()))
+            : std::nullopt) {
         state_.introBasePricePointId = *base;
     }
     restartSuggestions();

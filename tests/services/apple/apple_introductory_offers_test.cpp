@@ -58,7 +58,7 @@ struct OffersFixture {
     OffersFixture() { h.storeConnectionCredentials(kConnectionId); }
 
     AppleIntroductoryOfferUpdateResult update(const AppleIntroductoryOfferConfiguration& configuration,
-                                              std::map<std::string, std::string> requested)
+                                              std::map<std::string, double> requested)
     {
         return waitFor(h.writingClient.updateIntroductoryOffers(
             configuration, entity,
@@ -153,7 +153,7 @@ TEST(AppleIntroductoryOffers, AnOfferOfTheWantedCaliforniaDaysIsLeftAloneInTokyo
     configuration.startDate = DateTime::utc(2026, 3, 5);
     configuration.endDate = DateTime::utc(2026, 4, 5);
 
-    EXPECT_EQ(f.update(configuration, {{"USA", point("USA", "10001")}}).updatedCount, 0);
+    EXPECT_EQ(f.update(configuration, {{"USA", 0.0}}).updatedCount, 0);
     EXPECT_TRUE(f.store.writes().empty());
 }
 
@@ -162,17 +162,17 @@ TEST(AppleIntroductoryOffers, NothingChangesWhenThePlanDoesNotSellWhereAsked)
     struct Case {
         std::string name;
         std::string planType;
-        std::map<std::string, std::string> requested;
+        std::map<std::string, double> requested;
         std::string message;
     };
     const std::vector<Case> cases{
         {"a plan the subscription lacks",
          "MONTHLY",
-         {{"USA", point("USA", "10001")}},
+         {{"USA", 0.0}},
          "The MONTHLY subscription plan is not enabled for this subscription. No offers were changed."},
         {"a territory outside the plan",
          "UPFRONT",
-         {{"usa", point("USA", "10001")}, {" fra ", point("FRA", "10001")}},
+         {{"usa", 0.0}, {" fra ", 0.0}},
          "UPFRONT is not available in: FRA. No offers were changed."},
     };
     for (const Case& c : cases) {
@@ -197,7 +197,7 @@ TEST(AppleIntroductoryOffers, OffersThatAlreadyMatchAreLeftAlone)
     f.store.addIntroductoryOffer("usa", "USA", point("USA", "10001"), 0.0, offerAttributes("UPFRONT", {}, {}));
     f.store.addIntroductoryOffer("deu", "DEU", point("DEU", "10002"), 0.0, offerAttributes("UPFRONT", {}, {}));
 
-    EXPECT_EQ(f.update(freeWeek("UPFRONT"), {{"USA", point("USA", "10001")}}).updatedCount, 0);
+    EXPECT_EQ(f.update(freeWeek("UPFRONT"), {{"USA", 0.0}}).updatedCount, 0);
     EXPECT_TRUE(f.store.writes().empty());
     EXPECT_TRUE(f.progress.empty());
 }
@@ -216,10 +216,10 @@ TEST(AppleIntroductoryOffers, OneFailedTerritoryLeavesTheOthersReplaced)
                                                           "An offer for this territory is not allowed."));
 
     const std::string usa = f.store.pricePointId("USA", 0.99);
+    f.store.addPricePoints("DEU", {1.99});
     std::vector<TerritoryWriteOutcome> outcomes;
     try {
-        (void)f.update(freeWeek("UPFRONT"),
-                       {{"USA", usa}, {"DEU", f.store.pricePointId("DEU", 1.99)}, {"GBR", point("GBR", "10004")}});
+        (void)f.update(freeWeek("UPFRONT"), {{"USA", 0.99}, {"DEU", 1.99}, {"GBR", 0.0}});
         ADD_FAILURE() << "expected the partial failure";
     } catch (const ApplePriceUpdateException& e) {
         EXPECT_EQ(errorText(e),
@@ -248,6 +248,35 @@ TEST(AppleIntroductoryOffers, OneFailedTerritoryLeavesTheOthersReplaced)
     EXPECT_EQ(offers,
               (std::vector<std::string>{"GBR " + point("GBR", "10004") + " ONE_WEEK",
                                         "FRA " + point("FRA", "10003") + " ONE_WEEK", "USA " + usa + " ONE_WEEK"}));
+}
+
+// Offers are asked for by price: each goes out at the subscription's own point of that price, and
+// a price the subscription does not list fails its territory without a write.
+TEST(AppleIntroductoryOffers, EachPriceIsSentAtTheSubscriptionsOwnPoint)
+{
+    OffersFixture f;
+    f.store.addPlanAvailability("UPFRONT", {"USA", "DEU"});
+    f.store.addPricePoints("USA", {0.99, 1.99});
+    f.store.addPricePoints("DEU", {0.99});
+
+    std::vector<TerritoryWriteOutcome> outcomes;
+    try {
+        (void)f.update(freeWeek("UPFRONT"), {{"USA", 1.99}, {"DEU", 1.49}});
+        ADD_FAILURE() << "expected the partial failure";
+    } catch (const ApplePriceUpdateException& e) {
+        outcomes = e.outcomes();
+    }
+
+    ASSERT_EQ(outcomes.size(), 2U);
+    EXPECT_EQ(outcomes[0].iso3Code, "DEU");
+    EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::failed);
+    EXPECT_EQ(outcomes[0].reason, "App Store Connect lists no price point of 1.49 for this subscription in DEU.");
+    EXPECT_EQ(outcomes[1].iso3Code, "USA");
+    EXPECT_EQ(outcomes[1].status, TerritoryWriteStatus::written);
+    const std::vector<Json> posted = f.store.postedBodies();
+    ASSERT_EQ(posted.size(), 1U);
+    EXPECT_EQ(posted[0]["data"]["relationships"]["subscriptionPricePoint"]["data"]["id"],
+              f.store.pricePointId("USA", 1.99));
 }
 
 // The store keeps one offer per territory and plan, so the old offer goes before the new one is
@@ -283,7 +312,8 @@ TEST(AppleIntroductoryOffers, ARefusedOfferPutsThePreviousOneBack)
 
         std::vector<TerritoryWriteOutcome> outcomes;
         try {
-            (void)f.update(configuration, {{"USA", f.store.pricePointId("USA", 2.99)}});
+            f.store.addPricePoints("USA", {2.99});
+            (void)f.update(configuration, {{"USA", 2.99}});
             ADD_FAILURE() << "expected the refusal";
         } catch (const ApplePriceUpdateException& e) {
             outcomes = e.outcomes();

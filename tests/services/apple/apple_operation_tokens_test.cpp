@@ -119,9 +119,9 @@ TEST(AppleOperationTokens, EveryOperationRenewsItsTokenWhenItRunsLongerThanTenMi
                                                                      .targetSubscriptionPlanType = "UPFRONT",
                                                                      .startDate = std::nullopt,
                                                                      .endDate = std::nullopt};
-             const std::string point = r.subscription.pricePointId("USA", 0.99);
+             r.subscription.addPricePoints("USA", {0.99});
              return std::to_string(
-                        waitFor(r.client.updateIntroductoryOffers(configuration, entity, nullptr, {{"USA", point}}))
+                        waitFor(r.client.updateIntroductoryOffers(configuration, entity, nullptr, {{"USA", 0.99}}))
                             .updatedCount)
                  + " updated";
          },

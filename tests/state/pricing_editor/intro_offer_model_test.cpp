@@ -1,6 +1,7 @@
 #include "state/pricing_editor/intro_offer_model.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "../pricing_scope_fixture.h"
 #include "../state_test_support.h"
 #include "logic/pricing_editor/editor_restore_plan.h"
+#include "services/support/completer.h"
 #include "state/custom_strategies_controller.h"
 #include "state/pricing_editor/editor_ui.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
@@ -84,10 +86,27 @@ std::vector<std::string> rowCodes(const IntroOfferView& view)
     return codes;
 }
 
+// While `offersArrive` is set and not completed, the live offers wait for it, as they wait for
+// the network.
+class GatedAppleClient : public FakeAppleClient {
+public:
+    QCoro::Task<std::vector<AppleIntroductoryOffer>> fetchIntroductoryOffers(PricingEntity entity) override
+    {
+        if (offersArrive) {
+            const Completer<bool> gate = *offersArrive;
+            co_await gate.result();
+        }
+        co_return co_await FakeAppleClient::fetchIntroductoryOffers(std::move(entity));
+    }
+
+    std::optional<Completer<bool>> offersArrive;
+};
+
 class IntroOfferModelTest : public test::PricingScopeTest {
 protected:
     void SetUp() override
     {
+        apple = gated;
         AppScope::Overrides given = overrides();
         // Each rate answer takes an event-loop turn, so a computation can be overtaken.
         given.httpClientFactory = [this] {
@@ -136,6 +155,7 @@ protected:
         settle();
     }
 
+    std::shared_ptr<GatedAppleClient> gated = std::make_shared<GatedAppleClient>();
     std::unique_ptr<AppScope> scope_;
     QuietEditorUi ui_;
     std::unique_ptr<PricingEditorController> controller_;
@@ -182,6 +202,46 @@ TEST_F(IntroOfferModelTest, LiveOffersSeedTheFirstOfferAndDifferOnlyBySettingsOr
         EXPECT_EQ(view.summary.pill.key, each.pillKey);
         EXPECT_EQ(view.modeTileSubtitle,
                   (UserText{"feature_ux.pricing_editor.configured_territories", {{"count", "2"}}}));
+        close();
+    }
+}
+
+// The offer base price starts at the US offer's price even when the offers arrive after the
+// ladder; without a US offer it is the standard base point.
+TEST_F(IntroOfferModelTest, TheOfferBasePriceStartsAtTheUsOffersPriceOnceTheOffersArrive)
+{
+    struct Case {
+        const char* name;
+        std::vector<AppleIntroductoryOffer> offers;
+        std::optional<double> basePrice;  // none: the standard base point
+    };
+    const DateTime start = DateTime::utc(2025, 3, 1, 16);
+    const std::vector<Case> cases{
+        {"a US offer", {offer("FRA", "ONE_MONTH", start, 0.99), offer("USA", "ONE_MONTH", start, 1.99)}, 1.99},
+        {"no US offer", {offer("FRA", "ONE_MONTH", start, 0.99)}, std::nullopt},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        apple->introductoryOffers = each.offers;
+        const Completer<bool> arrive;
+        gated->offersArrive = arrive;
+        IntroOfferModel& model = open(appleProduct(EntityType::subscription));
+        ASSERT_FALSE(controller_->view().baseLadder.empty());
+        EXPECT_TRUE(model.view().state.introBasePricePointId.empty());
+
+        arrive.complete(true);
+        settle();
+
+        const std::string& chosen = model.view().state.introBasePricePointId;
+        const std::vector<ApplePricePoint>& ladder = controller_->view().baseLadder;
+        const auto point = std::ranges::find(ladder, chosen, [](const ApplePricePoint& p) { return p.id.str(); });
+        ASSERT_NE(point, ladder.end()) << chosen;
+        if (each.basePrice) {
+            EXPECT_DOUBLE_EQ(point->customerPrice, *each.basePrice);
+        } else {
+            EXPECT_EQ(std::optional<std::string>(chosen), controller_->view().effectiveBasePricePointId);
+        }
+        gated->offersArrive.reset();
         close();
     }
 }

@@ -14,6 +14,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "foundation/locale_format.h"
+#include "foundation/text_form.h"
 #include "logic/pricing_editor/price_history_model.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "models/audit_log_entry.h"
@@ -86,12 +87,20 @@ protected:
         return *scope_;
     }
 
-    // The territory's points at these prices, as the store lists them.
+    // A point of the editor's shared ladder: the price is one this subscription lists too, but
+    // the id is not the subscription's own, so the store would refuse it.
+    static std::string ladderId(const std::string& territory, double price)
+    {
+        return "ladder-" + territory + "-" + textFormValue(price);
+    }
+
+    // The territory's ladder at these prices, which the store lists for the subscription too.
     std::vector<ApplePricePoint> ladder(const std::string& territory, const std::vector<double>& prices)
     {
+        store.addPricePoints(territory, prices);
         std::vector<ApplePricePoint> points;
         for (const double price : prices) {
-            points.push_back(ApplePricePoint{.id = store.pricePointId(territory, price), .customerPrice = price});
+            points.push_back(ApplePricePoint{.id = ladderId(territory, price), .customerPrice = price});
         }
         return points;
     }
@@ -149,8 +158,9 @@ protected:
     std::unique_ptr<EditorStoreWriter> writer_;
 };
 
-// Suggestions cover three territories but the plan sells in two: only those two are sent, and
-// the message tells whether the offers start now or on their start date.
+// Suggestions cover three territories but the plan sells in two: only those two are sent, each
+// at the subscription's own point of the suggested price, and the message tells whether the
+// offers start now or on their start date.
 TEST_F(IntroOfferWriteTest, SendsOnlyThePlansTerritoriesAndSaysWhenTheOffersStart)
 {
     struct Case {
@@ -202,7 +212,7 @@ TEST_F(IntroOfferWriteTest, SendsNothingForABadDateRangeOrWhenNothingChanges)
     store.addIntroductoryOffer("fra", "FRA", store.pricePointId("FRA", 1.99), 1.99, upFrontMonth());
 
     AppleIntroOfferWriteRequest backwards = request();
-    backwards.introOverrides = {{"FRA", store.pricePointId("FRA", 2.99)}};
+    backwards.introOverrides = {{"FRA", ladderId("FRA", 2.99)}};
     backwards.introConfiguration.startDate = DateTime::utc(2026, 3, 10);
     backwards.introConfiguration.endDate = DateTime::utc(2026, 3, 10);
     EXPECT_FALSE(write(backwards));
@@ -213,7 +223,7 @@ TEST_F(IntroOfferWriteTest, SendsNothingForABadDateRangeOrWhenNothingChanges)
 
     // The live offer as it already is.
     AppleIntroOfferWriteRequest unchanged = request();
-    unchanged.introOverrides = {{"FRA", store.pricePointId("FRA", 1.99)}};
+    unchanged.introOverrides = {{"FRA", ladderId("FRA", 1.99)}};
     EXPECT_FALSE(write(unchanged));
     EXPECT_EQ(sink.messages.back().key, "pricing_editor.messages.no_intro_offer_changes");
     EXPECT_TRUE(store.writes().empty());
@@ -234,9 +244,8 @@ TEST_F(IntroOfferWriteTest, ARefusedOfferFailsOnlyItsTerritoryAndACreatedOfferRe
                            FakeAppStoreConnect::errorResponse(409, "ENTITY_ERROR", "The request entity is invalid.",
                                                               "An offer for this territory is not allowed."));
     AppleIntroOfferWriteRequest given = request();
-    given.introOverrides = {{"DEU", store.pricePointId("DEU", 2.99)},
-                            {"FRA", store.pricePointId("FRA", 2.99)},
-                            {"usa", store.pricePointId("USA", 0.99)}};
+    given.introOverrides
+        = {{"DEU", ladderId("DEU", 2.99)}, {"FRA", ladderId("FRA", 2.99)}, {"usa", ladderId("USA", 0.99)}};
 
     EXPECT_FALSE(write(given));
 

@@ -45,15 +45,15 @@ class OfferWritingAppleClient : public FakeAppleClient {
 public:
     struct OfferWrite {
         AppleIntroductoryOfferConfiguration configuration;
-        std::map<std::string, std::string> pricePointIds;
+        std::map<std::string, double> prices;
     };
 
     QCoro::Task<AppleIntroductoryOfferUpdateResult>
     updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, PricingEntity, ProgressCallback,
-                             std::map<std::string, std::string> requestedPricePointIds) override
+                             std::map<std::string, double> requestedPrices) override
     {
-        const int count = static_cast<int>(requestedPricePointIds.size());
-        offerWrites.push_back({std::move(configuration), std::move(requestedPricePointIds)});
+        const int count = static_cast<int>(requestedPrices.size());
+        offerWrites.push_back({std::move(configuration), std::move(requestedPrices)});
         co_return AppleIntroductoryOfferUpdateResult{.updatedCount = count};
     }
 
@@ -209,7 +209,7 @@ TEST_F(IntroOfferScreenPageTest, UpdateSendsOnlyThePlansTerritoriesWithoutARevie
     EXPECT_EQ(page.findChild<PricingReviewSheet*>(), nullptr);
     ASSERT_EQ(offers_->offerWrites.size(), 1U);
     std::set<std::string> sent;
-    for (const auto& [territory, point] : offers_->offerWrites[0].pricePointIds) {
+    for (const auto& [territory, price] : offers_->offerWrites[0].prices) {
         sent.insert(territory);
     }
     EXPECT_EQ(sent, (std::set<std::string>{"FRA", "USA"}));
