@@ -174,6 +174,8 @@ public:
         , tables_(tables)
         , translate_(translate)
     {
+        planned_.reserve(ladders.territories().size());
+        searches_.reserve(2 * ladders.territories().size());
         if (in_.entity.historicalPrices) {
             const std::vector<LadderTerritory>& territories = ladders.territories();
             currentPrices_.resize(territories.size());
@@ -219,7 +221,22 @@ public:
                     message("exchange_rate_missing", {{"targetCurrency", territory.currencyKey}}), row);
             return;
         }
-        priced(territory, *factor, *rate, position, row);
+        if (in_.extras.useExactTargetPrices) {
+            pricedExact(territory, *factor, *rate, position, row);
+        } else {
+            plan(territory, *factor, *rate, position, row);
+        }
+    }
+
+    // Completes the rows build() left to a ladder search, their searches run side by side.
+    void finish()
+    {
+        SortedLadder::bisectAll(searches_);
+        for (const Planned& planned : planned_) {
+            complete(planned);
+        }
+        planned_.clear();
+        searches_.clear();
     }
 
     // Sorted, without duplicates.
@@ -277,23 +294,83 @@ private:
         return currency == in_.baseCurrency ? &kOne : tables_.currencyRates[currency];
     }
 
-    void priced(const LadderTerritory& territory, const Factor& factor, double rate, std::size_t position,
-                TerritoryPricing& row) const
+    // A row waiting for its ladder searches: the new point's, then the current price's when the
+    // product has one there.
+    struct Planned {
+        const LadderTerritory* territory;
+        TerritoryPricing* row;
+        Factor factor;
+        double rate;
+        double minimum;
+        double rawTarget;
+        std::size_t search;
+        bool hasCurrent;
+    };
+
+    void plan(const LadderTerritory& territory, const Factor& factor, double rate, std::size_t position,
+              TerritoryPricing& row)
+    {
+        const double minimum = in_.minimum > 0 ? in_.minimum * rate : 0.0;
+        const double rawTarget = in_.basePrice * factor.applied * rate;
+        const double target = minimum > 0 && rawTarget < minimum ? minimum : rawTarget;
+        const double* current = currentPrices_.empty() ? nullptr : currentPrices_[position];
+        planned_.push_back(Planned{.territory = &territory,
+                                   .row = &row,
+                                   .factor = factor,
+                                   .rate = rate,
+                                   .minimum = minimum,
+                                   .rawTarget = rawTarget,
+                                   .search = searches_.size(),
+                                   .hasCurrent = current != nullptr});
+        searches_.push_back(territory.ladder.nearestSearch(target, in_.options.preferredEnding));
+        if (current != nullptr) {
+            searches_.push_back(territory.ladder.nearestSearch(*current));
+        }
+    }
+
+    void complete(const Planned& planned) const
+    {
+        const SortedLadder& ladder = planned.territory->ladder;
+        const Factor& factor = planned.factor;
+        const ApplePricePoint* onLadder = ladder.nearest(searches_[planned.search]);
+        if (planned.minimum > 0 && onLadder->customerPrice < planned.minimum) {
+            onLadder = ladder.cheapestAtLeast(planned.minimum);
+        }
+        TerritoryPricing& row = *planned.row;
+        row.countryCode = *planned.territory->iso2Code;
+        row.iso3Code = planned.territory->iso3Code;
+        row.currencyCode = planned.territory->currencyCode;
+        row.pppFactor = factor.applied;
+        if (planned.hasCurrent) {
+            row.oldPricePoint.emplace(*ladder.nearest(searches_[planned.search + 1]));
+        }
+        row.status = !row.oldPricePoint ? PricingStatus::pending
+            : std::abs(row.oldPricePoint->customerPrice - onLadder->customerPrice) >= kSamePriceTolerance
+            ? PricingStatus::updated
+            : PricingStatus::unchanged;
+        row.factorApplied = planned.rate == 0 ? factor.applied : onLadder->customerPrice / planned.rate / in_.basePrice;
+        row.targetIndex = ladder.positionOf(onLadder);
+        row.newPricePoint.emplace(*onLadder);
+        row.rawIndexFactor = factor.raw;
+        row.targetRawPrice = planned.rawTarget;
+        row.minimumAllowedPrice = planned.minimum;
+        row.indexYear = factor.year;
+    }
+
+    // A row of exact target prices, which searches the ladder only for its position.
+    void pricedExact(const LadderTerritory& territory, const Factor& factor, double rate, std::size_t position,
+                     TerritoryPricing& row) const
     {
         const SortedLadder& ladder = territory.ladder;
         const double minimum = in_.minimum > 0 ? in_.minimum * rate : 0.0;
         const double rawTarget = in_.basePrice * factor.applied * rate;
         const double target = minimum > 0 && rawTarget < minimum ? minimum : rawTarget;
 
-        // A point of the ladder is copied once, into the row; a made point is moved there.
+        // The exact target as a made point, moved into the row, unless the minimum sends the row
+        // to a point of the ladder.
         const ApplePricePoint* onLadder = nullptr;
-        std::optional<ApplePricePoint> made;
-        if (in_.extras.useExactTargetPrices) {
-            made = madePoint("custom_", target);
-        } else {
-            onLadder = ladder.closest(target, in_.options.preferredEnding);
-        }
-        const double newPrice = onLadder != nullptr ? onLadder->customerPrice : made->customerPrice;
+        std::optional<ApplePricePoint> made = madePoint("custom_", target);
+        const double newPrice = made->customerPrice;
         if (minimum > 0 && newPrice < minimum) {
             onLadder = ladder.cheapestAtLeast(minimum);
         }
@@ -304,7 +381,7 @@ private:
         row.iso3Code = territory.iso3Code;
         row.currencyCode = territory.currencyCode;
         row.pppFactor = factor.applied;
-        setCurrentPoint(territory, position, row.oldPricePoint);
+        setCurrentPoint(position, row.oldPricePoint);
         row.status = !row.oldPricePoint ? PricingStatus::pending
             : std::abs(row.oldPricePoint->customerPrice - newPoint.customerPrice) >= kSamePriceTolerance
             ? PricingStatus::updated
@@ -322,19 +399,14 @@ private:
         row.indexYear = factor.year;
     }
 
-    // The point of the territory's current store price, if the product has one there.
-    void setCurrentPoint(const LadderTerritory& territory, std::size_t position,
-                         std::optional<ApplePricePoint>& point) const
+    // The current store price as a made point, if the product has one there.
+    void setCurrentPoint(std::size_t position, std::optional<ApplePricePoint>& point) const
     {
         const double* current = currentPrices_.empty() ? nullptr : currentPrices_[position];
         if (current == nullptr) {
             return;
         }
-        if (in_.extras.useExactTargetPrices) {
-            point = madePoint("store_", *current);
-        } else {
-            point.emplace(*territory.ladder.closest(*current));
-        }
+        point = madePoint("store_", *current);
     }
 
     const ComputeInputs& in_;
@@ -344,6 +416,8 @@ private:
     // By territory position; empty when the product has no current prices.
     std::vector<const double*> currentPrices_;
     std::vector<std::string> missing_;
+    std::vector<Planned> planned_;
+    std::vector<SortedLadder::NearestSearch> searches_;
 };
 
 }  // namespace
@@ -409,6 +483,7 @@ PricingComputation PppComputer::computeWith(const PricingEntity& entity, const P
     for (const std::size_t position : ladders.rowOrder()) {
         builder.build(ladders.territories()[position], position, *row++);
     }
+    builder.finish();
     return PricingComputation{
         .rows = std::move(rows), .missingIsoMappings = builder.takeMissing(), .computedAt = now_().toUtc()};
 }

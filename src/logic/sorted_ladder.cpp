@@ -10,44 +10,30 @@
 namespace ferrolin {
 namespace {
 
-// Position in a sequence of ascending prices of the point the ladder walk keeps: the first
-// point whose difference to the target is minimal. Rounding is monotone, so the differences
-// fall up to the first price at or above the target and rise after it; the walk's pick is the
-// first point of the lower side whose difference equals that side's smallest one, unless the
-// upper side is strictly nearer. A NaN target compares false everywhere and keeps the first.
-template <typename PriceAt>
-std::size_t nearestPosition(std::size_t count, double target, PriceAt priceAt)
+// Position in a sequence of ascending prices of the point the ladder walk keeps, given how many
+// prices lie below the target (`above`): the first point whose difference to the target is
+// minimal. Rounding is monotone, so the differences fall up to the first price at or above the
+// target and rise after it; the walk's pick is the first point of the lower side whose
+// difference equals that side's smallest one, unless the upper side is strictly nearer. A NaN
+// target compares false everywhere and keeps the first.
+std::size_t nearestPosition(const double* prices, std::size_t count, double target, std::size_t above)
 {
-    if (std::isnan(target)) {
+    if (std::isnan(target) || above == 0) {
         return 0;
     }
-    // The first price at or above the target (the count of prices below it). One step trims the
-    // range to a power of two, then the steps halve without a branch to mispredict.
-    if (count == 0) {
-        return 0;
-    }
-    std::size_t step = std::bit_floor(count);
-    std::size_t above = step != count && priceAt(step - 1) < target ? count - step : 0;
-    for (step >>= 1U; step > 0; step >>= 1U) {
-        above = priceAt(above + step - 1) < target ? above + step : above;
-    }
-    above = priceAt(above) < target ? above + 1 : above;
-    if (above == 0) {
-        return 0;
-    }
-    const double belowDifference = std::abs(priceAt(above - 1) - target);
-    if (above < count && std::abs(priceAt(above) - target) < belowDifference) {
+    const double belowDifference = std::abs(prices[above - 1] - target);
+    if (above < count && std::abs(prices[above] - target) < belowDifference) {
         return above;
     }
     // Only equal neighbours (or differences that round alike) leave an earlier point in play.
-    if (above == 1 || std::abs(priceAt(above - 2) - target) > belowDifference) {
+    if (above == 1 || std::abs(prices[above - 2] - target) > belowDifference) {
         return above - 1;
     }
     std::size_t first = 0;
     std::size_t last = above - 1;
     while (first < last) {
         const std::size_t mid = first + (last - first) / 2;
-        if (std::abs(priceAt(mid) - target) > belowDifference) {
+        if (std::abs(prices[mid] - target) > belowDifference) {
             first = mid + 1;
         } else {
             last = mid;
@@ -74,13 +60,16 @@ SortedLadder::SortedLadder(const std::vector<ApplePricePoint>& points)
         centsStart_[c + 1] = centsStart_[c] + counts[c];
     }
     byCents_.resize(centsStart_[kCentsValues]);
+    pricesByCents_.resize(byCents_.size());
     std::array<std::uint32_t, kCentsValues> next{};
     std::copy(centsStart_.begin(), centsStart_.end() - 1, next.begin());
     idHashes_.reserve(points_.size());
     for (std::uint32_t position = 0; position < points_.size(); ++position) {
         const double cents = priceCents(prices_[position]);
         if (cents >= 0 && cents < static_cast<double>(kCentsValues)) {
-            byCents_[next[static_cast<std::size_t>(cents)]++] = position;
+            const std::uint32_t slot = next[static_cast<std::size_t>(cents)]++;
+            byCents_[slot] = position;
+            pricesByCents_[slot] = prices_[position];
         }
         idHashes_.emplace_back(std::hash<std::string_view>{}(points_[position].id), position);
     }
@@ -101,30 +90,89 @@ SortedLadder::SortedLadder(const std::vector<ApplePricePoint>& points)
     }
 }
 
-const ApplePricePoint* SortedLadder::closest(double target, std::optional<double> preferredEnding) const
+SortedLadder::NearestSearch SortedLadder::nearestSearch(double target, std::optional<double> preferredEnding) const
 {
     if (preferredEnding) {
-        return closestWithEnding(target, *preferredEnding);
+        const double wanted = endingCents(*preferredEnding);
+        if (wanted >= 0 && wanted < static_cast<double>(kCentsValues)) {
+            const auto cents = static_cast<std::size_t>(wanted);
+            const std::uint32_t start = centsStart_[cents];
+            const std::uint32_t count = centsStart_[cents + 1] - start;
+            if (count > 0) {
+                return NearestSearch{.prices = pricesByCents_.data() + start,
+                                     .positions = byCents_.data() + start,
+                                     .count = count,
+                                     .above = 0,
+                                     .target = target};
+            }
+        }
     }
-    if (points_.empty()) {
+    return NearestSearch{.prices = prices_.data(),
+                         .positions = nullptr,
+                         .count = static_cast<std::uint32_t>(prices_.size()),
+                         .above = 0,
+                         .target = target};
+}
+
+void SortedLadder::bisectAll(std::span<NearestSearch> searches)
+{
+    // Enough searches in flight to cover a read that misses the nearer caches.
+    constexpr std::size_t kLanes = 16;
+    for (std::size_t first = 0; first < searches.size(); first += kLanes) {
+        const std::span<NearestSearch> group = searches.subspan(first, std::min(kLanes, searches.size() - first));
+        std::array<std::uint32_t, kLanes> steps{};
+        std::uint32_t widest = 0;
+        // One step trims each range to a power of two, then the steps halve without a branch to
+        // mispredict.
+        for (std::size_t lane = 0; lane < group.size(); ++lane) {
+            NearestSearch& search = group[lane];
+            search.above = 0;
+            if (search.count == 0 || std::isnan(search.target)) {
+                continue;
+            }
+            const std::uint32_t step = std::bit_floor(search.count);
+            search.above = step != search.count && search.prices[step - 1] < search.target ? search.count - step : 0;
+            steps[lane] = step >> 1U;
+            widest = std::max(widest, steps[lane]);
+        }
+        for (; widest > 0; widest >>= 1U) {
+            for (std::size_t lane = 0; lane < group.size(); ++lane) {
+                NearestSearch& search = group[lane];
+                const std::uint32_t step = steps[lane];
+                if (step != 0) {
+                    search.above
+                        = search.prices[search.above + step - 1] < search.target ? search.above + step : search.above;
+                    steps[lane] = step >> 1U;
+                }
+            }
+        }
+        for (NearestSearch& search : group) {
+            if (search.count != 0 && !std::isnan(search.target) && search.prices[search.above] < search.target) {
+                ++search.above;
+            }
+        }
+    }
+}
+
+const ApplePricePoint* SortedLadder::nearest(const NearestSearch& search) const
+{
+    if (search.count == 0) {
         return nullptr;
     }
-    return &points_[nearestPosition(prices_.size(), target, [this](std::size_t i) { return prices_[i]; })];
+    const std::size_t index = nearestPosition(search.prices, search.count, search.target, search.above);
+    return &points_[search.positions != nullptr ? search.positions[index] : index];
+}
+
+const ApplePricePoint* SortedLadder::closest(double target, std::optional<double> preferredEnding) const
+{
+    NearestSearch search = nearestSearch(target, preferredEnding);
+    bisectAll(std::span<NearestSearch>(&search, 1));
+    return nearest(search);
 }
 
 const ApplePricePoint* SortedLadder::closestWithEnding(double target, double ending) const
 {
-    const double wanted = endingCents(ending);
-    if (wanted >= 0 && wanted < static_cast<double>(kCentsValues)) {
-        const std::size_t cents = static_cast<std::size_t>(wanted);
-        const std::uint32_t* positions = byCents_.data() + centsStart_[cents];
-        const std::size_t count = centsStart_[cents + 1] - centsStart_[cents];
-        if (count > 0) {
-            return &points_[positions[nearestPosition(
-                count, target, [this, positions](std::size_t i) { return prices_[positions[i]]; })]];
-        }
-    }
-    return closest(target);
+    return closest(target, ending);
 }
 
 const ApplePricePoint* SortedLadder::cheapestAtLeast(double minimum) const

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,6 +23,24 @@ public:
     // Ascending customer price; equal prices in their given order.
     [[nodiscard]] const std::vector<ApplePricePoint>& points() const { return points_; }
     [[nodiscard]] bool empty() const { return points_.empty(); }
+
+    // One closest() search, made so that many of them can bisect side by side (bisectAll): a
+    // computation over every territory then waits for its memory reads together rather than one
+    // after the other. Fill with nearestSearch, run bisectAll, read with nearest.
+    struct NearestSearch {
+        const double* prices = nullptr;            // ascending
+        const std::uint32_t* positions = nullptr;  // position in points() of each price; null: the same
+        std::uint32_t count = 0;
+        std::uint32_t above = 0;  // after bisectAll: how many prices lie below the target
+        double target = 0.0;
+    };
+    // The search closest(target, preferredEnding) makes.
+    [[nodiscard]] NearestSearch nearestSearch(double target,
+                                              std::optional<double> preferredEnding = std::nullopt) const;
+    // Bisects every search, their reads interleaved.
+    static void bisectAll(std::span<NearestSearch> searches);
+    // What closest answers for a search of this ladder that bisectAll has run.
+    [[nodiscard]] const ApplePricePoint* nearest(const NearestSearch& search) const;
 
     // findClosestByPrice over points(); nullptr when empty. The pointer lives as long as this.
     [[nodiscard]] const ApplePricePoint* closest(double target,
@@ -45,6 +64,7 @@ private:
     std::vector<ApplePricePoint> points_;
     std::vector<double> prices_;
     std::vector<std::uint32_t> byCents_;
+    std::vector<double> pricesByCents_;  // the prices of byCents_, in its order
     std::array<std::uint32_t, kCentsValues + 1> centsStart_{};
     // (hash of the id, position), ascending: positions rather than views keep copies valid.
     std::vector<std::pair<std::size_t, std::uint32_t>> idHashes_;

@@ -66,28 +66,45 @@ TEST(SortedLadder, SearchesLikeTheWalkOverTheSortedPoints)
 {
     // Bisection must pick what the walk picks, including equal prices, ties between
     // neighbours and differences that rounding makes equal.
+    // Searches run side by side (ladders of every size at once) pick the same.
     std::mt19937 random(20240601);
     std::uniform_int_distribution<int> cents(0, 400);
     std::uniform_int_distribution<int> size(1, 40);
-    const std::vector<double> endings{0.99, 0.49, 0.0, 0.5, 1.01, -0.99};
+    const std::vector<std::optional<double>> endings{std::nullopt, 0.99, 0.49, 0.0, 0.5, 1.01, -0.99};
+    struct Asked {
+        std::size_t ladder;
+        double target;
+        std::optional<double> ending;
+        ApplePricePoint walked;
+    };
+    std::vector<SortedLadder> ladders;
+    std::vector<Asked> asked;
+    std::vector<SortedLadder::NearestSearch> searches;
     for (int round = 0; round < 300; ++round) {
         std::vector<double> prices;
         const int count = size(random);
         for (int i = 0; i < count; ++i) {
             prices.push_back(cents(random) / 100.0);
         }
-        const SortedLadder sorted(ladderOf(prices));
+        const SortedLadder& sorted = ladders.emplace_back(ladderOf(prices));
         const std::vector<ApplePricePoint> walked = sortLadder(ladderOf(prices));
         ASSERT_EQ(sorted.points(), walked);
         for (const double target :
              {-1.0, 0.0, cents(random) / 100.0, cents(random) / 100.0 + 0.005, 2.0, 5.0, 1e30,
               std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
             SCOPED_TRACE(testing::Message() << "round " << round << " target " << target);
-            EXPECT_EQ(*sorted.closest(target), findClosestByPrice(walked, target));
-            for (const double ending : endings) {
-                EXPECT_EQ(*sorted.closest(target, ending), findClosestByPrice(walked, target, ending));
+            for (const std::optional<double> ending : endings) {
+                const ApplePricePoint expected = findClosestByPrice(walked, target, ending).value();
+                EXPECT_EQ(*sorted.closest(target, ending), expected);
+                asked.push_back({ladders.size() - 1, target, ending, expected});
+                searches.push_back(sorted.nearestSearch(target, ending));
             }
         }
+    }
+    SortedLadder::bisectAll(searches);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "search " << i << " target " << asked[i].target);
+        EXPECT_EQ(*ladders[asked[i].ladder].nearest(searches[i]), asked[i].walked);
     }
 }
 
