@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "logic/ladders.h"
 
@@ -47,6 +49,15 @@ std::size_t nearestPosition(const double* prices, std::size_t count, double targ
 SortedLadder::SortedLadder(const std::vector<ApplePricePoint>& points)
     : points_(sortLadder(points))
 {
+    // One owner for every id of the ladder (see PricePointId::sharing).
+    auto ids = std::make_shared<std::vector<std::string>>();
+    ids->reserve(points_.size());
+    for (const ApplePricePoint& point : points_) {
+        ids->push_back(point.id.str());
+    }
+    for (std::size_t position = 0; position < points_.size(); ++position) {
+        points_[position].id = PricePointId::sharing(ids, (*ids)[position]);
+    }
     prices_.reserve(points_.size());
     std::array<std::uint32_t, kCentsValues> counts{};
     for (const ApplePricePoint& point : points_) {

@@ -27,6 +27,18 @@ public:
         : PricePointId(std::string(text))
     { }
 
+    // The text kept alive by `owner`, which may hold many: copies count on the owner's one
+    // counter, so the ids of a ladder, copied into row after row, touch one place in memory
+    // rather than one of their own each.
+    [[nodiscard]] static PricePointId sharing(std::shared_ptr<const void> owner, const std::string& text)
+    {
+        PricePointId id;
+        if (!text.empty()) {
+            id.text_ = std::shared_ptr<const std::string>(std::move(owner), &text);
+        }
+        return id;
+    }
+
     [[nodiscard]] const std::string& str() const { return text_ ? *text_ : emptyText(); }
     operator const std::string&() const { return str(); }  // NOLINT(google-explicit-constructor)
     operator std::string_view() const { return str(); }    // NOLINT(google-explicit-constructor)
