@@ -232,6 +232,17 @@ public:
     void finish()
     {
         SortedLadder::bisectAll(searches_);
+        // The points are found and asked for first, so that their reads, scattered over every
+        // ladder, overlap rather than stall one row after the other.
+        found_.resize(searches_.size());
+        for (const Planned& planned : planned_) {
+            const SortedLadder& ladder = planned.territory->ladder;
+            for (std::size_t search = planned.search; search < planned.search + (planned.hasCurrent ? 2U : 1U);
+                 ++search) {
+                found_[search] = ladder.nearest(searches_[search]);
+                __builtin_prefetch(found_[search]);
+            }
+        }
         for (const Planned& planned : planned_) {
             complete(planned);
         }
@@ -332,7 +343,7 @@ private:
     {
         const SortedLadder& ladder = planned.territory->ladder;
         const Factor& factor = planned.factor;
-        const ApplePricePoint* onLadder = ladder.nearest(searches_[planned.search]);
+        const ApplePricePoint* onLadder = found_[planned.search];
         if (planned.minimum > 0 && onLadder->customerPrice < planned.minimum) {
             onLadder = ladder.cheapestAtLeast(planned.minimum);
         }
@@ -342,7 +353,7 @@ private:
         row.currencyCode = planned.territory->currencyCode;
         row.pppFactor = factor.applied;
         if (planned.hasCurrent) {
-            row.oldPricePoint.emplace(*ladder.nearest(searches_[planned.search + 1]));
+            row.oldPricePoint.emplace(*found_[planned.search + 1]);
         }
         row.status = !row.oldPricePoint ? PricingStatus::pending
             : std::abs(row.oldPricePoint->customerPrice - onLadder->customerPrice) >= kSamePriceTolerance
@@ -418,6 +429,7 @@ private:
     std::vector<std::string> missing_;
     std::vector<Planned> planned_;
     std::vector<SortedLadder::NearestSearch> searches_;
+    std::vector<const ApplePricePoint*> found_;  // by search
 };
 
 }  // namespace
