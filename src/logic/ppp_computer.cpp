@@ -98,12 +98,12 @@ private:
     std::uint64_t packed_ = 0;
 };
 
-// The value under each key of `order` in a sorted map, found in one walk along both sorted
-// sequences instead of a tree search per key. keyOf gives the key of an item of `order`, or
-// nullptr to skip it; found(item, value) hears of every other item in order, value nullptr where
-// the map has no such key.
-template <typename Value, typename Items, typename KeyOf, typename Found>
-void valuesInKeyOrder(const std::map<std::string, Value>& map, const Items& order, KeyOf keyOf, Found found)
+// The value under each key of `order` in a map sorted by key (a std::map or a PriceMap), found
+// in one walk along both sorted sequences instead of a search per key. keyOf gives the key of an
+// item of `order`, or nullptr to skip it; found(item, value) hears of every other item in order,
+// value nullptr where the map has no such key.
+template <typename SortedMap, typename Items, typename KeyOf, typename Found>
+void valuesInKeyOrder(const SortedMap& map, const Items& order, KeyOf keyOf, Found found)
 {
     auto entry = map.begin();
     std::optional<CodeKey> entryKey;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "models/ladder_values.h"
+#include "models/price_map.h"
 #include "models/pricing_enums.h"
 
 namespace ferrolin {
@@ -19,7 +20,7 @@ struct PricingEntity {
     // The base territory's points, in the order the store client produced them; may be empty.
     std::vector<ApplePricePoint> baseLadder{};
     // Current store price per upper-case alpha-3 code, in that territory's currency.
-    std::optional<std::map<std::string, double>> historicalPrices{};
+    std::optional<PriceMap> historicalPrices{};
     std::optional<std::string> storeProductId{};
     std::optional<std::string> storeResourceId{};
     std::optional<std::string> basePlanId{};           // Google Play subscriptions

@@ -79,6 +79,15 @@ std::string describe(const PppIndexEntry& value)
     return TextForm("PppIndexEntry").field("ppp", value.ppp).field("year", value.year).str();
 }
 
+namespace {
+
+std::optional<std::map<std::string, double>> asMap(const std::optional<PriceMap>& prices)
+{
+    return prices ? std::optional<std::map<std::string, double>>(prices->toMap()) : std::nullopt;
+}
+
+}  // namespace
+
 std::string describe(const PricingEntity& value)
 {
     return TextForm("PricingEntity")
@@ -87,7 +96,7 @@ std::string describe(const PricingEntity& value)
         .field("type", value.type)
         .field("platform", value.platform)
         .field("baseLadder", value.baseLadder)
-        .field("historicalPrices", value.historicalPrices)
+        .field("historicalPrices", asMap(value.historicalPrices))
         .field("storeProductId", value.storeProductId)
         .field("storeResourceId", value.storeResourceId)
         .field("basePlanId", value.basePlanId)
@@ -246,7 +255,7 @@ Json pricingEntityToJson(const PricingEntity& value)
     json["type"] = std::string(name(value.type));
     json["platform"] = std::string(name(value.platform));
     json["baseLadder"] = arrayToJson(value.baseLadder, applePricePointToJson);
-    json["historicalPrices"] = optionalToJson(value.historicalPrices);
+    json["historicalPrices"] = optionalToJson(asMap(value.historicalPrices));
     json["storeProductId"] = optionalToJson(value.storeProductId);
     json["storeResourceId"] = optionalToJson(value.storeResourceId);
     json["basePlanId"] = optionalToJson(value.basePlanId);

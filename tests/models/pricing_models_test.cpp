@@ -1,5 +1,10 @@
 #include "models/pricing_models.h"
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "../support/core_test_support.h"
@@ -61,6 +66,26 @@ TEST(PricingEntityJson, RoundTripsMinimalAndFullEntities)
               R"("storeResourceId":null,"basePlanId":null,"purchaseOptionId":null,)"
               R"("purchaseOptionType":null,"purchaseOptionState":null,"isFreeApp":null,)"
               R"("connectionId":null,"connectionLabel":null})");
+}
+
+// The current prices keep what a std::map keeps: code order, the first of a repeated code.
+TEST(PriceMap, HoldsWhatAStdMapHolds)
+{
+    const std::vector<std::pair<std::string, double>> added{{"USA", 9.99}, {"DEU", 10.0}, {"US", 1.0},
+                                                            {"USA", 4.99}, {"AAA", 0.5},  {"", 2.0}};
+    PriceMap prices;
+    std::map<std::string, double> expected;
+    for (const auto& [code, price] : added) {
+        EXPECT_EQ(prices.emplace(code, price).second, expected.emplace(code, price).second) << code;
+    }
+    prices["FRA"] += 1.5;
+    expected["FRA"] += 1.5;
+    EXPECT_EQ(prices, expected);
+    EXPECT_EQ(prices.toMap(), expected);
+    EXPECT_EQ(PriceMap(expected), prices);
+    EXPECT_EQ(prices.find("USA")->second, 9.99);
+    EXPECT_EQ(prices.find("GBR"), prices.end());
+    EXPECT_FALSE(PriceMap({{"USA", 1.0}}) == (std::map<std::string, double>{{"USA", 2.0}}));
 }
 
 TEST(PricingEntityJson, RejectsInvalidObjects)
