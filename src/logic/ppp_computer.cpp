@@ -333,9 +333,9 @@ private:
                                    .rawTarget = rawTarget,
                                    .search = searches_.size(),
                                    .hasCurrent = current != nullptr});
-        searches_.push_back(territory.ladder.nearestSearch(target, in_.options.preferredEnding));
+        searches_.push_back(territory.ladder.nearestSearchInSlot(target, endingSlot_));
         if (current != nullptr) {
-            searches_.push_back(territory.ladder.nearestSearch(*current));
+            searches_.push_back(territory.ladder.nearestSearchInSlot(*current, std::nullopt));
         }
     }
 
@@ -430,6 +430,7 @@ private:
     std::vector<Planned> planned_;
     std::vector<SortedLadder::NearestSearch> searches_;
     std::vector<const ApplePricePoint*> found_;  // by search
+    std::optional<std::size_t> endingSlot_ = SortedLadder::endingSlot(in_.options.preferredEnding);
 };
 
 }  // namespace

@@ -101,28 +101,16 @@ SortedLadder::SortedLadder(const std::vector<ApplePricePoint>& points)
     }
 }
 
-SortedLadder::NearestSearch SortedLadder::nearestSearch(double target, std::optional<double> preferredEnding) const
+std::optional<std::size_t> SortedLadder::endingSlot(std::optional<double> preferredEnding)
 {
-    if (preferredEnding) {
-        const double wanted = endingCents(*preferredEnding);
-        if (wanted >= 0 && wanted < static_cast<double>(kCentsValues)) {
-            const auto cents = static_cast<std::size_t>(wanted);
-            const std::uint32_t start = centsStart_[cents];
-            const std::uint32_t count = centsStart_[cents + 1] - start;
-            if (count > 0) {
-                return NearestSearch{.prices = pricesByCents_.data() + start,
-                                     .positions = byCents_.data() + start,
-                                     .count = count,
-                                     .above = 0,
-                                     .target = target};
-            }
-        }
+    if (!preferredEnding) {
+        return std::nullopt;
     }
-    return NearestSearch{.prices = prices_.data(),
-                         .positions = nullptr,
-                         .count = static_cast<std::uint32_t>(prices_.size()),
-                         .above = 0,
-                         .target = target};
+    const double wanted = endingCents(*preferredEnding);
+    if (wanted >= 0 && wanted < static_cast<double>(kCentsValues)) {
+        return static_cast<std::size_t>(wanted);
+    }
+    return std::nullopt;
 }
 
 void SortedLadder::bisectAll(std::span<NearestSearch> searches)

@@ -35,8 +35,33 @@ public:
         double target = 0.0;
     };
     // The search closest(target, preferredEnding) makes.
-    [[nodiscard]] NearestSearch nearestSearch(double target,
-                                              std::optional<double> preferredEnding = std::nullopt) const;
+    [[nodiscard]] NearestSearch nearestSearch(double target, std::optional<double> preferredEnding = std::nullopt) const
+    {
+        return nearestSearchInSlot(target, endingSlot(preferredEnding));
+    }
+    // The slot of a preferred ending, which many searches can share; none without an ending or
+    // for one no price can have.
+    [[nodiscard]] static std::optional<std::size_t> endingSlot(std::optional<double> preferredEnding);
+    // nearestSearch with the ending's slot.
+    [[nodiscard]] NearestSearch nearestSearchInSlot(double target, std::optional<std::size_t> slot) const
+    {
+        if (slot) {
+            const std::uint32_t start = centsStart_[*slot];
+            const std::uint32_t count = centsStart_[*slot + 1] - start;
+            if (count > 0) {
+                return NearestSearch{.prices = pricesByCents_.data() + start,
+                                     .positions = byCents_.data() + start,
+                                     .count = count,
+                                     .above = 0,
+                                     .target = target};
+            }
+        }
+        return NearestSearch{.prices = prices_.data(),
+                             .positions = nullptr,
+                             .count = static_cast<std::uint32_t>(prices_.size()),
+                             .above = 0,
+                             .target = target};
+    }
     // Bisects every search, their reads interleaved.
     static void bisectAll(std::span<NearestSearch> searches);
     // What closest answers for a search of this ladder that bisectAll has run.
