@@ -308,14 +308,14 @@ private:
     // A row waiting for its ladder searches: the new point's, then the current price's when the
     // product has one there.
     struct Planned {
-        const LadderTerritory* territory;
-        TerritoryPricing* row;
+        const LadderTerritory* territory = nullptr;
+        TerritoryPricing* row = nullptr;
         Factor factor;
-        double rate;
-        double minimum;
-        double rawTarget;
-        std::size_t search;
-        bool hasCurrent;
+        double rate = 0.0;
+        double minimum = 0.0;
+        double rawTarget = 0.0;
+        std::size_t search = 0;
+        bool hasCurrent = false;
     };
 
     void plan(const LadderTerritory& territory, const Factor& factor, double rate, std::size_t position,
@@ -325,14 +325,16 @@ private:
         const double rawTarget = in_.basePrice * factor.applied * rate;
         const double target = minimum > 0 && rawTarget < minimum ? minimum : rawTarget;
         const double* current = currentPrices_.empty() ? nullptr : currentPrices_[position];
-        planned_.push_back(Planned{.territory = &territory,
-                                   .row = &row,
-                                   .factor = factor,
-                                   .rate = rate,
-                                   .minimum = minimum,
-                                   .rawTarget = rawTarget,
-                                   .search = searches_.size(),
-                                   .hasCurrent = current != nullptr});
+        // Filled in place: a record built aside and copied in stalls on its own stores.
+        Planned& planned = planned_.emplace_back();
+        planned.territory = &territory;
+        planned.row = &row;
+        planned.factor = factor;
+        planned.rate = rate;
+        planned.minimum = minimum;
+        planned.rawTarget = rawTarget;
+        planned.search = searches_.size();
+        planned.hasCurrent = current != nullptr;
         searches_.push_back(territory.ladder.nearestSearchInSlot(target, endingSlot_));
         if (current != nullptr) {
             searches_.push_back(territory.ladder.nearestSearchInSlot(*current, std::nullopt));
