@@ -587,6 +587,31 @@ protected:
         EXPECT_TRUE(app_->grab().save(screenshots_ + "/e2e-" + step + ".png"));
     }
 
+    // How waiting for an editor's write went: whether it ended, and whether the update overlay
+    // showed on the way.
+    struct OverlaidWait {
+        bool ended = false;
+        bool overlaid = false;
+    };
+
+    // Waits, a minute at most, until `done` holds and the editor is no longer busy, taking the
+    // screenshot `step` the first time the editor shows its update overlay.
+    template <typename Done>
+    OverlaidWait waitShowingTheOverlay(PricingEditorScreen& editor, const QString& step, Done done)
+    {
+        OverlaidWait wait;
+        wait.ended = waitUntil(
+            [&] {
+                if (!wait.overlaid && editor.updatingOverlay() != nullptr) {
+                    wait.overlaid = true;
+                    screenshot(step);
+                }
+                return done() && !editor.controller().view().isBusy;
+            },
+            std::chrono::seconds(60));
+        return wait;
+    }
+
     // Runs the event loop until `done` holds, for at most `limit`; whether it came to hold.
     template <typename Done>
     static bool waitUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(30))
@@ -1950,15 +1975,11 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRevertDeletesTheChosenScheduledPricesAn
     screenshot("pricing-revert-02-dialog");
 
     dialog->revertButton()->click();
-    bool overlaid = false;
-    ASSERT_TRUE(waitUntil([&] {
-        if (!overlaid && editor->updatingOverlay() != nullptr) {
-            overlaid = true;
-            screenshot("pricing-revert-03-overlay");
-        }
-        return editor->controller().view().scheduledChangeCount == scheduled - 2 && !editor->controller().view().isBusy;
-    }));
-    EXPECT_TRUE(overlaid);
+    const OverlaidWait reverted = waitShowingTheOverlay(*editor, "pricing-revert-03-overlay", [&] {
+        return editor->controller().view().scheduledChangeCount == scheduled - 2;
+    });
+    ASSERT_TRUE(reverted.ended);
+    EXPECT_TRUE(reverted.overlaid);
     QStringList toasts;
     for (AppToast* toast : app_->findChildren<AppToast*>()) {
         toasts << toast->message();
@@ -2219,17 +2240,10 @@ TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyWritesTheReviewedFranceFromT
     screenshot("pricing-review-02-sheet-overrides");
 
     sheet->applyButton()->click();
-    bool overlaid = false;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (!overlaid && editor->updatingOverlay() != nullptr) {
-                overlaid = true;
-                screenshot("pricing-review-03-overlay");
-            }
-            return endedPriceWrite(progress_, product).has_value() && !editor->controller().view().isBusy;
-        },
-        std::chrono::seconds(60)));
-    EXPECT_TRUE(overlaid);
+    const OverlaidWait applied = waitShowingTheOverlay(*editor, "pricing-review-03-overlay",
+                                                       [&] { return endedPriceWrite(progress_, product).has_value(); });
+    ASSERT_TRUE(applied.ended);
+    EXPECT_TRUE(applied.overlaid);
     EXPECT_TRUE(endedPriceWrite(progress_, product)->success);
     const PricingReviewSheet* closed = app_->findChild<PricingReviewSheet*>();
     EXPECT_TRUE(closed == nullptr || !closed->isVisible());
@@ -2605,17 +2619,10 @@ TEST_F(StoreSimulatorEndToEndTest, EditorIntroOffersSwitchCorrectPickAndUpdate)
     // Update: no review; the offers go out under the overlay and the toast says when they start.
     const std::optional<DateTime> offerStart = intro.state().introStartDate;
     editor->reviewButton()->click();
-    bool overlaid = false;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (!overlaid && editor->updatingOverlay() != nullptr) {
-                overlaid = true;
-                screenshot("pricing-intro-05-overlay");
-            }
-            return endedPriceWrite(progress_, product).has_value() && !editor->controller().view().isBusy;
-        },
-        std::chrono::seconds(60)));
-    EXPECT_TRUE(overlaid);
+    const OverlaidWait written = waitShowingTheOverlay(*editor, "pricing-intro-05-overlay",
+                                                       [&] { return endedPriceWrite(progress_, product).has_value(); });
+    ASSERT_TRUE(written.ended);
+    EXPECT_TRUE(written.overlaid);
     ASSERT_TRUE(endedPriceWrite(progress_, product)->success)
         << endedPriceWrite(progress_, product)->completionMessage.value_or("");
     EXPECT_EQ(app_->findChild<PricingReviewSheet*>(), nullptr);
