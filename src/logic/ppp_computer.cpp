@@ -305,6 +305,21 @@ private:
         return currency == in_.baseCurrency ? &kOne : tables_.currencyRates[currency];
     }
 
+    // A row's price before the ladder: the minimum in the territory's currency (0 for none), the
+    // base price times factor and rate, and what is sought, the raw price raised to the minimum.
+    struct Target {
+        double minimum = 0.0;
+        double raw = 0.0;
+        double sought = 0.0;
+    };
+
+    Target targetFor(const Factor& factor, double rate) const
+    {
+        const double minimum = in_.minimum > 0 ? in_.minimum * rate : 0.0;
+        const double raw = in_.basePrice * factor.applied * rate;
+        return Target{.minimum = minimum, .raw = raw, .sought = minimum > 0 && raw < minimum ? minimum : raw};
+    }
+
     // A row waiting for its ladder searches: the new point's, then the current price's when the
     // product has one there.
     struct Planned {
@@ -312,8 +327,7 @@ private:
         TerritoryPricing* row = nullptr;
         Factor factor;
         double rate = 0.0;
-        double minimum = 0.0;
-        double rawTarget = 0.0;
+        Target target;
         std::size_t search = 0;
         bool hasCurrent = false;
     };
@@ -321,9 +335,7 @@ private:
     void plan(const LadderTerritory& territory, const Factor& factor, double rate, std::size_t position,
               TerritoryPricing& row)
     {
-        const double minimum = in_.minimum > 0 ? in_.minimum * rate : 0.0;
-        const double rawTarget = in_.basePrice * factor.applied * rate;
-        const double target = minimum > 0 && rawTarget < minimum ? minimum : rawTarget;
+        const Target target = targetFor(factor, rate);
         const double* current = currentPrices_.empty() ? nullptr : currentPrices_[position];
         // Filled in place: a record built aside and copied in stalls on its own stores.
         Planned& planned = planned_.emplace_back();
@@ -331,11 +343,10 @@ private:
         planned.row = &row;
         planned.factor = factor;
         planned.rate = rate;
-        planned.minimum = minimum;
-        planned.rawTarget = rawTarget;
+        planned.target = target;
         planned.search = searches_.size();
         planned.hasCurrent = current != nullptr;
-        searches_.push_back(territory.ladder.nearestSearchInSlot(target, endingSlot_));
+        searches_.push_back(territory.ladder.nearestSearchInSlot(target.sought, endingSlot_));
         if (current != nullptr) {
             searches_.push_back(territory.ladder.nearestSearchInSlot(*current, std::nullopt));
         }
@@ -344,29 +355,35 @@ private:
     void complete(const Planned& planned) const
     {
         const SortedLadder& ladder = planned.territory->ladder;
-        const Factor& factor = planned.factor;
         const ApplePricePoint* onLadder = found_[planned.search];
-        if (planned.minimum > 0 && onLadder->customerPrice < planned.minimum) {
-            onLadder = ladder.cheapestAtLeast(planned.minimum);
+        if (planned.target.minimum > 0 && onLadder->customerPrice < planned.target.minimum) {
+            onLadder = ladder.cheapestAtLeast(planned.target.minimum);
         }
         TerritoryPricing& row = *planned.row;
-        row.countryCode = *planned.territory->iso2Code;
-        row.iso3Code = planned.territory->iso3Code;
-        row.currencyCode = planned.territory->currencyCode;
-        row.pppFactor = factor.applied;
         if (planned.hasCurrent) {
             row.oldPricePoint.emplace(*found_[planned.search + 1]);
         }
-        row.status = !row.oldPricePoint ? PricingStatus::pending
-            : std::abs(row.oldPricePoint->customerPrice - onLadder->customerPrice) >= kSamePriceTolerance
-            ? PricingStatus::updated
-            : PricingStatus::unchanged;
-        row.factorApplied = planned.rate == 0 ? factor.applied : onLadder->customerPrice / planned.rate / in_.basePrice;
-        row.targetIndex = ladder.positionOf(onLadder);
+        fillPriced(*planned.territory, planned.factor, planned.rate, planned.target, onLadder->customerPrice,
+                   ladder.positionOf(onLadder), row);
         row.newPricePoint.emplace(*onLadder);
+    }
+
+    // What a priced row holds besides its points; its current point, if any, is already set.
+    void fillPriced(const LadderTerritory& territory, const Factor& factor, double rate, const Target& target,
+                    double newPrice, int targetIndex, TerritoryPricing& row) const
+    {
+        row.countryCode = *territory.iso2Code;
+        row.iso3Code = territory.iso3Code;
+        row.currencyCode = territory.currencyCode;
+        row.pppFactor = factor.applied;
+        row.status = !row.oldPricePoint                                                    ? PricingStatus::pending
+            : std::abs(row.oldPricePoint->customerPrice - newPrice) >= kSamePriceTolerance ? PricingStatus::updated
+                                                                                           : PricingStatus::unchanged;
+        row.factorApplied = rate == 0 ? factor.applied : newPrice / rate / in_.basePrice;
+        row.targetIndex = targetIndex;
         row.rawIndexFactor = factor.raw;
-        row.targetRawPrice = planned.rawTarget;
-        row.minimumAllowedPrice = planned.minimum;
+        row.targetRawPrice = target.raw;
+        row.minimumAllowedPrice = target.minimum;
         row.indexYear = factor.year;
     }
 
@@ -375,41 +392,21 @@ private:
                      TerritoryPricing& row) const
     {
         const SortedLadder& ladder = territory.ladder;
-        const double minimum = in_.minimum > 0 ? in_.minimum * rate : 0.0;
-        const double rawTarget = in_.basePrice * factor.applied * rate;
-        const double target = minimum > 0 && rawTarget < minimum ? minimum : rawTarget;
-
+        const Target target = targetFor(factor, rate);
         // The exact target as a made point, moved into the row, unless the minimum sends the row
         // to a point of the ladder.
-        const ApplePricePoint* onLadder = nullptr;
-        std::optional<ApplePricePoint> made = madePoint("custom_", target);
-        const double newPrice = made->customerPrice;
-        if (minimum > 0 && newPrice < minimum) {
-            onLadder = ladder.cheapestAtLeast(minimum);
-        }
-        const ApplePricePoint& newPoint = onLadder != nullptr ? *onLadder : *made;
-        const int targetIndex = onLadder != nullptr ? ladder.positionOf(onLadder) : ladder.indexOf(*made);
-
-        row.countryCode = *territory.iso2Code;
-        row.iso3Code = territory.iso3Code;
-        row.currencyCode = territory.currencyCode;
-        row.pppFactor = factor.applied;
+        ApplePricePoint made = madePoint("custom_", target.sought);
+        const ApplePricePoint* onLadder = target.minimum > 0 && made.customerPrice < target.minimum
+            ? ladder.cheapestAtLeast(target.minimum)
+            : nullptr;
         setCurrentPoint(position, row.oldPricePoint);
-        row.status = !row.oldPricePoint ? PricingStatus::pending
-            : std::abs(row.oldPricePoint->customerPrice - newPoint.customerPrice) >= kSamePriceTolerance
-            ? PricingStatus::updated
-            : PricingStatus::unchanged;
-        row.factorApplied = rate == 0 ? factor.applied : newPoint.customerPrice / rate / in_.basePrice;
-        row.targetIndex = targetIndex;
         if (onLadder != nullptr) {
+            fillPriced(territory, factor, rate, target, onLadder->customerPrice, ladder.positionOf(onLadder), row);
             row.newPricePoint.emplace(*onLadder);
         } else {
-            row.newPricePoint.emplace(std::move(*made));
+            fillPriced(territory, factor, rate, target, made.customerPrice, ladder.indexOf(made), row);
+            row.newPricePoint.emplace(std::move(made));
         }
-        row.rawIndexFactor = factor.raw;
-        row.targetRawPrice = rawTarget;
-        row.minimumAllowedPrice = minimum;
-        row.indexYear = factor.year;
     }
 
     // The current store price as a made point, if the product has one there.

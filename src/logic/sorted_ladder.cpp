@@ -169,11 +169,6 @@ const ApplePricePoint* SortedLadder::closest(double target, std::optional<double
     return nearest(search);
 }
 
-const ApplePricePoint* SortedLadder::closestWithEnding(double target, double ending) const
-{
-    return closest(target, ending);
-}
-
 const ApplePricePoint* SortedLadder::cheapestAtLeast(double minimum) const
 {
     if (points_.empty()) {

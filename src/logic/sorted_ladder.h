@@ -70,8 +70,6 @@ public:
     // findClosestByPrice over points(); nullptr when empty. The pointer lives as long as this.
     [[nodiscard]] const ApplePricePoint* closest(double target,
                                                  std::optional<double> preferredEnding = std::nullopt) const;
-    // findClosestByPriceWithEnding over points(); nullptr when empty.
-    [[nodiscard]] const ApplePricePoint* closestWithEnding(double target, double ending) const;
     // The cheapest point priced at least `minimum`, else the most expensive; nullptr when empty.
     [[nodiscard]] const ApplePricePoint* cheapestAtLeast(double minimum) const;
     // Position of the first point with the same id and price; -1 when there is none.

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -129,6 +130,18 @@ QHBoxLayout* appRow(QWidget* owner, int spacing)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
     return row;
+}
+
+void setUpInPageList(QListView& list)
+{
+    list.setUniformItemSizes(true);
+    list.setMouseTracking(true);
+    list.setFrameShape(QFrame::NoFrame);
+    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.setSelectionMode(QAbstractItemView::NoSelection);
+    list.viewport()->setAutoFillBackground(false);
+    list.setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
 }
 
 QPushButton* appButton(const QString& text, AppButtonVariant variant, std::function<void()> onPressed, QWidget* parent)

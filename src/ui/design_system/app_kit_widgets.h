@@ -12,6 +12,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QListView;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -47,6 +48,10 @@ void announceLiveRegion(QWidget* widget);
 [[nodiscard]] QVBoxLayout* appColumn(QWidget* owner, int spacing = 0);
 // The same for a row.
 [[nodiscard]] QHBoxLayout* appRow(QWidget* owner, int spacing = 0);
+
+// Sets up a list drawn inside a page: the page scrolls, not the list; its rows are of one
+// height, none is selected, and the page's surface shows through.
+void setUpInPageList(QListView& list);
 
 enum class AppButtonVariant { primary, outline, ghost, destructive };
 

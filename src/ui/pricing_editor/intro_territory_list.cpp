@@ -272,14 +272,7 @@ IntroTerritoryList::IntroTerritoryList(const Localization& localization, QWidget
     list_->setObjectName(QStringLiteral("introTerritories"));
     list_->setModel(model_.get());
     list_->setItemDelegate(new IntroTerritoryRowDelegate(*this, localization_, list_));
-    list_->setUniformItemSizes(true);
-    list_->setMouseTracking(true);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setUpInPageList(*list_);
     list_->viewport()->installEventFilter(this);
     column->addWidget(list_);
     present({});

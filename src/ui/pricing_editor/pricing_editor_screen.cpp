@@ -330,14 +330,7 @@ QWidget* PricingEditorScreen::buildEditorPage()
     list_->setModel(model_.get());
     list_->setItemDelegate(
         new TerritoryRowDelegate([this]() -> const PricingEditorView& { return controller_->view(); }, texts, list_));
-    list_->setUniformItemSizes(true);
-    list_->setMouseTracking(true);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setUpInPageList(*list_);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
         const std::vector<StandardTerritoryRow>& rows = controller_->view().territoryList.rows;
         if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows.size()) {
