@@ -165,6 +165,8 @@ struct PppRunTables {
 namespace {
 
 // Builds the rows of one computation and gathers the territories without mapping or index value.
+// build() plans each row; finish() runs the ladder searches side by side and then constructs
+// every row once, in order, from its plan.
 class RowBuilder {
 public:
     RowBuilder(const ComputeInputs& inputs, const LadderSet& ladders, const PppRunTables& tables,
@@ -186,12 +188,11 @@ public:
         }
     }
 
-    void build(const LadderTerritory& territory, std::size_t position, TerritoryPricing& row)
+    void build(const LadderTerritory& territory, std::size_t position)
     {
         if (!territory.iso2Code) {
             missing_.push_back(territory.iso3Code);
-            stopped(territory, territory.iso3Code, PricingStatus::needsMapping, 1.0, message("missing_iso_mapping"),
-                    row);
+            stopped(territory, territory.iso3Code, PricingStatus::needsMapping, 1.0, message("missing_iso_mapping"));
             return;
         }
         const std::string& iso2 = *territory.iso2Code;
@@ -200,54 +201,61 @@ public:
             factor = customFactor(territory);
             if (!factor) {
                 stopped(territory, iso2, PricingStatus::needsMapping, 1.0,
-                        message("no_custom_factor_set", {{"iso3", territory.iso3Code}}), row);
+                        message("no_custom_factor_set", {{"iso3", territory.iso3Code}}));
                 return;
             }
         } else {
             factor = indexFactor(position);
             if (!factor) {
                 missing_.push_back(territory.iso3Code);
-                stopped(territory, iso2, PricingStatus::error, 1.0, message("ppp_index_missing"), row);
+                stopped(territory, iso2, PricingStatus::error, 1.0, message("ppp_index_missing"));
                 return;
             }
         }
         if (territory.ladder.empty()) {
-            stopped(territory, iso2, PricingStatus::error, factor->applied, message("official_ladder_missing"), row);
+            stopped(territory, iso2, PricingStatus::error, factor->applied, message("official_ladder_missing"));
             return;
         }
         const double* rate = rateFor(position);
         if (rate == nullptr) {
             stopped(territory, iso2, PricingStatus::error, factor->applied,
-                    message("exchange_rate_missing", {{"targetCurrency", territory.currencyKey}}), row);
+                    message("exchange_rate_missing", {{"targetCurrency", territory.currencyKey}}));
             return;
         }
-        if (in_.extras.useExactTargetPrices) {
-            pricedExact(territory, *factor, *rate, position, row);
-        } else {
-            plan(territory, *factor, *rate, position, row);
-        }
+        plan(territory, *factor, *rate, position);
     }
 
-    // Completes the rows build() left to a ladder search, their searches run side by side.
-    void finish()
+    // The rows build() planned, in the order it was called.
+    std::vector<TerritoryPricing> finish()
     {
         SortedLadder::bisectAll(searches_);
-        // The points are found and asked for first, so that their reads, scattered over every
-        // ladder, overlap rather than stall one row after the other.
         found_.resize(searches_.size());
-        for (const Planned& planned : planned_) {
-            const SortedLadder& ladder = planned.territory->ladder;
-            for (std::size_t search = planned.search; search < planned.search + (planned.hasCurrent ? 2U : 1U);
-                 ++search) {
-                found_[search] = ladder.nearest(searches_[search]);
-                __builtin_prefetch(found_[search]);
-            }
+        for (std::size_t search = 0; search < searches_.size(); ++search) {
+            found_[search] = SortedLadder::nearestFound(searches_[search]);
         }
+        // Each row is constructed once from its plan: a row made blank and filled afterwards
+        // costs a zero-fill of its ~300 bytes first.
+        std::vector<TerritoryPricing> rows;
+        rows.reserve(planned_.size());
         for (const Planned& planned : planned_) {
-            complete(planned);
+            switch (planned.kind) {
+            case Planned::Kind::stopped:
+                rows.emplace_back(*planned.countryCode, planned.territory->iso3Code, planned.territory->currencyCode,
+                                  planned.factor.applied, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                  planned.status, std::move(messages_[planned.search]));
+                break;
+            case Planned::Kind::onLadder:
+                completeOnLadder(planned, rows);
+                break;
+            case Planned::Kind::exact:
+                completeExact(planned, rows);
+                break;
+            }
         }
         planned_.clear();
         searches_.clear();
+        messages_.clear();
+        return rows;
     }
 
     // Sorted, without duplicates.
@@ -264,17 +272,6 @@ private:
     std::string message(const std::string& key, const std::map<std::string, std::string>& args = {}) const
     {
         return translate_(key, args);
-    }
-
-    static void stopped(const LadderTerritory& territory, const std::string& countryCode, PricingStatus status,
-                        double factor, std::string text, TerritoryPricing& row)
-    {
-        row.countryCode = countryCode;
-        row.iso3Code = territory.iso3Code;
-        row.currencyCode = territory.currencyCode;
-        row.pppFactor = factor;
-        row.status = status;
-        row.message = std::move(text);
     }
 
     std::optional<Factor> indexFactor(std::size_t position) const
@@ -320,103 +317,112 @@ private:
         return Target{.minimum = minimum, .raw = raw, .sought = minimum > 0 && raw < minimum ? minimum : raw};
     }
 
-    // A row waiting for its ladder searches: the new point's, then the current price's when the
-    // product has one there.
+    // One row as build() leaves it: stopped with its reason, waiting for its ladder searches
+    // (the new point's, then the current price's when the product has one there), or priced at
+    // the exact target.
     struct Planned {
+        enum class Kind : std::uint8_t { stopped, onLadder, exact };
+
         const LadderTerritory* territory = nullptr;
-        TerritoryPricing* row = nullptr;
-        Factor factor;
+        const std::string* countryCode = nullptr;
+        Kind kind = Kind::stopped;
+        PricingStatus status = PricingStatus::pending;  // of a stopped row
+        bool hasCurrent = false;
+        Factor factor;  // a stopped row's pppFactor is factor.applied
         double rate = 0.0;
         Target target;
-        std::size_t search = 0;
-        bool hasCurrent = false;
+        std::size_t search = 0;    // a row on the ladder's first search; a stopped row's message
+        std::size_t position = 0;  // the territory's
     };
 
-    void plan(const LadderTerritory& territory, const Factor& factor, double rate, std::size_t position,
-              TerritoryPricing& row)
+    void stopped(const LadderTerritory& territory, const std::string& countryCode, PricingStatus status, double factor,
+                 std::string text)
+    {
+        Planned& planned = planned_.emplace_back();
+        planned.territory = &territory;
+        planned.countryCode = &countryCode;
+        planned.kind = Planned::Kind::stopped;
+        planned.status = status;
+        planned.factor.applied = factor;
+        planned.search = messages_.size();
+        messages_.push_back(std::move(text));
+    }
+
+    void plan(const LadderTerritory& territory, const Factor& factor, double rate, std::size_t position)
     {
         const Target target = targetFor(factor, rate);
         const double* current = currentPrices_.empty() ? nullptr : currentPrices_[position];
         // Filled in place: a record built aside and copied in stalls on its own stores.
         Planned& planned = planned_.emplace_back();
         planned.territory = &territory;
-        planned.row = &row;
+        planned.countryCode = &*territory.iso2Code;
         planned.factor = factor;
         planned.rate = rate;
         planned.target = target;
-        planned.search = searches_.size();
+        planned.position = position;
         planned.hasCurrent = current != nullptr;
+        if (in_.extras.useExactTargetPrices) {
+            planned.kind = Planned::Kind::exact;
+            return;
+        }
+        planned.kind = Planned::Kind::onLadder;
+        planned.search = searches_.size();
         searches_.push_back(territory.ladder.nearestSearchInSlot(target.sought, endingSlot_));
         if (current != nullptr) {
             searches_.push_back(territory.ladder.nearestSearchInSlot(*current, std::nullopt));
         }
     }
 
-    void complete(const Planned& planned) const
+    void completeOnLadder(const Planned& planned, std::vector<TerritoryPricing>& rows) const
     {
         const SortedLadder& ladder = planned.territory->ladder;
-        const ApplePricePoint* onLadder = found_[planned.search];
-        if (planned.target.minimum > 0 && onLadder->customerPrice < planned.target.minimum) {
-            onLadder = ladder.cheapestAtLeast(planned.target.minimum);
+        SortedLadder::Found onLadder = found_[planned.search];
+        if (planned.target.minimum > 0 && onLadder.price < planned.target.minimum) {
+            onLadder = ladder.cheapestAtLeastFound(planned.target.minimum);
         }
-        TerritoryPricing& row = *planned.row;
-        if (planned.hasCurrent) {
-            row.oldPricePoint.emplace(*found_[planned.search + 1]);
-        }
-        fillPriced(*planned.territory, planned.factor, planned.rate, planned.target, onLadder->customerPrice,
-                   ladder.positionOf(onLadder), row);
-        row.newPricePoint.emplace(*onLadder);
-    }
-
-    // What a priced row holds besides its points; its current point, if any, is already set.
-    void fillPriced(const LadderTerritory& territory, const Factor& factor, double rate, const Target& target,
-                    double newPrice, int targetIndex, TerritoryPricing& row) const
-    {
-        row.countryCode = *territory.iso2Code;
-        row.iso3Code = territory.iso3Code;
-        row.currencyCode = territory.currencyCode;
-        row.pppFactor = factor.applied;
-        row.status = !row.oldPricePoint                                                    ? PricingStatus::pending
-            : std::abs(row.oldPricePoint->customerPrice - newPrice) >= kSamePriceTolerance ? PricingStatus::updated
-                                                                                           : PricingStatus::unchanged;
-        row.factorApplied = rate == 0 ? factor.applied : newPrice / rate / in_.basePrice;
-        row.targetIndex = targetIndex;
-        row.rawIndexFactor = factor.raw;
-        row.targetRawPrice = target.raw;
-        row.minimumAllowedPrice = target.minimum;
-        row.indexYear = factor.year;
+        emplacePriced(planned,
+                      planned.hasCurrent ? std::optional<ApplePricePoint>(ladder.pointAt(found_[planned.search + 1]))
+                                         : std::nullopt,
+                      ladder.pointAt(onLadder), ladder.indexAt(onLadder.position), rows);
     }
 
     // A row of exact target prices, which searches the ladder only for its position.
-    void pricedExact(const LadderTerritory& territory, const Factor& factor, double rate, std::size_t position,
-                     TerritoryPricing& row) const
+    void completeExact(const Planned& planned, std::vector<TerritoryPricing>& rows) const
     {
-        const SortedLadder& ladder = territory.ladder;
-        const Target target = targetFor(factor, rate);
+        const SortedLadder& ladder = planned.territory->ladder;
+        // The current store price as a made point, if the product has one there.
+        std::optional<ApplePricePoint> current;
+        if (planned.hasCurrent) {
+            current = madePoint("store_", *currentPrices_[planned.position]);
+        }
         // The exact target as a made point, moved into the row, unless the minimum sends the row
         // to a point of the ladder.
-        ApplePricePoint made = madePoint("custom_", target.sought);
-        const ApplePricePoint* onLadder = target.minimum > 0 && made.customerPrice < target.minimum
-            ? ladder.cheapestAtLeast(target.minimum)
-            : nullptr;
-        setCurrentPoint(position, row.oldPricePoint);
-        if (onLadder != nullptr) {
-            fillPriced(territory, factor, rate, target, onLadder->customerPrice, ladder.positionOf(onLadder), row);
-            row.newPricePoint.emplace(*onLadder);
+        ApplePricePoint made = madePoint("custom_", planned.target.sought);
+        if (planned.target.minimum > 0 && made.customerPrice < planned.target.minimum) {
+            const ApplePricePoint* onLadder = ladder.cheapestAtLeast(planned.target.minimum);
+            emplacePriced(planned, std::move(current), *onLadder, ladder.positionOf(onLadder), rows);
         } else {
-            fillPriced(territory, factor, rate, target, made.customerPrice, ladder.indexOf(made), row);
-            row.newPricePoint.emplace(std::move(made));
+            const int targetIndex = ladder.indexOf(made);
+            emplacePriced(planned, std::move(current), std::move(made), targetIndex, rows);
         }
     }
 
-    // The current store price as a made point, if the product has one there.
-    void setCurrentPoint(std::size_t position, std::optional<ApplePricePoint>& point) const
+    // A priced row: its current point, if any, and its new one.
+    template <typename NewPoint>
+    void emplacePriced(const Planned& planned, std::optional<ApplePricePoint>&& oldPoint, NewPoint&& newPoint,
+                       int targetIndex, std::vector<TerritoryPricing>& rows) const
     {
-        const double* current = currentPrices_.empty() ? nullptr : currentPrices_[position];
-        if (current == nullptr) {
-            return;
-        }
-        point = madePoint("store_", *current);
+        const double newPrice = newPoint.customerPrice;
+        const PricingStatus status = !oldPoint                                    ? PricingStatus::pending
+            : std::abs(oldPoint->customerPrice - newPrice) >= kSamePriceTolerance ? PricingStatus::updated
+                                                                                  : PricingStatus::unchanged;
+        const Factor& factor = planned.factor;
+        rows.emplace_back(
+            *planned.countryCode, planned.territory->iso3Code, planned.territory->currencyCode, factor.applied,
+            std::move(oldPoint), std::optional<ApplePricePoint>(std::forward<NewPoint>(newPoint)),
+            std::optional<double>(planned.rate == 0 ? factor.applied : newPrice / planned.rate / in_.basePrice),
+            std::optional<int>(targetIndex), status, std::nullopt, std::optional<double>(factor.raw),
+            std::optional<double>(planned.target.raw), planned.target.minimum, factor.year);
     }
 
     const ComputeInputs& in_;
@@ -426,9 +432,10 @@ private:
     // By territory position; empty when the product has no current prices.
     std::vector<const double*> currentPrices_;
     std::vector<std::string> missing_;
-    std::vector<Planned> planned_;
+    std::vector<Planned> planned_;  // in row order
     std::vector<SortedLadder::NearestSearch> searches_;
-    std::vector<const ApplePricePoint*> found_;  // by search
+    std::vector<SortedLadder::Found> found_;  // by search
+    std::vector<std::string> messages_;       // of stopped rows
     std::optional<std::size_t> endingSlot_ = SortedLadder::endingSlot(in_.options.preferredEnding);
 };
 
@@ -490,14 +497,11 @@ PricingComputation PppComputer::computeWith(const PricingEntity& entity, const P
         .minimum = options.minBasePrice < 0 ? 0.0 : options.minBasePrice,
     };
     RowBuilder builder(inputs, ladders, tables, translate_);
-    std::vector<TerritoryPricing> rows(ladders.territories().size());
-    auto row = rows.begin();
     for (const std::size_t position : ladders.rowOrder()) {
-        builder.build(ladders.territories()[position], position, *row++);
+        builder.build(ladders.territories()[position], position);
     }
-    builder.finish();
     return PricingComputation{
-        .rows = std::move(rows), .missingIsoMappings = builder.takeMissing(), .computedAt = now_().toUtc()};
+        .rows = builder.finish(), .missingIsoMappings = builder.takeMissing(), .computedAt = now_().toUtc()};
 }
 
 PppRun PppComputer::prepare(const LadderSet& ladders, const PppIndex& index, const ExchangeRates& rates) const

@@ -18,7 +18,7 @@ namespace {
 // target and rise after it; the walk's pick is the first point of the lower side whose
 // difference equals that side's smallest one, unless the upper side is strictly nearer. A NaN
 // target compares false everywhere and keeps the first.
-std::size_t nearestPosition(const double* prices, std::size_t count, double target, std::size_t above)
+std::size_t nearestIndex(const double* prices, std::size_t count, double target, std::size_t above)
 {
     if (std::isnan(target) || above == 0) {
         return 0;
@@ -58,6 +58,7 @@ SortedLadder::SortedLadder(const std::vector<ApplePricePoint>& points)
     for (std::size_t position = 0; position < points_.size(); ++position) {
         points_[position].id = PricePointId::sharing(ids, (*ids)[position]);
     }
+    ids_ = std::move(ids);
     prices_.reserve(points_.size());
     std::array<std::uint32_t, kCentsValues> counts{};
     for (const ApplePricePoint& point : points_) {
@@ -98,6 +99,7 @@ SortedLadder::SortedLadder(const std::vector<ApplePricePoint>& points)
                 break;
             }
         }
+        firstSameIsSelf_ = firstSameIsSelf_ && firstSame_[position] == position;
     }
 }
 
@@ -158,8 +160,14 @@ const ApplePricePoint* SortedLadder::nearest(const NearestSearch& search) const
     if (search.count == 0) {
         return nullptr;
     }
-    const std::size_t index = nearestPosition(search.prices, search.count, search.target, search.above);
-    return &points_[search.positions != nullptr ? search.positions[index] : index];
+    return &points_[nearestFound(search).position];
+}
+
+SortedLadder::Found SortedLadder::nearestFound(const NearestSearch& search)
+{
+    const std::size_t index = nearestIndex(search.prices, search.count, search.target, search.above);
+    return Found{.position = search.positions != nullptr ? search.positions[index] : static_cast<std::uint32_t>(index),
+                 .price = search.prices[index]};
 }
 
 const ApplePricePoint* SortedLadder::closest(double target, std::optional<double> preferredEnding) const
@@ -174,8 +182,15 @@ const ApplePricePoint* SortedLadder::cheapestAtLeast(double minimum) const
     if (points_.empty()) {
         return nullptr;
     }
+    return &points_[cheapestAtLeastFound(minimum).position];
+}
+
+SortedLadder::Found SortedLadder::cheapestAtLeastFound(double minimum) const
+{
     const auto found = std::lower_bound(prices_.begin(), prices_.end(), minimum);
-    return found != prices_.end() ? &points_[static_cast<std::size_t>(found - prices_.begin())] : &points_.back();
+    const auto position
+        = static_cast<std::uint32_t>((found != prices_.end() ? found : prices_.end() - 1) - prices_.begin());
+    return Found{.position = position, .price = prices_[position]};
 }
 
 const ApplePricePoint* SortedLadder::findById(std::string_view id) const

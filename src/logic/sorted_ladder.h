@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -66,6 +68,32 @@ public:
     static void bisectAll(std::span<NearestSearch> searches);
     // What closest answers for a search of this ladder that bisectAll has run.
     [[nodiscard]] const ApplePricePoint* nearest(const NearestSearch& search) const;
+    // A point of points() by position, with its price.
+    struct Found {
+        std::uint32_t position = 0;
+        double price = 0.0;
+    };
+    // nearest() by position, for a search of a ladder that is not empty.
+    [[nodiscard]] static Found nearestFound(const NearestSearch& search);
+
+    // A found point, and its indexOf, read without touching the point itself: a computation over
+    // every territory copies its found points from the search's own arrays rather than from a
+    // line of memory of their own each.
+    [[nodiscard]] ApplePricePoint pointAt(Found found) const
+    {
+        return ApplePricePoint{.id = PricePointId::sharing(ids_, (*ids_)[found.position]),
+                               .customerPrice = found.price};
+    }
+    [[nodiscard]] int indexAt(std::uint32_t position) const
+    {
+        if (firstSameIsSelf_) {
+            return static_cast<int>(position);
+        }
+        const std::uint32_t first = firstSame_[position];
+        return first == kNoPosition ? -1 : static_cast<int>(first);
+    }
+    // cheapestAtLeast() by position; the ladder must not be empty.
+    [[nodiscard]] Found cheapestAtLeastFound(double minimum) const;
 
     // findClosestByPrice over points(); nullptr when empty. The pointer lives as long as this.
     [[nodiscard]] const ApplePricePoint* closest(double target,
@@ -85,6 +113,8 @@ private:
     static constexpr std::uint32_t kNoPosition = UINT32_MAX;
 
     std::vector<ApplePricePoint> points_;
+    // The ids' one owner (see PricePointId::sharing), by position.
+    std::shared_ptr<const std::vector<std::string>> ids_;
     std::vector<double> prices_;
     std::vector<std::uint32_t> byCents_;
     std::vector<double> pricesByCents_;  // the prices of byCents_, in its order
@@ -93,6 +123,8 @@ private:
     std::vector<std::pair<std::size_t, std::uint32_t>> idHashes_;
     // By position: the first position holding an equal point (the same id and price).
     std::vector<std::uint32_t> firstSame_;
+    // Every point is its own first equal (no repeated point, no NaN price).
+    bool firstSameIsSelf_ = true;
 };
 
 }  // namespace ferrolin

@@ -29,13 +29,12 @@ public:
 
     // The text kept alive by `owner`, which may hold many: copies count on the owner's one
     // counter, so the ids of a ladder, copied into row after row, touch one place in memory
-    // rather than one of their own each.
+    // rather than one of their own each. Made without reading the text, which may lie in memory
+    // not yet read.
     [[nodiscard]] static PricePointId sharing(std::shared_ptr<const void> owner, const std::string& text)
     {
         PricePointId id;
-        if (!text.empty()) {
-            id.text_ = std::shared_ptr<const std::string>(std::move(owner), &text);
-        }
+        id.text_ = std::shared_ptr<const std::string>(std::move(owner), &text);
         return id;
     }
 

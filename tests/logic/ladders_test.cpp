@@ -1,5 +1,6 @@
 #include "logic/ladders.h"
 
+#include <cmath>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -67,9 +68,35 @@ TEST(SortedLadder, SearchesLikeTheWalkOverTheSortedPoints)
     // Bisection must pick what the walk picks, including equal prices, ties between
     // neighbours and differences that rounding makes equal.
     // Searches run side by side (ladders of every size at once) pick the same.
+    // Three shapes of ladder: short ones with zero and repeated prices; long ones of positive
+    // prices spread over many powers of two (searched through the ranges of values that long
+    // ladders keep); long ones crowded with equal prices.
     std::mt19937 random(20240601);
     std::uniform_int_distribution<int> cents(0, 400);
     std::uniform_int_distribution<int> size(1, 40);
+    std::uniform_int_distribution<int> longSize(16, 1000);
+    std::uniform_real_distribution<double> magnitude(std::log(0.01), std::log(1e7));
+    const auto pricesOf = [&](int round) {
+        std::vector<double> prices;
+        switch (round % 3) {
+        case 0:
+            for (int i = 0, count = size(random); i < count; ++i) {
+                prices.push_back(cents(random) / 100.0);
+            }
+            break;
+        case 1:
+            for (int i = 0, count = longSize(random); i < count; ++i) {
+                prices.push_back(std::round(std::exp(magnitude(random)) * 100) / 100 + 0.01);
+            }
+            break;
+        default:
+            for (int i = 0, count = longSize(random); i < count; ++i) {
+                prices.push_back((1 + cents(random) / 8) / 4.0);
+            }
+            break;
+        }
+        return prices;
+    };
     const std::vector<std::optional<double>> endings{std::nullopt, 0.99, 0.49, 0.0, 0.5, 1.01, -0.99};
     struct Asked {
         std::size_t ladder;
@@ -81,17 +108,18 @@ TEST(SortedLadder, SearchesLikeTheWalkOverTheSortedPoints)
     std::vector<Asked> asked;
     std::vector<SortedLadder::NearestSearch> searches;
     for (int round = 0; round < 300; ++round) {
-        std::vector<double> prices;
-        const int count = size(random);
-        for (int i = 0; i < count; ++i) {
-            prices.push_back(cents(random) / 100.0);
-        }
+        const std::vector<double> prices = pricesOf(round);
         const SortedLadder& sorted = ladders.emplace_back(ladderOf(prices));
         const std::vector<ApplePricePoint> walked = sortLadder(ladderOf(prices));
         ASSERT_EQ(sorted.points(), walked);
-        for (const double target :
-             {-1.0, 0.0, cents(random) / 100.0, cents(random) / 100.0 + 0.005, 2.0, 5.0, 1e30,
-              std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        std::uniform_int_distribution<std::size_t> anyPoint(0, walked.size() - 1);
+        const double lowest = walked.front().customerPrice;
+        const double highest = walked.back().customerPrice;
+        const double some = walked[anyPoint(random)].customerPrice;
+        for (const double target : {-1.0, 0.0, cents(random) / 100.0, cents(random) / 100.0 + 0.005, 2.0, 5.0, 1e30,
+                                    std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                                    lowest, std::nextafter(lowest, 0.0), highest, std::nextafter(highest, 1e300), some,
+                                    std::nextafter(some, 0.0), std::exp(magnitude(random))}) {
             SCOPED_TRACE(testing::Message() << "round " << round << " target " << target);
             for (const std::optional<double> ending : endings) {
                 const ApplePricePoint expected = findClosestByPrice(walked, target, ending).value();
@@ -105,6 +133,7 @@ TEST(SortedLadder, SearchesLikeTheWalkOverTheSortedPoints)
     for (std::size_t i = 0; i < asked.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "search " << i << " target " << asked[i].target);
         EXPECT_EQ(*ladders[asked[i].ladder].nearest(searches[i]), asked[i].walked);
+        EXPECT_EQ(ladders[asked[i].ladder].pointAt(SortedLadder::nearestFound(searches[i])), asked[i].walked);
     }
 }
 
@@ -121,9 +150,12 @@ TEST(SortedLadder, PositionOfAPointIsItsIndexOf)
             points.push_back({.id = "p" + std::to_string(ids(random)), .customerPrice = cents(random) / 100.0});
         }
         const SortedLadder ladder(points);
-        for (const ApplePricePoint& point : ladder.points()) {
+        for (std::uint32_t position = 0; position < ladder.points().size(); ++position) {
+            const ApplePricePoint& point = ladder.points()[position];
             SCOPED_TRACE(testing::Message() << "round " << round << " " << point.id << " " << point.customerPrice);
             EXPECT_EQ(ladder.positionOf(&point), ladder.indexOf(point));
+            EXPECT_EQ(ladder.indexAt(position), ladder.indexOf(point));
+            EXPECT_EQ(ladder.pointAt({.position = position, .price = point.customerPrice}), point);
         }
         const ApplePricePoint elsewhere = ladder.points().front();
         EXPECT_EQ(ladder.positionOf(&elsewhere), ladder.indexOf(elsewhere));
@@ -131,6 +163,7 @@ TEST(SortedLadder, PositionOfAPointIsItsIndexOf)
     // A NaN price equals nothing, not even itself.
     const SortedLadder notANumber({{.id = "nan", .customerPrice = std::numeric_limits<double>::quiet_NaN()}});
     EXPECT_EQ(notANumber.positionOf(notANumber.points().data()), -1);
+    EXPECT_EQ(notANumber.indexAt(0), -1);
 }
 
 TEST(SortedLadder, FindByIdGivesTheFirstSortedPointWithTheId)
