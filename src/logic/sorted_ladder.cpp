@@ -68,6 +68,7 @@ SortedLadder::SortedLadder(const std::vector<ApplePricePoint>& points)
             ++counts[static_cast<std::size_t>(cents)];
         }
     }
+    buildGuide();
     for (std::size_t c = 0; c < kCentsValues; ++c) {
         centsStart_[c + 1] = centsStart_[c] + counts[c];
     }
@@ -103,6 +104,55 @@ SortedLadder::SortedLadder(const std::vector<ApplePricePoint>& points)
     }
 }
 
+void SortedLadder::buildGuide()
+{
+    // A ladder this short bisects in a few steps anyway.
+    constexpr std::size_t kShortest = 16;
+    const std::size_t count = prices_.size();
+    if (count < kShortest) {
+        return;
+    }
+    double previous = 0.0;
+    for (const double price : prices_) {
+        if (!(price > 0) || !std::isfinite(price) || price < previous) {
+            return;
+        }
+        previous = price;
+    }
+    const auto lowest = std::bit_cast<std::uint64_t>(prices_.front());
+    const auto highest = std::bit_cast<std::uint64_t>(prices_.back());
+    // The finest ranges (2^m per power of two) that keep the table within half a slot per price.
+    constexpr unsigned kMantissaBits = 52;
+    const std::uint64_t largest = count / 2 + 2;
+    std::optional<unsigned> shift;
+    for (unsigned m = 0; m <= 20; ++m) {
+        const unsigned candidate = kMantissaBits - m;
+        if ((highest >> candidate) - (lowest >> candidate) + 2 > largest) {
+            break;
+        }
+        shift = candidate;
+    }
+    if (!shift) {
+        return;
+    }
+    auto guide = std::make_shared<Guide>();
+    guide->shift = *shift;
+    guide->firstKey = lowest >> guide->shift;
+    guide->lowest = prices_.front();
+    guide->highest = prices_.back();
+    const std::uint64_t ranges = (highest >> guide->shift) - guide->firstKey + 2;
+    guide->ranges.resize(ranges);
+    std::size_t position = 0;
+    for (std::uint64_t range = 0; range < ranges; ++range) {
+        while (position < count
+               && (std::bit_cast<std::uint64_t>(prices_[position]) >> guide->shift) < guide->firstKey + range) {
+            ++position;
+        }
+        guide->ranges[range] = static_cast<std::uint32_t>(position);
+    }
+    guide_ = std::move(guide);
+}
+
 std::optional<std::size_t> SortedLadder::endingSlot(std::optional<double> preferredEnding)
 {
     if (!preferredEnding) {
@@ -119,20 +169,56 @@ void SortedLadder::bisectAll(std::span<NearestSearch> searches)
 {
     // Enough searches in flight to cover a read that misses the nearer caches.
     constexpr std::size_t kLanes = 16;
+    constexpr std::uint32_t kScanned = 8;
     for (std::size_t first = 0; first < searches.size(); first += kLanes) {
         const std::span<NearestSearch> group = searches.subspan(first, std::min(kLanes, searches.size() - first));
         std::array<std::uint32_t, kLanes> steps{};
         std::uint32_t widest = 0;
         // One step trims each range to a power of two, then the steps halve without a branch to
         // mispredict.
-        for (std::size_t lane = 0; lane < group.size(); ++lane) {
-            NearestSearch& search = group[lane];
-            search.above = 0;
-            if (search.count == 0 || std::isnan(search.target)) {
+        // The guides' reads first, side by side too.
+        for (NearestSearch& search : group) {
+            const Guide* guide = search.guide;
+            if (guide == nullptr) {
                 continue;
             }
-            const std::uint32_t step = std::bit_floor(search.count);
-            search.above = step != search.count && search.prices[step - 1] < search.target ? search.count - step : 0;
+            const double target = search.target;
+            if (!(target > guide->lowest)) {
+                search.span = 0;  // nothing lies below (or a NaN target, which keeps the first)
+            } else if (!(target <= guide->highest)) {
+                search.above = search.count;
+                search.span = 0;
+            } else {
+                const std::uint64_t range = (std::bit_cast<std::uint64_t>(target) >> guide->shift) - guide->firstKey;
+                search.above = guide->ranges[range];
+                search.span = guide->ranges[range + 1] - search.above;
+            }
+        }
+        std::array<bool, kLanes> open{};
+        for (std::size_t lane = 0; lane < group.size(); ++lane) {
+            NearestSearch& search = group[lane];
+            if (search.span == 0 || std::isnan(search.target)) {
+                search.above = search.span == 0 ? search.above : 0;
+                continue;
+            }
+            const std::uint32_t from = search.above;
+            if (search.span <= kScanned) {
+                // A few prices are counted rather than bisected: their reads do not wait on
+                // each other.
+                const std::uint32_t last = search.span - 1;
+                std::uint32_t below = 0;
+                for (std::uint32_t i = 0; i < kScanned; ++i) {
+                    below += static_cast<std::uint32_t>(i <= last
+                                                        && search.prices[from + std::min(i, last)] < search.target);
+                }
+                search.above = from + below;
+                continue;
+            }
+            open[lane] = true;
+            const std::uint32_t step = std::bit_floor(search.span);
+            search.above = step != search.span && search.prices[from + step - 1] < search.target
+                ? from + search.span - step
+                : from;
             steps[lane] = step >> 1U;
             widest = std::max(widest, steps[lane]);
         }
@@ -147,8 +233,9 @@ void SortedLadder::bisectAll(std::span<NearestSearch> searches)
                 }
             }
         }
-        for (NearestSearch& search : group) {
-            if (search.count != 0 && !std::isnan(search.target) && search.prices[search.above] < search.target) {
+        for (std::size_t lane = 0; lane < group.size(); ++lane) {
+            NearestSearch& search = group[lane];
+            if (open[lane] && search.prices[search.above] < search.target) {
                 ++search.above;
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@ namespace ferrolin {
 // computation over every territory does not walk every ladder. Each search answers exactly what
 // the walking functions of ladders.h answer on points(), ties and float rounding included.
 class SortedLadder {
+    struct Guide;
+
 public:
     SortedLadder() = default;
     explicit SortedLadder(const std::vector<ApplePricePoint>& points);
@@ -32,8 +35,12 @@ public:
     struct NearestSearch {
         const double* prices = nullptr;            // ascending
         const std::uint32_t* positions = nullptr;  // position in points() of each price; null: the same
+        const Guide* guide = nullptr;              // narrows the prices bisected first, if any
         std::uint32_t count = 0;
-        std::uint32_t above = 0;  // after bisectAll: how many prices lie below the target
+        // Before bisectAll: the prices from `above` on, `span` of them, may lie below the target,
+        // those before do, those after do not. After: how many prices lie below the target.
+        std::uint32_t above = 0;
+        std::uint32_t span = 0;
         double target = 0.0;
     };
     // The search closest(target, preferredEnding) makes.
@@ -53,15 +60,20 @@ public:
             if (count > 0) {
                 return NearestSearch{.prices = pricesByCents_.data() + start,
                                      .positions = byCents_.data() + start,
+                                     .guide = nullptr,
                                      .count = count,
                                      .above = 0,
+                                     .span = count,
                                      .target = target};
             }
         }
+        const auto count = static_cast<std::uint32_t>(prices_.size());
         return NearestSearch{.prices = prices_.data(),
                              .positions = nullptr,
-                             .count = static_cast<std::uint32_t>(prices_.size()),
+                             .guide = guide_.get(),
+                             .count = count,
                              .above = 0,
+                             .span = count,
                              .target = target};
     }
     // Bisects every search, their reads interleaved.
@@ -112,10 +124,27 @@ private:
     static constexpr std::size_t kCentsValues = 101;
     static constexpr std::uint32_t kNoPosition = UINT32_MAX;
 
+    // Where the prices of each range of values begin, so that a search bisects only the few
+    // prices of its target's range rather than the whole ladder. A positive double's bits, shifted
+    // right by `shift`, number ranges of equal width within each power of two in increasing
+    // order; ranges[k] is the position of the first price in range firstKey + k or above.
+    // Empty for short ladders and for prices that are not all positive and finite.
+    struct Guide {
+        std::vector<std::uint32_t> ranges;
+        std::uint64_t firstKey = 0;
+        unsigned shift = 0;
+        double lowest = 0.0;
+        double highest = 0.0;
+    };
+    void buildGuide();
+
     std::vector<ApplePricePoint> points_;
     // The ids' one owner (see PricePointId::sharing), by position.
     std::shared_ptr<const std::vector<std::string>> ids_;
     std::vector<double> prices_;
+    // Shared by copies, and in memory of its own, so that a search's pointer to it, like those
+    // to the prices, outlives a move of the ladder. Null without a guide.
+    std::shared_ptr<const Guide> guide_;
     std::vector<std::uint32_t> byCents_;
     std::vector<double> pricesByCents_;  // the prices of byCents_, in its order
     std::array<std::uint32_t, kCentsValues + 1> centsStart_{};
