@@ -110,10 +110,12 @@ std::map<std::string, std::string> editorTerritoryNames(std::optional<std::strin
 
 const TerritoryPricing* computationRowFor(const std::optional<PricingComputation>& computation, std::string_view iso3)
 {
-    if (!computation) {
-        return nullptr;
-    }
-    for (const TerritoryPricing& row : computation->rows) {
+    return computation ? computationRowFor(*computation, iso3) : nullptr;
+}
+
+const TerritoryPricing* computationRowFor(const PricingComputation& computation, std::string_view iso3)
+{
+    for (const TerritoryPricing& row : computation.rows) {
         if (toUpperAscii(row.iso3Code) == iso3) {
             return &row;
         }

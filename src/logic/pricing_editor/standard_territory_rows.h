@@ -66,9 +66,12 @@ struct StandardTerritoryRowInputs {
 // the US first, then by upper-cased territory code.
 [[nodiscard]] std::vector<StandardTerritoryRow> buildStandardTerritoryRows(const StandardTerritoryRowInputs& inputs);
 
-// The computation row of an alpha-3 key (compared upper-cased), or null.
+// The computation row of an alpha-3 key (compared upper-cased), or null. The row lives as long as
+// the computation; a computation of its own has its own overload, so that it is never copied into
+// a passing optional whose rows would die with it.
 [[nodiscard]] const TerritoryPricing* computationRowFor(const std::optional<PricingComputation>& computation,
                                                         std::string_view iso3);
+[[nodiscard]] const TerritoryPricing* computationRowFor(const PricingComputation& computation, std::string_view iso3);
 
 // The row's second line: the alpha-2 code, " • " and the currency.
 [[nodiscard]] std::string territoryRowSubtitle(const StandardTerritoryRow& row);
