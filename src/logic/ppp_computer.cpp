@@ -399,8 +399,9 @@ private:
         // to a point of the ladder.
         ApplePricePoint made = madePoint("custom_", planned.target.sought);
         if (planned.target.minimum > 0 && made.customerPrice < planned.target.minimum) {
-            const ApplePricePoint* onLadder = ladder.cheapestAtLeast(planned.target.minimum);
-            emplacePriced(planned, std::move(current), *onLadder, ladder.positionOf(onLadder), rows);
+            const SortedLadder::Found onLadder = ladder.cheapestAtLeastFound(planned.target.minimum);
+            emplacePriced(planned, std::move(current), ladder.pointAt(onLadder), ladder.indexAt(onLadder.position),
+                          rows);
         } else {
             const int targetIndex = ladder.indexOf(made);
             emplacePriced(planned, std::move(current), std::move(made), targetIndex, rows);
@@ -408,8 +409,7 @@ private:
     }
 
     // A priced row: its current point, if any, and its new one.
-    template <typename NewPoint>
-    void emplacePriced(const Planned& planned, std::optional<ApplePricePoint>&& oldPoint, NewPoint&& newPoint,
+    void emplacePriced(const Planned& planned, std::optional<ApplePricePoint>&& oldPoint, ApplePricePoint&& newPoint,
                        int targetIndex, std::vector<TerritoryPricing>& rows) const
     {
         const double newPrice = newPoint.customerPrice;
@@ -419,7 +419,7 @@ private:
         const Factor& factor = planned.factor;
         rows.emplace_back(
             *planned.countryCode, planned.territory->iso3Code, planned.territory->currencyCode, factor.applied,
-            std::move(oldPoint), std::optional<ApplePricePoint>(std::forward<NewPoint>(newPoint)),
+            std::move(oldPoint), std::optional<ApplePricePoint>(std::move(newPoint)),
             std::optional<double>(planned.rate == 0 ? factor.applied : newPrice / planned.rate / in_.basePrice),
             std::optional<int>(targetIndex), status, std::nullopt, std::optional<double>(factor.raw),
             std::optional<double>(planned.target.raw), planned.target.minimum, factor.year);

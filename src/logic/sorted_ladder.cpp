@@ -174,8 +174,6 @@ void SortedLadder::bisectAll(std::span<NearestSearch> searches)
         const std::span<NearestSearch> group = searches.subspan(first, std::min(kLanes, searches.size() - first));
         std::array<std::uint32_t, kLanes> steps{};
         std::uint32_t widest = 0;
-        // One step trims each range to a power of two, then the steps halve without a branch to
-        // mispredict.
         // The guides' reads first, side by side too.
         for (NearestSearch& search : group) {
             const Guide* guide = search.guide;
@@ -214,6 +212,8 @@ void SortedLadder::bisectAll(std::span<NearestSearch> searches)
                 search.above = from + below;
                 continue;
             }
+            // One step trims the range to a power of two, then the steps halve without a branch
+            // to mispredict.
             open[lane] = true;
             const std::uint32_t step = std::bit_floor(search.span);
             search.above = step != search.span && search.prices[from + step - 1] < search.target
