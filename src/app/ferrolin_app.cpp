@@ -14,6 +14,7 @@
 #include "services/support/task_helpers.h"
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
+#include "state/price_points/price_point_ladders_controller.h"
 #include "state/watch.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -182,6 +183,9 @@ void FerrolinApp::showEvent(QShowEvent* event)
     new BackgroundOperationsOverlay(window(), dependencies_.progress, dependencies_.localization);
     scheduleTitleBarUpdate();
     scheduleAutomation();
+    // The price points of every storefront are read when an App Store account can give them;
+    // never before the first frame.
+    afterFrame(this, [this] { dependencies_.scope.pricePointLaddersProvider().start(); });
 }
 
 QCoro::Task<> FerrolinApp::storeOnboardingFlag()

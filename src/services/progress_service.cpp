@@ -44,7 +44,9 @@ void ProgressService::startOperation(std::string id, std::string name, ProgressS
                                        .totalSteps = options.totalSteps,
                                        .startTime = clock_.now().toLocal(),
                                        .isForeground = options.isForeground,
-                                       .relatedEntityId = std::move(options.relatedEntityId)},
+                                       .relatedEntityId = std::move(options.relatedEntityId),
+                                       .isCancellable = static_cast<bool>(options.onCancel)},
+                .onCancel = std::move(options.onCancel),
                 .life = ++lastLife_};
     if (Entry* existing = find(id)) {
         *existing = std::move(entry);
@@ -88,9 +90,27 @@ void ProgressService::completeOperation(const std::string& id, bool success, std
     }
     next.endTime = clock_.now().toLocal();
     next.isForeground = false;
+    next.isCancellable = false;
     entry->state = std::move(next);
+    entry->onCancel = nullptr;
     emit changed();
     spawn(this, removeAfterLifetime(id, life), "ProgressService.completeOperation");
+}
+
+void ProgressService::cancelOperation(const std::string& id)
+{
+    Entry* entry = find(id);
+    if (!entry || entry->state.isCompleted || !entry->onCancel) {
+        return;
+    }
+    std::function<void()> onCancel = std::move(entry->onCancel);
+    entry->onCancel = nullptr;
+    ProgressState next = entry->state;
+    next.isCancellable = false;
+    entry->state = std::move(next);
+    emit changed();
+    // Last: the handler may complete or remove the operation.
+    onCancel();
 }
 
 QCoro::Task<> ProgressService::removeAfterLifetime(std::string id, std::uint64_t life)

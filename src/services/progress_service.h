@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct ProgressStartOptions {
     std::optional<int> totalSteps{};
     bool isForeground = true;
     std::optional<std::string> relatedEntityId{};
+    // Stops the operation when the user asks; the operation still completes or goes itself.
+    std::function<void()> onCancel{};
 };
 
 // Texts an operation's step may change.
@@ -56,6 +59,9 @@ public:
     void setForeground(const std::string& id);
     // Notifies even when the id is not registered.
     void removeOperation(const std::string& id);
+    // Asks a running operation that was started with a cancel handler to stop; nothing for
+    // others. The handler runs at most once.
+    void cancelOperation(const std::string& id);
 
     // Newest start first; equal start times keep their registration order.
     [[nodiscard]] std::vector<ProgressState> operations() const;
@@ -73,6 +79,7 @@ signals:
 private:
     struct Entry {
         ProgressState state;
+        std::function<void()> onCancel;
         // Tells one life of an id from the next, so that a pending removal leaves an operation
         // started again under the same id alone.
         std::uint64_t life;

@@ -25,6 +25,8 @@ struct ProgressState {
     // background operations.
     bool isForeground = true;
     std::optional<std::string> relatedEntityId{};
+    // The user may stop it while it runs.
+    bool isCancellable = false;
 
     bool operator==(const ProgressState&) const = default;
 

@@ -111,7 +111,7 @@ std::unique_ptr<PricingComputationFamily> makePricingComputationFamily(PricingCo
         [inputs](const std::monostate&) {
             const PricingComputationInputs& in = inputs;
             return PricingComputationValue::makeAsync(
-                {&in.entity, &in.options, &in.strategyKey, &in.customStrategies, &in.trigger}, [in] {
+                {&in.entity, &in.options, &in.strategyKey, &in.customStrategies, &in.trigger, &in.ladders}, [in] {
                     const std::optional<PricingEntity>& entity = in.entity.get();
                     const PricingOptions& options = in.options.get();
                     if (!entity || options.basePricePointId.empty()) {

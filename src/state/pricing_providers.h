@@ -45,6 +45,8 @@ struct PricingComputationInputs {
     CustomStrategiesController& customStrategies;
     // Adding 1 computes again with unchanged inputs.
     StateCell<int>& trigger;
+    // The price-point ladders' revision: new ladders compute again.
+    StateCell<int>& ladders;
     PppComputeService& engine;
 };
 

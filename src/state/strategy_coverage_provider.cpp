@@ -1,6 +1,7 @@
 #include "state/strategy_coverage_provider.h"
 
 #include "data/local_assets/local_asset_repository.h"
+#include "state/state_cell.h"
 
 namespace ferrolin {
 
@@ -20,11 +21,12 @@ QCoro::Task<StrategyCoverageSnapshot> loadCoverage(LocalAssetRepository* assets,
 
 }  // namespace
 
-std::unique_ptr<StrategyCoverageFamily> makeStrategyCoverageFamily(LocalAssetRepository& assets)
+std::unique_ptr<StrategyCoverageFamily> makeStrategyCoverageFamily(LocalAssetRepository& assets,
+                                                                   const StateCell<int>& ladderRevision)
 {
     return std::make_unique<StrategyCoverageFamily>(
-        [assets = &assets](EntityType type) {
-            return Computed<StrategyCoverageSnapshot>::makeAsync({},
+        [assets = &assets, revision = &ladderRevision](EntityType type) {
+            return Computed<StrategyCoverageSnapshot>::makeAsync({revision},
                                                                  [assets, type] { return loadCoverage(assets, type); });
         },
         FamilyDisposal::keepAlive);

@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "models/pricing_models.h"
+#include "services/apple/apple_ladder_exporter.h"
 
 namespace ferrolin {
 
@@ -121,6 +122,26 @@ FakeAppleClient::fetchSubscriptionPlanAvailabilities(PricingEntity entity)
 {
     record("fetchSubscriptionPlanAvailabilities", entity);
     co_return std::vector<AppleSubscriptionPlanAvailability>(planAvailabilities);
+}
+
+QCoro::Task<ExportedAppleLadders> FakeAppleClient::readPricePointLadders(std::string connectionId,
+                                                                         std::vector<AppStoreTerritory> territories,
+                                                                         LadderReadProgress progress,
+                                                                         std::function<bool()> cancelled)
+{
+    ladderReadConnections.push_back(std::move(connectionId));
+    for (std::size_t done = 0; done < territories.size(); ++done) {
+        if (cancelled && cancelled()) {
+            throw LadderExportCancelled("The price-point read was cancelled; no ladder was written.");
+        }
+        if (progress) {
+            progress(done + 1, territories.size());
+        }
+    }
+    if (pricePointLadderFailure) {
+        std::rethrow_exception(pricePointLadderFailure);
+    }
+    co_return ExportedAppleLadders{.subscription = pricePointLadders, .nonRenewing = pricePointLadders};
 }
 
 }  // namespace ferrolin

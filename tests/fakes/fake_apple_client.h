@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "models/ladder_values.h"
 #include "services/apple/apple_client.h"
 
 namespace ferrolin {
@@ -65,6 +66,17 @@ public:
     std::exception_ptr revertFailure;
     std::vector<AppleIntroductoryOffer> introductoryOffers;
     std::vector<AppleSubscriptionPlanAvailability> planAvailabilities;
+
+    // A price-point read asks `cancelled` before each territory, reports it, and then answers
+    // `pricePointLadders` (or throws `pricePointLadderFailure`); a cancelled read throws
+    // LadderExportCancelled. The connection ids asked are recorded.
+    [[nodiscard]] QCoro::Task<ExportedAppleLadders> readPricePointLadders(std::string connectionId,
+                                                                          std::vector<AppStoreTerritory> territories,
+                                                                          LadderReadProgress progress,
+                                                                          std::function<bool()> cancelled) override;
+    std::vector<AppleTerritory> pricePointLadders;
+    std::exception_ptr pricePointLadderFailure;
+    std::vector<std::string> ladderReadConnections;
 
     // Every later read throws this failure (an empty pointer lets reads answer again).
     void failWith(std::exception_ptr failure) { failure_ = std::move(failure); }

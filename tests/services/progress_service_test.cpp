@@ -273,5 +273,38 @@ TEST_F(ProgressServiceTest, StoreWriteIsARunningPriceUpdateOrAutomationApply)
     }
 }
 
+TEST_F(ProgressServiceTest, CancelAsksARunningCancellableOperationOnceAndNothingElse)
+{
+    int asked = 0;
+    service.startOperation("price_points_read", "Reading", {.totalSteps = 3, .onCancel = [&asked] { ++asked; }});
+    service.startOperation("price_update::a", "Updating prices");
+    const auto cancellable = [this](const std::string& id) {
+        for (const ProgressState& state : service.operations()) {
+            if (state.id == id) {
+                return state.isCancellable;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(cancellable("price_points_read"));
+    EXPECT_FALSE(cancellable("price_update::a"));
+
+    service.cancelOperation("price_update::a");
+    service.cancelOperation("unknown");
+    EXPECT_EQ(asked, 0);
+
+    service.cancelOperation("price_points_read");
+    service.cancelOperation("price_points_read");
+    EXPECT_EQ(asked, 1);
+    // Asked once, it offers no second stop; the operation itself still ends as it ends.
+    EXPECT_FALSE(cancellable("price_points_read"));
+
+    int askedAfterEnd = 0;
+    service.startOperation("other", "Other", {.onCancel = [&askedAfterEnd] { ++askedAfterEnd; }});
+    service.completeOperation("other", true);
+    service.cancelOperation("other");
+    EXPECT_EQ(askedAfterEnd, 0);
+}
+
 }  // namespace
 }  // namespace ferrolin

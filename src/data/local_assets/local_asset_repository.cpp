@@ -112,6 +112,17 @@ std::optional<std::vector<AppleTerritory>> LocalAssetRepository::exportedLadder(
     }
 }
 
+void LocalAssetRepository::reloadLadders()
+{
+    if (!ladders_.empty()) {
+        retiredLadders_.push_back(std::move(ladders_));
+        ladders_.clear();
+    }
+    // A file that could not be read before may be readable now, and is worth a new report.
+    reportedLadderFiles_.clear();
+    ++ladderGeneration_;
+}
+
 std::string LocalAssetRepository::ladderText(const std::string& key) const
 {
     try {

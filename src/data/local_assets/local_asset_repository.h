@@ -16,9 +16,11 @@
 namespace ferrolin {
 
 // The price indices and App Store price ladders that ship with the application, read through
-// the asset bundle and kept for the life of the process (the data never changes while it runs).
-// Loads are synchronous: the bundle answers from memory. A failed load caches nothing, so the
-// next call tries again. Returned references stay valid as long as the repository.
+// the asset bundle and kept for the life of the process. Only the ladders change while it runs:
+// a read of the user's account replaces the files in the ladder folder, and reloadLadders() makes
+// the next loads read them. Loads are synchronous: the bundle answers from memory. A failed load
+// caches nothing, so the next call tries again. Returned references stay valid as long as the
+// repository, reloaded ladders included.
 class LocalAssetRepository {
 public:
     static constexpr const char* kPppIndexAsset = "assets/data/ppp_index_latest.json";
@@ -53,6 +55,14 @@ public:
     // file is missing or cannot be read (reported once).
     [[nodiscard]] std::optional<std::vector<AppleTerritory>> exportedLadder(const std::string& key);
 
+    // The folder the user's ladders are read from; none when only the shipped ones are.
+    [[nodiscard]] const std::optional<std::filesystem::path>& ladderFolder() const { return ladderFolder_; }
+    // Forgets the loaded ladders, so that the next loads read the ladder folder again. Lists
+    // handed out before stay alive and unchanged (callers key prepared data by their address).
+    void reloadLadders();
+    // Counts the reloads: a cache of anything derived from the ladders is stale once it differs.
+    [[nodiscard]] int ladderGeneration() const { return ladderGeneration_; }
+
 private:
     [[nodiscard]] const PppIndex& loadIndexAsset(const std::string& key);
     [[nodiscard]] const std::vector<AppleTerritory>& loadAppleTerritoriesFromAsset(const std::string& key);
@@ -65,6 +75,9 @@ private:
     // Keyed by asset path; a map keeps the returned references valid as entries are added.
     std::map<std::string, PppIndex> indices_;
     std::map<std::string, std::vector<AppleTerritory>> ladders_;
+    // Ladders of earlier generations, kept so that their references and addresses stay valid.
+    std::vector<std::map<std::string, std::vector<AppleTerritory>>> retiredLadders_;
+    int ladderGeneration_ = 0;
 };
 
 }  // namespace ferrolin

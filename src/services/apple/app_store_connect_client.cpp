@@ -9,6 +9,7 @@
 #include "foundation/text.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_api_exception.h"
+#include "services/apple/apple_ladder_exporter.h"
 #include "services/apple/apple_log.h"
 #include "services/apple/unsupported_operation_error.h"
 #include "services/security/compact_jws.h"
@@ -468,6 +469,26 @@ QCoro::Task<AppStoreConnectClient::OperationTokens> AppStoreConnectClient::opera
     alive.check();
     AppleTransport::TokenSourceRegistration registration = transport_.registerTokenSource(source);
     co_return OperationTokens{.source = std::move(source), .registration = std::move(registration)};
+}
+
+QCoro::Task<ExportedAppleLadders>
+AppStoreConnectClient::readPricePointLadders(std::string connectionId, std::vector<AppStoreTerritory> territories,
+                                             LadderReadProgress progress, std::function<bool()> cancelled)
+{
+    const Liveness::Token alive = liveness_.token();
+    const OperationTokens tokens = co_await operationTokens(std::move(connectionId));
+    alive.check();
+    AppleLadderExporter exporter(transport_);
+    const AppleLadderProducts products = co_await exporter.findProducts(tokens.token(), std::nullopt, std::nullopt);
+    alive.check();
+    AppleLadderExporter::Progress perTerritory;
+    if (progress) {
+        perTerritory = [progress](std::size_t done, std::size_t total, const std::string&) { progress(done, total); };
+    }
+    // A named task: GCC 12 destroys temporaries of an awaiting expression twice when it throws.
+    QCoro::Task<ExportedAppleLadders> reading = exporter.exportLadders(tokens.token(), products, std::move(territories),
+                                                                       std::move(perTerritory), std::move(cancelled));
+    co_return co_await std::move(reading);
 }
 
 std::string AppStoreConnectClient::normalizePem(std::string_view text)

@@ -102,6 +102,13 @@ public:
     updateIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration, PricingEntity entity,
                              ProgressCallback onProgress, std::map<std::string, double> requestedPrices) override;
 
+    // The first auto-renewable subscription and the first in-app purchase of the account stand
+    // for their kinds' ladders (AppleLadderExporter), read with the connection's tokens.
+    [[nodiscard]] QCoro::Task<ExportedAppleLadders> readPricePointLadders(std::string connectionId,
+                                                                          std::vector<AppStoreTerritory> territories,
+                                                                          LadderReadProgress progress,
+                                                                          std::function<bool()> cancelled) override;
+
     // The connection's key id, issuer id and private key. A connection with any value of its own
     // uses only its own values; the legacy global entries serve only a connection that has none
     // (or a blank connection id), so one account's key never signs for another. Throws Exception

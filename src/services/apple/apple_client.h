@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -20,12 +21,17 @@
 
 namespace ferrolin {
 
+struct AppStoreTerritory;
+struct ExportedAppleLadders;
+
 // The App Store Connect client as the catalogue, the price reads and the price writers see it.
 // Every operation reads its connection's credentials afresh and signs its own token.
 class AppleClient {
 public:
     // Territories written so far, their total and the territory being written (none at the end).
     using ProgressCallback = std::function<void(int completed, int total, std::optional<std::string> currentTerritory)>;
+    // Territories whose price points are read so far, and their total.
+    using LadderReadProgress = std::function<void(std::size_t done, std::size_t total)>;
 
     virtual ~AppleClient() = default;
 
@@ -87,6 +93,15 @@ public:
     // The territories each plan type of an auto-renewable subscription is available in.
     [[nodiscard]] virtual QCoro::Task<std::vector<AppleSubscriptionPlanAvailability>>
     fetchSubscriptionPlanAvailabilities(PricingEntity entity) = 0;
+
+    // Both price-point ladders (subscription, in-app purchase) of every territory given, read
+    // from the connection's account; only reads. `cancelled` is asked before each read. Throws
+    // LadderExportError (LadderExportCancelled when cancelled) unless every territory's ladders
+    // are complete, and the credential and request errors.
+    [[nodiscard]] virtual QCoro::Task<ExportedAppleLadders>
+    readPricePointLadders(std::string connectionId, std::vector<AppStoreTerritory> territories,
+                          LadderReadProgress progress, std::function<bool()> cancelled)
+        = 0;
 };
 
 }  // namespace ferrolin

@@ -41,6 +41,7 @@ struct AppleLadderExporter::Run {
     AppleLadderProducts products;
     std::vector<AppStoreTerritory> territories;
     Progress progress;
+    Cancelled cancelled;
     // Territory id to the currency App Store Connect names for it.
     std::map<std::string, std::string> currencies;
     // Per territory: the outcome of the subscription's and of the in-app purchase's read.
@@ -131,7 +132,7 @@ QCoro::Task<std::optional<std::string>> AppleLadderExporter::firstInAppPurchaseO
 
 QCoro::Task<ExportedAppleLadders> AppleLadderExporter::exportLadders(std::string token, AppleLadderProducts products,
                                                                      std::vector<AppStoreTerritory> territories,
-                                                                     Progress progress)
+                                                                     Progress progress, Cancelled cancelled)
 {
     const Liveness::Token alive = liveness_.token();
     if (territories.empty()) {
@@ -141,6 +142,7 @@ QCoro::Task<ExportedAppleLadders> AppleLadderExporter::exportLadders(std::string
             .products = std::move(products),
             .territories = std::move(territories),
             .progress = std::move(progress),
+            .cancelled = std::move(cancelled),
             .currencies = {},
             .outcomes = {},
             .readsLeft = {},
@@ -163,6 +165,9 @@ QCoro::Task<ExportedAppleLadders> AppleLadderExporter::exportLadders(std::string
     }
     co_await whenAll(std::move(readers));
     alive.check();
+    if (run.cancelled && run.cancelled()) {
+        throw LadderExportCancelled("The price-point read was cancelled; no ladder was written.");
+    }
 
     ExportedAppleLadders ladders;
     ladders.subscription.reserve(run.territories.size());
@@ -196,7 +201,7 @@ QCoro::Task<> AppleLadderExporter::readInTurn(Run* run)
 {
     const Liveness::Token alive = liveness_.token();
     // Reads alternate between the products territory by territory, so territories end in order.
-    while (run->nextRead < 2 * run->territories.size()) {
+    while (run->nextRead < 2 * run->territories.size() && !(run->cancelled && run->cancelled())) {
         const std::size_t read = run->nextRead++;
         const std::size_t index = read / 2;
         const bool subscription = read % 2 == 0;

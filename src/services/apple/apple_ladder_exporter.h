@@ -40,6 +40,12 @@ public:
     using MessageError::MessageError;
 };
 
+// An export the caller stopped before it ended; nothing may be written.
+class LadderExportCancelled : public LadderExportError {
+public:
+    using LadderExportError::LadderExportError;
+};
+
 // Reads the price-point ladders of every App Store territory from the user's own account. Only
 // GETs, through the transport with the caller's token (its retries, rate-limit waits and
 // in-flight sharing); nothing is written to the store. Lives on the event thread; work still
@@ -56,6 +62,8 @@ public:
     // Called once per territory when both its reads have ended: territories done, of how many,
     // and the territory's code.
     using Progress = std::function<void(std::size_t done, std::size_t total, const std::string& territory)>;
+    // Asked before each read starts; true stops the export once the reads in flight have ended.
+    using Cancelled = std::function<bool()>;
 
     // The transport is not owned and must outlive the exporter.
     explicit AppleLadderExporter(AppleTransport& transport);
@@ -71,10 +79,11 @@ public:
     // Both products' price points of every territory, one territory per read (filter[territory],
     // the largest page), at most kConcurrentReads at a time, with the territories' currencies
     // read once before; each ladder passes exportedTerritoryLadder(). Throws LadderExportError naming every territory whose reads
-    // failed after their retries or whose answer is odd, once all reads have ended.
+    // failed after their retries or whose answer is odd, once all reads have ended, and
+    // LadderExportCancelled when `cancelled` said so.
     [[nodiscard]] QCoro::Task<ExportedAppleLadders> exportLadders(std::string token, AppleLadderProducts products,
                                                                   std::vector<AppStoreTerritory> territories,
-                                                                  Progress progress = {});
+                                                                  Progress progress = {}, Cancelled cancelled = {});
 
 private:
     struct Run;

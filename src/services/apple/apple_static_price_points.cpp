@@ -29,6 +29,10 @@ AppleStaticPricePoints::AppleStaticPricePoints(const AssetBundle& bundle, LocalA
 
 void AppleStaticPricePoints::ensureStaticPricePointsLoaded()
 {
+    if (ladders_ != nullptr && generation_ != ladders_->ladderGeneration()) {
+        generation_ = ladders_->ladderGeneration();
+        table_.reset();
+    }
     if (table_) {
         return;
     }

@@ -11,9 +11,9 @@ namespace ferrolin {
 class LocalAssetRepository;
 
 // The built-in subscription price-point table of one AppStoreConnectClient: loaded on first use from the
-// subscription ladder asset and kept for the client's life. A failed load is logged and leaves
-// the table empty for good, so every later lookup finds nothing instead of re-reading a broken
-// asset on each write.
+// subscription ladder asset and kept for the client's life, or until the ladder repository
+// reloads its ladders. A failed load is logged and leaves the table empty until then, so every
+// later lookup finds nothing instead of re-reading a broken asset on each write.
 class AppleStaticPricePoints {
 public:
     static constexpr const char* kAssetKey = "assets/data/apple_subscription_price_points.json";
@@ -38,6 +38,7 @@ private:
     DirectoryAssetBundle files_;
     LocalAssetRepository* ladders_ = nullptr;
     std::optional<StaticPricePointTable> table_;
+    int generation_ = 0;  // the ladder repository's generation the table was loaded from
 };
 
 }  // namespace ferrolin

@@ -12,6 +12,10 @@ AppleTerritoryLadders::AppleTerritoryLadders(LocalAssetRepository& assets)
 
 QCoro::Task<std::shared_ptr<const TerritoryLadderMap>> AppleTerritoryLadders::loadTerritoryLadders(EntityType type)
 {
+    if (generation_ != assets_.ladderGeneration()) {
+        generation_ = assets_.ladderGeneration();
+        cache_.clear();
+    }
     auto cached = cache_.find(type);
     if (cached == cache_.end()) {
         // Stored before anyone awaits it, so every later call, even one made while the load is

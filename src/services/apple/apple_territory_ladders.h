@@ -14,8 +14,8 @@ namespace ferrolin {
 class LocalAssetRepository;
 
 // The territory ladders of the price-point assets per entity type, loaded on the first call for
-// a type and kept for the owner's life. Concurrent first calls share one load, and a failed load
-// stays failed: asset data does not change while the application runs.
+// a type and kept until the repository reloads its ladders (a read of the user's account).
+// Concurrent first calls share one load, and a failed load stays failed until then.
 class AppleTerritoryLadders {
 public:
     // The repository is not owned and must outlive the cache.
@@ -32,6 +32,7 @@ private:
 
     LocalAssetRepository& assets_;
     std::map<EntityType, SharedTask<Ladders>> cache_;
+    int generation_ = 0;  // the repository's ladder generation the cache holds
 };
 
 }  // namespace ferrolin

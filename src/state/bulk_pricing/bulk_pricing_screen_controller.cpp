@@ -44,6 +44,13 @@ BulkPricingScreenController::BulkPricingScreenController(AppScope& scope, Messag
     watch(scope_.connectionsProvider(), this, rebuildAndNotify);
     watch(scope_.customStrategiesProvider(), this, rebuildAndNotify);
     watch(scope_.appPreferencesProvider(), this, [this] { emit changed(); });
+    // New price points change every computed price: a preview on screen is computed again.
+    watch(scope_.ladderRevisionProvider(), this, [this] {
+        if (preview_) {
+            spawn(this, preparePreview(true, false), "BulkPricingScreenController.preview");
+        }
+        emit changed();
+    });
     rebuild();
 }
 

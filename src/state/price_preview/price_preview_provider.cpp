@@ -10,6 +10,7 @@
 #include "services/pricing/exchange_rate_repository.h"
 #include "services/pricing/ppp_compute_service.h"
 #include "state/pricing_providers.h"
+#include "state/state_cell.h"
 
 namespace ferrolin {
 
@@ -70,7 +71,8 @@ std::unique_ptr<PricePreviewFamily> makePricePreviewFamily(PricePreviewSources s
     return std::make_unique<PricePreviewFamily>(
         [sources](const PricePreviewRequest& request) {
             return Computed<PricePreviewData>::makeAsync(
-                {&sources.customStrategies}, [sources, request] { return computePreview(sources, request); });
+                {&sources.customStrategies, &sources.ladders},
+                [sources, request] { return computePreview(sources, request); });
         },
         FamilyDisposal::keepAlive);
 }

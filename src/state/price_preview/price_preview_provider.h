@@ -14,6 +14,8 @@ class AssetBundle;
 class ExchangeRateRepository;
 class LocalAssetRepository;
 class PppComputeService;
+template <typename T>
+class StateCell;
 
 // The price preview of each request, computed on its first watch and kept for the life of the
 // family, so that going back to an earlier combination shows its result at once. Every kept
@@ -30,6 +32,8 @@ struct PricePreviewSources {
     const AssetBundle& bundle;
     // The loaded custom strategies; every kept request computes again when they say changed().
     const Computed<std::vector<CustomStrategy>>& customStrategies;
+    // The price-point ladders' revision; every kept request computes again when it changes.
+    const StateCell<int>& ladders;
     ExchangeRateRepository& rates;
     PppComputeService& engine;
 };

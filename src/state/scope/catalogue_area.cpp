@@ -6,6 +6,7 @@
 #include "state/computed.h"
 #include "state/connections_controller.h"
 #include "state/dashboard_state.h"
+#include "state/price_points/price_point_ladders_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_cell.h"
 
@@ -43,6 +44,22 @@ ConnectionsController& CatalogueArea::connectionsProvider()
 {
     return provide(connections_,
                    [this] { return std::make_shared<ConnectionsController>(scope().databaseProvider()); });
+}
+
+PricePointLaddersController& CatalogueArea::pricePointLaddersProvider()
+{
+    return provide(pricePointLadders_, [this] {
+        PricePointLaddersController::Dependencies dependencies{
+            .apple = [this]() -> AppleClient& { return scope().appleClientProvider(); },
+            .assets = scope().assetRepositoryProvider(),
+            .bundle = scope().assets(),
+            .connections = connectionsProvider(),
+            .progress = scope().progressServiceProvider(),
+            .clock = scope().clock(),
+            .revision = scope().ladderRevisionProvider(),
+            .translate = scope().messageTranslatorProvider()};
+        return std::make_shared<PricePointLaddersController>(std::move(dependencies));
+    });
 }
 
 AppMetadataNotifier& CatalogueArea::appMetadataProvider()

@@ -11,6 +11,7 @@ struct AppCatalogEntry;
 class AppMetadataNotifier;
 class ConnectionSyncStatusesController;
 class ConnectionsController;
+class PricePointLaddersController;
 class PricingEntitiesController;
 template <typename T>
 class Computed;
@@ -32,6 +33,8 @@ public:
     [[nodiscard]] Computed<std::vector<AppCatalogEntry>>& appCatalogProvider();
     [[nodiscard]] ConnectionSyncStatusesController& connectionSyncStatusesProvider();
     [[nodiscard]] const Clock& pricingNowProvider();
+    // The App Store price points in use and their read from the primary App Store account.
+    [[nodiscard]] PricePointLaddersController& pricePointLaddersProvider();
 
 private:
     ConnectionsController* connections_ = nullptr;
@@ -41,6 +44,7 @@ private:
     Computed<std::vector<AppCatalogEntry>>* appCatalog_ = nullptr;
     ConnectionSyncStatusesController* connectionSyncStatuses_ = nullptr;
     const Clock* pricingNow_ = nullptr;
+    PricePointLaddersController* pricePointLadders_ = nullptr;
 };
 
 }  // namespace ferrolin

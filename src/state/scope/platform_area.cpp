@@ -75,6 +75,11 @@ LocalAssetRepository& PlatformArea::assetRepositoryProvider()
     });
 }
 
+StateCell<int>& PlatformArea::ladderRevisionProvider()
+{
+    return provide(ladderRevision_, [] { return std::make_shared<StateCell<int>>(0); });
+}
+
 AppleClient& PlatformArea::appleClientProvider()
 {
     return provideOr(appleClient_, given().appleClient, [this] {

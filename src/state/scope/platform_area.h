@@ -37,6 +37,9 @@ public:
     [[nodiscard]] SecureTokenStore& secureStoreProvider();
     // One repository for every reader, so its caches are shared.
     [[nodiscard]] LocalAssetRepository& assetRepositoryProvider();
+    // Goes up by one each time the repository's price-point ladders change; what is computed
+    // from the ladders depends on it.
+    [[nodiscard]] StateCell<int>& ladderRevisionProvider();
     [[nodiscard]] AppleClient& appleClientProvider();
     [[nodiscard]] AppleCatalogueSource& appleCatalogueProvider();
     [[nodiscard]] GoogleClient& googleClientProvider();
@@ -76,6 +79,7 @@ private:
     LocalDatabaseApi* database_ = nullptr;
     SecureTokenStore* secureStore_ = nullptr;
     LocalAssetRepository* assetRepository_ = nullptr;
+    StateCell<int>* ladderRevision_ = nullptr;
     AppleClient* appleClient_ = nullptr;
     AppleCatalogueSource* appleCatalogue_ = nullptr;
     GoogleClient* googleClient_ = nullptr;

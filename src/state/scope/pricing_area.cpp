@@ -81,6 +81,7 @@ Family<std::monostate, Computed<std::optional<PricingComputation>>>& PricingArea
             .strategyKey = selectedStrategyKeyProvider(),
             .customStrategies = customStrategiesProvider(),
             .trigger = computeTriggerProvider(),
+            .ladders = scope().ladderRevisionProvider(),
             .engine = pppComputerProvider(),
         };
         return std::shared_ptr<PricingComputationFamily>(makePricingComputationFamily(inputs));
@@ -142,7 +143,8 @@ StateCell<std::string>& PricingArea::selectedStrategyKeyProvider()
 Family<EntityType, Computed<StrategyCoverageSnapshot>>& PricingArea::strategyCoverageProvider()
 {
     return provide(strategyCoverage_, [this] {
-        return std::shared_ptr<StrategyCoverageFamily>(makeStrategyCoverageFamily(scope().assetRepositoryProvider()));
+        return std::shared_ptr<StrategyCoverageFamily>(
+            makeStrategyCoverageFamily(scope().assetRepositoryProvider(), scope().ladderRevisionProvider()));
     });
 }
 
@@ -165,6 +167,7 @@ Family<PricePreviewRequest, Computed<PricePreviewData>>& PricingArea::pricePrevi
             .assets = scope().assetRepositoryProvider(),
             .bundle = scope().assets(),
             .customStrategies = loadedCustomStrategies(),
+            .ladders = scope().ladderRevisionProvider(),
             .rates = exchangeRateRepositoryProvider(),
             .engine = pppComputerProvider(),
         };

@@ -112,6 +112,13 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     auto* name = new AppElidedLabel(QString::fromStdString(state.name), AppTextRole{&AppTypography::bodyStrong});
     name->setObjectName(QStringLiteral("operationName"));
     row->addWidget(name, 1);
+    if (!state.isCompleted && state.isCancellable) {
+        row->addSpacing(8);
+        cancel_ = new AppIconButton(AppIconRole::close, localization.tr(LocalizationKeys::cancel),
+                                    [&progress, id = state.id] { progress.cancelOperation(id); });
+        cancel_->setObjectName(QStringLiteral("operationCancel"));
+        row->addWidget(cancel_);
+    }
     if (state.isCompleted) {
         row->addSpacing(8);
         close_ = new AppIconButton(AppIconRole::close, localization.tr(LocalizationKeys::commonClose),

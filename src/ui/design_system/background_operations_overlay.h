@@ -43,6 +43,8 @@ public:
     [[nodiscard]] QLabel* detail() const { return detail_; }
     [[nodiscard]] AppProgressBar* progressBar() const { return bar_; }
     [[nodiscard]] AppIconButton* closeButton() const { return close_; }
+    // Stops a running operation that can be stopped; none otherwise.
+    [[nodiscard]] AppIconButton* cancelButton() const { return cancel_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,6 +55,7 @@ private:
     QLabel* detail_ = nullptr;
     AppProgressBar* bar_ = nullptr;
     AppIconButton* close_ = nullptr;
+    AppIconButton* cancel_ = nullptr;
 };
 
 // The cards of the operations that run in the background or have just finished, newest first,

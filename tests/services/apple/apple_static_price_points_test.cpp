@@ -87,6 +87,11 @@ TEST(AppleStaticPricePoints, TheUsersExportedLadderComesBeforeTheShippedOne)
     EXPECT_EQ(exported.table().territoryCount(), 2U);
     EXPECT_EQ(exported.table().findStaticPricePointEntry("FRA", 3.49),
               (StaticPricePointEntry{.customerPrice = 3.49, .tier = "10034"}));
+
+    // A client made before the ladders were read finds them once the repository reloads.
+    EXPECT_EQ(shippedOnly.table().territoryCount(), 1U);
+    repository.reloadLadders();
+    EXPECT_EQ(shippedOnly.table().territoryCount(), 2U);
 }
 
 }  // namespace

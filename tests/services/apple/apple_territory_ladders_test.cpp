@@ -1,5 +1,6 @@
 #include "services/apple/apple_territory_ladders.h"
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "services/support/task_helpers.h"
+#include "support/core_test_support.h"
 
 namespace ferrolin {
 namespace {
@@ -63,6 +65,30 @@ TEST(AppleTerritoryLadders, FailedLoadStaysFailed)
     EXPECT_EQ(bundle.loads(), 1);
     // Another type has a cache entry of its own.
     EXPECT_EQ(waitFor(ladders.loadTerritoryLadders(EntityType::subscription))->size(), 1u);
+}
+
+TEST(AppleTerritoryLadders, ALadderReloadIsReadOnTheNextCallAndOldLaddersStayValid)
+{
+    const test::TemporaryDirectory folder;
+    MemoryAssetBundle bundle;
+    bundle.put(LocalAssetRepository::kSubscriptionLadderAsset, ladderAsset("USA", "USD"));
+    LocalAssetRepository assets(bundle, std::nullopt, folder.path());
+    AppleTerritoryLadders ladders(assets);
+    const std::vector<AppleTerritory>& before = assets.loadAppleTerritories();
+    const Ladders shipped = waitFor(ladders.loadTerritoryLadders(EntityType::subscription));
+
+    // What a read of the user's account leaves in the folder.
+    std::ofstream(folder.path() / "apple_subscription_price_points.json") << ladderAsset("DEU", "EUR");
+    EXPECT_EQ(waitFor(ladders.loadTerritoryLadders(EntityType::subscription)), shipped);
+    assets.reloadLadders();
+    const Ladders read = waitFor(ladders.loadTerritoryLadders(EntityType::subscription));
+
+    EXPECT_TRUE(read->contains("DE"));
+    EXPECT_FALSE(read->contains("US"));
+    EXPECT_EQ(assets.loadAppleTerritories().front().countryCode, "DEU");
+    // Prepared data is keyed by the list's address: the earlier list is still there, unchanged.
+    EXPECT_EQ(before.front().countryCode, "USA");
+    EXPECT_EQ(assets.ladderGeneration(), 1);
 }
 
 }  // namespace
