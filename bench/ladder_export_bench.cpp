@@ -5,9 +5,14 @@
 // AppleLadderExporter::kConcurrentReads of the 350 territory reads in flight. So the best possible
 // time is (5 + ⌈350 / 8⌉) × 50 ms.
 //
+// BM_ReadEveryTerritoryInTheApplication times the application's own read of the same ladders:
+// the connection's credentials from the credential store, AppStoreConnectClient's
+// readPricePointLadders and both files written into a data folder; the same ideal applies.
+//
 // Prints "elapsed_ms", "ideal_ms" and "ratio" = elapsed ÷ ideal (target: at most 1.25).
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +20,11 @@
 #include <benchmark/benchmark.h>
 
 #include "data/local_assets/asset_formats.h"
+#include "data/local_assets/local_asset_repository.h"
 #include "event_loop_bench.h"
 #include "fakes/apple_ladder_account.h"
+#include "fakes/in_memory_secure_token_store.h"
+#include "fakes/memory_asset_bundle.h"
 #include "fakes/recording_error_logger.h"
 #include "fakes/task_test_support.h"
 #include "foundation/asset_bundle.h"
@@ -24,8 +32,10 @@
 #include "foundation/log.h"
 #include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_ladder_exporter.h"
+#include "services/apple/apple_ladder_files.h"
 #include "services/apple/apple_transport.h"
 #include "services/support/sleeper.h"
+#include "support/core_test_support.h"
 
 namespace ferrolin {
 namespace {
@@ -107,6 +117,68 @@ void BM_ExportEveryTerritory(benchmark::State& state)
     state.counters["ratio"] = elapsedMs / iterations / idealMs;
 }
 BENCHMARK(BM_ExportEveryTerritory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// What the application does when it reads the price points: the client signs with the stored
+// credentials of the connection, and the ladders go to the data folder.
+QCoro::Task<ExportedAppleLadders> readInTheApplication(AppStoreConnectClient& client,
+                                                       std::vector<AppStoreTerritory> territories,
+                                                       std::filesystem::path folder)
+{
+    QCoro::Task<ExportedAppleLadders> reading
+        = client.readPricePointLadders("bench-connection", std::move(territories), {}, {});
+    ExportedAppleLadders ladders = co_await std::move(reading);
+    writeLadderFiles(folder, ladders);
+    co_return ladders;
+}
+
+void BM_ReadEveryTerritoryInTheApplication(benchmark::State& state)
+{
+    const std::vector<AppStoreTerritory> territories = appStoreTerritories();
+    std::vector<FakePricePointLadders::Territory> served;
+    for (const AppStoreTerritory& territory : territories) {
+        served.push_back({territory.code, territory.currency.value_or("EUR")});
+    }
+    const auto reads = static_cast<std::int64_t>(2 * territories.size());
+    const auto window = static_cast<std::int64_t>(AppleLadderExporter::kConcurrentReads);
+    const double idealMs = static_cast<double>((kSequentialReads + (reads + window - 1) / window) * kLatency.count());
+    double elapsedMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchRig rig(served);
+        InMemorySecureTokenStore credentials;
+        for (const auto& [name, value] :
+             std::vector<std::pair<std::string, std::string>>{{"key_id", AppleLadderAccount::kKeyId},
+                                                              {"issuer_id", AppleLadderAccount::kIssuerId},
+                                                              {"private_key", rig.account.key.privatePem}}) {
+            (void)waitFor(credentials.saveConnectionToken("bench-connection", name, StorePlatform::apple, value));
+        }
+        MemoryAssetBundle bundle;
+        LocalAssetRepository assets(bundle);
+        AppStoreConnectClient client(credentials, rig.account.server, rig.clientSleeper, rig.errorLogger, rig.clock,
+                                     assets, rig.account.server.baseUrl());
+        const test::TemporaryDirectory folder;
+        rig.account.server.setLatency(0ms);
+        (void)waitFor(readInTheApplication(client, territories, folder.path()), 120s);
+        rig.account.server.setLatency(kLatency);
+        state.ResumeTiming();
+
+        const auto started = std::chrono::steady_clock::now();
+        const ExportedAppleLadders ladders = waitFor(readInTheApplication(client, territories, folder.path()), 120s);
+        elapsedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+
+        state.PauseTiming();
+        if (ladders.subscription.size() != territories.size() || ladders.nonRenewing.size() != territories.size()) {
+            state.SkipWithError("not every territory was read");
+        }
+        benchmark::DoNotOptimize(ladders);
+        state.ResumeTiming();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["elapsed_ms"] = elapsedMs / iterations;
+    state.counters["ideal_ms"] = idealMs;
+    state.counters["ratio"] = elapsedMs / iterations / idealMs;
+}
+BENCHMARK(BM_ReadEveryTerritoryInTheApplication)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 }  // namespace ferrolin

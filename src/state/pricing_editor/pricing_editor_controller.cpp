@@ -108,6 +108,11 @@ PricingEditorController::PricingEditorController(AppScope& scope, EditorUi& ui, 
     watch(scope_.pricingOptionsProvider(), this, later);
     watch(scope_.customStrategiesProvider(), this, later);
     watch(scope_.selectedStrategyKeyProvider(), this, later);
+    // New price points (read from the user's account): the territory table takes them at once.
+    watch(scope_.ladderRevisionProvider(), this, [this] {
+        ladderType_.reset();
+        scheduleRebuild();
+    });
     watch(*computationHandle_, this, later);
     watch(*suggestions_, this, later);
     connect(&scope_.progressServiceProvider(), &ProgressService::changed, this, later);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "../../support/scoped_time_zone.h"
 #include "../pricing_scope_fixture.h"
 #include "../state_test_support.h"
+#include "data/local_assets/local_asset_repository.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
@@ -35,6 +38,7 @@
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_options_notifier.h"
 #include "state/state_cell.h"
+#include "support/core_test_support.h"
 
 namespace ferrolin {
 namespace {
@@ -149,6 +153,7 @@ protected:
     {
         AppScope::Overrides given = overrides();
         given.pricingNow = pricingNow_;
+        given.ladderFolder = ladderFolder_;
         if (sleeper_) {
             given.sleeper = sleeper_;
         }
@@ -204,6 +209,8 @@ protected:
 
     // The page's "today"; the system clock when none is given.
     std::shared_ptr<const Clock> pricingNow_;
+    // Where the user's own price-point ladders are read from; none by default.
+    std::optional<std::filesystem::path> ladderFolder_;
     // The scope's waits; the fixture's virtual sleeper when none is given.
     std::shared_ptr<Sleeper> sleeper_;
     // The drafts list's "now", which ends drafts older than 30 days; the system clock by default.
@@ -1147,6 +1154,44 @@ TEST_F(PricingEditorDraftsTest, APageClosedDuringItsWriteLeavesNoDraftOfWhatWasS
         ASSERT_NE(listed, nullptr);
         EXPECT_EQ(listed->size(), c.draftLeft ? 1u : 0u);
     }
+}
+
+class EditorLadderReloadTest : public PricingEditorControllerTest {
+protected:
+    EditorLadderReloadTest() { ladderFolder_ = folder_.path(); }
+
+    const test::TemporaryDirectory folder_;
+};
+
+TEST_F(EditorLadderReloadTest, AnOpenEditorTakesNewPricePointsAtOnce)
+{
+    cache({appleSubscription()});
+    apple->currentPrices = {price("USA", "USD", 1.99), price("NZL", "NZD", 2.99)};
+    const auto controller = open(appleSubscription());
+    ASSERT_EQ(controller->view().page, PricingEditorPage::editor);
+    ui.pickAnswers = {std::nullopt};
+    waitFor(controller->openPriceSheet("NZL"));
+
+    // What a read of the user's account leaves: New Zealand with points of its own.
+    std::ofstream(folder_.path() / "apple_subscription_price_points.json")
+        << R"({"territories":[)"
+           R"({"countryCode":"USA","countryName":"United States","currencyCode":"USD","points":[)"
+           R"({"id":"usa-0_99","customerPrice":0.99},{"id":"usa-1_99","customerPrice":1.99}]},)"
+           R"({"countryCode":"NZL","countryName":"New Zealand","currencyCode":"NZD","points":[)"
+           R"({"id":"nzl-2_99","customerPrice":2.99},{"id":"nzl-3_49","customerPrice":3.49}]}]})";
+    scope_->assetRepositoryProvider().reloadLadders();
+    scope_->ladderRevisionProvider().set(scope_->ladderRevisionProvider().get() + 1);
+    settle();
+
+    ui.pickAnswers = {"nzl-3_49"};
+    waitFor(controller->openPriceSheet("NZL"));
+    // The shipped fixture ladders have no New Zealand: before the read no sheet opened for it.
+    std::vector<std::size_t> offered;
+    for (const PricePointSheetRequest& sheet : ui.sheets) {
+        offered.push_back(sheet.ladder.size());
+    }
+    EXPECT_EQ(offered, (std::vector<std::size_t>{2}));
+    EXPECT_EQ(controller->workingState().manualOverrides.at("NZL"), "nzl-3_49");
 }
 
 }  // namespace
