@@ -53,9 +53,11 @@ std::optional<T> findIn(const std::map<std::string, T>& map, const std::string& 
     return found == map.end() ? std::nullopt : std::optional<T>(found->second);
 }
 
-PricingChangeRowStatus rowStatus(const TerritoryPricing& computed, const std::optional<double>& delta)
+// A price the user gave replaces whatever the computation could or could not find: a territory
+// without an index value or factor that the user priced by hand is priced.
+PricingChangeRowStatus rowStatus(const TerritoryPricing& computed, bool manual, const std::optional<double>& delta)
 {
-    if (computed.status == PricingStatus::error || computed.status == PricingStatus::needsMapping) {
+    if (!manual && (computed.status == PricingStatus::error || computed.status == PricingStatus::needsMapping)) {
         return PricingChangeRowStatus::blocked;
     }
     // A NaN delta passes neither test and counts as unchanged.
@@ -94,7 +96,7 @@ PricingChangeRow changeRow(const TerritoryPricing& computed, const PricingChange
                             .delta = delta,
                             .deltaPercent = deltaPercent,
                             .isManualOverride = manualPoint.has_value(),
-                            .status = rowStatus(computed, delta),
+                            .status = rowStatus(computed, manualPoint.has_value(), delta),
                             .sourceMessageCode = computed.message};
 }
 
@@ -136,9 +138,13 @@ PricingChangeSet PricingChangeSetBuilder::build(const PricingComputation& comput
             rowCodes.insert(rows.back().iso3Code);
         }
     }
+    std::set<std::string> priced;
+    for (const auto& [territory, point] : request.overrides) {
+        priced.insert(toUpperAscii(territory));
+    }
     std::set<std::string> missingMappings;
     for (const auto& code : computation.missingIsoMappings) {
-        if (scope.contains(code)) {
+        if (scope.contains(code) && !priced.contains(toUpperAscii(code))) {
             missingMappings.insert(code);
         }
     }

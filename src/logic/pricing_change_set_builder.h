@@ -32,7 +32,9 @@ struct PricingChangeSetBuildRequest {
     std::set<std::string> excludedTerritories{};  // never in scope, even when also allowed
     std::optional<DateTime> effectiveAt{};        // start date of the new prices
     std::optional<double> minimumPrice{};         // raises every row's minimum allowed price
-    // Manual new price point per alpha-3 code, matched to the computation's codes as spelled.
+    // Manual new price point per alpha-3 code, matched to the computation's codes as spelled. A
+    // territory with one is priced by it even where the computation found no price (its row is
+    // ready or unchanged, not blocked), and is not reported as a missing mapping.
     std::map<std::string, ApplePricePoint> overrides{};
     PricingRiskPolicy policy{};
 };

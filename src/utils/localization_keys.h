@@ -531,6 +531,7 @@ namespace ferrolin {
     X(featureUxPricingIntroScheduled, "feature_ux.pricing_editor.intro_scheduled") \
     X(featureUxPricingIntroSuggestionsReady, "feature_ux.pricing_editor.intro_suggestions_ready") \
     X(featureUxPricingIntroUpdated, "feature_ux.pricing_editor.intro_updated") \
+    X(featureUxPricingLeftOutRegions, "feature_ux.pricing_editor.left_out_regions") \
     X(featureUxPricingLiveConfiguration, "feature_ux.pricing_editor.live_configuration") \
     X(featureUxPricingMinimumUsPrice, "feature_ux.pricing_editor.minimum_us_price") \
     X(featureUxPricingMixedLiveConfiguration, "feature_ux.pricing_editor.mixed_live_configuration") \
@@ -571,18 +572,54 @@ namespace ferrolin {
     X(featureUxReviewApplyChanges, "feature_ux.review.apply_changes") \
     X(featureUxReviewBaseMarket, "feature_ux.review.base_market") \
     X(featureUxReviewBlocked, "feature_ux.review.blocked") \
+    X(featureUxReviewCannotKeepCurrentPrice, "feature_ux.review.cannot_keep_current_price") \
     X(featureUxReviewDecreases, "feature_ux.review.decreases") \
     X(featureUxReviewEffectiveDate, "feature_ux.review.effective_date") \
     X(featureUxReviewIncreases, "feature_ux.review.increases") \
+    X(featureUxReviewKeepCurrentPrices, "feature_ux.review.keep_current_prices") \
     X(featureUxReviewLargestDecrease, "feature_ux.review.largest_decrease") \
     X(featureUxReviewLargestIncrease, "feature_ux.review.largest_increase") \
+    X(featureUxReviewLeaveOutRegions, "feature_ux.review.leave_out_regions") \
     X(featureUxReviewOverrides, "feature_ux.review.overrides") \
     X(featureUxReviewReady, "feature_ux.review.ready") \
     X(featureUxReviewRisk, "feature_ux.review.risk") \
+    X(featureUxReviewRisksDuplicateTerritoryDescription, "feature_ux.review.risks.duplicate_territory.description") \
+    X(featureUxReviewRisksDuplicateTerritoryTitle, "feature_ux.review.risks.duplicate_territory.title") \
+    X(featureUxReviewRisksInvalidPriceDescription, "feature_ux.review.risks.invalid_price.description") \
+    X(featureUxReviewRisksInvalidPriceTitle, "feature_ux.review.risks.invalid_price.title") \
+    X(featureUxReviewRisksMaxDeltaExceededDescription, "feature_ux.review.risks.max_delta_exceeded.description") \
+    X(featureUxReviewRisksMaxDeltaExceededTitle, "feature_ux.review.risks.max_delta_exceeded.title") \
+    X(featureUxReviewRisksMaxTerritoryCountExceededDescription, "feature_ux.review.risks.max_territory_count_exceeded.description") \
+    X(featureUxReviewRisksMaxTerritoryCountExceededTitle, "feature_ux.review.risks.max_territory_count_exceeded.title") \
+    X(featureUxReviewRisksMissingCurrencyDescription, "feature_ux.review.risks.missing_currency.description") \
+    X(featureUxReviewRisksMissingCurrencyTitle, "feature_ux.review.risks.missing_currency.title") \
+    X(featureUxReviewRisksMissingCurrentPriceDescription, "feature_ux.review.risks.missing_current_price.description") \
+    X(featureUxReviewRisksMissingCurrentPriceTitle, "feature_ux.review.risks.missing_current_price.title") \
+    X(featureUxReviewRisksMissingNewPriceDescription, "feature_ux.review.risks.missing_new_price.description") \
+    X(featureUxReviewRisksMissingNewPriceTitle, "feature_ux.review.risks.missing_new_price.title") \
+    X(featureUxReviewRisksMissingTerritoryMappingDescription, "feature_ux.review.risks.missing_territory_mapping.description") \
+    X(featureUxReviewRisksMissingTerritoryMappingTitle, "feature_ux.review.risks.missing_territory_mapping.title") \
+    X(featureUxReviewRisksNoEffectiveChangeDescription, "feature_ux.review.risks.no_effective_change.description") \
+    X(featureUxReviewRisksNoEffectiveChangeTitle, "feature_ux.review.risks.no_effective_change.title") \
+    X(featureUxReviewRisksOrphanOverrideDescription, "feature_ux.review.risks.orphan_override.description") \
+    X(featureUxReviewRisksOrphanOverrideTitle, "feature_ux.review.risks.orphan_override.title") \
+    X(featureUxReviewRisksPriceBelowMinimumDescription, "feature_ux.review.risks.price_below_minimum.description") \
+    X(featureUxReviewRisksPriceBelowMinimumTitle, "feature_ux.review.risks.price_below_minimum.title") \
+    X(featureUxReviewRisksStaleComputationDescription, "feature_ux.review.risks.stale_computation.description") \
+    X(featureUxReviewRisksStaleComputationTitle, "feature_ux.review.risks.stale_computation.title") \
+    X(featureUxReviewRisksStaleReviewDescription, "feature_ux.review.risks.stale_review.description") \
+    X(featureUxReviewRisksStaleReviewTitle, "feature_ux.review.risks.stale_review.title") \
+    X(featureUxReviewRisksStartDateInPastDescription, "feature_ux.review.risks.start_date_in_past.description") \
+    X(featureUxReviewRisksStartDateInPastTitle, "feature_ux.review.risks.start_date_in_past.title") \
+    X(featureUxReviewRisksStartDateTooEarlyDescription, "feature_ux.review.risks.start_date_too_early.description") \
+    X(featureUxReviewRisksStartDateTooEarlyTitle, "feature_ux.review.risks.start_date_too_early.title") \
+    X(featureUxReviewRisksZeroOldPriceDescription, "feature_ux.review.risks.zero_old_price.description") \
+    X(featureUxReviewRisksZeroOldPriceTitle, "feature_ux.review.risks.zero_old_price.title") \
     X(featureUxReviewRowSemantics, "feature_ux.review.row_semantics") \
     X(featureUxReviewSkipped, "feature_ux.review.skipped") \
     X(featureUxReviewStale, "feature_ux.review.stale") \
     X(featureUxReviewStrategy, "feature_ux.review.strategy") \
+    X(featureUxReviewTerritoriesAndMore, "feature_ux.review.territories_and_more") \
     X(featureUxReviewTitle, "feature_ux.review.title") \
     X(featureUxReviewWarnings, "feature_ux.review.warnings") \
     X(featureUxSettingsCheckForUpdates, "feature_ux.settings_updates.check_for_updates") \

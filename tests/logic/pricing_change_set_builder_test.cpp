@@ -1,6 +1,8 @@
 #include "logic/pricing_change_set_builder.h"
 
+#include <algorithm>
 #include <limits>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,80 @@ TEST(PricingChangeSetBuilder, BlockedRowsRaiseNoIssuesOfTheirOwn)
     EXPECT_EQ(set.rows[0].sourceMessageCode, "pricingNoRate");
     ASSERT_EQ(set.risks.size(), 1u);
     EXPECT_EQ(set.risks[0].code, PricingRiskCode::noEffectiveChange);
+}
+
+// A territory the computation could not price (no index value, no custom factor), as the
+// computation reports it: no new point, and its code among the missing mappings.
+TerritoryPricing unpricedRow(std::string iso3, PricingStatus status)
+{
+    TerritoryPricing row = computedRow(iso3.substr(0, 2), iso3, 4.99, 0.0, status);
+    row.newPricePoint = std::nullopt;
+    row.message = "ppp_index_missing";
+    return row;
+}
+
+TEST(PricingChangeSetBuilder, ATerritoryPricedByHandIsPricedWhateverTheComputationFound)
+{
+    struct Case {
+        std::string label;
+        PricingStatus computed;
+        std::map<std::string, ApplePricePoint> overrides;
+        PricingChangeRowStatus status;
+        std::optional<double> newPrice;
+        bool reportedMissing;
+    };
+    const ApplePricePoint current{"pp-AIA-current", 4.99};
+    const ApplePricePoint higher{"pp-AIA-higher", 5.99};
+    const std::vector<Case> cases{
+        {"no index value, no override", PricingStatus::error, {}, PricingChangeRowStatus::blocked, std::nullopt, true},
+        {"no factor, no override",
+         PricingStatus::needsMapping,
+         {},
+         PricingChangeRowStatus::blocked,
+         std::nullopt,
+         true},
+        {"no factor, a higher price by hand",
+         PricingStatus::needsMapping,
+         {{"AIA", higher}},
+         PricingChangeRowStatus::ready,
+         5.99,
+         false},
+        {"no factor, the current price by hand",
+         PricingStatus::needsMapping,
+         {{"AIA", current}},
+         PricingChangeRowStatus::unchanged,
+         4.99,
+         false},
+        {"no index value, the current price by hand",
+         PricingStatus::error,
+         {{"AIA", current}},
+         PricingChangeRowStatus::unchanged,
+         4.99,
+         false},
+        {"another territory priced by hand",
+         PricingStatus::needsMapping,
+         {{"DEU", higher}},
+         PricingChangeRowStatus::blocked,
+         std::nullopt,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto req = request();
+        req.overrides = c.overrides;
+        const PricingComputation source{.rows = {unpricedRow("AIA", c.computed), computedRow("DE", "DEU", 9.99, 10.99)},
+                                        .missingIsoMappings = {"AIA"},
+                                        .computedAt = kComputedAt};
+        const auto set = PricingChangeSetBuilder().build(source, req);
+        ASSERT_EQ(set.rows.size(), 2u);
+        EXPECT_EQ(set.rows[0].status, c.status);
+        EXPECT_EQ(set.rows[0].newPrice, c.newPrice);
+        const bool missing = std::ranges::any_of(set.risks, [](const PricingRiskIssue& risk) {
+            return risk.code == PricingRiskCode::missingTerritoryMapping;
+        });
+        EXPECT_EQ(missing, c.reportedMissing) << describe(set);
+        EXPECT_EQ(set.hasBlockers(), c.reportedMissing) << describe(set);
+    }
 }
 
 TEST(PricingChangeSetBuilder, MinimumPriceOnlyRaisesRowMinimums)

@@ -155,6 +155,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxPricingIntroOfferTerritories, {"count"}},
         {LocalizationKeys::featureUxPricingIntroScheduled, {"date"}},
         {LocalizationKeys::featureUxPricingIntroSuggestionsReady, {"count"}},
+        {LocalizationKeys::featureUxPricingLeftOutRegions, {"territories"}},
         {LocalizationKeys::featureUxPricingMinimumUsPrice, {"price"}},
         {LocalizationKeys::featureUxPricingOrphanOverrideWarning, {"countries"}},
         {LocalizationKeys::featureUxPricingPeriods, {"count"}},
@@ -164,6 +165,19 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxPricingTerritoriesCount, {"count"}},
         {LocalizationKeys::featureUxPricingTerritoryProgress, {"territory"}},
         {LocalizationKeys::featureUxReviewApplePriceDecreaseDescription, {"countries"}},
+        {LocalizationKeys::featureUxReviewCannotKeepCurrentPrice, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksMissingCurrentPriceDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksMissingNewPriceDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksMissingCurrencyDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksMissingTerritoryMappingDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksDuplicateTerritoryDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksPriceBelowMinimumDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksInvalidPriceDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksZeroOldPriceDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksOrphanOverrideDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksMaxDeltaExceededDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksMaxTerritoryCountExceededDescription, {"count", "maximum"}},
+        {LocalizationKeys::featureUxReviewTerritoriesAndMore, {"names", "count"}},
         {LocalizationKeys::featureUxReviewApplyChanges, {"count"}},
         {LocalizationKeys::featureUxReviewRisk, {"code"}},
         {LocalizationKeys::featureUxReviewRowSemantics, {"country", "old", "new", "percent", "status"}},
@@ -191,7 +205,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 698u);
+    EXPECT_EQ(localizationKeyCount, 735u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -9,6 +9,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/change_history/audit_lookup.h"
+#include "logic/change_history/store_write_audit.h"
 
 namespace ferrolin {
 
@@ -52,13 +53,16 @@ AuditEntryViewModel auditEntryViewModel(const AuditLogEntry& entry, const AuditL
                                         const MessageTranslator& translate)
 {
     const AuditLogChange* first = entry.changes.empty() ? nullptr : &entry.changes.front();
+    // Left-out lines changed nothing: the entry lists its written lines and names the others.
     AuditEntryViewModel model{.entry = entry};
+    model.entry.changes = withoutLeftOutChanges(entry.changes);
+    model.leftOutNames = leftOutNames(entry.changes);
     model.accountId = lookup.accountIdFor(entry, first);
     model.accountLabel = lookup.accountLabelFor(entry, first);
     model.appName = lookup.appNameFor(entry, model.accountId);
     model.summary = !entry.summary.empty()
         ? entry.summary
-        : translate(std::string(kAuditCountSummaryKey), {{"count", std::to_string(entry.changes.size())}});
+        : translate(std::string(kAuditCountSummaryKey), {{"count", std::to_string(model.entry.changes.size())}});
     model.dateText = formatLocalDateTime(entry.timestamp, locale);
     model.searchText = searchTextOf(model, lookup);
     return model;
@@ -137,7 +141,8 @@ std::optional<DateTime> previousChangeDateFor(const AuditLogChange& change, cons
         }
         const bool sameRow
             = std::any_of(earlier.changes.begin(), earlier.changes.end(), [&change, &code](const AuditLogChange& row) {
-                  return row.entityId == change.entityId && toUpperAscii(row.countryCode) == code;
+                  return row.entityId == change.entityId && toUpperAscii(row.countryCode) == code
+                      && !isLeftOutChange(row);
               });
         if (sameRow && (!newest || earlier.timestamp.isAfter(*newest))) {
             newest = earlier.timestamp;

@@ -27,6 +27,8 @@ struct AuditEntryViewModel {
     std::string dateText{};
     // Lower-cased: summary, platform, app id and name, account, product names and country codes.
     std::string searchText{};
+    // The territories the user left out of the write, by name; `entry` holds only written lines.
+    std::vector<std::string> leftOutNames{};
 
     // "<platform>::<account id>::<app id>": the value of the app filter.
     [[nodiscard]] std::string appKey() const;

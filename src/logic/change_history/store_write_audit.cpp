@@ -93,4 +93,54 @@ void markAllFailed(std::vector<AuditLogChange>& changes, const std::string& erro
     }
 }
 
+std::vector<AuditLogChange> buildLeftOutAuditChanges(const StoreWriteAuditSource& source,
+                                                     const std::set<std::string>& territories)
+{
+    std::set<std::string> codes;
+    for (const std::string& territory : territories) {
+        if (std::string code = upperTrimmed(territory); !code.empty()) {
+            codes.insert(std::move(code));
+        }
+    }
+    std::vector<AuditLogChange> changes;
+    for (const std::string& iso3 : codes) {
+        AuditLogChange change;
+        change.countryCode = iso3;
+        change.entityId = source.entityId;
+        change.countryName = countryNameOf(iso3, source);
+        change.status = AuditChangeStatus::skipped;
+        change.errorCode = std::string(kLeftOutErrorCode);
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+bool isLeftOutChange(const AuditLogChange& change)
+{
+    return change.status == AuditChangeStatus::skipped && change.errorCode == kLeftOutErrorCode;
+}
+
+std::vector<AuditLogChange> withoutLeftOutChanges(const std::vector<AuditLogChange>& changes)
+{
+    std::vector<AuditLogChange> kept;
+    for (const AuditLogChange& change : changes) {
+        if (!isLeftOutChange(change)) {
+            kept.push_back(change);
+        }
+    }
+    return kept;
+}
+
+std::vector<std::string> leftOutNames(const std::vector<AuditLogChange>& changes)
+{
+    std::vector<std::string> names;
+    for (const AuditLogChange& change : changes) {
+        if (isLeftOutChange(change)) {
+            names.push_back(change.countryName && !change.countryName->empty() ? *change.countryName
+                                                                               : change.countryCode);
+        }
+    }
+    return names;
+}
+
 }  // namespace ferrolin

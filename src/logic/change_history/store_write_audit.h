@@ -2,7 +2,9 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/insertion_ordered_map.h"
@@ -38,5 +40,20 @@ void applyStoreWriteResult(std::vector<AuditLogChange>& changes, const StorePric
 
 // Every line failed with one code: a write that threw never reports what the store kept.
 void markAllFailed(std::vector<AuditLogChange>& changes, const std::string& errorCode);
+
+// The user left a territory out of a write (a Google Play region without a current price): the
+// entry names it in a skipped line with this error code. Such a line was neither written nor
+// tried; its prices are placeholders (0) and it is no change of the territory's price.
+inline constexpr std::string_view kLeftOutErrorCode = "left_out";
+
+// One left-out line per territory (trimmed, upper-cased), sorted by code, named as
+// buildStoreWriteAuditChanges names its lines.
+[[nodiscard]] std::vector<AuditLogChange> buildLeftOutAuditChanges(const StoreWriteAuditSource& source,
+                                                                   const std::set<std::string>& territories);
+[[nodiscard]] bool isLeftOutChange(const AuditLogChange& change);
+// The lines without the left-out ones, in order.
+[[nodiscard]] std::vector<AuditLogChange> withoutLeftOutChanges(const std::vector<AuditLogChange>& changes);
+// The names of the left-out lines (the code where a line has no name), in order.
+[[nodiscard]] std::vector<std::string> leftOutNames(const std::vector<AuditLogChange>& changes);
 
 }  // namespace ferrolin

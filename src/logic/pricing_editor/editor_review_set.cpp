@@ -1,6 +1,7 @@
 #include "logic/pricing_editor/editor_review_set.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "foundation/number_text.h"
@@ -42,6 +43,27 @@ std::map<std::string, double> editorCurrentPrices(const std::vector<StorePrice>&
         prices.insert_or_assign(iso3, price.amount);
     }
     return prices;
+}
+
+std::map<std::string, ApplePricePoint>
+editorCurrentStorePoints(const std::map<std::string, std::vector<ApplePricePoint>>& ladders,
+                         const std::vector<StorePrice>& storePrices)
+{
+    constexpr double kSamePrice = 1e-6;
+    std::map<std::string, ApplePricePoint> points;
+    for (const auto& [iso3, price] : editorCurrentPrices(storePrices)) {
+        const auto ladder = ladders.find(iso3);
+        if (ladder == ladders.end()) {
+            continue;
+        }
+        const auto point = std::ranges::find_if(ladder->second, [price](const ApplePricePoint& candidate) {
+            return std::abs(candidate.customerPrice - price) <= kSamePrice;
+        });
+        if (point != ladder->second.end()) {
+            points.emplace(iso3, *point);
+        }
+    }
+    return points;
 }
 
 namespace {
@@ -122,6 +144,7 @@ PricingChangeSet buildEditorReviewSet(const EditorReviewSetInput& input)
     request.strategyKey = input.strategyKey;
     request.effectiveAt = platform == StorePlatform::apple ? input.effectiveAt : std::nullopt;
     request.overrides = overrides;
+    request.excludedTerritories = input.leftOutTerritories;
     return PricingChangeSetBuilder().build(scoped, request);
 }
 

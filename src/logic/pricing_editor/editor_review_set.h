@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct EditorReviewSetInput {
     DateTime now{};
     // Google Play computed prices are restated in each region's store currency, as the write does.
     ExchangeRateLookup rates{};
+    // Territories the user left out of this write: not in the set at all.
+    std::set<std::string> leftOutTerritories{};
 };
 
 // "change-set::" and the microseconds since the epoch.
@@ -47,6 +50,13 @@ editorOverridePoints(StorePlatform platform, const std::map<std::string, std::ve
 
 // The current store prices keyed as the write keys them (trimmed, upper-cased, alpha-2 → alpha-3).
 [[nodiscard]] std::map<std::string, double> editorCurrentPrices(const std::vector<StorePrice>& storePrices);
+
+// Alpha-3 code → the point of the territory's ladder that is its current store price (within
+// 1e-6): what keeps the territory's price as it is. Territories without a store price, or whose
+// price is no point of their ladder, are not in it.
+[[nodiscard]] std::map<std::string, ApplePricePoint>
+editorCurrentStorePoints(const std::map<std::string, std::vector<ApplePricePoint>>& ladders,
+                         const std::vector<StorePrice>& storePrices);
 
 // The reviewed set. Without computed prices (or before the computation has come) only the
 // territories with a manual choice are in it.

@@ -238,7 +238,13 @@ std::optional<AuditLogEntry> buildEditorAuditEntry(const EditorAuditInput& input
     if (input.failureCode) {
         markAllFailed(changes, *input.failureCode);
     }
-    return buildEditorAuditEntryOfChanges(input, std::move(changes), translateSummary);
+    std::optional<AuditLogEntry> entry = buildEditorAuditEntryOfChanges(input, std::move(changes), translateSummary);
+    if (entry) {
+        for (AuditLogChange& leftOut : buildLeftOutAuditChanges(source, input.leftOutTerritories)) {
+            entry->changes.push_back(std::move(leftOut));
+        }
+    }
+    return entry;
 }
 
 std::optional<AuditLogEntry>

@@ -93,13 +93,16 @@ struct EditorAuditInput {
     // The write threw: every line failed with this (sanitised) code.
     std::optional<std::string> failureCode{};
     DateTime now{};
+    // Territories the user left out of the write: named by left-out lines after the written ones.
+    std::set<std::string> leftOutTerritories{};
 };
 
 // The summary of an entry without one is translated by the caller from this key and `count`.
 inline constexpr const char* kAuditPriceChangesKey = "feature_ux.pricing_editor.audit_price_changes";
 
 // The entry "<platform>_<entity id>_<µs>"; none when no line remains. `translateSummary` gives
-// the default summary from its count.
+// the default summary from its count. Left-out lines follow the written ones; they neither count
+// in the summary nor make an entry of their own.
 [[nodiscard]] std::optional<AuditLogEntry>
 buildEditorAuditEntry(const EditorAuditInput& input, const std::vector<TerritoryPricing>& rows,
                       const std::function<std::string(int count)>& translateSummary);

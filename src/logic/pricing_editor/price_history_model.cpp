@@ -8,6 +8,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/change_history/audit_entry_view_model.h"
+#include "logic/change_history/store_write_audit.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 
 namespace ferrolin {
@@ -50,8 +51,11 @@ std::vector<PriceHistoryItem> priceHistoryItems(const std::vector<AuditLogEntry>
             break;
         }
         PriceHistoryItem item{.entry = entry};
-        std::ranges::copy_if(entry.changes, std::back_inserter(item.changes),
-                             [&entityId](const AuditLogChange& change) { return change.entityId == entityId; });
+        for (const AuditLogChange& change : entry.changes) {
+            if (change.entityId == entityId) {
+                (isLeftOutChange(change) ? item.leftOut : item.changes).push_back(change);
+            }
+        }
         if (!item.changes.empty()) {
             items.push_back(std::move(item));
         }
@@ -131,6 +135,7 @@ std::optional<UserText> priceRollbackGateMessage(PriceRollbackGate gate)
 AuditEntryDetails::AuditEntryDetails(PriceHistoryItem item, StorePlatform productPlatform)
     : entry_(std::move(item.entry))
     , changes_(std::move(item.changes))
+    , leftOut_(std::move(item.leftOut))
     , rollbackOffered_(entry_.success && productPlatform == StorePlatform::google)
 {
     std::ranges::stable_sort(changes_, {}, &AuditLogChange::countryCode);
@@ -190,6 +195,15 @@ std::string AuditEntryDetails::subtitle(std::string_view locale, const MessageTr
 UserText AuditEntryDetails::toggleAllLabel() const
 {
     return UserText{allSelected() ? "feature_ux.pricing_editor.clear_all" : "feature_ux.pricing_editor.select_all", {}};
+}
+
+std::optional<UserText> AuditEntryDetails::leftOutText() const
+{
+    const std::vector<std::string> names = leftOutNames(leftOut_);
+    if (names.empty()) {
+        return std::nullopt;
+    }
+    return UserText{"feature_ux.pricing_editor.left_out_regions", {{"territories", join(names, ", ")}}};
 }
 
 PriceRollbackGate AuditEntryDetails::rollbackGate(bool storePricesAvailable, bool operationRunning) const

@@ -19,10 +19,12 @@
 
 namespace ferrolin {
 
-// One audit entry with the changes of the edited product, in their stored order.
+// One audit entry with the changes of the edited product, in their stored order, and the
+// product's territories the user left out of that write.
 struct PriceHistoryItem {
     AuditLogEntry entry{};
     std::vector<AuditLogChange> changes{};
+    std::vector<AuditLogChange> leftOut{};
 
     bool operator==(const PriceHistoryItem&) const = default;
 };
@@ -112,12 +114,15 @@ public:
     // "<short date-time> • <territories count>".
     [[nodiscard]] std::string subtitle(std::string_view locale, const MessageTranslator& translate) const;
     [[nodiscard]] UserText toggleAllLabel() const;
+    // The territories left out of the write, named in a sentence; none when there were none.
+    [[nodiscard]] std::optional<UserText> leftOutText() const;
 
     [[nodiscard]] PriceRollbackGate rollbackGate(bool storePricesAvailable, bool operationRunning) const;
 
 private:
     AuditLogEntry entry_;
     std::vector<AuditLogChange> changes_;
+    std::vector<AuditLogChange> leftOut_;
     bool rollbackOffered_ = false;
     std::set<std::string> selection_;
 };

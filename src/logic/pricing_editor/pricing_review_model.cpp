@@ -3,13 +3,81 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 
 namespace ferrolin {
 namespace {
 
 constexpr const char* kNoValue = "—";
-constexpr std::size_t kCountriesShown = 5;
+constexpr std::size_t kNamesShown = 3;
+constexpr const char* kNamesAndMore = "feature_ux.review.territories_and_more";
+constexpr const char* kCannotKeep = "feature_ux.review.cannot_keep_current_price";
+
+// The texts of a finding the review can show: a title, a sentence, and the argument of the sentence
+// that names the territories ("" for a finding about the whole set).
+struct RiskTexts {
+    PricingRiskCode code;
+    std::string_view title;
+    std::string_view description;
+    std::string_view territoriesArgument;
+};
+
+constexpr std::array<RiskTexts, 17> kRiskTexts{{
+    {PricingRiskCode::noEffectiveChange, "feature_ux.review.risks.no_effective_change.title",
+     "feature_ux.review.risks.no_effective_change.description", ""},
+    {PricingRiskCode::missingCurrentPrice, "feature_ux.review.risks.missing_current_price.title",
+     "feature_ux.review.risks.missing_current_price.description", "territories"},
+    {PricingRiskCode::missingNewPrice, "feature_ux.review.risks.missing_new_price.title",
+     "feature_ux.review.risks.missing_new_price.description", "territories"},
+    {PricingRiskCode::missingCurrency, "feature_ux.review.risks.missing_currency.title",
+     "feature_ux.review.risks.missing_currency.description", "territories"},
+    {PricingRiskCode::missingTerritoryMapping, "feature_ux.review.risks.missing_territory_mapping.title",
+     "feature_ux.review.risks.missing_territory_mapping.description", "territories"},
+    {PricingRiskCode::duplicateTerritory, "feature_ux.review.risks.duplicate_territory.title",
+     "feature_ux.review.risks.duplicate_territory.description", "territories"},
+    {PricingRiskCode::priceBelowMinimum, "feature_ux.review.risks.price_below_minimum.title",
+     "feature_ux.review.risks.price_below_minimum.description", "territories"},
+    {PricingRiskCode::invalidPrice, "feature_ux.review.risks.invalid_price.title",
+     "feature_ux.review.risks.invalid_price.description", "territories"},
+    {PricingRiskCode::startDateTooEarly, "feature_ux.review.risks.start_date_too_early.title",
+     "feature_ux.review.risks.start_date_too_early.description", ""},
+    {PricingRiskCode::startDateInPast, "feature_ux.review.risks.start_date_in_past.title",
+     "feature_ux.review.risks.start_date_in_past.description", ""},
+    {PricingRiskCode::zeroOldPrice, "feature_ux.review.risks.zero_old_price.title",
+     "feature_ux.review.risks.zero_old_price.description", "territories"},
+    {PricingRiskCode::appleExistingSubscriberPriceDecrease, "feature_ux.review.apple_price_decrease_title",
+     "feature_ux.review.apple_price_decrease_description", "countries"},
+    {PricingRiskCode::staleComputation, "feature_ux.review.risks.stale_computation.title",
+     "feature_ux.review.risks.stale_computation.description", ""},
+    {PricingRiskCode::orphanOverride, "feature_ux.review.risks.orphan_override.title",
+     "feature_ux.review.risks.orphan_override.description", "territories"},
+    {PricingRiskCode::maxDeltaExceeded, "feature_ux.review.risks.max_delta_exceeded.title",
+     "feature_ux.review.risks.max_delta_exceeded.description", "territories"},
+    {PricingRiskCode::maxTerritoryCountExceeded, "feature_ux.review.risks.max_territory_count_exceeded.title",
+     "feature_ux.review.risks.max_territory_count_exceeded.description", ""},
+    {PricingRiskCode::staleReview, "feature_ux.review.risks.stale_review.title",
+     "feature_ux.review.risks.stale_review.description", ""},
+}};
+
+const RiskTexts* textsOf(PricingRiskCode code)
+{
+    const auto found = std::ranges::find(kRiskTexts, code, &RiskTexts::code);
+    return found == kRiskTexts.end() ? nullptr : &*found;
+}
+
+// The findings whose sentence carries numbers of their own.
+std::map<std::string, std::string> numberArguments(const PricingRiskIssue& risk)
+{
+    std::map<std::string, std::string> args;
+    if (risk.code == PricingRiskCode::maxTerritoryCountExceeded) {
+        for (const char* name : {"count", "maximum"}) {
+            const auto found = risk.args.find(name);
+            args[name] = found == risk.args.end() ? kNoValue : found->second;
+        }
+    }
+    return args;
+}
 
 bool hiddenFromBanners(PricingRiskCode code)
 {
@@ -36,10 +104,16 @@ UserText key(std::string_view name)
 
 }  // namespace
 
-PricingReviewModel::PricingReviewModel(PricingChangeSet set)
+PricingReviewModel::PricingReviewModel(PricingChangeSet set, PricingReviewContext context)
     : set_(std::move(set))
+    , context_(std::move(context))
 {
     for (const PricingChangeRow& row : set_.rows) {
+        if (row.status == PricingChangeRowStatus::blocked) {
+            ++summary_.blockedRows;
+        } else if (row.status == PricingChangeRowStatus::unchanged) {
+            ++summary_.skipped;
+        }
         if (row.status != PricingChangeRowStatus::ready) {
             continue;
         }
@@ -57,7 +131,6 @@ PricingReviewModel::PricingReviewModel(PricingChangeSet set)
                 = std::min(summary_.largestDecrease.value_or(*row.deltaPercent), *row.deltaPercent);
         }
     }
-    summary_.skipped = static_cast<int>(set_.rows.size()) - summary_.ready;
     std::set<std::string> seen;
     for (const PricingRiskIssue& risk : set_.risks) {
         if (hiddenFromBanners(risk.code)) {
@@ -136,8 +209,9 @@ ReviewLargestMove PricingReviewModel::largestMove() const
 ReviewStatus PricingReviewModel::status() const
 {
     if (anyBlocking()) {
-        return ReviewStatus{
-            .label = key("feature_ux.review.blocked"), .count = summary_.blockers, .tone = ReviewTone::destructive};
+        return ReviewStatus{.label = key("feature_ux.review.blocked"),
+                            .count = summary_.blockedRows > 0 ? std::optional(summary_.blockedRows) : std::nullopt,
+                            .tone = ReviewTone::destructive};
     }
     return ReviewStatus{.label = key("feature_ux.review.ready"), .count = summary_.ready, .tone = ReviewTone::success};
 }
@@ -179,35 +253,77 @@ UserText PricingReviewModel::rowStatusLabel(PricingChangeRowStatus status)
     return key("feature_ux.review.ready");
 }
 
-UserText PricingReviewModel::riskLabel(const PricingRiskIssue& risk)
+std::vector<ReviewBanner> PricingReviewModel::banners(const MessageTranslator& translate) const
 {
-    if (risk.code == PricingRiskCode::appleExistingSubscriberPriceDecrease) {
-        return key("feature_ux.review.apple_price_decrease_title");
+    std::vector<ReviewBanner> banners;
+    for (const PricingRiskIssue& risk : visibleRisks_) {
+        const RiskTexts* texts = textsOf(risk.code);
+        if (texts == nullptr) {
+            continue;
+        }
+        ReviewBanner banner{.riskId = risk.id,
+                            .title = key(texts->title),
+                            .description
+                            = UserText{.key = std::string(texts->description), .args = numberArguments(risk)},
+                            .note = std::nullopt,
+                            .fix = std::nullopt,
+                            .code = std::string(name(risk.code)),
+                            .blocking = risk.blocking};
+        if (!texts->territoriesArgument.empty()) {
+            banner.description.args[std::string(texts->territoriesArgument)]
+                = territoryText(risk.affectedIso3Codes, translate);
+        }
+        const bool withoutComputedPrice
+            = risk.code == PricingRiskCode::missingTerritoryMapping || risk.code == PricingRiskCode::missingNewPrice;
+        if (set_.platform == StorePlatform::apple && withoutComputedPrice) {
+            std::vector<std::string> keepable;
+            std::vector<std::string> notKeepable;
+            for (const std::string& code : risk.affectedIso3Codes) {
+                (context_.keepableTerritories.contains(code) ? keepable : notKeepable).push_back(code);
+            }
+            if (!keepable.empty()) {
+                banner.fix = ReviewFix{.kind = ReviewFixKind::keepCurrentPrices, .territories = std::move(keepable)};
+            }
+            if (!notKeepable.empty()) {
+                banner.note
+                    = UserText{.key = kCannotKeep, .args = {{"territories", territoryText(notKeepable, translate)}}};
+            }
+        }
+        // A Google Play region the write cannot price as the review shows it can stay out of it.
+        const bool leavable = withoutComputedPrice || risk.code == PricingRiskCode::missingCurrentPrice;
+        if (set_.platform == StorePlatform::google && leavable && !risk.affectedIso3Codes.empty()) {
+            banner.fix = ReviewFix{.kind = ReviewFixKind::leaveOutRegions, .territories = risk.affectedIso3Codes};
+        }
+        banners.push_back(std::move(banner));
     }
-    return UserText{.key = "feature_ux.review.risk", .args = {{"code", std::string(name(risk.code))}}};
+    return banners;
 }
 
-ReviewRiskMessage PricingReviewModel::riskDescription(const PricingRiskIssue& risk)
+std::string PricingReviewModel::territoryText(const std::vector<std::string>& codes,
+                                              const MessageTranslator& translate) const
 {
-    const std::string countries = countriesText(risk.affectedIso3Codes);
-    if (risk.code == PricingRiskCode::appleExistingSubscriberPriceDecrease) {
-        return ReviewRiskMessage{.text = UserText{.key = "feature_ux.review.apple_price_decrease_description",
-                                                  .args = {{"countries", countries}}},
-                                 .suffix = {}};
+    std::string names;
+    for (std::size_t i = 0; i < codes.size() && i < kNamesShown; ++i) {
+        const auto found = context_.territoryNames.find(codes[i]);
+        names += (i == 0 ? "" : ", ") + (found == context_.territoryNames.end() ? codes[i] : found->second);
     }
-    return ReviewRiskMessage{.text = riskLabel(risk), .suffix = countries.empty() ? "" : " · " + countries};
+    if (codes.size() <= kNamesShown) {
+        return names;
+    }
+    return translate(kNamesAndMore, {{"names", names}, {"count", std::to_string(codes.size() - kNamesShown)}});
 }
 
-std::string PricingReviewModel::countriesText(const std::vector<std::string>& codes)
+std::string PricingReviewModel::strategyText() const
 {
-    std::string text;
-    for (std::size_t i = 0; i < codes.size() && i < kCountriesShown; ++i) {
-        text += (i == 0 ? "" : ", ") + codes[i];
-    }
-    if (codes.size() > kCountriesShown) {
-        text += " +" + std::to_string(codes.size() - kCountriesShown);
-    }
-    return text;
+    // A label that is the key itself names a strategy that is gone: the key is no name.
+    const bool named = !context_.strategyLabel.empty() && context_.strategyLabel != set_.strategyKey;
+    return named ? context_.strategyLabel : kNoValue;
+}
+
+UserText PricingReviewModel::fixLabel(ReviewFixKind kind)
+{
+    return key(kind == ReviewFixKind::keepCurrentPrices ? "feature_ux.review.keep_current_prices"
+                                                        : "feature_ux.review.leave_out_regions");
 }
 
 ReviewTone PricingReviewModel::rowTone(PricingChangeRowStatus status)

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "logic/message_translator.h"
 #include "models/app_preferences.h"
 #include "models/pricing_change_set.h"
 #include "models/user_text.h"
@@ -31,8 +34,9 @@ struct ReviewSummary {
     int increases = 0;
     int decreases = 0;
     int warnings = 0;
-    int blockers = 0;
-    int skipped = 0;
+    int blockers = 0;                         // blocking findings
+    int blockedRows = 0;                      // rows that cannot be written
+    int skipped = 0;                          // rows whose price stays as it is
     std::optional<double> largestIncrease{};  // percent above 0
     std::optional<double> largestDecrease{};  // percent below 0
 
@@ -49,18 +53,51 @@ struct ReviewLargestMove {
     bool operator==(const ReviewLargestMove&) const = default;
 };
 
-// A banner's message: a translated text, then a suffix in no language (the countries).
-struct ReviewRiskMessage {
-    UserText text{};
-    std::string suffix{};
+// What the review shows besides the set, as the editor knows it when the review opens.
+struct PricingReviewContext {
+    std::map<std::string, std::string> territoryNames{};  // upper-case alpha-3 → the name shown
+    std::string strategyLabel{};                          // as the rules card shows it; "" shows "—"
+    // App Store territories whose current store price is a point of their ladder: keeping that
+    // point keeps their price as it is.
+    std::set<std::string> keepableTerritories{};
 
-    bool operator==(const ReviewRiskMessage&) const = default;
+    bool operator==(const PricingReviewContext&) const = default;
+};
+
+// What a banner's button changes in the editor before the review is built again.
+enum class ReviewFixKind {
+    keepCurrentPrices,  // a manual choice of each territory's current store point
+    leaveOutRegions,    // the regions are left out of this write
+};
+
+struct ReviewFix {
+    ReviewFixKind kind = ReviewFixKind::keepCurrentPrices;
+    std::vector<std::string> territories{};  // upper-case alpha-3
+
+    bool operator==(const ReviewFix&) const = default;
+};
+
+// One finding as the review shows it: a title and a sentence in the user's language that names
+// the territories and says what to do, the button that fixes it where one does, and what that
+// button cannot fix. The finding's code is for a tooltip and the log only.
+struct ReviewBanner {
+    std::string riskId{};
+    UserText title{};
+    UserText description{};
+    std::optional<UserText> note{};
+    std::optional<ReviewFix> fix{};
+    std::string code{};
+    bool blocking = false;
+
+    bool operator==(const ReviewBanner&) const = default;
 };
 
 // The status in the action bar: blocked with the blocker count, else ready with the ready count.
+// The count of a blocked set is its blocked rows; a set blocked only by findings about the whole set
+// (its start date, nothing to change) shows no count.
 struct ReviewStatus {
     UserText label{};
-    int count = 0;
+    std::optional<int> count{};
     ReviewTone tone = ReviewTone::success;
 
     bool operator==(const ReviewStatus&) const = default;
@@ -68,9 +105,10 @@ struct ReviewStatus {
 
 class PricingReviewModel {
 public:
-    explicit PricingReviewModel(PricingChangeSet set);
+    explicit PricingReviewModel(PricingChangeSet set, PricingReviewContext context = {});
 
     [[nodiscard]] const PricingChangeSet& set() const { return set_; }
+    [[nodiscard]] const PricingReviewContext& context() const { return context_; }
     [[nodiscard]] const ReviewSummary& summary() const { return summary_; }
     [[nodiscard]] const std::vector<PricingRiskIssue>& visibleRisks() const { return visibleRisks_; }
     // Indexes into set().rows of the rows the filter passes, in the set's order.
@@ -85,10 +123,15 @@ public:
 
     [[nodiscard]] static UserText filterLabel(PricingReviewFilter filter);
     [[nodiscard]] static UserText rowStatusLabel(PricingChangeRowStatus status);
-    [[nodiscard]] static UserText riskLabel(const PricingRiskIssue& risk);
-    [[nodiscard]] static ReviewRiskMessage riskDescription(const PricingRiskIssue& risk);
-    // The first five affected codes, then " +n" for the rest.
-    [[nodiscard]] static std::string countriesText(const std::vector<std::string>& codes);
+    // One banner per shown finding, in their order. The territories are named by
+    // territoryText() through `translate`.
+    [[nodiscard]] std::vector<ReviewBanner> banners(const MessageTranslator& translate) const;
+    // The names of the territories: all of up to three, else the first three and how many more.
+    [[nodiscard]] std::string territoryText(const std::vector<std::string>& codes,
+                                            const MessageTranslator& translate) const;
+    // The strategy's label; "—" without one, or when the label is only the strategy's key.
+    [[nodiscard]] std::string strategyText() const;
+    [[nodiscard]] static UserText fixLabel(ReviewFixKind kind);
     [[nodiscard]] static ReviewTone rowTone(PricingChangeRowStatus status);
     [[nodiscard]] static ReviewTone percentTone(double percent);
     // One decimal, "+" before a value not below 0, "%" after.
@@ -101,6 +144,7 @@ public:
 
 private:
     PricingChangeSet set_;
+    PricingReviewContext context_;
     ReviewSummary summary_{};
     std::vector<PricingRiskIssue> visibleRisks_{};
     std::vector<std::string> affectedCodes_{};

@@ -364,7 +364,8 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
                                                 .countryNames = nullptr,
                                                 .success = false,
                                                 .summary = translate(text(kConnectionFailed)),
-                                                .now = scope_.pricingNowProvider().now()},
+                                                .now = scope_.pricingNowProvider().now(),
+                                                .leftOutTerritories = request.leftOutRegions},
                       .rows = {}};
     std::optional<std::string> failureCode;
     try {
@@ -377,10 +378,13 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
             alive.check();
         }
         const ExchangeRateLookup lookup = lookupInLoadedRates(std::move(rates));
-        const std::vector<TerritoryPricing> rows = filterRowsWithEffectiveChanges(
+        std::vector<TerritoryPricing> rows = filterRowsWithEffectiveChanges(
             buildGoogleRowsForUpdate(lookup, request.computation, request.includeComputedPrices,
                                      request.manualOverrides, byIso3),
             request.storePrices);
+        std::erase_if(rows, [&request](const TerritoryPricing& row) {
+            return request.leftOutRegions.contains(upperTrimmed(row.iso3Code));
+        });
         if (rows.empty()) {
             show(sink, text(kNoChangesToApply), EditorMessageTone::info);
             co_return false;

@@ -69,6 +69,9 @@ struct GoogleStoreWriteRequest {
     std::map<std::string, std::string> manualOverrides{};  // ISO3 → typed price
     std::vector<StorePrice> storePrices{};
     std::map<std::string, std::string> territoryNames{};
+    // Regions the user left out of this write (upper-case alpha-3): nothing is sent for them, and
+    // the change-history entry names them.
+    std::set<std::string> leftOutRegions{};
 };
 
 // A revert of scheduled App Store prices in the chosen territories (upper-case alpha-3).

@@ -1,6 +1,7 @@
 #include "state/pricing_editor/pricing_editor_controller.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "data/local_assets/local_asset_repository.h"
@@ -58,6 +59,17 @@ void deleteDraftEqualTo(LocalDatabaseApi& database, const PricingEditSnapshot& a
     if (stored && stored->snapshot.contentFingerprint() == applied.contentFingerprint()) {
         database.deletePricingDraft(stored->id);
     }
+}
+
+// The set a fix built becomes the one the review shows, and so the one its write is named after.
+QCoro::Task<std::optional<PricingChangeSet>> noteSetId(QCoro::Task<std::optional<PricingChangeSet>> fixing,
+                                                       std::shared_ptr<std::string> setId)
+{
+    std::optional<PricingChangeSet> fresh = co_await std::move(fixing);
+    if (fresh) {
+        *setId = fresh->id;
+    }
+    co_return fresh;
 }
 
 }  // namespace
@@ -601,8 +613,49 @@ QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::buildRevie
         .effectiveAt = working_.startDate.toUtc(),
         .now = scope_.pricingNowProvider().now(),
         .rates = lookupInLoadedRates(std::move(rates)),
+        .leftOutTerritories = working_.leftOutRegions,
     };
     co_return buildEditorReviewSet(input);
+}
+
+PricingReviewContext PricingEditorController::reviewContext() const
+{
+    PricingReviewContext context{.territoryNames = territoryNames_, .strategyLabel = {}, .keepableTerritories = {}};
+    const auto* strategies = scope_.customStrategiesProvider().state().valueOrNull();
+    context.strategyLabel
+        = strategyLabelForKey(view_.strategyKey, strategies != nullptr ? *strategies : std::vector<CustomStrategy>{},
+                              scope_.messageTranslatorProvider());
+    const auto* prices = storePrices_ ? storePrices_->value().valueOrNull() : nullptr;
+    if (view_.entity && view_.entity->platform == StorePlatform::apple && prices != nullptr) {
+        for (const auto& [iso3, point] : editorCurrentStorePoints(ladders_, *prices)) {
+            context.keepableTerritories.insert(iso3);
+        }
+    }
+    return context;
+}
+
+QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::fixReview(ReviewFix fix)
+{
+    if (!view_.entity) {
+        co_return std::nullopt;
+    }
+    if (fix.kind == ReviewFixKind::keepCurrentPrices) {
+        const auto* prices = storePrices_ ? storePrices_->value().valueOrNull() : nullptr;
+        const std::map<std::string, ApplePricePoint> current
+            = editorCurrentStorePoints(ladders_, prices != nullptr ? *prices : std::vector<StorePrice>{});
+        for (const std::string& territory : fix.territories) {
+            if (const auto found = current.find(toUpperAscii(territory)); found != current.end()) {
+                working_.manualOverrides[found->first] = found->second.id;
+            }
+        }
+    } else {
+        for (const std::string& territory : fix.territories) {
+            working_.leftOutRegions.insert(upperTrimmed(territory));
+        }
+    }
+    rebuild();
+    emit changed();
+    co_return co_await buildReviewSet();
 }
 
 QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessageSink> sink)
@@ -631,14 +684,27 @@ QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessage
     if (!alive.alive() || !set) {
         co_return false;
     }
-    const std::string setId = set->id;
+    // A fix may build a set with another id; the write goes under the id of the set applied.
+    auto setId = std::make_shared<std::string>(set->id);
     ReviewValidation validation = [this, alive]() -> QCoro::Task<std::string> {
         alive.check();
         const std::optional<PricingChangeSet> fresh = co_await buildReviewSet();
         co_return fresh ? fresh->fingerprint : std::string();
     };
-    const bool confirmed = co_await ui_.showPricingReview(std::move(*set), std::move(validation));
-    if (!alive.alive() || !confirmed || !view_.entity || view_.isBusy) {
+    ReviewFixAction fix = [this, alive, setId](ReviewFix chosen) {
+        alive.check();
+        return noteSetId(fixReview(std::move(chosen)), setId);
+    };
+    PricingReviewRequest request{
+        .set = std::move(*set), .context = reviewContext(), .validation = std::move(validation), .fix = std::move(fix)};
+    const bool confirmed = co_await ui_.showPricingReview(std::move(request));
+    if (!alive.alive()) {
+        co_return false;
+    }
+    // The regions left out belong to this review: its write takes them, the next review starts
+    // without them.
+    std::set<std::string> leftOut = std::exchange(working_.leftOutRegions, {});
+    if (!confirmed || !view_.entity || view_.isBusy) {
         co_return false;
     }
     working_.stepIndex = nextPricingEditorStep(working_.stepIndex, PricingEditorStepEvent::reviewConfirmed, false);
@@ -648,7 +714,7 @@ QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessage
     const PricingEditSnapshot applied = captureCurrentEditorSnapshot(kEditorApplyCompletedDescription);
     // The write finishes after a closed page; the scope outlives both.
     AppScope& scope = scope_;
-    const bool written = co_await writePrices(view_.operationId + "::" + setId, setId, sink);
+    const bool written = co_await writePrices(view_.operationId + "::" + *setId, *setId, sink, std::move(leftOut));
     if (!written) {
         co_return false;
     }
@@ -694,7 +760,8 @@ QCoro::Task<> PricingEditorController::settleAfterApply(PricingEditSnapshot appl
 }
 
 QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, std::optional<std::string> changeSetId,
-                                                       QPointer<EditorMessageSink> sink)
+                                                       QPointer<EditorMessageSink> sink,
+                                                       std::set<std::string> leftOutRegions)
 {
     const PricingEntity entity = *view_.entity;
     const auto* prices = storePrices_ ? storePrices_->value().valueOrNull() : nullptr;
@@ -716,7 +783,8 @@ QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, 
                                         .operationId = operationId,
                                         .manualOverrides = working_.manualOverrides,
                                         .storePrices = storePrices,
-                                        .territoryNames = territoryNames_};
+                                        .territoryNames = territoryNames_,
+                                        .leftOutRegions = std::move(leftOutRegions)};
         co_return co_await writer.updateGooglePrices(std::move(request), std::move(sink));
     }
     AppleStoreWriteRequest request{.entity = entity,

@@ -18,6 +18,7 @@
 #include "logic/pricing_editor/editor_rules_model.h"
 #include "logic/pricing_editor/google_price_cell.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
+#include "logic/pricing_editor/pricing_review_model.h"
 #include "logic/pricing_editor/standard_territory_rows.h"
 #include "logic/strategy_coverage.h"
 #include "models/ladder_values.h"
@@ -59,6 +60,9 @@ struct PricingEditorWorkingState {
     bool includeComputedPrices = false;
     int stepIndex = 0;
     std::string searchText{};
+    // Google Play regions the review under way leaves out of its write (upper-case alpha-3); gone
+    // when the review closes.
+    std::set<std::string> leftOutRegions{};
 
     bool operator==(const PricingEditorWorkingState&) const = default;
 };
@@ -175,6 +179,13 @@ public:
     // The set a write would send now, in each region's store currency; none before the product is
     // there. Google Play rates are loaded first.
     [[nodiscard]] QCoro::Task<std::optional<PricingChangeSet>> buildReviewSet();
+    // What the review shows besides the set: the territories' names, the strategy's label and the
+    // App Store territories whose current price a manual choice can keep.
+    [[nodiscard]] PricingReviewContext reviewContext() const;
+    // A review banner's fix, then the set built afresh. Keeping current prices chooses each
+    // territory's current store point by hand (a territory without one is left as it is); leaving
+    // regions out takes them out of the review under way and of its write.
+    [[nodiscard]] QCoro::Task<std::optional<PricingChangeSet>> fixReview(ReviewFix fix);
     // Review, then write exactly what was reviewed under the operation id and the set's id. After
     // success the drafts and the dashboard are read again and the undo history starts from the
     // state that was sent; edits made while the write ran follow it as the next entry and stay
@@ -217,7 +228,8 @@ private:
     // The offers of introductory-offer mode, under the plain operation id of the product.
     [[nodiscard]] QCoro::Task<bool> writeIntroOffers(QPointer<EditorMessageSink> sink);
     [[nodiscard]] QCoro::Task<bool> writePrices(std::string operationId, std::optional<std::string> changeSetId,
-                                                QPointer<EditorMessageSink> sink);
+                                                QPointer<EditorMessageSink> sink,
+                                                std::set<std::string> leftOutRegions = {});
     [[nodiscard]] const StandardTerritoryRow* rowFor(const std::string& iso3) const;
     // Settle-then-record: a changed content is recorded only when a capture after the frame
     // still shows it, so a burst of changes in one frame becomes one entry.

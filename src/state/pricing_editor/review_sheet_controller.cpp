@@ -5,9 +5,15 @@
 namespace ferrolin {
 
 ReviewSheetController::ReviewSheetController(PricingChangeSet set, Validation validation, QObject* parent)
+    : ReviewSheetController(std::move(set), {}, std::move(validation), {}, parent)
+{ }
+
+ReviewSheetController::ReviewSheetController(PricingChangeSet set, PricingReviewContext context, Validation validation,
+                                             Fix fix, QObject* parent)
     : Observable(parent)
-    , model_(std::move(set))
+    , model_(std::move(set), std::move(context))
     , validation_(std::move(validation))
+    , fix_(std::move(fix))
 { }
 
 void ReviewSheetController::setFilter(PricingReviewFilter filter)
@@ -26,9 +32,40 @@ void ReviewSheetController::setAcknowledged(bool acknowledged)
     }
 }
 
+QCoro::Task<> ReviewSheetController::makeFix(ReviewFix fix)
+{
+    if (!fix_ || applying_ || fixing_ || closed_) {
+        co_return;
+    }
+    const Liveness::Token alive = liveness_.token();
+    fixing_ = true;
+    errorText_.reset();
+    emit changed();
+    std::optional<PricingChangeSet> fresh;
+    bool failed = false;
+    try {
+        fresh = co_await fix_(std::move(fix));
+    } catch (...) {
+        failed = true;
+    }
+    if (!alive.alive() || closed_) {
+        co_return;
+    }
+    fixing_ = false;
+    if (failed || !fresh) {
+        refuse("feature_ux.preview.retry");
+        co_return;
+    }
+    // What was acknowledged was the set before the fix.
+    model_ = PricingReviewModel(std::move(*fresh), model_.context());
+    acknowledged_ = false;
+    ++revision_;
+    emit changed();
+}
+
 QCoro::Task<> ReviewSheetController::validateAndApply()
 {
-    if (applying_ || closed_) {
+    if (applying_ || fixing_ || closed_) {
         co_return;
     }
     const Liveness::Token alive = liveness_.token();

@@ -15,17 +15,22 @@
 
 namespace ferrolin {
 
-// The review sheet's state: the filter, the acknowledgement, whether an apply is being checked,
-// and why the last one was refused. Applying asks the editor to build the set again; the sheet
-// finishes with true only when that set has the fingerprint of the one reviewed, so nothing but
-// what the user saw is ever written.
+// The review sheet's state: the filter, the acknowledgement, whether an apply is being checked or
+// a banner's fix made, and why the last one was refused. Applying asks the editor to build the set
+// again; the sheet finishes with true only when that set has the fingerprint of the one shown, so
+// nothing but what the user saw is ever written. A fix changes the editor and shows the set the
+// editor builds after it.
 class ReviewSheetController : public Observable {
     Q_OBJECT
 public:
     // The fingerprint of a set built afresh from the editor's state; "" when none can be built.
     using Validation = std::function<QCoro::Task<std::string>()>;
+    // Makes the fix in the editor and gives the set built afresh; none when none can be built.
+    using Fix = std::function<QCoro::Task<std::optional<PricingChangeSet>>(ReviewFix)>;
 
     ReviewSheetController(PricingChangeSet set, Validation validation, QObject* parent = nullptr);
+    ReviewSheetController(PricingChangeSet set, PricingReviewContext context, Validation validation, Fix fix,
+                          QObject* parent = nullptr);
 
     [[nodiscard]] const PricingReviewModel& model() const { return model_; }
     [[nodiscard]] PricingReviewFilter filter() const { return filter_; }
@@ -34,7 +39,16 @@ public:
     void setAcknowledged(bool acknowledged);
     [[nodiscard]] bool applying() const { return applying_; }
     [[nodiscard]] const std::optional<UserText>& errorText() const { return errorText_; }
-    [[nodiscard]] bool canApply() const { return !closed_ && model_.canApply(applying_, acknowledged_); }
+    [[nodiscard]] bool canApply() const { return !closed_ && !fixing_ && model_.canApply(applying_, acknowledged_); }
+    // A banner's fix runs: apply and the other fixes wait.
+    [[nodiscard]] bool fixing() const { return fixing_; }
+    // Counts the sets shown: it moves when a fix brings a new one.
+    [[nodiscard]] int revision() const { return revision_; }
+    // The banners of the set shown.
+    [[nodiscard]] std::vector<ReviewBanner> banners(const MessageTranslator& translate) const
+    {
+        return model_.banners(translate);
+    }
     // Indexes into the set's rows that the filter passes.
     [[nodiscard]] std::vector<std::size_t> visibleRows() const { return model_.filtered(filter_); }
     [[nodiscard]] bool closed() const { return closed_; }
@@ -42,6 +56,9 @@ public:
     // Checks the set against the editor's state and finishes with true when it still matches.
     // Does nothing while a check runs or once the sheet has closed.
     QCoro::Task<> validateAndApply();
+    // Makes a banner's fix and shows the set built after it, with the acknowledgement cleared. Does
+    // nothing without a fix, while a check or another fix runs, or once the sheet has closed.
+    QCoro::Task<> makeFix(ReviewFix fix);
     // Closes without applying (back, escape, a click outside the dialog).
     void dismiss();
 
@@ -53,9 +70,12 @@ private:
 
     PricingReviewModel model_;
     Validation validation_;
+    Fix fix_;
     PricingReviewFilter filter_ = PricingReviewFilter::all;
     bool acknowledged_ = false;
     bool applying_ = false;
+    bool fixing_ = false;
+    int revision_ = 0;
     bool closed_ = false;
     std::optional<UserText> errorText_{};
     Liveness liveness_{"ReviewSheetController"};  // last, so that it dies first

@@ -193,6 +193,15 @@ QWidget* auditDetailBody(const AuditEntryViewModel& model, const Localization& l
         layout->addWidget(difference);
         column->addWidget(new AppSurface(line, {.variant = AppSurfaceVariant::flat}));
     }
+    if (!model.leftOutNames.empty()) {
+        QLabel* leftOut
+            = styledLabel(localization.tr(LocalizationKeys::featureUxPricingLeftOutRegions,
+                                          {{QStringLiteral("territories"), fromUtf8(join(model.leftOutNames, ", "))}}),
+                          AppTextRole{.style = &AppTypography::body});
+        leftOut->setObjectName(QStringLiteral("auditLeftOut"));
+        leftOut->setWordWrap(true);
+        column->addWidget(leftOut);
+    }
     return body;
 }
 

@@ -178,6 +178,12 @@ AuditEntryDetailsSheet::AuditEntryDetailsSheet(const ScreenContext& context, Pri
     subtitle->setObjectName(QStringLiteral("auditEntrySubtitle"));
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
+    if (const std::optional<UserText> leftOut = details.leftOutText()) {
+        QLabel* leftOutLabel = styledLabel(texts.trText(*leftOut), AppTextRole{&AppTypography::body});
+        leftOutLabel->setObjectName(QStringLiteral("auditEntryLeftOut"));
+        leftOutLabel->setWordWrap(true);
+        column->addWidget(leftOutLabel);
+    }
 
     if (details.rollbackOffered()) {
         auto* controls = new QWidget;

@@ -840,14 +840,13 @@ QCoro::Task<> PricingEditorScreen::reviewAndApply()
     co_await controller_->reviewAndApply(sink_);
 }
 
-QCoro::Task<bool> PricingEditorScreen::showPricingReview(PricingChangeSet set, ReviewValidation validation)
+QCoro::Task<bool> PricingEditorScreen::showPricingReview(PricingReviewRequest request)
 {
     const AppPreferences* preferences = context_.scope.appPreferencesProvider().state().valueOrNull();
     const ReviewSheetLook look = preferences != nullptr
         ? ReviewSheetLook{.density = preferences->tableDensity, .showPercent = preferences->showPriceChangePercent}
         : ReviewSheetLook{};
-    co_return co_await ferrolin::showPricingReview(this, context_.localization, std::move(set), std::move(validation),
-                                                   look);
+    co_return co_await ferrolin::showPricingReview(this, context_.localization, std::move(request), look);
 }
 
 QCoro::Task<> PricingEditorScreen::revertScheduledChanges()

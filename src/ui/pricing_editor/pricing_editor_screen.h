@@ -122,7 +122,7 @@ private:
 
     [[nodiscard]] QCoro::Task<std::optional<std::string>> pickPricePoint(PricePointSheetRequest request) override;
     [[nodiscard]] QCoro::Task<std::optional<double>> editGooglePrice(GooglePriceDialogRequest request) override;
-    [[nodiscard]] QCoro::Task<bool> showPricingReview(PricingChangeSet set, ReviewValidation validation) override;
+    [[nodiscard]] QCoro::Task<bool> showPricingReview(PricingReviewRequest request) override;
     void showExplanation(const ExplanationSheetRequest& request) override;
     void revealCountries() override;
     void showMessage(const UserText& message) override;

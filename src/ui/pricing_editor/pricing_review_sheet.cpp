@@ -225,21 +225,17 @@ PricingReviewSheet::PricingReviewSheet(ReviewSheetController& controller, const 
     auto* body = new QWidget;
     QVBoxLayout* content = appColumn(body, 16);
     content->setContentsMargins(20, 4, 20, 20);
-    summaryHolder_ = summary();
-    content->addWidget(summaryHolder_);
-    content->addWidget(contextStrip());
-    if (QWidget* risks = banners()) {
-        content->addWidget(risks);
-    }
+    auto* top = new QWidget;
+    top_ = appColumn(top, 16);
+    content->addWidget(top);
     content->addWidget(filterRow());
     auto* rowsHolder = new QWidget;
     rows_ = appColumn(rowsHolder);
     content->addWidget(new AppSurface(rowsHolder, AppSurfaceOptions{.padding = QMargins(4, 0, 4, 0)}));
-    if (controller_.model().requiresAcknowledgement()) {
-        acknowledge_ = new QCheckBox(localization_.tr(LocalizationKeys::featureUxReviewAcknowledgeCritical));
-        connect(acknowledge_, &QCheckBox::toggled, this, [this](bool on) { controller_.setAcknowledged(on); });
-        content->addWidget(new AppSurface(acknowledge_));
-    }
+    acknowledge_ = new QCheckBox(localization_.tr(LocalizationKeys::featureUxReviewAcknowledgeCritical));
+    connect(acknowledge_, &QCheckBox::toggled, this, [this](bool on) { controller_.setAcknowledged(on); });
+    acknowledgeHolder_ = new AppSurface(acknowledge_);
+    content->addWidget(acknowledgeHolder_);
     content->addStretch(1);
 
     auto* scroll = new QScrollArea;
@@ -253,8 +249,29 @@ PricingReviewSheet::PricingReviewSheet(ReviewSheetController& controller, const 
     column->addWidget(actionBar());
 
     connect(&controller_, &ReviewSheetController::changed, this, &PricingReviewSheet::refresh);
-    fillRows();
     refresh();
+}
+
+void PricingReviewSheet::showSet()
+{
+    shownRevision_ = controller_.revision();
+    fixButtons_.clear();
+    // A fix may finish inside its button's click: the old banners go once that has returned.
+    while (QLayoutItem* item = top_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    summaryHolder_ = summary();
+    top_->addWidget(summaryHolder_);
+    top_->addWidget(contextStrip());
+    if (QWidget* risks = banners()) {
+        top_->addWidget(risks);
+    }
+    arrangeSummary(true);
+    fillRows();
 }
 
 int PricingReviewSheet::shownRowCount() const
@@ -297,7 +314,7 @@ QWidget* PricingReviewSheet::summary()
         AppIconRole::check, AppStatusTone::info);
     QWidget* warnings = summaryCard(
         localization_.tr(LocalizationKeys::featureUxReviewWarnings), number(counts.warnings + counts.blockers),
-        localization_.tr(LocalizationKeys::featureUxReviewBlocked) + " " + number(counts.blockers) + dot
+        localization_.tr(LocalizationKeys::featureUxReviewBlocked) + " " + number(counts.blockedRows) + dot
             + localization_.tr(LocalizationKeys::featureUxReviewSkipped) + " " + number(counts.skipped),
         AppIconRole::warning, statusTone(model.warningsTone()));
     const ReviewLargestMove move = model.largestMove();
@@ -330,7 +347,7 @@ QWidget* PricingReviewSheet::contextStrip()
         column->addWidget(styledLabel(value, AppTextRole{&AppTypography::bodyStrong}));
         flow->addWidget(cell);
     };
-    pair(localization_.tr(LocalizationKeys::featureUxReviewStrategy), qt(set.strategyKey));
+    pair(localization_.tr(LocalizationKeys::featureUxReviewStrategy), qt(controller_.model().strategyText()));
     pair(localization_.tr(LocalizationKeys::featureUxReviewBaseMarket), qt(set.optionsSnapshot.baseCountryCode));
     pair(localization_.tr(LocalizationKeys::featureUxReviewEffectiveDate),
          set.effectiveAt ? qt(formatShortDate(set.effectiveAt->toLocal(), formatLocale())) : QStringLiteral("—"));
@@ -339,17 +356,31 @@ QWidget* PricingReviewSheet::contextStrip()
 
 QWidget* PricingReviewSheet::banners()
 {
-    const std::vector<PricingRiskIssue>& risks = controller_.model().visibleRisks();
-    if (risks.empty()) {
+    const std::vector<ReviewBanner> shown = controller_.banners(localization_.messageTranslator());
+    if (shown.empty()) {
         return nullptr;
     }
     auto* holder = new QWidget;
     QVBoxLayout* column = appColumn(holder, 8);
-    for (const PricingRiskIssue& risk : risks) {
-        const ReviewRiskMessage message = PricingReviewModel::riskDescription(risk);
-        column->addWidget(new AppInlineBanner(localization_.trText(PricingReviewModel::riskLabel(risk)),
-                                              localization_.trText(message.text) + qt(message.suffix),
-                                              risk.blocking ? AppStatusTone::destructive : AppStatusTone::warning));
+    for (const ReviewBanner& banner : shown) {
+        QPushButton* action = nullptr;
+        if (banner.fix) {
+            action = appButton(
+                localization_.trText(PricingReviewModel::fixLabel(banner.fix->kind)), AppButtonVariant::outline,
+                [this, fix = *banner.fix] { spawn(&controller_, controller_.makeFix(fix), "Review fix"); });
+            action->setObjectName(QStringLiteral("reviewFix"));
+            fixButtons_.push_back(action);
+        }
+        QString message = localization_.trText(banner.description);
+        if (banner.note) {
+            message += QStringLiteral("\n") + localization_.trText(*banner.note);
+        }
+        auto* shownBanner
+            = new AppInlineBanner(localization_.trText(banner.title), message,
+                                  banner.blocking ? AppStatusTone::destructive : AppStatusTone::warning, action);
+        // For support: the finding as the log names it, never in the banner's text.
+        shownBanner->setToolTip(qt(banner.code));
+        column->addWidget(shownBanner);
     }
     return holder;
 }
@@ -411,8 +442,11 @@ void PricingReviewSheet::refresh()
     if (filter_->currentIndex() != filterIndex) {
         filter_->setCurrentIndex(filterIndex);
     }
-    if (static_cast<int>(controller_.visibleRows().size()) != shownRowCount()
-        || rows_->property("filter").toInt() != filterIndex) {
+    if (shownRevision_ != controller_.revision()) {
+        rows_->setProperty("filter", filterIndex);
+        showSet();
+    } else if (static_cast<int>(controller_.visibleRows().size()) != shownRowCount()
+               || rows_->property("filter").toInt() != filterIndex) {
         rows_->setProperty("filter", filterIndex);
         fillRows();
     }
@@ -430,8 +464,9 @@ void PricingReviewSheet::refresh()
         status->addWidget(text);
     } else {
         const ReviewStatus shown = model.status();
-        auto* badge = new AppStatusBadge(localization_.trText(shown.label) + " " + QString::number(shown.count),
-                                         toneIcon(statusTone(shown.tone)), statusTone(shown.tone));
+        const QString label = localization_.trText(shown.label)
+            + (shown.count ? QStringLiteral(" ") + QString::number(*shown.count) : QString());
+        auto* badge = new AppStatusBadge(label, toneIcon(statusTone(shown.tone)), statusTone(shown.tone));
         status->addWidget(badge);
         // A pill keeps its own width however wide the bar is.
         status->setAlignment(badge, Qt::AlignLeft | Qt::AlignVCenter);
@@ -441,10 +476,12 @@ void PricingReviewSheet::refresh()
                                                               {{"count", QString::number(model.summary().ready)}}));
     apply_->setEnabled(controller_.canApply());
     back_->setEnabled(!controller_.applying());
-    if (acknowledge_ != nullptr) {
-        acknowledge_->setEnabled(!controller_.applying());
-        acknowledge_->setChecked(controller_.acknowledged());
+    for (QPushButton* fix : fixButtons_) {
+        fix->setEnabled(!controller_.applying() && !controller_.fixing());
     }
+    acknowledgeHolder_->setVisible(model.requiresAcknowledgement());
+    acknowledge_->setEnabled(!controller_.applying() && !controller_.fixing());
+    acknowledge_->setChecked(controller_.acknowledged());
 }
 
 void PricingReviewSheet::paintEvent(QPaintEvent*)
@@ -469,8 +506,13 @@ void PricingReviewSheet::resizeEvent(QResizeEvent* event)
         shape = shape.united(QRect(0, height() / 2, width(), height() - height() / 2));
     }
     setMask(shape);
+    arrangeSummary(false);
+}
+
+void PricingReviewSheet::arrangeSummary(bool force)
+{
     const bool sideBySide = width() >= kSideBySideFrom + 40;
-    if (sideBySide == sideBySide_ && summaryHolder_->property("arranged").toBool()) {
+    if (!force && sideBySide == sideBySide_ && summaryHolder_->property("arranged").toBool()) {
         return;
     }
     sideBySide_ = sideBySide;
@@ -488,15 +530,16 @@ void PricingReviewSheet::resizeEvent(QResizeEvent* event)
     }
 }
 
-QCoro::Task<bool> showPricingReview(QWidget* context, const Localization& localization, PricingChangeSet set,
-                                    ReviewSheetController::Validation validation, ReviewSheetLook look)
+QCoro::Task<bool> showPricingReview(QWidget* context, const Localization& localization, PricingReviewRequest request,
+                                    ReviewSheetLook look)
 {
     AppOverlayHost* host = AppOverlayHost::of(context);
     if (host == nullptr) {
         co_return false;
     }
     auto* barrier = new AppModalBarrier(localization.tr(LocalizationKeys::featureUxReviewTitle));
-    auto* controller = new ReviewSheetController(std::move(set), std::move(validation), barrier);
+    auto* controller = new ReviewSheetController(std::move(request.set), std::move(request.context),
+                                                 std::move(request.validation), std::move(request.fix), barrier);
     auto* sheet = new PricingReviewSheet(*controller, localization, look, barrier);
     barrier->setPanel(sheet);
     const Completer<bool> result;

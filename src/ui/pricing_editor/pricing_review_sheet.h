@@ -2,10 +2,12 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "models/app_preferences.h"
+#include "state/pricing_editor/editor_ui.h"
 #include "state/pricing_editor/review_sheet_controller.h"
 
 class QCheckBox;
@@ -25,7 +27,8 @@ struct ReviewSheetLook {
 };
 
 // The review of a change set before it is written: three summary cards, the set's context, one
-// banner per finding worth it, the rows under a filter and the apply button in a bar at the foot.
+// banner per finding worth it (with the button that fixes it, where one does), the rows under a
+// filter and the apply button in a bar at the foot. A fix brings a new set: the sheet shows it.
 class PricingReviewSheet : public QWidget {
     Q_OBJECT
 public:
@@ -53,12 +56,19 @@ private:
     [[nodiscard]] QWidget* banners();
     [[nodiscard]] QWidget* filterRow();
     [[nodiscard]] QWidget* actionBar();
+    // The cards, the context and the banners of the set shown now.
+    void showSet();
+    void arrangeSummary(bool force);
     void refresh();
     void fillRows();
 
     ReviewSheetController& controller_;
     const Localization& localization_;
     ReviewSheetLook look_;
+    QVBoxLayout* top_ = nullptr;
+    int shownRevision_ = -1;
+    std::vector<QPushButton*> fixButtons_;
+    QWidget* acknowledgeHolder_ = nullptr;
     QWidget* summaryHolder_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     QComboBox* filter_ = nullptr;
@@ -71,7 +81,7 @@ private:
 
 // Shows the review over the window: a dialog from 900 px on, else a sheet from the bottom. True
 // only when the user applied and the set still matched the editor.
-QCoro::Task<bool> showPricingReview(QWidget* context, const Localization& localization, PricingChangeSet set,
-                                    ReviewSheetController::Validation validation, ReviewSheetLook look);
+QCoro::Task<bool> showPricingReview(QWidget* context, const Localization& localization, PricingReviewRequest request,
+                                    ReviewSheetLook look);
 
 }  // namespace ferrolin

@@ -345,5 +345,25 @@ TEST(ChangeHistoryRules, EntriesWithoutRowsAreNotListedAndEmptySummariesCountThe
     EXPECT_NE(models.front().searchText.find("apple com.alpha com.alpha acc-a app|1 usa deu"), std::string::npos);
 }
 
+TEST(ChangeHistoryRules, RegionsLeftOutOfAWriteAreNamedNotListedAsChanges)
+{
+    AuditLogChange leftOut = row("BRA", 0, 0);
+    leftOut.countryName = "Brazil";
+    leftOut.status = AuditChangeStatus::skipped;
+    leftOut.errorCode = "left_out";
+    AuditLogEntry written = entry("e", DateTime::utc(2025, 3, 31, 1, 15), {row("USA", 1, 2), leftOut});
+    written.summary.clear();
+    const AuditEntryViewModel shown = model(written);
+    EXPECT_EQ(shown.entry.changes, std::vector<AuditLogChange>{row("USA", 1, 2)});
+    EXPECT_EQ(shown.leftOutNames, std::vector<std::string>{"Brazil"});
+    EXPECT_EQ(shown.summary, "feature_ux.pricing_editor.audit_price_changes:1");
+
+    // Brazil's price did not change in that write: a later change of Brazil has no earlier one.
+    const AuditEntryViewModel later = model(entry("f", DateTime::utc(2025, 4, 2), {row("BRA", 1, 2)}));
+    EXPECT_EQ(previousChangeDateFor(later.entry.changes.front(), later,
+                                    {AuditEntryViewModel{.entry = written, .accountId = later.accountId}}),
+              std::nullopt);
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -202,3 +202,46 @@ TEST(PricingReviewModelSetTest, AnUnmappedTerritoryBlocksOnlyASetThatCouldSendIt
 
 }  // namespace
 }  // namespace ferrolin
+
+namespace ferrolin {
+namespace {
+
+TEST(PricingReviewModelSetTest, TheCurrentStorePointIsTheLadderPointOfTheStorePrice)
+{
+    const std::map<std::string, std::vector<ApplePricePoint>> ladders{
+        {"AIA", {{.id = "aia-4", .customerPrice = 4.99}, {.id = "aia-5", .customerPrice = 5.99}}},
+        {"MSR", {{.id = "msr-4", .customerPrice = 4.99}}},
+        {"TWN", {{.id = "twn-150", .customerPrice = 150.0}}},
+    };
+    const std::vector<StorePrice> store{{.territoryCode = "aia ", .currencyCode = "USD", .amount = 5.9900000001},
+                                        {.territoryCode = "MSR", .currencyCode = "USD", .amount = 4.49},
+                                        {.territoryCode = "VGB", .currencyCode = "USD", .amount = 4.99}};
+    // Montserrat's price is no point of its ladder, the British Virgin Islands have no ladder, and
+    // Taiwan has no store price: only Anguilla can keep its price.
+    EXPECT_EQ(editorCurrentStorePoints(ladders, store),
+              (std::map<std::string, ApplePricePoint>{{"AIA", {.id = "aia-5", .customerPrice = 5.99}}}));
+}
+
+TEST(PricingReviewModelSetTest, LeftOutTerritoriesAreNotInTheSetNorBlockIt)
+{
+    EditorReviewSetInput input = appleInput(kLadders);
+    input.includeComputedPrices = true;
+    // Japan has no price in the store yet.
+    input.storePrices.pop_back();
+    input.computation->rows[2].oldPricePoint = std::nullopt;
+    const auto missingCurrent = [](const PricingChangeSet& set) {
+        return std::ranges::any_of(set.risks, [](const PricingRiskIssue& risk) {
+            return risk.code == PricingRiskCode::missingCurrentPrice && risk.blocking;
+        });
+    };
+    const PricingChangeSet all = buildEditorReviewSet(input);
+    EXPECT_TRUE(missingCurrent(all));
+    input.leftOutTerritories = {"JPN"};
+    const PricingChangeSet leftOut = buildEditorReviewSet(input);
+    EXPECT_EQ(codes(leftOut), (std::vector<std::string>{"DEU", "FRA"}));
+    EXPECT_FALSE(missingCurrent(leftOut));
+    EXPECT_NE(leftOut.fingerprint, all.fingerprint);
+}
+
+}  // namespace
+}  // namespace ferrolin

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "logic/change_history/store_write_audit.h"
 #include "logic/price_update_rows.h"
 
 namespace ferrolin {
@@ -226,6 +227,43 @@ TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)
 
     // Nothing changed: no entry.
     EXPECT_FALSE(buildEditorAuditEntry(input, {same}, summary));
+}
+
+TEST(EditorStoreWriteRules, AuditEntryNamesTheRegionsLeftOutAfterTheWrittenOnes)
+{
+    PricingEntity entity = appleEntity();
+    entity.platform = StorePlatform::google;
+    const std::map<std::string, std::string> names{{"BRA", "Brazil"}, {"IND", "India"}};
+    EditorAuditInput input{.entity = entity,
+                           .strategyLabel = "PPP",
+                           .countryNames = &names,
+                           .success = true,
+                           .now = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'000'000),
+                           .leftOutTerritories = {"ind", " BRA", "XKS"}};
+    const auto summary = [](int count) { return "changes:" + std::to_string(count); };
+    const std::optional<AuditLogEntry> entry
+        = buildEditorAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)}, summary);
+    ASSERT_TRUE(entry);
+    // The left-out regions are no price changes: the summary counts the one written line.
+    EXPECT_EQ(entry->summary, "changes:1");
+    ASSERT_EQ(entry->changes.size(), 4U);
+    EXPECT_FALSE(isLeftOutChange(entry->changes[0]));
+    EXPECT_EQ(withoutLeftOutChanges(entry->changes), std::vector<AuditLogChange>{entry->changes[0]});
+    EXPECT_EQ(leftOutNames(entry->changes), (std::vector<std::string>{"Brazil", "India", "XKS"}));
+    for (std::size_t i = 1; i < entry->changes.size(); ++i) {
+        EXPECT_EQ(entry->changes[i].status, AuditChangeStatus::skipped);
+        EXPECT_EQ(entry->changes[i].errorCode, "left_out");
+        EXPECT_EQ(entry->changes[i].entityId, entity.id);
+    }
+
+    // Left-out regions alone make no entry, and a write that threw fails only what it tried.
+    EXPECT_FALSE(buildEditorAuditEntry(input, {}, summary));
+    input.failureCode = "network_error";
+    const std::optional<AuditLogEntry> thrown
+        = buildEditorAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)}, summary);
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(thrown->changes[0].status, AuditChangeStatus::failed);
+    EXPECT_EQ(leftOutNames(thrown->changes).size(), 3U);
 }
 
 TEST(EditorStoreWriteRules, RollbackRowsGoBackToTheOldPriceWhereTheStoreStillPrices)

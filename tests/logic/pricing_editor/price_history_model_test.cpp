@@ -75,6 +75,32 @@ TEST(PriceHistoryModelTest, ListsTheSixNewestEntriesThatTouchTheProductWithOnlyI
     EXPECT_EQ(ids, (std::vector<std::string>{"e0", "e2", "e3", "e4", "e5", "e6"}));
 }
 
+TEST(PriceHistoryModelTest, RegionsLeftOutOfAWriteAreNamedInItsDetailsNotListedAsChanges)
+{
+    AuditLogChange leftOut = change("BRA", 0, 0);
+    leftOut.countryName = "Brazil";
+    leftOut.status = AuditChangeStatus::skipped;
+    leftOut.errorCode = "left_out";
+    AuditLogChange unnamed = leftOut;
+    unnamed.countryCode = "IND";
+    unnamed.countryName.reset();
+    const std::vector<PriceHistoryItem> items = priceHistoryItems(
+        {entry("e", DateTime::utc(2026, 12, 1), {change("USA", 1, 2), leftOut, unnamed})}, kProduct);
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].changes, std::vector<AuditLogChange>{change("USA", 1, 2)});
+    EXPECT_EQ(priceHistoryRow(items[0], "en-US", translateKey).title.args.at("count"), "1");
+
+    const AuditEntryDetails details(items[0], StorePlatform::google);
+    EXPECT_EQ(details.changes().size(), 1U);
+    EXPECT_EQ(details.selectedChanges(), std::vector<AuditLogChange>{change("USA", 1, 2)});
+    EXPECT_EQ(details.leftOutText(),
+              (UserText{"feature_ux.pricing_editor.left_out_regions", {{"territories", "Brazil, IND"}}}));
+    EXPECT_EQ(
+        AuditEntryDetails(PriceHistoryItem{.entry = items[0].entry, .changes = items[0].changes}, StorePlatform::google)
+            .leftOutText(),
+        std::nullopt);
+}
+
 TEST(PriceHistoryModelTest, RowCountsMovesAndLeavesAnUnchangedPriceOut)
 {
     const test::ScopedTimeZone zone("UTC");

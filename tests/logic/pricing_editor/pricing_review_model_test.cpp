@@ -1,6 +1,8 @@
 #include "logic/pricing_editor/pricing_review_model.h"
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,7 +101,8 @@ TEST(PricingReviewModelTest, ABlockingFindingBlocksApplyAndTheBlockedFilterLists
                              .decreases = 0,
                              .warnings = 1,
                              .blockers = 1,
-                             .skipped = 2,
+                             .blockedRows = 1,
+                             .skipped = 1,
                              .largestIncrease = 5.0,
                              .largestDecrease = std::nullopt}));
     EXPECT_EQ(model.warningsTone(), ReviewTone::destructive);
@@ -118,23 +121,226 @@ TEST(PricingReviewModelTest, DirectionFiltersLeaveOutRowsWithoutADelta)
     EXPECT_EQ(model.status().count, 3);
 }
 
-TEST(PricingReviewModelTest, RiskTextsNameFiveCountriesThenHowManyMore)
+TEST(PricingReviewModelTest, TheBlockedCountIsTheBlockedRowsAndASetBlockedOnlyAsAWholeShowsNone)
 {
-    const std::vector<std::string> seven{"AUT", "BEL", "DEU", "ESP", "FRA", "ITA", "NLD"};
-    EXPECT_EQ(PricingReviewModel::countriesText(seven), "AUT, BEL, DEU, ESP, FRA +2");
-    EXPECT_EQ(PricingReviewModel::countriesText({"FRA"}), "FRA");
+    struct Case {
+        std::string label;
+        std::vector<PricingChangeRow> rows;
+        std::vector<PricingRiskIssue> risks;
+        std::optional<int> count;
+        std::string key;
+    };
+    const PricingChangeRow blocked = row("AIA", std::nullopt, PricingChangeRowStatus::blocked);
+    const std::vector<Case> cases{
+        // Four territories behind one finding: the bar counts the four rows, not the one finding.
+        {"one finding, four rows",
+         {row("FRA", 5.0), blocked, blocked, blocked, blocked},
+         {risk(PricingRiskCode::missingTerritoryMapping, true, {"AIA", "MSR", "TWN", "VGB"})},
+         4,
+         "feature_ux.review.blocked"},
+        {"two findings, one row",
+         {row("FRA", 5.0), blocked},
+         {risk(PricingRiskCode::missingCurrency, true, {"AIA"}), risk(PricingRiskCode::startDateInPast, true)},
+         1,
+         "feature_ux.review.blocked"},
+        {"a finding about the whole set",
+         {row("FRA", 5.0)},
+         {risk(PricingRiskCode::startDateInPast, true)},
+         std::nullopt,
+         "feature_ux.review.blocked"},
+        {"nothing blocks", {row("FRA", 5.0), row("DEU", 1.0)}, {}, 2, "feature_ux.review.ready"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const PricingReviewModel model(setOf(c.rows, c.risks));
+        EXPECT_EQ(model.status().count, c.count);
+        EXPECT_EQ(model.status().label.key, c.key);
+        if (c.key == "feature_ux.review.blocked") {
+            EXPECT_EQ(model.status().count.value_or(0),
+                      static_cast<int>(model.filtered(PricingReviewFilter::blocked).size()));
+        }
+    }
+}
 
-    const ReviewRiskMessage apple = PricingReviewModel::riskDescription(
-        risk(PricingRiskCode::appleExistingSubscriberPriceDecrease, false, seven));
-    EXPECT_EQ(apple.text.key, "feature_ux.review.apple_price_decrease_description");
-    EXPECT_EQ(apple.text.args.at("countries"), "AUT, BEL, DEU, ESP, FRA +2");
-    EXPECT_EQ(apple.suffix, "");
+// Writes a translated text as its key and arguments, so that tests read keys, never English.
+std::string recorded(const std::string& key, const std::map<std::string, std::string>& args)
+{
+    std::string text = "<" + key;
+    for (const auto& [name, value] : args) {
+        text += " " + name + "=" + value;
+    }
+    return text + ">";
+}
 
-    const ReviewRiskMessage other
-        = PricingReviewModel::riskDescription(risk(PricingRiskCode::zeroOldPrice, false, {"DEU"}));
-    EXPECT_EQ(other.text, (UserText{"feature_ux.review.risk", {{"code", "zeroOldPrice"}}}));
-    EXPECT_EQ(other.suffix, " · DEU");
-    EXPECT_EQ(PricingReviewModel::riskDescription(risk(PricingRiskCode::staleComputation, false)).suffix, "");
+PricingReviewContext namedContext(std::set<std::string> keepable = {})
+{
+    return PricingReviewContext{.territoryNames = {{"AIA", "Anguilla"},
+                                                   {"MSR", "Montserrat"},
+                                                   {"TWN", "Taiwan"},
+                                                   {"VGB", "British Virgin Islands"},
+                                                   {"BRA", "Brazil"}},
+                                .strategyLabel = "PPP Global",
+                                .keepableTerritories = std::move(keepable)};
+}
+
+TEST(PricingReviewModelTest, TerritoriesAreNamedUpToThreeThenHowManyMore)
+{
+    const PricingReviewModel model(setOf({}), namedContext());
+    struct Case {
+        std::vector<std::string> codes;
+        std::string text;
+    };
+    for (const Case& c :
+         {Case{{"AIA"}, "Anguilla"}, Case{{"AIA", "XKS", "TWN"}, "Anguilla, XKS, Taiwan"},
+          Case{{"AIA", "MSR", "TWN", "VGB"},
+               "<feature_ux.review.territories_and_more count=1 names=Anguilla, Montserrat, Taiwan>"},
+          Case{{"AIA", "MSR", "TWN", "VGB", "BRA"},
+               "<feature_ux.review.territories_and_more count=2 names=Anguilla, Montserrat, Taiwan>"}}) {
+        EXPECT_EQ(model.territoryText(c.codes, recorded), c.text);
+    }
+}
+
+TEST(PricingReviewModelTest, EveryFindingTheReviewShowsHasATitleAndASentenceOfItsOwn)
+{
+    std::set<std::string> keys;
+    for (const auto& [code, codeName] : kPricingRiskCodeNames) {
+        SCOPED_TRACE(std::string(codeName));
+        PricingChangeSet set = setOf({row("AIA", 5.0)}, {risk(code, true, {"AIA"})});
+        set.risks[0].args = {{"count", "120"}, {"maximum", "100"}};
+        const PricingReviewModel model(set, namedContext());
+        const std::vector<ReviewBanner> banners = model.banners(recorded);
+        if (model.visibleRisks().empty()) {
+            EXPECT_TRUE(banners.empty());
+            continue;
+        }
+        ASSERT_EQ(banners.size(), 1u);
+        const ReviewBanner& banner = banners[0];
+        EXPECT_EQ(banner.code, codeName);
+        for (const std::string& key : {banner.title.key, banner.description.key}) {
+            EXPECT_TRUE(key.starts_with("feature_ux.review.")) << key;
+            EXPECT_EQ(key.find(codeName), std::string::npos) << key;
+            EXPECT_TRUE(keys.insert(key).second) << "shared by two findings: " << key;
+        }
+        // A sentence about territories names them; none carries a code.
+        for (const auto& [argument, value] : banner.description.args) {
+            EXPECT_EQ(value.find("AIA"), std::string::npos) << argument;
+            EXPECT_EQ(value.find(codeName), std::string::npos) << argument;
+        }
+    }
+    EXPECT_EQ(keys.size(), 2u * 17u);
+}
+
+TEST(PricingReviewModelTest, SentencesNameTheTerritoriesAndCarryTheLimits)
+{
+    PricingChangeSet set = setOf(
+        {row("FRA", 5.0)},
+        {risk(PricingRiskCode::missingCurrentPrice, true, {"BRA"}),
+         risk(PricingRiskCode::maxTerritoryCountExceeded, true),
+         risk(PricingRiskCode::appleExistingSubscriberPriceDecrease, false, {"AIA", "MSR", "TWN", "VGB", "BRA"}),
+         risk(PricingRiskCode::staleComputation, false)});
+    set.risks[1].args = {{"count", "120"}, {"maximum", "100"}};
+    const std::vector<ReviewBanner> banners = PricingReviewModel(set, namedContext()).banners(recorded);
+    ASSERT_EQ(banners.size(), 4u);
+    EXPECT_EQ(banners[0].title, (UserText{"feature_ux.review.risks.missing_current_price.title", {}}));
+    EXPECT_EQ(banners[0].description,
+              (UserText{"feature_ux.review.risks.missing_current_price.description", {{"territories", "Brazil"}}}));
+    EXPECT_TRUE(banners[0].blocking);
+    EXPECT_EQ(banners[1].description,
+              (UserText{"feature_ux.review.risks.max_territory_count_exceeded.description",
+                        {{"count", "120"}, {"maximum", "100"}}}));
+    EXPECT_EQ(banners[2].description,
+              (UserText{"feature_ux.review.apple_price_decrease_description",
+                        {{"countries",
+                          "<feature_ux.review.territories_and_more count=2 names=Anguilla, Montserrat, "
+                          "Taiwan>"}}}));
+    EXPECT_EQ(banners[3].description, (UserText{"feature_ux.review.risks.stale_computation.description", {}}));
+    EXPECT_FALSE(banners[3].blocking);
+    EXPECT_EQ(PricingReviewModel(set, namedContext()).strategyText(), "PPP Global");
+}
+
+TEST(PricingReviewModelTest, ABannerOffersTheFixThatClearsItsFinding)
+{
+    struct Case {
+        std::string label;
+        StorePlatform platform;
+        PricingRiskCode code;
+        std::set<std::string> keepable;
+        std::optional<ReviewFix> fix;
+        std::optional<UserText> note;
+    };
+    const std::vector<std::string> four{"AIA", "MSR", "TWN", "VGB"};
+    const std::vector<Case> cases{
+        {"App Store, all four keep their price",
+         StorePlatform::apple,
+         PricingRiskCode::missingTerritoryMapping,
+         {"AIA", "MSR", "TWN", "VGB"},
+         ReviewFix{ReviewFixKind::keepCurrentPrices, four},
+         std::nullopt},
+        {"App Store, Taiwan has no current price",
+         StorePlatform::apple,
+         PricingRiskCode::missingTerritoryMapping,
+         {"AIA", "MSR", "VGB"},
+         ReviewFix{ReviewFixKind::keepCurrentPrices, {"AIA", "MSR", "VGB"}},
+         UserText{"feature_ux.review.cannot_keep_current_price", {{"territories", "Taiwan"}}}},
+        {"App Store, none has a current price",
+         StorePlatform::apple,
+         PricingRiskCode::missingNewPrice,
+         {},
+         std::nullopt,
+         UserText{"feature_ux.review.cannot_keep_current_price",
+                  {{"territories",
+                    "<feature_ux.review.territories_and_more count=1 names=Anguilla, Montserrat, "
+                    "Taiwan>"}}}},
+        {"Google Play, regions without a current price",
+         StorePlatform::google,
+         PricingRiskCode::missingCurrentPrice,
+         {},
+         ReviewFix{ReviewFixKind::leaveOutRegions, four},
+         std::nullopt},
+        {"App Store, no current price: nothing to leave out",
+         StorePlatform::apple,
+         PricingRiskCode::missingCurrentPrice,
+         {"AIA"},
+         std::nullopt,
+         std::nullopt},
+        {"Google Play regions without a computed price",
+         StorePlatform::google,
+         PricingRiskCode::missingTerritoryMapping,
+         {"AIA"},
+         ReviewFix{ReviewFixKind::leaveOutRegions, four},
+         std::nullopt},
+        {"no fix for a start date",
+         StorePlatform::apple,
+         PricingRiskCode::startDateInPast,
+         {"AIA"},
+         std::nullopt,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PricingChangeSet set = setOf({row("FRA", 5.0)}, {risk(c.code, true, four)});
+        set.platform = c.platform;
+        const std::vector<ReviewBanner> banners = PricingReviewModel(set, namedContext(c.keepable)).banners(recorded);
+        ASSERT_EQ(banners.size(), 1u);
+        EXPECT_EQ(banners[0].fix, c.fix);
+        EXPECT_EQ(banners[0].note, c.note);
+    }
+    EXPECT_EQ(PricingReviewModel::fixLabel(ReviewFixKind::keepCurrentPrices).key,
+              "feature_ux.review.keep_current_prices");
+    EXPECT_EQ(PricingReviewModel::fixLabel(ReviewFixKind::leaveOutRegions).key, "feature_ux.review.leave_out_regions");
+}
+
+TEST(PricingReviewModelTest, AStrategyIsShownByItsLabelNeverByItsKey)
+{
+    PricingChangeSet set = setOf({});
+    set.strategyKey = "custom:gone";
+    struct Case {
+        std::string label;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"PPP Global", "PPP Global"}, Case{"", "—"}, Case{"custom:gone", "—"}}) {
+        EXPECT_EQ(PricingReviewModel(set, PricingReviewContext{.strategyLabel = c.label}).strategyText(), c.shown);
+    }
 }
 
 TEST(PricingReviewModelTest, RowTextsAndSpacing)

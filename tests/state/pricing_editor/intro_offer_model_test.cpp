@@ -33,7 +33,7 @@ public:
     void showExplanation(const ExplanationSheetRequest&) override { }
     void revealCountries() override { }
     void showMessage(const UserText&) override { }
-    QCoro::Task<bool> showPricingReview(PricingChangeSet, ReviewValidation) override { co_return false; }
+    QCoro::Task<bool> showPricingReview(PricingReviewRequest) override { co_return false; }
 };
 
 PricingEntity appleProduct(EntityType type)

@@ -69,17 +69,19 @@ public:
     void showExplanation(const ExplanationSheetRequest& request) override { explanations.push_back(request); }
     void revealCountries() override { ++reveals; }
     void showMessage(const UserText& message) override { messages.push_back(message); }
-    QCoro::Task<bool> showPricingReview(PricingChangeSet set, ReviewValidation validation) override
+    QCoro::Task<bool> showPricingReview(PricingReviewRequest request) override
     {
-        reviews.push_back(set);
+        reviews.push_back(request.set);
+        contexts.push_back(request.context);
         if (onReview) {
-            co_return co_await onReview(std::move(set), std::move(validation));
+            co_return co_await onReview(std::move(request));
         }
         co_return false;
     }
 
-    std::function<QCoro::Task<bool>(PricingChangeSet, ReviewValidation)> onReview;
+    std::function<QCoro::Task<bool>(PricingReviewRequest)> onReview;
     std::vector<PricingChangeSet> reviews;
+    std::vector<PricingReviewContext> contexts;
 
     std::deque<std::optional<std::string>> pickAnswers;
     std::deque<std::optional<double>> priceAnswers;
@@ -659,9 +661,9 @@ protected:
     // The user applies; the sheet checks the set against the editor first.
     void applyWhenReviewed()
     {
-        ui.onReview = [](PricingChangeSet set, ReviewValidation validation) -> QCoro::Task<bool> {
-            const std::string fresh = co_await validation();
-            co_return fresh == set.fingerprint;
+        ui.onReview = [](PricingReviewRequest request) -> QCoro::Task<bool> {
+            const std::string fresh = co_await request.validation();
+            co_return fresh == request.set.fingerprint;
         };
     }
 
@@ -771,8 +773,8 @@ TEST_F(PricingEditorApplyTest, AStorePriceChangedDuringTheReviewSendsNothingUnti
     const auto controller = open(entity_);
     pick(*controller, "FRA", "fra-2_49");
     std::vector<std::optional<UserText>> refusals;
-    ui.onReview = [&](PricingChangeSet set, ReviewValidation validation) -> QCoro::Task<bool> {
-        ReviewSheetController sheet(std::move(set), std::move(validation));
+    ui.onReview = [&](PricingReviewRequest request) -> QCoro::Task<bool> {
+        ReviewSheetController sheet(std::move(request.set), std::move(request.validation));
         apple->currentPrices = {price("USA", "USD", 1.99), price("FRA", "EUR", 2.29), price("GBR", "GBP", 0.99)};
         scope_->productStorePricesProvider().find(entity_)->invalidate();
         settle();
@@ -819,6 +821,145 @@ TEST_F(PricingEditorApplyTest, AGoogleComputedPriceIsReviewedInTheStoreCurrencyT
     ASSERT_NE(sent, written.end());
     EXPECT_EQ(sent->currencyCode, "EUR");
     EXPECT_DOUBLE_EQ(sent->newPricePoint->customerPrice, *reviewed->newPrice);
+}
+
+// What a review the user answers saw and did: the banners and rows before and after a fix.
+struct ReviewSteps {
+    std::vector<ReviewBanner> before;
+    std::vector<ReviewBanner> after;
+    PricingChangeSet fixed;
+    bool applicableBefore = false;
+    bool applicableAfter = false;
+};
+
+// The user presses each banner's fix of `kind` in turn, then applies when the sheet allows it.
+QCoro::Task<bool> fixThenApply(PricingReviewRequest request, ReviewFixKind kind, ReviewSteps* steps)
+{
+    ReviewSheetController sheet(std::move(request.set), std::move(request.context), std::move(request.validation),
+                                std::move(request.fix));
+    bool applied = false;
+    QObject::connect(&sheet, &ReviewSheetController::finished, [&applied](bool done) { applied = done; });
+    steps->before = sheet.banners(untranslatedMessage);
+    steps->applicableBefore = sheet.canApply();
+    for (int pressed = 0; pressed < 4; ++pressed) {
+        const std::vector<ReviewBanner> shown = sheet.banners(untranslatedMessage);
+        const auto banner = std::ranges::find_if(
+            shown, [kind](const ReviewBanner& candidate) { return candidate.fix && candidate.fix->kind == kind; });
+        if (banner == shown.end()) {
+            break;
+        }
+        co_await sheet.makeFix(*banner->fix);
+    }
+    steps->after = sheet.banners(untranslatedMessage);
+    steps->fixed = sheet.model().set();
+    steps->applicableAfter = sheet.canApply();
+    if (!sheet.canApply()) {
+        sheet.dismiss();
+        co_return false;
+    }
+    co_await sheet.validateAndApply();
+    co_return applied;
+}
+
+const PricingChangeRow* reviewRow(const PricingChangeSet& set, const std::string& iso3)
+{
+    const auto found = std::ranges::find(set.rows, iso3, &PricingChangeRow::iso3Code);
+    return found == set.rows.end() ? nullptr : &*found;
+}
+
+TEST_F(PricingEditorApplyTest, KeepCurrentPricesLeavesTheTerritoriesWithoutAComputedPriceUnchangedAndTheSetApplicable)
+{
+    // Taiwan has no purchasing-power value: the computation gives it no price.
+    apple->currentPrices
+        = {price("USA", "USD", 1.99), price("CAN", "CAD", 1.99), price("ECU", "USD", 0.99), price("SLV", "USD", 1.29),
+           price("FRA", "EUR", 1.99), price("GBR", "GBP", 0.99), price("JPN", "JPY", 150),  price("CHE", "CHF", 2.0),
+           price("TWN", "TWD", 60),   price("ZZZ", "ZZD", 1.0)};
+    const auto controller = open(entity_);
+    controller->correctPrices();
+    settle();
+    ReviewSteps steps;
+    ui.onReview = [&steps](PricingReviewRequest request) {
+        return fixThenApply(std::move(request), ReviewFixKind::keepCurrentPrices, &steps);
+    };
+
+    EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
+
+    ASSERT_EQ(ui.contexts.size(), 1u);
+    EXPECT_EQ(ui.contexts[0].territoryNames.at("TWN"), "Taiwan");
+    EXPECT_TRUE(ui.contexts[0].keepableTerritories.contains("TWN"));
+    EXPECT_FALSE(steps.applicableBefore);
+    const auto missing = std::ranges::find(steps.before, std::string("missingTerritoryMapping"), &ReviewBanner::code);
+    ASSERT_NE(missing, steps.before.end());
+    ASSERT_TRUE(missing->fix);
+    EXPECT_TRUE(std::ranges::find(missing->fix->territories, std::string("TWN")) != missing->fix->territories.end());
+    EXPECT_EQ(missing->description.args.at("territories").find("TWN"), std::string::npos);
+
+    ASSERT_NE(reviewRow(ui.reviews[0], "TWN"), nullptr);
+    EXPECT_EQ(reviewRow(ui.reviews[0], "TWN")->status, PricingChangeRowStatus::blocked);
+    const PricingChangeRow* kept = reviewRow(steps.fixed, "TWN");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->status, PricingChangeRowStatus::unchanged);
+    EXPECT_TRUE(kept->isManualOverride);
+    EXPECT_EQ(kept->newPricePointId, "twn-60");
+    EXPECT_TRUE(std::ranges::none_of(steps.after, [](const ReviewBanner& shown) { return shown.blocking; }));
+    EXPECT_TRUE(steps.applicableAfter);
+
+    EXPECT_EQ(controller->workingState().manualOverrides.at("TWN"), "twn-60");
+    ASSERT_EQ(apple->writes().size(), 1u);
+    const std::vector<std::string> written = rowCodes(apple->writes()[0].rows);
+    EXPECT_TRUE(std::ranges::find(written, std::string("TWN")) == written.end());
+    EXPECT_FALSE(written.empty());
+}
+
+TEST_F(PricingEditorApplyTest, LeavingRegionsOutWritesTheOthersAndTheChangeHistoryNamesThem)
+{
+    cache({googleSubscription()});
+    google->currentPrices = {price("US", "USD", 1.99), price("CA", "EUR", 1.99), price("FR", "EUR", 1.99)};
+    const auto controller = open(googleSubscription());
+    controller->correctPrices();
+    settle();
+    ReviewSteps steps;
+    ui.onReview = [&steps](PricingReviewRequest request) {
+        return fixThenApply(std::move(request), ReviewFixKind::leaveOutRegions, &steps);
+    };
+
+    EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
+    settle();
+
+    EXPECT_FALSE(steps.applicableBefore);
+    // Regions without a current price, then regions without a computed price.
+    std::vector<std::string> leftOut;
+    for (const char* code : {"missingCurrentPrice", "missingTerritoryMapping"}) {
+        const auto banner = std::ranges::find(steps.before, std::string(code), &ReviewBanner::code);
+        ASSERT_NE(banner, steps.before.end()) << code;
+        ASSERT_TRUE(banner->fix) << code;
+        leftOut.insert(leftOut.end(), banner->fix->territories.begin(), banner->fix->territories.end());
+    }
+    EXPECT_TRUE(std::ranges::find(leftOut, std::string("TWN")) != leftOut.end());
+    for (const std::string& region : leftOut) {
+        EXPECT_NE(reviewRow(ui.reviews[0], region), nullptr) << region;
+        EXPECT_EQ(reviewRow(steps.fixed, region), nullptr) << region;
+    }
+    EXPECT_NE(reviewRow(steps.fixed, "CAN"), nullptr);
+    EXPECT_TRUE(steps.applicableAfter) << describe(steps.fixed);
+    EXPECT_TRUE(steps.after.empty());
+
+    ASSERT_EQ(google->calls().size(), 1u);
+    for (const TerritoryPricing& sent : google->calls()[0].rows) {
+        EXPECT_TRUE(std::ranges::find(leftOut, sent.iso3Code) == leftOut.end()) << sent.iso3Code;
+    }
+    const std::vector<AuditLogEntry> entries = database->loadAuditLogs(10);
+    ASSERT_EQ(entries.size(), 1u);
+    std::vector<std::string> named;
+    for (const AuditLogChange& change : entries[0].changes) {
+        if (change.status == AuditChangeStatus::skipped && change.errorCode == "left_out") {
+            named.push_back(change.countryCode);
+        }
+    }
+    std::vector<std::string> expected = leftOut;
+    std::ranges::sort(expected);
+    EXPECT_EQ(named, expected);
+    EXPECT_TRUE(controller->workingState().leftOutRegions.empty());
 }
 
 // Drafts, undo and redo on the same page fixture, with waits that only the test moves forward.

@@ -1,6 +1,7 @@
 #include "state/pricing_editor/review_sheet_controller.h"
 
 #include <coroutine>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -136,6 +137,76 @@ TEST(ReviewSheetControllerTest, ABlockingFindingDisablesApply)
     EXPECT_TRUE(sheet.visibleRows().empty());
     sheet.setFilter(PricingReviewFilter::warnings);
     EXPECT_EQ(sheet.visibleRows(), std::vector<std::size_t>{0});
+}
+
+QCoro::Task<std::optional<PricingChangeSet>> fixedNow(std::optional<PricingChangeSet> set)
+{
+    co_return set;
+}
+
+TEST(ReviewSheetControllerTest, AFixShowsTheSetBuiltAfterItAndApplyChecksThatOne)
+{
+    std::vector<ReviewFix> asked;
+    PricingChangeSet fixed = reviewedSet();
+    fixed.fingerprint = "fixed";
+    std::optional<PricingChangeSet> answer;  // the first fix fails to build a set
+    ReviewSheetController sheet(
+        reviewedSet(true), PricingReviewContext{.territoryNames = {{"FRA", "France"}}},
+        [] { return answerNow("fixed"); },
+        [&](ReviewFix fix) {
+            asked.push_back(std::move(fix));
+            return fixedNow(answer);
+        });
+    Finishes finishes(sheet);
+    const ReviewFix keep{.kind = ReviewFixKind::keepCurrentPrices, .territories = {"FRA"}};
+    EXPECT_FALSE(sheet.canApply());
+
+    waitFor(sheet.makeFix(keep));
+    EXPECT_EQ(sheet.errorText(), (UserText{"feature_ux.preview.retry", {}}));
+    EXPECT_EQ(sheet.revision(), 0);
+    EXPECT_FALSE(sheet.canApply());
+
+    answer = fixed;
+    sheet.setAcknowledged(true);
+    waitFor(sheet.makeFix(keep));
+    EXPECT_EQ(asked, (std::vector<ReviewFix>{keep, keep}));
+    EXPECT_EQ(sheet.revision(), 1);
+    EXPECT_FALSE(sheet.errorText());
+    EXPECT_FALSE(sheet.acknowledged());
+    EXPECT_FALSE(sheet.fixing());
+    EXPECT_EQ(sheet.model().set().fingerprint, "fixed");
+    EXPECT_EQ(sheet.model().context().territoryNames.at("FRA"), "France");
+    ASSERT_TRUE(sheet.canApply());
+    waitFor(sheet.validateAndApply());
+    EXPECT_EQ(finishes.results, std::vector<bool>{true});
+
+    // A closed sheet makes no fix.
+    waitFor(sheet.makeFix(keep));
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+QCoro::Task<std::optional<PricingChangeSet>> fixedAfter(PendingValidation* pending)
+{
+    co_await pending->wait();
+    co_return reviewedSet(true);
+}
+
+TEST(ReviewSheetControllerTest, NothingAppliesWhileAFixRunsAndAFixEndingAfterTheSheetClosedShowsNothing)
+{
+    PendingValidation pending;
+    ReviewSheetController sheet(
+        reviewedSet(), PricingReviewContext{}, [] { return answerNow("reviewed"); },
+        [&pending](ReviewFix) { return fixedAfter(&pending); });
+    Finishes finishes(sheet);
+    spawn(&sheet, sheet.makeFix(ReviewFix{.kind = ReviewFixKind::leaveOutRegions, .territories = {"BRA"}}), "fix");
+    EXPECT_TRUE(sheet.fixing());
+    EXPECT_FALSE(sheet.canApply());
+    waitFor(sheet.validateAndApply());
+    EXPECT_TRUE(finishes.results.empty());
+    sheet.dismiss();
+    pending.answer("");
+    EXPECT_EQ(finishes.results, std::vector<bool>{false});
+    EXPECT_EQ(sheet.revision(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,21 @@ PricingChangeSet readySet()
     return set;
 }
 
+// The names the editor hands the review, and its strategy's label.
+PricingReviewContext namedContext()
+{
+    return PricingReviewContext{.territoryNames = {{"DEU", "Germany"},
+                                                   {"ECU", "Ecuador"},
+                                                   {"ESP", "Spain"},
+                                                   {"FRA", "France"},
+                                                   {"GBR", "United Kingdom"},
+                                                   {"ITA", "Italy"},
+                                                   {"JPN", "Japan"},
+                                                   {"NLD", "Netherlands"}},
+                                .strategyLabel = "PPP Global",
+                                .keepableTerritories = {}};
+}
+
 QCoro::Task<std::string> answer(std::string fingerprint)
 {
     co_return fingerprint;
@@ -109,13 +125,50 @@ protected:
         open(width, reviewedSet(blocking), std::move(fresh));
     }
 
-    void open(int width, PricingChangeSet set, std::string fresh = "reviewed")
+    void open(int width, PricingChangeSet set, std::string fresh = "reviewed",
+              PricingReviewContext context = namedContext(), ReviewFixAction fix = {})
     {
         window_.resize(width, 760);
         window_.show();
-        result_ = showPricingReview(
-            &window_, texts_.localization(), std::move(set), [fresh] { return answer(fresh); }, ReviewSheetLook{});
+        result_ = showPricingReview(&window_, texts_.localization(),
+                                    PricingReviewRequest{.set = std::move(set),
+                                                         .context = std::move(context),
+                                                         .validation = [fresh] { return answer(fresh); },
+                                                         .fix = std::move(fix)},
+                                    ReviewSheetLook{});
         settle();
+    }
+
+    // Every text the sheet draws: labels, buttons and badges.
+    [[nodiscard]] QStringList drawnTexts() const
+    {
+        QStringList texts;
+        for (const QLabel* label : sheet()->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(sheet())) {
+                texts << label->text();
+            }
+        }
+        for (const QPushButton* button : sheet()->findChildren<QPushButton*>()) {
+            if (button->isVisibleTo(sheet())) {
+                texts << button->text();
+            }
+        }
+        for (const AppStatusBadge* badge : sheet()->findChildren<AppStatusBadge*>()) {
+            if (badge->isVisibleTo(sheet())) {
+                texts << badge->label();
+            }
+        }
+        return texts;
+    }
+
+    [[nodiscard]] QPushButton* fixButton() const
+    {
+        for (QPushButton* button : sheet()->findChildren<QPushButton*>(QStringLiteral("reviewFix"))) {
+            if (button->isVisibleTo(sheet())) {
+                return button;
+            }
+        }
+        return nullptr;
     }
 
     static void settle()
@@ -221,6 +274,114 @@ TEST_F(PricingReviewSheetTest, ApplyingAMatchingSetClosesTheSheetWithTrue)
     EXPECT_TRUE(waitFor(std::move(*result_)));
 }
 
+// Four App Store territories without a purchasing-power value beside a priced one: blocked until
+// their current prices are kept.
+PricingChangeSet unpricedSet(bool kept)
+{
+    PricingChangeSet set = reviewedSet(false);
+    set.fingerprint = kept ? "kept" : "unpriced";
+    for (const char* iso3 : {"AIA", "MSR", "TWN", "VGB"}) {
+        PricingChangeRow row{.iso3Code = iso3,
+                             .countryCode = std::string(iso3).substr(0, 2),
+                             .currencyCode = "USD",
+                             .oldPrice = 4.99,
+                             .status = PricingChangeRowStatus::blocked,
+                             .sourceMessageCode = "ppp_index_missing"};
+        if (kept) {
+            row.newPrice = 4.99;
+            row.newPricePointId = std::string(iso3) + "-4_99";
+            row.delta = 0.0;
+            row.deltaPercent = 0.0;
+            row.isManualOverride = true;
+            row.status = PricingChangeRowStatus::unchanged;
+        }
+        set.rows.push_back(row);
+    }
+    if (!kept) {
+        set.risks = {PricingRiskIssue{.id = "missingTerritoryMapping::00000001",
+                                      .code = PricingRiskCode::missingTerritoryMapping,
+                                      .severity = PricingRiskSeverity::critical,
+                                      .blocking = true,
+                                      .requiresAcknowledgement = false,
+                                      .affectedIso3Codes = {"AIA", "MSR", "TWN", "VGB"},
+                                      .args = {}}};
+    }
+    return set;
+}
+
+PricingReviewContext unpricedContext()
+{
+    return PricingReviewContext{
+        .territoryNames
+        = {{"AIA", "Anguilla"}, {"MSR", "Montserrat"}, {"TWN", "Taiwan"}, {"VGB", "British Virgin Islands"}},
+        .strategyLabel = "PPP Global",
+        .keepableTerritories = {"AIA", "MSR", "TWN", "VGB"}};
+}
+
+QCoro::Task<std::optional<PricingChangeSet>> keptSet()
+{
+    co_return unpricedSet(true);
+}
+
+TEST_F(PricingReviewSheetTest, KeepCurrentPricesShowsTheRebuiltSetAndEnablesApply)
+{
+    std::vector<ReviewFix> fixes;
+    open(1300, unpricedSet(false), "kept", unpricedContext(), [&fixes](ReviewFix fix) {
+        fixes.push_back(std::move(fix));
+        return keptSet();
+    });
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_FALSE(sheet()->applyButton()->isEnabled());
+    QStringList texts = drawnTexts();
+    EXPECT_TRUE(texts.contains(tr(LocalizationKeys::featureUxReviewBlocked, QStringLiteral(" 4"))))
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    const QString title = tr(LocalizationKeys::featureUxReviewRisksMissingTerritoryMappingTitle);
+    EXPECT_TRUE(texts.contains(title));
+    const QString names = texts_.localization().trText(UserText{
+        "feature_ux.review.territories_and_more", {{"names", "Anguilla, Montserrat, Taiwan"}, {"count", "1"}}});
+    EXPECT_TRUE(texts.contains(texts_.localization().trText(UserText{
+        "feature_ux.review.risks.missing_territory_mapping.description", {{"territories", names.toStdString()}}})))
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("PPP Global")));
+    ASSERT_NE(fixButton(), nullptr);
+    EXPECT_EQ(fixButton()->text(), tr(LocalizationKeys::featureUxReviewKeepCurrentPrices));
+
+    fixButton()->click();
+    settle();
+
+    ASSERT_EQ(fixes.size(), 1u);
+    EXPECT_EQ(fixes[0], (ReviewFix{ReviewFixKind::keepCurrentPrices, {"AIA", "MSR", "TWN", "VGB"}}));
+    EXPECT_TRUE(sheet()->applyButton()->isEnabled());
+    EXPECT_EQ(fixButton(), nullptr);
+    texts = drawnTexts();
+    EXPECT_FALSE(texts.contains(title));
+    EXPECT_TRUE(texts.contains(tr(LocalizationKeys::featureUxReviewReady, QStringLiteral(" 3"))))
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    sheet()->applyButton()->click();
+    settle();
+    EXPECT_TRUE(waitFor(std::move(*result_)));
+}
+
+// Nothing on screen is a finding's code, a row status's name or a strategy's key.
+TEST_F(PricingReviewSheetTest, NoCodeIsDrawn)
+{
+    for (const bool kept : {false, true}) {
+        open(1300, unpricedSet(kept), "kept", unpricedContext(), [](ReviewFix) { return keptSet(); });
+        for (const QString& text : drawnTexts()) {
+            for (const QString& code :
+                 {QStringLiteral("missingTerritoryMapping"), QStringLiteral("noEffectiveChange"),
+                  QStringLiteral("staleComputation"), QStringLiteral("needsMapping"), QStringLiteral("unchanged"),
+                  QStringLiteral("ppp_index_missing"), QStringLiteral("Risk:")}) {
+                EXPECT_FALSE(text.contains(code)) << text.toStdString();
+            }
+            EXPECT_NE(text, QStringLiteral("ppp"));
+            EXPECT_NE(text, QStringLiteral("blocked"));
+        }
+        sheet()->controller().dismiss();
+        settle();
+    }
+}
+
 TEST_F(PricingReviewSheetTest, Screenshots)
 {
     const test::ScopedTheme restore;
@@ -236,6 +397,17 @@ TEST_F(PricingReviewSheetTest, Screenshots)
             sheet()->applyButton()->click();
             settle();
             save(QStringLiteral("stale"), width, theme.name);
+            sheet()->controller().dismiss();
+            settle();
+        }
+        // Four territories without a computed price, before and after their current prices are kept.
+        for (const int width : {500, 1300}) {
+            open(width, unpricedSet(false), "kept", unpricedContext(), [](ReviewFix) { return keptSet(); });
+            save(QStringLiteral("unpriced"), width, theme.name);
+            ASSERT_NE(fixButton(), nullptr);
+            fixButton()->click();
+            settle();
+            save(QStringLiteral("kept"), width, theme.name);
             sheet()->controller().dismiss();
             settle();
         }
