@@ -196,6 +196,32 @@ QCoro::Task<> PricePointLaddersController::read(std::string connectionId, std::o
     status_.done = 0;
     status_.total = static_cast<int>(territories.size());
     emit changed();
+    std::exception_ptr unexpected;
+    try {
+        QCoro::Task<> reading = readInto(folder, std::move(connectionId), std::move(label), std::move(territories));
+        co_await std::move(reading);
+    } catch (...) {
+        unexpected = std::current_exception();
+    }
+    rethrowIfOwnerDestroyed(unexpected);
+    alive.check();
+    if (unexpected) {
+        // Whatever went wrong, the controller is not left reading and no card is left running.
+        status_.reading = false;
+        cancelRequested_ = false;
+        progress.removeOperation(kOperationId);
+        refreshStatus();
+        emit changed();
+        std::rethrow_exception(unexpected);
+    }
+}
+
+QCoro::Task<> PricePointLaddersController::readInto(std::filesystem::path folder, std::string connectionId,
+                                                    std::optional<std::string> label,
+                                                    std::vector<AppStoreTerritory> territories)
+{
+    const Liveness::Token alive = liveness_.token();
+    ProgressService& progress = dependencies_.progress;
     QPointer<PricePointLaddersController> self(this);
     progress.startOperation(kOperationId, text("price_points.operation.title"),
                             ProgressStartOptions{.description = label,

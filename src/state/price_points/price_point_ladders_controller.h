@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +19,7 @@ namespace ferrolin {
 
 class AppleClient;
 class AssetBundle;
+struct AppStoreTerritory;
 class Clock;
 class ConnectionsController;
 class LocalAssetRepository;
@@ -95,6 +97,10 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<> read(std::string connectionId, std::optional<std::string> label);
+    // The read itself, from the card's start to its end; read() keeps the state right whatever it
+    // throws.
+    [[nodiscard]] QCoro::Task<> readInto(std::filesystem::path folder, std::string connectionId,
+                                         std::optional<std::string> label, std::vector<AppStoreTerritory> territories);
     void refreshStatus();
     void onConnectionsChanged();
     [[nodiscard]] bool due() const;

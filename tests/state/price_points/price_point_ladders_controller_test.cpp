@@ -9,6 +9,7 @@
 
 #include "data/local_assets/local_asset_repository.h"
 #include "fakes/task_test_support.h"
+#include "foundation/errors.h"
 #include "models/app_connection.h"
 #include "models/pricing_entity.h"
 #include "models/pricing_models.h"
@@ -245,6 +246,21 @@ TEST_F(PricePointLaddersControllerTest, AtStartUpLaddersReadMoreThanThirtyDaysAg
         EXPECT_EQ(!apple->ladderReadConnections.empty(), c.reads);
         EXPECT_EQ(scope.pricePointLaddersProvider().status().origin, PricePointOrigin::account);
     }
+}
+
+TEST_F(PricePointLaddersControllerTest, AReadThatThrowsUnexpectedlyLeavesNothingRunning)
+{
+    given.messageTranslator = [](const std::string& key, const std::map<std::string, std::string>&) -> std::string {
+        throw StateError("Missing translation \"" + key + "\"");
+    };
+    AppScope scope(given);
+    waitFor(scope.connectionsProvider().upsert(account("a1")));
+    scope.pricePointLaddersProvider().start();
+    settle();
+
+    EXPECT_FALSE(scope.pricePointLaddersProvider().status().reading);
+    EXPECT_TRUE(scope.progressServiceProvider().activeOperations().empty());
+    EXPECT_EQ(scope.ladderRevisionProvider().get(), 0);
 }
 
 }  // namespace
