@@ -667,6 +667,28 @@ namespace ferrolin {
     X(helpResourcesTitle, "help.resources_title") \
     X(helpStructuredGuideDescription, "help.structured_guide_description") \
     X(helpTroubleshootingTitle, "help.troubleshooting_title") \
+    X(pricePointsBannerNoAccount, "price_points.banner.no_account") \
+    X(pricePointsBannerReadNow, "price_points.banner.read_now") \
+    X(pricePointsBannerReading, "price_points.banner.reading") \
+    X(pricePointsBannerTitle, "price_points.banner.title") \
+    X(pricePointsBannerWithAccount, "price_points.banner.with_account") \
+    X(pricePointsOperationDone, "price_points.operation.done") \
+    X(pricePointsOperationFailed, "price_points.operation.failed") \
+    X(pricePointsOperationTitle, "price_points.operation.title") \
+    X(pricePointsReasonsAuthorizationFailed, "price_points.reasons.authorization_failed") \
+    X(pricePointsReasonsIncomplete, "price_points.reasons.incomplete") \
+    X(pricePointsReasonsNetworkUnavailable, "price_points.reasons.network_unavailable") \
+    X(pricePointsReasonsRateLimited, "price_points.reasons.rate_limited") \
+    X(pricePointsReasonsStoreSyncFailed, "price_points.reasons.store_sync_failed") \
+    X(pricePointsReasonsTimeout, "price_points.reasons.timeout") \
+    X(pricePointsSettingsAccount, "price_points.settings.account") \
+    X(pricePointsSettingsAccountUnnamed, "price_points.settings.account_unnamed") \
+    X(pricePointsSettingsNoAccount, "price_points.settings.no_account") \
+    X(pricePointsSettingsReadAgain, "price_points.settings.read_again") \
+    X(pricePointsSettingsReadNow, "price_points.settings.read_now") \
+    X(pricePointsSettingsReading, "price_points.settings.reading") \
+    X(pricePointsSettingsShipped, "price_points.settings.shipped") \
+    X(pricePointsSettingsTitle, "price_points.settings.title") \
     X(pricingAppStoreUpdateFailedTitle, "pricing.app_store_update_failed_title") \
     X(pricingAuditEntryNotSaved, "pricing.audit_entry_not_saved") \
     X(pricingCorrectPrices, "pricing.correct_prices") \

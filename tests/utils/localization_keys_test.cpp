@@ -183,6 +183,12 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxReviewRowSemantics, {"country", "old", "new", "percent", "status"}},
         {LocalizationKeys::featureUxStepsCurrent, {"current", "total", "label"}},
         {LocalizationKeys::pricesUpdatedNotificationBody, {"date"}},
+        {LocalizationKeys::pricePointsBannerReading, {"done", "total"}},
+        {LocalizationKeys::pricePointsOperationDone, {"count"}},
+        {LocalizationKeys::pricePointsOperationFailed, {"reason"}},
+        {LocalizationKeys::pricePointsSettingsAccount, {"account", "date", "count"}},
+        {LocalizationKeys::pricePointsSettingsAccountUnnamed, {"date", "count"}},
+        {LocalizationKeys::pricePointsSettingsReading, {"done", "total"}},
         {LocalizationKeys::pricingFailedToRevertGooglePlayPrices, {"error"}},
         {LocalizationKeys::pricingFailedToUpdateIntroOffers, {"error"}},
         {LocalizationKeys::refreshedApps, {"platform"}},
@@ -205,7 +211,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 735u);
+    EXPECT_EQ(localizationKeyCount, 757u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

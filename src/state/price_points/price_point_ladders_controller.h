@@ -10,8 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "foundation/date_time.h"
 #include "logic/message_translator.h"
+#include "models/price_point_ladders_status.h"
 #include "services/support/task_helpers.h"
 #include "state/observable.h"
 
@@ -26,34 +26,6 @@ class LocalAssetRepository;
 class ProgressService;
 template <typename T>
 class StateCell;
-
-// Where the App Store price points of every computation come from.
-enum class PricePointOrigin {
-    shipped,  // the ladders built in: the United States only
-    account,  // read from an App Store account into the data folder
-};
-
-struct PricePointLaddersStatus {
-    PricePointOrigin origin = PricePointOrigin::shipped;
-    // The account the ladders were read from, when the read said so.
-    std::optional<std::string> accountLabel{};
-    std::optional<DateTime> readAt{};
-    // Territories of the subscription ladder in use.
-    int territoryCount = 0;
-    // An App Store ladder in use prices the United States alone.
-    bool onlyUnitedStates = true;
-    // A connected App Store account that the ladders can be read from.
-    std::optional<std::string> accountId{};
-    // Whether the application keeps ladders of its own (it has a data folder for them).
-    bool canStore = false;
-    bool reading = false;
-    int done = 0;
-    int total = 0;
-
-    bool operator==(const PricePointLaddersStatus&) const = default;
-
-    [[nodiscard]] bool canRead() const { return canStore && accountId.has_value() && !reading; }
-};
 
 // Reads both price-point ladders of every App Store territory from the primary App Store account
 // into the data folder, as one cancellable background operation, and makes every computation use

@@ -8,6 +8,7 @@
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/connections_controller.h"
+#include "state/price_points/price_point_ladders_controller.h"
 
 namespace ferrolin {
 
@@ -45,10 +46,12 @@ SettingsController::SettingsController(AppScope& scope, QObject* parent)
     , preferences_(scope.appPreferencesProvider())
     , connections_(scope.connectionsProvider())
     , updates_(scope.appUpdateServiceProvider())
+    , pricePoints_(scope.pricePointLaddersProvider())
 {
     connect(&preferences_, &Observable::changed, this, &Observable::changed);
     connect(&connections_, &Observable::changed, this, &Observable::changed);
     connect(&updates_, &AppUpdateService::snapshotChanged, this, &Observable::changed);
+    connect(&pricePoints_, &Observable::changed, this, &SettingsController::pricePointsChanged);
 }
 
 const AsyncValue<AppPreferences>& SettingsController::preferences() const
@@ -136,6 +139,16 @@ QCoro::Task<> SettingsController::resetPricingDefaults()
 QCoro::Task<> SettingsController::setConfirmBeforeSync(bool value)
 {
     return setField(&AppPreferences::confirmBeforeSync, value);
+}
+
+const PricePointLaddersStatus& SettingsController::pricePointsStatus() const
+{
+    return pricePoints_.status();
+}
+
+void SettingsController::readPricePointsNow()
+{
+    pricePoints_.readNow();
 }
 
 UserText SettingsController::versionLabel(const AppUpdateSnapshot& snapshot)

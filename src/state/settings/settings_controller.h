@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/app_preferences.h"
+#include "models/price_point_ladders_status.h"
 #include "models/user_text.h"
 #include "services/app_update_snapshot.h"
 #include "services/support/task_helpers.h"
@@ -19,10 +20,13 @@ class AppPreferencesController;
 class AppScope;
 class AppUpdateService;
 class ConnectionsController;
+class PricePointLaddersController;
 
 // What the settings tab shows and does: the user's preferences (shown as stored, changed through
 // AppPreferencesController), the number of store connections, the in-app update state and the
-// user's checks, and the clearing of all local data. Says changed() when any of them changes.
+// user's checks, where the App Store price points come from and their reading, and the clearing
+// of all local data. Says changed() when any of them but the price points changes, and
+// pricePointsChanged() for those: a running read changes them at every territory.
 class SettingsController : public Observable {
     Q_OBJECT
 public:
@@ -48,6 +52,11 @@ public:
     [[nodiscard]] QCoro::Task<> resetPricingDefaults();
     [[nodiscard]] QCoro::Task<> setConfirmBeforeSync(bool value);
 
+    [[nodiscard]] const PricePointLaddersStatus& pricePointsStatus() const;
+    // Reads the price points of every territory from the App Store account now; nothing while a
+    // read runs or when none can.
+    void readPricePointsNow();
+
     // "Version 2.3.0 (41)", or the unknown version without one.
     [[nodiscard]] static UserText versionLabel(const AppUpdateSnapshot& snapshot);
     // The update row's subtitle for a snapshot. An updater's error text is shown only where it is
@@ -65,6 +74,9 @@ public:
     // is stale: the application starts over with a fresh scope.
     [[nodiscard]] QCoro::Task<> clearLocalData();
 
+signals:
+    void pricePointsChanged();
+
 private:
     template <typename Field>
     [[nodiscard]] QCoro::Task<> setField(Field AppPreferences::*field, Field value);
@@ -73,6 +85,7 @@ private:
     AppPreferencesController& preferences_;
     ConnectionsController& connections_;
     AppUpdateService& updates_;
+    PricePointLaddersController& pricePoints_;
     bool checking_ = false;
     Liveness liveness_{"SettingsController"};
 };

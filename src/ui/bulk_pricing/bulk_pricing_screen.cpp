@@ -12,6 +12,7 @@
 #include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "models/bulk_pricing_preview.h"
 #include "services/support/task_helpers.h"
+#include "state/app_scope.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
 #include "state/watch.h"
 #include "ui/bulk_pricing/sections/bulk_workspace_sections.h"
@@ -24,6 +25,7 @@
 #include "ui/design_system/async_view.h"
 #include "ui/notification_service.h"
 #include "ui/screen_context.h"
+#include "ui/widgets/price_points_banner.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -156,6 +158,8 @@ BulkPricingScreen::BulkPricingScreen(const ScreenContext& context, QWidget* pare
     auto* scrolling = new QWidget;
     scrolling->setObjectName(QStringLiteral("bulk-scroll-body"));
     auto* column = appColumn(scrolling, 16);
+    pricePoints_ = new PricePointsBanner(context.scope.pricePointLaddersProvider(), localization, scrolling);
+    column->addWidget(pricePoints_);
     column->addWidget(exportPanel_);
     column->addWidget(rules_);
     column->addWidget(pricing_);
@@ -236,6 +240,7 @@ void BulkPricingScreen::renderContent()
     header_->present(busy, controller.canExport());
     tabs_->setVisible(controller.googleOffered());
     tabs_->present(controller.platform(), busy);
+    pricePoints_->setAppliesToPage(controller.platform() == StorePlatform::apple);
     exportPanel_->present(controller.exportScope(), controller.apps(), controller.accounts(), controller.selections());
     const AsyncValue<StrategyCoverageSnapshot>& coverage = controller.coverage();
     rules_->present({.entityType = controller.rulesEntityType(),

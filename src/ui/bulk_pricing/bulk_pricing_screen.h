@@ -19,6 +19,7 @@ class ExportPanel;
 class InlinePricingPanel;
 class PlatformTabs;
 class PreviewPanel;
+class PricePointsBanner;
 class PricingRulesPanel;
 class WarningPanel;
 struct BulkPricingPreviewItem;
@@ -42,6 +43,8 @@ public:
     [[nodiscard]] InlinePricingPanel* pricingPanel() const { return pricing_; }
     [[nodiscard]] WarningPanel* warningPanel() const { return warnings_; }
     [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
+    // Above the scope while the App Store prices only the United States; hidden for Google Play.
+    [[nodiscard]] PricePointsBanner* pricePointsBanner() const { return pricePoints_; }
     [[nodiscard]] QPushButton* previewButton() const { return previewButton_; }
     // Where the preview's section goes, under the warnings; empty until the preview is built.
     [[nodiscard]] QWidget* previewSlot() const { return previewSlot_; }
@@ -71,6 +74,7 @@ private:
     QWidget* previewSlot_ = nullptr;
     PreviewPanel* previewPanel_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    PricePointsBanner* pricePoints_ = nullptr;
     QPushButton* previewButton_ = nullptr;
 };
 

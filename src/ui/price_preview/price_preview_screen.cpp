@@ -15,6 +15,7 @@
 #include "ui/design_system/app_page.h"
 #include "ui/price_preview/price_preview_sections.h"
 #include "ui/screen_context.h"
+#include "ui/widgets/price_points_banner.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -93,7 +94,8 @@ PricePreviewScreen::PricePreviewScreen(const ScreenContext& context, QWidget* pa
     failureHolder_ = appColumn(failureBox_);
 
     auto* body = new QWidget;
-    auto* bodyColumn = appColumn(body);
+    auto* bodyColumn = appColumn(body, 16);
+    bodyColumn->addWidget(new PricePointsBanner(context.scope.pricePointLaddersProvider(), localization_, body));
     bodyColumn->addWidget(skeleton_);
     bodyColumn->addWidget(failureBox_);
     bodyColumn->addWidget(content_);

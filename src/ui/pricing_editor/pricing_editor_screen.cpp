@@ -48,6 +48,7 @@
 #include "ui/pricing_editor/pricing_review_sheet.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
 #include "ui/screen_action.h"
+#include "ui/widgets/price_points_banner.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 
@@ -257,6 +258,9 @@ QWidget* PricingEditorScreen::buildEditorPage()
 
     auto* body = new QWidget;
     QVBoxLayout* column = appColumn(body, 16);
+    auto* pricePoints = new PricePointsBanner(context_.scope.pricePointLaddersProvider(), texts, body);
+    pricePoints->setAppliesToPage(view.entity->platform == StorePlatform::apple);
+    column->addWidget(pricePoints);
     draftSlot_ = new QWidget;
     draftSlot_->setLayout(appColumn(nullptr));
     draftSlot_->hide();

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "foundation/locale_format.h"
+#include "logic/price_points/price_point_texts.h"
 #include "logic/settings/language_options.h"
 #include "logic/settings/settings_rules.h"
 #include "models/user_text.h"
@@ -112,6 +114,7 @@ SettingsScreen::SettingsScreen(const ScreenContext& context, std::function<void(
     static_cast<void>(column);
     buildPage();
     watch(*controller_, this, [this] { scheduleSections(); });
+    connect(controller_, &SettingsController::pricePointsChanged, this, [this] { showPricePoints(); });
 }
 
 SettingsScreen::~SettingsScreen() = default;
@@ -376,9 +379,46 @@ QWidget* SettingsScreen::pricingSection()
                           smoothing),
          new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesNearestRank),
                           l.tr(LocalizationKeys::featureUxPreferencesNearestRankSubtitle), AppIconRole::check, nearest),
+         pricePointsItem(),
          new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesResetSection),
                           l.tr(LocalizationKeys::featureUxPreferencesResetSectionSubtitle), AppIconRole::running,
                           nullptr, [this, &c] { run(c.resetPricingDefaults()); })});
+}
+
+PricePointsSettingsRow SettingsScreen::pricePointsRow() const
+{
+    const PricePointLaddersStatus& status = controller_->pricePointsStatus();
+    const std::string locale = context_.localization.locale().toStdString();
+    return pricePointsSettingsRow(status,
+                                  status.readAt ? formatShortDate(status.readAt->toLocal(), locale) : std::string());
+}
+
+QWidget* SettingsScreen::pricePointsItem()
+{
+    const PricePointsSettingsRow row = pricePointsRow();
+    auto* subtitle = new QLabel;
+    subtitle->setObjectName(QStringLiteral("settings-price-points-subtitle"));
+    auto* read = appButton(QString(), AppButtonVariant::outline, [this] { controller_->readPricePointsNow(); });
+    read->setObjectName(QStringLiteral("settings-price-points-read"));
+    pricePointsSubtitle_ = subtitle;
+    pricePointsRead_ = read;
+    showPricePoints();
+    auto* item
+        = new SettingsItem(new QLabel(text(row.title)), subtitle, new AppIconView(AppIconRole::download, 20), read);
+    item->setObjectName(QStringLiteral("settings-price-points"));
+    item->setAccessibleName(text(row.title));
+    return item;
+}
+
+void SettingsScreen::showPricePoints()
+{
+    if (pricePointsSubtitle_ == nullptr || pricePointsRead_ == nullptr) {
+        return;
+    }
+    const PricePointsSettingsRow row = pricePointsRow();
+    pricePointsSubtitle_->setText(text(row.subtitle));
+    pricePointsRead_->setText(text(row.action));
+    pricePointsRead_->setEnabled(row.actionEnabled);
 }
 
 QWidget* SettingsScreen::workflowSection()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -9,12 +10,15 @@
 
 #include "ui/screen_context.h"
 
+class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace ferrolin {
 
 class SettingsController;
+struct PricePointsSettingsRow;
 struct UserText;
 
 // A select row's control: options in their order, each a value and its label; the chosen value
@@ -43,9 +47,10 @@ public:
     [[nodiscard]] QVariant value() const { return currentData(); }
 };
 
-// The settings tab: appearance, pricing defaults, the workflow switch, the interface language,
-// the store accounts, the update check, support and legal pages, and the clearing of all local
-// data, on one scrolling list; from 900 px a category rail beside it jumps to a section.
+// The settings tab: appearance, pricing defaults and the App Store price points in use, the
+// workflow switch, the interface language, the store accounts, the update check, support and
+// legal pages, and the clearing of all local data, on one scrolling list; from 900 px a category
+// rail beside it jumps to a section.
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -80,6 +85,10 @@ private:
     [[nodiscard]] QString text(const UserText& text) const;
     [[nodiscard]] QWidget* appearanceSection();
     [[nodiscard]] QWidget* pricingSection();
+    [[nodiscard]] PricePointsSettingsRow pricePointsRow() const;
+    [[nodiscard]] QWidget* pricePointsItem();
+    // Follows a running read in the row in place: the sections are not built again at every step.
+    void showPricePoints();
     [[nodiscard]] QWidget* workflowSection();
     [[nodiscard]] QWidget* otherSection(int index);
     void run(QCoro::Task<> change);
@@ -93,6 +102,8 @@ private:
     QScrollArea* list_ = nullptr;
     QVBoxLayout* sections_ = nullptr;
     bool sectionsScheduled_ = false;
+    QPointer<QLabel> pricePointsSubtitle_;
+    QPointer<QPushButton> pricePointsRead_;
 };
 
 }  // namespace ferrolin

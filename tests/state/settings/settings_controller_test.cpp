@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "fakes/task_test_support.h"
+#include "foundation/asset_bundle.h"
 #include "models/app_connection.h"
 #include "state/app_preferences_controller.h"
+#include "state/connections_controller.h"
 #include "state/settings/settings_scope_fixture.h"
 #include "state/state_test_support.h"
+#include "support/core_test_support.h"
 
 namespace ferrolin {
 namespace {
@@ -15,6 +18,14 @@ using test::runOneTurn;
 
 class SettingsControllerTest : public test::SettingsScopeFixture {
 protected:
+    void SetUp() override
+    {
+        SettingsScopeFixture::SetUp();
+        // The application's own assets, which this program is built without: the shipped ladders
+        // price the United States alone.
+        assets = std::make_shared<DirectoryAssetBundle>(FERROLIN_ASSETS_DIR "/..");
+    }
+
     SettingsController& controller()
     {
         if (!controller_) {
@@ -147,6 +158,59 @@ TEST_F(SettingsControllerTest, ACheckOnABuildWithoutUpdatesSaysTheVersion)
     EXPECT_EQ(settings.updateSnapshot().phase, AppUpdatePhase::unavailable);
     EXPECT_FALSE(settings.isCheckingForUpdates());
     EXPECT_EQ(updater.checkCount(), 0);
+}
+
+TEST_F(SettingsControllerTest, PricePointsFollowARunningReadStartedHereWithoutRebuildingTheOtherSettings)
+{
+    const test::TemporaryDirectory folder;
+    ladderFolder = folder.path();
+    const auto territory = [](const char* code, const char* currency) {
+        return AppleTerritory{.countryCode = code,
+                              .countryName = code,
+                              .currencyCode = currency,
+                              .points = {ApplePricePoint{.id = std::string(code) + "-1", .customerPrice = 0.99}}};
+    };
+    apple->pricePointLadders = {territory("USA", "USD"), territory("DEU", "EUR")};
+    SettingsController& settings = controller();
+    EXPECT_EQ(settings.pricePointsStatus().origin, PricePointOrigin::shipped);
+    EXPECT_TRUE(settings.pricePointsStatus().onlyUnitedStates);
+    EXPECT_FALSE(settings.pricePointsStatus().canRead()) << "no App Store account yet";
+    settings.readPricePointsNow();
+    EXPECT_TRUE(apple->ladderReadConnections.empty());
+
+    waitFor(scope().connectionsProvider().upsert({.id = "a1",
+                                                  .platform = StorePlatform::apple,
+                                                  .label = "Acme",
+                                                  .createdAt = DateTime::utc(2025, 1, 1),
+                                                  .connected = true,
+                                                  .accountIdentifier = std::nullopt,
+                                                  .isPrimary = true}));
+    runOneTurn();
+    ASSERT_TRUE(settings.pricePointsStatus().canRead());
+
+    int changes = 0;
+    QObject::connect(&settings, &Observable::changed, [&changes] { ++changes; });
+    std::vector<PricePointLaddersStatus> seen;
+    QObject::connect(&settings, &SettingsController::pricePointsChanged,
+                     [&] { seen.push_back(settings.pricePointsStatus()); });
+    settings.readPricePointsNow();
+    runOneTurn();
+
+    EXPECT_EQ(apple->ladderReadConnections, std::vector<std::string>{"a1"});
+    ASSERT_GE(seen.size(), 3U);
+    EXPECT_TRUE(seen.front().reading);
+    EXPECT_EQ(seen.front().done, 0);
+    EXPECT_GT(seen.front().total, 100) << "every territory of the shipped list";
+    EXPECT_FALSE(seen.front().canRead());
+    const PricePointLaddersStatus& last = settings.pricePointsStatus();
+    EXPECT_FALSE(last.reading);
+    EXPECT_EQ(last.origin, PricePointOrigin::account);
+    EXPECT_EQ(last.accountLabel, "Acme");
+    EXPECT_EQ(last.territoryCount, 2);
+    EXPECT_FALSE(last.onlyUnitedStates);
+    EXPECT_EQ(seen.back(), last);
+    // The other settings stay as they were: their rows are not built again at every territory.
+    EXPECT_EQ(changes, 0);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "fakes/failing_key_value_store.h"
+#include "fakes/fake_apple_client.h"
 #include "models/app_connection.h"
 #include "services/preferences_service.h"
 #include "state/app_scope.h"
@@ -28,6 +31,11 @@ protected:
             // The root view over this scope shows the home shell's other tabs, offline.
             giveOfflineWorkspace(overrides);
             services.give(overrides);
+            overrides.appleClient = apple;
+            overrides.ladderFolder = ladderFolder;
+            if (assets) {
+                overrides.assets = assets;
+            }
             overrides.preferencesService = preferencesService;
             overrides.preferencesStore = std::shared_ptr<KeyValueStore>(std::shared_ptr<void>(), &store);
             scope_ = std::make_unique<AppScope>(std::move(overrides));
@@ -66,6 +74,11 @@ protected:
     FixedClock& clock = services.clock;
     ManualSleeper& sleeper = services.sleeper;
     AppUpdateEnvironment& environment = services.environment;
+    // The App Store client that price points are read through, the folder they are kept in (none:
+    // only the shipped ones are used) and the assets (default: the application's own).
+    std::shared_ptr<FakeAppleClient> apple = std::make_shared<FakeAppleClient>();
+    std::optional<std::filesystem::path> ladderFolder;
+    std::shared_ptr<const AssetBundle> assets;
     std::unique_ptr<AppScope> scope_;
 };
 

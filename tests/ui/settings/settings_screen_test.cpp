@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -10,14 +11,18 @@
 #include <gtest/gtest.h>
 
 #include "fakes/task_test_support.h"
+#include "foundation/locale_format.h"
 #include "models/app_connection.h"
 #include "state/app_preferences_controller.h"
 #include "state/connections_controller.h"
+#include "state/price_points/price_point_ladders_controller.h"
 #include "state/settings/settings_controller.h"
+#include "support/core_test_support.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/settings/settings_ui_fixture.h"
+#include "ui/widgets/price_points_test_support.h"
 
 namespace ferrolin {
 namespace {
@@ -232,6 +237,117 @@ TEST_F(SettingsScreenTest, Screenshots)
             ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
         }
     }
+}
+
+// The settings with a data folder for read price points and an App Store account to read them from.
+class SettingsPricePointsTest : public SettingsScreenTest {
+protected:
+    void SetUp() override
+    {
+        SettingsScreenTest::SetUp();
+        ladderFolder = folder_.path();
+        apple->pricePointLadders = test::accountLadders();
+    }
+
+    void connectAccount()
+    {
+        waitFor(scope().connectionsProvider().upsert(test::appStoreAccount("a1", "Acme")));
+        settle();
+    }
+
+    [[nodiscard]] QString subtitle() const
+    {
+        return find<QLabel>(QStringLiteral("settings-price-points-subtitle"))->text();
+    }
+
+    [[nodiscard]] QPushButton* readButton() const
+    {
+        return find<QPushButton>(QStringLiteral("settings-price-points-read"));
+    }
+
+    // The pricing section at the top of the list, in every theme at both widths.
+    void savePricingSection(const char* state)
+    {
+        for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+            for (const int width : {500, 1300}) {
+                test::applyThemeMode(mode.mode);
+                build(width, 900);
+                screen_->scrollToCategory(1);
+                settle();
+                const QString name = QStringLiteral("settings_price_points_%1_%2_%3.png")
+                                         .arg(QLatin1String(state))
+                                         .arg(width)
+                                         .arg(QLatin1String(mode.name));
+                ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
+            }
+        }
+    }
+
+    const test::TemporaryDirectory folder_;
+};
+
+TEST_F(SettingsPricePointsTest, TheRowSaysWhereThePricePointsComeFromAndFollowsAReadStartedFromIt)
+{
+    build(1300);
+    EXPECT_EQ(subtitle(), localization_.tr(LocalizationKeys::pricePointsSettingsNoAccount));
+    EXPECT_EQ(readButton()->text(), localization_.tr(LocalizationKeys::pricePointsSettingsReadNow));
+    EXPECT_FALSE(readButton()->isEnabled());
+
+    connectAccount();
+    EXPECT_EQ(subtitle(), localization_.tr(LocalizationKeys::pricePointsSettingsShipped));
+    ASSERT_TRUE(readButton()->isEnabled());
+
+    // The row as it follows each step: the same label, changed in place.
+    const QLabel* label = find<QLabel>(QStringLiteral("settings-price-points-subtitle"));
+    int steps = 0;
+    QObject::connect(&screen_->controller(), &SettingsController::pricePointsChanged, screen_, [&] {
+        const PricePointLaddersStatus& status = screen_->controller().pricePointsStatus();
+        if (!status.reading) {
+            return;
+        }
+        ++steps;
+        EXPECT_EQ(find<QLabel>(QStringLiteral("settings-price-points-subtitle")), label);
+        EXPECT_EQ(subtitle(),
+                  localization_.tr(LocalizationKeys::pricePointsSettingsReading,
+                                   {{QStringLiteral("done"), QString::number(status.done)},
+                                    {QStringLiteral("total"), QString::number(status.total)}}));
+        EXPECT_FALSE(readButton()->isEnabled());
+    });
+    QTest::mouseClick(readButton(), Qt::LeftButton);
+    settle();
+
+    EXPECT_EQ(apple->ladderReadConnections, std::vector<std::string>{"a1"});
+    EXPECT_GT(steps, 100) << "one step per territory of the shipped list";
+    const PricePointLaddersStatus& status = screen_->controller().pricePointsStatus();
+    ASSERT_TRUE(status.readAt.has_value());
+    EXPECT_EQ(subtitle(),
+              localization_.tr(
+                  LocalizationKeys::pricePointsSettingsAccount,
+                  {{QStringLiteral("account"), QStringLiteral("Acme")},
+                   {QStringLiteral("date"), QString::fromStdString(formatShortDate(status.readAt->toLocal(), "en-US"))},
+                   {QStringLiteral("count"), QStringLiteral("11")}}));
+    EXPECT_EQ(readButton()->text(), localization_.tr(LocalizationKeys::pricePointsSettingsReadAgain));
+    EXPECT_TRUE(readButton()->isEnabled());
+}
+
+TEST_F(SettingsPricePointsTest, Screenshots)
+{
+    const test::ScopedTheme theme;
+    connectAccount();
+    savePricingSection("shipped");
+    scope().pricePointLaddersProvider().readNow();
+    settle();
+    ASSERT_EQ(scope().pricePointLaddersProvider().status().origin, PricePointOrigin::account);
+    savePricingSection("read");
+
+    // German, whose words run longest.
+    test::applyThemeMode(ThemeMode::light);
+    ASSERT_TRUE(localization_.setLocale(QStringLiteral("de-DE")));
+    build(500, 900);
+    screen_->scrollToCategory(1);
+    settle();
+    ASSERT_TRUE(navigator_->grab().save(
+        test::screenshotDirectory().filePath(QStringLiteral("settings_price_points_read_de_500_light.png"))));
 }
 
 }  // namespace
