@@ -1,10 +1,14 @@
 // ferrolin-ladders: reads the App Store price-point ladders of every territory from the user's own
 // App Store Connect account into the application's data folder (see runAppleLadderCommand).
+// FERROLIN_APPSTORE_API_BASE points it at a store simulator on this machine instead.
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -36,7 +40,12 @@ int main(int argc, char** argv)
                                                         .assets = assets,
                                                         .defaultOutputFolder = ferrolin::applicationDataFolder(),
                                                         .out = std::cout,
-                                                        .err = std::cerr};
+                                                        .err = std::cerr,
+                                                        .variables = [](std::string_view name) {
+                                                            const char* value = std::getenv(std::string(name).c_str());
+                                                            return value == nullptr ? std::nullopt
+                                                                                    : std::optional<std::string>(value);
+                                                        }};
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // The command reports every failure itself and never throws.
     return QCoro::waitFor(ferrolin::runAppleLadderCommand(std::move(arguments), environment));

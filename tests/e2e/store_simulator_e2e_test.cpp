@@ -313,7 +313,13 @@ protected:
                                                   .defaultOutputFolder = folder,
                                                   .out = out,
                                                   .err = err,
-                                                  .apiBaseUrl = environment_.at("FERROLIN_APPSTORE_API_BASE")};
+                                                  // The simulator's variables, as scripts/simulate exports them.
+                                                  .variables = [this](std::string_view name) {
+                                                      const auto found = environment_.find(std::string(name));
+                                                      return found == environment_.end()
+                                                          ? std::nullopt
+                                                          : std::optional<std::string>(found->second);
+                                                  }};
         std::vector<std::string> arguments{"export",
                                            "--issuer-id",
                                            environment_.at("SIMULATOR_APPLE_ISSUER_ID"),
@@ -687,7 +693,8 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheCatalogueReadsAndWritesA
     // As the seed has them.
     EXPECT_EQ(byRegion["US"], (StorePrice{.territoryCode = "US", .currencyCode = "USD", .amount = 4.99}));
     EXPECT_EQ(byRegion["JP"], (StorePrice{.territoryCode = "JP", .currencyCode = "JPY", .amount = 800.0}));
-    EXPECT_EQ(byRegion.size(), 16U);
+    // Priced in every region Google Play sells in, as a product made in the Play Console is.
+    EXPECT_EQ(byRegion.size(), 175U);
     screenshot("04-prices-read");
 
     // Google applies a base plan's new regional price to new purchases at once.

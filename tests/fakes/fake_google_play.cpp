@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <qcoro/qcorotimer.h>
@@ -14,6 +15,7 @@
 #include "foundation/clock.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "services/google/google_price_rules.h"
 
 namespace ferrolin {
 namespace {
@@ -197,6 +199,24 @@ std::optional<std::string> moneyProblem(const Json& money)
     return std::nullopt;
 }
 
+// The euro's units per US dollar when no region is sold in euros.
+constexpr double kDefaultEurRate = 0.93;
+
+// The amount of well-formed Money.
+double amountOf(const Json& money)
+{
+    const Json* units = presentValue(money, "units");
+    const Json* nanos = presentValue(money, "nanos");
+    const double whole = units ? static_cast<double>(parseInteger(units->get<std::string>()).value_or(0)) : 0.0;
+    return whole + (nanos ? static_cast<double>(nanos->get<long long>()) / 1e9 : 0.0);
+}
+
+// An amount in the currency's smallest unit Google writes: whole units or cents.
+double roundedToUnit(double amount, const std::string& currency)
+{
+    return isWholeUnitCurrency(currency) ? std::round(amount) : std::round(amount * 100) / 100;
+}
+
 // The regional configs of a subscription's base plans or a one-time product's purchase options.
 std::vector<const Json*> regionalConfigs(const Json& resource, bool isSubscription)
 {
@@ -218,10 +238,15 @@ std::vector<const Json*> regionalConfigs(const Json& resource, bool isSubscripti
     return configs;
 }
 
-// Every price in the body must be valid Money in the currency its region already has.
-std::optional<std::string> regionPriceProblem(const Json& stored, const Json& body, bool isSubscription)
+// Every price in the body must be valid Money in the currency linked to its region: the one
+// Google sells the region in, else the one the region already has in the stored resource.
+std::optional<std::string> regionPriceProblem(const Json& stored, const Json& body, bool isSubscription,
+                                              const std::vector<FakeGooglePlay::Region>& regions)
 {
     std::map<std::string, std::string> currencyByRegion;
+    for (const FakeGooglePlay::Region& region : regions) {
+        currencyByRegion.emplace(region.code, region.currency);
+    }
     for (const Json* config : regionalConfigs(stored, isSubscription)) {
         const Json* price = config->is_object() ? presentValue(*config, "price") : nullptr;
         if (price && price->is_object()) {
@@ -618,7 +643,7 @@ HttpResponse FakeGooglePlay::patchResource(const FakeAscRequest& request, std::v
     if (!stored) {
         return notFound();
     }
-    if (std::optional<std::string> problem = regionPriceProblem(*stored, body, isSubscription)) {
+    if (std::optional<std::string> problem = regionPriceProblem(*stored, body, isSubscription, regions_)) {
         return invalidArgument(*problem);
     }
     for (const std::string& path : paths) {
@@ -639,13 +664,47 @@ HttpResponse FakeGooglePlay::convertRegionPrices(const FakeAscRequest& request) 
     if (!price || moneyProblem(*price) || price->value("currencyCode", "") != "USD") {
         return invalidArgument("A price in USD is required.");
     }
-    Json answer{{"convertedRegionPrices",
-                 Json{{"US", Json{{"regionCode", "US"}, {"price", *price}, {"taxAmount", money("USD", 0)}}}}},
-                {"convertedOtherRegionsPrice", Json{{"usdPrice", *price}, {"eurPrice", money("EUR", 0, 930000000)}}}};
+    const double usd = amountOf(*price);
+    Json converted = Json::object();
+    double eurRate = kDefaultEurRate;
+    bool euroSeen = false;
+    for (const Region& region : regions_) {
+        const double local = convertedPrice(usd, region);
+        const double tax = roundedToUnit(local * region.taxRate / (1 + region.taxRate), region.currency);
+        converted[region.code] = Json{{"regionCode", region.code},
+                                      {"price", moneyFromAmount(region.currency, local)},
+                                      {"taxAmount", moneyFromAmount(region.currency, tax)}};
+        if (region.currency == "EUR" && !euroSeen) {
+            eurRate = region.usdRate;
+            euroSeen = true;
+        }
+    }
+    Json answer{
+        {"convertedRegionPrices", std::move(converted)},
+        {"convertedOtherRegionsPrice",
+         Json{{"usdPrice", *price}, {"eurPrice", moneyFromAmount("EUR", std::round(usd * eurRate * 100) / 100)}}}};
     if (!convertOmitsRegionVersion_) {
         answer["regionVersion"] = Json{{"version", latestRegionsVersion_}};
     }
     return jsonResponse(200, answer);
+}
+
+double FakeGooglePlay::convertedPrice(double usd, const Region& region)
+{
+    const double value = usd * region.usdRate * (1 + region.taxRate);
+    if (region.currency == "USD") {
+        return std::round(value * 100) / 100;
+    }
+    double local = 0;
+    if (value < 1) {
+        local = std::round((std::ceil(value * 10) / 10 - 0.01) * 100) / 100;
+    } else if (value < 200) {
+        local = std::round((std::ceil(value) - 0.01) * 100) / 100;
+    } else {
+        const double step = value < 20000 ? 100 : 1000;
+        local = std::ceil(value / step) * step;
+    }
+    return isWholeUnitCurrency(region.currency) ? std::ceil(local) : local;
 }
 
 HttpResponse FakeGooglePlay::storePage(const FakeAscRequest& request) const
@@ -722,6 +781,12 @@ Json FakeGooglePlay::money(std::string currencyCode, long long units, int nanos)
         value["nanos"] = nanos;
     }
     return value;
+}
+
+Json FakeGooglePlay::moneyFromAmount(std::string currencyCode, double amount)
+{
+    const long long cents = std::llround(amount * 100);
+    return money(std::move(currencyCode), cents / 100, static_cast<int>(cents % 100) * 10'000'000);
 }
 
 std::string FakeGooglePlay::storePageHtml(const std::string& ogTitle, const std::string& ogImage)

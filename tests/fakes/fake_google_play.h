@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fakes/fake_asc_request.h"
@@ -46,9 +47,13 @@ class Clock;
 // Every region's price must be well-formed Money in the currency the region already has in the
 // stored resource. The masked members are replaced whole in the stored resource, which is
 // answered; output-only members of the body (the "state" of base plans and purchase options)
-// are ignored, as Google does. POST
-// pricing:convertRegionPrices answers a converted price, the other-regions prices and
-// "regionVersion" with the latest version.
+// are ignored, as Google does; a region of setRegions() takes only its own currency. POST
+// pricing:convertRegionPrices takes a USD price (tax exclusive) and answers, for every region of
+// setRegions(), the price in the region's currency with its sales tax included and rounded to a
+// local price (x.99 below 200 units, else whole hundreds, or thousands from 20,000; whole units in
+// a whole-unit currency; a US dollar region keeps the cents), and "taxAmount", the tax in it;
+// then the other-regions prices (the USD price as given, its euro value) and "regionVersion" with
+// the latest version.
 // The public store web host needs no token: GET /store/apps/details?id=<package> answers the page
 // set with setStorePage() (text/html), any other id 404.
 //
@@ -87,6 +92,19 @@ public:
     // Lists answer at most this many items a page, fewer than a larger pageSize asks for (Google
     // "may return fewer"), still with a "nextPageToken" while items remain; 0 serves pageSize.
     void setServedPageLimit(int limit) { servedPageLimit_ = limit; }
+    // A region Google Play sells in: its code, its currency, that currency's units per US dollar
+    // and the sales tax its prices carry on top of the converted amount (0.19 for 19 %).
+    struct Region {
+        std::string code;
+        std::string currency;
+        double usdRate = 1.0;
+        double taxRate = 0.0;
+    };
+    // The regions convertRegionPrices answers, in this order; the first euro region's rate gives
+    // the other regions' euro price (without one, 0.93). Default: the US alone, in US dollars.
+    void setRegions(std::vector<Region> regions) { regions_ = std::move(regions); }
+    // A USD price (tax exclusive) as convertRegionPrices converts it for the region.
+    [[nodiscard]] static double convertedPrice(double usd, const Region& region);
     // Leaves "regionVersion" out of convertRegionPrices answers.
     void setConvertOmitsRegionVersion(bool omit) { convertOmitsRegionVersion_ = omit; }
     // The stored resource, as the last write left it; null when there is none.
@@ -131,6 +149,8 @@ public:
     [[nodiscard]] static HttpResponse oauthError(std::string error, std::string description);
     // Money as Google writes it: units as text and nanos, each left out when 0.
     [[nodiscard]] static Json money(std::string currencyCode, long long units, int nanos = 0);
+    // The same of an amount, to the cent.
+    [[nodiscard]] static Json moneyFromAmount(std::string currencyCode, double amount);
     // A small store page whose og:title and og:image carry the given texts as written (already
     // HTML-escaped); an empty text leaves its tag out.
     [[nodiscard]] static std::string storePageHtml(const std::string& ogTitle, const std::string& ogImage);
@@ -180,6 +200,7 @@ private:
     std::map<std::string, std::string> storePages_;             // by package
     std::string latestRegionsVersion_ = "2022/02";
     std::string oldestAcceptedRegionsVersion_;
+    std::vector<Region> regions_{Region{.code = "US", .currency = "USD", .usdRate = 1.0, .taxRate = 0.0}};
     bool convertOmitsRegionVersion_ = false;
     long long servedPageLimit_ = 0;
     std::deque<Scripted> scripted_;

@@ -7,10 +7,17 @@ in a US dollar territory the tier's own price, elsewhere the tier's price at the
 below, rounded the way the stores round them (x.99 for small units, whole hundreds or thousands
 for large ones). The simulator derives each territory's points the same way (storePrice in
 main.cpp), and its --check refuses a seeded price that is not one of its territory's points.
+
+Google Play sells in the same places: every App Store territory is a Google region (its alpha-2
+code, its currency), and every base plan and one-time product has a price in each of them, the
+price the Play Console fills in from Google's converted prices when a product is made. The
+simulator's convertRegionPrices converts the same way (FakeGooglePlay::convertedPrice), with whole
+units in the currencies Google prices without decimals.
 """
 import base64
 import json
 import math
+import re
 import sys
 from pathlib import Path
 
@@ -27,12 +34,29 @@ USD_RATES = {
     "VND": 26300.0, "ZAR": 16.9,
 }
 
-# Google Play regions of the sample package: region code and currency.
-GOOGLE_REGIONS = [
-    ("US", "USD"), ("GB", "GBP"), ("DE", "EUR"), ("FR", "EUR"), ("JP", "JPY"), ("IN", "INR"),
-    ("BR", "BRL"), ("CA", "CAD"), ("AU", "AUD"), ("MX", "MXN"), ("TR", "TRY"), ("KR", "KRW"),
-    ("ID", "IDR"), ("PL", "PLN"), ("ZA", "ZAR"), ("CH", "CHF"),
-]
+
+def iso3_to_iso2():
+    """Alpha-3 to alpha-2 codes from the application's own table (Kosovo: XKS to XK)."""
+    text = (ROOT / "src/models/iso_mappings.cpp").read_text()
+    pairs = re.findall(r'\{"([A-Z]{2})", "([A-Z]{3})"\}', text)
+    if len(pairs) < 200:
+        sys.exit("generate_seed.py: the alpha-2/alpha-3 table was not found in src/models/iso_mappings.cpp")
+    return {iso3: iso2 for iso2, iso3 in pairs}
+
+
+def whole_unit_currencies():
+    """The currencies Google prices in whole units, from the application's own list."""
+    text = (ROOT / "src/services/google/google_price_rules.cpp").read_text()
+    listed = re.search(r"kWholeUnitCurrencies\{([^}]*)\}", text)
+    if not listed:
+        sys.exit("generate_seed.py: kWholeUnitCurrencies was not found in src/services/google/google_price_rules.cpp")
+    return set(re.findall(r'"([A-Z]{3})"', listed.group(1)))
+
+
+def google_regions(territories):
+    """Every App Store territory as a Google Play region: alpha-2 code and currency."""
+    alpha2 = iso3_to_iso2()
+    return [(alpha2[t["code"]], t.get("currency") or "USD") for t in territories]
 
 
 def store_price(usd, currency):
@@ -47,9 +71,15 @@ def store_price(usd, currency):
     return float(math.ceil(value / step) * step)
 
 
+def google_price(usd, currency, whole_units):
+    """The converted price the Play Console fills in: the store rounding, whole where Google wants it."""
+    price = store_price(usd, currency)
+    return float(math.ceil(price)) if currency in whole_units else price
+
+
 def money(currency, value):
-    units = int(math.floor(value))
-    nanos = int(round((value - units) * 1e9))
+    cents = int(round(value * 100))
+    units, nanos = cents // 100, (cents % 100) * 10_000_000
     out = {"currencyCode": currency}
     if units:
         out["units"] = str(units)
@@ -98,12 +128,12 @@ def in_app_purchase(iid, product_id, name, kind, usd, territories, scheduled_usd
     return priced({"id": iid, "productId": product_id, "name": name, "type": kind}, territories, usd, scheduled_usd)
 
 
-def google_base_plan(plan_id, period, usd):
+def google_base_plan(plan_id, period, usd, regions, whole_units):
     return {"basePlanId": plan_id, "state": "ACTIVE",
             "autoRenewingBasePlanType": {"billingPeriodDuration": period, "legacyCompatible": True},
             "regionalConfigs": [{"regionCode": code, "newSubscriberAvailability": True,
-                                 "price": money(currency, store_price(usd, currency))}
-                                for code, currency in GOOGLE_REGIONS]}
+                                 "price": money(currency, google_price(usd, currency, whole_units))}
+                                for code, currency in regions]}
 
 
 def ladder_tiers():
@@ -119,6 +149,8 @@ def ladder_tiers():
 
 def main():
     territories = json.loads((ROOT / "assets/data/apple_territories.json").read_text())["territories"]
+    regions = google_regions(territories)
+    whole_units = whole_unit_currencies()
     seed = {
         "apple": {
             "pricePointTiers": ladder_tiers(),
@@ -150,13 +182,14 @@ def main():
             ],
         },
         "google": {
+            "regions": [{"regionCode": code, "currencyCode": currency} for code, currency in regions],
             "packages": [
                 {"packageName": "com.example.trailnote", "displayName": "Trailnote",
                  "subscriptions": [
                      {"packageName": "com.example.trailnote", "productId": "pro",
                       "listings": [{"languageCode": "en-US", "title": "Trailnote Pro"}],
-                      "basePlans": [google_base_plan("monthly", "P1M", 4.99),
-                                    google_base_plan("yearly", "P1Y", 39.99)]}],
+                      "basePlans": [google_base_plan("monthly", "P1M", 4.99, regions, whole_units),
+                                    google_base_plan("yearly", "P1Y", 39.99, regions, whole_units)]}],
                  "oneTimeProducts": [
                      {"packageName": "com.example.trailnote", "productId": "offline_maps",
                       "listings": [{"languageCode": "en-US", "title": "Offline Maps"}],
@@ -164,8 +197,8 @@ def main():
                           {"purchaseOptionId": "buy", "state": "ACTIVE", "buyOption": {"legacyCompatible": True},
                            "regionalPricingAndAvailabilityConfigs": [
                                {"regionCode": code, "availability": "AVAILABLE",
-                                "price": money(currency, store_price(2.99, currency))}
-                               for code, currency in GOOGLE_REGIONS]}]}]}],
+                                "price": money(currency, google_price(2.99, currency, whole_units))}
+                               for code, currency in regions]}]}]}],
         },
         "rates": {"USD": USD_RATES},
     }

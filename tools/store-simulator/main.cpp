@@ -1,7 +1,8 @@
 // The store simulator: App Store Connect, Google Play (token endpoint, Developer and Reporting
 // APIs), the exchange-rate service and the maker's remote configuration on 127.0.0.1, over the
 // in-process fakes of the test suite, seeded from a catalogue file. Prices written to it are
-// kept, so a write shows on the next read.
+// kept, so a write shows on the next read. Google Play sells in the seed's regions (every App
+// Store territory) and converts prices into each of them at the seed's rates.
 //
 //   ferrolin-store-simulator --seed seed.json --keys-dir DIR [--latency-ms N]
 //       [--fail METHOD:PATH=STATUS[xCOUNT]]... [--record FILE]
@@ -786,8 +787,23 @@ private:
     int offerCount_ = 0;
 };
 
-void seedGoogle(FakeGooglePlay& google, const Json& seed)
+// The seed's Google regions as the fake converts into them: each currency at the seed's rate.
+std::vector<FakeGooglePlay::Region> googleRegions(const Json& seed, const Json& usdRates)
 {
+    std::vector<FakeGooglePlay::Region> regions;
+    for (const Json& region : seed.value("regions", Json::array())) {
+        const std::string currency = region.at("currencyCode");
+        regions.push_back(FakeGooglePlay::Region{.code = region.at("regionCode"),
+                                                 .currency = currency,
+                                                 .usdRate = usdRates.value(currency, 0.0),
+                                                 .taxRate = region.value("taxRate", 0.0)});
+    }
+    return regions;
+}
+
+void seedGoogle(FakeGooglePlay& google, const Json& seed, const Json& usdRates)
+{
+    google.setRegions(googleRegions(seed, usdRates));
     for (const Json& package : seed.at("packages")) {
         const std::string name = package.at("packageName").get<std::string>();
         google.addApp(name, package.at("displayName").get<std::string>());
@@ -924,9 +940,54 @@ void checkApplePrices(const Json& product, const Json& territories, const PriceP
     }
 }
 
+// The amount of a seeded Google Money value.
+double googleAmount(const Json& money)
+{
+    const double units = std::stod(money.value("units", std::string("0")));
+    return units + money.value("nanos", 0) / 1e9;
+}
+
+// The problems of one Google base plan's or purchase option's regional prices: a region without
+// a price, a price in another currency than its region's, a region Google does not sell in, a
+// price other than the one the Play Console fills in from the US price when a product is made
+// (FakeGooglePlay::convertedPrice, which generate_seed.py follows).
+void checkGooglePrices(const std::string& name, const Json& configs, const std::vector<FakeGooglePlay::Region>& regions,
+                       std::vector<std::string>& problems)
+{
+    std::map<std::string, Json> prices;  // by region
+    for (const Json& config : configs) {
+        prices[config.at("regionCode").get<std::string>()] = config.value("price", Json::object());
+    }
+    const auto us = prices.find("US");
+    const std::optional<double> usd = us != prices.end() && us->second.value("currencyCode", "") == "USD"
+        ? std::optional(googleAmount(us->second))
+        : std::nullopt;
+    for (const FakeGooglePlay::Region& region : regions) {
+        const auto priced = prices.find(region.code);
+        if (priced == prices.end()) {
+            problems.push_back(name + " has no price in " + region.code);
+            continue;
+        }
+        const std::string currency = priced->second.value("currencyCode", "");
+        const double amount = googleAmount(priced->second);
+        if (currency != region.currency) {
+            problems.push_back(name + ": the price in " + region.code + " is in " + currency + ", not "
+                               + region.currency);
+        } else if (usd && std::abs(amount - FakeGooglePlay::convertedPrice(*usd, region)) > 1e-6) {
+            problems.push_back(name + ": " + priceText(amount) + " " + currency + " in " + region.code
+                               + " is not the converted US price "
+                               + priceText(FakeGooglePlay::convertedPrice(*usd, region)));
+        }
+        prices.erase(priced);
+    }
+    for (const auto& [code, price] : prices) {
+        problems.push_back(name + " has a price in " + code + ", where Google Play does not sell");
+    }
+}
+
 // What makes the seed unfit for a realistic run: a territory without price points, a product
 // without a price in a territory or with a price that is no point there, a Google product
-// without a regional price, a currency without a rate.
+// without a price in one of the Google regions, a currency without a rate.
 std::vector<std::string> seedProblems(const Json& seed, const PricePointLadders& ladders)
 {
     std::vector<std::string> problems;
@@ -950,20 +1011,29 @@ std::vector<std::string> seedProblems(const Json& seed, const PricePointLadders&
             }
         }
     }
-    for (const Json& package : seed.at("google").at("packages")) {
+    const Json& google = seed.at("google");
+    const std::vector<FakeGooglePlay::Region> regions = googleRegions(google, seed.at("rates").at("USD"));
+    if (regions.empty()) {
+        problems.push_back("no Google Play regions");
+    }
+    for (const FakeGooglePlay::Region& region : regions) {
+        if (region.usdRate <= 0) {
+            problems.push_back("Google region " + region.code + " has no rate for " + region.currency);
+        }
+    }
+    for (const Json& package : google.at("packages")) {
         for (const Json& subscription : package.value("subscriptions", Json::array())) {
             for (const Json& plan : subscription.at("basePlans")) {
-                if (plan.value("regionalConfigs", Json::array()).empty()) {
-                    problems.push_back(subscription.at("productId").get<std::string>() + "/"
-                                       + plan.at("basePlanId").get<std::string>() + " has no regional prices");
-                }
+                checkGooglePrices(subscription.at("productId").get<std::string>() + "/"
+                                      + plan.at("basePlanId").get<std::string>(),
+                                  plan.value("regionalConfigs", Json::array()), regions, problems);
             }
         }
         for (const Json& product : package.value("oneTimeProducts", Json::array())) {
             for (const Json& option : product.at("purchaseOptions")) {
-                if (option.value("regionalPricingAndAvailabilityConfigs", Json::array()).empty()) {
-                    problems.push_back(product.at("productId").get<std::string>() + " has no regional prices");
-                }
+                checkGooglePrices(
+                    product.at("productId").get<std::string>() + "/" + option.at("purchaseOptionId").get<std::string>(),
+                    option.value("regionalPricingAndAvailabilityConfigs", Json::array()), regions, problems);
             }
         }
     }
@@ -1099,7 +1169,7 @@ int main(int argc, char** argv)
     googleForward.target = &google;
 
     AppleCatalogue catalogue(apple, seed.at("apple"), ladders);
-    seedGoogle(google, seed.at("google"));
+    seedGoogle(google, seed.at("google"), seed.at("rates").at("USD"));
     RateFailures rateFailures;
     for (const std::string& failure : options.failures) {
         addFailure(failure, apple, google, rateFailures);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <system_error>
+#include <utility>
 
 #include "data/local_assets/asset_formats.h"
 #include "data/local_assets/local_asset_repository.h"
@@ -40,6 +41,26 @@ class UsageError : public MessageError {
 public:
     using MessageError::MessageError;
 };
+
+// An API base the program will not send the key's tokens to: the message alone, exit status 2.
+class RefusedHostError : public MessageError {
+public:
+    using MessageError::MessageError;
+};
+
+// Apple's host, or the store simulator FERROLIN_APPSTORE_API_BASE names. Only that variable is
+// read: the program talks to no other service, so another variable's value cannot stop it.
+std::string appStoreApiBaseUrl(const EnvironmentLookup& variables)
+{
+    try {
+        return serviceHostsFromEnvironment([&variables](std::string_view name) -> std::optional<std::string> {
+                   return name == kAppStoreApiBaseVariable ? variables(name) : std::nullopt;
+               })
+            .appStoreConnectApiBaseUrl;
+    } catch (const ArgumentError& e) {
+        throw RefusedHostError(e.message() + " Nothing was sent.");
+    }
+}
 
 struct Options {
     std::string issuerId;
@@ -143,7 +164,7 @@ std::vector<std::filesystem::path> writeLadderFiles(const std::filesystem::path&
     }
 }
 
-QCoro::Task<int> exportLadders(Options options, AppleLadderCommandEnvironment& environment)
+QCoro::Task<int> exportLadders(Options options, std::string apiBaseUrl, AppleLadderCommandEnvironment& environment)
 {
     const std::vector<AppStoreTerritory> territories
         = appStoreTerritoriesFromAssetText(environment.assets.loadString(kTerritoryListAsset));
@@ -153,7 +174,11 @@ QCoro::Task<int> exportLadders(Options options, AppleLadderCommandEnvironment& e
     auto tokens = std::make_shared<AppleTokenSource>(clock, [&clock, options, privateKey] {
         return AppStoreConnectClient::signToken(clock, options.issuerId, options.keyId, privateKey);
     });
-    AppleTransport transport(environment.http, environment.sleeper, environment.errorLogger, environment.apiBaseUrl);
+    if (apiBaseUrl != kAppStoreConnectApiBaseUrl) {
+        environment.err << "Using the App Store Connect API at " << apiBaseUrl << " (" << kAppStoreApiBaseVariable
+                        << ")\n";
+    }
+    AppleTransport transport(environment.http, environment.sleeper, environment.errorLogger, std::move(apiBaseUrl));
     const AppleTransport::TokenSourceRegistration registration = transport.registerTokenSource(tokens);
     const std::string token = tokens->firstToken();
     AppleLadderExporter exporter(transport);
@@ -184,7 +209,9 @@ QCoro::Task<int> runAppleLadderCommand(std::vector<std::string> arguments, Apple
     }
     std::exception_ptr failure;
     try {
-        co_return co_await exportLadders(parseOptions(arguments), environment);
+        Options options = parseOptions(arguments);
+        std::string apiBaseUrl = appStoreApiBaseUrl(environment.variables);
+        co_return co_await exportLadders(std::move(options), std::move(apiBaseUrl), environment);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -192,6 +219,9 @@ QCoro::Task<int> runAppleLadderCommand(std::vector<std::string> arguments, Apple
         std::rethrow_exception(failure);
     } catch (const UsageError& e) {
         environment.err << "ferrolin-ladders: " << e.message() << "\n" << kUsage;
+        co_return 2;
+    } catch (const RefusedHostError& e) {
+        environment.err << "ferrolin-ladders: " << e.message() << "\n";
         co_return 2;
     } catch (const std::exception& e) {
         environment.err << "ferrolin-ladders: " << errorText(e) << "\n";

@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "services/hosts.h"
+#include "services/service_hosts.h"
 #include "services/support/error_logger.h"
 
 namespace ferrolin {
@@ -30,7 +30,9 @@ struct AppleLadderCommandEnvironment {
     std::filesystem::path defaultOutputFolder;
     std::ostream& out;
     std::ostream& err;
-    std::string apiBaseUrl = std::string(kAppStoreConnectApiBaseUrl);
+    // The program's environment variables; of them only FERROLIN_APPSTORE_API_BASE is read, which
+    // points the export at a store simulator on this machine. None by default: Apple's host.
+    EnvironmentLookup variables = [](std::string_view) { return std::optional<std::string>(); };
 };
 
 // ferrolin-ladders export --issuer-id I --key-id K --private-key FILE [--out DIR]
@@ -40,7 +42,9 @@ struct AppleLadderCommandEnvironment {
 // writes apple_subscription_price_points.json and apple_non_renewing_price_points.json into the
 // folder: each to a temporary name first, both renamed only once both are written, and nothing
 // at all when any territory is missing or odd. The private key is read from the file and goes
-// into no output, log line or file. Gives the exit status: 0 done, 1 failed, 2 bad usage.
+// into no output, log line or file. FERROLIN_APPSTORE_API_BASE, when set, must be plain http to a
+// loopback address with a port (serviceHostsFromEnvironment); any other value is refused before a
+// request is sent. Gives the exit status: 0 done, 1 failed, 2 bad usage or a refused API base.
 [[nodiscard]] QCoro::Task<int> runAppleLadderCommand(std::vector<std::string> arguments,
                                                      AppleLadderCommandEnvironment environment);
 

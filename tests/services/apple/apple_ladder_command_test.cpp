@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "../../support/core_test_support.h"
 #include "data/local_assets/local_asset_repository.h"
 #include "fakes/apple_ladder_account.h"
+#include "fakes/fake_asc_request.h"
 #include "fakes/fake_http_client.h"
 #include "fakes/memory_asset_bundle.h"
 #include "fakes/recording_error_logger.h"
@@ -23,7 +25,9 @@
 #include "logic/apple_price_point_ids.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_ladder_exporter.h"
+#include "services/http/http_client.h"
 #include "services/pricing/ppp_compute_service.h"
+#include "services/service_hosts.h"
 
 namespace ferrolin {
 namespace {
@@ -97,15 +101,20 @@ protected:
     int run(std::vector<std::string> arguments) { return run(std::move(arguments), account_); }
     int run(std::vector<std::string> arguments, AppleLadderAccount& account)
     {
+        return run(std::move(arguments), account.server, [](std::string_view) { return std::optional<std::string>(); });
+    }
+    int run(std::vector<std::string> arguments, HttpClient& http, EnvironmentLookup variables)
+    {
         return waitFor(runAppleLadderCommand(std::move(arguments),
-                                             AppleLadderCommandEnvironment{.http = account.server,
+                                             AppleLadderCommandEnvironment{.http = http,
                                                                            .sleeper = clientSleeper_,
                                                                            .clock = clock_,
                                                                            .errorLogger = errorLogger_,
                                                                            .assets = assets_,
                                                                            .defaultOutputFolder = dataFolder_.path(),
                                                                            .out = out_,
-                                                                           .err = err_}),
+                                                                           .err = err_,
+                                                                           .variables = std::move(variables)}),
                        60s);
     }
 
@@ -320,6 +329,80 @@ TEST_F(AppleLadderCommandTest, ThePrivateKeyNeverLeavesTheProcess)
                 EXPECT_EQ(written.find(line), std::string::npos) << line;
             }
         }
+    }
+}
+
+// Hands every request to the account's server at Apple's host, keeping the origin it was sent to,
+// so that an export addressed to a simulator on loopback still finds the account.
+class OriginRecordingHttp : public HttpClient {
+public:
+    explicit OriginRecordingHttp(FakeAppStoreConnect& server)
+        : server_(server)
+    { }
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        const std::string origin = urlOrigin(request.url);
+        origins.insert(origin);
+        request.url = server_.baseUrl() + request.url.substr(origin.size());
+        co_return co_await server_.send(std::move(request));
+    }
+
+    std::set<std::string> origins;
+
+private:
+    FakeAppStoreConnect& server_;
+};
+
+TEST_F(AppleLadderCommandTest, TheApiBaseComesFromTheEnvironmentOnlyWhenOnThisMachine)
+{
+    struct Case {
+        std::string name;
+        std::optional<std::string> value;
+        int status;
+        std::set<std::string> origins;  // where the requests went; none when refused
+    };
+    const std::string apple = urlOrigin(kAppStoreConnectApiBaseUrl);
+    const std::vector<Case> cases{
+        {"unset", std::nullopt, 0, {apple}},
+        {"empty", "", 0, {apple}},
+        {"a simulator on loopback", "http://127.0.0.1:47001", 0, {"http://127.0.0.1:47001"}},
+        {"a simulator by name, with a slash", "http://localhost:47002/", 0, {"http://localhost:47002"}},
+        {"another host", "https://api.example.com", 2, {}},
+        {"plain http to another machine", "http://ladders.example:8080", 2, {}},
+        {"loopback without a port", "http://127.0.0.1", 2, {}},
+        {"loopback hiding another host", "http://127.0.0.1:8080@api.example.com", 2, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        VirtualSleeper serverSleeper;
+        AppleLadderAccount account(serverSleeper, kFiveTerritories, 10);
+        useKeyOf(account);
+        OriginRecordingHttp http(account.server);
+        // The other variables name hosts the program would refuse: it talks to none of those
+        // services, so they cannot stop it.
+        EnvironmentLookup variables = [&test](std::string_view name) -> std::optional<std::string> {
+            return name == kAppStoreApiBaseVariable ? test.value
+                                                    : std::optional<std::string>("https://elsewhere.example");
+        };
+        err_.str("");
+        out_.str("");
+        ScopedLogCapture log;
+        EXPECT_EQ(run(exportArguments(), http, variables), test.status) << err_.str();
+        EXPECT_EQ(http.origins, test.origins);
+        if (test.status == 0) {
+            EXPECT_EQ(namesIn(dataFolder_), (std::set<std::string>{kSubscriptionFile, kNonRenewingFile}));
+        } else {
+            EXPECT_NE(err_.str().find("ferrolin-ladders: FERROLIN_APPSTORE_API_BASE must be an http address on this "
+                                      "machine, such as http://127.0.0.1:8080; refusing \""
+                                      + *test.value + "\". Nothing was sent."),
+                      std::string::npos)
+                << err_.str();
+            EXPECT_TRUE(namesIn(dataFolder_).empty());
+        }
+        EXPECT_EQ(everythingWritten(log.sink()).find(account.key.privatePem), std::string::npos);
+        std::filesystem::remove_all(dataFolder_.path());
+        std::filesystem::create_directories(dataFolder_.path());
     }
 }
 
