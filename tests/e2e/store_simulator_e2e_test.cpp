@@ -91,6 +91,7 @@
 #include "state/custom_strategies_controller.h"
 #include "state/dashboard/dashboard_screen_controller.h"
 #include "state/home_navigation.h"
+#include "state/price_points/price_point_ladders_controller.h"
 #include "state/price_preview/price_preview_controller.h"
 #include "state/pricing_editor/audit_entry_details_model.h"
 #include "state/pricing_editor/intro_offer_model.h"
@@ -2674,6 +2675,318 @@ TEST_F(StoreSimulatorEndToEndTest, EditorIntroOffersSwitchCorrectPickAndUpdate)
     editor->scrollArea()->ensureWidgetVisible(history, 0, 600);
     settleE2e();
     screenshot("pricing-intro-07-history");
+}
+
+// A new user's whole job against the simulator: both accounts saved through the connections
+// screen's forms, the price points of every storefront read from the App Store account, and a
+// PPP price written to every storefront of an App Store subscription, an App Store in-app
+// purchase and a Google Play base plan, each read back from the store afterwards.
+class EveryStorefront : public StoreSimulatorEndToEndTest {
+protected:
+    // The App Store and Google Play accounts through the connections screen, as a user adds them;
+    // the price points are read as soon as the App Store account is saved.
+    void saveBothAccountsThroughTheForms()
+    {
+        const ScreenContext& context = pageContext();
+        QCoro::Task<QVariant> opened = pushRoute(context, kConnectionsRoute);
+        const QPointer<ConnectionsScreen> screen = app_->findChild<ConnectionsScreen*>();
+        ASSERT_NE(screen, nullptr);
+        auto* apple = dynamic_cast<AppleConnectionForm*>(screen->form());
+        ASSERT_NE(apple, nullptr);
+        ASSERT_NO_FATAL_FAILURE(fillAppleForm(*apple));
+        waitFor(apple->submit(), std::chrono::seconds(30));
+        ASSERT_EQ(apple->controller().listedAccounts().size(), 1U);
+
+        // The read runs in the background, its card counting the storefronts.
+        bool sawProgress = false;
+        ASSERT_TRUE(waitUntil([&] {
+            for (OperationCard* card : app_->findChildren<OperationCard*>()) {
+                if (card->detail() != nullptr && card->detail()->text().contains(QStringLiteral(" / 175"))
+                    && !card->detail()->text().startsWith(QStringLiteral("175 "))) {
+                    sawProgress = true;
+                }
+            }
+            return sawProgress || !scope_->pricePointLaddersProvider().status().reading;
+        }));
+        EXPECT_TRUE(sawProgress) << "the card showed no progress";
+        screenshot("every-storefront-02-reading-price-points");
+
+        screen->selectTab(1);
+        auto* google = dynamic_cast<GoogleConnectionForm*>(screen->form());
+        ASSERT_NE(google, nullptr);
+        QFile googleKey(QString::fromStdString(environment_.at("SIMULATOR_GOOGLE_KEY_FILE")));
+        ASSERT_TRUE(googleKey.open(QIODevice::ReadOnly));
+        filePicker_->queueFile("service-account.json", googleKey.readAll().toStdString());
+        google->findChild<QPushButton*>(QStringLiteral("connections-load-key-file"))->click();
+        test::runOneTurn();
+        waitFor(google->submit(), std::chrono::seconds(30));
+        ASSERT_EQ(google->controller().listedAccounts().size(), 1U);
+        test::runOneTurn();
+        GooglePackageManagerCard* card = google->packageCard(google->controller().listedAccounts().front().id);
+        ASSERT_NE(card, nullptr);
+        waitFor(card->model().load());
+        waitFor(card->discover(), std::chrono::seconds(30));
+        waitFor(card->save());
+
+        const PricePointLaddersController& ladders = scope_->pricePointLaddersProvider();
+        ASSERT_TRUE(waitUntil([&ladders] { return !ladders.status().reading; }, std::chrono::seconds(60)));
+        ASSERT_EQ(ladders.status().origin, PricePointOrigin::account);
+        ASSERT_EQ(ladders.status().territoryCount, 175);
+        EXPECT_FALSE(ladders.status().onlyUnitedStates);
+        screenshot("every-storefront-03-accounts-saved");
+        app_->navigator().pop();
+        (void)waitFor(std::move(opened));
+    }
+
+    // The store's product, its catalogue synced.
+    PricingEntity product(StorePlatform platform, const std::string& productId, const std::string& basePlan = "")
+    {
+        const std::vector<PricingEntity>* entities = scope_->pricingEntitiesProvider().state().dataOrNull();
+        if (entities != nullptr) {
+            for (const PricingEntity& entity : *entities) {
+                if (entity.platform == platform && entity.storeProductId == productId
+                    && (basePlan.empty() || entity.basePlanId == basePlan)) {
+                    return entity;
+                }
+            }
+        }
+        ADD_FAILURE() << "no product " << productId;
+        return {};
+    }
+
+    // The product open in the editor with the PPP strategy picked and its prices corrected.
+    PricingEditorScreen* corrected(const PricingEntity& entity, const QString& step)
+    {
+        PricingEditorScreen* editor = openEditor(entity);
+        if (editor == nullptr) {
+            return nullptr;
+        }
+        AppOverlayAnswers::answerNextSheet(QVariant(QStringLiteral("ppp")));
+        editor->rulesCard()->openStrategyPicker();
+        const bool picked
+            = QTest::qWaitFor([this] { return scope_->selectedStrategyKeyProvider().get() == "ppp"; }, 5000);
+        AppOverlayAnswers::reset();
+        if (!picked || !correctPrices(*editor)) {
+            return nullptr;
+        }
+        screenshot("every-storefront-" + step + "-corrected");
+        return editor;
+    }
+
+    // The review's fix button of the kind, once the sheet shows it.
+    QPushButton* fixButton(PricingReviewSheet& sheet, LocalizationKeys label)
+    {
+        for (QPushButton* button : sheet.findChildren<QPushButton*>(QStringLiteral("reviewFix"))) {
+            if (button->isVisible() && button->text() == localization_->tr(label)) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
+    // What the banners say, in one text.
+    static QString bannerTexts(PricingReviewSheet& sheet)
+    {
+        QStringList texts;
+        for (AppInlineBanner* banner : sheet.findChildren<AppInlineBanner*>()) {
+            for (QLabel* label : banner->findChildren<QLabel*>()) {
+                texts << label->text();
+            }
+        }
+        return texts.join(QStringLiteral(" | "));
+    }
+
+    // Every text the sheet draws.
+    static QString drawnTexts(QWidget& sheet)
+    {
+        QStringList texts;
+        for (QLabel* label : sheet.findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        for (QAbstractButton* button : sheet.findChildren<QAbstractButton*>()) {
+            texts << button->text();
+        }
+        return texts.join(QStringLiteral(" | "));
+    }
+
+    // Applies the reviewed set and waits for the write, the overlay seen on the way; the set.
+    std::optional<PricingChangeSet> apply(PricingReviewSheet& sheet, PricingEditorScreen& editor,
+                                          const PricingEntity& entity, const QString& step)
+    {
+        const PricingChangeSet reviewed = sheet.controller().model().set();
+        if (!sheet.applyButton()->isEnabled()) {
+            ADD_FAILURE() << "Apply is disabled";
+            return std::nullopt;
+        }
+        sheet.applyButton()->click();
+        const OverlaidWait applied = waitShowingTheOverlay(editor, "every-storefront-" + step + "-overlay",
+                                                           [&] { return endedWrite(entity).has_value(); });
+        EXPECT_TRUE(applied.ended);
+        EXPECT_TRUE(applied.overlaid);
+        const std::optional<ProgressState> ended = endedWrite(entity);
+        if (!ended || !ended->success) {
+            ADD_FAILURE() << "the write failed: " << (ended ? ended->completionMessage.value_or("") : "not ended");
+            return std::nullopt;
+        }
+        screenshot("every-storefront-" + step + "-applied");
+        return reviewed;
+    }
+
+    // The one ended price write of the product.
+    std::optional<ProgressState> endedWrite(const PricingEntity& entity)
+    {
+        for (const ProgressState& state : progress_.operations()) {
+            if (state.id.starts_with("price_update_") && state.id.find(entity.id) != std::string::npos
+                && state.isCompleted) {
+                return state;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The territories of the rows in the status, alpha-3.
+    static std::set<std::string> territoriesOf(const PricingChangeSet& set, PricingChangeRowStatus status)
+    {
+        std::set<std::string> codes;
+        for (const PricingChangeRow& row : set.rows) {
+            if (row.status == status) {
+                codes.insert(row.iso3Code);
+            }
+        }
+        return codes;
+    }
+
+    // An App Store product: reviewed with every storefront but the four without a purchasing-power
+    // value ready, those kept at their current prices, written, and its scheduled prices read back.
+    void priceAppStoreProductEverywhere(const PricingEntity& entity, const QString& step, int minimumReady)
+    {
+        PricingEditorScreen* editor = corrected(entity, step + "-01");
+        ASSERT_NE(editor, nullptr);
+        PricingReviewSheet* sheet = openReview(*app_, *editor);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(waitUntil([sheet] { return !sheet->controller().model().set().rows.empty(); }));
+        const PricingChangeSet first = sheet->controller().model().set();
+        // Every storefront is priced but the four the index has no value for; a storefront whose
+        // computed price is its current one stays as it is.
+        EXPECT_GE(sheet->controller().model().summary().ready, minimumReady);
+        EXPECT_EQ(first.rows.size(), 175U);
+        const std::set<std::string> withoutValue{"AIA", "MSR", "TWN", "VGB"};
+        EXPECT_EQ(territoriesOf(first, PricingChangeRowStatus::blocked), withoutValue);
+        EXPECT_FALSE(sheet->applyButton()->isEnabled());
+        // Named in words, never by a code.
+        const QString banners = bannerTexts(*sheet);
+        for (const char* name : {"Anguilla", "Montserrat", "Taiwan"}) {
+            EXPECT_TRUE(banners.contains(QString::fromUtf8(name))) << name << " in " << banners.toStdString();
+        }
+        for (const char* code : {"missingTerritoryMapping", "noEffectiveChange", "staleComputation", "ppp"}) {
+            EXPECT_FALSE(drawnTexts(*sheet).contains(QString::fromUtf8(code))) << code;
+        }
+        screenshot("every-storefront-" + step + "-02-review");
+
+        QPushButton* keep = fixButton(*sheet, LocalizationKeys::featureUxReviewKeepCurrentPrices);
+        ASSERT_NE(keep, nullptr);
+        keep->click();
+        ASSERT_TRUE(waitUntil([sheet] {
+            return !sheet->controller().fixing() && !sheet->controller().model().anyBlocking()
+                && sheet->controller().canApply();
+        }));
+        const PricingChangeSet kept = sheet->controller().model().set();
+        EXPECT_TRUE(territoriesOf(kept, PricingChangeRowStatus::blocked).empty());
+        for (const std::string& territory : withoutValue) {
+            EXPECT_TRUE(territoriesOf(kept, PricingChangeRowStatus::unchanged).contains(territory)) << territory;
+        }
+        screenshot("every-storefront-" + step + "-03-kept");
+
+        const std::optional<PricingChangeSet> reviewed = apply(*sheet, *editor, entity, step + "-04");
+        ASSERT_TRUE(reviewed);
+        std::map<std::string, double> scheduled;
+        for (const AppleUpcomingPriceChange& change :
+             waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(entity), std::chrono::seconds(60))) {
+            scheduled[change.territoryCode] = change.newPrice;
+        }
+        int written = 0;
+        for (const PricingChangeRow& row : reviewed->rows) {
+            if (row.status != PricingChangeRowStatus::ready) {
+                EXPECT_FALSE(scheduled.contains(row.iso3Code)) << row.iso3Code << " was not to change";
+                continue;
+            }
+            ++written;
+            ASSERT_TRUE(scheduled.contains(row.iso3Code)) << row.iso3Code << " was not written";
+            EXPECT_NEAR(scheduled.at(row.iso3Code), row.newPrice.value_or(-1), 1e-6) << row.iso3Code;
+        }
+        EXPECT_GE(written, minimumReady);
+        app_->navigator().pop();
+        test::runOneTurn();
+    }
+};
+
+TEST_F(EveryStorefront, ANewUserPricesEveryStorefrontOfBothStoresAndReadsTheWrittenPricesBack)
+{
+    // A fresh profile whose data folder will hold the price points read from the account.
+    ladderFolder_ = std::filesystem::path(data_.filePath("ladders").toStdString());
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    screenshot("every-storefront-01-started");
+    EXPECT_TRUE(scope_->pricePointLaddersProvider().status().onlyUnitedStates);
+    ASSERT_NO_FATAL_FAILURE(saveBothAccountsThroughTheForms());
+
+    for (const StorePlatform platform : {StorePlatform::apple, StorePlatform::google}) {
+        const RefreshStatus status
+            = waitFor(scope_->pricingEntitiesProvider().refresh(platform), std::chrono::seconds(60));
+        ASSERT_TRUE(status.success) << name(platform);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(priceAppStoreProductEverywhere(
+        product(StorePlatform::apple, "com.example.trailnote.pro.yearly"), QStringLiteral("subscription"), 170));
+    ASSERT_NO_FATAL_FAILURE(priceAppStoreProductEverywhere(product(StorePlatform::apple, "com.example.trailnote.maps"),
+                                                           QStringLiteral("in-app-purchase"), 169));
+
+    // A Google Play base plan: what cannot be priced is left out, the rest written and read back.
+    const PricingEntity plan = product(StorePlatform::google, "pro", "monthly");
+    PricingEditorScreen* editor = corrected(plan, QStringLiteral("base-plan-01"));
+    ASSERT_NE(editor, nullptr);
+    PricingReviewSheet* sheet = openReview(*app_, *editor);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([sheet] { return !sheet->controller().model().set().rows.empty(); }));
+    EXPECT_GE(sheet->controller().model().summary().ready, 150);
+    screenshot("every-storefront-base-plan-02-review");
+    const std::set<std::string> blocked
+        = territoriesOf(sheet->controller().model().set(), PricingChangeRowStatus::blocked);
+    // Each finding that a region left out settles offers the button; one press per finding.
+    bool leftOut = false;
+    for (int finding = 0; finding < 4 && sheet->controller().model().anyBlocking(); ++finding) {
+        QPushButton* leaveOut = fixButton(*sheet, LocalizationKeys::featureUxReviewLeaveOutRegions);
+        ASSERT_NE(leaveOut, nullptr) << bannerTexts(*sheet).toStdString();
+        const int shown = sheet->controller().revision();
+        leaveOut->click();
+        ASSERT_TRUE(waitUntil(
+            [sheet, shown] { return !sheet->controller().fixing() && sheet->controller().revision() > shown; }));
+        leftOut = true;
+    }
+    ASSERT_TRUE(sheet->controller().canApply());
+    for (const PricingChangeRow& row : sheet->controller().model().set().rows) {
+        EXPECT_FALSE(blocked.contains(row.iso3Code)) << row.iso3Code << " was to be left out";
+    }
+    if (leftOut) {
+        screenshot("every-storefront-base-plan-03-left-out");
+    }
+    const std::optional<PricingChangeSet> reviewed = apply(*sheet, *editor, plan, QStringLiteral("base-plan-04"));
+    ASSERT_TRUE(reviewed);
+    std::map<std::string, double> current;
+    for (const StorePrice& price :
+         waitFor(scope_->googleClientProvider().fetchCurrentPrices(plan), std::chrono::seconds(60))) {
+        current[price.territoryCode] = price.amount;
+    }
+    int written = 0;
+    for (const PricingChangeRow& row : reviewed->rows) {
+        if (row.status != PricingChangeRowStatus::ready) {
+            continue;
+        }
+        ++written;
+        const std::string region = row.countryCode;
+        ASSERT_TRUE(current.contains(region)) << region;
+        EXPECT_NEAR(current.at(region), row.newPrice.value_or(-1), 0.005) << region;
+    }
+    EXPECT_GE(written, 150);
 }
 
 }  // namespace
