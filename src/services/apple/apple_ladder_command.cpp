@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "data/local_assets/asset_formats.h"
-#include "data/local_assets/local_asset_repository.h"
 #include "foundation/asset_bundle.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
@@ -18,10 +17,9 @@
 #include "foundation/text.h"
 #include "services/apple/app_store_connect_client.h"
 #include "services/apple/apple_ladder_exporter.h"
+#include "services/apple/apple_ladder_files.h"
 #include "services/apple/apple_token_source.h"
 #include "services/apple/apple_transport.h"
-
-#include <unistd.h>
 
 namespace ferrolin {
 namespace {
@@ -121,47 +119,6 @@ std::string readPrivateKeyFile(const std::filesystem::path& file)
         throw Exception("Cannot read the private key file " + file.string() + ".");
     }
     return text;
-}
-
-// Both files under temporary names first, then both renamed: a failure before the renames
-// leaves every earlier ladder as it was.
-std::vector<std::filesystem::path> writeLadderFiles(const std::filesystem::path& folder,
-                                                    const ExportedAppleLadders& ladders)
-{
-    const std::vector<std::pair<std::string, const std::vector<AppleTerritory>*>> files{
-        {std::filesystem::path(LocalAssetRepository::kSubscriptionLadderAsset).filename().string(),
-         &ladders.subscription},
-        {std::filesystem::path(LocalAssetRepository::kNonRenewingLadderAsset).filename().string(),
-         &ladders.nonRenewing},
-    };
-    std::filesystem::create_directories(folder);
-    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> staged;
-    try {
-        for (const auto& [name, territories] : files) {
-            const std::filesystem::path target = folder / name;
-            const std::filesystem::path temporary
-                = folder / ("." + name + "." + std::to_string(::getpid()) + ".partial");
-            staged.emplace_back(temporary, target);
-            std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-            stream << appleTerritoriesToAssetText(*territories);
-            stream.close();
-            if (!stream) {
-                throw Exception("Cannot write " + temporary.string() + ".");
-            }
-        }
-        std::vector<std::filesystem::path> written;
-        for (const auto& [temporary, target] : staged) {
-            std::filesystem::rename(temporary, target);
-            written.push_back(target);
-        }
-        return written;
-    } catch (...) {
-        for (const auto& [temporary, target] : staged) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-        }
-        throw;
-    }
 }
 
 QCoro::Task<int> exportLadders(Options options, std::string apiBaseUrl, AppleLadderCommandEnvironment& environment)
