@@ -67,6 +67,8 @@ struct BenchRig {
     FixedClock clock{DateTime::utc(2026, 3, 1, 12)};
     AppleTransport transport{account.server, clientSleeper, errorLogger, account.server.baseUrl()};
     AppleLadderExporter exporter{transport};
+    // What a benchmark keeps beside the rig for as long as the rig lives.
+    std::shared_ptr<void> kept;
 };
 
 QCoro::Task<ExportedAppleLadders> exportAll(AppleLadderExporter& exporter, std::string token,
@@ -76,7 +78,10 @@ QCoro::Task<ExportedAppleLadders> exportAll(AppleLadderExporter& exporter, std::
     co_return co_await exporter.exportLadders(token, products, std::move(territories));
 }
 
-void BM_ExportEveryTerritory(benchmark::State& state)
+// Both ladders of every territory read by `read` (a task over the rig) once untimed, so that the
+// server builds its answers, then once timed per iteration; the counters against the ideal.
+template <typename Read>
+void measureEveryTerritory(benchmark::State& state, Read read)
 {
     const std::vector<AppStoreTerritory> territories = appStoreTerritories();
     std::vector<FakePricePointLadders::Territory> served;
@@ -91,22 +96,20 @@ void BM_ExportEveryTerritory(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         BenchRig rig(served);
-        const std::string token = AppStoreConnectClient::signToken(
-            rig.clock, AppleLadderAccount::kIssuerId, AppleLadderAccount::kKeyId, rig.account.key.privatePem);
-        // The server builds its answers once, untimed: its own work runs on the client's thread
-        // here, where App Store Connect's runs elsewhere.
+        // The server's own work runs on the client's thread here, where App Store Connect's runs
+        // elsewhere: its answers are built untimed.
         rig.account.server.setLatency(0ms);
-        (void)waitFor(exportAll(rig.exporter, token, territories), 120s);
+        (void)waitFor(read(rig, territories), 120s);
         rig.account.server.setLatency(kLatency);
         state.ResumeTiming();
 
         const auto started = std::chrono::steady_clock::now();
-        const ExportedAppleLadders ladders = waitFor(exportAll(rig.exporter, token, territories), 120s);
+        const ExportedAppleLadders ladders = waitFor(read(rig, territories), 120s);
         elapsedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 
         state.PauseTiming();
         if (ladders.subscription.size() != territories.size() || ladders.nonRenewing.size() != territories.size()) {
-            state.SkipWithError("not every territory was exported");
+            state.SkipWithError("not every territory was read");
         }
         benchmark::DoNotOptimize(ladders);
         state.ResumeTiming();
@@ -115,6 +118,15 @@ void BM_ExportEveryTerritory(benchmark::State& state)
     state.counters["elapsed_ms"] = elapsedMs / iterations;
     state.counters["ideal_ms"] = idealMs;
     state.counters["ratio"] = elapsedMs / iterations / idealMs;
+}
+
+void BM_ExportEveryTerritory(benchmark::State& state)
+{
+    measureEveryTerritory(state, [](BenchRig& rig, std::vector<AppStoreTerritory> territories) {
+        const std::string token = AppStoreConnectClient::signToken(
+            rig.clock, AppleLadderAccount::kIssuerId, AppleLadderAccount::kKeyId, rig.account.key.privatePem);
+        return exportAll(rig.exporter, token, std::move(territories));
+    });
 }
 BENCHMARK(BM_ExportEveryTerritory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -133,50 +145,32 @@ QCoro::Task<ExportedAppleLadders> readInTheApplication(AppStoreConnectClient& cl
 
 void BM_ReadEveryTerritoryInTheApplication(benchmark::State& state)
 {
-    const std::vector<AppStoreTerritory> territories = appStoreTerritories();
-    std::vector<FakePricePointLadders::Territory> served;
-    for (const AppStoreTerritory& territory : territories) {
-        served.push_back({territory.code, territory.currency.value_or("EUR")});
-    }
-    const auto reads = static_cast<std::int64_t>(2 * territories.size());
-    const auto window = static_cast<std::int64_t>(AppleLadderExporter::kConcurrentReads);
-    const double idealMs = static_cast<double>((kSequentialReads + (reads + window - 1) / window) * kLatency.count());
-    double elapsedMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        BenchRig rig(served);
+    // What the application keeps for one operation at a time, made once per rig.
+    struct Application {
         InMemorySecureTokenStore credentials;
-        for (const auto& [name, value] :
-             std::vector<std::pair<std::string, std::string>>{{"key_id", AppleLadderAccount::kKeyId},
-                                                              {"issuer_id", AppleLadderAccount::kIssuerId},
-                                                              {"private_key", rig.account.key.privatePem}}) {
-            (void)waitFor(credentials.saveConnectionToken("bench-connection", name, StorePlatform::apple, value));
-        }
         MemoryAssetBundle bundle;
-        LocalAssetRepository assets(bundle);
-        AppStoreConnectClient client(credentials, rig.account.server, rig.clientSleeper, rig.errorLogger, rig.clock,
-                                     assets, rig.account.server.baseUrl());
-        const test::TemporaryDirectory folder;
-        rig.account.server.setLatency(0ms);
-        (void)waitFor(readInTheApplication(client, territories, folder.path()), 120s);
-        rig.account.server.setLatency(kLatency);
-        state.ResumeTiming();
-
-        const auto started = std::chrono::steady_clock::now();
-        const ExportedAppleLadders ladders = waitFor(readInTheApplication(client, territories, folder.path()), 120s);
-        elapsedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-
-        state.PauseTiming();
-        if (ladders.subscription.size() != territories.size() || ladders.nonRenewing.size() != territories.size()) {
-            state.SkipWithError("not every territory was read");
+        LocalAssetRepository assets{bundle};
+        std::unique_ptr<AppStoreConnectClient> client;
+        test::TemporaryDirectory folder;
+    };
+    measureEveryTerritory(state, [](BenchRig& rig, std::vector<AppStoreTerritory> territories) {
+        if (!rig.kept) {
+            auto made = std::make_shared<Application>();
+            for (const auto& [name, value] :
+                 std::vector<std::pair<std::string, std::string>>{{"key_id", AppleLadderAccount::kKeyId},
+                                                                  {"issuer_id", AppleLadderAccount::kIssuerId},
+                                                                  {"private_key", rig.account.key.privatePem}}) {
+                (void)waitFor(
+                    made->credentials.saveConnectionToken("bench-connection", name, StorePlatform::apple, value));
+            }
+            made->client = std::make_unique<AppStoreConnectClient>(made->credentials, rig.account.server,
+                                                                   rig.clientSleeper, rig.errorLogger, rig.clock,
+                                                                   made->assets, rig.account.server.baseUrl());
+            rig.kept = made;
         }
-        benchmark::DoNotOptimize(ladders);
-        state.ResumeTiming();
-    }
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["elapsed_ms"] = elapsedMs / iterations;
-    state.counters["ideal_ms"] = idealMs;
-    state.counters["ratio"] = elapsedMs / iterations / idealMs;
+        auto* application = static_cast<Application*>(rig.kept.get());
+        return readInTheApplication(*application->client, std::move(territories), application->folder.path());
+    });
 }
 BENCHMARK(BM_ReadEveryTerritoryInTheApplication)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

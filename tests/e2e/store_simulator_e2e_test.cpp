@@ -542,6 +542,52 @@ protected:
         waitFor(scope_->connectionsProvider().upsert(account));
     }
 
+    // The simulator's App Store key saved through the connections screen's form.
+    void submitAppleForm(ConnectionsScreen& screen)
+    {
+        screen.selectTab(0);
+        auto* apple = dynamic_cast<AppleConnectionForm*>(screen.form());
+        ASSERT_NE(apple, nullptr);
+        ASSERT_NO_FATAL_FAILURE(fillAppleForm(*apple));
+        waitFor(apple->submit(), std::chrono::seconds(30));
+        ASSERT_EQ(apple->controller().listedAccounts().size(), 1U);
+    }
+
+    // The simulator's service account saved through the connections screen's form, then its
+    // package names found and saved; the account.
+    AppConnection submitGoogleForm(ConnectionsScreen& screen, std::string& serviceAccount)
+    {
+        screen.selectTab(1);
+        auto* google = dynamic_cast<GoogleConnectionForm*>(screen.form());
+        if (google == nullptr) {
+            ADD_FAILURE() << "no Google Play form";
+            return {};
+        }
+        QFile googleKey(QString::fromStdString(environment_.at("SIMULATOR_GOOGLE_KEY_FILE")));
+        EXPECT_TRUE(googleKey.open(QIODevice::ReadOnly));
+        serviceAccount = googleKey.readAll().toStdString();
+        filePicker_->queueFile("service-account.json", serviceAccount);
+        google->findChild<QPushButton*>(QStringLiteral("connections-load-key-file"))->click();
+        test::runOneTurn();
+        waitFor(google->submit(), std::chrono::seconds(30));
+        if (google->controller().listedAccounts().size() != 1U) {
+            ADD_FAILURE() << "the Google Play account was not saved";
+            return {};
+        }
+        const AppConnection saved = google->controller().listedAccounts().front();
+        test::runOneTurn();
+        GooglePackageManagerCard* card = google->packageCard(saved.id);
+        if (card == nullptr) {
+            ADD_FAILURE() << "no package card";
+            return saved;
+        }
+        waitFor(card->model().load());
+        waitFor(card->discover(), std::chrono::seconds(30));
+        EXPECT_FALSE(card->model().packages().empty());
+        waitFor(card->save());
+        return saved;
+    }
+
     // The simulator's App Store key typed into the form, its .p8 loaded through the picker.
     void fillAppleForm(AppleConnectionForm& form)
     {
@@ -728,35 +774,17 @@ TEST_F(StoreSimulatorEndToEndTest, ConnectionsScreenAddsImportsAndRemovesAccount
     ASSERT_NE(screen, nullptr);
 
     // The App Store account: typed ids, the .p8 through the picker, tested against the simulator.
+    ASSERT_NO_FATAL_FAILURE(submitAppleForm(*screen));
     auto* apple = dynamic_cast<AppleConnectionForm*>(screen->form());
-    ASSERT_NE(apple, nullptr);
-    ASSERT_NO_FATAL_FAILURE(fillAppleForm(*apple));
-    waitFor(apple->submit(), std::chrono::seconds(30));
-    ASSERT_EQ(apple->controller().listedAccounts().size(), 1u);
     EXPECT_TRUE(apple->controller().listedAccounts().front().isPrimary);
     screenshot("connections-01-apple-saved");
 
     // The Google Play account from its key file, then its package names found and saved.
     ASSERT_NE(screen, nullptr);
-    screen->selectTab(1);
+    std::string serviceAccount;
+    const AppConnection first = submitGoogleForm(*screen, serviceAccount);
+    ASSERT_FALSE(first.id.empty());
     auto* google = dynamic_cast<GoogleConnectionForm*>(screen->form());
-    ASSERT_NE(google, nullptr);
-    QFile googleKey(QString::fromStdString(environment_.at("SIMULATOR_GOOGLE_KEY_FILE")));
-    ASSERT_TRUE(googleKey.open(QIODevice::ReadOnly));
-    const std::string serviceAccount = googleKey.readAll().toStdString();
-    filePicker_->queueFile("service-account.json", serviceAccount);
-    google->findChild<QPushButton*>(QStringLiteral("connections-load-key-file"))->click();
-    test::runOneTurn();
-    waitFor(google->submit(), std::chrono::seconds(30));
-    ASSERT_EQ(google->controller().listedAccounts().size(), 1u);
-    const AppConnection first = google->controller().listedAccounts().front();
-    test::runOneTurn();
-    GooglePackageManagerCard* card = google->packageCard(first.id);
-    ASSERT_NE(card, nullptr);
-    waitFor(card->model().load());
-    waitFor(card->discover(), std::chrono::seconds(30));
-    EXPECT_FALSE(card->model().packages().empty());
-    waitFor(card->save());
     EXPECT_FALSE(secureStore_->values().at("connection.google." + first.id + ".packages").empty());
     screenshot("connections-02-google-saved");
 
@@ -2691,42 +2719,25 @@ protected:
         QCoro::Task<QVariant> opened = pushRoute(context, kConnectionsRoute);
         const QPointer<ConnectionsScreen> screen = app_->findChild<ConnectionsScreen*>();
         ASSERT_NE(screen, nullptr);
-        auto* apple = dynamic_cast<AppleConnectionForm*>(screen->form());
-        ASSERT_NE(apple, nullptr);
-        ASSERT_NO_FATAL_FAILURE(fillAppleForm(*apple));
-        waitFor(apple->submit(), std::chrono::seconds(30));
-        ASSERT_EQ(apple->controller().listedAccounts().size(), 1U);
+        ASSERT_NO_FATAL_FAILURE(submitAppleForm(*screen));
 
         // The read runs in the background, its card counting the storefronts.
         bool sawProgress = false;
         ASSERT_TRUE(waitUntil([&] {
             for (OperationCard* card : app_->findChildren<OperationCard*>()) {
-                if (card->detail() != nullptr && card->detail()->text().contains(QStringLiteral(" / 175"))
+                if (!sawProgress && card->detail() != nullptr
+                    && card->detail()->text().contains(QStringLiteral(" / 175"))
                     && !card->detail()->text().startsWith(QStringLiteral("175 "))) {
                     sawProgress = true;
+                    screenshot("every-storefront-02-reading-price-points");
                 }
             }
             return sawProgress || !scope_->pricePointLaddersProvider().status().reading;
         }));
         EXPECT_TRUE(sawProgress) << "the card showed no progress";
-        screenshot("every-storefront-02-reading-price-points");
 
-        screen->selectTab(1);
-        auto* google = dynamic_cast<GoogleConnectionForm*>(screen->form());
-        ASSERT_NE(google, nullptr);
-        QFile googleKey(QString::fromStdString(environment_.at("SIMULATOR_GOOGLE_KEY_FILE")));
-        ASSERT_TRUE(googleKey.open(QIODevice::ReadOnly));
-        filePicker_->queueFile("service-account.json", googleKey.readAll().toStdString());
-        google->findChild<QPushButton*>(QStringLiteral("connections-load-key-file"))->click();
-        test::runOneTurn();
-        waitFor(google->submit(), std::chrono::seconds(30));
-        ASSERT_EQ(google->controller().listedAccounts().size(), 1U);
-        test::runOneTurn();
-        GooglePackageManagerCard* card = google->packageCard(google->controller().listedAccounts().front().id);
-        ASSERT_NE(card, nullptr);
-        waitFor(card->model().load());
-        waitFor(card->discover(), std::chrono::seconds(30));
-        waitFor(card->save());
+        std::string serviceAccount;
+        ASSERT_FALSE(submitGoogleForm(*screen, serviceAccount).id.empty());
 
         const PricePointLaddersController& ladders = scope_->pricePointLaddersProvider();
         ASSERT_TRUE(waitUntil([&ladders] { return !ladders.status().reading; }, std::chrono::seconds(60)));

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,6 +19,7 @@
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
 #include "state/pricing_scope_fixture.h"
+#include "support/core_test_support.h"
 #include "ui/bulk_pricing/sections/bulk_workspace_sections.h"
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
 #include "ui/bulk_pricing/sections/product_table.h"
@@ -29,6 +31,8 @@
 #include "ui/home_shell/home_shell.h"
 #include "ui/notification_service.h"
 #include "ui/screen_context.h"
+#include "ui/widgets/price_points_banner.h"
+#include "ui/widgets/price_points_test_support.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -42,6 +46,7 @@ protected:
         test::BulkPricingCatalogue::seed(*database);
         AppScope::Overrides given = overrides();
         given.remoteConfigService = test::offlineRemoteConfig();
+        adjust(given);
         scope_ = std::make_unique<AppScope>(given);
         context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
                                                                  .localization = texts_.localization(),
@@ -64,8 +69,13 @@ protected:
         }
     }
 
+    // What a fixture of its own changes in the scope before it is built.
+    virtual void adjust(AppScope::Overrides&) { }
+
     BulkPricingScreen& open(int width)
     {
+        window_.reset();
+        settle();
         auto* screen = new BulkPricingScreen(*context_);
         window_ = std::make_unique<WorkflowScreen>(texts_.localization(), screen);
         window_->resize(width, 900);
@@ -224,6 +234,48 @@ TEST_F(BulkPricingWorkspace, EndingNotOfferedShowsTheFirstRowButItsLabelInTheSum
     EXPECT_EQ(panel.endingDropdown()->select()->currentIndex(), 1);
     EXPECT_TRUE(panel.summaryText().contains(
         tr(LocalizationKeys::featureUxPricingMinimumUsPrice, {{QStringLiteral("price"), QStringLiteral("2,5")}})));
+}
+
+// The same workspace over the ladders the application ships, which price the United States alone.
+class BulkPricingPricePoints : public BulkPricingWorkspace {
+protected:
+    void adjust(AppScope::Overrides& given) override
+    {
+        given.assets = std::make_shared<test::ShippedLaddersBundle>(assets);
+        given.ladderFolder = folder_.path();
+    }
+
+    const test::TemporaryDirectory folder_;
+};
+
+TEST_F(BulkPricingPricePoints, TheBannerTopsTheAppStoreWorkspaceOnly)
+{
+    BulkPricingScreen& screen = open(1300);
+    ASSERT_EQ(screen.view()->phase(), AsyncView::Phase::content);
+    ASSERT_EQ(screen.controller().platform(), StorePlatform::apple);
+    PricePointsBanner* banner = screen.pricePointsBanner();
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_NE(banner->readButton(), nullptr) << "the seeded App Store accounts can be read";
+    EXPECT_EQ(banner->parentWidget()->layout()->indexOf(banner), 0);
+
+    screen.controller().selectPlatform(StorePlatform::google);
+    settle();
+    EXPECT_FALSE(banner->isVisible());
+    screen.controller().selectPlatform(StorePlatform::apple);
+    settle();
+    EXPECT_TRUE(banner->isVisible());
+}
+
+TEST_F(BulkPricingPricePoints, Screenshots)
+{
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            BulkPricingScreen& screen = open(width);
+            ASSERT_TRUE(screen.pricePointsBanner()->isVisible());
+            save(QStringLiteral("bulk_pricing_us_only_%1_%2.png").arg(width).arg(QString::fromLatin1(theme.name)));
+        }
+    }
 }
 
 }  // namespace
