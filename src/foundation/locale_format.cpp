@@ -173,4 +173,21 @@ std::string formatShortDateTime(const DateTime& dateTime, std::string_view local
     return formatShortDate(local, locale) + " \u2022 " + time.data();
 }
 
+std::optional<std::string> regionDisplayName(std::string_view iso2, std::string_view locale)
+{
+    if (iso2.size() != 2) {
+        return std::nullopt;
+    }
+    const std::string region(iso2);
+    icu::UnicodeString name;
+    icu::Locale("", region.c_str()).getDisplayCountry(icuLocale(locale), name);
+    std::string text;
+    name.toUTF8String(text);
+    // ICU gives the code back when it has no name.
+    if (text.empty() || text == region) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 }  // namespace ferrolin

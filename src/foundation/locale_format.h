@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,9 @@ void setFormatLocale(std::string_view locale);
 // The value in local time: its short date, " • " and the 24-hour time as two-digit hour and
 // minute ("Jun 1, 2025 • 07:05").
 [[nodiscard]] std::string formatShortDateTime(const DateTime& dateTime, std::string_view locale);
+
+// The name of a region (ISO 3166-1 alpha-2) in the locale's language: "Deutschland" for "DE" in
+// de-DE. None when ICU knows no name for it.
+[[nodiscard]] std::optional<std::string> regionDisplayName(std::string_view iso2, std::string_view locale);
 
 }  // namespace ferrolin

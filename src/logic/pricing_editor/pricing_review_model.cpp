@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
+
+#include "foundation/locale_format.h"
+#include "models/iso_mappings.h"
 
 namespace ferrolin {
 namespace {
@@ -302,10 +306,22 @@ std::vector<ReviewBanner> PricingReviewModel::banners(const MessageTranslator& t
 std::string PricingReviewModel::territoryText(const std::vector<std::string>& codes,
                                               const MessageTranslator& translate) const
 {
+    // The territory list's names are English; another language names the territories itself.
+    const std::string locale = formatLocale();
+    const bool english = locale.starts_with("en");
     std::string names;
     for (std::size_t i = 0; i < codes.size() && i < kNamesShown; ++i) {
-        const auto found = context_.territoryNames.find(codes[i]);
-        names += (i == 0 ? "" : ", ") + (found == context_.territoryNames.end() ? codes[i] : found->second);
+        std::optional<std::string> name;
+        if (!english) {
+            if (const auto iso2 = iso3ToIso2().find(codes[i]); iso2 != iso3ToIso2().end()) {
+                name = regionDisplayName(iso2->second, locale);
+            }
+        }
+        if (!name) {
+            const auto found = context_.territoryNames.find(codes[i]);
+            name = found == context_.territoryNames.end() ? codes[i] : found->second;
+        }
+        names += (i == 0 ? "" : ", ") + *name;
     }
     if (codes.size() <= kNamesShown) {
         return names;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/locale_format.h"
+
 namespace ferrolin {
 namespace {
 
@@ -198,6 +200,23 @@ TEST(PricingReviewModelTest, TerritoriesAreNamedUpToThreeThenHowManyMore)
                "<feature_ux.review.territories_and_more count=2 names=Anguilla, Montserrat, Taiwan>"}}) {
         EXPECT_EQ(model.territoryText(c.codes, recorded), c.text);
     }
+}
+
+TEST(PricingReviewModelTest, TerritoriesAreNamedInTheUsersLanguage)
+{
+    const PricingReviewModel model(setOf({}), namedContext());
+    struct Case {
+        const char* locale;
+        std::string text;
+    };
+    for (const Case& c :
+         {Case{"de-DE", "Britische Jungferninseln, Brasilien"}, Case{"ja-JP", "英領ヴァージン諸島, ブラジル"},
+          Case{"en-GB", "British Virgin Islands, Brazil"}}) {
+        SCOPED_TRACE(c.locale);
+        setFormatLocale(c.locale);
+        EXPECT_EQ(model.territoryText({"VGB", "BRA"}, recorded), c.text);
+    }
+    setFormatLocale("en-US");
 }
 
 TEST(PricingReviewModelTest, EveryFindingTheReviewShowsHasATitleAndASentenceOfItsOwn)
