@@ -598,6 +598,7 @@ namespace ferrolin {
     X(featureUxReviewRisksMissingNewPriceDescription, "feature_ux.review.risks.missing_new_price.description") \
     X(featureUxReviewRisksMissingNewPriceTitle, "feature_ux.review.risks.missing_new_price.title") \
     X(featureUxReviewRisksMissingTerritoryMappingDescription, "feature_ux.review.risks.missing_territory_mapping.description") \
+    X(featureUxReviewRisksMissingTerritoryMappingDescriptionGoogle, "feature_ux.review.risks.missing_territory_mapping.description_google") \
     X(featureUxReviewRisksMissingTerritoryMappingTitle, "feature_ux.review.risks.missing_territory_mapping.title") \
     X(featureUxReviewRisksNoEffectiveChangeDescription, "feature_ux.review.risks.no_effective_change.description") \
     X(featureUxReviewRisksNoEffectiveChangeTitle, "feature_ux.review.risks.no_effective_change.title") \

@@ -170,6 +170,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxReviewRisksMissingNewPriceDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksMissingCurrencyDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksMissingTerritoryMappingDescription, {"territories"}},
+        {LocalizationKeys::featureUxReviewRisksMissingTerritoryMappingDescriptionGoogle, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksDuplicateTerritoryDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksPriceBelowMinimumDescription, {"territories"}},
         {LocalizationKeys::featureUxReviewRisksInvalidPriceDescription, {"territories"}},
@@ -211,7 +212,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 757u);
+    EXPECT_EQ(localizationKeyCount, 758u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -17,6 +17,9 @@ constexpr const char* kNoValue = "—";
 constexpr std::size_t kNamesShown = 3;
 constexpr const char* kNamesAndMore = "feature_ux.review.territories_and_more";
 constexpr const char* kCannotKeep = "feature_ux.review.cannot_keep_current_price";
+// Google Play has no "keep the current price" for a region the write leaves without one: its sentence
+// offers what the banner's button does there, leaving the regions out.
+constexpr const char* kMissingMappingGoogle = "feature_ux.review.risks.missing_territory_mapping.description_google";
 
 // The texts of a finding the review can show: a title, a sentence, and the argument of the sentence
 // that names the territories ("" for a finding about the whole set).
@@ -265,10 +268,12 @@ std::vector<ReviewBanner> PricingReviewModel::banners(const MessageTranslator& t
         if (texts == nullptr) {
             continue;
         }
+        const bool googleMissingMapping
+            = set_.platform == StorePlatform::google && risk.code == PricingRiskCode::missingTerritoryMapping;
+        const std::string_view description = googleMissingMapping ? kMissingMappingGoogle : texts->description;
         ReviewBanner banner{.riskId = risk.id,
                             .title = key(texts->title),
-                            .description
-                            = UserText{.key = std::string(texts->description), .args = numberArguments(risk)},
+                            .description = UserText{.key = std::string(description), .args = numberArguments(risk)},
                             .note = std::nullopt,
                             .fix = std::nullopt,
                             .code = std::string(name(risk.code)),

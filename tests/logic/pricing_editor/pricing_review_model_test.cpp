@@ -349,6 +349,40 @@ TEST(PricingReviewModelTest, ABannerOffersTheFixThatClearsItsFinding)
     EXPECT_EQ(PricingReviewModel::fixLabel(ReviewFixKind::leaveOutRegions).key, "feature_ux.review.leave_out_regions");
 }
 
+TEST(PricingReviewModelTest, ASentenceAboutRegionsWithoutAPriceOffersWhatItsButtonDoes)
+{
+    // Google Play cannot keep a region's current price in a write, so the sentence there must not offer it.
+    struct Case {
+        std::string label;
+        StorePlatform platform;
+        PricingRiskCode code;
+        std::string description;
+        ReviewFixKind fix;
+    };
+    const std::vector<Case> cases{
+        {"App Store: keep the current prices", StorePlatform::apple, PricingRiskCode::missingTerritoryMapping,
+         "feature_ux.review.risks.missing_territory_mapping.description", ReviewFixKind::keepCurrentPrices},
+        {"Google Play: leave the regions out", StorePlatform::google, PricingRiskCode::missingTerritoryMapping,
+         "feature_ux.review.risks.missing_territory_mapping.description_google", ReviewFixKind::leaveOutRegions},
+        {"Google Play: a finding whose sentence offers no keeping stays as it is", StorePlatform::google,
+         PricingRiskCode::missingNewPrice, "feature_ux.review.risks.missing_new_price.description",
+         ReviewFixKind::leaveOutRegions},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PricingChangeSet set = setOf({row("FRA", 5.0)}, {risk(c.code, true, {"BRA", "VGB"})});
+        set.platform = c.platform;
+        const std::vector<ReviewBanner> banners
+            = PricingReviewModel(set, namedContext({"BRA", "VGB"})).banners(recorded);
+        ASSERT_EQ(banners.size(), 1u);
+        EXPECT_EQ(banners[0].description,
+                  (UserText{c.description, {{"territories", "Brazil, British Virgin Islands"}}}));
+        ASSERT_TRUE(banners[0].fix.has_value());
+        EXPECT_EQ(banners[0].fix->kind, c.fix);
+        EXPECT_EQ(banners[0].fix->territories, (std::vector<std::string>{"BRA", "VGB"}));
+    }
+}
+
 TEST(PricingReviewModelTest, AStrategyIsShownByItsLabelNeverByItsKey)
 {
     PricingChangeSet set = setOf({});
