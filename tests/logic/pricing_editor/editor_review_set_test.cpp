@@ -436,5 +436,107 @@ TEST(EditorReviewWrite, BuildsManualRowsTable)
     }
 }
 
+// Every request a review sends is a row the set shows as a change, at the point, price and
+// currency shown, and every row shown as a change with a price is sent: whatever decides the rows
+// decides both.
+TEST(EditorReviewWrite, TheRequestsAreTheRowsTheSetShowsAsChangesTable)
+{
+    struct Case {
+        const char* name;
+        StorePlatform platform;
+        bool includeComputedPrices;
+        std::map<std::string, std::string> manual;
+        std::set<std::string> leftOut;
+    };
+    const std::vector<Case> cases{
+        {"apple, manual choices only", StorePlatform::apple, false, {{"DEU", "deu-5"}, {"FRA", "fra-6"}}, {}},
+        {"apple, computed and a lost point", StorePlatform::apple, true, {{"JPN", "gone"}}, {}},
+        {"apple, a territory left out", StorePlatform::apple, true, {{"FRA", "fra-6"}}, {"deu"}},
+        {"google, typed and restated", StorePlatform::google, true, {{"FRA", "3.49"}, {"ITA", "2"}}, {}},
+        {"google, a text that is no price", StorePlatform::google, true, {{"DEU", "abc"}}, {"FRA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorReviewSetInput input = appleInput(kLadders);
+        input.entity.platform = c.platform;
+        input.includeComputedPrices = c.includeComputedPrices;
+        input.manualOverrides = c.manual;
+        input.leftOutTerritories = c.leftOut;
+        input.startDate = DateTime::utc(2026, 3, 5);
+        input.preserveCurrentPrices = false;
+        if (c.platform == StorePlatform::google) {
+            input.computation->rows
+                = {computedRow("DE", "DEU", "USD", 5.0, 4.0), computedRow("FR", "FRA", "USD", 5.0, 4.0),
+                   computedRow("JP", "JPN", "USD", 5.0, 4.0)};
+            input.rates = [](const std::string& from, const std::string& to) -> std::optional<double> {
+                return from == "USD" && to == "EUR" ? std::optional(0.5) : std::nullopt;
+            };
+        }
+        const EditorReview review = buildEditorReview(input);
+
+        std::map<std::string, const PricingChangeRow*> changes;
+        for (const PricingChangeRow& shown : review.set.rows) {
+            if (shown.status == PricingChangeRowStatus::ready && shown.newPrice) {
+                changes[shown.iso3Code] = &shown;
+            }
+        }
+        std::set<std::string> sent;
+        for (const TerritoryPricing& request : review.write.rows) {
+            SCOPED_TRACE(request.iso3Code);
+            ASSERT_TRUE(changes.contains(request.iso3Code));
+            const PricingChangeRow& shown = *changes.at(request.iso3Code);
+            ASSERT_TRUE(request.newPricePoint);
+            EXPECT_EQ(std::optional<std::string>(request.newPricePoint->id), shown.newPricePointId);
+            EXPECT_EQ(std::optional(request.newPricePoint->customerPrice), shown.newPrice);
+            EXPECT_EQ(request.currencyCode, shown.currencyCode);
+            sent.insert(request.iso3Code);
+        }
+        std::set<std::string> shownAsChanges;
+        for (const auto& [iso3, shown] : changes) {
+            shownAsChanges.insert(iso3);
+        }
+        EXPECT_EQ(sent, shownAsChanges);
+        EXPECT_FALSE(sent.empty());
+        for (const std::string& territory : c.leftOut) {
+            EXPECT_FALSE(sent.contains(toUpperAscii(territory)));
+            EXPECT_TRUE(review.write.leftOutTerritories.contains(toUpperAscii(territory)));
+        }
+        EXPECT_EQ(review.write.startDate,
+                  c.platform == StorePlatform::apple ? std::optional(DateTime::utc(2026, 3, 5)) : std::nullopt);
+        EXPECT_EQ(review.set.effectiveAt,
+                  review.write.startDate ? std::optional(review.write.startDate->toUtc()) : std::nullopt);
+        EXPECT_FALSE(review.write.preserveCurrentPrices);
+    }
+}
+
+// A territory the set shows unchanged, blocked or not at all is never sent.
+TEST(EditorReviewWrite, ARowShownUnchangedBlockedOrLeftOutIsNotSent)
+{
+    EditorReviewSetInput input = appleInput(kLadders);
+    input.includeComputedPrices = true;
+    // France keeps its store price by hand, Japan's computed row failed, Germany is left out.
+    input.manualOverrides = {{"FRA", "fra-keep"}};
+    const std::map<std::string, std::vector<ApplePricePoint>> ladders{
+        {"FRA", {{.id = "fra-keep", .customerPrice = 4.99}}}};
+    input.ladders = &ladders;
+    input.computation->rows[2].status = PricingStatus::error;
+    input.computation->rows.push_back(computedRow("IT", "ITA", "EUR", 4.99, 2.99));
+    input.storePrices.push_back({.territoryCode = "ITA", .currencyCode = "EUR", .amount = 4.99});
+    input.leftOutTerritories = {"DEU"};
+
+    const EditorReview review = buildEditorReview(input);
+
+    std::map<std::string, PricingChangeRowStatus> shown;
+    for (const PricingChangeRow& row : review.set.rows) {
+        shown[row.iso3Code] = row.status;
+    }
+    EXPECT_EQ(shown,
+              (std::map<std::string, PricingChangeRowStatus>{{"FRA", PricingChangeRowStatus::unchanged},
+                                                             {"ITA", PricingChangeRowStatus::ready},
+                                                             {"JPN", PricingChangeRowStatus::blocked}}));
+    EXPECT_EQ(summary(review.write.rows), std::vector<std::string>{"ITA = ITA-new"});
+    EXPECT_EQ(review.write.leftOutTerritories, std::set<std::string>{"DEU"});
+}
+
 }  // namespace
 }  // namespace ferrolin
