@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "foundation/text.h"
 #include "foundation/text_form.h"
@@ -73,22 +72,6 @@ TerritoryPricing appleManualUpdateRow(const std::string& iso3, const ApplePriceP
                             .minimumAllowedPrice = 0.0};
 }
 
-namespace {
-
-InsertionOrderedMap<std::string, TerritoryPricing>
-indexComputedRows(const std::optional<PricingComputation>& computation)
-{
-    InsertionOrderedMap<std::string, TerritoryPricing> index;
-    if (computation) {
-        for (const TerritoryPricing& row : computation->rows) {
-            index.insertOrAssign(toUpperAscii(row.iso3Code), row);
-        }
-    }
-    return index;
-}
-
-}  // namespace
-
 const ApplePricePoint* findLadderPoint(const std::map<std::string, std::vector<ApplePricePoint>>& laddersByIso3,
                                        const std::string& iso3, const std::string& pricePointId)
 {
@@ -130,35 +113,6 @@ std::vector<TerritoryPricing> filterRowsWithEffectiveChanges(const std::vector<T
         changed.insertOrAssign(key, row);
     }
     return changed.values();
-}
-
-std::vector<TerritoryPricing>
-buildAppleRowsForUpdate(const std::optional<PricingComputation>& computation, bool includeComputedRows,
-                        const std::map<std::string, std::vector<ApplePricePoint>>& laddersByIso3,
-                        const InsertionOrderedMap<std::string, std::string>& manualPricePointIds,
-                        const std::vector<StorePrice>& storePrices)
-{
-    const auto computedByIso3 = indexComputedRows(computation);
-    std::vector<TerritoryPricing> rows;
-    // Compared upper-cased on both sides: a manual choice keyed "deu" must still keep the
-    // computed DEU row out, or the computed price would replace the user's choice.
-    std::set<std::string> manualTerritories;
-    for (const auto& [territory, pricePointId] : manualPricePointIds) {
-        const std::string iso3 = toUpperAscii(territory);
-        manualTerritories.insert(iso3);
-        const ApplePricePoint* point = findLadderPoint(laddersByIso3, iso3, pricePointId);
-        if (point != nullptr) {
-            rows.push_back(appleManualUpdateRow(iso3, *point, computedByIso3.find(iso3), storePrices));
-        }
-    }
-    if (includeComputedRows && computation) {
-        for (const TerritoryPricing& row : computation->rows) {
-            if (row.newPricePoint && !manualTerritories.contains(toUpperAscii(row.iso3Code))) {
-                rows.push_back(row);
-            }
-        }
-    }
-    return filterRowsWithEffectiveChanges(rows, storePrices);
 }
 
 }  // namespace ferrolin

@@ -36,15 +36,4 @@ findLadderPoint(const std::map<std::string, std::vector<ApplePricePoint>>& ladde
                                                     const TerritoryPricing* computed,
                                                     const std::vector<StorePrice>& storePrices);
 
-// The rows of a manual or mixed App Store update. Each manual choice (alpha-3 code → price point
-// id, in the map's order) becomes a pending row when the territory's ladder holds that id, and
-// is dropped otherwise. With includeComputedRows, the computed rows with a new point for the
-// territories without a manual choice follow, unchanged. Rows that would not change the current
-// price are left out (filterRowsWithEffectiveChanges).
-[[nodiscard]] std::vector<TerritoryPricing>
-buildAppleRowsForUpdate(const std::optional<PricingComputation>& computation, bool includeComputedRows,
-                        const std::map<std::string, std::vector<ApplePricePoint>>& laddersByIso3,
-                        const InsertionOrderedMap<std::string, std::string>& manualPricePointIds,
-                        const std::vector<StorePrice>& storePrices);
-
 }  // namespace ferrolin

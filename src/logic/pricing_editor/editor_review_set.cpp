@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 #include "foundation/number_text.h"
@@ -69,8 +70,8 @@ editorCurrentStorePoints(const std::map<std::string, std::vector<ApplePricePoint
 namespace {
 
 // A Google Play row in its store currency. A territory with a typed price keeps its row (the
-// typed price replaces the computed one) with the store's currency; another is restated as the
-// write restates it, and left out where the write would leave it out.
+// typed price replaces the computed one) with the store's currency; another is restated in the
+// store currency, and left out where no rate is known.
 std::optional<TerritoryPricing> googleReviewRow(const EditorReviewSetInput& input, const TerritoryPricing& row,
                                                 const InsertionOrderedMap<std::string, StorePrice>& storePrices,
                                                 bool typed)
@@ -89,9 +90,10 @@ std::optional<TerritoryPricing> googleReviewRow(const EditorReviewSetInput& inpu
 
 }  // namespace
 
-PricingChangeSet buildEditorReviewSet(const EditorReviewSetInput& input)
+EditorReview buildEditorReview(const EditorReviewSetInput& input)
 {
     const StorePlatform platform = input.entity.platform;
+    const bool google = platform == StorePlatform::google;
     const std::map<std::string, ApplePricePoint> overrides
         = editorOverridePoints(platform, input.ladders, input.manualOverrides);
     const InsertionOrderedMap<std::string, StorePrice> storePrices = buildStorePriceByIso3Map(input.storePrices);
@@ -106,30 +108,44 @@ PricingChangeSet buildEditorReviewSet(const EditorReviewSetInput& input)
     std::erase_if(scoped.missingIsoMappings, [&](const std::string& code) {
         return !input.includeComputedPrices && !overrides.contains(toUpperAscii(code));
     });
-    std::set<std::string> computed;
+    // The rows each territory would send, beside the rows the set is built from: a manual choice
+    // is reviewed over its computed row and sent as a row of its own.
+    std::map<std::string, const TerritoryPricing*> computedRows;
+    std::vector<TerritoryPricing> computedSent;
     const std::vector<TerritoryPricing> none;
     for (const TerritoryPricing& row : input.computation ? input.computation->rows : none) {
         const std::string iso3 = toUpperAscii(row.iso3Code);
-        computed.insert(iso3);
+        computedRows.emplace(iso3, &row);
         const bool overridden = overrides.contains(iso3);
         if (!input.includeComputedPrices && !overridden) {
             continue;
         }
-        if (platform != StorePlatform::google) {
+        if (!google) {
             scoped.rows.push_back(row);
+            if (!overridden) {
+                computedSent.push_back(row);
+            }
         } else if (std::optional<TerritoryPricing> restated = googleReviewRow(input, row, storePrices, overridden)) {
-            scoped.rows.push_back(std::move(*restated));
+            scoped.rows.push_back(*restated);
+            if (!overridden) {
+                computedSent.push_back(std::move(*restated));
+            }
         }
     }
-    // The write sends a manual choice whether or not the computation has its territory.
+    std::vector<TerritoryPricing> sent;
     for (const auto& [iso3, point] : overrides) {
-        if (computed.contains(iso3)) {
-            continue;
+        const auto found = computedRows.find(iso3);
+        const TerritoryPricing* computed = found == computedRows.end() ? nullptr : found->second;
+        TerritoryPricing chosen = google
+            ? googleTypedUpdateRow(iso3, point.customerPrice, computed, storePrices.find(iso3))
+            : appleManualUpdateRow(iso3, point, computed, input.storePrices);
+        // The write sends a manual choice whether or not the computation has its territory.
+        if (computed == nullptr) {
+            scoped.rows.push_back(chosen);
         }
-        scoped.rows.push_back(platform == StorePlatform::google
-                                  ? googleTypedUpdateRow(iso3, point.customerPrice, nullptr, storePrices.find(iso3))
-                                  : appleManualUpdateRow(iso3, point, nullptr, input.storePrices));
+        sent.push_back(std::move(chosen));
     }
+    sent.insert(sent.end(), std::make_move_iterator(computedSent.begin()), std::make_move_iterator(computedSent.end()));
 
     PricingChangeSetBuildRequest request;
     request.connectionId = input.entity.connectionId;
@@ -142,10 +158,37 @@ PricingChangeSet buildEditorReviewSet(const EditorReviewSetInput& input)
     request.options = input.options;
     request.platform = platform;
     request.strategyKey = input.strategyKey;
-    request.effectiveAt = platform == StorePlatform::apple ? input.effectiveAt : std::nullopt;
+    request.effectiveAt
+        = platform == StorePlatform::apple && input.startDate ? std::optional(input.startDate->toUtc()) : std::nullopt;
     request.overrides = overrides;
     request.excludedTerritories = input.leftOutTerritories;
-    return PricingChangeSetBuilder().build(scoped, request);
+
+    EditorReview review{.set = PricingChangeSetBuilder().build(scoped, request), .write = {}};
+    // Only what the set shows as a change goes out: a territory shown unchanged, blocked or not at
+    // all (left out, outside the set's scope) sends nothing.
+    std::set<std::string> ready;
+    for (const PricingChangeRow& row : review.set.rows) {
+        if (row.status == PricingChangeRowStatus::ready) {
+            ready.insert(row.iso3Code);
+        }
+    }
+    std::erase_if(sent, [&ready](const TerritoryPricing& row) {
+        return !row.newPricePoint || !ready.contains(toUpperAscii(row.iso3Code));
+    });
+    review.write.rows = std::move(sent);
+    review.write.startDate = platform == StorePlatform::apple ? input.startDate : std::nullopt;
+    review.write.preserveCurrentPrices = input.preserveCurrentPrices;
+    for (const std::string& territory : input.leftOutTerritories) {
+        if (std::string code = upperTrimmed(territory); !code.empty()) {
+            review.write.leftOutTerritories.insert(std::move(code));
+        }
+    }
+    return review;
+}
+
+PricingChangeSet buildEditorReviewSet(const EditorReviewSetInput& input)
+{
+    return buildEditorReview(input).set;
 }
 
 }  // namespace ferrolin

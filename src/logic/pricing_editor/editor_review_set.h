@@ -14,8 +14,8 @@
 #include "models/pricing_options.h"
 #include "models/store_price.h"
 
-// The change set the editor shows before a standard write: the same territories the write would
-// send, at the prices it would send, so that what is reviewed is what is written.
+// The change set the editor shows before a standard write, and the requests that write sends:
+// built together from one set of rows, so that what is reviewed is what is written.
 
 namespace ferrolin {
 
@@ -31,9 +31,13 @@ struct EditorReviewSetInput {
     std::map<std::string, std::string> manualOverrides{};
     bool includeComputedPrices = false;
     std::vector<StorePrice> storePrices{};
-    std::optional<DateTime> effectiveAt{};  // the App Store start date; none for Google Play
+    // The App Store start date as the page holds it (the set records it in UTC); none for Google
+    // Play.
+    std::optional<DateTime> startDate{};
+    bool preserveCurrentPrices = true;  // App Store
     DateTime now{};
-    // Google Play computed prices are restated in each region's store currency, as the write does.
+    // Google Play computed prices are reviewed and sent in each region's store currency, at these
+    // rates.
     ExchangeRateLookup rates{};
     // Territories the user left out of this write: not in the set at all.
     std::set<std::string> leftOutTerritories{};
@@ -43,7 +47,7 @@ struct EditorReviewSetInput {
 [[nodiscard]] std::string editorChangeSetId(DateTime now);
 
 // The manual choices the write would send: an App Store id found in its territory's ladder, a
-// Google Play text that is a number ("custom_" point); anything else is left out.
+// Google Play text that is a number ("custom_" point); anything else is no choice.
 [[nodiscard]] std::map<std::string, ApplePricePoint>
 editorOverridePoints(StorePlatform platform, const std::map<std::string, std::vector<ApplePricePoint>>* ladders,
                      const std::map<std::string, std::string>& manualOverrides);
@@ -58,8 +62,23 @@ editorOverridePoints(StorePlatform platform, const std::map<std::string, std::ve
 editorCurrentStorePoints(const std::map<std::string, std::vector<ApplePricePoint>>& ladders,
                          const std::vector<StorePrice>& storePrices);
 
-// The reviewed set. Without computed prices (or before the computation has come) only the
-// territories with a manual choice are in it.
+// A review: the set the user reads and the requests confirming it sends. A territory is sent only
+// where the set shows it ready (a row shown unchanged or blocked is not, and a territory left out
+// is in neither); the manual choices go first, in territory order, then the computed prices in
+// the computation's order. A manual choice the write cannot send (an App Store id its territory's
+// ladder lacks, a Google Play text that is no number) is no choice: the territory is reviewed and
+// written as without one.
+struct EditorReview {
+    PricingChangeSet set{};
+    EditorWriteRequests write{};
+
+    bool operator==(const EditorReview&) const = default;
+};
+
+// Without computed prices (or before the computation has come) only the territories with a manual
+// choice are in the review.
+[[nodiscard]] EditorReview buildEditorReview(const EditorReviewSetInput& input);
+// The set of buildEditorReview.
 [[nodiscard]] PricingChangeSet buildEditorReviewSet(const EditorReviewSetInput& input);
 
 }  // namespace ferrolin

@@ -24,28 +24,20 @@ std::string countryCodeFor(const std::string& iso3)
     return iso2ForIso3(iso3).value_or(iso3);
 }
 
-std::map<std::string, const TerritoryPricing*> computedByIso3(const std::optional<PricingComputation>& computation)
-{
-    std::map<std::string, const TerritoryPricing*> byIso3;
-    if (computation) {
-        for (const TerritoryPricing& row : computation->rows) {
-            byIso3.emplace(toUpperAscii(row.iso3Code), &row);
-        }
-    }
-    return byIso3;
-}
-
+// The territories whose typed text is a price: a text that is not one is no choice at all.
 std::set<std::string> typedKeys(const std::map<std::string, std::string>& typedPrices)
 {
     std::set<std::string> keys;
     for (const auto& [iso3, text] : typedPrices) {
-        keys.insert(toUpperAscii(iso3));
+        if (parseDouble(text)) {
+            keys.insert(toUpperAscii(iso3));
+        }
     }
     return keys;
 }
 
 // The computed rows a Google write restates: those with a new point in territories without a
-// typed entry, each with its store price (null when the territory has none).
+// typed price, each with its store price (null when the territory has none).
 template <typename Visit>
 void forEachSentComputedRow(const std::optional<PricingComputation>& computation, bool includeComputedPrices,
                             const std::map<std::string, std::string>& typedPrices,
@@ -171,34 +163,6 @@ TerritoryPricing googleTypedUpdateRow(const std::string& iso3, double typed, con
         .status = PricingStatus::pending,
         .minimumAllowedPrice = 0.0,
     };
-}
-
-std::vector<TerritoryPricing>
-buildGoogleRowsForUpdate(const ExchangeRateLookup& rates, const std::optional<PricingComputation>& computation,
-                         bool includeComputedPrices, const std::map<std::string, std::string>& typedPrices,
-                         const InsertionOrderedMap<std::string, StorePrice>& storePricesByIso3)
-{
-    const std::map<std::string, const TerritoryPricing*> computed = computedByIso3(computation);
-    std::vector<TerritoryPricing> rows;
-    for (const auto& [key, text] : typedPrices) {
-        const std::string iso3 = toUpperAscii(key);
-        const std::optional<double> typed = parseDouble(text);
-        if (!typed) {
-            continue;
-        }
-        const auto found = computed.find(iso3);
-        rows.push_back(googleTypedUpdateRow(iso3, *typed, found == computed.end() ? nullptr : found->second,
-                                            storePricesByIso3.find(iso3)));
-    }
-    forEachSentComputedRow(computation, includeComputedPrices, typedPrices, storePricesByIso3,
-                           [&](const TerritoryPricing& row, const StorePrice* storePrice) {
-                               std::optional<TerritoryPricing> restated
-                                   = normalizeGoogleComputedRow(rates, row, storePrice);
-                               if (restated && restated->newPricePoint) {
-                                   rows.push_back(std::move(*restated));
-                               }
-                           });
-    return rows;
 }
 
 std::set<std::string> googleRateCurrencies(const std::optional<PricingComputation>& computation,

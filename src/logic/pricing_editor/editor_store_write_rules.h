@@ -61,17 +61,24 @@ normalizeGoogleComputedRow(const ExchangeRateLookup& rates, const TerritoryPrici
 [[nodiscard]] TerritoryPricing googleTypedUpdateRow(const std::string& iso3, double typed,
                                                     const TerritoryPricing* computed, const StorePrice* storePrice);
 
-// The rows of a Google Play write before the effective-change filter: the typed prices in the
-// map's order (a text that is not a number sends nothing for that territory, not even its
-// computed price), then, with `includeComputedPrices`, the computed rows of the other territories
-// restated in their store currency.
-[[nodiscard]] std::vector<TerritoryPricing>
-buildGoogleRowsForUpdate(const ExchangeRateLookup& rates, const std::optional<PricingComputation>& computation,
-                         bool includeComputedPrices, const std::map<std::string, std::string>& typedPrices,
-                         const InsertionOrderedMap<std::string, StorePrice>& storePricesByIso3);
+// What a confirmed review sends to the store, exactly as it is sent: one row per territory (its
+// code, the new point's id and amount, the currency) in the order of the write, with the App Store
+// start date and preserve choice. Built only with the review it belongs to (buildEditorReview), so
+// that nothing but the reviewed rows can be written.
+struct EditorWriteRequests {
+    std::vector<TerritoryPricing> rows{};
+    std::optional<DateTime> startDate{};  // App Store: the start date as the page holds it
+    bool preserveCurrentPrices = true;    // App Store
+    // Territories the user left out (upper-case alpha-3): nothing is sent for them, and the
+    // change-history entry names them.
+    std::set<std::string> leftOutTerritories{};
+
+    bool operator==(const EditorWriteRequests&) const = default;
+};
 
 // The currencies whose rates a Google write needs before it can restate computed rows: the
-// computed rows' currencies where they differ from the store currency.
+// computed rows' currencies where they differ from the store currency, in the territories
+// without a typed price (a text that is not a number is no typed price).
 [[nodiscard]] std::set<std::string>
 googleRateCurrencies(const std::optional<PricingComputation>& computation, bool includeComputedPrices,
                      const std::map<std::string, std::string>& typedPrices,

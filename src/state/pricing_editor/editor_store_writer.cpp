@@ -9,7 +9,6 @@
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/change_history/store_write_audit.h"
-#include "logic/price_update_rows.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/pricing_editor/intro_offer_rules.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
@@ -19,7 +18,6 @@
 #include "services/apple/apple_upcoming_price_change.h"
 #include "services/google/google_client.h"
 #include "services/platform/app_review_requester.h"
-#include "services/pricing/exchange_rate_repository.h"
 #include "services/progress_service.h"
 #include "services/store_price_update_result_adapters.h"
 #include "services/support/error_category.h"
@@ -267,12 +265,9 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
     if (!sink) {
         co_return false;
     }
-    InsertionOrderedMap<std::string, std::string> overrides;
-    for (const auto& [iso3, pointId] : request.manualOverrides) {
-        overrides.insertOrAssign(iso3, pointId);
-    }
-    const std::vector<TerritoryPricing> rows = buildAppleRowsForUpdate(
-        request.computation, request.includeComputedPrices, request.ladders, overrides, request.storePrices);
+    // Sent as reviewed: nothing is rebuilt on the way.
+    const std::vector<TerritoryPricing>& rows = request.write.rows;
+    const DateTime startDate = request.write.startDate.value_or(DateTime{});
     if (rows.empty()) {
         show(sink, text(kNoChangesToApply), EditorMessageTone::info);
         co_return false;
@@ -298,15 +293,16 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
                                                 .countryNames = nullptr,
                                                 .success = false,
                                                 .summary = translate(text(kAppleUpdateFailed)),
-                                                .preserveCurrentPrices = request.preserveCurrentPrices,
-                                                .now = scope_.pricingNowProvider().now()},
+                                                .preserveCurrentPrices = request.write.preserveCurrentPrices,
+                                                .now = scope_.pricingNowProvider().now(),
+                                                .leftOutTerritories = request.write.leftOutTerritories},
                       .rows = rows};
     std::optional<std::string> failureCode;
     try {
         AppleClient::ProgressCallback onProgress = territoryProgress(
             progress, operationId, entityName, [](const std::string& territory) { return "Territory " + territory; });
         const StorePriceUpdateResult result = co_await options_.appleWrite(
-            request.entity, std::move(onProgress), operationId, request.preserveCurrentPrices, rows, request.startDate);
+            request.entity, std::move(onProgress), operationId, request.write.preserveCurrentPrices, rows, startDate);
         if (!alive.alive()) {
             co_return false;
         }
@@ -315,8 +311,7 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
         audit.input.changeSetId = request.changeSetId;
         audit.input.now = scope_.pricingNowProvider().now();
         if (result.allSucceeded()) {
-            const UserText done
-                = text(kAppleUpdatedBody, {{"date", formatShortDate(request.startDate, formatLocale())}});
+            const UserText done = text(kAppleUpdatedBody, {{"date", formatShortDate(startDate, formatLocale())}});
             progress.completeOperation(operationId, true, translate(done));
             audit.input.success = true;
             audit.input.summary = std::nullopt;
@@ -365,26 +360,12 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
                                                 .success = false,
                                                 .summary = translate(text(kConnectionFailed)),
                                                 .now = scope_.pricingNowProvider().now(),
-                                                .leftOutTerritories = request.leftOutRegions},
+                                                .leftOutTerritories = request.write.leftOutTerritories},
                       .rows = {}};
     std::optional<std::string> failureCode;
     try {
-        const InsertionOrderedMap<std::string, StorePrice> byIso3 = buildStorePriceByIso3Map(request.storePrices);
-        // The rates of every currency a computed row must leave, loaded once for this write.
-        std::map<std::string, ExchangeRates> rates;
-        for (const std::string& currency : googleRateCurrencies(request.computation, request.includeComputedPrices,
-                                                                request.manualOverrides, byIso3)) {
-            rates[currency] = co_await scope_.exchangeRateRepositoryProvider().loadRates(currency);
-            alive.check();
-        }
-        const ExchangeRateLookup lookup = lookupInLoadedRates(std::move(rates));
-        std::vector<TerritoryPricing> rows = filterRowsWithEffectiveChanges(
-            buildGoogleRowsForUpdate(lookup, request.computation, request.includeComputedPrices,
-                                     request.manualOverrides, byIso3),
-            request.storePrices);
-        std::erase_if(rows, [&request](const TerritoryPricing& row) {
-            return request.leftOutRegions.contains(upperTrimmed(row.iso3Code));
-        });
+        // Sent as reviewed, already in each region's store currency: nothing is rebuilt on the way.
+        const std::vector<TerritoryPricing>& rows = request.write.rows;
         if (rows.empty()) {
             show(sink, text(kNoChangesToApply), EditorMessageTone::info);
             co_return false;

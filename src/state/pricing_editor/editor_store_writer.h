@@ -13,6 +13,7 @@
 
 #include "foundation/date_time.h"
 #include "logic/message_translator.h"
+#include "logic/pricing_editor/editor_store_write_rules.h"
 #include "models/apple_introductory_offer.h"
 #include "models/audit_log_change.h"
 #include "models/ladder_values.h"
@@ -40,38 +41,29 @@ public:
     virtual void showEditorMessage(const UserText& message, EditorMessageTone tone) = 0;
 };
 
-// An App Store standard write: the editor's state as the page holds it when the user applies.
+// An App Store standard write: the requests the user reviewed, sent as they are, and what the
+// change-history entry records beside them.
 struct AppleStoreWriteRequest {
     PricingEntity entity{};
     std::optional<double> basePriceUsd{};
     std::optional<std::string> changeSetId{};
-    std::optional<PricingComputation> computation{};
-    bool includeComputedPrices = false;
     std::string strategyLabel{};
-    std::map<std::string, std::vector<ApplePricePoint>> ladders{};  // ISO3 → ascending points
     std::string operationId{};
-    bool preserveCurrentPrices = true;
-    std::map<std::string, std::string> manualOverrides{};  // ISO3 → price point id
-    DateTime startDate{};
-    std::vector<StorePrice> storePrices{};
+    EditorWriteRequests write{};
+    std::vector<StorePrice> storePrices{};                // the change history's old-price fallback
     std::map<std::string, std::string> territoryNames{};  // ISO3 → name
 };
 
-// A Google Play standard write; the overrides are typed prices as text.
+// A Google Play standard write, likewise; its rows are in each region's store currency.
 struct GoogleStoreWriteRequest {
     PricingEntity entity{};
     std::optional<double> basePriceUsd{};
     std::optional<std::string> changeSetId{};
-    std::optional<PricingComputation> computation{};
-    bool includeComputedPrices = false;
     std::string strategyLabel{};
     std::string operationId{};
-    std::map<std::string, std::string> manualOverrides{};  // ISO3 → typed price
+    EditorWriteRequests write{};
     std::vector<StorePrice> storePrices{};
     std::map<std::string, std::string> territoryNames{};
-    // Regions the user left out of this write (upper-case alpha-3): nothing is sent for them, and
-    // the change-history entry names them.
-    std::set<std::string> leftOutRegions{};
 };
 
 // A revert of scheduled App Store prices in the chosen territories (upper-case alpha-3).

@@ -61,15 +61,17 @@ void deleteDraftEqualTo(LocalDatabaseApi& database, const PricingEditSnapshot& a
     }
 }
 
-// The set a fix built becomes the one the review shows, and so the one its write is named after.
-QCoro::Task<std::optional<PricingChangeSet>> noteSetId(QCoro::Task<std::optional<PricingChangeSet>> fixing,
-                                                       std::shared_ptr<std::string> setId)
+// The review a fix built becomes the one the sheet shows, and so the one its confirmation sends
+// and names the write after.
+QCoro::Task<std::optional<PricingChangeSet>> noteShownReview(QCoro::Task<std::optional<EditorReview>> fixing,
+                                                             std::shared_ptr<EditorReview> shown)
 {
-    std::optional<PricingChangeSet> fresh = co_await std::move(fixing);
-    if (fresh) {
-        *setId = fresh->id;
+    std::optional<EditorReview> fresh = co_await std::move(fixing);
+    if (!fresh) {
+        co_return std::nullopt;
     }
-    co_return fresh;
+    *shown = *fresh;
+    co_return std::move(fresh->set);
 }
 
 }  // namespace
@@ -573,13 +575,37 @@ std::vector<AppleUpcomingPriceChange> PricingEditorController::scheduledChanges(
 
 QCoro::Task<bool> PricingEditorController::applyPrices(QPointer<EditorMessageSink> sink)
 {
+    const Liveness::Token alive = liveness_.token();
     if (!view_.entity || view_.isBusy) {
         co_return false;
     }
-    co_return co_await writePrices(view_.operationId, std::nullopt, std::move(sink));
+    std::optional<EditorReview> review;
+    try {
+        review = co_await buildReview();
+    } catch (const OwnerDestroyedError&) {
+        co_return false;
+    } catch (const std::exception&) {
+        if (alive.alive()) {
+            ui_.showMessage(UserText{.key = "feature_ux.preview.retry", .args = {}});
+        }
+        co_return false;
+    }
+    if (!alive.alive() || !review || !view_.entity || view_.isBusy) {
+        co_return false;
+    }
+    co_return co_await writePrices(view_.operationId, std::nullopt, std::move(sink), std::move(review->write));
 }
 
 QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::buildReviewSet()
+{
+    std::optional<EditorReview> review = co_await buildReview();
+    if (!review) {
+        co_return std::nullopt;
+    }
+    co_return std::move(review->set);
+}
+
+QCoro::Task<std::optional<EditorReview>> PricingEditorController::buildReview()
 {
     const Liveness::Token alive = liveness_.token();
     if (!view_.entity) {
@@ -610,12 +636,13 @@ QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::buildRevie
         .manualOverrides = working_.manualOverrides,
         .includeComputedPrices = working_.includeComputedPrices,
         .storePrices = prices != nullptr ? *prices : std::vector<StorePrice>{},
-        .effectiveAt = working_.startDate.toUtc(),
+        .startDate = working_.startDate,
+        .preserveCurrentPrices = working_.preserveCurrentPrices,
         .now = scope_.pricingNowProvider().now(),
         .rates = lookupInLoadedRates(std::move(rates)),
         .leftOutTerritories = working_.leftOutRegions,
     };
-    co_return buildEditorReviewSet(input);
+    co_return buildEditorReview(input);
 }
 
 PricingReviewContext PricingEditorController::reviewContext() const
@@ -636,6 +663,15 @@ PricingReviewContext PricingEditorController::reviewContext() const
 
 QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::fixReview(ReviewFix fix)
 {
+    std::optional<EditorReview> review = co_await fixAndReview(std::move(fix));
+    if (!review) {
+        co_return std::nullopt;
+    }
+    co_return std::move(review->set);
+}
+
+QCoro::Task<std::optional<EditorReview>> PricingEditorController::fixAndReview(ReviewFix fix)
+{
     if (!view_.entity) {
         co_return std::nullopt;
     }
@@ -655,7 +691,7 @@ QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::fixReview(
     }
     rebuild();
     emit changed();
-    co_return co_await buildReviewSet();
+    co_return co_await buildReview();
 }
 
 QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessageSink> sink)
@@ -670,9 +706,9 @@ QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessage
     }
     working_.stepIndex = nextPricingEditorStep(working_.stepIndex, PricingEditorStepEvent::reviewStarted, false);
     emit changed();
-    std::optional<PricingChangeSet> set;
+    std::optional<EditorReview> review;
     try {
-        set = co_await buildReviewSet();
+        review = co_await buildReview();
     } catch (const OwnerDestroyedError&) {
         co_return false;
     } catch (const std::exception&) {
@@ -681,29 +717,30 @@ QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessage
         }
         co_return false;
     }
-    if (!alive.alive() || !set) {
+    if (!alive.alive() || !review) {
         co_return false;
     }
-    // A fix may build a set with another id; the write goes under the id of the set applied.
-    auto setId = std::make_shared<std::string>(set->id);
+    // The review the sheet shows; a fix replaces it. Confirming sends its requests, under its id.
+    auto shown = std::make_shared<EditorReview>(std::move(*review));
+    // Apply is taken only while the editor's state still gives the fingerprint shown.
     ReviewValidation validation = [this, alive]() -> QCoro::Task<std::string> {
         alive.check();
         const std::optional<PricingChangeSet> fresh = co_await buildReviewSet();
         co_return fresh ? fresh->fingerprint : std::string();
     };
-    ReviewFixAction fix = [this, alive, setId](ReviewFix chosen) {
+    ReviewFixAction fix = [this, alive, shown](ReviewFix chosen) {
         alive.check();
-        return noteSetId(fixReview(std::move(chosen)), setId);
+        return noteShownReview(fixAndReview(std::move(chosen)), shown);
     };
     PricingReviewRequest request{
-        .set = std::move(*set), .context = reviewContext(), .validation = std::move(validation), .fix = std::move(fix)};
+        .set = shown->set, .context = reviewContext(), .validation = std::move(validation), .fix = std::move(fix)};
     const bool confirmed = co_await ui_.showPricingReview(std::move(request));
     if (!alive.alive()) {
         co_return false;
     }
-    // The regions left out belong to this review: its write takes them, the next review starts
-    // without them.
-    std::set<std::string> leftOut = std::exchange(working_.leftOutRegions, {});
+    // The regions left out belong to this review: its requests leave them out, the next review
+    // starts without them.
+    working_.leftOutRegions.clear();
     if (!confirmed || !view_.entity || view_.isBusy) {
         co_return false;
     }
@@ -714,7 +751,8 @@ QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessage
     const PricingEditSnapshot applied = captureCurrentEditorSnapshot(kEditorApplyCompletedDescription);
     // The write finishes after a closed page; the scope outlives both.
     AppScope& scope = scope_;
-    const bool written = co_await writePrices(view_.operationId + "::" + *setId, *setId, sink, std::move(leftOut));
+    const std::string setId = shown->set.id;
+    const bool written = co_await writePrices(view_.operationId + "::" + setId, setId, sink, shown->write);
     if (!written) {
         co_return false;
     }
@@ -760,8 +798,7 @@ QCoro::Task<> PricingEditorController::settleAfterApply(PricingEditSnapshot appl
 }
 
 QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, std::optional<std::string> changeSetId,
-                                                       QPointer<EditorMessageSink> sink,
-                                                       std::set<std::string> leftOutRegions)
+                                                       QPointer<EditorMessageSink> sink, EditorWriteRequests write)
 {
     const PricingEntity entity = *view_.entity;
     const auto* prices = storePrices_ ? storePrices_->value().valueOrNull() : nullptr;
@@ -777,27 +814,19 @@ QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, 
         GoogleStoreWriteRequest request{.entity = entity,
                                         .basePriceUsd = basePrice,
                                         .changeSetId = changeSetId,
-                                        .computation = computation_,
-                                        .includeComputedPrices = working_.includeComputedPrices,
                                         .strategyLabel = label,
                                         .operationId = operationId,
-                                        .manualOverrides = working_.manualOverrides,
+                                        .write = std::move(write),
                                         .storePrices = storePrices,
-                                        .territoryNames = territoryNames_,
-                                        .leftOutRegions = std::move(leftOutRegions)};
+                                        .territoryNames = territoryNames_};
         co_return co_await writer.updateGooglePrices(std::move(request), std::move(sink));
     }
     AppleStoreWriteRequest request{.entity = entity,
                                    .basePriceUsd = basePrice,
                                    .changeSetId = changeSetId,
-                                   .computation = computation_,
-                                   .includeComputedPrices = working_.includeComputedPrices,
                                    .strategyLabel = label,
-                                   .ladders = ladders_,
                                    .operationId = operationId,
-                                   .preserveCurrentPrices = working_.preserveCurrentPrices,
-                                   .manualOverrides = working_.manualOverrides,
-                                   .startDate = working_.startDate,
+                                   .write = std::move(write),
                                    .storePrices = storePrices,
                                    .territoryNames = territoryNames_};
     co_return co_await writer.updateApplePrices(std::move(request), std::move(sink));

@@ -42,6 +42,8 @@ namespace ferrolin {
 class AppScope;
 class EditorMessageSink;
 class EditorUi;
+struct EditorReview;
+struct EditorWriteRequests;
 class GoogleSuggestionResolver;
 class PricingDraftAutosaveController;
 class PricingEditHistoryController;
@@ -174,7 +176,7 @@ public:
     // The store writes, run by the scope's writer so that they finish after the page has gone;
     // the page's messages go to `sink` while it lives.
     // Writes the overrides (and, after correctPrices, the computed prices) under the plain
-    // operation id of the product.
+    // operation id of the product: the requests a review of the editor's state now would send.
     [[nodiscard]] QCoro::Task<bool> applyPrices(QPointer<EditorMessageSink> sink);
     // The set a write would send now, in each region's store currency; none before the product is
     // there. Google Play rates are loaded first.
@@ -186,7 +188,8 @@ public:
     // territory's current store point by hand (a territory without one is left as it is); leaving
     // regions out takes them out of the review under way and of its write.
     [[nodiscard]] QCoro::Task<std::optional<PricingChangeSet>> fixReview(ReviewFix fix);
-    // Review, then write exactly what was reviewed under the operation id and the set's id. After
+    // Review, then send the requests of the set shown, once the editor's state still gives its
+    // fingerprint, under the operation id and the set's id. After
     // success the drafts and the dashboard are read again and the undo history starts from the
     // state that was sent; edits made while the write ran follow it as the next entry and stay
     // the draft. A page closed meanwhile leaves no draft equal to what was sent.
@@ -227,9 +230,14 @@ private:
                                                            const AsyncValue<std::vector<StorePrice>>& prices);
     // The offers of introductory-offer mode, under the plain operation id of the product.
     [[nodiscard]] QCoro::Task<bool> writeIntroOffers(QPointer<EditorMessageSink> sink);
+    // The set and the requests of a review of the editor's state now; none before the product is
+    // there. Google Play rates are loaded first.
+    [[nodiscard]] QCoro::Task<std::optional<EditorReview>> buildReview();
+    // A banner's fix, then the review built afresh.
+    [[nodiscard]] QCoro::Task<std::optional<EditorReview>> fixAndReview(ReviewFix fix);
+    // Sends the requests as they are; nothing is rebuilt.
     [[nodiscard]] QCoro::Task<bool> writePrices(std::string operationId, std::optional<std::string> changeSetId,
-                                                QPointer<EditorMessageSink> sink,
-                                                std::set<std::string> leftOutRegions = {});
+                                                QPointer<EditorMessageSink> sink, EditorWriteRequests write);
     [[nodiscard]] const StandardTerritoryRow* rowFor(const std::string& iso3) const;
     // Settle-then-record: a changed content is recorded only when a capture after the frame
     // still shows it, so a burst of changes in one frame becomes one entry.

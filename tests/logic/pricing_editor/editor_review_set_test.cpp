@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "foundation/text.h"
 
 namespace ferrolin {
 namespace {
@@ -241,6 +244,298 @@ TEST(PricingReviewModelSetTest, LeftOutTerritoriesAreNotInTheSetNorBlockIt)
     EXPECT_EQ(codes(leftOut), (std::vector<std::string>{"DEU", "FRA"}));
     EXPECT_FALSE(missingCurrent(leftOut));
     EXPECT_NE(leftOut.fingerprint, all.fingerprint);
+}
+
+}  // namespace
+}  // namespace ferrolin
+
+// The requests of a review: one builder gives the set and what confirming it sends.
+namespace ferrolin {
+namespace {
+
+ApplePricePoint point(const std::string& id, double price)
+{
+    return ApplePricePoint{.id = id, .customerPrice = price};
+}
+
+TerritoryPricing row(const std::string& iso3, std::optional<ApplePricePoint> oldPoint,
+                     std::optional<ApplePricePoint> newPoint)
+{
+    return TerritoryPricing{.countryCode = iso3.substr(0, 2),
+                            .iso3Code = iso3,
+                            .currencyCode = "EUR",
+                            .pppFactor = 0.8,
+                            .oldPricePoint = std::move(oldPoint),
+                            .newPricePoint = std::move(newPoint),
+                            .status = PricingStatus::updated,
+                            .indexYear = 2024};
+}
+
+// "iso3 = point id" per row, so that a failing case shows which rows and values came out.
+std::vector<std::string> summary(const std::vector<TerritoryPricing>& rows)
+{
+    std::vector<std::string> lines;
+    for (const TerritoryPricing& r : rows) {
+        lines.push_back(r.iso3Code + " = " + (r.newPricePoint ? r.newPricePoint->id : "none"));
+    }
+    return lines;
+}
+
+const std::map<std::string, std::vector<ApplePricePoint>> kWriteLadders{
+    {"DEU", {point("d0", 5.49), point("d1", 4.99), point("d2", 5.99)}},
+    {"FRA", {point("f1", 3.99), point("f2", 5.0)}},
+    {"BRA", {point("b1", 19.9)}},
+    {"ZZZ", {point("z1", 1.0)}},
+};
+
+PricingComputation writeComputation()
+{
+    return PricingComputation{.rows = {row("DEU", point("cd-old", 5.49), point("cd", 5.99)),
+                                       row("FRA", std::nullopt, point("cf", 3.49)),
+                                       row("USA", point("cu-old", 8.99), point("cu", 9.99)),
+                                       row("JPN", point("cj-old", 800.0), std::nullopt)}};
+}
+
+EditorReview appleReview(std::optional<PricingComputation> computation, bool includeComputedPrices,
+                         std::map<std::string, std::string> manual, std::vector<StorePrice> storePrices)
+{
+    EditorReviewSetInput input;
+    input.entity = PricingEntity{.id = "com.x.app|subscription|123", .name = "Pro", .type = EntityType::subscription};
+    input.entityKey = "apple::c1::com.x.app|subscription|123";
+    input.strategyKey = "ppp";
+    input.computation = std::move(computation);
+    input.ladders = &kWriteLadders;
+    input.manualOverrides = std::move(manual);
+    input.includeComputedPrices = includeComputedPrices;
+    input.storePrices = std::move(storePrices);
+    input.startDate = DateTime::utc(2026, 3, 5);
+    input.now = DateTime::fromMillisecondsSinceEpoch(1'800'000'000'000);
+    return buildEditorReview(input);
+}
+
+TEST(EditorReviewWrite, ManualAndComputedRowsTable)
+{
+    struct Case {
+        const char* name;
+        std::optional<PricingComputation> computation;
+        bool includeComputedRows;
+        std::map<std::string, std::string> manual;
+        std::vector<StorePrice> storePrices;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases{
+        {"manual choices first, then the other computed rows with a new point",
+         writeComputation(),
+         true,
+         {{"BRA", "b1"}, {"DEU", "d1"}},
+         {},
+         {"BRA = b1", "DEU = d1", "FRA = cf", "USA = cu"}},
+        {"a manual choice keyed in lower case still keeps the computed row out",
+         writeComputation(),
+         true,
+         {{"deu", "d1"}},
+         {},
+         {"DEU = d1", "FRA = cf", "USA = cu"}},
+        // The review shows the computed price of a territory whose chosen point the ladder lost,
+        // so that price is what goes out.
+        {"a point id outside the ladder is no choice: the computed row stands",
+         writeComputation(),
+         true,
+         {{"DEU", "missing"}},
+         {},
+         {"DEU = cd", "FRA = cf", "USA = cu"}},
+        {"a territory without a ladder gives no row", writeComputation(), false, {{"GBR", "g1"}}, {}, {}},
+        {"only manual choices without computed rows", writeComputation(), false, {{"BRA", "b1"}}, {}, {"BRA = b1"}},
+        {"an absent computation gives the same", std::nullopt, true, {{"BRA", "b1"}}, {}, {"BRA = b1"}},
+        {"a manual choice equal to the store price is removed",
+         std::nullopt,
+         false,
+         {{"FRA", "f1"}, {"BRA", "b1"}},
+         {{"FRA", "EUR", 3.9900004}},
+         {"BRA = b1"}},
+        {"a manual choice equal to the computed old point is removed",
+         writeComputation(),
+         false,
+         {{"DEU", "d0"}, {"BRA", "b1"}},
+         {},
+         {"BRA = b1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(summary(appleReview(c.computation, c.includeComputedRows, c.manual, c.storePrices).write.rows),
+                  c.rows);
+    }
+}
+
+TEST(EditorReviewWrite, BuildsManualRowsTable)
+{
+    struct Case {
+        const char* name;
+        std::string territory;
+        std::string pricePointId;
+        std::vector<StorePrice> storePrices;
+        TerritoryPricing expected;
+    };
+    const std::vector<Case> cases{
+        {"no computed row and no store price: USD, factor 1.0, no old point",
+         "bra",
+         "b1",
+         {},
+         {.countryCode = "BR",
+          .iso3Code = "BRA",
+          .currencyCode = "USD",
+          .pppFactor = 1.0,
+          .newPricePoint = point("b1", 19.9)}},
+        {"a store price gives the currency and the synthetic old point",
+         "FRA",
+         "f1",
+         {{"fra", "eur", 5.0}, {"FRA", "USD", 1.0}},
+         {.countryCode = "FR",
+          .iso3Code = "FRA",
+          .currencyCode = "EUR",
+          .pppFactor = 0.8,
+          .oldPricePoint = point("store_5.0", 5.0),
+          .newPricePoint = point("f1", 3.99)}},
+        {"the computed old point and factor win over the store price",
+         "DEU",
+         "d1",
+         {{"DEU", "eur", 4.49}},
+         {.countryCode = "DE",
+          .iso3Code = "DEU",
+          .currencyCode = "EUR",
+          .pppFactor = 0.8,
+          .oldPricePoint = point("cd-old", 5.49),
+          .newPricePoint = point("d1", 4.99)}},
+        {"a store price matches only an alpha-3 code, not trimmed",
+         "DEU",
+         "d2",
+         {{"DE", "EUR", 4.99}, {" DEU", "EUR", 4.99}},
+         {.countryCode = "DE",
+          .iso3Code = "DEU",
+          .currencyCode = "USD",
+          .pppFactor = 0.8,
+          .oldPricePoint = point("cd-old", 5.49),
+          .newPricePoint = point("d2", 5.99)}},
+        {"a territory without an alpha-2 code keeps its alpha-3 code",
+         "ZZZ",
+         "z1",
+         {{"ZZZ", "usd", 4.99}},
+         {.countryCode = "ZZZ",
+          .iso3Code = "ZZZ",
+          .currencyCode = "USD",
+          .pppFactor = 1.0,
+          .oldPricePoint = point("store_4.99", 4.99),
+          .newPricePoint = point("z1", 1.0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows
+            = appleReview(writeComputation(), false, {{c.territory, c.pricePointId}}, c.storePrices).write.rows;
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(rows[0], c.expected) << describe(rows[0]);
+    }
+}
+
+// Every request a review sends is a row the set shows as a change, at the point, price and
+// currency shown, and every row shown as a change with a price is sent: whatever decides the rows
+// decides both.
+TEST(EditorReviewWrite, TheRequestsAreTheRowsTheSetShowsAsChangesTable)
+{
+    struct Case {
+        const char* name;
+        StorePlatform platform;
+        bool includeComputedPrices;
+        std::map<std::string, std::string> manual;
+        std::set<std::string> leftOut;
+    };
+    const std::vector<Case> cases{
+        {"apple, manual choices only", StorePlatform::apple, false, {{"DEU", "deu-5"}, {"FRA", "fra-6"}}, {}},
+        {"apple, computed and a lost point", StorePlatform::apple, true, {{"JPN", "gone"}}, {}},
+        {"apple, a territory left out", StorePlatform::apple, true, {{"FRA", "fra-6"}}, {"deu"}},
+        {"google, typed and restated", StorePlatform::google, true, {{"FRA", "3.49"}, {"ITA", "2"}}, {}},
+        {"google, a text that is no price", StorePlatform::google, true, {{"DEU", "abc"}}, {"FRA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorReviewSetInput input = appleInput(kLadders);
+        input.entity.platform = c.platform;
+        input.includeComputedPrices = c.includeComputedPrices;
+        input.manualOverrides = c.manual;
+        input.leftOutTerritories = c.leftOut;
+        input.startDate = DateTime::utc(2026, 3, 5);
+        input.preserveCurrentPrices = false;
+        if (c.platform == StorePlatform::google) {
+            input.computation->rows
+                = {computedRow("DE", "DEU", "USD", 5.0, 4.0), computedRow("FR", "FRA", "USD", 5.0, 4.0),
+                   computedRow("JP", "JPN", "USD", 5.0, 4.0)};
+            input.rates = [](const std::string& from, const std::string& to) -> std::optional<double> {
+                return from == "USD" && to == "EUR" ? std::optional(0.5) : std::nullopt;
+            };
+        }
+        const EditorReview review = buildEditorReview(input);
+
+        std::map<std::string, const PricingChangeRow*> changes;
+        for (const PricingChangeRow& shown : review.set.rows) {
+            if (shown.status == PricingChangeRowStatus::ready && shown.newPrice) {
+                changes[shown.iso3Code] = &shown;
+            }
+        }
+        std::set<std::string> sent;
+        for (const TerritoryPricing& request : review.write.rows) {
+            SCOPED_TRACE(request.iso3Code);
+            ASSERT_TRUE(changes.contains(request.iso3Code));
+            const PricingChangeRow& shown = *changes.at(request.iso3Code);
+            ASSERT_TRUE(request.newPricePoint);
+            EXPECT_EQ(std::optional<std::string>(request.newPricePoint->id), shown.newPricePointId);
+            EXPECT_EQ(std::optional(request.newPricePoint->customerPrice), shown.newPrice);
+            EXPECT_EQ(request.currencyCode, shown.currencyCode);
+            sent.insert(request.iso3Code);
+        }
+        std::set<std::string> shownAsChanges;
+        for (const auto& [iso3, shown] : changes) {
+            shownAsChanges.insert(iso3);
+        }
+        EXPECT_EQ(sent, shownAsChanges);
+        EXPECT_FALSE(sent.empty());
+        for (const std::string& territory : c.leftOut) {
+            EXPECT_FALSE(sent.contains(toUpperAscii(territory)));
+            EXPECT_TRUE(review.write.leftOutTerritories.contains(toUpperAscii(territory)));
+        }
+        EXPECT_EQ(review.write.startDate,
+                  c.platform == StorePlatform::apple ? std::optional(DateTime::utc(2026, 3, 5)) : std::nullopt);
+        EXPECT_EQ(review.set.effectiveAt,
+                  review.write.startDate ? std::optional(review.write.startDate->toUtc()) : std::nullopt);
+        EXPECT_FALSE(review.write.preserveCurrentPrices);
+    }
+}
+
+// A territory the set shows unchanged, blocked or not at all is never sent.
+TEST(EditorReviewWrite, ARowShownUnchangedBlockedOrLeftOutIsNotSent)
+{
+    EditorReviewSetInput input = appleInput(kLadders);
+    input.includeComputedPrices = true;
+    // France keeps its store price by hand, Japan's computed row failed, Germany is left out.
+    input.manualOverrides = {{"FRA", "fra-keep"}};
+    const std::map<std::string, std::vector<ApplePricePoint>> ladders{
+        {"FRA", {{.id = "fra-keep", .customerPrice = 4.99}}}};
+    input.ladders = &ladders;
+    input.computation->rows[2].status = PricingStatus::error;
+    input.computation->rows.push_back(computedRow("IT", "ITA", "EUR", 4.99, 2.99));
+    input.storePrices.push_back({.territoryCode = "ITA", .currencyCode = "EUR", .amount = 4.99});
+    input.leftOutTerritories = {"DEU"};
+
+    const EditorReview review = buildEditorReview(input);
+
+    std::map<std::string, PricingChangeRowStatus> shown;
+    for (const PricingChangeRow& row : review.set.rows) {
+        shown[row.iso3Code] = row.status;
+    }
+    EXPECT_EQ(shown,
+              (std::map<std::string, PricingChangeRowStatus>{{"FRA", PricingChangeRowStatus::unchanged},
+                                                             {"ITA", PricingChangeRowStatus::ready},
+                                                             {"JPN", PricingChangeRowStatus::blocked}}));
+    EXPECT_EQ(summary(review.write.rows), std::vector<std::string>{"ITA = ITA-new"});
+    EXPECT_EQ(review.write.leftOutTerritories, std::set<std::string>{"DEU"});
 }
 
 }  // namespace

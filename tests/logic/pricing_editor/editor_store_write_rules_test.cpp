@@ -9,6 +9,7 @@
 
 #include "logic/change_history/store_write_audit.h"
 #include "logic/price_update_rows.h"
+#include "logic/pricing_editor/editor_review_set.h"
 
 namespace ferrolin {
 namespace {
@@ -143,11 +144,24 @@ TEST(EditorStoreWriteRules, GoogleRowsTakeTypedPricesAndRestatedComputedOnes)
                         computedRow("GBR", "USD", 4.0)};
     const std::map<std::string, std::string> typed{{"deu", "abc"}, {"gbr", "5"}, {"ita", "3.5"}};
     const auto byIso3 = buildStorePriceByIso3Map(storePrices);
+    // The rows a review of these prices sends.
+    const auto sentRows = [&](bool includeComputedPrices) {
+        EditorReviewSetInput input;
+        input.entity = PricingEntity{.id = "com.x.app|oneTime|coins", .name = "Coins"};
+        input.entity.platform = StorePlatform::google;
+        input.computation = computation;
+        input.manualOverrides = typed;
+        input.includeComputedPrices = includeComputedPrices;
+        input.storePrices = storePrices;
+        input.rates = &usdToEur;
+        return buildEditorReview(input).write.rows;
+    };
 
-    const std::vector<TerritoryPricing> rows = buildGoogleRowsForUpdate(&usdToEur, computation, true, typed, byIso3);
+    const std::vector<TerritoryPricing> rows = sentRows(true);
 
-    // DEU's text is no number: neither it nor its computed price goes out. JPN has no rate.
-    ASSERT_EQ(rows.size(), 3U);
+    // DEU's text is no number, so no choice: its computed price goes out as the review shows it.
+    // JPN has no rate.
+    ASSERT_EQ(rows.size(), 4U);
     EXPECT_EQ(rows[0].iso3Code, "GBR");
     EXPECT_EQ(rows[0].countryCode, "GB");
     EXPECT_EQ(rows[0].currencyCode, "GBP");
@@ -161,12 +175,14 @@ TEST(EditorStoreWriteRules, GoogleRowsTakeTypedPricesAndRestatedComputedOnes)
     EXPECT_FALSE(rows[1].oldPricePoint);
     EXPECT_EQ(rows[1].pppFactor, 1.0);
     EXPECT_FALSE(rows[1].factorApplied);
-    EXPECT_EQ(rows[2].iso3Code, "FRA");
+    EXPECT_EQ(rows[2].iso3Code, "DEU");
     EXPECT_EQ(rows[2].newPricePoint->id, "cp_fx_EUR");
+    EXPECT_EQ(rows[3].iso3Code, "FRA");
+    EXPECT_EQ(rows[3].newPricePoint->id, "cp_fx_EUR");
 
     EXPECT_EQ(googleRateCurrencies(computation, true, typed, byIso3), (std::set<std::string>{"USD"}));
     EXPECT_TRUE(googleRateCurrencies(computation, false, typed, byIso3).empty());
-    EXPECT_EQ(buildGoogleRowsForUpdate(&usdToEur, computation, false, typed, byIso3).size(), 2U);
+    EXPECT_EQ(sentRows(false).size(), 2U);
 }
 
 TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)

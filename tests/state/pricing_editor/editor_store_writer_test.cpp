@@ -13,6 +13,7 @@
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "foundation/text.h"
+#include "logic/pricing_editor/editor_review_set.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "models/audit_log_entry.h"
 #include "recording_message_sink.h"
@@ -127,6 +128,24 @@ protected:
         }
     }
 
+    // The requests a review of the App Store product sends.
+    static EditorWriteRequests appleWrite(std::map<std::string, std::string> manualOverrides)
+    {
+        static const std::map<std::string, std::vector<ApplePricePoint>> ladders{
+            {"FRA", {{"fra1", 4.99}, {"fra2", 5.99}}},
+            {"DEU", {{"deu1", 4.99}, {"deu2", 5.49}}},
+            {"GBR", {{"gbr1", 3.99}}}};
+        EditorReviewSetInput input;
+        input.entity = appleProduct();
+        input.ladders = &ladders;
+        input.manualOverrides = std::move(manualOverrides);
+        input.storePrices = {{"FRA", "EUR", 4.99}, {"DEU", "EUR", 4.99}, {"GBR", "GBP", 3.99}};
+        input.startDate = DateTime::utc(2026, 3, 5);
+        input.preserveCurrentPrices = true;
+        input.now = kNow;
+        return buildEditorReview(input).write;
+    }
+
     // FRA and DEU move up a point; GBR's choice equals its store price.
     AppleStoreWriteRequest appleRequest()
     {
@@ -134,16 +153,9 @@ protected:
             .entity = appleProduct(),
             .basePriceUsd = 4.99,
             .changeSetId = "set-7",
-            .computation = std::nullopt,
-            .includeComputedPrices = false,
             .strategyLabel = "Big Mac",
-            .ladders = {{"FRA", {{"fra1", 4.99}, {"fra2", 5.99}}},
-                        {"DEU", {{"deu1", 4.99}, {"deu2", 5.49}}},
-                        {"GBR", {{"gbr1", 3.99}}}},
             .operationId = priceUpdateOperationId(appleProduct()) + "::set-7",
-            .preserveCurrentPrices = true,
-            .manualOverrides = {{"FRA", "fra2"}, {"DEU", "deu2"}, {"GBR", "gbr1"}},
-            .startDate = DateTime::utc(2026, 3, 5),
+            .write = appleWrite({{"FRA", "fra2"}, {"DEU", "deu2"}, {"GBR", "gbr1"}}),
             .storePrices = {{"FRA", "EUR", 4.99}, {"DEU", "EUR", 4.99}, {"GBR", "GBP", 3.99}},
             .territoryNames = {{"FRA", "France"}, {"DEU", "Germany"}},
         };
@@ -168,7 +180,7 @@ TEST_F(EditorStoreWriterTest, AppleWriteSendsTheChangedTerritoriesAndRecordsOneE
         sent.push_back(row.iso3Code);
     }
     EXPECT_EQ(sent, (std::vector<std::string>{"DEU", "FRA"}));
-    EXPECT_EQ(apple->writes()[0].startDate, request.startDate);
+    EXPECT_EQ(apple->writes()[0].startDate, request.write.startDate);
     EXPECT_TRUE(apple->writes()[0].preserveCurrentPrice);
 
     const std::optional<ProgressState> state = operation(request.operationId);
@@ -200,7 +212,7 @@ TEST_F(EditorStoreWriterTest, AppleWriteSendsTheChangedTerritoriesAndRecordsOneE
 TEST_F(EditorStoreWriterTest, AppleOverridesEqualToTheStoreStartNothing)
 {
     AppleStoreWriteRequest request = appleRequest();
-    request.manualOverrides = {{"FRA", "fra1"}, {"GBR", "gbr1"}};
+    request.write = appleWrite({{"FRA", "fra1"}, {"GBR", "gbr1"}});
 
     EXPECT_FALSE(waitFor(writer().updateApplePrices(request, sink)));
 
@@ -281,14 +293,21 @@ TEST_F(EditorStoreWriterTest, GoogleWriteSendsTypedAndRestatedPrices)
     deu.countryCode = "DE";
     deu.iso3Code = "DEU";
     computation.rows = {deu, fra, twn};
+    // The rates the review loaded: one US dollar is 0.9 euro.
+    EditorReviewSetInput reviewed;
+    reviewed.entity = googleProduct();
+    reviewed.computation = computation;
+    reviewed.includeComputedPrices = true;
+    reviewed.manualOverrides = {{"DEU", "abc"}, {"ITA", "5"}};
+    reviewed.storePrices = {{"FR", "EUR", 8.0}, {"TW", "XTS", 300}, {"DE", "EUR", 9.0}};
+    reviewed.rates = lookupInLoadedRates({{"USD", {{"EUR", 0.9}}}});
+    reviewed.now = kNow;
     const GoogleStoreWriteRequest request{
         .entity = googleProduct(),
-        .computation = computation,
-        .includeComputedPrices = true,
         .strategyLabel = "PPP",
         .operationId = priceUpdateOperationId(googleProduct()),
-        .manualOverrides = {{"DEU", "abc"}, {"ITA", "5"}},
-        .storePrices = {{"FR", "EUR", 8.0}, {"TW", "XTS", 300}, {"DE", "EUR", 9.0}},
+        .write = buildEditorReview(reviewed).write,
+        .storePrices = reviewed.storePrices,
     };
 
     EXPECT_TRUE(waitFor(writer().updateGooglePrices(request, sink)));

@@ -796,6 +796,29 @@ TEST_F(PricingEditorApplyTest, AStorePriceChangedDuringTheReviewSendsNothingUnti
     EXPECT_EQ(rowCodes(apple->writes()[0].rows), (std::vector<std::string>{"FRA"}));
 }
 
+// The write sends the requests of the set that passed the check; an edit that lands after the
+// check is not read into them.
+TEST_F(PricingEditorApplyTest, AnEditAfterTheCheckIsNotReadIntoTheWrite)
+{
+    const auto controller = open(entity_);
+    pick(*controller, "FRA", "fra-2_49");
+    PricingEditorController* editor = controller.get();
+    ui.onReview = [this, editor](PricingReviewRequest request) -> QCoro::Task<bool> {
+        const std::string fresh = co_await request.validation();
+        ui.pickAnswers = {"gbr-1_29"};
+        co_await editor->openPriceSheet("GBR");
+        co_return fresh == request.set.fingerprint;
+    };
+
+    EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
+
+    EXPECT_EQ(controller->workingState().manualOverrides.at("GBR"), "gbr-1_29");
+    ASSERT_EQ(ui.reviews.size(), 1u);
+    ASSERT_EQ(apple->writes().size(), 1u);
+    EXPECT_EQ(rowCodes(apple->writes()[0].rows), (std::vector<std::string>{"FRA"}));
+    EXPECT_EQ(apple->writes()[0].rows[0].newPricePoint->id.str(), "fra-2_49");
+}
+
 TEST_F(PricingEditorApplyTest, AGoogleComputedPriceIsReviewedInTheStoreCurrencyTheWriteSends)
 {
     cache({googleSubscription()});
@@ -865,6 +888,61 @@ const PricingChangeRow* reviewRow(const PricingChangeSet& set, const std::string
 {
     const auto found = std::ranges::find(set.rows, iso3, &PricingChangeRow::iso3Code);
     return found == set.rows.end() ? nullptr : &*found;
+}
+
+// The store receives the rows the review showed as changes, territory by territory, at the point,
+// price, currency and start date shown; a row shown unchanged sends nothing.
+TEST_F(PricingEditorApplyTest, TheStoreReceivesExactlyTheRequestsTheReviewShowed)
+{
+    cache({entity_, googleSubscription()});
+    google->currentPrices = {price("US", "USD", 1.99), price("CA", "EUR", 1.99), price("FR", "EUR", 1.99)};
+    for (const PricingEntity& entity : {entity_, googleSubscription()}) {
+        SCOPED_TRACE(entity.name);
+        const bool isApple = entity.platform == StorePlatform::apple;
+        const auto controller = open(entity);
+        controller->correctPrices();
+        settle();
+        // France is kept at its store price by hand: the review shows it unchanged.
+        if (isApple) {
+            pick(*controller, "FRA", "fra-1_99");
+        } else {
+            ui.priceAnswers = {1.99};
+            waitFor(controller->editGooglePrice("FRA"));
+            settle();
+        }
+        applyWhenReviewed();
+        EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
+
+        ASSERT_FALSE(ui.reviews.empty());
+        const PricingChangeSet& reviewed = ui.reviews.back();
+        const PricingChangeRow* france = reviewRow(reviewed, "FRA");
+        ASSERT_NE(france, nullptr);
+        EXPECT_EQ(france->status, PricingChangeRowStatus::unchanged);
+        std::map<std::string, const PricingChangeRow*> shownAsChanges;
+        for (const PricingChangeRow& shown : reviewed.rows) {
+            if (shown.status == PricingChangeRowStatus::ready && shown.newPrice) {
+                shownAsChanges[shown.iso3Code] = &shown;
+            }
+        }
+        ASSERT_EQ((isApple ? apple->writes().size() : google->calls().size()), 1u);
+        const std::vector<TerritoryPricing>& sent = isApple ? apple->writes()[0].rows : google->calls()[0].rows;
+        ASSERT_FALSE(sent.empty());
+        ASSERT_EQ(sent.size(), shownAsChanges.size());
+        for (const TerritoryPricing& request : sent) {
+            SCOPED_TRACE(request.iso3Code);
+            ASSERT_TRUE(shownAsChanges.contains(request.iso3Code));
+            const PricingChangeRow& shown = *shownAsChanges.at(request.iso3Code);
+            ASSERT_TRUE(request.newPricePoint);
+            EXPECT_EQ(std::optional<std::string>(request.newPricePoint->id.str()), shown.newPricePointId);
+            EXPECT_EQ(std::optional(request.newPricePoint->customerPrice), shown.newPrice);
+            EXPECT_EQ(request.currencyCode, shown.currencyCode);
+        }
+        if (isApple) {
+            ASSERT_TRUE(reviewed.effectiveAt);
+            EXPECT_EQ(apple->writes()[0].startDate.toUtc(), *reviewed.effectiveAt);
+            EXPECT_EQ(apple->writes()[0].startDate, controller->workingState().startDate);
+        }
+    }
 }
 
 TEST_F(PricingEditorApplyTest, KeepCurrentPricesLeavesTheTerritoriesWithoutAComputedPriceUnchangedAndTheSetApplicable)
