@@ -152,7 +152,9 @@ AuditLogScreen::AuditLogScreen(const ScreenContext& context, QWidget* parent)
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(list_, 1);
+    // Out of sight until the first render places it in the list.
     cards_ = new AuditLogList(localization, this);
+    cards_->hide();
     connect(cards_, &AuditLogList::entryOpened, this,
             [this](int row) { spawn(this, showDetail(cards_->entry(row)), "AuditLogScreen.detail"); });
 
