@@ -110,6 +110,7 @@
 #include "ui/bulk_pricing/sections/preview_panel.h"
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
 #include "ui/bulk_pricing/sections/product_table.h"
+#include "ui/change_history/audit_log_list.h"
 #include "ui/change_history/audit_log_screen.h"
 #include "ui/change_history/audit_log_widgets.h"
 #include "ui/competitor/competitor_analysis_screen.h"
@@ -130,6 +131,7 @@
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_toast.h"
+#include "ui/design_system/async_list_model.h"
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/background_operations_overlay.h"
 #include "ui/design_system/navigator.h"
@@ -1421,9 +1423,9 @@ TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRe
     EXPECT_EQ(shownIds(), std::vector<std::string>{"e2e-history-write"});
     screenshot("change-history-03-searched");
 
-    auto* card = screen->findChild<AuditLogCard*>();
-    ASSERT_NE(card, nullptr);
-    QTest::mouseClick(static_cast<QWidget*>(card->surface()), Qt::LeftButton);
+    AuditLogList* cards = screen->entryList();
+    ASSERT_EQ(cards->entries().rowCount(), 1);
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(cards->entries().index(0, 0)).center());
     test::runOneTurn();
     auto* sheet = app_->findChild<AppDetailSheet*>();
     ASSERT_NE(sheet, nullptr);

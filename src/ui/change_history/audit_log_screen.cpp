@@ -15,6 +15,7 @@
 #include "services/support/task_helpers.h"
 #include "state/change_history/audit_log_screen_controller.h"
 #include "state/watch.h"
+#include "ui/change_history/audit_log_list.h"
 #include "ui/change_history/audit_log_widgets.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
@@ -151,6 +152,11 @@ AuditLogScreen::AuditLogScreen(const ScreenContext& context, QWidget* parent)
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(list_, 1);
+    // Out of sight until the first render places it in the list.
+    cards_ = new AuditLogList(localization, this);
+    cards_->hide();
+    connect(cards_, &AuditLogList::entryOpened, this,
+            [this](int row) { spawn(this, showDetail(cards_->entry(row)), "AuditLogScreen.detail"); });
 
     view_ = new AsyncView(content, localization,
                           {.failureKey = LocalizationKeys::featureUxAuditLoadFailed, .skeletonLines = 5});
@@ -284,25 +290,22 @@ QPushButton* AuditLogScreen::buildLoadMore(const AuditLogScreenView& view, bool 
 void AuditLogScreen::renderList(const AuditLogScreenView& view)
 {
     const int scrolled = list_->widget() != nullptr ? list_->verticalScrollBar()->value() : 0;
+    // The cards stay: only the holder around them, with its load-more button, is made again.
+    cards_->setParent(nullptr);
+    cards_->present(view.shown, controller().density());
     auto* holder = new QWidget;
     loadMore_ = nullptr;
-    const TableDensity density = controller().density();
     if (!view.shown.empty()) {
-        auto* cards = appColumn(holder, auditCardSpacing(density).gap);
-        const int badgeWidth = auditBadgeColumnWidth(context_.localization);
-        for (const AuditEntryViewModel& model : view.shown) {
-            auto* card = new AuditLogCard(model, density, badgeWidth, context_.localization,
-                                          [this, model] { spawn(this, showDetail(model), "AuditLogScreen.detail"); });
-            card->setObjectName(QStringLiteral("audit-card-") + QString::fromStdString(model.entry.id));
-            cards->addWidget(card);
-        }
+        auto* column = appColumn(holder, cards_->cardDelegate().gap());
+        column->addWidget(cards_);
         if (view.hasMore) {
             loadMore_ = buildLoadMore(view, true);
-            cards->addWidget(loadMore_, 0, Qt::AlignHCenter);
+            column->addWidget(loadMore_, 0, Qt::AlignHCenter);
         }
-        cards->addStretch(1);
+        column->addStretch(1);
     } else {
         auto* empty = appColumn(holder, 12);
+        empty->addWidget(cards_);
         empty->addStretch(1);
         QLabel* caption = styledLabel(context_.localization.tr(LocalizationKeys::featureUxAuditNoFilterMatches),
                                       AppTextRole{.style = &AppTypography::caption});
@@ -315,6 +318,7 @@ void AuditLogScreen::renderList(const AuditLogScreenView& view)
         }
         empty->addStretch(1);
     }
+    cards_->setVisible(!view.shown.empty());
     list_->setWidget(holder);
     list_->verticalScrollBar()->setValue(scrolled);
 }

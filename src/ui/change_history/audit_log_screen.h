@@ -19,6 +19,7 @@ namespace ferrolin {
 
 class AppPageHeader;
 class AsyncView;
+class AuditLogList;
 class AuditLogScreenController;
 class FilterDropdown;
 struct AuditLogScreenView;
@@ -41,6 +42,8 @@ public:
     [[nodiscard]] FilterDropdown* accountDropdown() const { return account_; }
     [[nodiscard]] FilterDropdown* appDropdown() const { return app_; }
     [[nodiscard]] FilterDropdown* periodDropdown() const { return period_; }
+    // The shown entries' cards.
+    [[nodiscard]] AuditLogList* entryList() const { return cards_; }
     // The load-more button; null while no more pages exist.
     [[nodiscard]] QPushButton* loadMoreButton() const { return loadMore_; }
     // Whether the filters stand in one row (the panel is at least 900 px wide).
@@ -78,6 +81,7 @@ private:
     QLineEdit* search_ = nullptr;
     QLabel* shownCaption_ = nullptr;
     QScrollArea* list_ = nullptr;
+    AuditLogList* cards_ = nullptr;
     QPushButton* loadMore_ = nullptr;
 };
 

@@ -118,59 +118,6 @@ int auditBadgeColumnWidth(const Localization& localization)
     return widest;
 }
 
-AuditLogCard::AuditLogCard(AuditEntryViewModel model, TableDensity density, int badgeWidth,
-                           const Localization& localization, std::function<void()> onOpen, QWidget* parent)
-    : QWidget(parent)
-    , model_(std::move(model))
-{
-    const AuditOutcomeStyle style = auditOutcomeStyle(auditEntryOutcome(model_.entry));
-    const AppTokenColor toneColor
-        = [tone = style.tone](const AppColorTokens& tokens) { return toneColors(tone, tokens).color; };
-
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto* badge = new AppStatusBadge(localization.tr(style.label),
-                                     style.tone == AppStatusTone::success ? AppIconRole::success : AppIconRole::warning,
-                                     style.tone);
-    auto* badgeColumn = new QWidget;
-    badgeColumn->setFixedWidth(badgeWidth);
-    appColumn(badgeColumn)->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(badgeColumn, 0, Qt::AlignTop);
-
-    auto* text = new QWidget;
-    auto* textColumn = appColumn(text, 2);
-    textColumn->addWidget(
-        new AppElidedLabel(fromUtf8(model_.summary), AppTextRole{.style = &AppTypography::bodyStrong}));
-    textColumn->addWidget(new AppElidedLabel(auditMetaLine(model_), AppTextRole{.style = &AppTypography::caption}));
-    textColumn->addSpacing(6);
-    auto* preview = new AppElidedLabel(fromUtf8(auditChangesPreview(model_.entry, localization.messageTranslator())),
-                                       AppTextRole{.style = &AppTypography::numeric});
-    preview->setObjectName(QStringLiteral("audit-card-preview"));
-    textColumn->addWidget(preview);
-    layout->addWidget(text, 1);
-
-    auto* end = new QWidget;
-    auto* endColumn = appColumn(end, 4);
-    QLabel* count = styledLabel(QString::number(model_.entry.changes.size()),
-                                AppTextRole{.style = &AppTypography::numericLarge, .color = toneColor});
-    count->setObjectName(QStringLiteral("audit-card-count"));
-    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    endColumn->addWidget(count, 0, Qt::AlignRight);
-    endColumn->addWidget(new AppIconView(AppIconRole::chevronRight, 18), 0, Qt::AlignRight);
-    layout->addWidget(end, 0, Qt::AlignVCenter);
-
-    const int padding = auditCardSpacing(density).padding;
-    surface_ = new AppSurface(row,
-                              {.variant = AppSurfaceVariant::interactive,
-                               .padding = QMargins(padding, padding, padding, padding),
-                               .onTap = std::move(onOpen),
-                               .semanticLabel = fromUtf8(model_.summary) + QStringLiteral(", ")
-                                   + QString::number(model_.entry.changes.size())});
-    appColumn(this)->addWidget(surface_);
-}
-
 QWidget* auditDetailBody(const AuditEntryViewModel& model, const Localization& localization)
 {
     const MessageTranslator translate = localization.messageTranslator();

@@ -16,7 +16,6 @@ class QComboBox;
 
 namespace ferrolin {
 
-class AppSurface;
 class Localization;
 
 // One filter of the change history: an optional "all" entry and the given entries, showing the
@@ -62,21 +61,6 @@ struct AuditCardSpacing {
 
 // The width of the widest outcome badge, so that the texts of all cards start in one column.
 [[nodiscard]] int auditBadgeColumnWidth(const Localization& localization);
-
-// One entry of the change history; a tap opens its details.
-class AuditLogCard : public QWidget {
-    Q_OBJECT
-public:
-    AuditLogCard(AuditEntryViewModel model, TableDensity density, int badgeWidth, const Localization& localization,
-                 std::function<void()> onOpen, QWidget* parent = nullptr);
-
-    [[nodiscard]] const AuditEntryViewModel& model() const { return model_; }
-    [[nodiscard]] AppSurface* surface() const { return surface_; }
-
-private:
-    AuditEntryViewModel model_;
-    AppSurface* surface_;
-};
 
 // The rows of an entry's detail sheet: each territory's code, old and new price and movement.
 [[nodiscard]] QWidget* auditDetailBody(const AuditEntryViewModel& model, const Localization& localization);

@@ -1,11 +1,13 @@
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,6 +25,7 @@
 #include "ui/bulk_pricing/sections/bulk_workspace_sections.h"
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
 #include "ui/bulk_pricing/sections/product_table.h"
+#include "ui/bulk_pricing/sections/product_table_model.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/navigator.h"
@@ -163,6 +166,64 @@ TEST_F(BulkPricingWorkspace, TypingAPriceAndSearchingReachTheController)
     EXPECT_TRUE(screen.pricingPanel()->emptyText()->isVisible());
     EXPECT_FALSE(screen.pricingPanel()->table()->isVisible());
     EXPECT_EQ(controller.priceText(key), "4,99");
+}
+
+// The products are rows of a model that stays consistent while the search narrows them, the
+// table turns into cards and prices are typed; its one editable cell is the new US base price,
+// and typing into it reaches the controller once per change.
+TEST_F(BulkPricingWorkspace, TheProductsAreAModelWhoseOneEditableCellIsTheNewPrice)
+{
+    BulkPricingScreen& screen = open(1300);
+    BulkPricingScreenController& controller = screen.controller();
+    ProductTable& table = *screen.pricingPanel()->table();
+    ProductTableModel& model = table.model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    controller.setExportScope(BulkExportScope::allAccounts);
+    settle();
+    ASSERT_EQ(model.rowCount(), 6);
+    const auto cell
+        = [&](int row, ProductTableModel::Column column) { return model.index(row, column).data().toString(); };
+    EXPECT_EQ(cell(0, ProductTableModel::product), QStringLiteral("Themes"));
+    EXPECT_EQ(cell(0, ProductTableModel::identifiers), QString::fromUtf8("themes \u2022 inAppPurchase"));
+    EXPECT_EQ(cell(0, ProductTableModel::app), QStringLiteral("Journal"));
+    EXPECT_EQ(cell(0, ProductTableModel::currentUs), QStringLiteral("$1.99"));
+    EXPECT_EQ(cell(0, ProductTableModel::newUsBase), QString());
+    for (int column = 0; column < ProductTableModel::kColumnCount; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ((model.flags(model.index(0, column)) & Qt::ItemIsEditable) != 0,
+                  column == ProductTableModel::newUsBase);
+    }
+
+    const std::string key = controller.rows()[1].key;
+    QLineEdit* input = table.priceInput(key);
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, QStringLiteral("2,5"));
+    EXPECT_EQ(controller.priceText(key), "2,5");
+    EXPECT_EQ(cell(1, ProductTableModel::newUsBase), QStringLiteral("2,5"));
+    // A price set from outside shows in the row's input.
+    controller.setPriceText(controller.rows()[0].key, "7");
+    settle();
+    EXPECT_EQ(table.priceInput(controller.rows()[0].key)->text(), QStringLiteral("7"));
+    EXPECT_EQ(cell(0, ProductTableModel::newUsBase), QStringLiteral("7"));
+
+    window_->resize(500, 900);
+    settle();
+    EXPECT_TRUE(table.isNarrow());
+    // Every row keeps its open input inside its card.
+    for (int row = 0; row < model.rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        QLineEdit* shown = table.priceInput(model.row(row).key);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(
+            table.list()->visualRect(model.index(row, ProductTableModel::newUsBase)).contains(shown->geometry()));
+    }
+
+    QTest::keyClicks(screen.pricingPanel()->search(), QStringLiteral("yearly"));
+    settle();
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(cell(0, ProductTableModel::product), QStringLiteral("Pro Yearly"));
+    EXPECT_EQ(table.priceInput(key), nullptr);
+    EXPECT_EQ(controller.priceText(key), "2,5");
 }
 
 TEST_F(BulkPricingWorkspace, RulesPanelFieldsFollowItsWidth)

@@ -1,5 +1,6 @@
 #include "ui/change_history/audit_log_screen.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -17,12 +18,14 @@
 #include "state/change_history/change_history_scope_fixture.h"
 #include "state/state_cell.h"
 #include "state/state_test_support.h"
+#include "ui/change_history/audit_log_list.h"
 #include "ui/change_history/audit_log_widgets.h"
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_toast.h"
+#include "ui/design_system/async_list_model.h"
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
@@ -108,7 +111,7 @@ protected:
         return *screen;
     }
 
-    [[nodiscard]] int cardCount() const { return static_cast<int>(screen->findChildren<AuditLogCard*>().size()); }
+    [[nodiscard]] int cardCount() const { return screen->entryList()->entries().rowCount(); }
     [[nodiscard]] AppToast* toast() const { return navigator->findChild<AppToast*>(); }
 
     void saveShot(const QString& state, int width, const char* theme)
@@ -213,12 +216,10 @@ TEST_F(ChangeHistoryScreen, ACreatedChangeShowsAsNewOnTheCardAndInTheSheet)
     open(1300);
     ASSERT_EQ(cardCount(), 1);
     const QString isNew = texts.localization().tr(LocalizationKeys::featureUxPricingCreatedChange);
-    const auto* preview = screen->findChild<AppElidedLabel*>("audit-card-preview");
-    ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(preview->text(), QStringLiteral("USA +2.50  FRA ") + isNew);
+    const QModelIndex preview = screen->entryList()->entries().index(0, static_cast<int>(AuditListColumn::preview));
+    EXPECT_EQ(preview.data().toString(), QStringLiteral("USA +2.50  FRA ") + isNew);
 
-    const std::unique_ptr<QWidget> body(
-        auditDetailBody(screen->findChild<AuditLogCard*>()->model(), texts.localization()));
+    const std::unique_ptr<QWidget> body(auditDetailBody(screen->entryList()->entry(0), texts.localization()));
     QStringList shown;
     for (const QLabel* label : body->findChildren<QLabel*>()) {
         shown << label->text();
@@ -226,6 +227,99 @@ TEST_F(ChangeHistoryScreen, ACreatedChangeShowsAsNewOnTheCardAndInTheSheet)
     EXPECT_EQ(shown,
               (QStringList{QStringLiteral("USA"), QStringLiteral("9.99 \u2192 12.49"), QStringLiteral("+2.50"),
                            QStringLiteral("FRA"), QStringLiteral("0.99"), isNew}));
+}
+
+// The cards are rows of a model that stays consistent while the filters, the search and the
+// pages change what is shown, and that reads each card's texts without painting it.
+TEST_F(ChangeHistoryScreen, TheCardsAreAModelThatStaysConsistentAsTheShownEntriesChange)
+{
+    storeNumbered(120);
+    open(1300);
+    AuditLogList& list = *screen->entryList();
+    QAbstractItemModelTester tester(&list.entries(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(cardCount(), 100);
+    const auto cell = [&](int row, AuditListColumn column) {
+        return list.entries().index(row, static_cast<int>(column)).data().toString();
+    };
+    EXPECT_EQ(cell(0, AuditListColumn::summary), QStringLiteral("Updated prices for Pro yearly 120"));
+    EXPECT_EQ(cell(0, AuditListColumn::meta), auditMetaLine(list.entry(0)));
+    EXPECT_EQ(cell(0, AuditListColumn::preview), QStringLiteral("USA +2.50  DEU -1.00"));
+    EXPECT_EQ(cell(0, AuditListColumn::count), QStringLiteral("2"));
+
+    screen->loadMoreButton()->click();
+    runOneTurn();
+    EXPECT_EQ(cardCount(), 120);
+    screen->controller().setPlatformFilter("apple");
+    EXPECT_EQ(cardCount(), 60);
+    EXPECT_EQ(cell(0, AuditListColumn::summary), QStringLiteral("Updated prices for Pro yearly 119"));
+    QTest::keyClicks(screen->searchField(), "no such change");
+    sleeper->advance(200ms);
+    runOneTurn();
+    EXPECT_EQ(cardCount(), 0);
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_EQ(list.height(), 0);
+}
+
+// A click on a card, or Enter or Space on the current one, opens that entry; a click in the gap
+// below a card opens nothing.
+TEST_F(ChangeHistoryScreen, AClickOrAKeyOnACardOpensItAndTheGapBelowItDoesNot)
+{
+    // The sheet then opens and closes without sliding.
+    const bool reducedMotion = AccessibilitySettings::reduceMotion();
+    AccessibilitySettings::setReduceMotion(true);
+    storeNumbered(3);
+    open(1300);
+    AuditLogList& list = *screen->entryList();
+    ASSERT_EQ(cardCount(), 3);
+    const AuditLogCardDelegate& delegate = list.cardDelegate();
+    EXPECT_EQ(list.height(), 3 * delegate.cardHeight() + 2 * delegate.gap());
+    const auto rowRect = [&](int row) { return list.visualRect(list.entries().index(row, 0)); };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int opened;  // -1: none
+    };
+    const Case cases[] = {
+        {"click on the second card",
+         [&] { QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowRect(1).center()); }, 1},
+        {"click in the gap below the first",
+         [&] {
+             QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                               QPoint(rowRect(0).center().x(), rowRect(0).top() + delegate.cardHeight() + 2));
+         },
+         -1},
+        {"Enter on the third",
+         [&] {
+             list.setCurrentIndex(list.entries().index(2, 0));
+             QTest::keyClick(&list, Qt::Key_Return);
+         },
+         2},
+        {"Space on the first",
+         [&] {
+             list.setCurrentIndex(list.entries().index(0, 0));
+             QTest::keyClick(&list, Qt::Key_Space);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> opened;
+        const QMetaObject::Connection connection
+            = QObject::connect(&list, &AuditLogList::entryOpened, [&opened](int row) { opened.push_back(row); });
+        c.act();
+        QObject::disconnect(connection);
+        EXPECT_EQ(opened, c.opened < 0 ? std::vector<int>{} : std::vector<int>{c.opened});
+        QApplication::processEvents();
+        auto* sheet = navigator->findChild<AppDetailSheet*>();
+        EXPECT_EQ(sheet != nullptr, c.opened >= 0);
+        if (sheet != nullptr) {
+            sheet->settle();
+            sheet->dismiss();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            runOneTurn();
+        }
+    }
+    AccessibilitySettings::setReduceMotion(reducedMotion);
 }
 
 TEST_F(ChangeHistoryScreen, ChangingThePlatformResetsAnAccountOfTheOtherStore)

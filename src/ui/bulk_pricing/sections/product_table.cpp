@@ -4,12 +4,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <cmath>
 
 #include "logic/bulk_pricing/bulk_pricing_layout.h"
-#include "ui/bulk_pricing/sections/section_row.h"
+#include "ui/bulk_pricing/sections/product_table_model.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_surface.h"
@@ -28,7 +28,7 @@ AppTextRole mutedCaption()
     return AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)};
 }
 
-// The product, app, current price and input columns of the wide table.
+// The product, app, current price and input columns of the wide table's header.
 QGridLayout* columns(QWidget* owner)
 {
     auto* grid = new QGridLayout(owner);
@@ -41,38 +41,37 @@ QGridLayout* columns(QWidget* owner)
     return grid;
 }
 
-QWidget* priceWithPrefix(const Localization& localization, QLineEdit* input)
-{
-    auto* holder = new QWidget;
-    auto* row = sectionRow(holder, 6);
-    row->addWidget(styledLabel(localization.tr(LocalizationKeys::commonCurrencyUsd), mutedCaption()));
-    row->addWidget(input, 1);
-    return holder;
-}
-
 }  // namespace
 
 ProductTable::ProductTable(const Localization& localization, PriceChanged onPriceChanged, QWidget* parent)
     : QWidget(parent)
-    , localization_(localization)
-    , onPriceChanged_(std::move(onPriceChanged))
+    , model_(new ProductTableModel(localization, std::move(onPriceChanged), this))
+    , delegate_(new ProductRowDelegate(*model_, localization, this))
     , header_(new QWidget)
-    , list_(new QScrollArea)
+    , list_(new QListView)
 {
     setObjectName(QStringLiteral("bulk-product-table"));
     header_->setObjectName(QStringLiteral("bulk-product-table-header"));
     QGridLayout* headerGrid = columns(header_);
     headerGrid->setContentsMargins(12, 8, 12, 8);
-    const LocalizationKeys headings[]
-        = {LocalizationKeys::bulkPricingHeadersProduct, LocalizationKeys::apps,
-           LocalizationKeys::bulkPricingHeadersCurrentUs, LocalizationKeys::bulkPricingHeadersNewUsBase};
+    const ProductTableModel::Column headings[] = {ProductTableModel::product, ProductTableModel::app,
+                                                  ProductTableModel::currentUs, ProductTableModel::newUsBase};
     for (int column = 0; column < 4; ++column) {
-        headerGrid->addWidget(styledLabel(localization_.tr(headings[column]), mutedCaption()), 0, column);
+        headerGrid->addWidget(
+            styledLabel(model_->headerData(headings[column], Qt::Horizontal).toString(), mutedCaption()), 0, column);
     }
     list_->setObjectName(QStringLiteral("bulk-product-list"));
-    list_->setWidgetResizable(true);
+    list_->setModel(model_);
+    // The editable column is the one the list shows: each row's input is that cell's editor.
+    list_->setModelColumn(ProductTableModel::newUsBase);
+    list_->setItemDelegate(delegate_);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The page's colour behind the rows, as a scrolling area has.
+    list_->viewport()->setBackgroundRole(QPalette::Window);
     auto* box = new QWidget;
     auto* boxColumn = appColumn(box);
     boxColumn->addWidget(header_);
@@ -81,35 +80,34 @@ ProductTable::ProductTable(const Localization& localization, PriceChanged onPric
     column->addWidget(new AppSurface(box, {.variant = AppSurfaceVariant::flat, .padding = QMargins(1, 1, 1, 1)}));
 }
 
+ProductTable::~ProductTable() = default;
+
 QLineEdit* ProductTable::priceInput(const std::string& rowKey) const
 {
-    const auto found = inputs_.find(rowKey);
-    return found == inputs_.end() ? nullptr : found->second;
+    const int row = model_->rowOf(rowKey);
+    if (row < 0) {
+        return nullptr;
+    }
+    return qobject_cast<QLineEdit*>(list_->indexWidget(model_->index(row, ProductTableModel::newUsBase)));
 }
 
 void ProductTable::present(const std::vector<BulkProductRow>& rows,
                            const std::map<std::string, std::string>& typedPrices, std::optional<TableDensity> density)
 {
-    typed_ = typedPrices;
-    if (!built_ || rows != rows_ || density != density_) {
-        rows_ = rows;
+    if (!built_ || rows != model_->rows() || density != density_) {
         density_ = density;
+        model_->setTypedPrices(typedPrices);
+        model_->setRows(rows);
         rebuild();
         return;
     }
-    for (const auto& [key, input] : inputs_) {
-        const auto typed = typedPrices.find(key);
-        const QString wanted = typed == typedPrices.end() ? QString() : QString::fromStdString(typed->second);
-        if (input->text() != wanted) {
-            input->setText(wanted);
-        }
-    }
+    model_->setTypedPrices(typedPrices);
 }
 
 void ProductTable::resizeEvent(QResizeEvent* event)
 {
     if (isNarrowProductTable(event->size().width()) != narrow_ && built_) {
-        rebuild();
+        arrange();
     }
     QWidget::resizeEvent(event);
 }
@@ -117,103 +115,22 @@ void ProductTable::resizeEvent(QResizeEvent* event)
 void ProductTable::rebuild()
 {
     built_ = true;
+    // Every row's input stays open, so that all prices can be typed without a click first.
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        list_->openPersistentEditor(model_->index(row, ProductTableModel::newUsBase));
+    }
+    arrange();
+}
+
+void ProductTable::arrange()
+{
     narrow_ = isNarrowProductTable(width());
+    delegate_->setLayout(narrow_, density_);
     header_->setVisible(!narrow_);
-    inputs_.clear();
-    auto* rowsHost = new QWidget;
-    rowsHost->setObjectName(QStringLiteral("bulk-product-rows"));
-    auto* column = appColumn(rowsHost);
-    const int extent = static_cast<int>(std::lround(productRowExtent(narrow_, density_)));
-    for (const BulkProductRow& row : rows_) {
-        QLineEdit* input = priceField(row);
-        QWidget* shown = narrow_ ? cardRow(row, input) : wideRow(row, input);
-        shown->setObjectName(QStringLiteral("bulk-product-row:") + QString::fromStdString(row.key));
-        shown->setFixedHeight(extent);
-        column->addWidget(shown);
-    }
-    column->addStretch(1);
-    list_->setWidget(rowsHost);
-    list_->setFixedHeight(static_cast<int>(std::lround(productListHeight(rows_.size(), narrow_, density_))));
-}
-
-QLineEdit* ProductTable::priceField(const BulkProductRow& row)
-{
-    auto* input = new QLineEdit;
-    input->setObjectName(QStringLiteral("bulk-price-input"));
-    input->setPlaceholderText(localization_.tr(LocalizationKeys::empty));
-    input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    input->setAccessibleName(QString::fromStdString(row.entity.name));
-    const auto typed = typed_.find(row.key);
-    if (typed != typed_.end()) {
-        input->setText(QString::fromStdString(typed->second));
-    }
-    QObject::connect(input, &QLineEdit::textEdited, this, [this, key = row.key](const QString& text) {
-        if (onPriceChanged_) {
-            onPriceChanged_(key, text.toStdString());
-        }
-    });
-    inputs_[row.key] = input;
-    return input;
-}
-
-QWidget* ProductTable::wideRow(const BulkProductRow& row, QLineEdit* input)
-{
-    auto* shown = new QWidget;
-    shown->setProperty("topBorder", true);
-    QGridLayout* grid = columns(shown);
-    auto* product = new QWidget;
-    auto* productColumn = appColumn(product, 2);
-    productColumn->addWidget(
-        new AppElidedLabel(QString::fromStdString(row.entity.name), AppTextRole{&AppTypography::bodyStrong}));
-    productColumn->addWidget(
-        new AppElidedLabel(QString::fromStdString(productIdentifierLine(row.entity)), mutedCaption()));
-    grid->addWidget(product, 0, 0, Qt::AlignVCenter);
-    grid->addWidget(
-        new AppElidedLabel(QString::fromStdString(row.entry.metadata.displayName), AppTextRole{&AppTypography::body}),
-        0, 1, Qt::AlignVCenter);
-    grid->addWidget(styledLabel(QString::fromStdString(currentUsPriceText(cachedUsPrice(row.entity))),
-                                AppTextRole{&AppTypography::numeric}),
-                    0, 2, Qt::AlignVCenter);
-    grid->addWidget(priceWithPrefix(localization_, input), 0, 3, Qt::AlignVCenter);
-    return shown;
-}
-
-QWidget* ProductTable::cardRow(const BulkProductRow& row, QLineEdit* input)
-{
-    auto* content = new QWidget;
-    auto* column = appColumn(content, 6);
-    auto* titleRow = new QWidget;
-    auto* titleLayout = sectionRow(titleRow, 8);
-    titleLayout->addWidget(
-        new AppElidedLabel(QString::fromStdString(row.entity.name), AppTextRole{&AppTypography::bodyStrong}), 1);
-    QLabel* chip = styledLabel(QString::fromStdString(row.entry.metadata.displayName), mutedCaption());
-    chip->setObjectName(QStringLiteral("bulk-app-chip"));
-    chip->setTextFormat(Qt::PlainText);
-    titleLayout->addWidget(chip);
-    column->addWidget(titleRow);
-    column->addWidget(new AppElidedLabel(QString::fromStdString(productIdentifierLine(row.entity)), mutedCaption()));
-    column->addStretch(1);
-    auto* prices = new QWidget;
-    auto* pricesRow = sectionRow(prices, 12);
-    auto* current = new QWidget;
-    auto* currentColumn = appColumn(current, 4);
-    currentColumn->addWidget(
-        styledLabel(localization_.tr(LocalizationKeys::bulkPricingHeadersCurrentUs), mutedCaption()));
-    currentColumn->addWidget(styledLabel(QString::fromStdString(currentUsPriceText(cachedUsPrice(row.entity))),
-                                         AppTextRole{&AppTypography::numeric}));
-    pricesRow->addWidget(current, 1, Qt::AlignBottom);
-    auto* next = new QWidget;
-    auto* nextColumn = appColumn(next, 4);
-    nextColumn->addWidget(styledLabel(localization_.tr(LocalizationKeys::bulkPricingHeadersNewUsBase), mutedCaption()));
-    nextColumn->addWidget(priceWithPrefix(localization_, input));
-    pricesRow->addWidget(next, 2, Qt::AlignBottom);
-    column->addWidget(prices);
-    auto* card = new QWidget;
-    auto* cardColumn = appColumn(card);
-    cardColumn->setContentsMargins(8, 4, 8, 4);
-    cardColumn->addWidget(
-        new AppSurface(content, {.variant = AppSurfaceVariant::flat, .padding = QMargins(12, 10, 12, 10)}));
-    return card;
+    const auto rows = static_cast<std::size_t>(model_->rowCount());
+    list_->setFixedHeight(static_cast<int>(std::lround(productListHeight(rows, narrow_, density_))));
+    // The rows' height and the inputs' places follow the layout.
+    list_->doItemsLayout();
 }
 
 // ---- Products section ----------------------------------------------------------------------------------

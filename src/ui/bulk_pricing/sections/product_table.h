@@ -12,31 +12,35 @@
 
 class QLabel;
 class QLineEdit;
-class QScrollArea;
-class QVBoxLayout;
+class QListView;
 
 namespace ferrolin {
 
 class Localization;
+class ProductRowDelegate;
+class ProductTableModel;
 
 // One row per product with its current US price and an input for the new US base price: a table
 // with a header from 720 px, cards below. Every row has the same height, which follows the
-// table density; the list scrolls inside at most 620 px.
+// table density; the list scrolls inside at most 620 px. The rows are a ProductTableModel in a
+// list view whose delegate paints them and keeps every row's input open.
 class ProductTable : public QWidget {
     Q_OBJECT
 public:
     using PriceChanged = std::function<void(const std::string& rowKey, const std::string& text)>;
 
     ProductTable(const Localization& localization, PriceChanged onPriceChanged, QWidget* parent = nullptr);
+    ~ProductTable() override;
 
-    // Rows are built again only when the rows, the layout or the density change; otherwise only
-    // the typed texts that differ are written into their inputs.
+    // The inputs are made again only when the rows or the density change; otherwise only the
+    // typed texts that differ are written into their inputs.
     void present(const std::vector<BulkProductRow>& rows, const std::map<std::string, std::string>& typedPrices,
                  std::optional<TableDensity> density);
 
     [[nodiscard]] bool isNarrow() const { return narrow_; }
     [[nodiscard]] QWidget* header() const { return header_; }
-    [[nodiscard]] QScrollArea* list() const { return list_; }
+    [[nodiscard]] QListView* list() const { return list_; }
+    [[nodiscard]] ProductTableModel& model() const { return *model_; }
     [[nodiscard]] QLineEdit* priceInput(const std::string& rowKey) const;
 
 protected:
@@ -44,18 +48,13 @@ protected:
 
 private:
     void rebuild();
-    QWidget* wideRow(const BulkProductRow& row, QLineEdit* input);
-    QWidget* cardRow(const BulkProductRow& row, QLineEdit* input);
-    QLineEdit* priceField(const BulkProductRow& row);
+    void arrange();
 
-    const Localization& localization_;
-    PriceChanged onPriceChanged_;
+    ProductTableModel* model_;
+    ProductRowDelegate* delegate_;
     QWidget* header_;
-    QScrollArea* list_;
-    std::vector<BulkProductRow> rows_;
-    std::map<std::string, std::string> typed_;
+    QListView* list_;
     std::optional<TableDensity> density_;
-    std::map<std::string, QLineEdit*> inputs_;
     bool narrow_ = false;
     bool built_ = false;
 };

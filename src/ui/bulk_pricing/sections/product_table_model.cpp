@@ -1,0 +1,437 @@
+#include "ui/bulk_pricing/sections/product_table_model.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "logic/bulk_pricing/bulk_pricing_layout.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_layout.h"
+#include "ui/design_system/app_theme.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+
+namespace {
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The wide table's columns: the margins and gaps around them, the fixed widths of the current
+// price and the input, and the share of the rest the product and the app take (4 : 2).
+constexpr int kTableMargin = 12;
+constexpr int kTableGap = 12;
+constexpr int kCurrentColumn = 110;
+constexpr int kNewColumn = 150;
+// "USD" before the input, this far from it.
+constexpr int kPrefixGap = 6;
+// A card: its margins in the row, its padding, and the gaps between its parts.
+constexpr QMargins kCardMargins{8, 4, 8, 4};
+constexpr QMargins kCardPadding{12, 10, 12, 10};
+constexpr int kCardLineGap = 6;
+constexpr int kCardChipGap = 8;
+constexpr int kCardPriceGap = 12;
+constexpr int kCardLabelGap = 4;
+
+struct RowStyles {
+    AppTextStyle name;
+    AppTextStyle muted;
+    AppTextStyle body;
+    AppTextStyle numeric;
+};
+
+RowStyles rowStyles()
+{
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    return {.name = AppTextRole{&AppTypography::bodyStrong}.resolve(tokens),
+            .muted = AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}.resolve(tokens),
+            .body = AppTextRole{&AppTypography::body}.resolve(tokens),
+            .numeric = AppTextRole{&AppTypography::numeric}.resolve(tokens)};
+}
+
+int lineHeight(const AppTextStyle& style)
+{
+    return QFontMetrics(style.font).height();
+}
+
+// The width a label gives one line: its text layout rounds the advance up.
+int textWidth(const AppTextStyle& style, const QString& text)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(style.font).horizontalAdvance(text)));
+}
+
+// One line in `box`, vertically centred, ending in an ellipsis when it does not fit.
+void drawLine(QPainter& painter, const QRect& box, const AppTextStyle& style, const QString& text)
+{
+    painter.setFont(style.font);
+    painter.setPen(style.color);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(style.font).elidedText(text, Qt::ElideRight, std::max(0, box.width())));
+}
+
+QString currentPrice(const BulkProductRow& row)
+{
+    return fromUtf8(currentUsPriceText(cachedUsPrice(row.entity)));
+}
+
+// The wide row's four columns, left to right, across the row's full height.
+struct WideColumns {
+    QRect product;
+    QRect app;
+    QRect current;
+    QRect price;
+};
+
+WideColumns wideColumns(const QRect& row, int priceColumn)
+{
+    const int inner = row.width() - 2 * kTableMargin;
+    const int rest = std::max(0, inner - kCurrentColumn - priceColumn - 3 * kTableGap);
+    const int productWidth = rest * 4 / 6;
+    const int appWidth = rest - productWidth;
+    const int left = row.left() + kTableMargin;
+    const QRect product(left, row.top(), productWidth, row.height());
+    const QRect app(product.right() + 1 + kTableGap, row.top(), appWidth, row.height());
+    const QRect current(app.right() + 1 + kTableGap, row.top(), kCurrentColumn, row.height());
+    const QRect price(current.right() + 1 + kTableGap, row.top(), priceColumn, row.height());
+    return {product, app, current, price};
+}
+
+// The card's parts: the surface, the area inside its padding, and its two price columns.
+struct CardParts {
+    QRect surface;
+    QRect content;
+    QRect current;
+    QRect next;
+};
+
+CardParts cardParts(const QRect& row)
+{
+    const QRect surface = row.marginsRemoved(kCardMargins);
+    const QRect content = surface.marginsRemoved(kCardPadding);
+    const int priceWidth = std::max(0, content.width() - kCardPriceGap);
+    // A row layout gives the first of two stretches the rounded-up share.
+    const int currentWidth = (priceWidth + 2) / 3;
+    const QRect current(content.left(), content.top(), currentWidth, content.height());
+    const QRect next(current.right() + 1 + kCardPriceGap, content.top(), priceWidth - currentWidth, content.height());
+    return {surface, content, current, next};
+}
+
+}  // namespace
+
+// ---- Model -----------------------------------------------------------------------------------------------
+
+ProductTableModel::ProductTableModel(const Localization& localization, PriceChanged onPriceChanged, QObject* parent)
+    : QAbstractTableModel(parent)
+    , localization_(localization)
+    , onPriceChanged_(std::move(onPriceChanged))
+{
+    connect(&localization_, &Localization::localeChanged, this,
+            [this] { emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1); });
+}
+
+void ProductTableModel::setRows(std::vector<BulkProductRow> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+void ProductTableModel::setTypedPrices(std::map<std::string, std::string> typed)
+{
+    std::vector<int> changed;
+    for (int index = 0; index < rowCount(); ++index) {
+        const std::string& key = rows_[static_cast<std::size_t>(index)].key;
+        const auto before = typed_.find(key);
+        const auto after = typed.find(key);
+        const std::string old = before == typed_.end() ? std::string() : before->second;
+        const std::string now = after == typed.end() ? std::string() : after->second;
+        if (old != now) {
+            changed.push_back(index);
+        }
+    }
+    typed_ = std::move(typed);
+    for (const int index : changed) {
+        const QModelIndex cell = this->index(index, newUsBase);
+        emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
+    }
+}
+
+QString ProductTableModel::typedPrice(int index) const
+{
+    const auto typed = typed_.find(row(index).key);
+    return typed == typed_.end() ? QString() : fromUtf8(typed->second);
+}
+
+int ProductTableModel::rowOf(const std::string& rowKey) const
+{
+    const auto found
+        = std::find_if(rows_.begin(), rows_.end(), [&rowKey](const BulkProductRow& row) { return row.key == rowKey; });
+    return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
+}
+
+int ProductTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ProductTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ProductTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::AccessibleTextRole) {
+        return {};
+    }
+    const BulkProductRow& shown = row(index.row());
+    switch (static_cast<Column>(index.column())) {
+    case product:
+        return fromUtf8(shown.entity.name);
+    case identifiers:
+        return fromUtf8(productIdentifierLine(shown.entity));
+    case app:
+        return fromUtf8(shown.entry.metadata.displayName);
+    case currentUs:
+        return currentPrice(shown);
+    case newUsBase:
+        return typedPrice(index.row());
+    }
+    return {};
+}
+
+QVariant ProductTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    switch (section) {
+    case product:
+        return localization_.tr(LocalizationKeys::bulkPricingHeadersProduct);
+    case app:
+        return localization_.tr(LocalizationKeys::apps);
+    case currentUs:
+        return localization_.tr(LocalizationKeys::bulkPricingHeadersCurrentUs);
+    case newUsBase:
+        return localization_.tr(LocalizationKeys::bulkPricingHeadersNewUsBase);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags ProductTableModel::flags(const QModelIndex& index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return Qt::NoItemFlags;
+    }
+    const Qt::ItemFlags readable = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    return index.column() == newUsBase ? readable | Qt::ItemIsEditable : readable;
+}
+
+bool ProductTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || index.column() != newUsBase
+        || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return false;
+    }
+    const std::string text = value.toString().toStdString();
+    const std::string key = row(index.row()).key;
+    const auto typed = typed_.find(key);
+    if ((typed == typed_.end() && text.empty()) || (typed != typed_.end() && typed->second == text)) {
+        return true;
+    }
+    typed_[key] = text;
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    // Last: the owner may present again from inside the call.
+    if (onPriceChanged_) {
+        onPriceChanged_(key, text);
+    }
+    return true;
+}
+
+// ---- Delegate --------------------------------------------------------------------------------------------
+
+ProductRowDelegate::ProductRowDelegate(const ProductTableModel& model, const Localization& localization,
+                                       QObject* parent)
+    : QStyledItemDelegate(parent)
+    , model_(model)
+    , localization_(localization)
+{
+    setLayout(false, std::nullopt);
+}
+
+void ProductRowDelegate::setLayout(bool narrow, std::optional<TableDensity> density)
+{
+    narrow_ = narrow;
+    density_ = density;
+    // Measured again with every layout, as the kit's sizes follow the theme.
+    QLineEdit sample;
+    sample.ensurePolished();
+    inputHint_ = sample.sizeHint();
+}
+
+int ProductRowDelegate::rowHeight() const
+{
+    return static_cast<int>(std::lround(productRowExtent(narrow_, density_)));
+}
+
+QSize ProductRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return {0, rowHeight()};
+}
+
+int ProductRowDelegate::prefixWidth() const
+{
+    return textWidth(rowStyles().muted, localization_.tr(LocalizationKeys::commonCurrencyUsd)) + kPrefixGap;
+}
+
+QRect ProductRowDelegate::inputRect(const QRect& row) const
+{
+    const int prefix = prefixWidth();
+    if (narrow_) {
+        const QRect next = cardParts(row).next;
+        return {next.left() + prefix, next.bottom() + 1 - inputHint_.height(), std::max(0, next.width() - prefix),
+                inputHint_.height()};
+    }
+    const QRect price = wideColumns(row, std::max(kNewColumn, prefix + inputHint_.width())).price;
+    return {price.left() + prefix, price.top() + (price.height() - inputHint_.height()) / 2,
+            std::max(0, price.width() - prefix), inputHint_.height()};
+}
+
+void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= model_.rowCount()) {
+        return;
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (narrow_) {
+        paintCard(*painter, option.rect, model_.row(index.row()));
+    } else {
+        paintWide(*painter, option.rect, model_.row(index.row()));
+    }
+    painter->restore();
+}
+
+void ProductRowDelegate::paintWide(QPainter& painter, const QRect& rect, const BulkProductRow& row) const
+{
+    const RowStyles styles = rowStyles();
+    const QString usd = localization_.tr(LocalizationKeys::commonCurrencyUsd);
+    const WideColumns columns = wideColumns(rect, std::max(kNewColumn, prefixWidth() + inputHint_.width()));
+
+    const int nameHeight = lineHeight(styles.name);
+    const int blockHeight = nameHeight + 2 + lineHeight(styles.muted);
+    const int blockTop = columns.product.top() + (columns.product.height() - blockHeight) / 2;
+    drawLine(painter, QRect(columns.product.left(), blockTop, columns.product.width(), nameHeight), styles.name,
+             fromUtf8(row.entity.name));
+    drawLine(
+        painter,
+        QRect(columns.product.left(), blockTop + nameHeight + 2, columns.product.width(), lineHeight(styles.muted)),
+        styles.muted, fromUtf8(productIdentifierLine(row.entity)));
+    drawLine(painter, columns.app, styles.body, fromUtf8(row.entry.metadata.displayName));
+    painter.setFont(styles.numeric.font);
+    painter.setPen(styles.numeric.color);
+    painter.drawText(columns.current, Qt::AlignLeft | Qt::AlignVCenter, currentPrice(row));
+    const QRect input = inputRect(rect);
+    drawLine(painter, QRect(columns.price.left(), input.top(), prefixWidth() - kPrefixGap, input.height()),
+             styles.muted, usd);
+}
+
+void ProductRowDelegate::paintCard(QPainter& painter, const QRect& rect, const BulkProductRow& row) const
+{
+    const RowStyles styles = rowStyles();
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    const CardParts parts = cardParts(rect);
+    painter.setPen(QPen(tokens.border, 1));
+    painter.setBrush(tokens.surface);
+    painter.drawRoundedRect(QRectF(parts.surface).adjusted(0.5, 0.5, -0.5, -0.5), kRadiusSurface, kRadiusSurface);
+
+    // The name, with the app's name at the end of its line.
+    const QRect& content = parts.content;
+    const QString appName = fromUtf8(row.entry.metadata.displayName);
+    const int titleHeight = std::max(lineHeight(styles.name), lineHeight(styles.muted));
+    const int chipWidth = std::min(textWidth(styles.muted, appName), content.width());
+    const QRect chip(content.right() + 1 - chipWidth, content.top(), chipWidth, titleHeight);
+    drawLine(painter, chip, styles.muted, appName);
+    drawLine(
+        painter,
+        QRect(content.left(), content.top(), std::max(0, chip.left() - kCardChipGap - content.left()), titleHeight),
+        styles.name, fromUtf8(row.entity.name));
+    drawLine(
+        painter,
+        QRect(content.left(), content.top() + titleHeight + kCardLineGap, content.width(), lineHeight(styles.muted)),
+        styles.muted, fromUtf8(productIdentifierLine(row.entity)));
+
+    // The current price and the input, both standing on the card's bottom.
+    const int labelHeight = lineHeight(styles.muted);
+    const int numericHeight = lineHeight(styles.numeric);
+    const QRect current = parts.current;
+    const int currentTop = content.bottom() + 1 - numericHeight - kCardLabelGap - labelHeight;
+    drawLine(painter, QRect(current.left(), currentTop, current.width(), labelHeight), styles.muted,
+             localization_.tr(LocalizationKeys::bulkPricingHeadersCurrentUs));
+    drawLine(painter, QRect(current.left(), currentTop + labelHeight + kCardLabelGap, current.width(), numericHeight),
+             styles.numeric, currentPrice(row));
+    const QRect input = inputRect(rect);
+    const QRect next = parts.next;
+    drawLine(painter, QRect(next.left(), input.top() - kCardLabelGap - labelHeight, next.width(), labelHeight),
+             styles.muted, localization_.tr(LocalizationKeys::bulkPricingHeadersNewUsBase));
+    drawLine(painter, QRect(next.left(), input.top(), prefixWidth() - kPrefixGap, input.height()), styles.muted,
+             localization_.tr(LocalizationKeys::commonCurrencyUsd));
+}
+
+QWidget* ProductRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    auto* input = new QLineEdit(parent);
+    input->setObjectName(QStringLiteral("bulk-price-input"));
+    input->setPlaceholderText(localization_.tr(LocalizationKeys::empty));
+    input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    input->setAccessibleName(fromUtf8(model_.row(index.row()).entity.name));
+    // Every keystroke reaches the model, as the workspace counts the priced products as they are
+    // typed.
+    connect(input, &QLineEdit::textEdited, this,
+            [this, input] { emit const_cast<ProductRowDelegate*>(this)->commitData(input); });
+    return input;
+}
+
+void ProductRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* input = qobject_cast<QLineEdit*>(editor);
+    const QString wanted = index.data(Qt::EditRole).toString();
+    if (input != nullptr && input->text() != wanted) {
+        input->setText(wanted);
+    }
+}
+
+void ProductRowDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* input = qobject_cast<QLineEdit*>(editor)) {
+        model->setData(index, input->text(), Qt::EditRole);
+    }
+}
+
+bool ProductRowDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    // The inputs stay open: Enter and Escape are the line edit's own, not a close of the editor.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            return false;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+void ProductRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                              const QModelIndex&) const
+{
+    editor->setGeometry(inputRect(option.rect));
+}
+
+}  // namespace ferrolin
