@@ -226,6 +226,31 @@ TEST_F(BulkPricingWorkspace, TheProductsAreAModelWhoseOneEditableCellIsTheNewPri
     EXPECT_EQ(controller.priceText(key), "2,5");
 }
 
+TEST_F(BulkPricingWorkspace, TabMovesThroughThePriceInputsAndOutOfTheTable)
+{
+    BulkPricingScreen& screen = open(1300);
+    BulkPricingScreenController& controller = screen.controller();
+    ProductTable& table = *screen.pricingPanel()->table();
+    controller.setExportScope(BulkExportScope::allAccounts);
+    settle();
+    const int rows = table.model().rowCount();
+    ASSERT_GE(rows, 2);
+    window_->activateWindow();
+    QLineEdit* first = table.priceInput(table.model().row(0).key);
+    first->setFocus();
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), table.priceInput(table.model().row(1).key));
+
+    QLineEdit* last = table.priceInput(table.model().row(rows - 1).key);
+    last->setFocus();
+    settle();
+    QTest::keyClick(last, Qt::Key_Tab);
+    QWidget* after = QApplication::focusWidget();
+    EXPECT_NE(after, last);
+    EXPECT_FALSE(after != nullptr && table.isAncestorOf(after)) << "Tab stayed in the table";
+}
+
 TEST_F(BulkPricingWorkspace, RulesPanelFieldsFollowItsWidth)
 {
     PricingRulesPanel panel(texts_.localization(), {});

@@ -116,8 +116,16 @@ void ProductTable::rebuild()
 {
     built_ = true;
     // Every row's input stays open, so that all prices can be typed without a click first.
+    // Tab goes through them in row order and then on to what follows the table: inputs opened
+    // anew after a reset would otherwise come last in the window's focus chain.
+    QWidget* previous = list_;
     for (int row = 0; row < model_->rowCount(); ++row) {
-        list_->openPersistentEditor(model_->index(row, ProductTableModel::newUsBase));
+        const QModelIndex index = model_->index(row, ProductTableModel::newUsBase);
+        list_->openPersistentEditor(index);
+        if (QWidget* input = list_->indexWidget(index)) {
+            QWidget::setTabOrder(previous, input);
+            previous = input;
+        }
     }
     arrange();
 }

@@ -418,10 +418,12 @@ void ProductRowDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
 
 bool ProductRowDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    // The inputs stay open: Enter and Escape are the line edit's own, not a close of the editor.
+    // The inputs stay open: Enter and Escape are the line edit's own, not a close of the editor,
+    // and Tab moves the focus as between any inputs, out of the table after the last one.
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Tab
+            || key == Qt::Key_Backtab) {
             return false;
         }
     }
