@@ -6,37 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "models/pricing_models.h"
+#include "territory_rows_fixture.h"
 
 namespace ferrolin {
 namespace {
 
-ApplePricePoint point(const std::string& id, double price)
-{
-    return ApplePricePoint{.id = id, .customerPrice = price};
-}
-
-TerritoryPricing row(const std::string& iso3, std::optional<ApplePricePoint> oldPoint,
-                     std::optional<ApplePricePoint> newPoint)
-{
-    return TerritoryPricing{.countryCode = iso3.substr(0, 2),
-                            .iso3Code = iso3,
-                            .currencyCode = "EUR",
-                            .pppFactor = 0.8,
-                            .oldPricePoint = std::move(oldPoint),
-                            .newPricePoint = std::move(newPoint),
-                            .status = PricingStatus::updated,
-                            .indexYear = 2024};
-}
-
-// "iso3 = price" per row, so that a failing case shows which rows and values came out.
-std::vector<std::string> summary(const std::vector<TerritoryPricing>& rows)
-{
-    std::vector<std::string> lines;
-    for (const TerritoryPricing& r : rows) {
-        lines.push_back(r.iso3Code + " = " + (r.newPricePoint ? r.newPricePoint->id : "none"));
-    }
-    return lines;
-}
+using test::point;
+using test::row;
+using test::summary;
 
 TEST(BuildStorePriceByIso3Map, KeysByTrimmedUpperAlpha3Table)
 {

@@ -579,17 +579,7 @@ QCoro::Task<bool> PricingEditorController::applyPrices(QPointer<EditorMessageSin
     if (!view_.entity || view_.isBusy) {
         co_return false;
     }
-    std::optional<EditorReview> review;
-    try {
-        review = co_await buildReview();
-    } catch (const OwnerDestroyedError&) {
-        co_return false;
-    } catch (const std::exception&) {
-        if (alive.alive()) {
-            ui_.showMessage(UserText{.key = "feature_ux.preview.retry", .args = {}});
-        }
-        co_return false;
-    }
+    std::optional<EditorReview> review = co_await buildReviewOrSayWhyNot();
     if (!alive.alive() || !review || !view_.entity || view_.isBusy) {
         co_return false;
     }
@@ -603,6 +593,21 @@ QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::buildRevie
         co_return std::nullopt;
     }
     co_return std::move(review->set);
+}
+
+QCoro::Task<std::optional<EditorReview>> PricingEditorController::buildReviewOrSayWhyNot()
+{
+    const Liveness::Token alive = liveness_.token();
+    try {
+        co_return co_await buildReview();
+    } catch (const OwnerDestroyedError&) {
+        co_return std::nullopt;
+    } catch (const std::exception&) {
+        if (alive.alive()) {
+            ui_.showMessage(UserText{.key = "feature_ux.preview.retry", .args = {}});
+        }
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<std::optional<EditorReview>> PricingEditorController::buildReview()
@@ -706,17 +711,7 @@ QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessage
     }
     working_.stepIndex = nextPricingEditorStep(working_.stepIndex, PricingEditorStepEvent::reviewStarted, false);
     emit changed();
-    std::optional<EditorReview> review;
-    try {
-        review = co_await buildReview();
-    } catch (const OwnerDestroyedError&) {
-        co_return false;
-    } catch (const std::exception&) {
-        if (alive.alive()) {
-            ui_.showMessage(UserText{.key = "feature_ux.preview.retry", .args = {}});
-        }
-        co_return false;
-    }
+    std::optional<EditorReview> review = co_await buildReviewOrSayWhyNot();
     if (!alive.alive() || !review) {
         co_return false;
     }

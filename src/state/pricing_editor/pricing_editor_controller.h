@@ -233,6 +233,8 @@ private:
     // The set and the requests of a review of the editor's state now; none before the product is
     // there. Google Play rates are loaded first.
     [[nodiscard]] QCoro::Task<std::optional<EditorReview>> buildReview();
+    // buildReview(), telling the user to try again when it fails; none then.
+    [[nodiscard]] QCoro::Task<std::optional<EditorReview>> buildReviewOrSayWhyNot();
     // A banner's fix, then the review built afresh.
     [[nodiscard]] QCoro::Task<std::optional<EditorReview>> fixAndReview(ReviewFix fix);
     // Sends the requests as they are; nothing is rebuilt.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../territory_rows_fixture.h"
 #include "foundation/text.h"
 
 namespace ferrolin {
@@ -253,33 +254,9 @@ TEST(PricingReviewModelSetTest, LeftOutTerritoriesAreNotInTheSetNorBlockIt)
 namespace ferrolin {
 namespace {
 
-ApplePricePoint point(const std::string& id, double price)
-{
-    return ApplePricePoint{.id = id, .customerPrice = price};
-}
-
-TerritoryPricing row(const std::string& iso3, std::optional<ApplePricePoint> oldPoint,
-                     std::optional<ApplePricePoint> newPoint)
-{
-    return TerritoryPricing{.countryCode = iso3.substr(0, 2),
-                            .iso3Code = iso3,
-                            .currencyCode = "EUR",
-                            .pppFactor = 0.8,
-                            .oldPricePoint = std::move(oldPoint),
-                            .newPricePoint = std::move(newPoint),
-                            .status = PricingStatus::updated,
-                            .indexYear = 2024};
-}
-
-// "iso3 = point id" per row, so that a failing case shows which rows and values came out.
-std::vector<std::string> summary(const std::vector<TerritoryPricing>& rows)
-{
-    std::vector<std::string> lines;
-    for (const TerritoryPricing& r : rows) {
-        lines.push_back(r.iso3Code + " = " + (r.newPricePoint ? r.newPricePoint->id : "none"));
-    }
-    return lines;
-}
+using test::point;
+using test::row;
+using test::summary;
 
 const std::map<std::string, std::vector<ApplePricePoint>> kWriteLadders{
     {"DEU", {point("d0", 5.49), point("d1", 4.99), point("d2", 5.99)}},
