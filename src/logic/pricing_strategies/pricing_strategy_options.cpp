@@ -66,4 +66,14 @@ std::string endingLabel(double ending)
     return text;
 }
 
+std::size_t endingOptionIndex(std::optional<double> ending)
+{
+    for (std::size_t index = 0; index < kPriceEndings.size(); ++index) {
+        if (kPriceEndings[index] == ending) {
+            return index;
+        }
+    }
+    return 0;
+}
+
 }  // namespace ferrolin

@@ -18,7 +18,6 @@
 #include "state/watch.h"
 #include "ui/apps/app_icon_client.h"
 #include "ui/apps/app_tile.h"
-#include "ui/apps/app_view_helpers.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -28,6 +27,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/async_view.h"
 #include "ui/notification_service.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {

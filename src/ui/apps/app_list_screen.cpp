@@ -19,8 +19,6 @@
 #include "state/watch.h"
 #include "ui/apps/app_icon_client.h"
 #include "ui/apps/app_tile.h"
-#include "ui/apps/app_view_helpers.h"
-#include "ui/connections/google_package_manager_card.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -32,7 +30,9 @@
 #include "ui/design_system/flow_layout.h"
 #include "ui/notification_service.h"
 #include "ui/screen_action.h"
+#include "ui/widgets/google_package_manager_card.h"
 #include "ui/widgets/platform_logo.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {

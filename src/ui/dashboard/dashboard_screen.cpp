@@ -18,7 +18,6 @@
 #include "state/computed.h"
 #include "state/dashboard/dashboard_screen_controller.h"
 #include "state/watch.h"
-#include "ui/apps/app_view_helpers.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
@@ -32,6 +31,7 @@
 #include "ui/design_system/async_view.h"
 #include "ui/notification_service.h"
 #include "ui/screen_action.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {

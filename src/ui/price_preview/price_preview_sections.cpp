@@ -12,7 +12,7 @@
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_surface.h"
-#include "ui/pricing_editor/searchable_price_select.h"
+#include "ui/widgets/searchable_price_select.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 

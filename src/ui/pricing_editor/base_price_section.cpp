@@ -13,7 +13,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
-#include "ui/pricing_editor/searchable_price_select.h"
+#include "ui/widgets/searchable_price_select.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 

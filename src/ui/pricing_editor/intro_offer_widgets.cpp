@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "foundation/locale_format.h"
-#include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "logic/pricing_editor/editor_rules_model.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/pricing_strategies/strategy_coverage_text.h"
 #include "services/support/task_helpers.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -22,7 +22,7 @@
 #include "ui/design_system/app_typography.h"
 #include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
-#include "ui/pricing_editor/searchable_price_select.h"
+#include "ui/widgets/searchable_price_select.h"
 #include "utils/localization.h"
 
 namespace ferrolin {

@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "foundation/locale_format.h"
-#include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/pricing_strategies/strategy_coverage_text.h"
 #include "logic/strategy_selection_key.h"
 #include "services/support/completer.h"
 #include "services/support/task_helpers.h"

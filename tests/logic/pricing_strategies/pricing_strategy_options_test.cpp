@@ -73,5 +73,13 @@ TEST(PricePreviewRulesStrategyOptions, EndingTextRoundsHalfAwayFromZero)
     }
 }
 
+TEST(PricePreviewRulesStrategyOptions, EndingSelectShowsTheRowOfTheEnding)
+{
+    EXPECT_EQ(endingOptionIndex(0.5), 0U) << "an ending the select does not offer shows its first row";
+    EXPECT_EQ(endingOptionIndex(0.0), 1U);
+    EXPECT_EQ(endingOptionIndex(0.99), 2U);
+    EXPECT_EQ(endingOptionIndex(std::nullopt), 0U);
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -14,6 +14,8 @@
 
 #include "logic/bulk_pricing/bulk_pricing_layout.h"
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/pricing_strategies/strategy_coverage_text.h"
 #include "logic/strategy_selection_key.h"
 #include "services/support/completer.h"
 #include "services/support/task_helpers.h"

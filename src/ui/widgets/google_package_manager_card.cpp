@@ -1,4 +1,4 @@
-#include "ui/connections/google_package_manager_card.h"
+#include "ui/widgets/google_package_manager_card.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -11,8 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "logic/connections/connection_rules.h"
-#include "state/connections/package_list_model.h"
+#include "logic/google_package_names.h"
+#include "state/package_list_model.h"
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"

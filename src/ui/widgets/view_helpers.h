@@ -8,7 +8,7 @@
 
 #include "ui/design_system/app_kit_widgets.h"
 
-// Small pieces the apps pages share.
+// Small pieces the pages share.
 
 namespace ferrolin::apps_view {
 
