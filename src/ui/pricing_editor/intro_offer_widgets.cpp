@@ -23,6 +23,7 @@
 #include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
 #include "ui/widgets/searchable_price_select.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -31,11 +32,6 @@ namespace {
 
 constexpr int kSelectWidth = 240;
 constexpr double kMinimumTolerance = 1e-9;
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QLabel* mutedCaption(const QString& text = {})
 {

@@ -29,6 +29,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/flow_layout.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 
@@ -45,11 +46,6 @@ const QColor kSpotifyGreen(0x1E, 0xD7, 0x60);
 const QColor kBrandRed(0xDA, 0x29, 0x1C);
 const QColor kArchYellow(0xFF, 0xC7, 0x2C);
 const QColor kNetflixRed(0xE5, 0x09, 0x14);
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QDate calendarDay(const DateTime& day)
 {

@@ -1,37 +1,36 @@
 #pragma once
 
-#include <QLabel>
-#include <QLayout>
 #include <QString>
-#include <QWidget>
 #include <string>
 
-#include "ui/design_system/app_kit_widgets.h"
+class QLabel;
+class QLayout;
 
-// Small pieces the pages share.
+// Small pieces every page uses.
 
-namespace ferrolin::apps_view {
+namespace ferrolin {
 
-inline QString qs(const std::string& text)
+struct AppTextRole;
+
+// A UTF-8 text of the core as Qt's text.
+inline QString qt(const std::string& text)
 {
     return QString::fromStdString(text);
 }
 
-// Deletes the layout's widgets so that it can be filled again.
-inline void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
+enum class LayoutClearing {
+    // The widgets go at once.
+    now,
+    // The widgets hide at once and go when control is back in the event loop: for a layout
+    // cleared from a signal of one of its own widgets, which must outlive its signal.
+    later,
+};
+
+// Empties the layout so that it can be filled again: its items go, and so do the widgets of it
+// and of the layouts inside it.
+void clearLayout(QLayout* layout, LayoutClearing clearing = LayoutClearing::now);
 
 // A label that never reads store text as markup.
-inline QLabel* plainLabel(const QString& text, AppTextRole role)
-{
-    QLabel* label = styledLabel(text, role);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
+[[nodiscard]] QLabel* plainLabel(const QString& text, AppTextRole role);
 
-}  // namespace ferrolin::apps_view
+}  // namespace ferrolin
