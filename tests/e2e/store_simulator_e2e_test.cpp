@@ -162,6 +162,7 @@
 #include "ui/strategies/strategy_editor_screen.h"
 #include "ui/strategies/strategy_list_screen.h"
 #include "ui/widgets/google_package_manager_card.h"
+#include "ui/widgets/price_ending_select.h"
 #include "ui/widgets/searchable_price_select.h"
 #include "utils/localization.h"
 

@@ -76,4 +76,17 @@ std::size_t endingOptionIndex(std::optional<double> ending)
     return 0;
 }
 
+std::string endingKeyFor(const std::optional<double>& ending)
+{
+    return ending ? endingText(*ending) : std::string(kAnyEndingKey);
+}
+
+std::optional<double> endingValueForKey(std::string_view key)
+{
+    if (key == kAnyEndingKey) {
+        return std::nullopt;
+    }
+    return parseDouble(key);
+}
+
 }  // namespace ferrolin

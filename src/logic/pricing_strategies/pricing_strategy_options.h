@@ -66,4 +66,10 @@ inline constexpr std::array<std::optional<double>, 13> kPriceEndings{
 // 1 or more keeps its whole text.
 [[nodiscard]] std::string endingLabel(double ending);
 
+// The keys of the endings a select offers: "any" for none, else the ending's two-decimal text ("0.99").
+inline constexpr std::string_view kAnyEndingKey = "any";
+[[nodiscard]] std::string endingKeyFor(const std::optional<double>& ending);
+// None for "any" and for a text that is not a finite number.
+[[nodiscard]] std::optional<double> endingValueForKey(std::string_view key);
+
 }  // namespace ferrolin

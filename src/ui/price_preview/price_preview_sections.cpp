@@ -12,6 +12,7 @@
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/widgets/price_ending_select.h"
 #include "ui/widgets/searchable_price_select.h"
 #include "ui/widgets/view_helpers.h"
 #include "utils/currency_format.h"
@@ -49,8 +50,9 @@ QWidget* sectionHead(AppIconRole icon, const QString& title, QWidget* trailing =
     return head;
 }
 
-// A bold muted label above a full-width select.
-QWidget* selectField(const QString& label, QComboBox* select)
+// A bold muted label above a full-width select; `control` holds the select when it is not the
+// select itself.
+QWidget* selectField(const QString& label, QComboBox* select, QWidget* control = nullptr)
 {
     auto* field = new QWidget;
     auto* column = appColumn(field, 6);
@@ -59,7 +61,7 @@ QWidget* selectField(const QString& label, QComboBox* select)
     title->setBuddy(select);
     select->setAccessibleName(label);
     column->addWidget(title);
-    column->addWidget(select);
+    column->addWidget(control != nullptr ? control : select);
     return field;
 }
 
@@ -205,22 +207,15 @@ PreviewRulesSelector::PreviewRulesSelector(const Localization& localization, Act
     : QWidget(parent)
     , actions_(std::move(actions))
     , strategy_(new QComboBox)
-    , ending_(new QComboBox)
+    , ending_(new PriceEndingSelect(localization.tr(LocalizationKeys::featureUxPreviewNoPreference),
+                                    [this](std::optional<double> ending) { actions_.chooseEnding(ending); }))
     , fields_(new QBoxLayout(QBoxLayout::TopToBottom))
 {
     setObjectName(QStringLiteral("preview-rules-selector"));
     strategy_->setObjectName(QStringLiteral("preview-strategy-select"));
-    ending_->setObjectName(QStringLiteral("preview-ending-select"));
-    for (const std::optional<double>& ending : kPriceEndings) {
-        const QString key = qt(endingKeyFor(ending));
-        ending_->addItem(
-            ending ? qt(endingLabel(*ending)) : localization.tr(LocalizationKeys::featureUxPreviewNoPreference), key);
-    }
+    ending_->select()->setObjectName(QStringLiteral("preview-ending-select"));
     connect(strategy_, &QComboBox::activated, this,
             [this](int index) { actions_.chooseStrategy(strategy_->itemData(index).toString().toStdString()); });
-    connect(ending_, &QComboBox::activated, this, [this](int index) {
-        actions_.chooseEnding(endingValueForKey(ending_->itemData(index).toString().toStdString()));
-    });
 
     auto* inner = new QWidget;
     auto* column = appColumn(inner, 12);
@@ -228,7 +223,9 @@ PreviewRulesSelector::PreviewRulesSelector(const Localization& localization, Act
         sectionHead(AppIconRole::strategies, localization.trKey(QStringLiteral("feature_ux.preview.pricing_rules"))));
     fields_->setSpacing(12);
     fields_->addWidget(selectField(localization.trKey(QStringLiteral("feature_ux.preview.strategy")), strategy_), 1);
-    fields_->addWidget(selectField(localization.trKey(QStringLiteral("feature_ux.preview.price_ending")), ending_), 1);
+    fields_->addWidget(
+        selectField(localization.trKey(QStringLiteral("feature_ux.preview.price_ending")), ending_->select(), ending_),
+        1);
     column->addLayout(fields_);
     QLabel* caption = styledLabel(localization.trKey(QStringLiteral("feature_ux.preview.recalculation")), kMuted);
     caption->setWordWrap(true);
@@ -252,7 +249,12 @@ void PreviewRulesSelector::present(const std::vector<StrategyOption>& strategies
         }
     }
     selectData(*strategy_, qt(strategyKey));
-    selectData(*ending_, qt(endingKeyFor(ending)));
+    ending_->setValue(ending);
+}
+
+QComboBox* PreviewRulesSelector::endingSelect() const
+{
+    return ending_->select();
 }
 
 bool PreviewRulesSelector::isSideBySide() const

@@ -412,7 +412,7 @@ IntroOfferSettingsSection::IntroOfferSettingsSection(const Localization& localiz
     , localization_(localization)
     , strategy_(new StrategySummaryField([this] { openStrategyPicker(); }))
     , minimum_(choiceSelect("introMinimumSelect"))
-    , ending_(new PriceEndingSelect(localization, [this](std::optional<double> ending) { emit endingChosen(ending); }))
+    , ending_(editorEndingSelect(localization, [this](std::optional<double> ending) { emit endingChosen(ending); }))
     , plan_(choiceSelect("introPlanSelect"))
     , mode_(choiceSelect("introModeSelect"))
     , duration_(choiceSelect("introDurationSelect"))

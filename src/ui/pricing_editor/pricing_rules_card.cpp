@@ -341,28 +341,14 @@ QString StrategySummaryField::coverageText() const
     return coverage_->isVisibleTo(this) ? coverage_->text() : QString();
 }
 
-PriceEndingSelect::PriceEndingSelect(const Localization& localization,
-                                     std::function<void(std::optional<double>)> onChanged, QWidget* parent)
-    : QWidget(parent)
-    , select_(new QComboBox)
+PriceEndingSelect* editorEndingSelect(const Localization& localization,
+                                      std::function<void(std::optional<double>)> onChanged)
 {
-    select_->setObjectName(QStringLiteral("editorEndingSelect"));
-    auto* column = appColumn(this);
-    column->addWidget(select_);
-    setFixedWidth(kWidth);
-    for (const RulesOption<std::optional<double>>& option : endingOptions()) {
-        select_->addItem(rulesValueText(option.shown, {}, localization));
-    }
-    QObject::connect(select_, &QComboBox::activated, this, [onChanged = std::move(onChanged)](int index) {
-        if (index >= 0 && static_cast<std::size_t>(index) < kPriceEndings.size()) {
-            onChanged(kPriceEndings[static_cast<std::size_t>(index)]);
-        }
-    });
-}
-
-void PriceEndingSelect::setValue(std::optional<double> ending)
-{
-    select_->setCurrentIndex(static_cast<int>(endingOptionIndex(ending)));
+    auto* select
+        = new PriceEndingSelect(rulesValueText(endingValue(std::nullopt), {}, localization), std::move(onChanged));
+    select->select()->setObjectName(QStringLiteral("editorEndingSelect"));
+    select->setFixedWidth(kSelectWidth);
+    return select;
 }
 
 QString rulesValueText(const RulesValue& value, const std::string& currency, const Localization& localization)
@@ -617,12 +603,12 @@ PricingRulesCard::PricingRulesCard(const Localization& localization, Actions act
     , actions_(std::move(actions))
     , strategy_(new StrategySummaryField([this] { openStrategyPicker(); }))
     , minimum_(new QComboBox)
-    , ending_(new PriceEndingSelect(localization,
-                                    [this](std::optional<double> ending) {
-                                        if (actions_.setEnding) {
-                                            actions_.setEnding(ending);
-                                        }
-                                    }))
+    , ending_(editorEndingSelect(localization,
+                                 [this](std::optional<double> ending) {
+                                     if (actions_.setEnding) {
+                                         actions_.setEnding(ending);
+                                     }
+                                 }))
     , appleGroup_(nullptr)
     , preserve_(new QCheckBox)
     , startDate_(appButton({}, AppButtonVariant::outline, [this] { openStartDatePicker(); }))

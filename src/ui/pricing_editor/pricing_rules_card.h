@@ -16,6 +16,7 @@
 #include "models/custom_strategy.h"
 #include "models/pricing_enums.h"
 #include "ui/design_system/app_icon.h"
+#include "ui/widgets/price_ending_select.h"
 
 class QCalendarWidget;
 class QCheckBox;
@@ -138,21 +139,9 @@ private:
     QLabel* coverage_;
 };
 
-// The 13 price endings, 240 px wide; an ending it does not offer shows as none.
-class PriceEndingSelect : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kWidth = 240;
-
-    PriceEndingSelect(const Localization& localization, std::function<void(std::optional<double>)> onChanged,
-                      QWidget* parent = nullptr);
-
-    void setValue(std::optional<double> ending);
-    [[nodiscard]] QComboBox* select() const { return select_; }
-
-private:
-    QComboBox* select_;
-};
+// The editor's ending select: 240 px wide, the first row reading "none".
+[[nodiscard]] PriceEndingSelect* editorEndingSelect(const Localization& localization,
+                                                    std::function<void(std::optional<double>)> onChanged);
 
 // The strategy picker: the standard strategies, then the custom ones, each with its coverage and
 // a badge. Yields the chosen key, or none when the sheet is dismissed. Without a title it reads

@@ -81,5 +81,17 @@ TEST(PricePreviewRulesStrategyOptions, EndingSelectShowsTheRowOfTheEnding)
     EXPECT_EQ(endingOptionIndex(std::nullopt), 0U);
 }
 
+TEST(PricePreviewRulesEndings, KeysAndValuesBothWays)
+{
+    EXPECT_EQ(endingKeyFor(std::nullopt), "any");
+    EXPECT_EQ(endingKeyFor(0.99), "0.99");
+    EXPECT_EQ(endingKeyFor(0.0), "0.00");
+    EXPECT_EQ(endingValueForKey("any"), std::nullopt);
+    EXPECT_EQ(endingValueForKey("0.99"), 0.99);
+    EXPECT_EQ(endingValueForKey("0.00"), 0.0);
+    EXPECT_EQ(endingValueForKey("nan"), std::nullopt);
+    EXPECT_EQ(endingValueForKey("junk"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace ferrolin
