@@ -16,7 +16,9 @@
 #include "models/custom_strategy.h"
 #include "models/pricing_enums.h"
 #include "ui/design_system/app_icon.h"
+#include "ui/widgets/config_row.h"
 #include "ui/widgets/price_ending_select.h"
+#include "ui/widgets/strategy_icon.h"
 
 class QCalendarWidget;
 class QCheckBox;
@@ -37,49 +39,6 @@ void paintRoundedPanel(QPainter& painter, const QRect& area, qreal radius, const
 // How a rules value reads: an amount in the currency, a plain label or a translated text.
 [[nodiscard]] QString rulesValueText(const RulesValue& value, const std::string& currency,
                                      const Localization& localization);
-
-// The strategy's mark at 20 px: drawn marks for the indices that have a brand, an outline icon
-// for the rest (primary when selected, muted otherwise).
-class StrategyIcon : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kSize = 20;
-
-    StrategyIcon(std::string key, bool selected, QWidget* parent = nullptr);
-
-    [[nodiscard]] const std::string& key() const { return key_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::string key_;
-    bool selected_;
-};
-
-// A muted label and its control: side by side from 360 px on, else the label above a control
-// stretched to the full width.
-class ConfigRow : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kSideBySideWidth = 360;
-
-    ConfigRow(const QString& label, QWidget* control, QWidget* parent = nullptr);
-
-    [[nodiscard]] bool isStacked() const { return stacked_; }
-    [[nodiscard]] QWidget* control() const { return control_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void arrange(bool stacked);
-
-    QLabel* label_;
-    QWidget* control_;
-    bool stacked_ = false;
-    bool arranged_ = false;
-};
 
 // A pill over the rules: an icon, "label: value" with the value semi-bold, cut with an ellipsis
 // and never wider than the card.
