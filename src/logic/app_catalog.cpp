@@ -14,8 +14,7 @@ constexpr const char* kDefaultAccountLabel = "Default account";
 
 std::string productAppId(const PricingEntity& product)
 {
-    const std::size_t separator = product.id.find('|');
-    return separator == std::string::npos ? "unknown-app" : product.id.substr(0, separator);
+    return product.id.find('|') == std::string::npos ? "unknown-app" : product.appId();
 }
 
 std::optional<std::string> nonBlankTrimmed(const std::optional<std::string>& text)

@@ -31,6 +31,10 @@ struct PricingEntity {
     std::optional<std::string> connectionId{};
     std::optional<std::string> connectionLabel{};
 
+    // The app the product belongs to: the id up to its first "|" (an app's own price has no "|" and
+    // is the app id itself).
+    [[nodiscard]] std::string appId() const { return id.substr(0, id.find('|')); }
+
     bool operator==(const PricingEntity&) const = default;
 };
 

@@ -71,11 +71,10 @@ std::vector<std::string> packagesOf(const std::vector<PricingEntity>& products)
 {
     std::vector<std::string> packages;
     for (const PricingEntity& product : products) {
-        const std::size_t separator = product.id.find('|');
-        if (separator == std::string::npos || separator == 0) {
+        std::string package = product.appId();
+        if (package.empty() || package == product.id) {
             continue;
         }
-        std::string package = product.id.substr(0, separator);
         if (std::find(packages.begin(), packages.end(), package) == packages.end()) {
             packages.push_back(std::move(package));
         }

@@ -88,6 +88,20 @@ TEST(PriceMap, HoldsWhatAStdMapHolds)
     EXPECT_FALSE(PriceMap({{"USA", 1.0}}) == (std::map<std::string, double>{{"USA", 2.0}}));
 }
 
+TEST(PricingEntity, AppIdIsTheIdUpToItsFirstBar)
+{
+    struct Case {
+        const char* id;
+        const char* appId;
+    };
+    for (const Case& c :
+         {Case{"com.example.app|premium|monthly", "com.example.app"}, Case{"1234567890|iap", "1234567890"},
+          Case{"1234567890", "1234567890"}, Case{"|orphan", ""}, Case{"", ""}}) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(PricingEntity{.id = c.id}.appId(), c.appId);
+    }
+}
+
 TEST(PricingEntityJson, RejectsInvalidObjects)
 {
     struct Case {

@@ -1,21 +1,43 @@
 #!/usr/bin/env bash
-# scripts/check-layers passes a tree whose includes run downwards and fails each wrong-way include.
+# scripts/check-layers passes a tree whose includes run downwards and fails each wrong-way include:
+# upwards between layers, sideways between screens, from the shared widgets or the scope into a
+# screen, and a project header in <...>.
 set -euo pipefail
 check="$1"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-tree() { # tree NAME FILE INCLUDE...: a scratch tree with FILE including each INCLUDE
+tree() { # tree NAME FILE INCLUDE...: a scratch tree with FILE including each INCLUDE, which exists
   local dir="$scratch/$1" file="$2"
   shift 2
   mkdir -p "$dir/$(dirname "$file")"
   : >"$dir/$file"
-  for include in "$@"; do echo "#include \"$include\"" >>"$dir/$file"; done
+  for include in "$@"; do
+    case "$include" in
+      \<*) echo "#include $include" >>"$dir/$file" ;;
+      *)
+        echo "#include \"$include\"" >>"$dir/$file"
+        local target="$dir/src/$include"
+        case "$include" in runner/*) target="$dir/$include" ;; esac
+        mkdir -p "$(dirname "$target")"
+        : >"$target"
+        ;;
+    esac
+  done
   echo "$dir"
 }
 
+screens() { # screens DIR NAME...: DIR, given a src/ui folder for each screen NAME
+  local dir="$1"
+  shift
+  for name in "$@"; do mkdir -p "$dir/src/ui/$name"; done
+  echo "$dir"
+}
+
+cases=0
 failures=0
 expect() { # expect pass|fail DIR
+  cases=$((cases + 1))
   if "$check" "$2" >/dev/null 2>&1; then got=pass; else got=fail; fi
   if [ "$got" != "$1" ]; then
     echo "expected $1 for $(find "$2" -type f -printf '%P ') but got $got"
@@ -33,5 +55,26 @@ expect fail "$(tree ui_to_app src/ui/a.cpp app/routes.h)"
 expect fail "$(tree app_to_runner src/app/a.cpp runner/main_window.h)"
 expect fail "$(tree kit_to_widgets src/ui/design_system/a.cpp ui/widgets/kit_gallery.h)"
 
-echo "$((9 - failures)) passed, $failures failed"
+# A screen reaches its own folders in every layer and the shared ones; the audit builder of
+# logic/change_history is shared by the screens that write prices.
+expect pass "$(screens "$(tree own_screen src/ui/pricing_editor/a.cpp ui/pricing_editor/b.h state/pricing_editor/c.h \
+  logic/pricing_editor/d.h ui/widgets/e.h state/f.h logic/pricing_strategies/g.h \
+  logic/change_history/store_write_audit.h)" change_history)"
+expect fail "$(screens "$(tree ui_screen_to_ui_screen src/ui/dashboard/a.cpp ui/apps/app_tile.h)" dashboard)"
+expect fail "$(screens "$(tree ui_screen_to_state_screen src/ui/price_preview/a.cpp state/pricing_editor/b.h)" \
+  pricing_editor)"
+expect fail "$(screens "$(tree logic_screen_to_logic_screen src/logic/pricing_editor/a.cpp logic/bulk_pricing/b.h)" \
+  pricing_editor bulk_pricing)"
+expect fail "$(screens "$(tree widgets_to_screen src/ui/widgets/a.cpp ui/pricing_editor/b.h)" pricing_editor)"
+expect fail "$(screens "$(tree scope_to_screen src/state/scope/pricing_area.cpp state/price_preview/b.h)" price_preview)"
+expect pass "$(screens "$(tree scope_to_store_writer src/state/scope/pricing_area.cpp \
+  state/pricing_editor/editor_store_writer.h)" pricing_editor)"
+expect fail "$(screens "$(tree other_area_to_store_writer src/state/scope/history_area.cpp \
+  state/pricing_editor/editor_store_writer.h)" pricing_editor)"
+
+expect pass "$(tree library_brackets src/ui/a.cpp '<QWidget>' '<nlohmann/json.hpp>' '<unicode/unistr.h>')"
+expect fail "$(tree project_brackets src/ui/a.cpp '<state/app_scope.h>')"
+expect fail "$(tree fake_brackets tests/ui/a_test.cpp '<fakes/fake_apple_client.h>')"
+
+echo "$((cases - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

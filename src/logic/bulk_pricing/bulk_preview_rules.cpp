@@ -81,7 +81,7 @@ std::optional<AuditLogEntry> bulkAuditEntry(std::string_view idPrefix, const Pri
     return AuditLogEntry{
         .id = bulkAuditEntryId(idPrefix, entity, now.microsecondsSinceEpoch()),
         .platform = entity.platform,
-        .appId = entity.id.substr(0, entity.id.find('|')),
+        .appId = entity.appId(),
         .timestamp = now,
         .summary = translate("feature_ux.pricing_editor.audit_price_changes", {{"count", count}}),
         .connectionId = entity.connectionId,

@@ -7,8 +7,6 @@
 #include "foundation/text.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
-#include "logic/strategy_coverage.h"
-#include "logic/strategy_selection_key.h"
 #include "models/custom_strategy.h"
 
 namespace ferrolin {
@@ -221,37 +219,6 @@ EntityType rulesEntityTypeFor(const std::vector<BulkProductRow>& rows)
     return anyNonRenewing ? EntityType::nonRenewingSubscription : EntityType::subscription;
 }
 
-std::optional<int> strategyCoverageCount(std::string_view strategyKey, const StrategyCoverageSnapshot* snapshot,
-                                         const std::vector<CustomStrategy>& customStrategies)
-{
-    if (snapshot == nullptr) {
-        return std::nullopt;
-    }
-    if (const std::optional<std::string> id = StrategySelectionKey::customIdOf(strategyKey)) {
-        for (const CustomStrategy& strategy : customStrategies) {
-            if (strategy.id == *id) {
-                return snapshot->countForCustom(strategy);
-            }
-        }
-        return std::nullopt;
-    }
-    if (const auto found = snapshot->countsByKey.find(std::string(strategyKey)); found != snapshot->countsByKey.end()) {
-        return found->second;
-    }
-    return std::nullopt;
-}
-
-std::optional<UserText> strategyCoverageText(std::optional<int> count, bool coverageLoading)
-{
-    if (count) {
-        return UserText{"feature_ux.pricing_editor.coverage_count", {{"count", std::to_string(*count)}}};
-    }
-    if (coverageLoading) {
-        return UserText{"feature_ux.pricing_editor.calculating_coverage", {}};
-    }
-    return std::nullopt;
-}
-
 PricingRulesSummaryText pricingRulesSummary(EntityType entityType, std::string strategyLabel,
                                             std::string_view minimumText, std::optional<double> preferredEnding)
 {
@@ -267,16 +234,6 @@ PricingRulesSummaryText pricingRulesSummary(EntityType entityType, std::string s
             ? UserText{"feature_ux.pricing_editor.ending", {{"value", endingLabel(*preferredEnding)}}}
             : UserText{"feature_ux.pricing_editor.any_tier_ending", {}},
     };
-}
-
-std::size_t endingOptionIndex(std::optional<double> ending)
-{
-    for (std::size_t index = 0; index < kPriceEndings.size(); ++index) {
-        if (kPriceEndings[index] == ending) {
-            return index;
-        }
-    }
-    return 0;
 }
 
 std::string productIdentifierLine(const PricingEntity& entity)

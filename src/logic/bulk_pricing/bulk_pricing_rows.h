@@ -16,9 +16,6 @@
 
 namespace ferrolin {
 
-struct CustomStrategy;
-struct StrategyCoverageSnapshot;
-
 // Which catalogue entries the product rows come from, in the order the scope buttons show them.
 enum class BulkExportScope { app, account, allAccounts };
 
@@ -96,16 +93,6 @@ struct BulkDrafts {
 // The ladder whose coverage the rules show: non-renewing when any row is one, else subscription.
 [[nodiscard]] EntityType rulesEntityTypeFor(const std::vector<BulkProductRow>& rows);
 
-// The territory count of a strategy key in the snapshot: none without a snapshot, for a key the
-// snapshot does not hold, and for a custom key no custom strategy has.
-[[nodiscard]] std::optional<int> strategyCoverageCount(std::string_view strategyKey,
-                                                       const StrategyCoverageSnapshot* snapshot,
-                                                       const std::vector<CustomStrategy>& customStrategies);
-
-// The line under a strategy: its count once known, "calculating" while the coverage loads, else
-// nothing (also after a failure).
-[[nodiscard]] std::optional<UserText> strategyCoverageText(std::optional<int> count, bool coverageLoading);
-
 // The rules summary ("<ladder> · <strategy> · <minimum> · <ending>"), its arguments still texts
 // to translate, except the strategy label and the minimum as typed.
 struct PricingRulesSummaryText {
@@ -120,10 +107,6 @@ struct PricingRulesSummaryText {
 [[nodiscard]] PricingRulesSummaryText pricingRulesSummary(EntityType entityType, std::string strategyLabel,
                                                           std::string_view minimumText,
                                                           std::optional<double> preferredEnding);
-
-// The index in kPriceEndings that an ending select shows: the matching row, else 0 (no
-// preference) for an ending the table does not hold.
-[[nodiscard]] std::size_t endingOptionIndex(std::optional<double> ending);
 
 // The identifier line of a product: resolved product id, type name, then the base plan id and the
 // purchase option id when not empty, joined by " • ".

@@ -46,15 +46,4 @@ struct PastedText {
 // e-mail, else none (the caller then numbers a default label).
 [[nodiscard]] std::optional<std::string> googleAccountLabel(std::string_view typedLabel, std::string_view email);
 
-// Package names typed or stored as one text: split at runs of blanks, commas and semicolons,
-// empty parts dropped, a name already met in another case dropped, order kept.
-[[nodiscard]] std::vector<std::string> parsePackages(std::string_view text);
-
-// Google Play's rule for an application id: two or more segments joined by ".", each a letter
-// followed by letters, digits or underscores.
-[[nodiscard]] bool isValidPackageName(std::string_view name);
-
-// Whether the list already holds the name, compared without regard to case.
-[[nodiscard]] bool containsPackage(const std::vector<std::string>& packages, std::string_view name);
-
 }  // namespace ferrolin

@@ -158,19 +158,6 @@ PricePreviewData pricePreviewData(const PricePreviewPlan& plan, const PricingCom
     return data;
 }
 
-std::string endingKeyFor(const std::optional<double>& ending)
-{
-    return ending ? endingText(*ending) : std::string(kAnyEndingKey);
-}
-
-std::optional<double> endingValueForKey(std::string_view key)
-{
-    if (key == kAnyEndingKey) {
-        return std::nullopt;
-    }
-    return parseDouble(key);
-}
-
 CountryBadgeContent countryBadgeContent(std::string_view iso2)
 {
     const std::string code = upperTrimmed(iso2);

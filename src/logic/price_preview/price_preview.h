@@ -121,12 +121,6 @@ void sortPreviewRows(std::vector<PricePreviewRow>& rows);
 [[nodiscard]] PricePreviewData pricePreviewData(const PricePreviewPlan& plan, const PricingComputation& computation,
                                                 const std::map<std::string, std::string>& names);
 
-// The ending select's keys: "any" for none, else the ending's two-decimal text ("0.99").
-inline constexpr std::string_view kAnyEndingKey = "any";
-[[nodiscard]] std::string endingKeyFor(const std::optional<double>& ending);
-// None for "any" and for a text that is not a finite number.
-[[nodiscard]] std::optional<double> endingValueForKey(std::string_view key);
-
 // What the country badge shows: the flag only for exactly two letters A to Z (after trimming, any
 // case), and the code.
 struct CountryBadgeContent {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/pricing_strategies/strategy_coverage_text.h"
 #include "logic/strategy_coverage.h"
 #include "logic/strategy_selection_key.h"
 

@@ -66,4 +66,27 @@ std::string endingLabel(double ending)
     return text;
 }
 
+std::size_t endingOptionIndex(std::optional<double> ending)
+{
+    for (std::size_t index = 0; index < kPriceEndings.size(); ++index) {
+        if (kPriceEndings[index] == ending) {
+            return index;
+        }
+    }
+    return 0;
+}
+
+std::string endingKeyFor(const std::optional<double>& ending)
+{
+    return ending ? endingText(*ending) : std::string(kAnyEndingKey);
+}
+
+std::optional<double> endingValueForKey(std::string_view key)
+{
+    if (key == kAnyEndingKey) {
+        return std::nullopt;
+    }
+    return parseDouble(key);
+}
+
 }  // namespace ferrolin

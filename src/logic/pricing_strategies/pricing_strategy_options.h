@@ -54,6 +54,10 @@ inline constexpr std::array<std::optional<double>, 13> kPriceEndings{
     std::nullopt, 0.00, 0.99, 0.49, 0.09, 0.19, 0.29, 0.39, 0.59, 0.69, 0.79, 0.89, 0.95,
 };
 
+// The index in kPriceEndings that an ending select shows: the matching row, else 0 (no
+// preference) for an ending the table does not hold.
+[[nodiscard]] std::size_t endingOptionIndex(std::optional<double> ending);
+
 // An ending with exactly two decimals, rounded half away from zero (0.985 → "0.99"); NaN and
 // infinities have no such text and give "".
 [[nodiscard]] std::string endingText(double ending);
@@ -61,5 +65,11 @@ inline constexpr std::array<std::optional<double>, 13> kPriceEndings{
 // The label of an ending: its two-decimal text without the leading zero (0.99 → ".99"). An ending of
 // 1 or more keeps its whole text.
 [[nodiscard]] std::string endingLabel(double ending);
+
+// The keys of the endings a select offers: "any" for none, else the ending's two-decimal text ("0.99").
+inline constexpr std::string_view kAnyEndingKey = "any";
+[[nodiscard]] std::string endingKeyFor(const std::optional<double>& ending);
+// None for "any" and for a text that is not a finite number.
+[[nodiscard]] std::optional<double> endingValueForKey(std::string_view key);
 
 }  // namespace ferrolin

@@ -24,12 +24,6 @@ namespace {
 constexpr const char* kProductNotMatchedKey = "bulk_pricing.errors.product_not_matched";
 constexpr const char* kOperationNameKey = "bulk_pricing.titles.update";
 
-// The app id of an entity: its id up to the first "|".
-std::string appIdOf(const PricingEntity& entity)
-{
-    return entity.id.substr(0, entity.id.find('|'));
-}
-
 // The strategy as the computation sees it: built-in index keys and "nearest" keep their own
 // index; anything else, custom strategies included, computes on the purchasing-power index.
 struct Strategy {
@@ -96,7 +90,7 @@ std::optional<PricingEntity> BulkPricingUpdateService::findEntity(const BulkPric
         if (!connectionId.empty() && entity.connectionId.value_or("") != connectionId) {
             continue;
         }
-        if (appIdOf(entity) != appId || templates.resolvedProductId(entity) != productId) {
+        if (entity.appId() != appId || templates.resolvedProductId(entity) != productId) {
             continue;
         }
         if (!basePlanId.empty() && entity.basePlanId.value_or("") != basePlanId) {

@@ -6,6 +6,7 @@
 #include "foundation/text.h"
 #include "logic/connection_bulk_import_service.h"
 #include "logic/connections/connection_rules.h"
+#include "logic/google_package_names.h"
 #include "services/google/google_client.h"
 #include "services/security/connection_credential_keys.h"
 #include "services/support/error_logger.h"

@@ -12,7 +12,7 @@
 #include "state/custom_strategies_controller.h"
 #include "state/dashboard_state.h"
 #include "state/family.h"
-#include "state/price_preview/price_preview_provider.h"
+#include "state/price_preview_provider.h"
 #include "state/pricing_edit_history_controller.h"
 #include "state/pricing_editor/editor_store_writer.h"
 #include "state/pricing_options_notifier.h"

@@ -18,7 +18,6 @@
 #include "state/watch.h"
 #include "ui/apps/app_icon_client.h"
 #include "ui/apps/app_tile.h"
-#include "ui/apps/app_view_helpers.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -28,15 +27,12 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/async_view.h"
 #include "ui/notification_service.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
 
 namespace {
-
-using apps_view::clearLayout;
-using apps_view::plainLabel;
-using apps_view::qs;
 
 struct GroupLook {
     LocalizationKeys label;
@@ -87,7 +83,7 @@ private:
 // A neutral tag with a maximum width; its text elides first.
 AppStatusBadge* miniTag(const std::string& text, int maxWidth)
 {
-    auto* tag = new AppStatusBadge(qs(text), AppIconRole::check, AppStatusTone::neutral);
+    auto* tag = new AppStatusBadge(qt(text), AppIconRole::check, AppStatusTone::neutral);
     tag->setMaximumWidth(maxWidth);
     tag->setObjectName(QStringLiteral("product-tag"));
     return tag;
@@ -102,9 +98,9 @@ QWidget* buildAppHeader(const AppCatalogEntry& entry, const Localization& locali
     line->addWidget(new AppIconBox(entry.metadata, entry.platform, 18, icons));
     auto* texts = new QWidget;
     auto* column = appColumn(texts, 2);
-    column->addWidget(new AppElidedLabel(qs(entry.metadata.displayName), AppTextRole{&AppTypography::sectionTitle}));
+    column->addWidget(new AppElidedLabel(qt(entry.metadata.displayName), AppTextRole{&AppTypography::sectionTitle}));
     column->addWidget(new AppElidedLabel(
-        qs(entry.metadata.bundleId), AppTextRole{&AppTypography::code, tokenColor(&AppColorTokens::mutedForeground)}));
+        qt(entry.metadata.bundleId), AppTextRole{&AppTypography::code, tokenColor(&AppColorTokens::mutedForeground)}));
     line->addWidget(texts, 1);
     auto* end = new QWidget;
     auto* endColumn = appColumn(end, 4);
@@ -190,8 +186,8 @@ void AppDetailScreen::render()
 {
     const Localization& localization = context_.localization;
     const AppCatalogEntry entry = controller_->entry();
-    const QString title = qs(entry.metadata.displayName);
-    const QString description = qs(entry.metadata.bundleId);
+    const QString title = qt(entry.metadata.displayName);
+    const QString description = qt(entry.metadata.bundleId);
     if (scaffold_ == nullptr || title != shownTitle_ || description != shownDescription_) {
         // The header names the app, which is known only once the catalogue is: the page frame is
         // built again around the same body, so the search keeps its text and focus.
@@ -283,8 +279,8 @@ void AppDetailScreen::openProduct(const PricingEntity& entity)
         return;
     }
     showRoute(this, context_, kPricingEditorRoute,
-              {{QStringLiteral("entityId"), qs(entity.id)},
-               {QStringLiteral("connectionId"), qs(entity.connectionId.value_or(""))}});
+              {{QStringLiteral("entityId"), qt(entity.id)},
+               {QStringLiteral("connectionId"), qt(entity.connectionId.value_or(""))}});
 }
 
 CompactProductTile::CompactProductTile(const ScreenContext& context, const PricingEntity& entity, QColor accent,
@@ -300,11 +296,11 @@ CompactProductTile::CompactProductTile(const ScreenContext& context, const Prici
     line->addWidget(new AccentDot(accent));
     auto* texts = new QWidget;
     auto* column = appColumn(texts, 2);
-    auto* name = new AppElidedLabel(qs(entity.name), AppTextRole{&AppTypography::bodyStrong});
+    auto* name = new AppElidedLabel(qt(entity.name), AppTextRole{&AppTypography::bodyStrong});
     name->setObjectName(QStringLiteral("product-name"));
     column->addWidget(name);
     column->addWidget(new AppElidedLabel(
-        qs(entity.id), AppTextRole{&AppTypography::code, tokenColor(&AppColorTokens::mutedForeground)}));
+        qt(entity.id), AppTextRole{&AppTypography::code, tokenColor(&AppColorTokens::mutedForeground)}));
     line->addWidget(texts, 1);
     const QPointer<CompactProductTile> self(this);
     const NotificationService* notifications = &context.notifications;
@@ -342,7 +338,7 @@ CompactProductTile::CompactProductTile(const ScreenContext& context, const Prici
                                    {.variant = AppSurfaceVariant::interactive,
                                     .padding = QMargins(12, 8, 8, 8),
                                     .onTap = std::move(onOpen),
-                                    .semanticLabel = qs(entity.name)});
+                                    .semanticLabel = qt(entity.name)});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(surface);
@@ -405,7 +401,7 @@ AppPriceDetailScreen::AppPriceDetailScreen(const ScreenContext& context, const P
     column->addWidget(new AppSurface(row));
     column->addStretch(1);
     auto* header = new AppPageHeader(
-        {.title = localization.tr(LocalizationKeys::fetchAppPricesOption), .description = qs(entity.name)},
+        {.title = localization.tr(LocalizationKeys::fetchAppPricesOption), .description = qt(entity.name)},
         localization);
     auto* scaffold = new AppPageScaffold({.body = body, .header = header, .narrow = true});
     auto* layout = new QVBoxLayout(this);

@@ -19,8 +19,6 @@
 #include "state/watch.h"
 #include "ui/apps/app_icon_client.h"
 #include "ui/apps/app_tile.h"
-#include "ui/apps/app_view_helpers.h"
-#include "ui/connections/google_package_manager_card.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -32,16 +30,14 @@
 #include "ui/design_system/flow_layout.h"
 #include "ui/notification_service.h"
 #include "ui/screen_action.h"
+#include "ui/widgets/google_package_manager_card.h"
 #include "ui/widgets/platform_logo.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
 
 namespace {
-
-using apps_view::clearLayout;
-using apps_view::plainLabel;
-using apps_view::qs;
 
 // Below this width each search field of the filter bar takes the whole row.
 constexpr int kFullWidthFieldsBelow = 760;
@@ -55,7 +51,7 @@ QString googleCloudConsoleUrl(const std::string& projectNumber)
 {
     QUrl url(QStringLiteral("https://console.cloud.google.com/apis/library/androidpublisher.googleapis.com"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("project"), qs(projectNumber));
+    query.addQueryItem(QStringLiteral("project"), qt(projectNumber));
     url.setQuery(query);
     return url.toString(QUrl::FullyEncoded);
 }
@@ -79,7 +75,7 @@ void showSyncErrorsDialog(QWidget* context, const ScreenContext& screen, const S
     description->setWordWrap(true);
     column->addWidget(description);
     for (const std::string& line : content.lines) {
-        QLabel* item = plainLabel(localization.tr(LocalizationKeys::appListErrorItem, {{"error", qs(line)}}),
+        QLabel* item = plainLabel(localization.tr(LocalizationKeys::appListErrorItem, {{"error", qt(line)}}),
                                   AppTextRole{&AppTypography::body});
         item->setObjectName(QStringLiteral("sync-error-line"));
         item->setWordWrap(true);
@@ -260,7 +256,7 @@ QCoro::Task<> AppListScreen::refreshAndReport()
         co_return;
     }
     const Localization& localization = context_.localization;
-    const QString platform = qs(std::string(name(result->platform)));
+    const QString platform = qt(std::string(name(result->platform)));
     switch (result->report) {
     case AppRefreshReport::refreshed:
         context_.notifications.showSuccess(this,
@@ -285,7 +281,7 @@ void AppListScreen::render()
         QString message = localization.tr(LocalizationKeys::syncingAllAccounts);
         for (const AppConnection& account : controller_->listedAccounts()) {
             if (controller_->selectedConnectionId() == account.id) {
-                message = localization.tr(LocalizationKeys::syncingSelectedAccount, {{"account", qs(account.label)}});
+                message = localization.tr(LocalizationKeys::syncingSelectedAccount, {{"account", qt(account.label)}});
             }
         }
         banner_->layout()->addWidget(
@@ -347,7 +343,7 @@ void AppListScreen::renderFilterBar()
     addChip(localization.tr(LocalizationKeys::allAccounts), std::nullopt, !controller_->selectedConnectionId());
     const std::vector<AppConnection> matching = searchAppAccounts(listed, accountSearch_->text().toStdString());
     for (const AppConnection& account : matching) {
-        addChip(qs(account.label), account.id, controller_->selectedConnectionId() == account.id);
+        addChip(qt(account.label), account.id, controller_->selectedConnectionId() == account.id);
     }
     noAccountMatch_->setVisible(matching.empty());
 }
@@ -444,7 +440,7 @@ QWidget* AppListScreen::buildGroup(const std::string& name, const std::vector<Ap
     const Localization& localization = context_.localization;
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("apps-group"));
-    card->setAccessibleName(qs(name));
+    card->setAccessibleName(qt(name));
     auto* column = appColumn(card, 12);
 
     auto* headerRow = new QWidget;
@@ -452,7 +448,7 @@ QWidget* AppListScreen::buildGroup(const std::string& name, const std::vector<Ap
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new AppIconView(open ? AppIconRole::chevronDown : AppIconRole::chevronRight, 18));
-    QLabel* title = plainLabel(qs(name), AppTextRole{&AppTypography::bodyStrong});
+    QLabel* title = plainLabel(qt(name), AppTextRole{&AppTypography::bodyStrong});
     row->addWidget(title);
     row->addWidget(new AppStatusBadge(
         localization.tr(LocalizationKeys::appListAppsCount, {{"count", QString::number(entries.size())}}),
@@ -467,7 +463,7 @@ QWidget* AppListScreen::buildGroup(const std::string& name, const std::vector<Ap
                                   controller_->toggleGroup(
                                       name, context_.localization.tr(LocalizationKeys::defaultAccount).toStdString());
                               },
-                          .semanticLabel = qs(name)});
+                          .semanticLabel = qt(name)});
     header->setObjectName(QStringLiteral("apps-group-header"));
     column->addWidget(header);
     if (open) {
@@ -505,7 +501,7 @@ QWidget* AppListScreen::buildEmptyState()
 
 void AppListScreen::openApp(const AppCatalogEntry& entry)
 {
-    showRoute(this, context_, kAppDetailRoute, {{QStringLiteral("catalogKey"), qs(entry.key())}});
+    showRoute(this, context_, kAppDetailRoute, {{QStringLiteral("catalogKey"), qt(entry.key())}});
 }
 
 }  // namespace ferrolin

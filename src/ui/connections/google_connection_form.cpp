@@ -9,13 +9,13 @@
 #include "state/connections/google_connection_form_controller.h"
 #include "ui/connections/connected_account_list.h"
 #include "ui/connections/connection_field.h"
-#include "ui/connections/google_package_manager_card.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/flow_layout.h"
 #include "ui/screen_context.h"
+#include "ui/widgets/google_package_manager_card.h"
 #include "utils/localization.h"
 
 namespace ferrolin {

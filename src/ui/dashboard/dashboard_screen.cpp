@@ -18,7 +18,6 @@
 #include "state/computed.h"
 #include "state/dashboard/dashboard_screen_controller.h"
 #include "state/watch.h"
-#include "ui/apps/app_view_helpers.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
@@ -32,15 +31,12 @@
 #include "ui/design_system/async_view.h"
 #include "ui/notification_service.h"
 #include "ui/screen_action.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
 
 namespace {
-
-using apps_view::clearLayout;
-using apps_view::plainLabel;
-using apps_view::qs;
 
 constexpr int kMetricTileHeight = 108;
 constexpr int kToneBadgeSize = 34;
@@ -58,8 +54,8 @@ public:
     [[nodiscard]] QCoro::Task<> openPricingEditor(std::string entityId,
                                                   std::optional<std::string> connectionId) override
     {
-        const RouteArguments arguments{{QStringLiteral("entityId"), qs(entityId)},
-                                       {QStringLiteral("connectionId"), qs(connectionId.value_or(std::string()))}};
+        const RouteArguments arguments{{QStringLiteral("entityId"), qt(entityId)},
+                                       {QStringLiteral("connectionId"), qt(connectionId.value_or(std::string()))}};
         (void)co_await pushRoute(context_, kPricingEditorRoute, arguments);
     }
 
@@ -78,7 +74,7 @@ public:
 
     [[nodiscard]] QCoro::Task<> openCompetitorWatch(std::string watchId) override
     {
-        const RouteArguments arguments{{kCompetitorWatchIdArgument, qs(watchId)}};
+        const RouteArguments arguments{{kCompetitorWatchIdArgument, qt(watchId)}};
         (void)co_await pushRoute(context_, kCompetitorWatchDetailRoute, arguments);
     }
 
@@ -319,7 +315,7 @@ void DashboardScreen::renderContent(const DashboardSnapshot& snapshot)
     }
     QLabel* cachedAt = caption(localization.tr(
         LocalizationKeys::featureUxDashboardCachedAt,
-        {{QStringLiteral("time"), qs(formatLocalTime(snapshot.generatedAt, localization.locale().toStdString()))}}));
+        {{QStringLiteral("time"), qt(formatLocalTime(snapshot.generatedAt, localization.locale().toStdString()))}}));
     cachedAt->setObjectName(QStringLiteral("dashboard-cached-at"));
     column_->addWidget(cachedAt);
     column_->addWidget(buildMetrics(snapshot));
@@ -403,7 +399,7 @@ QWidget* DashboardScreen::buildAttention(const DashboardSnapshot& snapshot)
                                         .onTap = [this, item] { runAction(controller_->handleAction(item)); },
                                         .semanticLabel = title});
         surface->setObjectName(QStringLiteral("dashboard-attention-row"));
-        surface->setProperty("itemId", qs(item.id));
+        surface->setProperty("itemId", qt(item.id));
         column->addWidget(surface);
     }
     return panel;
@@ -509,8 +505,8 @@ QWidget* DashboardScreen::buildRecentChanges(const DashboardSnapshot& snapshot)
                             : new AppIconView(AppIconRole::error, 18, tokenColor(&AppColorTokens::destructive)));
         auto* texts = new QWidget;
         QVBoxLayout* textColumn = appColumn(texts, 2);
-        textColumn->addWidget(new AppElidedLabel(qs(entry.summary), AppTextRole{&AppTypography::bodyStrong}));
-        textColumn->addWidget(caption(qs(formatLocalDateTime(entry.timestamp, locale))));
+        textColumn->addWidget(new AppElidedLabel(qt(entry.summary), AppTextRole{&AppTypography::bodyStrong}));
+        textColumn->addWidget(caption(qt(formatLocalDateTime(entry.timestamp, locale))));
         line->addWidget(texts, 1);
         rows->addWidget(row);
     }

@@ -25,6 +25,7 @@
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/notification_service.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -51,11 +52,6 @@ AppIconRole topicIcon(const std::string& id)
     };
     const auto found = icons.find(id);
     return found != icons.end() ? found->second : AppIconRole::info;
-}
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
 }
 
 QLabel* plainLabel(const std::string& text, AppTextRole role)

@@ -12,7 +12,9 @@
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_surface.h"
-#include "ui/pricing_editor/searchable_price_select.h"
+#include "ui/widgets/price_ending_select.h"
+#include "ui/widgets/searchable_price_select.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 
@@ -21,11 +23,6 @@ namespace ferrolin {
 namespace {
 
 const AppTextRole kMuted{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)};
-
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
 
 // A flat surface holding `content`, the frame of every section of the page.
 AppSurface* flatSurface(QWidget* content, QWidget* parent, int padding = 16)
@@ -53,8 +50,9 @@ QWidget* sectionHead(AppIconRole icon, const QString& title, QWidget* trailing =
     return head;
 }
 
-// A bold muted label above a full-width select.
-QWidget* selectField(const QString& label, QComboBox* select)
+// A bold muted label above a full-width select; `control` holds the select when it is not the
+// select itself.
+QWidget* selectField(const QString& label, QComboBox* select, QWidget* control = nullptr)
 {
     auto* field = new QWidget;
     auto* column = appColumn(field, 6);
@@ -63,7 +61,7 @@ QWidget* selectField(const QString& label, QComboBox* select)
     title->setBuddy(select);
     select->setAccessibleName(label);
     column->addWidget(title);
-    column->addWidget(select);
+    column->addWidget(control != nullptr ? control : select);
     return field;
 }
 
@@ -84,13 +82,13 @@ CountryBadge::CountryBadge(const std::string& iso2, QWidget* parent)
     auto* column = appColumn(inner);
     column->setAlignment(Qt::AlignCenter);
     if (!content_.flag.empty()) {
-        QLabel* flag = styledLabel(text(content_.flag), AppTextRole{&AppTypography::body, {}, 18});
+        QLabel* flag = styledLabel(qt(content_.flag), AppTextRole{&AppTypography::body, {}, 18});
         flag->setObjectName(QStringLiteral("preview-badge-flag"));
         flag->setAlignment(Qt::AlignCenter);
         column->addWidget(flag);
     }
     QLabel* code
-        = styledLabel(text(content_.code), content_.flag.empty() ? AppTextRole{&AppTypography::bodyStrong} : kMuted);
+        = styledLabel(qt(content_.code), content_.flag.empty() ? AppTextRole{&AppTypography::bodyStrong} : kMuted);
     code->setObjectName(QStringLiteral("preview-badge-code"));
     code->setAlignment(Qt::AlignCenter);
     column->addWidget(code);
@@ -100,14 +98,14 @@ CountryBadge::CountryBadge(const std::string& iso2, QWidget* parent)
 
 QString PreviewRowTile::caption(const PricePreviewRow& row)
 {
-    return text(row.iso3) + QStringLiteral(" · ") + text(row.currency) + QStringLiteral(" · PPP ")
-        + text(fixedNumberText(row.factor, 2)) + QStringLiteral("x");
+    return qt(row.iso3) + QStringLiteral(" · ") + qt(row.currency) + QStringLiteral(" · PPP ")
+        + qt(fixedNumberText(row.factor, 2)) + QStringLiteral("x");
 }
 
 PreviewRowTile::PreviewRowTile(const PricePreviewRow& row, QWidget* parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("preview-row-") + text(row.iso3));
+    setObjectName(QStringLiteral("preview-row-") + qt(row.iso3));
     auto* inner = new QWidget;
     auto* line = new QHBoxLayout(inner);
     line->setContentsMargins(0, 0, 0, 0);
@@ -116,7 +114,7 @@ PreviewRowTile::PreviewRowTile(const PricePreviewRow& row, QWidget* parent)
 
     auto* middle = new QWidget;
     auto* names = appColumn(middle, 2);
-    auto* name = new AppElidedLabel(text(row.countryName), AppTextRole{&AppTypography::bodyStrong});
+    auto* name = new AppElidedLabel(qt(row.countryName), AppTextRole{&AppTypography::bodyStrong});
     name->setObjectName(QStringLiteral("preview-row-name"));
     names->addWidget(name);
     QLabel* captionLabel = styledLabel(caption(row), kMuted);
@@ -191,7 +189,7 @@ void BasePriceSelector::present(const PricePreviewData& preview)
         std::vector<SearchablePriceOption> entries;
         for (const double price : options) {
             const QString label = formatCurrency("USD", price);
-            entries.push_back({QVariant(price), label, label + QStringLiteral(" ") + text(fixedNumberText(price, 2))});
+            entries.push_back({QVariant(price), label, label + QStringLiteral(" ") + qt(fixedNumberText(price, 2))});
         }
         select_->setOptions(std::move(entries));
         shownOptions_ = std::move(options);
@@ -209,22 +207,15 @@ PreviewRulesSelector::PreviewRulesSelector(const Localization& localization, Act
     : QWidget(parent)
     , actions_(std::move(actions))
     , strategy_(new QComboBox)
-    , ending_(new QComboBox)
+    , ending_(new PriceEndingSelect(localization.tr(LocalizationKeys::featureUxPreviewNoPreference),
+                                    [this](std::optional<double> ending) { actions_.chooseEnding(ending); }))
     , fields_(new QBoxLayout(QBoxLayout::TopToBottom))
 {
     setObjectName(QStringLiteral("preview-rules-selector"));
     strategy_->setObjectName(QStringLiteral("preview-strategy-select"));
-    ending_->setObjectName(QStringLiteral("preview-ending-select"));
-    for (const std::optional<double>& ending : kPriceEndings) {
-        const QString key = text(endingKeyFor(ending));
-        ending_->addItem(
-            ending ? text(endingLabel(*ending)) : localization.tr(LocalizationKeys::featureUxPreviewNoPreference), key);
-    }
+    ending_->select()->setObjectName(QStringLiteral("preview-ending-select"));
     connect(strategy_, &QComboBox::activated, this,
             [this](int index) { actions_.chooseStrategy(strategy_->itemData(index).toString().toStdString()); });
-    connect(ending_, &QComboBox::activated, this, [this](int index) {
-        actions_.chooseEnding(endingValueForKey(ending_->itemData(index).toString().toStdString()));
-    });
 
     auto* inner = new QWidget;
     auto* column = appColumn(inner, 12);
@@ -232,7 +223,9 @@ PreviewRulesSelector::PreviewRulesSelector(const Localization& localization, Act
         sectionHead(AppIconRole::strategies, localization.trKey(QStringLiteral("feature_ux.preview.pricing_rules"))));
     fields_->setSpacing(12);
     fields_->addWidget(selectField(localization.trKey(QStringLiteral("feature_ux.preview.strategy")), strategy_), 1);
-    fields_->addWidget(selectField(localization.trKey(QStringLiteral("feature_ux.preview.price_ending")), ending_), 1);
+    fields_->addWidget(
+        selectField(localization.trKey(QStringLiteral("feature_ux.preview.price_ending")), ending_->select(), ending_),
+        1);
     column->addLayout(fields_);
     QLabel* caption = styledLabel(localization.trKey(QStringLiteral("feature_ux.preview.recalculation")), kMuted);
     caption->setWordWrap(true);
@@ -248,15 +241,20 @@ void PreviewRulesSelector::present(const std::vector<StrategyOption>& strategies
         strategy_->clear();
         bool offered = false;
         for (const StrategyOption& option : strategies) {
-            strategy_->addItem(text(option.label), text(option.key));
+            strategy_->addItem(qt(option.label), qt(option.key));
             offered = offered || option.key == strategyKey;
         }
         if (!offered) {
-            strategy_->addItem(strategyLabel, text(strategyKey));
+            strategy_->addItem(strategyLabel, qt(strategyKey));
         }
     }
-    selectData(*strategy_, text(strategyKey));
-    selectData(*ending_, text(endingKeyFor(ending)));
+    selectData(*strategy_, qt(strategyKey));
+    ending_->setValue(ending);
+}
+
+QComboBox* PreviewRulesSelector::endingSelect() const
+{
+    return ending_->select();
 }
 
 bool PreviewRulesSelector::isSideBySide() const

@@ -17,6 +17,8 @@ class QPushButton;
 
 namespace ferrolin {
 
+class PriceEndingSelect;
+
 class AppIconButton;
 class Localization;
 class SearchablePriceSelect;
@@ -91,7 +93,7 @@ public:
                  const QString& strategyLabel, const std::optional<double>& ending);
 
     [[nodiscard]] QComboBox* strategySelect() const { return strategy_; }
-    [[nodiscard]] QComboBox* endingSelect() const { return ending_; }
+    [[nodiscard]] QComboBox* endingSelect() const;
     [[nodiscard]] bool isSideBySide() const;
 
 protected:
@@ -102,7 +104,7 @@ private:
 
     Actions actions_;
     QComboBox* strategy_;
-    QComboBox* ending_;
+    PriceEndingSelect* ending_;
     QBoxLayout* fields_;
 };
 

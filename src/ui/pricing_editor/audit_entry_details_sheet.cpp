@@ -21,6 +21,7 @@
 #include "ui/design_system/app_typography.h"
 #include "ui/pricing_editor/editor_store_write_widgets.h"
 #include "ui/screen_action.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -32,11 +33,6 @@ constexpr int kCodeBadgeWidth = 50;
 constexpr int kSpinnerSize = 18;
 constexpr int kRowRadius = 10;
 constexpr int kSelectedBorderAlpha = 128;  // 50 %
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // The checkbox in the success colour with a white check while it is ticked.
 void paintCheckBox(QCheckBox& box)

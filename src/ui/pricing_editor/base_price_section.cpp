@@ -13,7 +13,8 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
-#include "ui/pricing_editor/searchable_price_select.h"
+#include "ui/widgets/searchable_price_select.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 
@@ -23,11 +24,6 @@ namespace {
 
 constexpr int kListMinWidth = 200;
 constexpr int kListMaxWidth = 320;
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 

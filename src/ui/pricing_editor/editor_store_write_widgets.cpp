@@ -30,6 +30,7 @@
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/background_operations_overlay.h"
 #include "ui/pricing_editor/pricing_editor_widgets.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -44,11 +45,6 @@ constexpr int kMarkSize = 18;
 constexpr int kScrollMs = 220;
 constexpr int kOverlayListHeight = 280;
 constexpr int kOverlayTintAlpha = 209;  // 82 % of 255
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QString priceText(const std::optional<ApplePricePoint>& point)
 {

@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "foundation/locale_format.h"
-#include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "logic/pricing_editor/editor_rules_model.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/pricing_strategies/strategy_coverage_text.h"
 #include "services/support/task_helpers.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -22,7 +22,8 @@
 #include "ui/design_system/app_typography.h"
 #include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
-#include "ui/pricing_editor/searchable_price_select.h"
+#include "ui/widgets/searchable_price_select.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -31,11 +32,6 @@ namespace {
 
 constexpr int kSelectWidth = 240;
 constexpr double kMinimumTolerance = 1e-9;
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QLabel* mutedCaption(const QString& text = {})
 {
@@ -416,7 +412,7 @@ IntroOfferSettingsSection::IntroOfferSettingsSection(const Localization& localiz
     , localization_(localization)
     , strategy_(new StrategySummaryField([this] { openStrategyPicker(); }))
     , minimum_(choiceSelect("introMinimumSelect"))
-    , ending_(new PriceEndingSelect(localization, [this](std::optional<double> ending) { emit endingChosen(ending); }))
+    , ending_(editorEndingSelect(localization, [this](std::optional<double> ending) { emit endingChosen(ending); }))
     , plan_(choiceSelect("introPlanSelect"))
     , mode_(choiceSelect("introModeSelect"))
     , duration_(choiceSelect("introDurationSelect"))

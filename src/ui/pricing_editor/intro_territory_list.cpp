@@ -16,17 +16,13 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/async_list_model.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
 
 namespace {
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // The add mark (a plus) or the edit mark (a pencil) after an offer cell's text.
 void paintCellMark(QPainter& painter, const QRectF& box, bool add, const QColor& color)

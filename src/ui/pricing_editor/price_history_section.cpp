@@ -17,6 +17,7 @@
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/async_view.h"
 #include "ui/pricing_editor/audit_entry_details_sheet.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -26,11 +27,6 @@ namespace {
 constexpr int kHeaderIconSize = 20;
 constexpr int kRowGap = 8;
 constexpr int kCaptionLines = 2;
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 AppStatusBadge* outcomeBadge(const QString& label, bool success)
 {

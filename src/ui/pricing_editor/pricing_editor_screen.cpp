@@ -49,6 +49,7 @@
 #include "ui/pricing_editor/pricing_rules_card.h"
 #include "ui/screen_action.h"
 #include "ui/widgets/price_points_banner.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 
@@ -60,11 +61,6 @@ constexpr int kRevealMs = 400;
 constexpr int kDialogWidth = 360;
 constexpr int kLoadingSkeletonLines = 7;
 constexpr int kSheetListSlack = 8;
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // The page's messages of the store writes, as toasts of their tone.
 class PageMessageSink : public EditorMessageSink {

@@ -15,6 +15,7 @@
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 
@@ -25,19 +26,6 @@ namespace {
 constexpr LocalizationKeys kStepLabels[]
     = {LocalizationKeys::featureUxStepsProduct, LocalizationKeys::featureUxStepsStrategy,
        LocalizationKeys::featureUxStepsReview, LocalizationKeys::featureUxStepsConfirm};
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-void clearLayout(QLayout& layout)
-{
-    while (QLayoutItem* item = layout.takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
 
 }  // namespace
 
@@ -73,7 +61,7 @@ void PricingEditorSteps::resizeEvent(QResizeEvent* event)
 void PricingEditorSteps::rebuild()
 {
     badges_ = width() >= kBadgeWidth;
-    clearLayout(*row_);
+    clearLayout(row_);
     const QString current = localization_.tr(kStepLabels[step_]);
     setAccessibleName(localization_.tr(LocalizationKeys::featureUxStepsCurrent,
                                        {{QStringLiteral("current"), QString::number(step_ + 1)},

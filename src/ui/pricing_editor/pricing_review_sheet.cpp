@@ -23,6 +23,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/flow_layout.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 #include "utils/localization_keys.h"
 
@@ -37,11 +38,6 @@ constexpr int kCodeWidth = 64;
 constexpr int kContextMinWidth = 140;
 constexpr int kFilterMaxWidth = 260;
 constexpr double kCornerRadius = 12;
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 AppStatusTone statusTone(ReviewTone tone)
 {

@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "foundation/locale_format.h"
-#include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/pricing_strategies/strategy_coverage_text.h"
 #include "logic/strategy_selection_key.h"
 #include "services/support/completer.h"
 #include "services/support/task_helpers.h"
@@ -29,6 +29,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/flow_layout.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 
@@ -41,15 +42,6 @@ constexpr int kChipPadding = 10;
 constexpr int kChipHeight = 28;
 constexpr int kSelectWidth = 240;
 constexpr int kCalendarWidth = 340;
-const QColor kSpotifyGreen(0x1E, 0xD7, 0x60);
-const QColor kBrandRed(0xDA, 0x29, 0x1C);
-const QColor kArchYellow(0xFF, 0xC7, 0x2C);
-const QColor kNetflixRed(0xE5, 0x09, 0x14);
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QDate calendarDay(const DateTime& day)
 {
@@ -92,66 +84,6 @@ private:
     std::vector<QWidget*> rows_;
 };
 
-void paintStrategyMark(QPainter& painter, const QRectF& box, const std::string& key, bool selected)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    const AppColorTokens& tokens = AppTheme::instance().appColors();
-    if (key == "bigmac") {
-        QPainterPath tile;
-        tile.addRoundedRect(box, 4, 4);
-        painter.fillPath(tile, kBrandRed);
-        // Two arches side by side on one base line.
-        QPen pen(kArchYellow, box.width() * 0.12);
-        pen.setCapStyle(Qt::FlatCap);
-        painter.setPen(pen);
-        const qreal base = box.bottom() - box.height() * 0.2;
-        const qreal top = box.top() + box.height() * 0.22;
-        const qreal half = box.width() * 0.18;
-        for (const qreal centre : {box.center().x() - half, box.center().x() + half}) {
-            QPainterPath arch;
-            arch.moveTo(centre - half, base);
-            arch.cubicTo(centre - half, top, centre + half, top, centre + half, base);
-            painter.drawPath(arch);
-        }
-        return;
-    }
-    if (key == "spotify") {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kSpotifyGreen);
-        painter.drawEllipse(box);
-        QPen pen(QColor(0x19, 0x14, 0x14), box.width() * 0.09);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const qreal cx = box.center().x();
-        for (int line = 0; line < 3; ++line) {
-            const qreal y = box.top() + box.height() * (0.36 + 0.16 * line);
-            const qreal span = box.width() * (0.30 - 0.05 * line);
-            QPainterPath wave;
-            wave.moveTo(cx - span, y);
-            wave.quadTo(cx, y - box.height() * 0.1, cx + span, y + box.height() * 0.04);
-            painter.drawPath(wave);
-        }
-        return;
-    }
-    if (key == "netflix") {
-        QPainterPath tile;
-        tile.addRoundedRect(box, 4, 4);
-        painter.fillPath(tile, Qt::black);
-        QFont font = painter.font();
-        font.setPixelSize(static_cast<int>(box.height() * 0.8));
-        font.setWeight(QFont::Black);
-        painter.setFont(font);
-        painter.setPen(kNetflixRed);
-        painter.drawText(box, Qt::AlignCenter, QStringLiteral("N"));
-        return;
-    }
-    const AppIconRole role = key == "nearest" ? AppIconRole::changes
-        : StrategySelectionKey::isCustom(key) ? AppIconRole::settings
-                                              : AppIconRole::strategies;
-    AppIcon::paint(painter, box, role, selected ? tokens.primary : tokens.mutedForeground);
-}
-
 QLabel* mutedLabel(const QString& text, int pixelSize = 0)
 {
     return styledLabel(text,
@@ -171,65 +103,6 @@ void paintRoundedPanel(QPainter& painter, const QRect& area, qreal radius, const
 }
 
 // ---- Small components ---------------------------------------------------------------------------
-
-StrategyIcon::StrategyIcon(std::string key, bool selected, QWidget* parent)
-    : QWidget(parent)
-    , key_(std::move(key))
-    , selected_(selected)
-{
-    setFixedSize(kSize, kSize);
-    setObjectName(QStringLiteral("strategyIcon:") + qt(key_));
-}
-
-void StrategyIcon::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    paintStrategyMark(painter, QRectF(rect()).adjusted(1, 1, -1, -1), key_, selected_);
-}
-
-ConfigRow::ConfigRow(const QString& label, QWidget* control, QWidget* parent)
-    : QWidget(parent)
-    , label_(mutedLabel(label, 14))
-    , control_(control)
-{
-    label_->setWordWrap(true);
-    arrange(false);
-}
-
-void ConfigRow::resizeEvent(QResizeEvent* event)
-{
-    arrange(event->size().width() < kSideBySideWidth);
-    QWidget::resizeEvent(event);
-}
-
-void ConfigRow::arrange(bool stacked)
-{
-    if (arranged_ && stacked == stacked_) {
-        return;
-    }
-    arranged_ = true;
-    stacked_ = stacked;
-    delete layout();
-    const bool expands = control_->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
-    if (stacked) {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
-        column->addWidget(label_);
-        control_->setMaximumWidth(QWIDGETSIZE_MAX);
-        column->addWidget(control_);
-        return;
-    }
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
-    row->addWidget(label_, 0, Qt::AlignVCenter);
-    if (!expands) {
-        row->addStretch(1);
-        control_->setMaximumWidth(std::max(control_->minimumWidth(), kSelectWidth));
-    }
-    row->addWidget(control_, expands ? 1 : 0, Qt::AlignVCenter);
-}
 
 RulesSummaryChip::RulesSummaryChip(AppIconRole icon, QWidget* parent)
     : QWidget(parent)
@@ -345,28 +218,14 @@ QString StrategySummaryField::coverageText() const
     return coverage_->isVisibleTo(this) ? coverage_->text() : QString();
 }
 
-PriceEndingSelect::PriceEndingSelect(const Localization& localization,
-                                     std::function<void(std::optional<double>)> onChanged, QWidget* parent)
-    : QWidget(parent)
-    , select_(new QComboBox)
+PriceEndingSelect* editorEndingSelect(const Localization& localization,
+                                      std::function<void(std::optional<double>)> onChanged)
 {
-    select_->setObjectName(QStringLiteral("editorEndingSelect"));
-    auto* column = appColumn(this);
-    column->addWidget(select_);
-    setFixedWidth(kWidth);
-    for (const RulesOption<std::optional<double>>& option : endingOptions()) {
-        select_->addItem(rulesValueText(option.shown, {}, localization));
-    }
-    QObject::connect(select_, &QComboBox::activated, this, [onChanged = std::move(onChanged)](int index) {
-        if (index >= 0 && static_cast<std::size_t>(index) < kPriceEndings.size()) {
-            onChanged(kPriceEndings[static_cast<std::size_t>(index)]);
-        }
-    });
-}
-
-void PriceEndingSelect::setValue(std::optional<double> ending)
-{
-    select_->setCurrentIndex(static_cast<int>(endingOptionIndex(ending)));
+    auto* select
+        = new PriceEndingSelect(rulesValueText(endingValue(std::nullopt), {}, localization), std::move(onChanged));
+    select->select()->setObjectName(QStringLiteral("editorEndingSelect"));
+    select->setFixedWidth(kSelectWidth);
+    return select;
 }
 
 QString rulesValueText(const RulesValue& value, const std::string& currency, const Localization& localization)
@@ -621,12 +480,12 @@ PricingRulesCard::PricingRulesCard(const Localization& localization, Actions act
     , actions_(std::move(actions))
     , strategy_(new StrategySummaryField([this] { openStrategyPicker(); }))
     , minimum_(new QComboBox)
-    , ending_(new PriceEndingSelect(localization,
-                                    [this](std::optional<double> ending) {
-                                        if (actions_.setEnding) {
-                                            actions_.setEnding(ending);
-                                        }
-                                    }))
+    , ending_(editorEndingSelect(localization,
+                                 [this](std::optional<double> ending) {
+                                     if (actions_.setEnding) {
+                                         actions_.setEnding(ending);
+                                     }
+                                 }))
     , appleGroup_(nullptr)
     , preserve_(new QCheckBox)
     , startDate_(appButton({}, AppButtonVariant::outline, [this] { openStartDatePicker(); }))

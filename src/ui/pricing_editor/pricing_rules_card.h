@@ -16,6 +16,9 @@
 #include "models/custom_strategy.h"
 #include "models/pricing_enums.h"
 #include "ui/design_system/app_icon.h"
+#include "ui/widgets/config_row.h"
+#include "ui/widgets/price_ending_select.h"
+#include "ui/widgets/strategy_icon.h"
 
 class QCalendarWidget;
 class QCheckBox;
@@ -36,49 +39,6 @@ void paintRoundedPanel(QPainter& painter, const QRect& area, qreal radius, const
 // How a rules value reads: an amount in the currency, a plain label or a translated text.
 [[nodiscard]] QString rulesValueText(const RulesValue& value, const std::string& currency,
                                      const Localization& localization);
-
-// The strategy's mark at 20 px: drawn marks for the indices that have a brand, an outline icon
-// for the rest (primary when selected, muted otherwise).
-class StrategyIcon : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kSize = 20;
-
-    StrategyIcon(std::string key, bool selected, QWidget* parent = nullptr);
-
-    [[nodiscard]] const std::string& key() const { return key_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::string key_;
-    bool selected_;
-};
-
-// A muted label and its control: side by side from 360 px on, else the label above a control
-// stretched to the full width.
-class ConfigRow : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kSideBySideWidth = 360;
-
-    ConfigRow(const QString& label, QWidget* control, QWidget* parent = nullptr);
-
-    [[nodiscard]] bool isStacked() const { return stacked_; }
-    [[nodiscard]] QWidget* control() const { return control_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void arrange(bool stacked);
-
-    QLabel* label_;
-    QWidget* control_;
-    bool stacked_ = false;
-    bool arranged_ = false;
-};
 
 // A pill over the rules: an icon, "label: value" with the value semi-bold, cut with an ellipsis
 // and never wider than the card.
@@ -138,21 +98,9 @@ private:
     QLabel* coverage_;
 };
 
-// The 13 price endings, 240 px wide; an ending it does not offer shows as none.
-class PriceEndingSelect : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kWidth = 240;
-
-    PriceEndingSelect(const Localization& localization, std::function<void(std::optional<double>)> onChanged,
-                      QWidget* parent = nullptr);
-
-    void setValue(std::optional<double> ending);
-    [[nodiscard]] QComboBox* select() const { return select_; }
-
-private:
-    QComboBox* select_;
-};
+// The editor's ending select: 240 px wide, the first row reading "none".
+[[nodiscard]] PriceEndingSelect* editorEndingSelect(const Localization& localization,
+                                                    std::function<void(std::optional<double>)> onChanged);
 
 // The strategy picker: the standard strategies, then the custom ones, each with its coverage and
 // a badge. Yields the chosen key, or none when the sheet is dismissed. Without a title it reads

@@ -28,6 +28,7 @@
 #include "ui/design_system/navigator.h"
 #include "ui/notification_service.h"
 #include "ui/screen_action.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -36,11 +37,6 @@ namespace {
 
 // The mark before a territory's factor: the factor multiplies the base price.
 constexpr QChar kFactorMark = u'x';
-
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
 
 std::optional<LocalizationKeys> sourceLabel(const std::string& key)
 {
@@ -79,7 +75,7 @@ QString savedText(const Localization& localization, const std::string& path)
     if (path.empty()) {
         return localization.tr(LocalizationKeys::connectionsTemplateSavedSuccess);
     }
-    return localization.tr(LocalizationKeys::strategiesTemplateSavedTo, {{QStringLiteral("path"), text(path)}});
+    return localization.tr(LocalizationKeys::strategiesTemplateSavedTo, {{QStringLiteral("path"), qt(path)}});
 }
 
 QString refusalText(const Localization& localization, const TemplateRefusal& refusal)
@@ -105,7 +101,7 @@ public:
         auto* field = new QLineEdit(parent);
         field->setValidator(new FactorValidator(field));
         field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        field->setPlaceholderText(text(formatFactor(1.0)));
+        field->setPlaceholderText(qt(formatFactor(1.0)));
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         auto* self = const_cast<FactorDelegate*>(this);
         connect(field, &QLineEdit::textEdited, self, [self, field] { emit self->commitData(field); });
@@ -135,7 +131,7 @@ public:
         const QString factor = index.data(Qt::EditRole).toString();
         if (factor.isEmpty()) {
             // An empty field shows its placeholder.
-            shown.text = text(formatFactor(1.0));
+            shown.text = qt(formatFactor(1.0));
             shown.palette.setColor(QPalette::Text, muted);
             style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, shown.widget);
             return;
@@ -164,7 +160,7 @@ FactorValidator::FactorValidator(QObject* parent)
 
 QValidator::State FactorValidator::validate(QString& input, int& position) const
 {
-    input = text(acceptedFactorInput(input.toStdString()));
+    input = qt(acceptedFactorInput(input.toStdString()));
     position = std::min(position, static_cast<int>(input.size()));
     return Acceptable;
 }
@@ -201,16 +197,16 @@ QVariant StrategyFactorModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case territoryColumn:
-            return text(territoryFlag(code)) + QStringLiteral("  ") + names_[row];
+            return qt(territoryFlag(code)) + QStringLiteral("  ") + names_[row];
         case codeColumn:
-            return text(code);
+            return qt(code);
         default:
-            return hasFactor ? QString(kFactorMark) + QStringLiteral(" ") + text(formatFactor(factor->second))
+            return hasFactor ? QString(kFactorMark) + QStringLiteral(" ") + qt(formatFactor(factor->second))
                              : QString();
         }
     case Qt::EditRole:
         if (index.column() == factorColumn) {
-            return hasFactor ? text(formatFactor(factor->second)) : QString();
+            return hasFactor ? qt(formatFactor(factor->second)) : QString();
         }
         return data(index, Qt::DisplayRole);
     case Qt::ToolTipRole:
@@ -264,7 +260,7 @@ void StrategyFactorModel::refresh()
     std::vector<QString> names;
     for (const StrategyTerritory& territory : controller_.visibleTerritories()) {
         codes.push_back(territory.code);
-        names.push_back(text(territory.name));
+        names.push_back(qt(territory.name));
     }
     if (codes != codes_) {
         beginResetModel();
@@ -293,7 +289,7 @@ StrategyEditorScreen::StrategyEditorScreen(const ScreenContext& context, std::op
     QVBoxLayout* formColumn = appColumn(form, 8);
     formColumn->addWidget(
         styledLabel(localization.tr(LocalizationKeys::strategyName), AppTextRole{.style = &AppTypography::label}));
-    name_ = new QLineEdit(text(controller_->name()));
+    name_ = new QLineEdit(qt(controller_->name()));
     name_->setObjectName(QStringLiteral("strategy-name"));
     name_->setPlaceholderText(localization.tr(LocalizationKeys::strategiesStrategyNameExample));
     connect(name_, &QLineEdit::textEdited, this,
@@ -380,7 +376,7 @@ ScreenActionOptions StrategyEditorScreen::actionOptions(LocalizationKeys failure
 void StrategyEditorScreen::syncForm()
 {
     if (name_->text().toStdString() != controller_->name()) {
-        name_->setText(text(controller_->name()));
+        name_->setText(qt(controller_->name()));
     }
     save_->setEnabled(!controller_->isSaving());
     clear_->setVisible(!controller_->factors().empty());
@@ -394,13 +390,13 @@ void StrategyEditorScreen::rebuildSources()
     QStringList labels;
     QStringList keys;
     for (const StrategySourceOption& option : controller_->sourceOptions()) {
-        keys.push_back(text(option.key));
+        keys.push_back(qt(option.key));
         if (option.customName) {
             labels.push_back(localization.trKey(QStringLiteral("custom_strategy"),
-                                                {{QStringLiteral("name"), text(*option.customName)}}));
+                                                {{QStringLiteral("name"), qt(*option.customName)}}));
         } else {
             const std::optional<LocalizationKeys> label = sourceLabel(option.key);
-            labels.push_back(label ? localization.tr(*label) : text(option.key));
+            labels.push_back(label ? localization.tr(*label) : qt(option.key));
         }
     }
     QStringList shownKeys;
@@ -414,11 +410,11 @@ void StrategyEditorScreen::rebuildSources()
             source_->addItem(labels[row], keys[row]);
         }
     }
-    const int chosen = source_->findData(text(controller_->source()));
+    const int chosen = source_->findData(qt(controller_->source()));
     const QSignalBlocker blocker(source_);
     source_->setCurrentIndex(chosen);
     if (chosen < 0) {
-        source_->setEditText(text(controller_->source()));
+        source_->setEditText(qt(controller_->source()));
     }
 }
 

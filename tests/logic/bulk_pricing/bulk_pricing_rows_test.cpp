@@ -241,24 +241,6 @@ TEST(BulkPricingRows, RulesUseTheNonRenewingLadderWhenAnyRowIsNonRenewing)
               EntityType::nonRenewingSubscription);
 }
 
-TEST(BulkPricingRows, CoverageLineFollowsTheSnapshotAndItsLoadingState)
-{
-    StrategyCoverageSnapshot snapshot;
-    snapshot.ladderTerritories = {"FRA", "DEU", "USA"};
-    snapshot.countsByKey = {{"ppp", 3}, {"bigmac", 2}};
-    const std::vector<CustomStrategy> custom{{.id = "eu", .name = "Europe", .factors = {{"fra", 0.9}, {"XXX", 1.0}}}};
-
-    EXPECT_EQ(strategyCoverageCount("bigmac", &snapshot, custom), 2);
-    EXPECT_EQ(strategyCoverageCount("spotify", &snapshot, custom), std::nullopt);
-    EXPECT_EQ(strategyCoverageCount("custom:eu", &snapshot, custom), 1);
-    EXPECT_EQ(strategyCoverageCount("custom:deleted", &snapshot, custom), std::nullopt);
-    EXPECT_EQ(strategyCoverageCount("ppp", nullptr, custom), std::nullopt);
-
-    EXPECT_EQ(strategyCoverageText(2, false), (UserText{"feature_ux.pricing_editor.coverage_count", {{"count", "2"}}}));
-    EXPECT_EQ(strategyCoverageText(std::nullopt, true), (UserText{"feature_ux.pricing_editor.calculating_coverage"}));
-    EXPECT_EQ(strategyCoverageText(std::nullopt, false), std::nullopt) << "a failed coverage shows no line";
-}
-
 TEST(BulkPricingRows, SummaryShowsTheMinimumAsTypedAndTheEndingLabel)
 {
     const PricingRulesSummaryText blank = pricingRulesSummary(EntityType::subscription, "PPP", "   ", std::nullopt);
@@ -274,10 +256,6 @@ TEST(BulkPricingRows, SummaryShowsTheMinimumAsTypedAndTheEndingLabel)
     EXPECT_EQ(typed.ending, (UserText{"feature_ux.pricing_editor.ending", {{"value", ".00"}}}));
 
     EXPECT_EQ(pricingRulesSummary(EntityType::subscription, "", "", 0.5).ending.args.at("value"), ".50");
-    EXPECT_EQ(endingOptionIndex(0.5), 0U) << "an ending the select does not offer shows its first row";
-    EXPECT_EQ(endingOptionIndex(0.0), 1U);
-    EXPECT_EQ(endingOptionIndex(0.99), 2U);
-    EXPECT_EQ(endingOptionIndex(std::nullopt), 0U);
 }
 
 }  // namespace

@@ -174,18 +174,6 @@ TEST(PricePreviewRulesData, RowsOptionsAndChosenIndexFromTheComputation)
     EXPECT_EQ(data.chosenIndex, 1U);
 }
 
-TEST(PricePreviewRulesEndings, KeysAndValuesBothWays)
-{
-    EXPECT_EQ(endingKeyFor(std::nullopt), "any");
-    EXPECT_EQ(endingKeyFor(0.99), "0.99");
-    EXPECT_EQ(endingKeyFor(0.0), "0.00");
-    EXPECT_EQ(endingValueForKey("any"), std::nullopt);
-    EXPECT_EQ(endingValueForKey("0.99"), 0.99);
-    EXPECT_EQ(endingValueForKey("0.00"), 0.0);
-    EXPECT_EQ(endingValueForKey("nan"), std::nullopt);
-    EXPECT_EQ(endingValueForKey("junk"), std::nullopt);
-}
-
 TEST(PricePreviewRulesBadge, FlagOnlyForTwoLettersAToZ)
 {
     struct Case {

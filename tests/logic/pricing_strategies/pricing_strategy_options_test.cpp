@@ -73,5 +73,25 @@ TEST(PricePreviewRulesStrategyOptions, EndingTextRoundsHalfAwayFromZero)
     }
 }
 
+TEST(PricePreviewRulesStrategyOptions, EndingSelectShowsTheRowOfTheEnding)
+{
+    EXPECT_EQ(endingOptionIndex(0.5), 0U) << "an ending the select does not offer shows its first row";
+    EXPECT_EQ(endingOptionIndex(0.0), 1U);
+    EXPECT_EQ(endingOptionIndex(0.99), 2U);
+    EXPECT_EQ(endingOptionIndex(std::nullopt), 0U);
+}
+
+TEST(PricePreviewRulesEndings, KeysAndValuesBothWays)
+{
+    EXPECT_EQ(endingKeyFor(std::nullopt), "any");
+    EXPECT_EQ(endingKeyFor(0.99), "0.99");
+    EXPECT_EQ(endingKeyFor(0.0), "0.00");
+    EXPECT_EQ(endingValueForKey("any"), std::nullopt);
+    EXPECT_EQ(endingValueForKey("0.99"), 0.99);
+    EXPECT_EQ(endingValueForKey("0.00"), 0.0);
+    EXPECT_EQ(endingValueForKey("nan"), std::nullopt);
+    EXPECT_EQ(endingValueForKey("junk"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -9,7 +9,7 @@
 
 #include "fakes/task_test_support.h"
 #include "state/custom_strategies_controller.h"
-#include "state/price_preview/price_preview_provider.h"
+#include "state/price_preview_provider.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/state_test_support.h"
 

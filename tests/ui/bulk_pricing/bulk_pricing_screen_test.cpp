@@ -34,6 +34,7 @@
 #include "ui/home_shell/home_shell.h"
 #include "ui/notification_service.h"
 #include "ui/screen_context.h"
+#include "ui/widgets/price_ending_select.h"
 #include "ui/widgets/price_points_banner.h"
 #include "ui/widgets/price_points_test_support.h"
 #include "utils/localization.h"

@@ -31,9 +31,9 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/background_operations_overlay.h"
 #include "ui/design_system/flow_layout.h"
-#include "ui/pricing_editor/searchable_price_select.h"
 #include "ui/widgets/app_responsive_builder.h"
 #include "ui/widgets/platform_logo.h"
+#include "ui/widgets/searchable_price_select.h"
 
 namespace ferrolin {
 namespace {

@@ -21,8 +21,8 @@
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
 #include "ui/price_preview/price_preview_sections.h"
-#include "ui/pricing_editor/searchable_price_select.h"
 #include "ui/screen_context.h"
+#include "ui/widgets/searchable_price_select.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 

@@ -22,7 +22,7 @@
 #include "ui/design_system/app_surface.h"
 #include "ui/pricing_editor/editor_page_fixture.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
-#include "ui/pricing_editor/searchable_price_select.h"
+#include "ui/widgets/searchable_price_select.h"
 #include "utils/currency_format.h"
 
 namespace ferrolin {

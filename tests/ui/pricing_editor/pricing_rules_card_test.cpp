@@ -38,8 +38,8 @@
 #include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/editor_page_fixture.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
-#include "ui/pricing_editor/searchable_price_select.h"
 #include "ui/strategies/strategy_list_screen.h"
+#include "ui/widgets/searchable_price_select.h"
 #include "utils/currency_format.h"
 
 namespace ferrolin {

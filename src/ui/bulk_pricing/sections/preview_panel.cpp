@@ -20,6 +20,7 @@
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/flow_layout.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -30,11 +31,6 @@ constexpr int kHeaderBreakpoint = 720;
 constexpr int kRowBreakpoint = 760;
 constexpr int kChipWidth = 176;
 constexpr int kButtonsWidth = 126;
-
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
 
 QLabel* plain(const QString& value, AppTextRole role)
 {
@@ -120,12 +116,12 @@ PreviewRow::PreviewRow(const Localization& localization, const BulkPricingPrevie
 
     auto* summary = new QWidget;
     auto* summaryColumn = appColumn(summary, 2);
-    QLabel* name = plain(text(item.displayName()), AppTextRole{&AppTypography::bodyStrong});
+    QLabel* name = plain(qt(item.displayName()), AppTextRole{&AppTypography::bodyStrong});
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
     summaryColumn->addWidget(name);
     if (const std::optional<std::string> tier = tierText(item)) {
-        summaryColumn->addWidget(plain(text(*tier), AppTextRole{&AppTypography::caption}));
+        summaryColumn->addWidget(plain(qt(*tier), AppTextRole{&AppTypography::caption}));
     }
 
     const BulkRowStats counts = rowStats(item);
@@ -301,8 +297,7 @@ void PreviewPanel::present(const PreviewPanelView& view)
                                          AppIconRole::warning, AppIconRole::refresh};
     for (std::size_t i = 0; i < metrics_.size(); ++i) {
         const bool highlight = metrics_[i].first == "bulk_pricing.labels.errors" && preview.errorCount() > 0;
-        flow->addWidget(
-            metricBox(metrics_[i].second, localization_.trKey(text(metrics_[i].first)), icons[i], highlight));
+        flow->addWidget(metricBox(metrics_[i].second, localization_.trKey(qt(metrics_[i].first)), icons[i], highlight));
     }
 
     while (QLayoutItem* old = body_->takeAt(0)) {
@@ -315,7 +310,7 @@ void PreviewPanel::present(const PreviewPanelView& view)
         !countries.empty()) {
         banner_ = new AppInlineBanner(localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseTitle),
                                       localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseDescription,
-                                                       {{QStringLiteral("countries"), text(join(countries, ", "))}}),
+                                                       {{QStringLiteral("countries"), qt(join(countries, ", "))}}),
                                       AppStatusTone::warning);
         body_->addWidget(banner_);
     }
@@ -372,7 +367,7 @@ void PreviewPanel::present(const PreviewPanelView& view)
         }
         QLabel* line = plain(QStringLiteral("Row %1 • %2: %3")
                                  .arg(item.draft.rowNumber)
-                                 .arg(text(item.draft.productId), text(item.message.value_or(""))),
+                                 .arg(qt(item.draft.productId), qt(item.message.value_or(""))),
                              AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::destructive)});
         line->setObjectName(QStringLiteral("bulk-preview-error"));
         line->setWordWrap(true);
@@ -442,8 +437,8 @@ BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localizatio
             break;
         }
         const QStringList line{
-            text(toUpperAscii(row.iso3Code)),
-            text(previewPriceText(oldPrice) + " -> " + previewPriceText(newPrice) + " " + row.currencyCode),
+            qt(toUpperAscii(row.iso3Code)),
+            qt(previewPriceText(oldPrice) + " -> " + previewPriceText(newPrice) + " " + row.currencyCode),
             localization.tr(direction)};
         lines_.push_back(line);
         if (!first) {

@@ -1,6 +1,5 @@
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +13,8 @@
 
 #include "logic/bulk_pricing/bulk_pricing_layout.h"
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/pricing_strategies/strategy_coverage_text.h"
 #include "logic/strategy_selection_key.h"
 #include "services/support/completer.h"
 #include "services/support/task_helpers.h"
@@ -25,6 +26,7 @@
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
+#include "ui/widgets/price_ending_select.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -67,32 +69,6 @@ QWidget* ruleField(const QString& label, QWidget* control)
 
 }  // namespace
 
-// ---- Ending select --------------------------------------------------------------------------------------
-
-EndingDropdown::EndingDropdown(const Localization& localization, std::function<void(std::optional<double>)> onChanged,
-                               QWidget* parent)
-    : QWidget(parent)
-    , select_(new QComboBox)
-{
-    setObjectName(QStringLiteral("bulk-ending-dropdown"));
-    auto* column = appColumn(this);
-    column->addWidget(select_);
-    for (const std::optional<double>& ending : kPriceEndings) {
-        select_->addItem(ending ? QString::fromStdString(endingLabel(*ending))
-                                : localization.tr(LocalizationKeys::featureUxPreviewNoPreference));
-    }
-    QObject::connect(select_, &QComboBox::activated, this, [onChanged = std::move(onChanged)](int index) {
-        if (index >= 0 && static_cast<std::size_t>(index) < kPriceEndings.size()) {
-            onChanged(kPriceEndings[static_cast<std::size_t>(index)]);
-        }
-    });
-}
-
-void EndingDropdown::present(std::optional<double> ending)
-{
-    select_->setCurrentIndex(static_cast<int>(endingOptionIndex(ending)));
-}
-
 // ---- Rules panel -----------------------------------------------------------------------------------------
 
 PricingRulesPanel::PricingRulesPanel(const Localization& localization, Actions actions, QWidget* parent)
@@ -105,13 +81,15 @@ PricingRulesPanel::PricingRulesPanel(const Localization& localization, Actions a
     , coverageLabel_(
           styledLabel({}, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}))
     , minimum_(new QLineEdit)
-    , ending_(new EndingDropdown(localization, [this](std::optional<double> value) {
-        if (actions_.endingChanged) {
-            actions_.endingChanged(value);
-        }
-    }))
+    , ending_(new PriceEndingSelect(localization.tr(LocalizationKeys::featureUxPreviewNoPreference),
+                                    [this](std::optional<double> value) {
+                                        if (actions_.endingChanged) {
+                                            actions_.endingChanged(value);
+                                        }
+                                    }))
 {
     setObjectName(QStringLiteral("bulk-pricing-rules"));
+    ending_->setObjectName(QStringLiteral("bulk-ending-dropdown"));
     auto* content = new QWidget;
     auto* column = appColumn(content, 16);
 
@@ -203,7 +181,7 @@ void PricingRulesPanel::present(const PricingRulesView& view)
     if (minimum_->text() != minimum) {
         minimum_->setText(minimum);
     }
-    ending_->present(view.preferredEnding);
+    ending_->setValue(view.preferredEnding);
 
     const PricingRulesSummaryText summary
         = pricingRulesSummary(view.entityType, label, view.minimumText, view.preferredEnding);

@@ -14,7 +14,6 @@
 #include "models/custom_strategy.h"
 #include "models/pricing_enums.h"
 
-class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -24,6 +23,7 @@ namespace ferrolin {
 
 class AppSurface;
 class Localization;
+class PriceEndingSelect;
 
 // What the rules panel and the strategy picker show; the panel keeps none of it.
 struct PricingRulesView {
@@ -35,20 +35,6 @@ struct PricingRulesView {
     bool coverageLoading = false;
     std::string minimumText{};
     std::optional<double> preferredEnding{};
-};
-
-// The select of the 13 price endings; an ending it does not offer shows its first row.
-class EndingDropdown : public QWidget {
-    Q_OBJECT
-public:
-    EndingDropdown(const Localization& localization, std::function<void(std::optional<double>)> onChanged,
-                   QWidget* parent = nullptr);
-
-    void present(std::optional<double> ending);
-    [[nodiscard]] QComboBox* select() const { return select_; }
-
-private:
-    QComboBox* select_;
 };
 
 // The strategy, minimum US price and ending of the run, with a summary line under them. The
@@ -71,7 +57,7 @@ public:
 
     [[nodiscard]] int fieldsPerLine() const { return fieldsPerLine_; }
     [[nodiscard]] QLineEdit* minimumInput() const { return minimum_; }
-    [[nodiscard]] EndingDropdown* endingDropdown() const { return ending_; }
+    [[nodiscard]] PriceEndingSelect* endingDropdown() const { return ending_; }
     [[nodiscard]] AppSurface* strategyField() const { return strategyField_; }
     [[nodiscard]] QString summaryText() const { return summaryText_; }
 
@@ -92,7 +78,7 @@ private:
     QLabel* strategyLabel_;
     QLabel* coverageLabel_;
     QLineEdit* minimum_;
-    EndingDropdown* ending_;
+    PriceEndingSelect* ending_;
     QVBoxLayout* summaryHolder_;
     QPointer<QWidget> summary_;
     QString summaryText_;

@@ -1,4 +1,4 @@
-#include "ui/connections/google_package_manager_card.h"
+#include "ui/widgets/google_package_manager_card.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -11,8 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "logic/connections/connection_rules.h"
-#include "state/connections/package_list_model.h"
+#include "logic/google_package_names.h"
+#include "state/package_list_model.h"
 #include "ui/design_system/accessibility_settings.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
@@ -21,6 +21,7 @@
 #include "ui/design_system/app_typography.h"
 #include "ui/notification_service.h"
 #include "ui/screen_context.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -47,19 +48,6 @@ protected:
 private:
     std::function<void()> onClick_;
 };
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
 
 }  // namespace
 
@@ -239,7 +227,7 @@ void GooglePackageManagerCard::render()
     const PackageListModel& model = *model_;
     const QString summary = localization.trText(model.summary());
 
-    clearLayout(captionHolder_->layout());
+    clearLayout(captionHolder_->layout(), LayoutClearing::later);
     auto* captionRow = new QWidget;
     auto* captionLayout = new QHBoxLayout(captionRow);
     captionLayout->setContentsMargins(0, 0, 0, 0);
@@ -259,7 +247,7 @@ void GooglePackageManagerCard::render()
     find_->setEnabled(!locked && !model.discovering());
     find_->setText(localization.tr(model.discovering() ? LocalizationKeys::connectionsPackagesFinding
                                                        : LocalizationKeys::connectionsPackagesFind));
-    clearLayout(readyHolder_->layout());
+    clearLayout(readyHolder_->layout(), LayoutClearing::later);
     if (!model.packages().empty()) {
         readyHolder_->layout()->addWidget(
             new AppStatusBadge(localization.tr(LocalizationKeys::connectionsPackagesReady,
@@ -269,7 +257,7 @@ void GooglePackageManagerCard::render()
     input_->setEnabled(!locked);
     add_->setEnabled(!locked);
 
-    clearLayout(listHolder_->layout());
+    clearLayout(listHolder_->layout(), LayoutClearing::later);
     if (model.loading()) {
         listHolder_->layout()->addWidget(styledLabel(localization.tr(LocalizationKeys::connectionsPackagesLoading),
                                                      AppTextRole{.style = &AppTypography::caption}));

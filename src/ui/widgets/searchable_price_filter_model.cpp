@@ -1,4 +1,4 @@
-#include "ui/pricing_editor/searchable_price_filter_model.h"
+#include "ui/widgets/searchable_price_filter_model.h"
 
 #include <optional>
 #include <utility>

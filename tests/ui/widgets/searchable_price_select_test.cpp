@@ -1,4 +1,4 @@
-#include "ui/pricing_editor/searchable_price_select.h"
+#include "ui/widgets/searchable_price_select.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "state/price_preview/price_preview_provider.h"
+#include "state/price_preview_provider.h"
 
 #include <exception>
 #include <string>

@@ -1,4 +1,4 @@
-#include "state/connections/package_list_model.h"
+#include "state/package_list_model.h"
 
 #include <gtest/gtest.h>
 

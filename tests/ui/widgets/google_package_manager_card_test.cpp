@@ -1,4 +1,4 @@
-#include "ui/connections/google_package_manager_card.h"
+#include "ui/widgets/google_package_manager_card.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -9,7 +9,7 @@
 #include "app/routes.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
-#include "state/connections/package_list_model.h"
+#include "state/package_list_model.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/state_test_support.h"
 #include "ui/design_system/accessibility_settings.h"

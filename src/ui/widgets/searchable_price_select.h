@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "ui/pricing_editor/searchable_price_filter_model.h"
+#include "ui/widgets/searchable_price_filter_model.h"
 
 class QLabel;
 class QLineEdit;

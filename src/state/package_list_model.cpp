@@ -1,9 +1,9 @@
-#include "state/connections/package_list_model.h"
+#include "state/package_list_model.h"
 
 #include <algorithm>
 
 #include "foundation/text.h"
-#include "logic/connections/connection_rules.h"
+#include "logic/google_package_names.h"
 #include "services/google/google_client.h"
 #include "services/security/connection_credential_keys.h"
 #include "services/security/secure_token_store.h"
