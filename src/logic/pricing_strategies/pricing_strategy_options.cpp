@@ -16,6 +16,16 @@ std::string translated(const MessageTranslator& translate, std::string_view key)
 
 }  // namespace
 
+std::optional<std::string_view> standardStrategyLabelKey(std::string_view strategyKey)
+{
+    for (const StandardStrategy& standard : kStandardStrategies) {
+        if (standard.key == strategyKey) {
+            return standard.labelKey;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<StrategyOption> strategyOptions(const std::vector<CustomStrategy>& customStrategies,
                                             const MessageTranslator& translate)
 {

@@ -37,6 +37,10 @@ inline constexpr std::array<StandardStrategy, 5> kStandardStrategies{{
     {"nearest", "nearest_tier"},
 }};
 
+// The localization key of a standard strategy's label ("bigmac" gives "bigmac_index"); none for
+// any other key.
+[[nodiscard]] std::optional<std::string_view> standardStrategyLabelKey(std::string_view strategyKey);
+
 // The five standard strategies with their translated labels, then one option per custom strategy
 // ("custom:<id>" with its name) in the given order.
 [[nodiscard]] std::vector<StrategyOption> strategyOptions(const std::vector<CustomStrategy>& customStrategies,

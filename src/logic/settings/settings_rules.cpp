@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+
 namespace ferrolin {
 
 namespace {
@@ -45,19 +47,7 @@ std::string smoothingExponentLabel(double exponent)
 
 std::string strategyLabelKey(std::string_view key)
 {
-    if (key == "bigmac") {
-        return "bigmac_index";
-    }
-    if (key == "spotify") {
-        return "spotify_index";
-    }
-    if (key == "netflix") {
-        return "netflix_index";
-    }
-    if (key == "nearest") {
-        return "nearest_tier";
-    }
-    return "ppp_global";
+    return std::string(standardStrategyLabelKey(key).value_or("ppp_global"));
 }
 
 UserText connectionsSubtitle(std::size_t count)

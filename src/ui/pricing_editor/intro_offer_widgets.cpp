@@ -583,7 +583,8 @@ QCoro::Task<> IntroOfferSettingsSection::pickDate(IntroOfferDateField field)
     const QString title
         = localization_.tr(field == IntroOfferDateField::start ? LocalizationKeys::pricingEditorLabelsStartDate
                                                                : LocalizationKeys::pricingEditorLabelsEndDate);
-    const std::optional<QDate> picked = co_await showStartDatePicker(this, localization_, bounds, title);
+    const std::optional<QDate> picked
+        = co_await showStartDatePicker(this, localization_, datePickerRange(bounds), title);
     if (self.isNull() || !picked) {
         co_return;
     }

@@ -41,7 +41,6 @@ constexpr int kChipIcon = 13;
 constexpr int kChipPadding = 10;
 constexpr int kChipHeight = 28;
 constexpr int kSelectWidth = 240;
-constexpr int kCalendarWidth = 340;
 
 QDate calendarDay(const DateTime& day)
 {
@@ -91,16 +90,6 @@ QLabel* mutedLabel(const QString& text, int pixelSize = 0)
 }
 
 }  // namespace
-
-void paintRoundedPanel(QPainter& painter, const QRect& area, qreal radius, const QColor& fill, const QColor& edge)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.fillPath(path, fill);
-    painter.setPen(edge);
-    painter.drawPath(path);
-}
 
 // ---- Small components ---------------------------------------------------------------------------
 
@@ -216,6 +205,12 @@ QString StrategySummaryField::labelText() const
 QString StrategySummaryField::coverageText() const
 {
     return coverage_->isVisibleTo(this) ? coverage_->text() : QString();
+}
+
+DatePickerRange datePickerRange(const StartDateBounds& bounds)
+{
+    return {
+        .first = calendarDay(bounds.first), .last = calendarDay(bounds.last), .initial = calendarDay(bounds.initial)};
 }
 
 PriceEndingSelect* editorEndingSelect(const Localization& localization,
@@ -385,91 +380,6 @@ QCoro::Task<std::optional<std::string>> showEditorStrategyPickerSheet(QWidget* c
         co_return std::nullopt;
     }
     co_return chosen->toString().toStdString();
-}
-
-// ---- Start-date picker --------------------------------------------------------------------------
-
-namespace {
-
-const char* const kCalendarName = "editorStartDateCalendar";
-
-class CalendarPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppColorTokens& tokens = AppTheme::instance().appColors();
-        QPainter painter(this);
-        paintRoundedPanel(painter, rect(), 16, tokens.surfaceElevated, tokens.border);
-    }
-};
-
-}  // namespace
-
-QCoro::Task<std::optional<QDate>> showStartDatePicker(QWidget* context, const Localization& localization,
-                                                      const StartDateBounds& bounds, const QString& title)
-{
-    AppOverlayHost* host = AppOverlayHost::of(context);
-    if (host == nullptr) {
-        co_return std::nullopt;
-    }
-    auto* barrier = new AppModalBarrier(localization.tr(LocalizationKeys::cancel));
-    auto* panel = new CalendarPanel(barrier);
-    barrier->setPanel(panel);
-    auto* column = appColumn(panel, 8);
-    column->setContentsMargins(16, 16, 16, 12);
-    column->addWidget(
-        styledLabel(title.isEmpty() ? localization.tr(LocalizationKeys::pricingEditorLabelsStartDate) : title,
-                    AppTextRole{&AppTypography::cardTitle}));
-    auto* calendar = new QCalendarWidget;
-    calendar->setObjectName(QString::fromLatin1(kCalendarName));
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setDateRange(calendarDay(bounds.first), calendarDay(bounds.last));
-    calendar->setSelectedDate(calendarDay(bounds.initial));
-    applyAppCalendarStyle(*calendar);
-    column->addWidget(calendar);
-    const Completer<std::optional<QDate>> result;
-    auto close = [result, barrier](std::optional<QDate> day) {
-        result.complete(day);
-        barrier->hide();
-        barrier->deleteLater();
-    };
-    QPushButton* cancel = appButton(localization.tr(LocalizationKeys::cancel), AppButtonVariant::ghost,
-                                    [close] { close(std::nullopt); });
-    column->addWidget(cancel, 0, Qt::AlignRight);
-    QObject::connect(calendar, &QCalendarWidget::clicked, barrier, [close](const QDate& day) { close(day); });
-    QObject::connect(calendar, &QCalendarWidget::activated, barrier, [close](const QDate& day) { close(day); });
-    QObject::connect(barrier, &AppModalBarrier::dismissed, barrier, [close] { close(std::nullopt); });
-    QObject::connect(barrier, &QObject::destroyed, [result] { result.complete(std::nullopt); });
-    const auto place = [barrier, panel] {
-        const int width = std::min(kCalendarWidth, std::max(0, barrier->width() - 32));
-        const int height = std::min(panel->sizeHint().height(), barrier->height());
-        panel->setGeometry((barrier->width() - width) / 2, (barrier->height() - height) / 2, width, height);
-    };
-    QObject::connect(barrier, &AppModalBarrier::resized, panel, place);
-    host->add(barrier);
-    place();
-    calendar->setFocus(Qt::OtherFocusReason);
-    co_return co_await result.result();
-}
-
-QCalendarWidget* shownStartDateCalendar(QWidget* context)
-{
-    AppOverlayHost* host = AppOverlayHost::of(context);
-    if (host == nullptr) {
-        return nullptr;
-    }
-    for (QWidget* overlay : host->overlays()) {
-        if (overlay->isVisible()) {
-            if (auto* calendar = overlay->findChild<QCalendarWidget*>(QString::fromLatin1(kCalendarName))) {
-                return calendar;
-            }
-        }
-    }
-    return nullptr;
 }
 
 // ---- The card -----------------------------------------------------------------------------------
@@ -656,7 +566,7 @@ QCoro::Task<> PricingRulesCard::pickStartDate()
 {
     const QPointer<PricingRulesCard> self(this);
     const StartDateBounds bounds = view_.startDateBounds;
-    const std::optional<QDate> picked = co_await showStartDatePicker(this, localization_, bounds);
+    const std::optional<QDate> picked = co_await showStartDatePicker(this, localization_, datePickerRange(bounds));
     if (self.isNull() || !picked || !actions_.setStartDate) {
         co_return;
     }

@@ -18,6 +18,8 @@
 #include "ui/design_system/app_icon.h"
 #include "ui/widgets/config_row.h"
 #include "ui/widgets/price_ending_select.h"
+#include "ui/widgets/rounded_panel.h"
+#include "ui/widgets/start_date_picker.h"
 #include "ui/widgets/strategy_icon.h"
 
 class QCalendarWidget;
@@ -32,9 +34,6 @@ namespace ferrolin {
 
 class AppSurface;
 class Localization;
-
-// The rounded, bordered panels of the rules and base-price cards.
-void paintRoundedPanel(QPainter& painter, const QRect& area, qreal radius, const QColor& fill, const QColor& edge);
 
 // How a rules value reads: an amount in the currency, a plain label or a translated text.
 [[nodiscard]] QString rulesValueText(const RulesValue& value, const std::string& currency,
@@ -98,6 +97,9 @@ private:
     QLabel* coverage_;
 };
 
+// The days the start-date picker offers for the bounds, in the local calendar.
+[[nodiscard]] DatePickerRange datePickerRange(const StartDateBounds& bounds);
+
 // The editor's ending select: 240 px wide, the first row reading "none".
 [[nodiscard]] PriceEndingSelect* editorEndingSelect(const Localization& localization,
                                                     std::function<void(std::optional<double>)> onChanged);
@@ -109,11 +111,6 @@ QCoro::Task<std::optional<std::string>> showEditorStrategyPickerSheet(QWidget* c
                                                                       const Localization& localization,
                                                                       const PricingRulesCardView& view,
                                                                       const QString& title = {});
-
-// The date picker: a calendar over the window, inside the bounds. Yields the picked day, or none
-// when dismissed. Without a title it reads as the start date's picker.
-QCoro::Task<std::optional<QDate>> showStartDatePicker(QWidget* context, const Localization& localization,
-                                                      const StartDateBounds& bounds, const QString& title = {});
 
 // The editor's rules: the summary chips, strategy, minimum and ending, and on the App Store
 // whether existing subscribers keep their price and the start date. Every choice goes straight
@@ -165,8 +162,5 @@ private:
     QCheckBox* preserve_;
     QPushButton* startDate_;
 };
-
-// The calendar that the start-date picker shows, while it is shown; null otherwise.
-[[nodiscard]] QCalendarWidget* shownStartDateCalendar(QWidget* context);
 
 }  // namespace ferrolin

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/errors.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/strategies/strategy_editor_rules.h"
 #include "logic/strategy_template_service.h"
 #include "services/support/task_helpers.h"
@@ -37,19 +38,6 @@ namespace {
 
 // The mark before a territory's factor: the factor multiplies the base price.
 constexpr QChar kFactorMark = u'x';
-
-std::optional<LocalizationKeys> sourceLabel(const std::string& key)
-{
-    static const std::map<std::string, LocalizationKeys> labels{
-        {"", LocalizationKeys::empty},
-        {"ppp", LocalizationKeys::pppGlobal},
-        {"bigmac", LocalizationKeys::bigmacIndex},
-        {"spotify", LocalizationKeys::spotifyIndex},
-        {"netflix", LocalizationKeys::netflixIndex},
-    };
-    const auto found = labels.find(key);
-    return found == labels.end() ? std::nullopt : std::optional(found->second);
-}
 
 LocalizationKeys refusalKey(TemplateRefusal::Reason reason)
 {
@@ -394,9 +382,12 @@ void StrategyEditorScreen::rebuildSources()
         if (option.customName) {
             labels.push_back(localization.trKey(QStringLiteral("custom_strategy"),
                                                 {{QStringLiteral("name"), qt(*option.customName)}}));
+        } else if (option.key.empty()) {
+            labels.push_back(localization.tr(LocalizationKeys::empty));
+        } else if (const std::optional<std::string_view> labelKey = standardStrategyLabelKey(option.key)) {
+            labels.push_back(localization.trKey(qt(std::string(*labelKey))));
         } else {
-            const std::optional<LocalizationKeys> label = sourceLabel(option.key);
-            labels.push_back(label ? localization.tr(*label) : qt(option.key));
+            labels.push_back(qt(option.key));
         }
     }
     QStringList shownKeys;

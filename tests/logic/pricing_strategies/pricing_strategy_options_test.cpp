@@ -93,5 +93,15 @@ TEST(PricePreviewRulesEndings, KeysAndValuesBothWays)
     EXPECT_EQ(endingValueForKey("junk"), std::nullopt);
 }
 
+TEST(PricePreviewRulesStrategyOptions, StandardLabelKeysOnlyForStandardKeys)
+{
+    EXPECT_EQ(standardStrategyLabelKey("ppp"), "ppp_global");
+    EXPECT_EQ(standardStrategyLabelKey("bigmac"), "bigmac_index");
+    EXPECT_EQ(standardStrategyLabelKey("nearest"), "nearest_tier");
+    EXPECT_EQ(standardStrategyLabelKey("custom:7"), std::nullopt);
+    EXPECT_EQ(standardStrategyLabelKey("BIGMAC"), std::nullopt) << "keys are exact";
+    EXPECT_EQ(standardStrategyLabelKey(""), std::nullopt);
+}
+
 }  // namespace
 }  // namespace ferrolin
