@@ -78,11 +78,6 @@ std::string priceRollbackOperationId(const PricingEntity& entity)
     return "price_rollback_" + std::string(name(entity.platform)) + "_" + entity.id;
 }
 
-std::string appIdFromEntity(const PricingEntity& entity)
-{
-    return entity.id.substr(0, entity.id.find('|'));
-}
-
 ExchangeRateLookup lookupInLoadedRates(std::map<std::string, std::map<std::string, double>> rates)
 {
     return [rates = std::move(rates)](const std::string& from, const std::string& to) {
@@ -223,7 +218,7 @@ buildEditorAuditEntryOfChanges(const EditorAuditInput& input, std::vector<AuditL
         .id = std::string(name(input.entity.platform)) + "_" + input.entity.id + "_"
             + std::to_string(input.now.microsecondsSinceEpoch()),
         .platform = input.entity.platform,
-        .appId = appIdFromEntity(input.entity),
+        .appId = input.entity.appId(),
         .timestamp = input.now,
         .summary
         = input.summary ? *input.summary : (translateSummary ? translateSummary(count) : kAuditPriceChangesKey),

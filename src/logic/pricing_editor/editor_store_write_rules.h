@@ -34,9 +34,6 @@ namespace ferrolin {
 // "price_rollback_", the platform name, "_" and the entity id. Not of the editor's family.
 [[nodiscard]] std::string priceRollbackOperationId(const PricingEntity& entity);
 
-// The entity id up to its first "|" (the whole id without one).
-[[nodiscard]] std::string appIdFromEntity(const PricingEntity& entity);
-
 // The rate that turns one unit of `from` into `to`; none when the rate service has none. Both
 // codes arrive trimmed, upper-cased and different.
 using ExchangeRateLookup = std::function<std::optional<double>(const std::string& from, const std::string& to)>;

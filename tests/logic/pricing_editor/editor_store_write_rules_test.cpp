@@ -66,13 +66,9 @@ TEST(EditorStoreWriteRules, MadePointsNameTheirOriginWithTheShortestPriceText)
     EXPECT_EQ(rollbackPricePoint(0.1 + 0.2).id, "rollback_0.30000000000000004");
 }
 
-TEST(EditorStoreWriteRules, OperationIdsAndAppIdFollowTheEntity)
+TEST(EditorStoreWriteRules, OperationIdsFollowTheEntity)
 {
-    PricingEntity entity = appleEntity();
-    EXPECT_EQ(priceRollbackOperationId(entity), "price_rollback_apple_com.x.app|subscription|123");
-    EXPECT_EQ(appIdFromEntity(entity), "com.x.app");
-    entity.id = "com.y.game";
-    EXPECT_EQ(appIdFromEntity(entity), "com.y.game");
+    EXPECT_EQ(priceRollbackOperationId(appleEntity()), "price_rollback_apple_com.x.app|subscription|123");
 }
 
 TEST(EditorStoreWriteRules, ConvertsAmountsOnlyWithAKnownRate)
