@@ -81,7 +81,6 @@ void PricePointLaddersController::start()
         return;
     }
     started_ = true;
-    refreshStatus();
     if (due()) {
         readNow();
     }

@@ -13,16 +13,12 @@
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/async_list_model.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
 
 namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // The gaps of the card's row (badge, texts, count) and of its columns.
 constexpr int kRowGap = 12;
@@ -80,12 +76,12 @@ std::unique_ptr<AsyncListModel<AuditEntryViewModel>> makeAuditEntryModel(const L
 {
     const Localization* texts = &localization;
     std::vector<ListColumn<AuditEntryViewModel>> columns{
-        {.titleKey = std::nullopt, .text = [](const AuditEntryViewModel& model) { return fromUtf8(model.summary); }},
+        {.titleKey = std::nullopt, .text = [](const AuditEntryViewModel& model) { return qt(model.summary); }},
         {.titleKey = std::nullopt, .text = [](const AuditEntryViewModel& model) { return auditMetaLine(model); }},
         {.titleKey = std::nullopt,
          .text =
              [texts](const AuditEntryViewModel& model) {
-                 return fromUtf8(auditChangesPreview(model.entry, texts->messageTranslator()));
+                 return qt(auditChangesPreview(model.entry, texts->messageTranslator()));
              }},
         {.titleKey = std::nullopt,
          .text = [](const AuditEntryViewModel& model) { return QString::number(model.entry.changes.size()); },
@@ -180,10 +176,10 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                           QFontMetrics(style.font).elidedText(text, Qt::ElideRight, textWidth));
         top += height + kTextGap;
     };
-    line(fromUtf8(model.summary), styles.summary);
+    line(qt(model.summary), styles.summary);
     line(auditMetaLine(model), styles.meta);
     top += kPreviewGap;
-    line(fromUtf8(auditChangesPreview(model.entry, localization_.messageTranslator())), styles.preview);
+    line(qt(auditChangesPreview(model.entry, localization_.messageTranslator())), styles.preview);
     painter->restore();
 }
 

@@ -9,16 +9,12 @@
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
 
 namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // Ends the combo's text in an ellipsis instead of widening it for a long label.
 constexpr int kDropdownMinimumCharacters = 8;
@@ -63,10 +59,10 @@ void FilterDropdown::setEntries(const std::vector<AuditFilterOption>& entries, c
                         QString::fromLatin1(kAuditFilterAll.data(), static_cast<int>(kAuditFilterAll.size())));
     }
     for (const AuditFilterOption& entry : entries_) {
-        combo_->addItem(fromUtf8(entry.label), fromUtf8(entry.value));
-        combo_->setItemData(combo_->count() - 1, fromUtf8(entry.label), Qt::ToolTipRole);
+        combo_->addItem(qt(entry.label), qt(entry.value));
+        combo_->setItemData(combo_->count() - 1, qt(entry.label), Qt::ToolTipRole);
     }
-    combo_->setCurrentIndex(std::max(0, combo_->findData(fromUtf8(shown_))));
+    combo_->setCurrentIndex(std::max(0, combo_->findData(qt(shown_))));
     filling_ = false;
 }
 
@@ -103,7 +99,7 @@ AuditCardSpacing auditCardSpacing(TableDensity density)
 
 QString auditMetaLine(const AuditEntryViewModel& model)
 {
-    return fromUtf8(join({model.appName, model.accountLabel, model.dateText}, " \u2022 "));
+    return qt(join({model.appName, model.accountLabel, model.dateText}, " \u2022 "));
 }
 
 int auditBadgeColumnWidth(const Localization& localization)
@@ -129,12 +125,12 @@ QWidget* auditDetailBody(const AuditEntryViewModel& model, const Localization& l
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
         QLabel* code
-            = styledLabel(fromUtf8(toUpperAscii(change.countryCode)), AppTextRole{.style = &AppTypography::bodyStrong});
+            = styledLabel(qt(toUpperAscii(change.countryCode)), AppTextRole{.style = &AppTypography::bodyStrong});
         code->setFixedWidth(52);
         layout->addWidget(code);
-        layout->addWidget(
-            styledLabel(fromUtf8(auditChangePricesText(change)), AppTextRole{.style = &AppTypography::numeric}), 1);
-        QLabel* difference = styledLabel(fromUtf8(auditChangeDifferenceText(change, translate)),
+        layout->addWidget(styledLabel(qt(auditChangePricesText(change)), AppTextRole{.style = &AppTypography::numeric}),
+                          1);
+        QLabel* difference = styledLabel(qt(auditChangeDifferenceText(change, translate)),
                                          AppTextRole{.style = &AppTypography::numeric});
         difference->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(difference);
@@ -143,7 +139,7 @@ QWidget* auditDetailBody(const AuditEntryViewModel& model, const Localization& l
     if (!model.leftOutNames.empty()) {
         QLabel* leftOut
             = styledLabel(localization.tr(LocalizationKeys::featureUxPricingLeftOutRegions,
-                                          {{QStringLiteral("territories"), fromUtf8(join(model.leftOutNames, ", "))}}),
+                                          {{QStringLiteral("territories"), qt(join(model.leftOutNames, ", "))}}),
                           AppTextRole{.style = &AppTypography::body});
         leftOut->setObjectName(QStringLiteral("auditLeftOut"));
         leftOut->setWordWrap(true);

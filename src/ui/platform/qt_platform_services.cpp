@@ -12,15 +12,11 @@
 
 #include "foundation/errors.h"
 #include "services/support/completer.h"
+#include "ui/widgets/view_helpers.h"
 
 namespace ferrolin {
 
 namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Shows the dialog without a nested event loop and gives the chosen path, or none when the
 // user cancels or the dialog goes away with its window.
@@ -42,7 +38,7 @@ QCoro::Task<std::optional<QString>> chosenPath(QFileDialog* created)
 
 QFileDialog* makeDialog(const std::string& title, QFileDialog::AcceptMode mode)
 {
-    auto* dialog = new QFileDialog(QApplication::activeWindow(), fromUtf8(title));
+    auto* dialog = new QFileDialog(QApplication::activeWindow(), qt(title));
     dialog->setAcceptMode(mode);
     dialog->setWindowModality(Qt::WindowModal);
     return dialog;
@@ -52,7 +48,7 @@ QFileDialog* makeDialog(const std::string& title, QFileDialog::AcceptMode mode)
 
 QCoro::Task<> QtClipboard::writeText(std::string text)
 {
-    QGuiApplication::clipboard()->setText(fromUtf8(text));
+    QGuiApplication::clipboard()->setText(qt(text));
     co_return;
 }
 
@@ -75,7 +71,7 @@ QCoro::Task<bool> QtUrlOpener::open(std::string url)
     if (!isLaunchableUrl(url)) {
         co_return false;
     }
-    co_return QDesktopServices::openUrl(QUrl(fromUtf8(url), QUrl::StrictMode));
+    co_return QDesktopServices::openUrl(QUrl(qt(url), QUrl::StrictMode));
 }
 
 QCoro::Task<std::optional<PickedFile>> QtFilePicker::pickFile(FilePickRequest request)
@@ -83,7 +79,7 @@ QCoro::Task<std::optional<PickedFile>> QtFilePicker::pickFile(FilePickRequest re
     QFileDialog* dialog = makeDialog(request.title, QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     if (request.extension) {
-        dialog->setNameFilter(QStringLiteral("*.") + fromUtf8(*request.extension));
+        dialog->setNameFilter(QStringLiteral("*.") + qt(*request.extension));
     }
     const std::optional<QString> path = co_await chosenPath(dialog);
     if (!path) {
@@ -116,17 +112,17 @@ QCoro::Task<std::optional<std::string>> QtSaveFileDialog::save(SaveFileRequest r
 {
     QFileDialog* dialog = makeDialog(request.title, QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->selectFile(fromUtf8(request.suggestedName));
+    dialog->selectFile(qt(request.suggestedName));
     if (!request.extension.empty()) {
-        dialog->setNameFilter(QStringLiteral("*.") + fromUtf8(request.extension));
-        dialog->setDefaultSuffix(fromUtf8(request.extension));
+        dialog->setNameFilter(QStringLiteral("*.") + qt(request.extension));
+        dialog->setDefaultSuffix(qt(request.extension));
     }
     std::optional<QString> path = co_await chosenPath(dialog);
     if (!path) {
         co_return std::nullopt;
     }
     if (!request.extension.empty() && QFileInfo(*path).suffix().isEmpty()) {
-        *path += QLatin1Char('.') + fromUtf8(request.extension);
+        *path += QLatin1Char('.') + qt(request.extension);
     }
     // Written beside the target and renamed over it, so a failed write leaves no half file.
     QSaveFile file(*path);

@@ -10,16 +10,12 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
 
 namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // The wide table's columns: the margins and gaps around them, the fixed widths of the current
 // price and the input, and the share of the rest the product and the app take (4 : 2).
@@ -75,7 +71,7 @@ void drawLine(QPainter& painter, const QRect& box, const AppTextStyle& style, co
 
 QString currentPrice(const BulkProductRow& row)
 {
-    return fromUtf8(currentUsPriceText(cachedUsPrice(row.entity)));
+    return qt(currentUsPriceText(cachedUsPrice(row.entity)));
 }
 
 // The wide row's four columns, left to right, across the row's full height.
@@ -163,7 +159,7 @@ void ProductTableModel::setTypedPrices(std::map<std::string, std::string> typed)
 QString ProductTableModel::typedPrice(int index) const
 {
     const auto typed = typed_.find(row(index).key);
-    return typed == typed_.end() ? QString() : fromUtf8(typed->second);
+    return typed == typed_.end() ? QString() : qt(typed->second);
 }
 
 int ProductTableModel::rowOf(const std::string& rowKey) const
@@ -194,11 +190,11 @@ QVariant ProductTableModel::data(const QModelIndex& index, int role) const
     const BulkProductRow& shown = row(index.row());
     switch (static_cast<Column>(index.column())) {
     case product:
-        return fromUtf8(shown.entity.name);
+        return qt(shown.entity.name);
     case identifiers:
-        return fromUtf8(productIdentifierLine(shown.entity));
+        return qt(productIdentifierLine(shown.entity));
     case app:
-        return fromUtf8(shown.entry.metadata.displayName);
+        return qt(shown.entry.metadata.displayName);
     case currentUs:
         return currentPrice(shown);
     case newUsBase:
@@ -330,12 +326,12 @@ void ProductRowDelegate::paintWide(QPainter& painter, const QRect& rect, const B
     const int blockHeight = nameHeight + 2 + lineHeight(styles.muted);
     const int blockTop = columns.product.top() + (columns.product.height() - blockHeight) / 2;
     drawLine(painter, QRect(columns.product.left(), blockTop, columns.product.width(), nameHeight), styles.name,
-             fromUtf8(row.entity.name));
+             qt(row.entity.name));
     drawLine(
         painter,
         QRect(columns.product.left(), blockTop + nameHeight + 2, columns.product.width(), lineHeight(styles.muted)),
-        styles.muted, fromUtf8(productIdentifierLine(row.entity)));
-    drawLine(painter, columns.app, styles.body, fromUtf8(row.entry.metadata.displayName));
+        styles.muted, qt(productIdentifierLine(row.entity)));
+    drawLine(painter, columns.app, styles.body, qt(row.entry.metadata.displayName));
     painter.setFont(styles.numeric.font);
     painter.setPen(styles.numeric.color);
     painter.drawText(columns.current, Qt::AlignLeft | Qt::AlignVCenter, currentPrice(row));
@@ -355,7 +351,7 @@ void ProductRowDelegate::paintCard(QPainter& painter, const QRect& rect, const B
 
     // The name, with the app's name at the end of its line.
     const QRect& content = parts.content;
-    const QString appName = fromUtf8(row.entry.metadata.displayName);
+    const QString appName = qt(row.entry.metadata.displayName);
     const int titleHeight = std::max(lineHeight(styles.name), lineHeight(styles.muted));
     const int chipWidth = std::min(textWidth(styles.muted, appName), content.width());
     const QRect chip(content.right() + 1 - chipWidth, content.top(), chipWidth, titleHeight);
@@ -363,11 +359,11 @@ void ProductRowDelegate::paintCard(QPainter& painter, const QRect& rect, const B
     drawLine(
         painter,
         QRect(content.left(), content.top(), std::max(0, chip.left() - kCardChipGap - content.left()), titleHeight),
-        styles.name, fromUtf8(row.entity.name));
+        styles.name, qt(row.entity.name));
     drawLine(
         painter,
         QRect(content.left(), content.top() + titleHeight + kCardLineGap, content.width(), lineHeight(styles.muted)),
-        styles.muted, fromUtf8(productIdentifierLine(row.entity)));
+        styles.muted, qt(productIdentifierLine(row.entity)));
 
     // The current price and the input, both standing on the card's bottom.
     const int labelHeight = lineHeight(styles.muted);
@@ -392,7 +388,7 @@ QWidget* ProductRowDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     input->setObjectName(QStringLiteral("bulk-price-input"));
     input->setPlaceholderText(localization_.tr(LocalizationKeys::empty));
     input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    input->setAccessibleName(fromUtf8(model_.row(index.row()).entity.name));
+    input->setAccessibleName(qt(model_.row(index.row()).entity.name));
     // Every keystroke reaches the model, as the workspace counts the priced products as they are
     // typed.
     connect(input, &QLineEdit::textEdited, this,
