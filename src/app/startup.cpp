@@ -105,8 +105,10 @@ QCoro::Task<> runStartup(StartupSteps steps)
         spawn(nullptr, recordAppOpenedReportingErrors(steps), "recording the app-open event");
         logInfo(kLog, "Quentra initialization completed");
 
+        // The window never waits on the network: until a fresh configuration arrives, the one
+        // stored by an earlier run (or the built-in default) applies.
         logInfo(kLog, "Fetching remote config at app startup...");
-        co_await loadRemoteConfig(steps.loadRemoteConfig);
+        spawn(nullptr, loadRemoteConfig(steps.loadRemoteConfig), "loading the remote config");
 
         steps.startUpdates();
         steps.startLocalization();
@@ -174,7 +176,7 @@ struct Application::Parts {
     PreferencesService preferencesService{preferences};
     QuentraUsageService quentra{
         http, preferences, clock, quentraApiKey(), systemQuentraUsageContext, hosts.quentraApiBaseUrl};
-    RemoteConfigService remoteConfig{quentra, http, clock, hosts.remoteConfigBaseUrl};
+    RemoteConfigService remoteConfig{quentra, http, clock, hosts.remoteConfigBaseUrl, &preferences};
     QtResourceAssetBundle assets;
     std::unique_ptr<QSettings> localizationSettings;
     std::unique_ptr<Localization> localization;

@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "services/http/http_client.h"
 #include "services/quentra_service.h"
+#include "services/support/key_value_store.h"
 
 namespace ferrolin {
 
@@ -17,6 +18,27 @@ constexpr std::string_view kLogName = "RemoteConfig";
 constexpr std::int64_t kCacheLifetimeMicros = 3600LL * 1000000LL;
 constexpr std::chrono::milliseconds kLegacyTimeout{10000};
 constexpr const char* kLegacyPath = "/ppp-config.json";
+constexpr const char* kStoredConfigKey = "remote_config";
+
+// A stored configuration that no longer reads (another version wrote it, the file was edited)
+// is as good as none: the default stands in until the next fetch.
+std::optional<RemoteConfig> readStored(const KeyValueStore& store)
+{
+    const std::optional<std::string> text = store.getString(kStoredConfigKey);
+    if (!text) {
+        return std::nullopt;
+    }
+    try {
+        const Json json = parseJson(*text);
+        if (!json.is_object()) {
+            return std::nullopt;
+        }
+        return RemoteConfig::fromJson(json);
+    } catch (const std::exception& error) {
+        logWarning(kLogName, "Ignoring the stored config: " + errorText(error));
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -39,6 +61,19 @@ RemoteConfigService::RemoteConfigService(QuentraRemoteConfigSource& quentra, Htt
     , clock_(clock)
     , legacyBaseUrl_(std::move(legacyBaseUrl))
 { }
+
+RemoteConfigService::RemoteConfigService(QuentraRemoteConfigSource& quentra, HttpClient& http, const Clock& clock,
+                                         std::string legacyBaseUrl, KeyValueStore* store)
+    : quentra_(quentra)
+    , http_(http)
+    , clock_(clock)
+    , legacyBaseUrl_(std::move(legacyBaseUrl))
+    , store_(store)
+{
+    if (store_ != nullptr) {
+        stored_ = readStored(*store_);
+    }
+}
 
 RemoteConfigService::~RemoteConfigService() = default;
 
@@ -82,7 +117,7 @@ QCoro::Task<std::optional<RemoteConfig>> RemoteConfigService::fetchFromService()
             co_return std::nullopt;
         }
         const RemoteConfig fetched{.isGooglePlayOpen = quentra_.isGooglePlayOpenRemoteConfig().value_or(true)};
-        cached_ = Cached{fetched, clock_.now()};
+        remember(fetched);
         logInfo(kLogName, "Quentra remote config fetched successfully: " + compactText(fetched.toJson()));
         std::optional<RemoteConfig> result = fetched;
         co_return result;
@@ -115,7 +150,7 @@ QCoro::Task<std::optional<RemoteConfig>> RemoteConfigService::fetchLegacy()
         }
         const RemoteConfig fetched = RemoteConfig::fromJson(body);
         if (alive.alive()) {
-            cached_ = Cached{fetched, clock_.now()};
+            remember(fetched);
         }
         logInfo(kLogName, "Legacy remote config fetched successfully: " + compactText(fetched.toJson()));
         std::optional<RemoteConfig> result = fetched;
@@ -131,6 +166,29 @@ QCoro::Task<RemoteConfig> RemoteConfigService::refresh()
     clearCache();
     RemoteConfig config = co_await getConfig();
     co_return config;
+}
+
+RemoteConfig RemoteConfigService::current() const
+{
+    if (cached_) {
+        return cached_->config;
+    }
+    return stored_.value_or(RemoteConfig{});
+}
+
+void RemoteConfigService::remember(const RemoteConfig& config)
+{
+    cached_ = Cached{config, clock_.now()};
+    stored_ = config;
+    if (store_ == nullptr) {
+        return;
+    }
+    try {
+        store_->setString(kStoredConfigKey, compactText(config.toJson()));
+    } catch (const std::exception& error) {
+        // The configuration still applies for this run; only the next start goes without it.
+        logWarning(kLogName, "Could not store the config: " + errorText(error));
+    }
 }
 
 void RemoteConfigService::clearCache()

@@ -14,6 +14,7 @@ namespace ferrolin {
 
 class Clock;
 class HttpClient;
+class KeyValueStore;
 class QuentraRemoteConfigSource;
 
 // Switches the maker can turn remotely.
@@ -28,12 +29,15 @@ struct RemoteConfig {
 };
 
 // The remote configuration: the maker's service when it answers, else the legacy document, else
-// the built-in default. A fetched configuration is kept in memory for an hour.
+// the built-in default. A fetched configuration is kept in memory for an hour and, when a store is
+// given, on disk, so that the next start has it at once without waiting on the network.
 class RemoteConfigService {
 public:
     // None of the references is owned; each must outlive this object.
     RemoteConfigService(QuentraRemoteConfigSource& quentra, HttpClient& http, const Clock& clock,
                         std::string legacyBaseUrl = std::string(kQuentraWebBaseUrl));
+    RemoteConfigService(QuentraRemoteConfigSource& quentra, HttpClient& http, const Clock& clock,
+                        std::string legacyBaseUrl, KeyValueStore* store);
     ~RemoteConfigService();
     RemoteConfigService(const RemoteConfigService&) = delete;
     RemoteConfigService& operator=(const RemoteConfigService&) = delete;
@@ -45,6 +49,9 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<RemoteConfig>> loadConfig();
     [[nodiscard]] QCoro::Task<RemoteConfig> refresh();
     void clearCache();
+    // The configuration known now, without a request: the last one fetched (this run or, from the
+    // store, an earlier one), else the built-in default.
+    [[nodiscard]] RemoteConfig current() const;
     // The Google Play features are always offered, whatever the configuration says.
     [[nodiscard]] bool shouldShowGooglePlay() const { return true; }
 
@@ -56,12 +63,15 @@ private:
 
     [[nodiscard]] QCoro::Task<std::optional<RemoteConfig>> fetchFromService();
     [[nodiscard]] QCoro::Task<std::optional<RemoteConfig>> fetchLegacy();
+    void remember(const RemoteConfig& config);
 
     QuentraRemoteConfigSource& quentra_;
     HttpClient& http_;
     const Clock& clock_;
     std::string legacyBaseUrl_;
+    KeyValueStore* store_ = nullptr;
     std::optional<Cached> cached_;
+    std::optional<RemoteConfig> stored_;
     Liveness liveness_{"RemoteConfigService"};  // last, so that it dies first
 };
 

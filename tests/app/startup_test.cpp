@@ -1,11 +1,15 @@
 #include "app/startup.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 #include "app/start_failure_page.h"
 #include "data/local_db/local_database.h"
@@ -115,6 +119,44 @@ TEST(Startup, AFailingRemoteConfigurationIsLoggedAndTheInterfaceStillOpens)
     EXPECT_TRUE(startup.logger().errors().empty());
 }
 
+void waitUntilLogged(ScopedLogCapture& capture, std::string_view text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto logged = [&] {
+        const auto& lines = capture.sink().lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const CapturingLogSink::Line& line) {
+            return line.message.find(text) != std::string::npos;
+        });
+    };
+    while (!logged() && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(logged()) << text;
+}
+
+TEST(Startup, AConfigurationThatNeverArrivesDoesNotHoldTheWindow)
+{
+    ScopedLogCapture capture;
+    RecordedStartup startup;
+    StartupSteps steps = startup.steps();
+    // A host that takes the connection and never answers: the load never completes.
+    bool started = false;
+    steps.loadRemoteConfig = [&started]() -> QCoro::Task<bool> {
+        started = true;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(std::chrono::hours(1));
+        co_await qCoro(timer).waitForTimeout();
+        co_return true;
+    };
+    waitFor(runStartup(std::move(steps)), std::chrono::seconds(2));
+
+    EXPECT_TRUE(started);
+    EXPECT_EQ(startup.order().back(), "interface");
+    EXPECT_EQ(capture.sink().messages("Main").back(), "Fetching remote config at app startup...");
+}
+
 QCoro::Task<bool> hasLoaded(RemoteConfigService* remote)
 {
     co_return (co_await remote->loadConfig()).has_value();
@@ -137,6 +179,8 @@ TEST(Startup, FaultAConfigurationFallingBackToDefaultsIsNeverReportedAsLoaded)
         StartupSteps steps = startup.steps();
         steps.loadRemoteConfig = [&remote] { return hasLoaded(&remote); };
         waitFor(runStartup(std::move(steps)));
+        // The configuration loads in the background; its last line ends the fallback.
+        waitUntilLogged(capture, "using defaults");
 
         int defaults = 0;
         for (const CapturingLogSink::Line& line : capture.sink().lines()) {

@@ -8,6 +8,7 @@
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "services/quentra/quentra_test_support.h"
+#include "services/support/in_memory_key_value_store.h"
 
 namespace ferrolin {
 namespace {
@@ -136,6 +137,47 @@ TEST(RemoteConfigService, RefreshDropsTheCache)
     const std::vector<std::string> lines = capture.sink().messages("RemoteConfig");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Config cache cleared"), lines.end());
     EXPECT_TRUE(f.remote.shouldShowGooglePlay());
+}
+
+}  // namespace
+}  // namespace ferrolin
+
+namespace ferrolin {
+namespace {
+
+TEST(RemoteConfigService, TheLastFetchedConfigurationIsKnownAtTheNextStartWithoutARequest)
+{
+    InMemoryKeyValueStore disk;
+    {
+        QuentraHarness h(kTestQuentraKey);
+        RemoteConfigService remote(*h.service, h.http, h.clock, kTestQuentraWeb, &disk);
+        EXPECT_EQ(remote.current(), RemoteConfig{}) << "the very first start has the built-in default";
+        h.server.setRemoteConfig(Json{{"isGooglePlayOpen", false}});
+        EXPECT_EQ(waitFor(remote.getConfig()), RemoteConfig{false});
+        EXPECT_EQ(remote.current(), RemoteConfig{false});
+    }
+    QuentraHarness h(kTestQuentraKey);
+    RemoteConfigService remote(*h.service, h.http, h.clock, kTestQuentraWeb, &disk);
+    EXPECT_EQ(remote.current(), RemoteConfig{false});
+    EXPECT_EQ(h.server.remoteConfigRequests(), 0);
+
+    // A fresh answer replaces it, in memory and on disk.
+    h.server.setRemoteConfig(Json{{"isGooglePlayOpen", true}});
+    EXPECT_EQ(waitFor(remote.getConfig()), RemoteConfig{true});
+    EXPECT_EQ(RemoteConfigService(*h.service, h.http, h.clock, kTestQuentraWeb, &disk).current(), RemoteConfig{true});
+}
+
+TEST(RemoteConfigService, FaultAStoredConfigurationThatNoLongerReadsGivesTheDefault)
+{
+    for (const char* stored : {"not json", "[1, 2]", R"({"isGooglePlayOpen": "yes"})"}) {
+        SCOPED_TRACE(stored);
+        ScopedLogCapture capture;
+        InMemoryKeyValueStore disk;
+        disk.setString("remote_config", stored);
+        QuentraHarness h(kTestQuentraKey);
+        RemoteConfigService remote(*h.service, h.http, h.clock, kTestQuentraWeb, &disk);
+        EXPECT_EQ(remote.current(), RemoteConfig{});
+    }
 }
 
 }  // namespace
