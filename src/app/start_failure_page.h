@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include "utils/localization_keys.h"
@@ -16,8 +18,16 @@ class Localization;
 // version); none for any other failure.
 [[nodiscard]] std::optional<LocalizationKeys> startFailureReason(const std::exception_ptr& failure);
 
+// What the page's buttons do; by default the system's file manager and the application's end.
+struct StartFailureActions {
+    std::function<void(const QString& folder)> openFolder{};
+    std::function<void()> quit{};
+};
+
 // What the window shows when start-up ended before the interface: that the application could not
-// start and, where startFailureReason knows it, why.
-[[nodiscard]] QWidget* startFailurePage(const Localization& localization, const std::exception_ptr& failure);
+// start and, where startFailureReason knows it, why. A failure of the data (a reason is known)
+// also names the data folder and offers to open it; every page offers to quit.
+[[nodiscard]] QWidget* startFailurePage(const Localization& localization, const std::exception_ptr& failure,
+                                        const QString& dataFolder = {}, StartFailureActions actions = {});
 
 }  // namespace ferrolin

@@ -313,7 +313,7 @@ void Application::start()
         = [&parts](std::string error) { return reportRootError(&parts.errorReporting.handler(), std::move(error)); },
         .showStartFailure =
             [this, &parts](const std::exception_ptr& failure) {
-                host_.showRootView(startFailurePage(parts.ensureLocalization(), failure));
+                host_.showRootView(startFailurePage(parts.ensureLocalization(), failure, appDataDirectory()));
             },
     };
     spawn(nullptr, runStartup(std::move(steps)), std::string(kRootZoneErrorContext));

@@ -208,6 +208,10 @@ namespace ferrolin {
     X(appStartFailedNewerVersion, "app.start_failed_newer_version") \
     X(appStartFailedNotWritable, "app.start_failed_not_writable") \
     X(appStartFailedUnreadable, "app.start_failed_unreadable") \
+    X(appStartFailedTitle, "app.start_failed_title") \
+    X(appDataFolder, "app.data_folder") \
+    X(appOpenFolder, "app.open_folder") \
+    X(appQuit, "app.quit") \
     X(appDetailAllProducts, "app_detail.all_products") \
     X(appDetailCopyProductId, "app_detail.copy_product_id") \
     X(appDetailNoFilterMatches, "app_detail.no_filter_matches") \

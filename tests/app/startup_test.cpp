@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include "services/quentra/quentra_test_support.h"
 #include "services/remote_config_service.h"
 #include "state/state_test_support.h"
+#include "ui/design_system/app_theme.h"
 #include "ui/design_system/ui_kit_fixture.h"
 
 namespace ferrolin {
@@ -235,6 +237,47 @@ TEST(Startup, FaultADatabaseThatCannotBeOpenedEndsStartUpOnThePageThatSaysWhy)
     const QDir screenshots(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
     ASSERT_TRUE(screenshots.mkpath(QStringLiteral(".")));
     ASSERT_TRUE(page->grab().save(screenshots.filePath(QStringLiteral("start_failure_not_writable_980_light.png"))));
+}
+
+TEST(StartFailurePage, ADataFailureNamesTheFolderAndOffersToOpenItAndToQuit)
+{
+    const test::ShippedTexts texts;
+    QString opened;
+    int quits = 0;
+    const StartFailureActions actions{.openFolder = [&opened](const QString& folder) { opened = folder; },
+                                      .quit = [&quits] { ++quits; }};
+    const QString folder = QStringLiteral("/home/user/.local/share/Ferrolin");
+    const std::exception_ptr diskFull
+        = std::make_exception_ptr(DatabaseUnavailableError(DatabaseFault::diskFull, "cause"));
+    for (const auto& [width, mode, name] :
+         {std::tuple{500, ThemeMode::light, "500_light"}, std::tuple{500, ThemeMode::dark, "500_dark"},
+          std::tuple{1300, ThemeMode::light, "1300_light"}, std::tuple{1300, ThemeMode::dark, "1300_dark"}}) {
+        AppTheme::instance().setMode(mode);
+        const std::unique_ptr<QWidget> page(startFailurePage(texts.localization(), diskFull, folder, actions));
+        page->resize(width, 700);
+        page->show();
+        const QDir screenshots(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
+        ASSERT_TRUE(screenshots.mkpath(QStringLiteral(".")));
+        ASSERT_TRUE(
+            page->grab().save(screenshots.filePath(QStringLiteral("start_failure_disk_full_%1.png").arg(name))));
+    }
+    AppTheme::instance().setMode(ThemeMode::light);
+
+    const std::unique_ptr<QWidget> page(startFailurePage(texts.localization(), diskFull, folder, actions));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("start-failure-title"))->text(),
+              texts.localization().tr(LocalizationKeys::appStartFailedTitle));
+    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("start-failure-folder"))->text().contains(folder));
+    page->findChild<QPushButton*>(QStringLiteral("start-failure-open-folder"))->click();
+    EXPECT_EQ(opened, folder);
+    page->findChild<QPushButton*>(QStringLiteral("start-failure-quit"))->click();
+    EXPECT_EQ(quits, 1);
+
+    // A failure that is not the data's: nothing to open, but the user can still quit.
+    const std::unique_ptr<QWidget> other(
+        startFailurePage(texts.localization(), std::make_exception_ptr(StateError("x")), folder, actions));
+    EXPECT_EQ(other->findChild<QPushButton*>(QStringLiteral("start-failure-open-folder")), nullptr);
+    EXPECT_EQ(other->findChild<QLabel*>(QStringLiteral("start-failure-folder")), nullptr);
+    EXPECT_NE(other->findChild<QPushButton*>(QStringLiteral("start-failure-quit")), nullptr);
 }
 
 TEST(StartFailurePage, NamesTheReasonsTheUserCanActOn)
