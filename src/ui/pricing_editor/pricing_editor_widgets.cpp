@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -272,6 +273,17 @@ void paintEditorDialogPanel(QWidget& panel)
     painter.setPen(QPen(tokens.border, 1));
     painter.setBrush(tokens.surfaceElevated);
     painter.drawRoundedRect(QRectF(panel.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+QPixmap iconPixmap(AppIconRole role, const QColor& color)
+{
+    QPixmap pixmap(QSize(20, 20) * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    AppIcon::paint(painter, QRectF(0, 0, 20, 20), role, color);
+    return pixmap;
 }
 
 }  // namespace ferrolin

@@ -8,12 +8,15 @@
 #include "state/pricing_editor/editor_ui.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 
+class QColor;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPixmap;
 
 namespace ferrolin {
 
+enum class AppIconRole;
 class AppSurface;
 class Localization;
 
@@ -99,5 +102,9 @@ private:
 
 // The rounded, bordered panel of the editor's in-window dialogs.
 void paintEditorDialogPanel(QWidget& panel);
+
+// A 20-point icon in one colour, drawn at twice the resolution (the search field's and the
+// price-point sheet's marks).
+QPixmap iconPixmap(AppIconRole role, const QColor& color);
 
 }  // namespace ferrolin
