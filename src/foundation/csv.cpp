@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "foundation/number_text.h"
 
@@ -36,9 +37,10 @@ enum class LineBreaks { endRecord, keep };
 // The character-level reader shared by both split functions.
 class CsvSplitter {
 public:
-    CsvSplitter(LineBreaks lineBreaks, std::size_t maxRecords)
+    CsvSplitter(LineBreaks lineBreaks, std::size_t maxRecords, std::size_t maxFields)
         : lineBreaks_(lineBreaks)
         , maxRecords_(maxRecords)
+        , maxFields_(maxFields)
     { }
 
     void read(std::string_view text)
@@ -58,6 +60,7 @@ public:
                 quoted_ = true;
             } else if (c == ',') {
                 endField();
+                checkFieldCount();
             } else if ((c == '\n' || c == '\r') && lineBreaks_ == LineBreaks::endRecord) {
                 endRecord();
                 if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
@@ -83,6 +86,14 @@ public:
 private:
     [[nodiscard]] bool full() const { return records_.size() >= maxRecords_; }
 
+    // Only a comma starts a further field of the record.
+    void checkFieldCount() const
+    {
+        if (record_.size() >= maxFields_) {
+            throw CsvFieldLimitError(records_.size() + 1, maxFields_);
+        }
+    }
+
     void endField()
     {
         record_.push_back(std::move(field_));
@@ -98,6 +109,7 @@ private:
 
     LineBreaks lineBreaks_;
     std::size_t maxRecords_;
+    std::size_t maxFields_;
     bool quoted_ = false;
     std::string field_;
     CsvRecord record_;
@@ -139,6 +151,11 @@ bool inRange(char c, unsigned char low, unsigned char high)
 
 }  // namespace
 
+CsvFieldLimitError::CsvFieldLimitError(std::size_t recordNumber, std::size_t maxFields)
+    : FormatError("Record " + std::to_string(recordNumber) + " has more than " + std::to_string(maxFields) + " fields.")
+    , recordNumber_(recordNumber)
+{ }
+
 std::string csvEscape(std::string_view value)
 {
     if (value.find_first_of(",\"\n\r") == std::string_view::npos) {
@@ -179,9 +196,10 @@ std::string restoreFormula(std::string_view cell)
     return std::string(cell);
 }
 
-std::optional<std::vector<CsvRecord>> splitCsvRecords(std::string_view text, std::size_t maxRecords)
+std::optional<std::vector<CsvRecord>> splitCsvRecords(std::string_view text, std::size_t maxRecords,
+                                                      std::size_t maxFields)
 {
-    CsvSplitter splitter(LineBreaks::endRecord, maxRecords);
+    CsvSplitter splitter(LineBreaks::endRecord, maxRecords, maxFields);
     splitter.read(text);
     if (splitter.quoteOpen()) {
         return std::nullopt;
@@ -189,9 +207,9 @@ std::optional<std::vector<CsvRecord>> splitCsvRecords(std::string_view text, std
     return splitter.finish();
 }
 
-CsvRecord splitCsvLine(std::string_view line)
+CsvRecord splitCsvLine(std::string_view line, std::size_t maxFields)
 {
-    CsvSplitter splitter(LineBreaks::keep, 1);
+    CsvSplitter splitter(LineBreaks::keep, 1, maxFields);
     splitter.read(line);
     std::vector<CsvRecord> records = splitter.finish();
     return records.empty() ? CsvRecord{} : std::move(records.front());

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/errors.h"
+
 namespace ferrolin {
 
 // The CSV the application writes: fields joined by ",", every line ending with a line feed, and a
@@ -28,6 +30,17 @@ namespace ferrolin {
 
 using CsvRecord = std::vector<std::string>;
 
+// A record with more fields than its reader allows: reading stopped there, before the rest of the
+// text was held in memory. The record counts from 1.
+class CsvFieldLimitError : public FormatError {
+public:
+    CsvFieldLimitError(std::size_t recordNumber, std::size_t maxFields);
+    [[nodiscard]] std::size_t recordNumber() const { return recordNumber_; }
+
+private:
+    std::size_t recordNumber_;
+};
+
 // Splits a CSV text into records, character by character. Outside quotes a comma ends a field;
 // a line feed, a carriage return or both end the record; a double quote opens a quoted stretch
 // anywhere in a field and is not kept. Inside one, two double quotes give one and a single one
@@ -35,13 +48,18 @@ using CsvRecord = std::vector<std::string>;
 // empty line inside gives a record with one empty field. None when a quote is still open at the
 // end of the text. Reading stops once `maxRecords` records are complete, so a caller that
 // allows n records asks for n + 1 and refuses a text that gives that many, without ever holding
-// the records of an oversized text.
+// the records of an oversized text. A record with more than `maxFields` fields throws
+// CsvFieldLimitError as soon as its field `maxFields + 1` starts (a line of commas costs a string
+// each).
 [[nodiscard]] std::optional<std::vector<CsvRecord>>
-splitCsvRecords(std::string_view text, std::size_t maxRecords = std::numeric_limits<std::size_t>::max());
+splitCsvRecords(std::string_view text, std::size_t maxRecords = std::numeric_limits<std::size_t>::max(),
+                std::size_t maxFields = std::numeric_limits<std::size_t>::max());
 
 // The fields of one line with the quoting rules above, where line-break characters are ordinary
-// characters and a quote still open at the end simply runs to the end of the line.
-[[nodiscard]] CsvRecord splitCsvLine(std::string_view line);
+// characters and a quote still open at the end simply runs to the end of the line. More than
+// `maxFields` fields throw CsvFieldLimitError for record 1.
+[[nodiscard]] CsvRecord splitCsvLine(std::string_view line,
+                                     std::size_t maxFields = std::numeric_limits<std::size_t>::max());
 
 // Whether a cell is text a name may hold: well-formed UTF-8 (no overlong form, surrogate or value
 // beyond U+10FFFF) without a NUL character.

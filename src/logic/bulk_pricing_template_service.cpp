@@ -225,7 +225,13 @@ BulkPricingTemplateParseResult BulkPricingTemplateService::parseCsv(std::string_
 {
     checkFileSize(text.size());
     // The header and one record more than allowed are enough to tell an oversized file.
-    const auto records = splitCsvRecords(text, kMaxRows + 2);
+    std::optional<std::vector<CsvRecord>> records;
+    try {
+        records = splitCsvRecords(text, kMaxRows + 2, kMaxColumns);
+    } catch (const CsvFieldLimitError& error) {
+        throw FormatError("Row " + std::to_string(error.recordNumber()) + " has more than "
+                          + std::to_string(kMaxColumns) + " columns.");
+    }
     if (records && records->size() > kMaxRows + 1) {
         throw FormatError("Template has more than 50,000 rows.");
     }

@@ -41,6 +41,8 @@ public:
     // than read into memory: its size in bytes and its rows after the header (blank ones too).
     static constexpr std::uint64_t kMaxFileBytes = 20ULL * 1024 * 1024;
     static constexpr std::size_t kMaxRows = 50'000;
+    // The template has 18 columns; a spreadsheet may add empty ones, never this many.
+    static constexpr std::size_t kMaxColumns = 100;
 
     // Refuses a file before it is read, from the size its picker reports: FormatError
     // "Template is larger than 20 MB." above kMaxFileBytes.
@@ -55,7 +57,8 @@ public:
     // only the purchase option columns may be missing. A row with a cell that holds a NUL
     // character or is not valid UTF-8 is not read ("Row <n> has a NUL character or text that is
     // not valid UTF-8."). Throws FormatError when the file as a whole is unusable:
-    // checkFileSize()'s error, "Template has more than 50,000 rows.", "Template contains an
+    // checkFileSize()'s error, "Template has more than 50,000 rows.", "Row <n> has more than 100
+    // columns." (read no further), "Template contains an
     // unterminated quote.", "Template is empty.", that row error for row 1, "Missing required
     // template column(s): <names>." or "No product rows found in the template.".
     [[nodiscard]] BulkPricingTemplateParseResult parseCsv(std::string_view text) const;

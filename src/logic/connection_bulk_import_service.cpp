@@ -8,6 +8,7 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
+#include "models/text_limits.h"
 
 namespace ferrolin {
 namespace {
@@ -180,7 +181,11 @@ std::vector<Json> readConnectionEntries(std::string_view text, StorePlatform exp
 
 std::string labelOf(const Json& row, std::string_view fallbackPrefix, std::size_t number)
 {
-    return readText(row, kLabelKeys).value_or(std::string(fallbackPrefix) + std::to_string(number));
+    std::string label = readText(row, kLabelKeys).value_or(std::string(fallbackPrefix) + std::to_string(number));
+    if (!fitsLength(label, kMaxLabelLength)) {
+        throw ConnectionLabelTooLongError(number);
+    }
+    return label;
 }
 
 // Every row read into a draft by `readRow(row, number)`, and the warning about several primaries.
@@ -201,6 +206,12 @@ ConnectionBulkParseResult<Draft> parseRows(std::string_view text, StorePlatform 
 }
 
 }  // namespace
+
+ConnectionLabelTooLongError::ConnectionLabelTooLongError(std::size_t row)
+    : FormatError("Connection row " + std::to_string(row) + " has a label longer than "
+                  + std::to_string(kMaxLabelLength) + " characters.")
+    , row_(row)
+{ }
 
 void ConnectionBulkImportService::checkFileSize(std::uint64_t bytes) const
 {

@@ -1,13 +1,26 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "foundation/errors.h"
 #include "models/connection_import_draft.h"
 #include "models/pricing_enums.h"
 
 namespace ferrolin {
+
+// A row whose label is longer than kMaxLabelLength: "Connection row <n> has a label longer than
+// 100 characters."
+class ConnectionLabelTooLongError : public FormatError {
+public:
+    explicit ConnectionLabelTooLongError(std::size_t row);
+    [[nodiscard]] std::size_t row() const { return row_; }
+
+private:
+    std::size_t row_;
+};
 
 // The file format for adding many store accounts at once: a JSON array of account rows, or an
 // object {"platform": …, "connections": […]}. Stateless; every instance behaves the same.
@@ -26,7 +39,8 @@ public:
 
     // Every problem throws FormatError and gives no drafts: checkFileSize()'s error, the file is
     // not JSON, the root or a row has the wrong shape, the platform differs, no rows, or a row
-    // lacks a required value ("Connection row <n> is missing \"<key>\".").
+    // lacks a required value ("Connection row <n> is missing \"<key>\"."), or a row's label is
+    // longer than the form allows (ConnectionLabelTooLongError).
     [[nodiscard]] ConnectionBulkParseResult<AppleConnectionImportDraft> parseAppleJson(std::string_view text) const;
     [[nodiscard]] ConnectionBulkParseResult<GoogleConnectionImportDraft> parseGoogleJson(std::string_view text) const;
 

@@ -315,6 +315,7 @@ namespace ferrolin {
     X(commonEmailLaunchFailed, "common.email_launch_failed") \
     X(commonErrorLaunchingEmail, "common.error_launching_email") \
     X(commonKeep, "common.keep") \
+    X(commonMaxLengthReached, "common.max_length_reached") \
     X(commonOk, "common.ok") \
     X(commonPrice, "common.price") \
     X(commonRefresh, "common.refresh") \
@@ -341,6 +342,7 @@ namespace ferrolin {
     X(connectionsImportedCount, "connections.imported_count") \
     X(connectionsImportFailed, "connections.import_failed") \
     X(connectionsImportJson, "connections.import_json") \
+    X(connectionsImportLabelTooLong, "connections.import_label_too_long") \
     X(connectionsImportRowFailed, "connections.import_row_failed") \
     X(connectionsInvalidPackageName, "connections.invalid_package_name") \
     X(connectionsPackageNamesOptional, "connections.package_names_optional") \
@@ -767,10 +769,12 @@ namespace ferrolin {
     X(strategiesTemplateImportFailed, "strategies.template_import_failed") \
     X(strategiesTemplateInvalidRow, "strategies.template_invalid_row") \
     X(strategiesTemplateMissingColumns, "strategies.template_missing_columns") \
+    X(strategiesTemplateNameTooLong, "strategies.template_name_too_long") \
     X(strategiesTemplateNoValidRows, "strategies.template_no_valid_rows") \
     X(strategiesTemplateSaveFailed, "strategies.template_save_failed") \
     X(strategiesTemplateSavedTo, "strategies.template_saved_to") \
     X(strategiesTemplateTooLarge, "strategies.template_too_large") \
+    X(strategiesTemplateTooManyColumns, "strategies.template_too_many_columns") \
     X(strategiesTemplateTooManyRows, "strategies.template_too_many_rows") \
     X(workspaceScreenPending, "workspace.screen_pending")
 // clang-format on

@@ -60,6 +60,34 @@ TEST(CsvSplitRecords, StopsOnceTheLimitIsReached)
     EXPECT_EQ(splitCsvRecords("a\n\"b\n", 1), (std::vector<CsvRecord>{{"a"}}));
 }
 
+TEST(CsvSplitRecords, FaultARecordWithTooManyFieldsStopsTheReadAtThatRecord)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t record;
+    };
+    const std::vector<Case> cases{
+        {"one field too many", "a,b,c\nd,e,f,g\n", 2},
+        {"a line of commas", "h\n" + std::string(20'000'000, ','), 2},
+        {"the header itself", ",,,,", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            (void)splitCsvRecords(c.text, 100, 3);
+            ADD_FAILURE() << "no error";
+        } catch (const CsvFieldLimitError& error) {
+            EXPECT_EQ(error.recordNumber(), c.record);
+            EXPECT_EQ(error.message(), "Record " + std::to_string(c.record) + " has more than 3 fields.");
+        }
+    }
+    // Up to the limit, quoted commas and an empty last field included, the records read.
+    EXPECT_EQ(splitCsvRecords("a,\"b,c\",\n,,\n", 100, 3), (std::vector<CsvRecord>{{"a", "b,c", ""}, {"", "", ""}}));
+    EXPECT_EQ(splitCsvLine("a,b,c", 3), (CsvRecord{"a", "b", "c"}));
+    EXPECT_THROW((void)splitCsvLine("a,b,c,", 3), CsvFieldLimitError);
+}
+
 TEST(CsvSplitLine, KeepsLineBreakCharactersAndToleratesAnOpenQuote)
 {
     EXPECT_EQ(splitCsvLine("\"a,b\",\"c\"\"d\",e"), (CsvRecord{"a,b", "c\"d", "e"}));

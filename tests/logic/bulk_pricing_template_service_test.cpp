@@ -362,6 +362,21 @@ TEST(BulkPricingTemplateFault, FilesOverTheLimitsAreRefusedBeforeTheyAreRead)
               "FormatException: Template has more than 50,000 rows.");
 }
 
+TEST(BulkPricingTemplateFault, ARowOfMoreColumnsThanAnyTemplateStopsTheRead)
+{
+    // 20 MB of commas once took seconds and a gigabyte; the read now stops at the row's 101st cell.
+    const std::string commas(BulkPricingTemplateService::kMaxFileBytes - 1000, ',');
+    EXPECT_EQ(thrownText([&] { (void)kService.parseCsv(headerLine() + commas); }),
+              "FormatException: Row 2 has more than 100 columns.");
+    EXPECT_EQ(thrownText([&] { (void)kService.parseCsv(commas + "\n" + templateLine()); }),
+              "FormatException: Row 1 has more than 100 columns.");
+    // Empty columns a spreadsheet adds after the template's own stay readable.
+    const std::string padding(BulkPricingTemplateService::kMaxColumns - BulkPricingTemplateService::kColumns.size(),
+                              ',');
+    const std::string row = templateLine();
+    EXPECT_EQ(kService.parseCsv(headerLine() + row.substr(0, row.size() - 1) + padding + "\n").drafts.size(), 1U);
+}
+
 TEST(BulkPricingTemplateFault, RowsWithNulOrMalformedTextAreRefusedByNumber)
 {
     struct Case {

@@ -100,6 +100,12 @@ TEST(ConnectionBulkImportService, RefusesTheWholeFile)
         {false, "[]", "FormatException: No connection entries found in the JSON file."},
         {true, R"({"connections": []})", "FormatException: No connection entries found in the JSON file."},
         {false, R"([{"jsonKey": "k"}, "k"])", "FormatException: Connection row 2 must be a JSON object."},
+        {true,
+         R"([{"keyId": "K", "issuerId": "I", "privateKey": "P"}, {"label": ")" + std::string(101, 'x')
+             + R"(", "keyId": "K", "issuerId": "I", "privateKey": "P"}])",
+         "FormatException: Connection row 2 has a label longer than 100 characters."},
+        {false, R"([{"name": ")" + std::string(9'000'000, 'L') + R"(", "jsonKey": "k"}])",
+         "FormatException: Connection row 1 has a label longer than 100 characters."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -192,7 +192,9 @@ QCoro::Task<std::string> EncryptedSecureTokenStore::encryptionKey()
     const Liveness::Token alive = liveness_.token();
     try {
         co_return co_await load.task.get();
-    } catch (const KeychainTimeoutError&) {
+    } catch (...) {
+        // A keychain that was locked, refused or slow at first use may answer once the user
+        // unlocks it: the next use loads again rather than repeat this failure for the whole run.
         alive.check();
         if (key_ && key_->number == load.number) {
             key_.reset();

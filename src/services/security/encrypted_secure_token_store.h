@@ -74,8 +74,8 @@ private:
         std::uint64_t number;
     };
 
-    // The memoised key: loaded once, shared by concurrent first uses; a failed load stays failed
-    // until wipeAll, except a keychain time-out, which the next use retries.
+    // The memoised key: loaded once, shared by concurrent first uses; a failed load of any kind
+    // (a locked keychain, a refusal, a time-out) is forgotten, and the next use loads again.
     [[nodiscard]] QCoro::Task<std::string> encryptionKey();
     [[nodiscard]] QCoro::Task<std::string> loadKey();
     [[nodiscard]] QCoro::Task<std::optional<std::string>> takeLegacySeed();

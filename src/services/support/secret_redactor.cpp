@@ -32,7 +32,8 @@ QRegularExpression caseless(const QString& pattern)
 // The members whose values are secrets, in the spellings of key files and token answers.
 const QString& secretMemberNames()
 {
-    static const QString names = QStringLiteral("(?:private[_-]?key|access[_-]?token|refresh[_-]?token)");
+    static const QString names
+        = QStringLiteral("(?:private[_-]?key|access[_-]?token|refresh[_-]?token|id[_-]?token|client[_-]?secret)");
     return names;
 }
 
@@ -45,6 +46,8 @@ const std::vector<Rule>& quotedValueRules()
         {caseless(QStringLiteral("(\"") + secretMemberNames()
                   + QStringLiteral("\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*\"?")),
          QStringLiteral("\\1[REDACTED]\"")},
+        // Token files of Google's libraries name the access token just "token".
+        {caseless(QStringLiteral("(\"token\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*\"?")), QStringLiteral("\\1[REDACTED]\"")},
     };
     return table;
 }
@@ -59,6 +62,11 @@ const std::vector<Rule>& decodedTextRules()
         // A label may be split over lines; a block cut short is removed to the end of the text.
         {caseless(QStringLiteral("-----\\s*BEGIN[A-Z0-9\\s+]*-----[\\s\\S]*?(?:-----\\s*END[A-Z0-9\\s+]*-----|$)")),
          redacted()},
+        // The base64 of a whole PEM file (a key file sent as a blob), wherever its armour starts
+        // in the groups of three bytes: the run is removed from "-----BEGIN" on, with its lines.
+        {QRegularExpression(QStringLiteral("(?:LS0tLS1CRUdJT|LS0tQkVHSU4|LS0tLUJFR0lO)[A-Za-z0-9+/=_-]*"
+                                           "(?:\\r?\\n[A-Za-z0-9+/=_-]{4,})*")),
+         redacted()},
         // A key's DER body without its armour: base64 of an ASN.1 sequence ("MI…" or "MH…"),
         // longer than any word, with the lines that continue it.
         {QRegularExpression(
@@ -68,10 +76,18 @@ const std::vector<Rule>& decodedTextRules()
         {caseless(QStringLiteral("(\\b") + secretMemberNames()
                   + QStringLiteral("['\"]?\\s*[:=]\\s*['\"]?)[^\\s&\"',;}#]+")),
          QStringLiteral("\\1[REDACTED]")},
-        // The header's whole value, whatever its scheme.
-        {caseless(QStringLiteral("(authorization[\"']?\\s*[:=]\\s*[\"']?)[^\"'\\r\\n]+")),
+        // The header's whole value, whatever its scheme; Google's key header likewise.
+        {caseless(QStringLiteral("((?:authorization|x-goog-api-key)[\"']?\\s*[:=]\\s*[\"']?)[^\"'\\r\\n]+")),
          QStringLiteral("\\1[REDACTED]")},
         {caseless(QStringLiteral("\\b(bearer(?:\\s+|\\+))[A-Za-z0-9._~+/=-]{8,}")), QStringLiteral("\\1[REDACTED]")},
+        // A chat bot's token in its API path, whichever bot it belongs to, and bare: a number, a
+        // colon and a long random part.
+        {QRegularExpression(QStringLiteral("(/bot)\\d+:[A-Za-z0-9_-]+")), QStringLiteral("\\1[REDACTED]")},
+        {QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])\\d{5,}:[A-Za-z0-9_-]{30,}")), redacted()},
+        // Google's access tokens and API keys carry a fixed prefix: found after any word, in any
+        // parameter or member.
+        {QRegularExpression(QStringLiteral("ya29\\.[A-Za-z0-9._~+/-]+")), redacted()},
+        {QRegularExpression(QStringLiteral("AIza[A-Za-z0-9_-]{30,}")), redacted()},
         {QRegularExpression(QStringLiteral("\\beyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]*)?")), redacted()},
     };
     return table;

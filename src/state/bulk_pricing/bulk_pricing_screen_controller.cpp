@@ -15,6 +15,7 @@
 #include "services/platform/file_picker.h"
 #include "services/platform/save_file_dialog.h"
 #include "services/progress_service.h"
+#include "services/support/off_thread.h"
 #include "services/support/safe_error_service.h"
 #include "services/support/sleeper.h"
 #include "state/app_preferences_controller.h"
@@ -743,8 +744,17 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
         if (file->tooLarge) {
             templates.checkFileSize(file->size);
         }
-        // The reader refuses rows that are not valid UTF-8, naming them, rather than guessing.
-        BulkPricingTemplateParseResult parsed = templates.parseCsv(file->bytes);
+        // The reader refuses rows that are not valid UTF-8, naming them, rather than guessing. A
+        // file of up to 20 MB takes a while to read: that runs on a worker thread, over its own
+        // copy of the bytes, under the progress card, so the window keeps answering.
+        progress.startOperation(id, translated("bulk_pricing.buttons.import_template"),
+                                {.totalSteps = 1, .isForeground = false});
+        QCoro::Task<BulkPricingTemplateParseResult> reading = offThread<BulkPricingTemplateParseResult>(
+            [bytes = file->bytes] { return BulkPricingTemplateService().parseCsv(bytes); });
+        BulkPricingTemplateParseResult parsed = co_await std::move(reading);
+        if (!alive.alive()) {
+            co_return;
+        }
         for (auto& [rowKey, text] : pricesFromDrafts(parsed.drafts, rows_)) {
             priceTexts_[rowKey] = text;
         }
@@ -763,8 +773,11 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
         }
         notify({.kind = BulkNotice::Kind::success, .counts = counts});
     } catch (const FormatError&) {
-        // Completing an operation that never started leaves no card.
-        progress.completeOperation(id, false, "bulk_import_invalid_format");
+        // A file that cannot be read is said in the warning; its reading card goes.
+        if (!alive.alive()) {
+            co_return;
+        }
+        progress.removeOperation(id);
         failure = BulkNotice::Kind::warning;
     } catch (...) {
         progress.completeOperation(id, false, "bulk_import_failed");

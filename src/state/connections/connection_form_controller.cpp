@@ -257,6 +257,9 @@ QCoro::Task<std::optional<ConnectionNotice>> ConnectionFormController::importTex
     ImportFile file;
     try {
         file = parseImport(text);
+    } catch (const ConnectionLabelTooLongError& error) {
+        co_return notice(ConnectionNotice::Tone::warning, "connections.import_label_too_long",
+                         {{"row", std::to_string(error.row())}});
     } catch (const FormatError& error) {
         // The parser's messages name rows and keys, never the file's values.
         co_return notice(ConnectionNotice::Tone::warning, "connections.import_invalid_file",

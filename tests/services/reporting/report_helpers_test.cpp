@@ -134,6 +134,60 @@ TEST(RedactSecretsFault, NoSecretSurvivesInAnyCommonForm)
     }
 }
 
+TEST(RedactSecrets, RemovesTokensAndKeysThatNoOneConfigured)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const std::string pemBase64
+        = QByteArray("-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg\n-----END PRIVATE "
+                     "KEY-----\n")
+              .toBase64()
+              .toStdString();
+    const std::string shiftedPemBase64
+        = QByteArray("k=-----BEGIN EC PRIVATE KEY-----\nMHcCAQEEIBb\n-----END EC PRIVATE KEY-----")
+              .toBase64()
+              .toStdString();
+    const std::string botToken = "987654321:AAEx9fSecretOtherBot_token-0123456";
+    const std::vector<Case> cases{
+        {"another bot's token in its API path", "POST https://api.example.org/bot" + botToken + "/getUpdates (done)",
+         "POST https://api.example.org/bot[REDACTED]/getUpdates (done)"},
+        {"another bot's token percent-encoded", "GET /bot987654321%3AAAEx9fSecretOtherBot/getMe (done)",
+         "GET /bot[REDACTED]/getMe (done)"},
+        {"a bot token standing alone", "token " + botToken + " (done)", "token [REDACTED] (done)"},
+        {"access token after a word", "using ya29.a0AfB_byCSecretBare-token (done)", "using [REDACTED] (done)"},
+        {"access token after a colon", "Token:ya29.c.SecretColon (done)", "Token:[REDACTED] (done)"},
+        {"access token in a token parameter", "GET /v1/x?token=ya29.SecretQuery&alt=json (done)",
+         "GET /v1/x?token=[REDACTED]&alt=json (done)"},
+        {"token member", R"~({"token": "ya29.SecretMember", "expiry": "(done)"})~",
+         R"~({"token": "[REDACTED]", "expiry": "(done)"})~"},
+        {"token member of another shape", R"~({"token":"opaqueSecret42","scopes":["(done)"]})~",
+         R"~({"token":"[REDACTED]","scopes":["(done)"]})~"},
+        {"client_secret member", R"~({"client_id": "1.apps", "client_secret": "GOCSPX-Secret"} (done))~",
+         R"~({"client_id": "1.apps", "client_secret": "[REDACTED]"} (done))~"},
+        {"client_secret form field", "client_id=1.apps&client_secret=GOCSPX-Secret&grant_type=x (done)",
+         "client_id=1.apps&client_secret=[REDACTED]&grant_type=x (done)"},
+        {"Google key header", "X-Goog-Api-Key: AIzaSyDSecretHeaderKey\n(done)", "X-Goog-Api-Key: [REDACTED]\n(done)"},
+        {"Google key header as JSON", R"~({"x-goog-api-key": "plainSecret"} (done))~",
+         R"~({"x-goog-api-key": "[REDACTED]"} (done))~"},
+        {"Google key in a parameter", "GET /v1/x?key=AIzaSyD0123456789abcdefSecretKey_-xyz&a=1 (done)",
+         "GET /v1/x?key=[REDACTED]&a=1 (done)"},
+        {"PEM file in base64", "upload " + pemBase64 + " (done)", "upload [REDACTED] (done)"},
+        {"PEM file in base64 over lines",
+         "upload " + pemBase64.substr(0, 64) + "\r\n" + pemBase64.substr(64) + " (done)", "upload [REDACTED] (done)"},
+        {"PEM in base64 after other bytes", "blob " + shiftedPemBase64 + " (done)",
+         "blob " + shiftedPemBase64.substr(0, 4) + "[REDACTED] (done)"},
+        {"ordinary text stays", "at 12:30 the bot replied to token holders (done)",
+         "at 12:30 the bot replied to token holders (done)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(redactSecrets(c.text, {}), c.expected);
+    }
+}
+
 TEST(RedactSecrets, EscapesAreRemovedAndOrdinaryTextKept)
 {
     EXPECT_EQ(redactSecrets(R"(path%20%2Fv1 said \"no\" at 100%)", {}), R"(path /v1 said "no" at 100%)");

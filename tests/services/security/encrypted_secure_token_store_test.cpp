@@ -238,17 +238,24 @@ TEST(EncryptedSecureTokenStore, WithoutAKeychainNothingIsSavedAndTheLegacySeedSt
     EXPECT_EQ(waitFor(rig.store.readToken(kKey)), std::nullopt);
 }
 
-TEST(EncryptedSecureTokenStore, AFailingKeychainMakesNoSeedAndStaysFailedUntilWipeAll)
+TEST(EncryptedSecureTokenStore, AFailingKeychainMakesNoSeedAndEveryUseAsksItAgain)
 {
     StoreRig rig;
     rig.putPinnedRecord();
     rig.vault.setMode(InMemorySeedVault::Mode::failing);
     const std::string failure = "Keychain error from the test keychain: access denied";
 
+    // A keychain locked at first use: each use asks again and none makes a seed of its own.
     EXPECT_EQ(failureOf<KeychainError>(rig.store.readToken(kKey)), failure);
-    rig.vault.setMode(InMemorySeedVault::Mode::available);
     EXPECT_EQ(failureOf<KeychainError>(rig.store.saveToken("other", "x")), failure);
-    EXPECT_EQ(rig.vault.readCount(), 1);
+    EXPECT_EQ(rig.vault.readCount(), 2);
+    EXPECT_EQ(rig.vault.writeCount(), 0);
+
+    // Unlocked, the same run reads and saves under the seed that was there all along.
+    rig.vault.setMode(InMemorySeedVault::Mode::available);
+    EXPECT_EQ(waitFor(rig.store.readToken(kKey)), "ABC123XYZ");
+    waitFor(rig.store.saveToken("other", "x"));
+    EXPECT_EQ(rig.vault.readCount(), 3);
     EXPECT_EQ(rig.vault.writeCount(), 0);
     EXPECT_EQ(rig.vault.seed(), kSeed);
 

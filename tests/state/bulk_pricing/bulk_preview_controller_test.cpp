@@ -517,6 +517,16 @@ TEST_F(BulkPreviewController, AnUnusableTemplateWarnsLeavesNoCardAndDropsThePrev
     filePicker->queueCancel();
     waitFor(workspace.importTemplate());
     EXPECT_EQ(ui.notices.size(), 1U);
+
+    // A row of millions of cells is refused where it goes past the template's columns, off the
+    // event thread, with the same warning and no card left.
+    filePicker->queueFile("commas.csv", "enabled,platform\n" + std::string(19'000'000, ','));
+    waitFor(workspace.importTemplate());
+    settle();
+    EXPECT_EQ(ui.notices.size(), 2U);
+    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::warning, "feature_ux.preview.retry"));
+    EXPECT_TRUE(operations("bulk_template_import_").empty());
+    EXPECT_FALSE(workspace.isBusy());
 }
 
 TEST_F(BulkPreviewController, ExportWritesEveryRowOfTheScopeWithoutAMark)

@@ -280,6 +280,12 @@ TEST_F(ConnectionForms, ImportFilesThatCannotBeReadAreRefusedByName)
     ASSERT_TRUE(notJson);
     EXPECT_EQ(notJson->text.key, "connections.import_invalid_file");
 
+    // A label longer than the form takes names its row, and nothing of the file is saved.
+    const std::string longLabel
+        = R"([{"keyId": "K1", "issuerId": "I", "privateKey": "P", "label": ")" + std::string(5'000'000, 'x') + R"("}])";
+    EXPECT_EQ(importFile(appleForm(), longLabel),
+              notice(Tone::warning, "connections.import_label_too_long", {{"row", "1"}}));
+
     filePicker->queueCancel();
     EXPECT_EQ(waitFor(appleForm().importJson()), std::nullopt);
     EXPECT_TRUE(store->values().empty());
