@@ -311,6 +311,7 @@ namespace ferrolin {
     X(commonEmailLaunchFailed, "common.email_launch_failed") \
     X(commonErrorLaunchingEmail, "common.error_launching_email") \
     X(commonKeep, "common.keep") \
+    X(commonMoreOperations, "common.more_operations") \
     X(commonOk, "common.ok") \
     X(commonPrice, "common.price") \
     X(commonRefresh, "common.refresh") \
