@@ -485,6 +485,40 @@ TEST(AppDetailSheet, YieldsWhatItIsClosedWith)
     EXPECT_EQ(waitFor(std::move(closed)), std::optional<QVariant>(QStringLiteral("download")));
 }
 
+TEST(AppDetailSheet, ItsCloseButtonAndEscapeDismissIt)
+{
+    test::ShippedTexts texts;
+    AppDetailSheet::useTexts(&texts.localization());
+    QWidget window;
+    showAt(window, 1024, 768);
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Esc" : "close button");
+        QCoro::Task<std::optional<QVariant>> closed
+            = showAppDetailSheet(&window, QStringLiteral("Entry"), QString(),
+                                 [](AppDetailSheet&) { return new QPushButton(QStringLiteral("Inside")); });
+        // The sheet just opened, not the one of the round before that may still slide out.
+        AppDetailSheet* sheet = nullptr;
+        for (AppDetailSheet* shown : window.findChildren<AppDetailSheet*>()) {
+            sheet = shown->isClosing() ? sheet : shown;
+        }
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_NE(sheet->closeButton(), nullptr);
+        EXPECT_EQ(sheet->closeButton()->toolTip(), QStringLiteral("Close"));
+        EXPECT_EQ(sheet->closeButton()->accessibleName(), QStringLiteral("Close"));
+        if (byKey) {
+            // From a control inside the sheet, not only from the barrier.
+            auto* inside = sheet->findChild<QPushButton*>();
+            inside->setFocus();
+            QTest::keyClick(inside, Qt::Key_Escape);
+        } else {
+            sheet->closeButton()->click();
+        }
+        EXPECT_EQ(waitFor(std::move(closed)), std::nullopt);
+        QApplication::processEvents();
+    }
+    AppDetailSheet::useTexts(nullptr);
+}
+
 TEST(AppSkeleton, PulsesBetweenItsOpacitiesOrStandsStillUnderReducedMotion)
 {
     {
