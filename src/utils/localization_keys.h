@@ -746,6 +746,9 @@ namespace ferrolin {
     X(settingsHelpResourcesSubtitle, "settings.help_resources_subtitle") \
     X(strategiesCannotCreateStrategyFreeApp, "strategies.cannot_create_strategy_free_app") \
     X(strategiesClearAllFactors, "strategies.clear_all_factors") \
+    X(strategiesColumnCode, "strategies.column_code") \
+    X(strategiesColumnFactor, "strategies.column_factor") \
+    X(strategiesColumnTerritory, "strategies.column_territory") \
     X(strategiesCreateFirstStrategy, "strategies.create_first_strategy") \
     X(strategiesDownloadTemplate, "strategies.download_template") \
     X(strategiesEnterStrategyName, "strategies.enter_strategy_name") \

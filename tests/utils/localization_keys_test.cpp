@@ -213,7 +213,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 759u);
+    EXPECT_EQ(localizationKeyCount, 762u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

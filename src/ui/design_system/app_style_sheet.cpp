@@ -76,6 +76,16 @@ QAbstractItemView[popover="true"]::item:hover, QAbstractItemView[popover="true"]
     color: {{foreground}};
 }
 QLabel[muted="true"] { color: {{mutedForeground}}; }
+QHeaderView { background-color: transparent; border: none; }
+QHeaderView::section {
+    background-color: transparent;
+    color: {{mutedForeground}};
+    border: none;
+    border-bottom: 1px solid {{border}};
+    padding: 6px 8px;
+    font-size: {{caption.size}}px;
+    font-weight: {{label.weight}};
+}
 QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
     border: none;
     width: 18px;
