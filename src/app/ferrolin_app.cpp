@@ -179,6 +179,7 @@ void FerrolinApp::showEvent(QShowEvent* event)
     // The window-wide layers above every page: dialogs and sheets, toasts, running operations.
     // Created on first use and owned by the window; only their creation matters here.
     static_cast<void>(AppOverlayHost::of(this));
+    AppDetailSheet::useTexts(&dependencies_.localization);
     static_cast<void>(AppToastHost::of(window(), dependencies_.sleeper));
     new BackgroundOperationsOverlay(window(), dependencies_.progress, dependencies_.localization);
     scheduleTitleBarUpdate();

@@ -94,7 +94,11 @@ void ProgressService::completeOperation(const std::string& id, bool success, std
     entry->state = std::move(next);
     entry->onCancel = nullptr;
     emit changed();
-    spawn(this, removeAfterLifetime(id, life), "ProgressService.completeOperation");
+    // Only a success leaves by itself: a failure stays until it is removed, so that the user
+    // reads it.
+    if (success) {
+        spawn(this, removeAfterLifetime(id, life), "ProgressService.completeOperation");
+    }
 }
 
 void ProgressService::cancelOperation(const std::string& id)

@@ -316,6 +316,7 @@ namespace ferrolin {
     X(commonErrorLaunchingEmail, "common.error_launching_email") \
     X(commonKeep, "common.keep") \
     X(commonMaxLengthReached, "common.max_length_reached") \
+    X(commonMoreOperations, "common.more_operations") \
     X(commonOk, "common.ok") \
     X(commonPrice, "common.price") \
     X(commonRefresh, "common.refresh") \
@@ -751,6 +752,9 @@ namespace ferrolin {
     X(settingsHelpResourcesSubtitle, "settings.help_resources_subtitle") \
     X(strategiesCannotCreateStrategyFreeApp, "strategies.cannot_create_strategy_free_app") \
     X(strategiesClearAllFactors, "strategies.clear_all_factors") \
+    X(strategiesColumnCode, "strategies.column_code") \
+    X(strategiesColumnFactor, "strategies.column_factor") \
+    X(strategiesColumnTerritory, "strategies.column_territory") \
     X(strategiesCreateFirstStrategy, "strategies.create_first_strategy") \
     X(strategiesDownloadTemplate, "strategies.download_template") \
     X(strategiesEnterStrategyName, "strategies.enter_strategy_name") \

@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -120,6 +119,7 @@
 #include "ui/connections/connections_screen.h"
 #include "ui/connections/google_connection_form.h"
 #include "ui/dashboard/dashboard_screen.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_icon_button.h"

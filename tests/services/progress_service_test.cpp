@@ -164,6 +164,19 @@ TEST_F(ProgressServiceTest, CompletedOperationGoesToTheBackgroundAndIsRemovedEig
     EXPECT_EQ(changes.count(), 1);
 }
 
+TEST_F(ProgressServiceTest, FailedOperationStaysUntilRemoved)
+{
+    service.startOperation("a", "Export");
+    service.completeOperation("a", false, "Refused");
+    EXPECT_EQ(sleeper.pendingCount(), 0U);
+    pass(60s);
+    ASSERT_EQ(service.operations().size(), 1U);
+    EXPECT_FALSE(service.operations().at(0).success);
+
+    service.removeOperation("a");
+    EXPECT_TRUE(service.operations().empty());
+}
+
 TEST_F(ProgressServiceTest, OperationStartedAgainBeforeTheRemovalStays)
 {
     service.startOperation("a", "Export");

@@ -53,8 +53,8 @@ TEST_F(NotificationServiceTest, EachKindShowsItsColourForItsTime)
         std::chrono::milliseconds duration;
     };
     for (const Case& c : {Case{"error", &NotificationService::showError, "#d32f2f", 4s},
-                          Case{"warning", &NotificationService::showWarning, "#f57c00", 3s},
-                          Case{"success", &NotificationService::showSuccess, "#388e3c", 3s},
+                          Case{"warning", &NotificationService::showWarning, "#b84d00", 3s},
+                          Case{"success", &NotificationService::showSuccess, "#2e7d32", 3s},
                           Case{"info", &NotificationService::showInfo, "#1976d2", 3s}}) {
         SCOPED_TRACE(c.name);
         Window view;

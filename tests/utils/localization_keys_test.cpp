@@ -97,6 +97,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingMessagesProductCounts, {"total", "priced"}},
         {LocalizationKeys::bulkPricingDescriptionsLadderTerritories, {"count"}},
         {LocalizationKeys::commonErrorLaunchingEmail, {"error"}},
+        {LocalizationKeys::commonMoreOperations, {"count"}},
         {LocalizationKeys::connectionsAccountsTitle, {"platform"}},
         {LocalizationKeys::connectionsBulkDescription, {"platform"}},
         {LocalizationKeys::connectionsConnectedCount, {"count"}},
@@ -212,7 +213,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 758u);
+    EXPECT_EQ(localizationKeyCount, 762u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

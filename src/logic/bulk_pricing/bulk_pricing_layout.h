@@ -14,8 +14,6 @@ namespace ferrolin {
 
 // Below this width the header's buttons stack full width.
 inline constexpr int kBulkHeaderStackBelow = 700;
-// From this window width the store tabs show the store's logo.
-inline constexpr int kBulkPlatformLogoFrom = 360;
 // From this width the products' search field stands beside their heading.
 inline constexpr int kBulkSearchBesideHeadingFrom = 620;
 // From this width the products show as a table with a header; below it as cards.

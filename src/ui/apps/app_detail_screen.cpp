@@ -306,7 +306,7 @@ CompactProductTile::CompactProductTile(const ScreenContext& context, const Prici
     const NotificationService* notifications = &context.notifications;
     AppScope* scope = &context.scope;
     const QString copied = localization.tr(LocalizationKeys::appDetailProductIdCopied);
-    auto* copy = new AppIconButton(AppIconRole::check, localization.tr(LocalizationKeys::appDetailCopyProductId),
+    auto* copy = new AppIconButton(AppIconRole::copy, localization.tr(LocalizationKeys::appDetailCopyProductId),
                                    [self, notifications, scope, copied, id = entity.id] {
                                        spawn(
                                            self,

@@ -32,6 +32,7 @@
 #include "ui/screen_action.h"
 #include "ui/widgets/google_package_manager_card.h"
 #include "ui/widgets/platform_logo.h"
+#include "ui/widgets/store_switch.h"
 #include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
@@ -296,23 +297,17 @@ void AppListScreen::render()
 
 void AppListScreen::renderTabs()
 {
-    clearLayout(tabs_->layout());
-    const Localization& localization = context_.localization;
-    for (const StorePlatform platform : {StorePlatform::apple, StorePlatform::google}) {
-        const bool selected = controller_->platform() == platform;
-        const bool apple = platform == StorePlatform::apple;
-        QPushButton* tab = appButton(localization.tr(apple ? LocalizationKeys::apple : LocalizationKeys::google),
-                                     selected ? AppButtonVariant::primary : AppButtonVariant::ghost, [this, platform] {
-                                         controller_->setPlatform(platform);
-                                         filterBar_->searchField()->clear();
-                                         accountSearch_->clear();
-                                     });
-        tab->setObjectName(apple ? QStringLiteral("apps-tab-apple") : QStringLiteral("apps-tab-google"));
-        tab->setCheckable(true);
-        tab->setChecked(selected);
-        tabs_->layout()->addWidget(tab);
+    auto* stores = tabs_->findChild<StoreSwitch*>();
+    if (stores == nullptr) {
+        stores = new StoreSwitch(context_.localization, QStringLiteral("apps-tab-"), [this](StorePlatform platform) {
+            controller_->setPlatform(platform);
+            filterBar_->searchField()->clear();
+            accountSearch_->clear();
+        });
+        tabs_->layout()->addWidget(stores);
+        static_cast<QHBoxLayout*>(tabs_->layout())->addStretch(1);
     }
-    static_cast<QHBoxLayout*>(tabs_->layout())->addStretch(1);
+    stores->present(controller_->platform());
 }
 
 void AppListScreen::renderFilterBar()

@@ -26,6 +26,7 @@
 #include "ui/notification_service.h"
 #include "ui/screen_context.h"
 #include "ui/widgets/price_points_banner.h"
+#include "ui/widgets/store_switch.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -119,8 +120,8 @@ BulkPricingScreen::BulkPricingScreen(const ScreenContext& context, QWidget* pare
         localization,
         {.exportTemplate = [this] { spawn(this, controller_->exportTemplate(), "BulkPricingScreen.export"); },
          .importTemplate = [this] { spawn(this, controller_->importTemplate(), "BulkPricingScreen.import"); }});
-    tabs_ = new PlatformTabs(localization,
-                             [&controller](StorePlatform platform) { controller.selectPlatform(platform); });
+    tabs_ = new StoreSwitch(localization, QStringLiteral("bulk-platform-tab:"),
+                            [&controller](StorePlatform platform) { controller.selectPlatform(platform); });
     exportPanel_
         = new ExportPanel(localization,
                           {.scopeChanged = [&controller](BulkExportScope scope) { controller.setExportScope(scope); },

@@ -17,7 +17,7 @@ class BulkHeader;
 class BulkPricingScreenController;
 class ExportPanel;
 class InlinePricingPanel;
-class PlatformTabs;
+class StoreSwitch;
 class PreviewPanel;
 class PricePointsBanner;
 class PricingRulesPanel;
@@ -37,7 +37,7 @@ public:
     [[nodiscard]] BulkPricingScreenController& controller() const { return *controller_; }
     [[nodiscard]] AsyncView* view() const { return view_; }
     [[nodiscard]] BulkHeader* header() const { return header_; }
-    [[nodiscard]] PlatformTabs* platformTabs() const { return tabs_; }
+    [[nodiscard]] StoreSwitch* platformTabs() const { return tabs_; }
     [[nodiscard]] ExportPanel* exportPanel() const { return exportPanel_; }
     [[nodiscard]] PricingRulesPanel* rulesPanel() const { return rules_; }
     [[nodiscard]] InlinePricingPanel* pricingPanel() const { return pricing_; }
@@ -66,7 +66,7 @@ private:
     std::function<void()> previewAction_;
     AsyncView* view_ = nullptr;
     BulkHeader* header_ = nullptr;
-    PlatformTabs* tabs_ = nullptr;
+    StoreSwitch* tabs_ = nullptr;
     ExportPanel* exportPanel_ = nullptr;
     PricingRulesPanel* rules_ = nullptr;
     InlinePricingPanel* pricing_ = nullptr;

@@ -1,6 +1,5 @@
 #include "ui/competitor/competitor_analysis_screen.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -15,6 +14,7 @@
 #include "state/competitor/competitor_analysis_controller.h"
 #include "state/watch.h"
 #include "ui/competitor/competitor_ui_support.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_icon_button.h"
@@ -26,6 +26,7 @@
 #include "ui/notification_service.h"
 #include "ui/screen_action.h"
 #include "ui/widgets/network_image.h"
+#include "ui/widgets/store_switch.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
 
@@ -36,23 +37,6 @@ namespace {
 ScreenActionOptions actionOptions(const ScreenContext& context, LocalizationKeys failureKey)
 {
     return {.failureKey = failureKey, .localization = &context.localization, .notifications = &context.notifications};
-}
-
-// One store choice: the App Store is the only one offered.
-QWidget* platformOption(const QString& label, bool selected)
-{
-    auto* body = new QWidget;
-    QVBoxLayout* column = appColumn(body, 6);
-    column->addWidget(new AppIconView(AppIconRole::apps, 24), 0, Qt::AlignHCenter);
-    QLabel* text
-        = styledLabel(label, selected ? AppTextRole{.style = &AppTypography::bodyStrong} : competitorCaptionRole());
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    auto* option = new AppSurface(
-        body, {.variant = selected ? AppSurfaceVariant::raised : AppSurfaceVariant::flat, .selected = selected});
-    option->setEnabled(selected);
-    return option;
 }
 
 QWidget* sectionTitle(const QString& text)
@@ -130,14 +114,10 @@ QWidget* CompetitorAnalysisScreen::buildInputSection()
     auto* body = new QWidget;
     QVBoxLayout* column = appColumn(body, 10);
     column->addWidget(styledLabel(localization.tr(LocalizationKeys::strategiesPlatformLabel), competitorCaptionRole()));
-    auto* platforms = new QWidget;
-    QHBoxLayout* row = appRow(platforms, 12);
-    row->addWidget(platformOption(localization.tr(LocalizationKeys::competitorAnalysisAppStore), true), 1);
-    row->addWidget(platformOption(localization.tr(LocalizationKeys::competitorAnalysisGooglePlay)
-                                      + QStringLiteral(" · ")
-                                      + localization.tr(LocalizationKeys::featureUxCompetitorNotSupported),
-                                  false),
-                   1);
+    // The App Store is the only store offered; Google Play shows why it cannot be chosen.
+    auto* platforms = new StoreSwitch(localization, QStringLiteral("competitor-store-"), {});
+    platforms->setUnavailable(StorePlatform::google,
+                              localization.tr(LocalizationKeys::featureUxCompetitorNotSupported));
     column->addWidget(platforms);
 
     appId_ = new QLineEdit;
@@ -148,10 +128,10 @@ QWidget* CompetitorAnalysisScreen::buildInputSection()
     column->addWidget(appId_);
 
     column->addWidget(styledLabel(localization.tr(LocalizationKeys::selectDataToFetch), competitorCaptionRole()));
-    appPrices_ = new QCheckBox(localization.tr(LocalizationKeys::fetchAppPricesOption));
+    appPrices_ = new AppCheckBox(localization.tr(LocalizationKeys::fetchAppPricesOption));
     appPrices_->setObjectName(QStringLiteral("fetch-app-prices"));
     appPrices_->setChecked(true);
-    iapPrices_ = new QCheckBox(localization.tr(LocalizationKeys::fetchIapPricesOption));
+    iapPrices_ = new AppCheckBox(localization.tr(LocalizationKeys::fetchIapPricesOption));
     iapPrices_->setObjectName(QStringLiteral("fetch-iap-prices"));
     iapPrices_->setChecked(true);
     column->addWidget(appPrices_);

@@ -9,13 +9,13 @@
 
 #include "ui/screen_context.h"
 
-class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
 namespace ferrolin {
 
+class AppCheckBox;
 class CompetitorAnalysisController;
 class HttpClient;
 struct CompetitorActionOutcome;
@@ -32,8 +32,8 @@ public:
 
     [[nodiscard]] CompetitorAnalysisController& controller() const { return *controller_; }
     [[nodiscard]] QLineEdit* appIdInput() const { return appId_; }
-    [[nodiscard]] QCheckBox* appPricesOption() const { return appPrices_; }
-    [[nodiscard]] QCheckBox* iapPricesOption() const { return iapPrices_; }
+    [[nodiscard]] AppCheckBox* appPricesOption() const { return appPrices_; }
+    [[nodiscard]] AppCheckBox* iapPricesOption() const { return iapPrices_; }
     [[nodiscard]] QPushButton* fetchButton() const { return fetch_; }
 
     void startFetch();
@@ -55,8 +55,8 @@ private:
     // The app icons' reader, kept by the scope.
     HttpClient* http_;
     QLineEdit* appId_ = nullptr;
-    QCheckBox* appPrices_ = nullptr;
-    QCheckBox* iapPrices_ = nullptr;
+    AppCheckBox* appPrices_ = nullptr;
+    AppCheckBox* iapPrices_ = nullptr;
     QPushButton* fetch_ = nullptr;
     QVBoxLayout* results_ = nullptr;
     std::unique_ptr<CompetitorActionOutcome> outcome_;

@@ -17,6 +17,7 @@
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/navigator.h"
 #include "ui/screen_context.h"
+#include "ui/widgets/store_switch.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -101,29 +102,17 @@ void ConnectionsScreen::selectTab(int tab)
 
 void ConnectionsScreen::showForm()
 {
-    const Localization& localization = context_.localization;
-    QLayout* tabs = tabBar_->layout();
-    while (QLayoutItem* item = tabs->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     tabBar_->setVisible(googleShown_);
     const int shownTab = googleShown_ ? selectedTab_ : 0;
-    if (googleShown_) {
-        const std::pair<int, LocalizationKeys> entries[]
-            = {{0, LocalizationKeys::apple}, {1, LocalizationKeys::google}};
-        for (const auto& [tab, key] : entries) {
-            QPushButton* button = appButton(localization.tr(key),
-                                            tab == shownTab ? AppButtonVariant::primary : AppButtonVariant::outline,
-                                            [this, tab] { selectTab(tab); });
-            button->setObjectName(tab == 0 ? QStringLiteral("connections-tab-apple")
-                                           : QStringLiteral("connections-tab-google"));
-            button->setCheckable(true);
-            button->setChecked(tab == shownTab);
-            tabs->addWidget(button);
-        }
-        static_cast<QHBoxLayout*>(tabs)->addStretch(1);
+    auto* stores = tabBar_->findChild<StoreSwitch*>();
+    if (stores == nullptr) {
+        stores
+            = new StoreSwitch(context_.localization, QStringLiteral("connections-tab-"),
+                              [this](StorePlatform platform) { selectTab(platform == StorePlatform::google ? 1 : 0); });
+        tabBar_->layout()->addWidget(stores);
+        static_cast<QHBoxLayout*>(tabBar_->layout())->addStretch(1);
     }
+    stores->present(shownTab == 1 ? StorePlatform::google : StorePlatform::apple);
     delete form_;
     std::function<void()> onSuccess;
     if (popOnSuccess_) {

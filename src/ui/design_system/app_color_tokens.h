@@ -20,7 +20,7 @@ struct AppColorTokens {
     QColor input;              // input borders
     QColor primary;            // brand colour, selection, progress
     QColor primaryHover;       // primary while hovered
-    QColor primaryForeground;  // text on primary
+    QColor primaryForeground;  // text and icons on primary, primaryHover and destructive fills
     QColor ring;               // focus ring and selected outlines
     QColor info;
     QColor infoSurface;
@@ -41,7 +41,7 @@ inline constexpr AppColorTokens kLightTokens{
     .surfaceElevated = QColor(0xFF, 0xFF, 0xFF),
     .foreground = QColor(0x17, 0x17, 0x17),
     .mutedForeground = QColor(0x66, 0x66, 0x6F),
-    .foregroundSubtle = QColor(0x8A, 0x8A, 0x93),
+    .foregroundSubtle = QColor(0x70, 0x70, 0x7A),
     .border = QColor(0xE7, 0xE7, 0xE9),
     .borderStrong = QColor(0xD3, 0xD3, 0xD7),
     .input = QColor(0xD9, 0xD9, 0xDD),
@@ -59,6 +59,8 @@ inline constexpr AppColorTokens kLightTokens{
     .destructiveSurface = QColor(0xFC, 0xF1, 0xF2),
 };
 
+// The dark primary is light enough to read as text on the dark surfaces, so what sits on a primary
+// (or destructive) fill is dark: no single fill serves white text and dark-surface text at once.
 inline constexpr AppColorTokens kDarkTokens{
     .background = QColor(0x17, 0x17, 0x17),
     .surface = QColor(0x20, 0x20, 0x20),
@@ -66,14 +68,14 @@ inline constexpr AppColorTokens kDarkTokens{
     .surfaceElevated = QColor(0x24, 0x24, 0x24),
     .foreground = QColor(0xF5, 0xF5, 0xF5),
     .mutedForeground = QColor(0xB0, 0xB0, 0xB5),
-    .foregroundSubtle = QColor(0x85, 0x85, 0x8C),
+    .foregroundSubtle = QColor(0x9A, 0x9A, 0xA1),
     .border = QColor(0x34, 0x34, 0x34),
     .borderStrong = QColor(0x4A, 0x4A, 0x4D),
     .input = QColor(0x45, 0x45, 0x48),
-    .primary = QColor(0xD9, 0x4A, 0x80),
-    .primaryHover = QColor(0xE4, 0x6A, 0x98),
-    .primaryForeground = QColor(0xFF, 0xFF, 0xFF),
-    .ring = QColor(0xD9, 0x4A, 0x80),
+    .primary = QColor(0xE8, 0x73, 0x9E),
+    .primaryHover = QColor(0xF0, 0x8C, 0xB0),
+    .primaryForeground = QColor(0x17, 0x17, 0x17),
+    .ring = QColor(0xE8, 0x73, 0x9E),
     .info = QColor(0x91, 0xA9, 0xE7),
     .infoSurface = QColor(0x25, 0x2D, 0x40),
     .success = QColor(0x72, 0xC8, 0x9B),
@@ -99,8 +101,8 @@ inline constexpr QColor kGooglePlayGreen(0x34, 0xA8, 0x53);
 
 inline constexpr AppToastColors kToastColors{
     .error = QColor(0xD3, 0x2F, 0x2F),
-    .warning = QColor(0xF5, 0x7C, 0x00),
-    .success = QColor(0x38, 0x8E, 0x3C),
+    .warning = QColor(0xB8, 0x4D, 0x00),
+    .success = QColor(0x2E, 0x7D, 0x32),
     .info = QColor(0x19, 0x76, 0xD2),
     .onFill = QColor(0xFF, 0xFF, 0xFF),
 };
@@ -130,6 +132,26 @@ struct AppKitColorScheme {
     // The tokens the kit has no role for, under their token names.
     QMap<QString, QColor> custom;
 };
+
+// The WCAG 2 contrast ratio of two opaque colours: 1 for equal colours up to 21 for black on white.
+[[nodiscard]] double contrastRatio(const QColor& first, const QColor& second);
+
+// Least contrasts: body text needs 4.5:1; text of 18 px and more, icons and focus rings 3:1.
+inline constexpr double kTextContrast = 4.5;
+inline constexpr double kLargeTextContrast = 3.0;
+
+// A text or icon colour and the fill it is drawn on, both by token name, with the least contrast
+// the pair needs.
+struct AppContrastPair {
+    QString foreground;
+    QString background;
+    QColor foregroundColor;
+    QColor backgroundColor;
+    double minimum = kTextContrast;
+};
+
+// Every pair of colours the design system draws together (the toasts' fixed colours included).
+[[nodiscard]] QList<AppContrastPair> contrastPairs(const AppColorTokens& tokens);
 
 // The colour at the given opacity (0 to 1): overlays, selections and shadows.
 [[nodiscard]] QColor withAlpha(QColor color, qreal alpha);

@@ -230,7 +230,7 @@ void AppSkeleton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(AppTheme::instance().appColors().surfaceSubtle, barOpacity()));
+    painter.setBrush(withAlpha(AppTheme::instance().appColors().borderStrong, barOpacity()));
     for (int index = 0; index < lineCount_; ++index) {
         const QRect bar = barRect(index);
         if (bar.top() >= height()) {

@@ -14,14 +14,23 @@
 #include <deque>
 
 #include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_toast.h"
 #include "ui/design_system/flow_layout.h"
+#include "utils/localization.h"
 
 namespace ferrolin {
 namespace {
+
+// The texts the application gave for the sheets' close button; none in tests that give none.
+const Localization*& sheetTexts()
+{
+    static const Localization* texts = nullptr;
+    return texts;
+}
 
 constexpr qreal kBarrierOpacity = 0.32;
 constexpr int kDialogMaxWidth = 440;
@@ -311,6 +320,11 @@ QCoro::Task<bool> showAppConfirmDialog(QWidget* context, const QString& title, c
     return result.result();
 }
 
+void AppDetailSheet::useTexts(const Localization* texts)
+{
+    sheetTexts() = texts;
+}
+
 AppDetailSheet::AppDetailSheet(const QString& title, const QString& description, QWidget* parent)
     : QWidget(parent)
     , bodyHolder_(new QWidget)
@@ -322,10 +336,17 @@ AppDetailSheet::AppDetailSheet(const QString& title, const QString& description,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
     QLabel* titleLabel = styledLabel(title, AppTextRole{&AppTypography::sectionTitle});
     titleLabel->setObjectName(QStringLiteral("sheetTitle"));
     titleLabel->setWordWrap(true);
-    column->addWidget(titleLabel);
+    titleRow->addWidget(titleLabel, 1);
+    const QString closeLabel = sheetTexts() != nullptr ? sheetTexts()->tr(LocalizationKeys::commonClose) : QString();
+    closeButton_ = new AppIconButton(AppIconRole::close, closeLabel, [this] { dismiss(); });
+    closeButton_->setObjectName(QStringLiteral("sheetClose"));
+    titleRow->addWidget(closeButton_, 0, Qt::AlignTop);
+    column->addLayout(titleRow);
     if (!description.isEmpty()) {
         column->addSpacing(4);
         QLabel* descriptionLabel = styledLabel(description, AppTextRole{&AppTypography::caption});

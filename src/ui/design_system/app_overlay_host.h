@@ -19,6 +19,9 @@ class QPropertyAnimation;
 
 namespace ferrolin {
 
+class AppIconButton;
+class Localization;
+
 // The layer above a window's page: it holds the modal dialogs and sheets, keeps them over the
 // whole window as it is resized, and keeps the window's toasts above them.
 class AppOverlayHost : public QObject {
@@ -128,6 +131,12 @@ public:
     // The sheet that holds `widget`, for the body's and actions' own buttons.
     [[nodiscard]] static AppDetailSheet* containing(QWidget* widget);
 
+    // The texts that name the close button of every sheet opened from now on; the application
+    // gives them at start. Not owned; must outlive the sheets.
+    static void useTexts(const Localization* texts);
+    // The button in the title row that dismisses the sheet, as Esc does.
+    [[nodiscard]] AppIconButton* closeButton() const { return closeButton_; }
+
     [[nodiscard]] Completer<std::optional<QVariant>> result() const { return result_; }
 
 protected:
@@ -139,6 +148,7 @@ private:
 
     QWidget* bodyHolder_;
     QWidget* actionsHolder_;
+    AppIconButton* closeButton_ = nullptr;
     QPropertyAnimation* slide_;
     bool closing_ = false;
     Completer<std::optional<QVariant>> result_;

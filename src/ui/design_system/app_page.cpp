@@ -13,6 +13,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/background_operations_overlay.h"
 #include "ui/design_system/flow_layout.h"
 #include "ui/design_system/navigator.h"
 #include "utils/localization.h"
@@ -389,6 +390,7 @@ AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent
     auto* body = new AppPagePadding(new AppPageConstraints(options_.body, options_.narrow, !options_.scrollable),
                                     !hasHeader, true);
     body->setObjectName(QStringLiteral("pageBody"));
+    bodyPadding_ = body;
     if (options_.scrollable) {
         // The scrolling page ends with its own gap, wider above a sticky bar.
         body->setBottomOverride(options_.stickyActionBar != nullptr ? kBottomGapWithBar : kBottomGap);
@@ -406,10 +408,35 @@ AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent
     } else {
         column->addWidget(body, 1);
         root->addLayout(column, 1);
+        insetSpacer_ = new QWidget;
+        insetSpacer_->setObjectName(QStringLiteral("pageBottomInset"));
+        insetSpacer_->setFixedHeight(0);
+        root->addWidget(insetSpacer_);
     }
     if (options_.stickyActionBar != nullptr) {
+        keepClearOfOperationCards(options_.stickyActionBar);
         root->addWidget(options_.stickyActionBar);
     }
+}
+
+void AppPageScaffold::setBottomInset(int inset)
+{
+    inset = std::max(0, inset);
+    if (inset == bottomInset_) {
+        return;
+    }
+    bottomInset_ = inset;
+    if (insetSpacer_ != nullptr) {
+        insetSpacer_->setFixedHeight(inset);
+        return;
+    }
+    bodyPadding_->setBottomOverride((options_.stickyActionBar != nullptr ? kBottomGapWithBar : kBottomGap) + inset);
+}
+
+void AppPageScaffold::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    requestOperationCardsPlacement(this);
 }
 
 void AppPageScaffold::paintEvent(QPaintEvent*)

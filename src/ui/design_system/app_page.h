@@ -154,12 +154,21 @@ public:
     [[nodiscard]] AppPageHeader* header() const { return options_.header; }
     [[nodiscard]] AppStickyActionBar* stickyActionBar() const { return options_.stickyActionBar; }
 
+    // Room kept free at the page's foot for the window's operation cards: a scrolling page
+    // scrolls its end out from under them; a fixed one gives its body that much less height.
+    void setBottomInset(int inset);
+    [[nodiscard]] int bottomInset() const { return bottomInset_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     AppPageScaffoldOptions options_;
     QScrollArea* scrollArea_ = nullptr;
+    AppPagePadding* bodyPadding_ = nullptr;
+    QWidget* insetSpacer_ = nullptr;
+    int bottomInset_ = 0;
 };
 
 }  // namespace ferrolin

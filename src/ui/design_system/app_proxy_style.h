@@ -4,7 +4,9 @@
 
 namespace ferrolin {
 
-// Fusion with the kit's few behaviour changes: tooltips open after 500 ms of hovering.
+// Fusion with the kit's few changes: tooltips open after 500 ms of hovering, every check indicator
+// (check boxes and checkable rows of item views) is the kit's check box, and every drop-down arrow
+// is the kit's chevron, as the searchable select draws it.
 class AppProxyStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -12,6 +14,10 @@ public:
 
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
 };
 
 inline constexpr int kTooltipDelayMs = 500;

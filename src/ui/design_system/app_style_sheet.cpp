@@ -1,5 +1,11 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QSaveFile>
 
+#include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_theme_data.h"
 
@@ -7,7 +13,9 @@ namespace ferrolin {
 namespace {
 
 // One template for both brightnesses. Inputs keep their text in place on focus: the 2 px ring
-// takes one pixel from the padding. Raised surfaces paint their own shadow (a sheet cannot).
+// takes one pixel from the padding. A drop-down's chevron is the kit's, 16 px and 10 px from the
+// end, as the searchable select draws its own. Raised surfaces paint their own shadow
+// (a sheet cannot).
 constexpr const char* kTemplate = R"QSS(
 QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox {
     background-color: {{surface}};
@@ -35,8 +43,14 @@ QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBo
 }
 QComboBox::drop-down, QDateEdit::drop-down {
     border: none;
-    width: 24px;
+    width: 36px;
 }
+QComboBox::down-arrow, QDateEdit::down-arrow {
+    image: url({{chevron}});
+    width: 16px;
+    height: 16px;
+}
+QComboBox::down-arrow:disabled, QDateEdit::down-arrow:disabled { image: url({{chevronDisabled}}); }
 QComboBox QAbstractItemView {
     background-color: {{surfaceElevated}};
     color: {{foreground}};
@@ -62,6 +76,16 @@ QAbstractItemView[popover="true"]::item:hover, QAbstractItemView[popover="true"]
     color: {{foreground}};
 }
 QLabel[muted="true"] { color: {{mutedForeground}}; }
+QHeaderView { background-color: transparent; border: none; }
+QHeaderView::section {
+    background-color: transparent;
+    color: {{mutedForeground}};
+    border: none;
+    border-bottom: 1px solid {{border}};
+    padding: 6px 8px;
+    font-size: {{caption.size}}px;
+    font-weight: {{label.weight}};
+}
 QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
     border: none;
     width: 18px;
@@ -192,6 +216,32 @@ QString cssColor(const QColor& color)
         .arg(color.alpha());
 }
 
+// Style sheets draw a drop-down's arrow only from an image file, so the kit's chevron is written
+// once per colour (and at twice the size for dense screens) into the temporary folder.
+QString chevronImage(const QColor& color)
+{
+    const QString base = QDir::temp().filePath(QStringLiteral("ferrolin-chevron-%1").arg(color.name().mid(1)));
+    for (const int scale : {1, 2}) {
+        const QString path = base + (scale == 1 ? QString() : QStringLiteral("@2x")) + QStringLiteral(".png");
+        if (QFileInfo::exists(path)) {
+            continue;
+        }
+        QImage image(16 * scale, 16 * scale, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            AppIcon::paint(painter, QRectF(image.rect()), AppIconRole::chevronDown, color);
+        }
+        // Written aside and renamed, so that another process never reads half a file.
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG")) {
+            file.commit();
+        }
+    }
+    return base + QStringLiteral(".png");
+}
+
 }  // namespace
 
 QString appStyleSheet(const AppThemeData& theme)
@@ -210,6 +260,8 @@ QString appStyleSheet(const AppThemeData& theme)
         fill(it.key() + QStringLiteral(".size"), QString::number(it.value().font.pixelSize()));
         fill(it.key() + QStringLiteral(".weight"), QString::number(static_cast<int>(it.value().font.weight())));
     }
+    fill(QStringLiteral("chevronDisabled"), chevronImage(theme.tokens.foregroundSubtle));
+    fill(QStringLiteral("chevron"), chevronImage(theme.tokens.mutedForeground));
     fill(QStringLiteral("radius"), QString::number(theme.radius));
     fill(QStringLiteral("dialogRadius"), QString::number(kRadiusDialog));
     return sheet;

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 
 #include "services/progress_service.h"
@@ -11,6 +12,7 @@
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_page.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "utils/localization.h"
@@ -20,6 +22,29 @@ namespace {
 
 constexpr int kBarHeight = 6;
 constexpr int kCardGap = 12;
+constexpr const char* kKeepClearProperty = "keepClearOfOperationCards";
+
+// Watches a marked bar: its showing, hiding and resizing move the cards.
+class KeepClearWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Resize:
+        case QEvent::Move:
+            requestOperationCardsPlacement(static_cast<QWidget*>(watched));
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QString fromStd(const std::optional<std::string>& text)
 {
@@ -109,8 +134,10 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     badge_->setObjectName(QStringLiteral("operationBadge"));
     row->addWidget(badge_);
     row->addSpacing(12);
-    auto* name = new AppElidedLabel(QString::fromStdString(state.name), AppTextRole{&AppTypography::bodyStrong});
+    // The whole name, wrapped: a cut name ("Reverting App Store chang…") leaves the user guessing.
+    auto* name = styledLabel(QString::fromStdString(state.name), AppTextRole{&AppTypography::bodyStrong});
     name->setObjectName(QStringLiteral("operationName"));
+    name->setWordWrap(true);
     row->addWidget(name, 1);
     if (!state.isCompleted && state.isCancellable) {
         row->addSpacing(8);
@@ -156,6 +183,26 @@ void OperationCard::showEvent(QShowEvent* event)
     announceLiveRegion(this);
 }
 
+void keepClearOfOperationCards(QWidget* bar)
+{
+    bar->setProperty(kKeepClearProperty, true);
+    bar->installEventFilter(new KeepClearWatcher(bar));
+}
+
+void requestOperationCardsPlacement(QWidget* anyWidgetInWindow)
+{
+    QWidget* window = anyWidgetInWindow->window();
+    auto* overlay = window->findChild<BackgroundOperationsOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+    if (overlay == nullptr || overlay->placementQueued_) {
+        return;
+    }
+    overlay->placementQueued_ = true;
+    QTimer::singleShot(0, overlay, [overlay] {
+        overlay->placementQueued_ = false;
+        overlay->place();
+    });
+}
+
 BackgroundOperationsOverlay::BackgroundOperationsOverlay(QWidget* window, ProgressService& progress,
                                                          const Localization& localization)
     : QObject(window)
@@ -175,15 +222,23 @@ QList<OperationCard*> BackgroundOperationsOverlay::cards() const
                    : QList<OperationCard*>();
 }
 
+QLabel* BackgroundOperationsOverlay::moreLabel() const
+{
+    return more_;
+}
+
 void BackgroundOperationsOverlay::rebuild()
 {
     std::vector<ProgressState> shown;
+    int hidden = 0;
     for (const ProgressState& state : progress_.operations()) {
-        if (state.isCompleted || !state.isForeground) {
-            shown.push_back(state);
+        if (!state.isCompleted && state.isForeground) {
+            continue;
         }
-        if (static_cast<int>(shown.size()) == kMaxCards) {
-            break;
+        if (static_cast<int>(shown.size()) < kMaxCards) {
+            shown.push_back(state);
+        } else {
+            ++hidden;
         }
     }
     // A card's own close button may be what led here: its column goes once the click is done.
@@ -191,8 +246,10 @@ void BackgroundOperationsOverlay::rebuild()
         column_->hide();
         column_->deleteLater();
         column_ = nullptr;
+        more_ = nullptr;
     }
     if (shown.empty()) {
+        applyInset(0);
         return;
     }
     column_ = new QWidget(window_);
@@ -200,6 +257,15 @@ void BackgroundOperationsOverlay::rebuild()
     auto* layout = appColumn(column_, kCardGap);
     for (const ProgressState& state : shown) {
         layout->addWidget(new OperationCard(state, localization_, progress_, column_));
+    }
+    if (hidden > 0) {
+        more_ = styledLabel(localization_.tr(LocalizationKeys::commonMoreOperations,
+                                             {{QStringLiteral("count"), QString::number(hidden)}}),
+                            AppTextRole{&AppTypography::caption});
+        more_->setObjectName(QStringLiteral("operationsMore"));
+        more_->setWordWrap(true);
+        layout->addWidget(new AppSurface(
+            more_, AppSurfaceOptions{.variant = AppSurfaceVariant::raised, .padding = QMargins(16, 8, 16, 8)}));
     }
     place();
     column_->show();
@@ -210,9 +276,21 @@ void BackgroundOperationsOverlay::rebuild()
     }
 }
 
+int BackgroundOperationsOverlay::freeBottom() const
+{
+    int bottom = window_->height();
+    for (const QWidget* bar : window_->findChildren<QWidget*>()) {
+        if (bar->property(kKeepClearProperty).toBool() && bar->isVisible() && bar->window() == window_) {
+            bottom = std::min(bottom, bar->mapTo(window_, QPoint(0, 0)).y());
+        }
+    }
+    return std::max(0, bottom);
+}
+
 void BackgroundOperationsOverlay::place()
 {
     if (!column_) {
+        applyInset(0);
         return;
     }
     // The style sheet's fonts and paddings come with polishing; measure after it.
@@ -221,16 +299,28 @@ void BackgroundOperationsOverlay::place()
     const QLayout* layout = column_->layout();
     const int wanted
         = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    const int height = std::min(wanted, window_->height());
+    const int bottom = freeBottom() - kEdgeMargin;
+    const int height = std::min(wanted, std::max(0, bottom));
     const bool rightToLeft = window_->layoutDirection() == Qt::RightToLeft;
     const int left = rightToLeft ? kEdgeMargin : window_->width() - kEdgeMargin - width;
-    column_->setGeometry(left, window_->height() - kEdgeMargin - height, width, height);
+    column_->setGeometry(left, bottom - height, width, height);
+    applyInset(height + kEdgeMargin);
+}
+
+void BackgroundOperationsOverlay::applyInset(int inset)
+{
+    inset_ = inset;
+    for (AppPageScaffold* page : window_->findChildren<AppPageScaffold*>()) {
+        page->setBottomInset(inset);
+    }
 }
 
 bool BackgroundOperationsOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window_ && event->type() == QEvent::Resize) {
         place();
+        // The bars at the foot take their new height only once the layouts have run.
+        requestOperationCardsPlacement(window_);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -58,9 +58,18 @@ private:
     AppIconButton* cancel_ = nullptr;
 };
 
+// Marks a bar at the window's foot (the sticky action bar, the compact navigation bar) that the
+// operation cards must leave free: they stand above it, and move when it shows, hides or resizes.
+void keepClearOfOperationCards(QWidget* bar);
+
+// Asks the window's operation cards to measure again (a page was shown); coalesced, so cheap.
+void requestOperationCardsPlacement(QWidget* anyWidgetInWindow);
+
 // The cards of the operations that run in the background or have just finished, newest first,
-// at most three, in the window's bottom-end corner. Only the column of cards covers the page,
-// so the rest of the page keeps its clicks. Follows the progress service on every change.
+// at most three and a "+N more" line, in one column at the window's bottom-end corner, above
+// every bar marked with keepClearOfOperationCards. Only the column covers the page, so the rest
+// of the page keeps its clicks, and every page scaffold is inset by the column's height so that
+// nothing the user must reach stays under it. Follows the progress service on every change.
 class BackgroundOperationsOverlay : public QObject {
     Q_OBJECT
 public:
@@ -74,18 +83,29 @@ public:
     // The column of cards; hidden while there is none.
     [[nodiscard]] QWidget* column() const { return column_; }
     [[nodiscard]] QList<OperationCard*> cards() const;
+    // The "+N more" line under the cards; none while every operation has its card.
+    [[nodiscard]] QLabel* moreLabel() const;
+    // The height the pages leave free at their foot: the column and its margin, 0 without cards.
+    [[nodiscard]] int bottomInset() const { return inset_; }
+    // Measures and places the column again (a bar at the foot changed).
+    void place();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
-    void place();
+    [[nodiscard]] int freeBottom() const;
+    void applyInset(int inset);
 
     QWidget* window_;
     ProgressService& progress_;
     const Localization& localization_;
     QPointer<QWidget> column_;
+    QPointer<QLabel> more_;
+    int inset_ = 0;
+    bool placementQueued_ = false;
+    friend void requestOperationCardsPlacement(QWidget* anyWidgetInWindow);
 };
 
 }  // namespace ferrolin

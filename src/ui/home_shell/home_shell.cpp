@@ -18,6 +18,7 @@
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
+#include "ui/design_system/background_operations_overlay.h"
 #include "ui/widgets/app_responsive_builder.h"
 #include "utils/localization.h"
 
@@ -521,7 +522,9 @@ QWidget* HomeShell::buildNavigation(ShellNavigationForm form)
     if (form == ShellNavigationForm::bottomBar) {
         auto* column = appColumn(container);
         column->addWidget(tabs_, 1);
-        column->addWidget(new WorkspaceBottomBar(context_.localization, controller_, actions_, container));
+        auto* bar = new WorkspaceBottomBar(context_.localization, controller_, actions_, container);
+        keepClearOfOperationCards(bar);
+        column->addWidget(bar);
         return container;
     }
     auto* row = new QHBoxLayout(container);

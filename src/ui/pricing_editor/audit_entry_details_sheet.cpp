@@ -1,6 +1,5 @@
 #include "ui/pricing_editor/audit_entry_details_sheet.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,6 +12,7 @@
 #include "logic/pricing_editor/price_history_model.h"
 #include "state/pricing_editor/audit_entry_details_model.h"
 #include "state/watch.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -34,20 +34,6 @@ constexpr int kSpinnerSize = 18;
 constexpr int kRowRadius = 10;
 constexpr int kSelectedBorderAlpha = 128;  // 50 %
 
-// The checkbox in the success colour with a white check while it is ticked.
-void paintCheckBox(QCheckBox& box)
-{
-    QPalette palette = box.parentWidget() != nullptr ? box.parentWidget()->palette() : box.palette();
-    if (box.isChecked()) {
-        const QColor success = AppTheme::instance().appColors().success;
-        palette.setColor(QPalette::Base, success);
-        palette.setColor(QPalette::Button, success);
-        palette.setColor(QPalette::Text, Qt::white);
-        palette.setColor(QPalette::WindowText, Qt::white);
-    }
-    box.setPalette(palette);
-}
-
 // The wait of a model's action, for runScreenAction.
 QCoro::Task<> runSheetAction(AuditEntryDetailsSheet* sheet, QCoro::Task<> action, LocalizationKeys failureKey,
                              const ScreenContext& context)
@@ -68,10 +54,10 @@ AuditChangeRow::AuditChangeRow(const AuditLogChange& change, bool selectable, co
     QHBoxLayout* line = appRow(this, 12);
     line->setContentsMargins(12, 10, 12, 10);
     if (selectable) {
-        box_ = new QCheckBox;
+        box_ = new AppCheckBox;
         box_->setObjectName(QStringLiteral("auditChangeCheck"));
         box_->setAccessibleName(qt(change.countryCode));
-        connect(box_, &QCheckBox::clicked, this, [this] {
+        connect(box_, &AppCheckBox::clicked, this, [this] {
             // The model decides: the box shows its selection again at the next render.
             box_->setChecked(selected_);
             if (onToggle_) {
@@ -106,7 +92,6 @@ void AuditChangeRow::setSelected(bool selected)
     selected_ = selected;
     if (box_ != nullptr) {
         box_->setChecked(selected);
-        paintCheckBox(*box_);
     }
     update();
 }

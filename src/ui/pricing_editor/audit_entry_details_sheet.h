@@ -10,12 +10,12 @@
 #include "models/pricing_entity.h"
 #include "ui/screen_context.h"
 
-class QCheckBox;
 class QLabel;
 class QPushButton;
 
 namespace ferrolin {
 
+class AppCheckBox;
 class AppIconButton;
 class AuditEntryDetailsModel;
 class EditorMessageSink;
@@ -32,7 +32,7 @@ public:
     void setSelected(bool selected);
     [[nodiscard]] bool isSelected() const { return selected_; }
     // Null without a rollback on offer.
-    [[nodiscard]] QCheckBox* checkBox() const { return box_; }
+    [[nodiscard]] AppCheckBox* checkBox() const { return box_; }
     [[nodiscard]] QLabel* moveLabel() const { return move_; }
 
 protected:
@@ -41,7 +41,7 @@ protected:
 
 private:
     std::function<void()> onToggle_;
-    QCheckBox* box_ = nullptr;
+    AppCheckBox* box_ = nullptr;
     QLabel* move_ = nullptr;
     bool selected_ = false;
 };

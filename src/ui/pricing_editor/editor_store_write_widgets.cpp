@@ -1,6 +1,5 @@
 #include "ui/pricing_editor/editor_store_write_widgets.h"
 
-#include <QCheckBox>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,6 +22,7 @@
 #include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "services/support/completer.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -200,7 +200,7 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
         auto* line = new QWidget;
         QHBoxLayout* lineRow = appRow(line, 10);
         lineRow->setContentsMargins(0, 4, 0, 4);
-        auto* box = new QCheckBox;
+        auto* box = new AppCheckBox;
         box->setProperty("territory", qt(key));
         box->setChecked(true);
         boxes_.push_back(box);
@@ -217,7 +217,7 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
             styledLabel(prices, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
         lineRow->addWidget(texts, 1);
         rowColumn->addWidget(line);
-        connect(box, &QCheckBox::toggled, this, [this, key](bool checked) {
+        connect(box, &AppCheckBox::toggled, this, [this, key](bool checked) {
             if (checked) {
                 selection_.insert(key);
             } else {
@@ -248,7 +248,7 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
 void RevertTerritoriesDialog::toggleAll()
 {
     const bool clear = revertToggleClears(selection_.size(), territories_.size());
-    for (QCheckBox* box : boxes_) {
+    for (AppCheckBox* box : boxes_) {
         box->setChecked(!clear);
     }
     selection_ = clear ? std::set<std::string>{} : territories_;

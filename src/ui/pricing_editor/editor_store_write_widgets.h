@@ -16,7 +16,6 @@
 #include "services/apple/apple_upcoming_price_change.h"
 #include "services/progress_state.h"
 
-class QCheckBox;
 class QLabel;
 class QPropertyAnimation;
 class QPushButton;
@@ -25,6 +24,7 @@ class QVBoxLayout;
 
 namespace ferrolin {
 
+class AppCheckBox;
 class AppProgressBar;
 class Localization;
 
@@ -73,7 +73,7 @@ public:
     [[nodiscard]] QPushButton* revertButton() const { return revert_; }
     [[nodiscard]] QPushButton* keepButton() const { return keep_; }
     // One check box per listed change, in territory order.
-    [[nodiscard]] const std::vector<QCheckBox*>& checkBoxes() const { return boxes_; }
+    [[nodiscard]] const std::vector<AppCheckBox*>& checkBoxes() const { return boxes_; }
 
 signals:
     void chosen(std::optional<std::set<std::string>> territories);
@@ -89,7 +89,7 @@ private:
     std::vector<AppleUpcomingPriceChange> changes_;
     std::set<std::string> territories_;
     std::set<std::string> selection_;
-    std::vector<QCheckBox*> boxes_;
+    std::vector<AppCheckBox*> boxes_;
     QPushButton* toggle_;
     QPushButton* keep_;
     QPushButton* revert_;

@@ -1,6 +1,5 @@
 #include "ui/pricing_editor/pricing_review_sheet.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -13,6 +12,7 @@
 
 #include "foundation/locale_format.h"
 #include "services/support/completer.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
@@ -228,8 +228,8 @@ PricingReviewSheet::PricingReviewSheet(ReviewSheetController& controller, const 
     auto* rowsHolder = new QWidget;
     rows_ = appColumn(rowsHolder);
     content->addWidget(new AppSurface(rowsHolder, AppSurfaceOptions{.padding = QMargins(4, 0, 4, 0)}));
-    acknowledge_ = new QCheckBox(localization_.tr(LocalizationKeys::featureUxReviewAcknowledgeCritical));
-    connect(acknowledge_, &QCheckBox::toggled, this, [this](bool on) { controller_.setAcknowledged(on); });
+    acknowledge_ = new AppCheckBox(localization_.tr(LocalizationKeys::featureUxReviewAcknowledgeCritical));
+    connect(acknowledge_, &AppCheckBox::toggled, this, [this](bool on) { controller_.setAcknowledged(on); });
     acknowledgeHolder_ = new AppSurface(acknowledge_);
     content->addWidget(acknowledgeHolder_);
     content->addStretch(1);

@@ -10,7 +10,6 @@
 #include "state/pricing_editor/editor_ui.h"
 #include "state/pricing_editor/review_sheet_controller.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -18,6 +17,7 @@ class QVBoxLayout;
 
 namespace ferrolin {
 
+class AppCheckBox;
 class Localization;
 
 // How the review sheet shows its rows (the table preferences).
@@ -72,7 +72,7 @@ private:
     QWidget* summaryHolder_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     QComboBox* filter_ = nullptr;
-    QCheckBox* acknowledge_ = nullptr;
+    AppCheckBox* acknowledge_ = nullptr;
     QWidget* statusHolder_ = nullptr;
     QPushButton* apply_ = nullptr;
     QWidget* back_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -21,6 +20,7 @@
 #include "services/support/completer.h"
 #include "services/support/task_helpers.h"
 #include "ui/design_system/app_calendar_style.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -397,7 +397,7 @@ PricingRulesCard::PricingRulesCard(const Localization& localization, Actions act
                                      }
                                  }))
     , appleGroup_(nullptr)
-    , preserve_(new QCheckBox)
+    , preserve_(new AppSwitch)
     , startDate_(appButton({}, AppButtonVariant::outline, [this] { openStartDatePicker(); }))
 {
     setObjectName(QStringLiteral("pricingRulesCard"));
@@ -471,7 +471,7 @@ PricingRulesCard::PricingRulesCard(const Localization& localization, Actions act
     preserveLine->addWidget(preserveTexts, 1);
     preserve_->setObjectName(QStringLiteral("editorPreserveSwitch"));
     preserve_->setAccessibleName(localization_.tr(LocalizationKeys::preserveCurrentPrices));
-    QObject::connect(preserve_, &QCheckBox::clicked, this, [this](bool on) {
+    QObject::connect(preserve_, &AppSwitch::clicked, this, [this](bool on) {
         if (actions_.setPreserve) {
             actions_.setPreserve(on);
         }

@@ -23,7 +23,6 @@
 #include "ui/widgets/strategy_icon.h"
 
 class QCalendarWidget;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPainter;
@@ -33,6 +32,7 @@ class QVBoxLayout;
 namespace ferrolin {
 
 class AppSurface;
+class AppSwitch;
 class Localization;
 
 // How a rules value reads: an amount in the currency, a plain label or a translated text.
@@ -143,7 +143,7 @@ public:
     [[nodiscard]] PriceEndingSelect* endingSelect() const { return ending_; }
     // The App Store's group (preserve switch and start date); hidden for Google Play.
     [[nodiscard]] QWidget* appleGroup() const { return appleGroup_; }
-    [[nodiscard]] QCheckBox* preserveSwitch() const { return preserve_; }
+    [[nodiscard]] AppSwitch* preserveSwitch() const { return preserve_; }
     [[nodiscard]] QPushButton* startDateButton() const { return startDate_; }
 
 private:
@@ -159,7 +159,7 @@ private:
     QComboBox* minimum_;
     PriceEndingSelect* ending_;
     QWidget* appleGroup_;
-    QCheckBox* preserve_;
+    AppSwitch* preserve_;
     QPushButton* startDate_;
 };
 

@@ -1,6 +1,5 @@
 #include "ui/settings/settings_screen.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include "models/user_text.h"
 #include "state/settings/settings_controller.h"
 #include "state/watch.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -59,11 +59,11 @@ QString sectionName(int index)
     return QStringLiteral("settings-section-") + QLatin1String(kCategories[static_cast<std::size_t>(index)].id);
 }
 
-QCheckBox* settingsSwitch(bool value, std::function<void(bool)> onChanged)
+AppSwitch* settingsSwitch(bool value, std::function<void(bool)> onChanged)
 {
-    auto* box = new QCheckBox;
+    auto* box = new AppSwitch;
     box->setChecked(value);
-    QObject::connect(box, &QCheckBox::toggled, box, [onChanged = std::move(onChanged)](bool on) { onChanged(on); });
+    QObject::connect(box, &AppSwitch::toggled, box, [onChanged = std::move(onChanged)](bool on) { onChanged(on); });
     return box;
 }
 
@@ -302,9 +302,9 @@ QWidget* SettingsScreen::appearanceSection()
         QString::fromLatin1(name(shown.tableDensity)),
         [this, &c](const QString& value) { run(c.setTableDensity(tableDensityFromName(value.toStdString()))); });
     density->setObjectName(QStringLiteral("settings-density"));
-    QCheckBox* flags = settingsSwitch(shown.showCountryFlags, [this, &c](bool on) { run(c.setShowCountryFlags(on)); });
+    AppSwitch* flags = settingsSwitch(shown.showCountryFlags, [this, &c](bool on) { run(c.setShowCountryFlags(on)); });
     flags->setObjectName(QStringLiteral("settings-flags"));
-    QCheckBox* percentages
+    AppSwitch* percentages
         = settingsSwitch(shown.showPriceChangePercent, [this, &c](bool on) { run(c.setShowPriceChangePercent(on)); });
     percentages->setObjectName(QStringLiteral("settings-percentages"));
     return new SettingsSection(
@@ -361,7 +361,7 @@ QWidget* SettingsScreen::pricingSection()
         = SettingsSelect::of<double>(exponents, shownSmoothingExponent(shown.defaultSmoothingExponent),
                                      [this, &c](const double& value) { run(c.setDefaultSmoothingExponent(value)); });
     smoothing->setObjectName(QStringLiteral("settings-smoothing"));
-    QCheckBox* nearest
+    AppSwitch* nearest
         = settingsSwitch(shown.defaultUseNearestRank, [this, &c](bool on) { run(c.setDefaultUseNearestRank(on)); });
     nearest->setObjectName(QStringLiteral("settings-nearest-rank"));
     return new SettingsSection(
@@ -426,7 +426,7 @@ QWidget* SettingsScreen::workflowSection()
     const Localization& l = context_.localization;
     const AppPreferences& shown = *controller_->preferences().valueOrNull();
     SettingsController& c = *controller_;
-    QCheckBox* confirm
+    AppSwitch* confirm
         = settingsSwitch(shown.confirmBeforeSync, [this, &c](bool on) { run(c.setConfirmBeforeSync(on)); });
     confirm->setObjectName(QStringLiteral("settings-confirm-sync"));
     return new SettingsSection(

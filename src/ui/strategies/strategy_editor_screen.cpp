@@ -89,6 +89,7 @@ public:
         auto* field = new QLineEdit(parent);
         field->setValidator(new FactorValidator(field));
         field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        field->setFont(AppTheme::instance().appNumeric().font);
         field->setPlaceholderText(qt(formatFactor(1.0)));
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         auto* self = const_cast<FactorDelegate*>(this);
@@ -207,6 +208,12 @@ QVariant StrategyFactorModel::data(const QModelIndex& index, int role) const
             return AppTheme::instance().appColors().mutedForeground;
         }
         return {};
+    case Qt::FontRole:
+        // Codes and factors in the one figure style the app gives numbers.
+        if (index.column() != territoryColumn) {
+            return AppTheme::instance().appNumeric().font;
+        }
+        return {};
     case Qt::BackgroundRole:
         if (hasFactor) {
             return AppTheme::instance().appColors().infoSurface;
@@ -215,6 +222,28 @@ QVariant StrategyFactorModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QVariant StrategyFactorModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= headings_.size()) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return headings_[section];
+    case Qt::TextAlignmentRole:
+        return section == factorColumn ? (Qt::AlignRight | Qt::AlignVCenter).toInt()
+                                       : (Qt::AlignLeft | Qt::AlignVCenter).toInt();
+    default:
+        return {};
+    }
+}
+
+void StrategyFactorModel::setHeadings(QStringList headings)
+{
+    headings_ = std::move(headings);
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1);
 }
 
 Qt::ItemFlags StrategyFactorModel::flags(const QModelIndex& index) const
@@ -326,7 +355,10 @@ StrategyEditorScreen::StrategyEditorScreen(const ScreenContext& context, std::op
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setShowGrid(false);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->hide();
+    model_->setHeadings({localization.tr(LocalizationKeys::strategiesColumnTerritory),
+                         localization.tr(LocalizationKeys::strategiesColumnCode),
+                         localization.tr(LocalizationKeys::strategiesColumnFactor)});
+    table_->horizontalHeader()->setHighlightSections(false);
     table_->verticalHeader()->setDefaultSectionSize(40);
     table_->horizontalHeader()->setSectionResizeMode(StrategyFactorModel::territoryColumn, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(StrategyFactorModel::codeColumn, QHeaderView::Fixed);

@@ -43,12 +43,16 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role = Qt::DisplayRole) const override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
     // A factor's typed text; what the input rule keeps of it is stored.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // The row of a territory code; -1 when the search hides it.
     [[nodiscard]] int rowOf(const QString& code) const;
+    // The columns' headings, in column order, as the screen words them.
+    void setHeadings(QStringList headings);
 
 private:
     void refresh();
@@ -56,6 +60,7 @@ private:
     StrategyEditorController& controller_;
     std::vector<std::string> codes_;
     std::vector<QString> names_;
+    QStringList headings_;
 };
 
 // Creates a custom strategy or edits one: its name and a factor per territory, filled by hand,

@@ -148,6 +148,42 @@ TEST_F(BulkPricingWorkspace, TableOrCardsByWidthWithPricesWarningsAndThePicker)
     }
 }
 
+TEST_F(BulkPricingWorkspace, HeadingsSitOverTheirValuesAndAnInvalidPriceIsAnError)
+{
+    for (const int width : {1000, 1300}) {
+        SCOPED_TRACE(width);
+        BulkPricingScreen& screen = open(width);
+        BulkPricingScreenController& controller = screen.controller();
+        controller.setExportScope(BulkExportScope::allAccounts);
+        controller.setPriceText(controller.rows()[0].key, "9,99");
+        controller.setPriceText(controller.rows()[1].key, "abc");
+        settle();
+        ProductTable& table = *screen.pricingPanel()->table();
+        ASSERT_FALSE(table.isNarrow());
+        const QList<QLabel*> headings = table.header()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(headings.size(), 4);
+        // The last heading starts where the inputs start, not over their currency prefix.
+        QLineEdit* valid = table.priceInput(controller.rows()[0].key);
+        const QPoint inputLeft = valid->mapTo(&table, QPoint(0, 0));
+        EXPECT_EQ(headings[3]->mapTo(&table, QPoint(0, 0)).x(), inputLeft.x());
+        EXPECT_EQ(headings[3]->text(), tr(LocalizationKeys::bulkPricingHeadersNewUsBase));
+        // Every heading lies within the table's width and after the one before it.
+        for (int index = 1; index < headings.size(); ++index) {
+            EXPECT_GT(headings[index]->geometry().left(), headings[index - 1]->geometry().right());
+        }
+        EXPECT_LE(headings.back()->geometry().right(), table.header()->width());
+
+        EXPECT_FALSE(valid->property("error").toBool());
+        QLineEdit* invalid = table.priceInput(controller.rows()[1].key);
+        EXPECT_TRUE(invalid->property("error").toBool());
+        invalid->selectAll();
+        QTest::keyClicks(invalid, QStringLiteral("3"));
+        EXPECT_FALSE(invalid->property("error").toBool());
+        QTest::keyClicks(invalid, QStringLiteral("x"));
+        EXPECT_TRUE(invalid->property("error").toBool());
+    }
+}
+
 TEST_F(BulkPricingWorkspace, TypingAPriceAndSearchingReachTheController)
 {
     BulkPricingScreen& screen = open(1300);

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +20,7 @@
 #include "state/state_test_support.h"
 #include "ui/competitor/competitor_analysis_screen.h"
 #include "ui/competitor/competitor_watch_screens.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_theme.h"

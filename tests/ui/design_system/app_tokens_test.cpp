@@ -24,14 +24,14 @@ TEST(AppColorTokens, EveryTokenHasItsLightAndDarkValue)
         {"surfaceElevated", "#ffffff", "#242424"},
         {"foreground", "#171717", "#f5f5f5"},
         {"mutedForeground", "#66666f", "#b0b0b5"},
-        {"foregroundSubtle", "#8a8a93", "#85858c"},
+        {"foregroundSubtle", "#70707a", "#9a9aa1"},
         {"border", "#e7e7e9", "#343434"},
         {"borderStrong", "#d3d3d7", "#4a4a4d"},
         {"input", "#d9d9dd", "#454548"},
-        {"primary", "#c52e68", "#d94a80"},
-        {"primaryHover", "#a92358", "#e46a98"},
-        {"primaryForeground", "#ffffff", "#ffffff"},
-        {"ring", "#c52e68", "#d94a80"},
+        {"primary", "#c52e68", "#e8739e"},
+        {"primaryHover", "#a92358", "#f08cb0"},
+        {"primaryForeground", "#ffffff", "#171717"},
+        {"ring", "#c52e68", "#e8739e"},
         {"info", "#4766b1", "#91a9e7"},
         {"infoSurface", "#f0f3fa", "#252d40"},
         {"success", "#287a52", "#72c89b"},
@@ -55,6 +55,44 @@ TEST(AppColorTokens, EveryTokenHasItsLightAndDarkValue)
         EXPECT_EQ(light[index].second.alpha(), 255);
         EXPECT_EQ(dark[index].second.alpha(), 255);
     }
+}
+
+TEST(ContrastRatio, FollowsTheWcagFormula)
+{
+    struct Case {
+        QColor first;
+        QColor second;
+        double expected;
+    };
+    for (const Case& c : {Case{Qt::black, Qt::white, 21.0}, Case{Qt::white, Qt::black, 21.0},
+                          Case{QColor(0x77, 0x77, 0x77), Qt::white, 4.48}, Case{Qt::red, Qt::red, 1.0},
+                          Case{QColor(0xC1, 0x3C, 0x49), Qt::white, 5.24}}) {
+        SCOPED_TRACE(c.first.name().toStdString() + " on " + c.second.name().toStdString());
+        EXPECT_NEAR(contrastRatio(c.first, c.second), c.expected, 0.01);
+    }
+}
+
+TEST(AppColorTokens, EveryPairDrawnTogetherReachesItsContrast)
+{
+    for (const auto& [theme, tokens] : {std::pair{"light", kLightTokens}, std::pair{"dark", kDarkTokens}}) {
+        const QList<AppContrastPair> pairs = contrastPairs(tokens);
+        // Each text token on each surface, tone pairs, filled buttons, selection and toasts.
+        EXPECT_GE(pairs.size(), 50);
+        for (const AppContrastPair& pair : pairs) {
+            SCOPED_TRACE(std::string(theme) + ": " + pair.foreground.toStdString() + " on "
+                         + pair.background.toStdString());
+            ASSERT_TRUE(pair.foregroundColor.isValid());
+            ASSERT_TRUE(pair.backgroundColor.isValid());
+            EXPECT_GE(contrastRatio(pair.foregroundColor, pair.backgroundColor), pair.minimum);
+        }
+    }
+}
+
+TEST(AppColorTokens, FilledButtonTextComesFromTheTokens)
+{
+    EXPECT_EQ(toKitColorScheme(kLightTokens).destructiveForeground, kLightTokens.primaryForeground);
+    EXPECT_EQ(toKitColorScheme(kDarkTokens).primaryForeground, kDarkTokens.primaryForeground);
+    EXPECT_EQ(toKitColorScheme(kDarkTokens).destructiveForeground, kDarkTokens.primaryForeground);
 }
 
 TEST(AppColorTokens, KitSchemeSelectsWithPrimaryAtOneFifth)

@@ -14,8 +14,10 @@
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
+#include "ui/design_system/app_page.h"
 #include "ui/design_system/app_toast.h"
 #include "ui/design_system/background_operations_overlay.h"
+#include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/widgets/app_toast_host.h"
 
@@ -91,6 +93,126 @@ TEST_F(BackgroundOperationsTest, ShowsTheNewestThreeInTheBottomEndCorner)
     QApplication::processEvents();
     EXPECT_EQ(overlay.column()->geometry().right(), 700 - 16 - 1);
     EXPECT_EQ(overlay.column()->geometry().bottom(), 500 - 16 - 1);
+}
+
+TEST_F(BackgroundOperationsTest, BeyondThreeCardsALineCountsTheRest)
+{
+    struct Case {
+        int operations;
+        std::optional<QString> more;  // none: no line
+    };
+    for (const Case& c : {Case{3, std::nullopt}, Case{4, QStringLiteral("+1 more operation")},
+                          Case{6, QStringLiteral("+3 more operations")}}) {
+        SCOPED_TRACE(c.operations);
+        for (int i = 0; i < 6; ++i) {
+            progress.removeOperation(std::to_string(i));
+        }
+        for (int i = 0; i < c.operations; ++i) {
+            start(std::to_string(i), {.isForeground = false});
+        }
+        EXPECT_EQ(overlay.cards().size(), std::min(c.operations, 3));
+        if (c.more) {
+            ASSERT_NE(overlay.moreLabel(), nullptr);
+            EXPECT_EQ(overlay.moreLabel()->text(), *c.more);
+        } else {
+            EXPECT_EQ(overlay.moreLabel(), nullptr);
+        }
+    }
+}
+
+TEST_F(BackgroundOperationsTest, ALongNameWrapsInsteadOfBeingCut)
+{
+    const std::string name = "Reverting App Store changes for every territory of Photo Studio Pro";
+    progress.startOperation("long", name, {.isForeground = false});
+    ASSERT_NE(onlyCard(), nullptr);
+    auto* label = onlyCard()->findChild<QLabel*>(QStringLiteral("operationName"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::fromStdString(name));
+    EXPECT_TRUE(label->wordWrap());
+    QApplication::processEvents();
+    // Tall enough for every wrapped line.
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+}
+
+TEST_F(BackgroundOperationsTest, ASuccessLeavesByItselfAFailureWaitsToBeDismissed)
+{
+    start("ok", {.isForeground = false});
+    start("bad", {.isForeground = false});
+    progress.completeOperation("ok", true);
+    progress.completeOperation("bad", false, "Refused");
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"bad", "ok"}));
+
+    sleeper.advance(std::chrono::seconds(8));
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"bad"}));
+    sleeper.advance(std::chrono::minutes(5));
+    ASSERT_NE(onlyCard(), nullptr);
+    onlyCard()->closeButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(overlay.cards().isEmpty());
+}
+
+TEST_F(BackgroundOperationsTest, CardsStandAboveTheStickyBarAndThePageMakesRoomForThem)
+{
+    for (const bool scrollable : {true, false}) {
+        SCOPED_TRACE(scrollable ? "scrolling page" : "fixed page");
+        auto* apply = new QPushButton(QStringLiteral("Apply"));
+        auto* bar = new AppStickyActionBar({.primaryAction = apply});
+        auto* body = new QLabel(QStringLiteral("Body"));
+        auto* page = new AppPageScaffold({.body = body, .stickyActionBar = bar, .scrollable = scrollable}, &window);
+        page->setGeometry(window.rect());
+        page->show();
+        QApplication::processEvents();
+        start("a", {.isForeground = false});
+        QApplication::processEvents();
+
+        const QRect column = overlay.column()->geometry();
+        const int barTop = bar->mapTo(&window, QPoint(0, 0)).y();
+        EXPECT_EQ(column.bottom(), barTop - 16 - 1);
+        EXPECT_FALSE(column.intersects(QRect(apply->mapTo(&window, QPoint(0, 0)), apply->size())));
+        EXPECT_EQ(page->bottomInset(), column.height() + 16);
+        EXPECT_EQ(overlay.bottomInset(), page->bottomInset());
+
+        progress.removeOperation("a");
+        EXPECT_EQ(page->bottomInset(), 0);
+        delete page;
+    }
+}
+
+TEST_F(BackgroundOperationsTest, Screenshots)
+{
+    test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(std::string(theme.name) + " " + std::to_string(width));
+            test::applyThemeMode(theme.mode);
+            auto* body = new QLabel(QStringLiteral("Body"));
+            auto* bar = new AppStickyActionBar({.primaryAction = new QPushButton(QStringLiteral("Apply")),
+                                                .secondaryActions = {new QPushButton(QStringLiteral("Cancel"))}});
+            auto* page = new AppPageScaffold({.body = body, .stickyActionBar = bar}, &window);
+            window.resize(width, 800);
+            page->setGeometry(window.rect());
+            page->show();
+            for (int i = 0; i < 5; ++i) {
+                progress.removeOperation(std::to_string(i));
+            }
+            start("0", {.isForeground = false});
+            start("1", {.isForeground = false});
+            start("2", {.totalSteps = 4, .isForeground = false});
+            progress.updateProgress("2", 1, {.currentStepDescription = "Fetching France"});
+            start("3", {.isForeground = false});
+            progress.completeOperation("3", false, "The store refused the price.");
+            clock.advanceSeconds(1);
+            progress.startOperation("4", "Reverting App Store changes for Photo Studio Pro", {.isForeground = false});
+            for (int turn = 0; turn < 5; ++turn) {
+                QApplication::processEvents();
+            }
+            const QRect column = overlay.column()->geometry();
+            EXPECT_LE(column.bottom(), bar->mapTo(&window, QPoint(0, 0)).y());
+            EXPECT_TRUE(window.grab().save(test::screenshotDirectory().filePath(
+                QStringLiteral("operation_cards_%1_%2.png").arg(width).arg(QString::fromLatin1(theme.name)))));
+            delete page;
+        }
+    }
 }
 
 TEST_F(BackgroundOperationsTest, LeavesRunningForegroundOperationsToTheirScreens)
@@ -361,6 +483,40 @@ TEST(AppDetailSheet, YieldsWhatItIsClosedWith)
                      [download] { AppDetailSheet::containing(download)->close(QStringLiteral("download")); });
     download->click();
     EXPECT_EQ(waitFor(std::move(closed)), std::optional<QVariant>(QStringLiteral("download")));
+}
+
+TEST(AppDetailSheet, ItsCloseButtonAndEscapeDismissIt)
+{
+    test::ShippedTexts texts;
+    AppDetailSheet::useTexts(&texts.localization());
+    QWidget window;
+    showAt(window, 1024, 768);
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Esc" : "close button");
+        QCoro::Task<std::optional<QVariant>> closed
+            = showAppDetailSheet(&window, QStringLiteral("Entry"), QString(),
+                                 [](AppDetailSheet&) { return new QPushButton(QStringLiteral("Inside")); });
+        // The sheet just opened, not the one of the round before that may still slide out.
+        AppDetailSheet* sheet = nullptr;
+        for (AppDetailSheet* shown : window.findChildren<AppDetailSheet*>()) {
+            sheet = shown->isClosing() ? sheet : shown;
+        }
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_NE(sheet->closeButton(), nullptr);
+        EXPECT_EQ(sheet->closeButton()->toolTip(), QStringLiteral("Close"));
+        EXPECT_EQ(sheet->closeButton()->accessibleName(), QStringLiteral("Close"));
+        if (byKey) {
+            // From a control inside the sheet, not only from the barrier.
+            auto* inside = sheet->findChild<QPushButton*>();
+            inside->setFocus();
+            QTest::keyClick(inside, Qt::Key_Escape);
+        } else {
+            sheet->closeButton()->click();
+        }
+        EXPECT_EQ(waitFor(std::move(closed)), std::nullopt);
+        QApplication::processEvents();
+    }
+    AppDetailSheet::useTexts(nullptr);
 }
 
 TEST(AppSkeleton, PulsesBetweenItsOpacitiesOrStandsStillUnderReducedMotion)

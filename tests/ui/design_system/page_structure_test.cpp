@@ -1,6 +1,5 @@
 #include <QAccessible>
 #include <QApplication>
-#include <QCheckBox>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/task_test_support.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_page.h"

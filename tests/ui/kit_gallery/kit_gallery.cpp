@@ -1,7 +1,6 @@
 #include "ui/kit_gallery/kit_gallery.h"
 
 #include <QCalendarWidget>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -16,6 +15,7 @@
 #include "services/progress_service.h"
 #include "services/support/sleeper.h"
 #include "ui/design_system/app_calendar_style.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_elevation.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
@@ -506,7 +506,7 @@ private:
     void settings()
     {
         section(QStringLiteral("Settings list"));
-        auto* toggle = new QCheckBox;
+        auto* toggle = new AppSwitch;
         toggle->setChecked(true);
         layout_->addWidget(
             new SettingsSection(QStringLiteral("Workflow"),

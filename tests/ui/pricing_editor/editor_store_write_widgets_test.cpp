@@ -1,7 +1,6 @@
 #include "ui/pricing_editor/editor_store_write_widgets.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "services/progress_service.h"
 #include "state/pricing_scope_fixture.h"
 #include "state/state_test_support.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_toast.h"
 #include "ui/design_system/background_operations_overlay.h"

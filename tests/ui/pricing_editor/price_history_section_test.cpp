@@ -1,7 +1,6 @@
 #include "ui/pricing_editor/price_history_section.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -16,6 +15,7 @@
 #include "services/support/safe_error_service.h"
 #include "state/pricing_editor/audit_entry_details_model.h"
 #include "state/pricing_editor/price_history_fixture.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/async_view.h"

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +26,7 @@
 #include "state/pricing_scope_fixture.h"
 #include "state/state_cell.h"
 #include "state/state_test_support.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"

@@ -1,7 +1,6 @@
 #include "ui/settings/settings_screen.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,6 +17,7 @@
 #include "state/price_points/price_point_ladders_controller.h"
 #include "state/settings/settings_controller.h"
 #include "support/core_test_support.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/screenshot_support.h"
@@ -93,10 +93,10 @@ TEST_F(SettingsScreenTest, APersistFailingPutsTheControlBackWithoutAMessage)
     EXPECT_TRUE(toasts().isEmpty());
 
     // A change that is stored shows and stays.
-    find<QCheckBox>(QStringLiteral("settings-confirm-sync"))->click();
+    find<AppSwitch>(QStringLiteral("settings-confirm-sync"))->click();
     settle();
     EXPECT_FALSE(preferencesService->load().confirmBeforeSync);
-    EXPECT_FALSE(find<QCheckBox>(QStringLiteral("settings-confirm-sync"))->isChecked());
+    EXPECT_FALSE(find<AppSwitch>(QStringLiteral("settings-confirm-sync"))->isChecked());
 }
 
 TEST_F(SettingsScreenTest, ClearingConfirmedEmptiesEveryStoreAndStartsOver)

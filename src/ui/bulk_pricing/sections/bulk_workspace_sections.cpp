@@ -13,7 +13,6 @@
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/flow_layout.h"
-#include "ui/widgets/platform_logo.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -104,80 +103,6 @@ void BulkHeader::arrange(int width)
     }
     layout_->addWidget(export_);
     layout_->addWidget(import_);
-}
-
-// ---- Store tabs ---------------------------------------------------------------------------------------------
-
-namespace {
-
-AppSurface* platformTab(const QString& label, PlatformLogoType logo, std::vector<QWidget*>& logos,
-                        std::function<void()> onTap)
-{
-    auto* content = new QWidget;
-    auto* row = sectionRow(content, 8);
-    row->addStretch(1);
-    auto* mark = new PlatformLogo(logo, 18, std::nullopt, label);
-    logos.push_back(mark);
-    row->addWidget(mark);
-    row->addWidget(styledLabel(label, AppTextRole{&AppTypography::bodyStrong}));
-    row->addStretch(1);
-    return new AppSurface(content,
-                          {.variant = AppSurfaceVariant::interactive,
-                           .padding = QMargins(12, 8, 12, 8),
-                           .onTap = std::move(onTap),
-                           .semanticLabel = label});
-}
-
-}  // namespace
-
-PlatformTabs::PlatformTabs(const Localization& localization, std::function<void(StorePlatform)> onChanged,
-                           QWidget* parent)
-    : QWidget(parent)
-    , onChanged_(std::move(onChanged))
-{
-    setObjectName(QStringLiteral("bulk-platform-tabs"));
-    const auto choose = [this](StorePlatform platform) {
-        return [this, platform] {
-            if (!busy_ && onChanged_) {
-                onChanged_(platform);
-            }
-        };
-    };
-    apple_ = platformTab(localization.tr(LocalizationKeys::apple), PlatformLogoType::apple, logos_,
-                         choose(StorePlatform::apple));
-    google_ = platformTab(localization.tr(LocalizationKeys::google), PlatformLogoType::google, logos_,
-                          choose(StorePlatform::google));
-    apple_->setObjectName(QStringLiteral("bulk-platform-tab:apple"));
-    google_->setObjectName(QStringLiteral("bulk-platform-tab:google"));
-    auto* row = sectionRow(this, 8);
-    row->addWidget(apple_, 1);
-    row->addWidget(google_, 1);
-}
-
-void PlatformTabs::present(StorePlatform platform, bool busy)
-{
-    busy_ = busy;
-    apple_->setSelected(platform == StorePlatform::apple);
-    google_->setSelected(platform == StorePlatform::google);
-}
-
-AppSurface* PlatformTabs::tab(StorePlatform platform) const
-{
-    return platform == StorePlatform::apple ? apple_ : google_;
-}
-
-bool PlatformTabs::showsLogos() const
-{
-    return !logos_.empty() && !logos_.front()->isHidden();
-}
-
-void PlatformTabs::resizeEvent(QResizeEvent* event)
-{
-    const bool logos = window()->width() >= kBulkPlatformLogoFrom;
-    for (QWidget* logo : logos_) {
-        logo->setVisible(logos);
-    }
-    QWidget::resizeEvent(event);
 }
 
 // ---- Catalogue scope ------------------------------------------------------------------------------------------

@@ -16,7 +16,6 @@ class QVBoxLayout;
 
 namespace ferrolin {
 
-class AppSurface;
 class Localization;
 
 // The template buttons: side by side at the end of the row, stacked full width below 700 px.
@@ -49,30 +48,6 @@ private:
     QPushButton* import_;
     bool stacked_ = false;
     bool arranged_ = false;
-};
-
-// The App Store and Google Play tabs; a choice while busy is ignored. Each tab shows its
-// store's logo from a window width of 360 px.
-class PlatformTabs : public QWidget {
-    Q_OBJECT
-public:
-    PlatformTabs(const Localization& localization, std::function<void(StorePlatform)> onChanged,
-                 QWidget* parent = nullptr);
-
-    void present(StorePlatform platform, bool busy);
-
-    [[nodiscard]] AppSurface* tab(StorePlatform platform) const;
-    [[nodiscard]] bool showsLogos() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    std::function<void(StorePlatform)> onChanged_;
-    AppSurface* apple_;
-    AppSurface* google_;
-    std::vector<QWidget*> logos_;
-    bool busy_ = false;
 };
 
 // Which products the rows come from: the scope buttons, then the app select, the account select

@@ -1,7 +1,6 @@
 #include "ui/bulk_pricing/sections/product_table.h"
 
 #include <QBoxLayout>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -20,26 +19,61 @@ namespace ferrolin {
 
 namespace {
 
-constexpr int kCurrentColumn = 110;
-constexpr int kNewColumn = 150;
-
 AppTextRole mutedCaption()
 {
     return AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)};
 }
 
-// The product, app, current price and input columns of the wide table's header.
-QGridLayout* columns(QWidget* owner)
-{
-    auto* grid = new QGridLayout(owner);
-    grid->setContentsMargins(12, 0, 12, 0);
-    grid->setHorizontalSpacing(12);
-    grid->setColumnStretch(0, 4);
-    grid->setColumnStretch(1, 2);
-    grid->setColumnMinimumWidth(2, kCurrentColumn);
-    grid->setColumnMinimumWidth(3, kNewColumn);
-    return grid;
-}
+// The wide table's header: each heading placed over its column as the rows' delegate lays the
+// columns out, the last one over the input rather than its currency prefix.
+class ProductTableHeader : public QWidget {
+public:
+    ProductTableHeader(const ProductRowDelegate& delegate, const std::vector<QLabel*>& headings)
+        : delegate_(delegate)
+        , headings_(headings)
+    {
+        for (QLabel* heading : headings_) {
+            heading->setParent(this);
+        }
+    }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        int height = 0;
+        for (const QLabel* heading : headings_) {
+            height = std::max(height, heading->sizeHint().height());
+        }
+        return {0, height + 2 * kHeaderPadding};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+    void place()
+    {
+        const auto spans = delegate_.headingSpans(width());
+        for (std::size_t index = 0; index < headings_.size() && index < spans.size(); ++index) {
+            const auto [left, span] = spans[index];
+            headings_[index]->setGeometry(left, kHeaderPadding, std::max(0, span), height() - 2 * kHeaderPadding);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        place();
+    }
+
+private:
+    static constexpr int kHeaderPadding = 8;
+
+    const ProductRowDelegate& delegate_;
+    std::vector<QLabel*> headings_;
+};
 
 }  // namespace
 
@@ -47,19 +81,16 @@ ProductTable::ProductTable(const Localization& localization, PriceChanged onPric
     : QWidget(parent)
     , model_(new ProductTableModel(localization, std::move(onPriceChanged), this))
     , delegate_(new ProductRowDelegate(*model_, localization, this))
-    , header_(new QWidget)
     , list_(new QListView)
 {
     setObjectName(QStringLiteral("bulk-product-table"));
-    header_->setObjectName(QStringLiteral("bulk-product-table-header"));
-    QGridLayout* headerGrid = columns(header_);
-    headerGrid->setContentsMargins(12, 8, 12, 8);
-    const ProductTableModel::Column headings[] = {ProductTableModel::product, ProductTableModel::app,
-                                                  ProductTableModel::currentUs, ProductTableModel::newUsBase};
-    for (int column = 0; column < 4; ++column) {
-        headerGrid->addWidget(
-            styledLabel(model_->headerData(headings[column], Qt::Horizontal).toString(), mutedCaption()), 0, column);
+    std::vector<QLabel*> headings;
+    for (const ProductTableModel::Column column : {ProductTableModel::product, ProductTableModel::app,
+                                                   ProductTableModel::currentUs, ProductTableModel::newUsBase}) {
+        headings.push_back(styledLabel(model_->headerData(column, Qt::Horizontal).toString(), mutedCaption()));
     }
+    header_ = new ProductTableHeader(*delegate_, headings);
+    header_->setObjectName(QStringLiteral("bulk-product-table-header"));
     list_->setObjectName(QStringLiteral("bulk-product-list"));
     list_->setModel(model_);
     // The editable column is the one the list shows: each row's input is that cell's editor.
@@ -135,6 +166,7 @@ void ProductTable::arrange()
     narrow_ = isNarrowProductTable(width());
     delegate_->setLayout(narrow_, density_);
     header_->setVisible(!narrow_);
+    static_cast<ProductTableHeader*>(header_)->place();
     const auto rows = static_cast<std::size_t>(model_->rowCount());
     list_->setFixedHeight(static_cast<int>(std::lround(productListHeight(rows, narrow_, density_))));
     // The rows' height and the inputs' places follow the layout.

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 
@@ -252,6 +253,20 @@ bool ProductTableModel::setData(const QModelIndex& index, const QVariant& value,
     return true;
 }
 
+void markInvalidPrice(QLineEdit& input)
+{
+    const QString text = input.text().trimmed();
+    const bool invalid = !text.isEmpty() && !parseBulkPrice(text.toStdString());
+    if (input.property("error").toBool() == invalid) {
+        return;
+    }
+    input.setProperty("error", invalid);
+    // The style sheet draws the error border from the property; it reads it again on a polish.
+    input.style()->unpolish(&input);
+    input.style()->polish(&input);
+    input.update();
+}
+
 // ---- Delegate --------------------------------------------------------------------------------------------
 
 ProductRowDelegate::ProductRowDelegate(const ProductTableModel& model, const Localization& localization,
@@ -299,6 +314,16 @@ QRect ProductRowDelegate::inputRect(const QRect& row) const
     const QRect price = wideColumns(row, std::max(kNewColumn, prefix + inputHint_.width())).price;
     return {price.left() + prefix, price.top() + (price.height() - inputHint_.height()) / 2,
             std::max(0, price.width() - prefix), inputHint_.height()};
+}
+
+std::array<std::pair<int, int>, 4> ProductRowDelegate::headingSpans(int width) const
+{
+    const QRect row(0, 0, width, rowHeight());
+    const WideColumns columns = wideColumns(row, std::max(kNewColumn, prefixWidth() + inputHint_.width()));
+    const QRect input = inputRect(row);
+    return {std::pair{columns.product.left(), columns.product.width()},
+            std::pair{columns.app.left(), columns.app.width()},
+            std::pair{columns.current.left(), columns.current.width()}, std::pair{input.left(), input.width()}};
 }
 
 void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -391,18 +416,24 @@ QWidget* ProductRowDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     input->setAccessibleName(qt(model_.row(index.row()).entity.name));
     // Every keystroke reaches the model, as the workspace counts the priced products as they are
     // typed.
-    connect(input, &QLineEdit::textEdited, this,
-            [this, input] { emit const_cast<ProductRowDelegate*>(this)->commitData(input); });
+    connect(input, &QLineEdit::textEdited, this, [this, input] {
+        markInvalidPrice(*input);
+        emit const_cast<ProductRowDelegate*>(this)->commitData(input);
+    });
     return input;
 }
 
 void ProductRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     auto* input = qobject_cast<QLineEdit*>(editor);
+    if (input == nullptr) {
+        return;
+    }
     const QString wanted = index.data(Qt::EditRole).toString();
-    if (input != nullptr && input->text() != wanted) {
+    if (input->text() != wanted) {
         input->setText(wanted);
     }
+    markInvalidPrice(*input);
 }
 
 void ProductRowDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const

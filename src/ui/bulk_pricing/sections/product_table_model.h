@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -10,6 +11,8 @@
 
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "models/app_preferences.h"
+
+class QLineEdit;
 
 namespace ferrolin {
 
@@ -56,6 +59,9 @@ private:
 // Paints a product as a row of the wide table (product and identifiers, app, current price, the
 // input) or, narrow, as a card, each as tall as the density makes it; the input is a line edit
 // that the list keeps open on every row, so every price can be typed at once.
+// Draws a typed price that is not a valid price (a blank one is valid: no change) as an error.
+void markInvalidPrice(QLineEdit& input);
+
 class ProductRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -78,6 +84,9 @@ public:
 
     // Where a row's input stands inside the row's rectangle.
     [[nodiscard]] QRect inputRect(const QRect& row) const;
+    // The wide table's heading spans (left edge and width) in a row as wide as `width`: product,
+    // app, current price, and the input (not its currency prefix), so that headings sit over values.
+    [[nodiscard]] std::array<std::pair<int, int>, 4> headingSpans(int width) const;
 
 private:
     [[nodiscard]] int prefixWidth() const;
