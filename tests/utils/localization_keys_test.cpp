@@ -81,6 +81,9 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::strategiesSaveFailed, {"error"}},
         {LocalizationKeys::strategiesTemplateImportFailed, {"error"}},
         {LocalizationKeys::strategiesTemplateInvalidRow, {"row"}},
+        {LocalizationKeys::strategiesTemplateNameTooLong, {"row"}},
+        {LocalizationKeys::strategiesTemplateTooManyColumns, {"row"}},
+        {LocalizationKeys::connectionsImportLabelTooLong, {"row"}},
         {LocalizationKeys::strategiesTemplateSaveFailed, {"error"}},
         {LocalizationKeys::strategiesTemplateSavedTo, {"path"}},
         {LocalizationKeys::appListAppsCount, {"count"}},
@@ -213,7 +216,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 762u);
+    EXPECT_EQ(localizationKeyCount, 770u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
