@@ -5,7 +5,9 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "logic/bulk_pricing_template_service.h"
+#include "logic/change_history/store_write_audit.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/product_write_operation.h"
 #include "models/bulk_pricing_preview.h"
 #include "models/dashboard_snapshot.h"
 #include "services/apple/apple_client.h"
@@ -24,6 +26,7 @@
 #include "state/connections_controller.h"
 #include "state/custom_strategies_controller.h"
 #include "state/pricing_entities_controller.h"
+#include "state/product_prices/product_price_writer.h"
 #include "state/state_cell.h"
 #include "state/watch.h"
 
@@ -293,33 +296,51 @@ BulkNotice retryNotice(BulkNotice::Kind kind = BulkNotice::Kind::error)
     return notice(kind, kRetry);
 }
 
-// What the per-product record of an apply needs; it must not reach the controller, which may
-// be gone while the service still writes.
-struct AuditRecorder {
-    AuditLogController& auditLog;
-    const Clock& now;
-    MessageTranslator translate;
-    std::vector<CustomStrategy> strategies;
-};
-
 double basePriceOf(const BulkPricingPreviewItem& item)
 {
     return item.usedUsBasePrice.value_or(item.requestedUsBasePrice.value_or(0.0));
 }
 
-QCoro::Task<> recordBulkWrite(std::string idPrefix, BulkPricingPreviewItem item, std::vector<TerritoryPricing> rows,
-                              AuditRecorder recorder)
+// What a bulk write records beside its rows: the strategy and the US base price.
+StoreWriteAuditInput bulkAudit(const BulkPricingPreviewItem& item, const std::vector<CustomStrategy>& strategies,
+                               const MessageTranslator& translate)
 {
-    if (!item.entity) {
-        co_return;
-    }
-    const std::string indexName = strategyLabel(item.draft.strategy, recorder.strategies, recorder.translate);
-    std::optional<AuditLogEntry> entry
-        = bulkAuditEntry(idPrefix, *item.entity, auditChangesFor(basePriceOf(item), *item.entity, indexName, rows),
-                         recorder.now.now(), recorder.translate);
-    if (entry) {
-        co_await recorder.auditLog.addEntry(std::move(*entry));
-    }
+    return StoreWriteAuditInput{.strategyLabel = strategyLabel(item.draft.strategy, strategies, translate),
+                                .basePriceUsd = basePriceOf(item),
+                                .success = true};
+}
+
+// What the write of one product of an apply needs; it must not reach the controller, which may
+// be gone while the run still writes.
+struct BulkWriteContext {
+    ProductPriceWriter* writer;
+    MessageTranslator translate;
+    std::vector<CustomStrategy> strategies;
+};
+
+// One product of an apply, through the product price writer under the product's id family: a
+// product the editor (or anything else) is writing is refused and counts as failed. Only a
+// product the store took is recorded.
+QCoro::Task<BulkPricingUpdateService::ProductWritten> writeBulkProduct(BulkWriteContext context,
+                                                                       BulkPricingUpdateService::ProductWrite write)
+{
+    const BulkPricingPreviewItem& item = write.item;
+    const PricingEntity entity = *item.entity;
+    ProductPriceWriteRequest request{.start = {.entity = entity,
+                                               .operationId = priceUpdateOperationId(entity) + "::bulk",
+                                               .title = context.translate("bulk_pricing.titles.update", {}),
+                                               .totalSteps = std::nullopt,
+                                               .foreground = false},
+                                     .rows = item.rows,
+                                     .startDate = write.startDate,
+                                     .preserveCurrentPrices = item.draft.preserveExistingSubscribers,
+                                     .audit = bulkAudit(item, context.strategies, context.translate),
+                                     .recordFailures = false,
+                                     .alsoReport = std::move(write.onProgress)};
+    QCoro::Task<ProductPriceWriteResult> task = context.writer->writePrices(std::move(request));
+    const ProductPriceWriteResult result = co_await std::move(task);
+    co_return BulkPricingUpdateService::ProductWritten{.written = result.status == ProductPriceWriteStatus::written,
+                                                       .recorded = result.recorded};
 }
 
 std::vector<std::string> territoriesOf(const std::vector<AppleUpcomingPriceChange>& changes)
@@ -574,13 +595,10 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
     bool failed = false;
     try {
         const std::unique_ptr<BulkPricingUpdateService> service = makeService();
-        AuditRecorder recorder{.auditLog = scope_.auditLogProvider(),
-                               .now = scope_.pricingNowProvider(),
-                               .translate = translate_,
-                               .strategies = customStrategies_};
-        BulkPricingUpdateService::ItemWritten record = [recorder](BulkPricingPreviewItem item) {
-            std::vector<TerritoryPricing> rows = item.rows;
-            return recordBulkWrite("bulk", std::move(item), std::move(rows), recorder);
+        const BulkWriteContext context{
+            .writer = &scope_.productPriceWriterProvider(), .translate = translate_, .strategies = customStrategies_};
+        BulkPricingUpdateService::WriteProduct record = [context](BulkPricingUpdateService::ProductWrite write) {
+            return writeBulkProduct(context, std::move(write));
         };
         const BulkPricingRules applyRules = rules();
         const BulkPricingRunResult result
@@ -658,59 +676,73 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
     const Liveness::Token alive = liveness_.token();
     busy_ = true;
     emit changed();
-    ProgressService& progress = scope_.progressServiceProvider();
-    const std::string id = operationId("bulk_revert_");
+    ProductPriceWriter& writer = scope_.productPriceWriterProvider();
+    const PricingEntity entity = *item.entity;
     const bool apple = isAppleItem(item);
-    const int steps = static_cast<int>(item.rows.size());
+    const std::string completed = translated("bulk_pricing.messages.revert_completed");
+    // The revert is a write of the product like any other: it runs in the product's id family.
+    const ProductWriteStart start{.entity = entity,
+                                  .operationId = priceUpdateOperationId(entity) + "::bulk_revert",
+                                  .title = translated("bulk_pricing.titles.reverting_update"),
+                                  .totalSteps = static_cast<int>(item.rows.size()),
+                                  .foreground = false};
+    // A revert changes store prices as much as an apply does, so the history shows it too.
+    const StoreWriteAuditInput audit = bulkAudit(item, customStrategies_, translate_);
+    std::vector<TerritoryPricing> restored = swappedPriceRows(apple ? rowsIn(item.rows, territories) : item.rows);
     bool failed = false;
-    try {
-        progress.startOperation(id, translated("bulk_pricing.titles.reverting_update"),
-                                {.description = item.displayName(), .totalSteps = steps, .isForeground = false});
-        std::vector<TerritoryPricing> restored = swappedPriceRows(apple ? rowsIn(item.rows, territories) : item.rows);
-        if (apple) {
-            co_await scope_.appleClientProvider().revertUpcomingPriceChanges(*item.entity, territories);
-            UpcomingChangesRepository repository(scope_.appleClientProvider(), scope_.databaseProvider(),
-                                                 scope_.clock());
-            repository.cache(*item.entity, {});
+    // The store has the old prices by now: a history that cannot be saved is told, not reported
+    // as a failed revert.
+    bool recorded = true;
+    if (apple) {
+        const std::unique_ptr<ProductWriteRun> run = writer.begin(start);
+        if (!run) {
+            failed = true;
         } else {
-            if (restored.empty()) {
-                throw StateError("rollback_rows_missing");
+            try {
+                QCoro::Task<AppleRevertUpcomingPriceChangesResult> revert = run->revertScheduled(territories);
+                co_await std::move(revert);
+                UpcomingChangesRepository repository(scope_.appleClientProvider(), scope_.databaseProvider(),
+                                                     scope_.clock());
+                repository.cache(entity, {});
+                QCoro::Task<bool> record = run->record(audit, restored);
+                recorded = co_await std::move(record);
+                run->step(start.totalSteps.value_or(0), completed);
+                run->finish(true, completed);
+            } catch (const std::exception& error) {
+                run->finish(false, SafeErrorService::sanitize(error).code);
+                failed = true;
             }
-            co_await scope_.googleClientProvider().updatePrices(*item.entity, restored);
         }
-        // A revert changes store prices as much as an apply does, so the history shows it too.
-        AuditRecorder recorder{.auditLog = scope_.auditLogProvider(),
-                               .now = scope_.pricingNowProvider(),
-                               .translate = translate_,
-                               .strategies = customStrategies_};
-        // The store has the old prices by now: a history that cannot be saved is told, not
-        // reported as a failed revert.
-        bool recorded = true;
+    } else {
+        ProductPriceWriteRequest request{.start = start,
+                                         .rows = std::move(restored),
+                                         .audit = audit,
+                                         .recordFailures = false,
+                                         .outcomeText = [completed](const StorePriceUpdateResult& result) {
+                                             return result.allSucceeded() ? completed : firstFailedRowCode(result);
+                                         }};
         try {
-            co_await recordBulkWrite("bulk_revert", item, std::move(restored), std::move(recorder));
-        } catch (...) {
-            recorded = false;
+            QCoro::Task<ProductPriceWriteResult> task = writer.writePrices(std::move(request));
+            const ProductPriceWriteResult result = co_await std::move(task);
+            failed = result.status != ProductPriceWriteStatus::written;
+            recorded = result.recorded;
+        } catch (const std::exception&) {
+            failed = true;
         }
-        const std::string completed = translated("bulk_pricing.messages.revert_completed");
-        progress.updateProgress(id, steps, {.currentStepDescription = completed});
-        progress.completeOperation(id, true, completed);
-        if (alive.alive()) {
-            if (apple) {
-                appleRevert_[previewItemKey(item)] = false;
-            }
-            notify(notice(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
-            if (!recorded) {
-                notify({.kind = BulkNotice::Kind::warning,
-                        .title = UserText{"bulk_pricing.messages.unrecorded_products", {{"count", "1"}}}});
-            }
-            scope_.dashboardSnapshotProvider().invalidate();
-        }
-    } catch (const std::exception& error) {
-        progress.completeOperation(id, false, SafeErrorService::sanitize(error).code);
-        failed = true;
     }
     if (!alive.alive()) {
         co_return;
+    }
+    if (!failed) {
+        if (apple) {
+            appleRevert_[previewItemKey(item)] = false;
+        }
+        notify(notice(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
+        if (!recorded) {
+            notify({.kind = BulkNotice::Kind::warning,
+                    .title = UserText{"bulk_pricing.messages.unrecorded_products", {{"count", "1"}}}});
+        }
+        scope_.dashboardSnapshotProvider().invalidate();
     }
     finish(busy_, failed);
 }

@@ -804,7 +804,8 @@ QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, 
                               scope_.messageTranslatorProvider());
     const std::optional<double> basePrice
         = view_.selectedBasePoint ? std::optional(view_.selectedBasePoint->customerPrice) : std::nullopt;
-    EditorStoreWriter& writer = scope_.editorStoreWriterProvider();
+    // A writer of the coroutine's own: the write finishes after a closed page.
+    EditorStoreWriter writer(scope_);
     if (entity.platform == StorePlatform::google) {
         GoogleStoreWriteRequest request{.entity = entity,
                                         .basePriceUsd = basePrice,
@@ -814,7 +815,8 @@ QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, 
                                         .write = std::move(write),
                                         .storePrices = storePrices,
                                         .territoryNames = territoryNames_};
-        co_return co_await writer.updateGooglePrices(std::move(request), std::move(sink));
+        QCoro::Task<bool> task = writer.updateGooglePrices(std::move(request), std::move(sink));
+        co_return co_await std::move(task);
     }
     AppleStoreWriteRequest request{.entity = entity,
                                    .basePriceUsd = basePrice,
@@ -824,7 +826,8 @@ QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, 
                                    .write = std::move(write),
                                    .storePrices = storePrices,
                                    .territoryNames = territoryNames_};
-    co_return co_await writer.updateApplePrices(std::move(request), std::move(sink));
+    QCoro::Task<bool> task = writer.updateApplePrices(std::move(request), std::move(sink));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<bool> PricingEditorController::writeIntroOffers(QPointer<EditorMessageSink> sink)
@@ -853,9 +856,10 @@ QCoro::Task<bool> PricingEditorController::writeIntroOffers(QPointer<EditorMessa
         .introOverrides = pending->introOverrides,
         .territoryNames = territoryNames_,
         .territoryCurrencies = std::move(currencies)};
-    // The write finishes after a closed page; the scope outlives both.
-    co_return co_await scope_.editorStoreWriterProvider().updateAppleIntroductoryOffers(std::move(request),
-                                                                                        std::move(sink));
+    // The write finishes after a closed page: the writer is the coroutine's own.
+    EditorStoreWriter writer(scope_);
+    QCoro::Task<bool> task = writer.updateAppleIntroductoryOffers(std::move(request), std::move(sink));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<bool> PricingEditorController::revertScheduledChanges(std::set<std::string> territories,
@@ -866,8 +870,9 @@ QCoro::Task<bool> PricingEditorController::revertScheduledChanges(std::set<std::
     }
     AppleRevertRequest request{
         .entity = *view_.entity, .operationId = view_.operationId, .territories = std::move(territories)};
-    co_return co_await scope_.editorStoreWriterProvider().revertAppleUpcomingChanges(std::move(request),
-                                                                                     std::move(sink));
+    EditorStoreWriter writer(scope_);
+    QCoro::Task<bool> task = writer.revertAppleUpcomingChanges(std::move(request), std::move(sink));
+    co_return co_await std::move(task);
 }
 
 PricingEditSnapshot PricingEditorController::captureCurrentEditorSnapshot(std::string descriptionCode) const

@@ -26,6 +26,7 @@
 #include "state/pricing_editor/intro_offer_model.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 #include "state/pricing_options_notifier.h"
+#include "state/product_prices/product_price_writer.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_icon_button.h"
@@ -816,7 +817,7 @@ void PricingEditorScreen::renderStoreWrites()
     }
     overlay_->raise();
     const std::vector<TerritoryPricing>* rows
-        = context_.scope.editorStoreWriterProvider().rowsInFlight(view.activeOperation->id);
+        = context_.scope.productPriceWriterProvider().rowsInFlight(view.activeOperation->id);
     overlay_->setState(*view.activeOperation, rows != nullptr ? *rows : std::vector<TerritoryPricing>{});
 }
 
