@@ -2164,7 +2164,7 @@ TEST_F(StoreSimulatorEndToEndTest, BulkPreviewAppliesRevertsAndExchangesTheTempl
         waitUntil([&] { return scope_->databaseProvider().loadAuditLogs(10).size() == 2U; }, std::chrono::seconds(60)));
     ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }));
     for (const AuditLogEntry& entry : scope_->databaseProvider().loadAuditLogs(10)) {
-        EXPECT_TRUE(entry.id.starts_with("bulk_google_")) << entry.id;
+        EXPECT_TRUE(entry.id.starts_with("google_")) << entry.id;
     }
     std::map<std::string, double> applied;
     for (const StorePrice& price :

@@ -67,7 +67,11 @@ expect fail "$(screens "$(tree logic_screen_to_logic_screen src/logic/pricing_ed
   pricing_editor bulk_pricing)"
 expect fail "$(screens "$(tree widgets_to_screen src/ui/widgets/a.cpp ui/pricing_editor/b.h)" pricing_editor)"
 expect fail "$(screens "$(tree scope_to_screen src/state/scope/pricing_area.cpp state/price_preview/b.h)" price_preview)"
-expect pass "$(screens "$(tree scope_to_store_writer src/state/scope/pricing_area.cpp \
+# The product price writer lives outside every screen folder: the scope builds it, never the
+# editor's own steps.
+expect pass "$(screens "$(tree scope_to_price_writer src/state/scope/pricing_area.cpp \
+  state/product_prices/product_price_writer.h)" pricing_editor)"
+expect fail "$(screens "$(tree scope_to_editor_writer src/state/scope/pricing_area.cpp \
   state/pricing_editor/editor_store_writer.h)" pricing_editor)"
 expect fail "$(screens "$(tree other_area_to_store_writer src/state/scope/history_area.cpp \
   state/pricing_editor/editor_store_writer.h)" pricing_editor)"

@@ -64,36 +64,6 @@ std::vector<AuditLogChange> auditChangesFor(double basePrice, const PricingEntit
         StoreWriteAuditSource{.entityId = entity.id, .indexName = indexName, .basePriceUsd = basePrice}, rows);
 }
 
-std::string bulkAuditEntryId(std::string_view prefix, const PricingEntity& entity, std::int64_t microseconds)
-{
-    return std::string(prefix) + "_" + std::string(name(entity.platform)) + "_" + entity.id + "_"
-        + std::to_string(microseconds);
-}
-
-std::optional<AuditLogEntry> bulkAuditEntry(std::string_view idPrefix, const PricingEntity& entity,
-                                            std::vector<AuditLogChange> changes, DateTime now,
-                                            const MessageTranslator& translate)
-{
-    if (changes.empty()) {
-        return std::nullopt;
-    }
-    const std::string count = std::to_string(changes.size());
-    return AuditLogEntry{
-        .id = bulkAuditEntryId(idPrefix, entity, now.microsecondsSinceEpoch()),
-        .platform = entity.platform,
-        .appId = entity.appId(),
-        .timestamp = now,
-        .summary = translate("feature_ux.pricing_editor.audit_price_changes", {{"count", count}}),
-        .connectionId = entity.connectionId,
-        .changes = std::move(changes),
-        .success = true,
-        .preserveCurrentPrices = std::nullopt,
-        .automationRuleId = std::nullopt,
-        .automationRunId = std::nullopt,
-        .changeSetId = std::nullopt,
-    };
-}
-
 std::vector<TerritoryPricing> swappedPriceRows(const std::vector<TerritoryPricing>& rows)
 {
     std::vector<TerritoryPricing> swapped;

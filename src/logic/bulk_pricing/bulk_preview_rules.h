@@ -36,16 +36,6 @@ namespace ferrolin {
                                                           const std::string& indexName,
                                                           const std::vector<TerritoryPricing>& rows);
 
-// "<prefix>_<platform>_<entity id>_<microseconds>"; the prefix is "bulk" for an apply and
-// "bulk_revert" for a revert.
-[[nodiscard]] std::string bulkAuditEntryId(std::string_view prefix, const PricingEntity& entity,
-                                           std::int64_t microseconds);
-
-// The change-history entry of one bulk write or revert of `entity`; none without changes.
-[[nodiscard]] std::optional<AuditLogEntry> bulkAuditEntry(std::string_view idPrefix, const PricingEntity& entity,
-                                                          std::vector<AuditLogChange> changes, DateTime now,
-                                                          const MessageTranslator& translate);
-
 // The rows a revert writes back: those with both an old and a new price point, the two exchanged.
 [[nodiscard]] std::vector<TerritoryPricing> swappedPriceRows(const std::vector<TerritoryPricing>& rows);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -7,9 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/date_time.h"
 #include "foundation/insertion_ordered_map.h"
 #include "models/audit_log_change.h"
+#include "models/audit_log_entry.h"
+#include "models/pricing_entity.h"
 #include "models/pricing_models_fwd.h"
+#include "models/store_price.h"
 #include "models/store_price_update_result.h"
 
 // The change-history lines of one store write, shared by every writer (editor, bulk pricing,
@@ -55,5 +60,40 @@ inline constexpr std::string_view kLeftOutErrorCode = "left_out";
 [[nodiscard]] std::vector<AuditLogChange> withoutLeftOutChanges(const std::vector<AuditLogChange>& changes);
 // The names of the left-out lines (the code where a line has no name), in order.
 [[nodiscard]] std::vector<std::string> leftOutNames(const std::vector<AuditLogChange>& changes);
+
+// What the change-history entry of a product write records besides its rows.
+struct StoreWriteAuditInput {
+    PricingEntity entity{};
+    std::string strategyLabel{};  // every line's index name
+    std::optional<double> basePriceUsd{};
+    std::vector<StorePrice> storePrices{};  // the old-price fallback
+    const std::map<std::string, std::string>* countryNames = nullptr;
+    bool success = false;
+    // The summary; none: featureUxPricingAuditPriceChanges with the number of lines.
+    std::optional<std::string> summary{};
+    std::optional<bool> preserveCurrentPrices{};
+    std::optional<std::string> changeSetId{};
+    const StorePriceUpdateResult* result = nullptr;  // the store's row statuses
+    // The write threw: every line failed with this (sanitised) code.
+    std::optional<std::string> failureCode{};
+    DateTime now{};
+    // Territories the user left out of the write: named by left-out lines after the written ones.
+    std::set<std::string> leftOutTerritories{};
+};
+
+// The summary of an entry without one is translated by the caller from this key and `count`.
+inline constexpr const char* kAuditPriceChangesKey = "feature_ux.pricing_editor.audit_price_changes";
+
+// The entry "<platform>_<entity id>_<µs>"; none when no line remains. `translateSummary` gives
+// the default summary from its count. Left-out lines follow the written ones; they neither count
+// in the summary nor make an entry of their own.
+[[nodiscard]] std::optional<AuditLogEntry>
+buildStoreWriteAuditEntry(const StoreWriteAuditInput& input, const std::vector<TerritoryPricing>& rows,
+                          const std::function<std::string(int count)>& translateSummary);
+// The same entry over lines a write built by its own rules (the rows, result and failure code of
+// the input are not read).
+[[nodiscard]] std::optional<AuditLogEntry>
+buildStoreWriteAuditEntryOfChanges(const StoreWriteAuditInput& input, std::vector<AuditLogChange> changes,
+                                   const std::function<std::string(int count)>& translateSummary);
 
 }  // namespace ferrolin

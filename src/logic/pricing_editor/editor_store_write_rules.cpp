@@ -180,58 +180,6 @@ std::set<std::string> googleRateCurrencies(const std::optional<PricingComputatio
     return currencies;
 }
 
-std::optional<AuditLogEntry> buildEditorAuditEntry(const EditorAuditInput& input,
-                                                   const std::vector<TerritoryPricing>& rows,
-                                                   const std::function<std::string(int count)>& translateSummary)
-{
-    const InsertionOrderedMap<std::string, StorePrice> storePrices = buildStorePriceByIso3Map(input.storePrices);
-    const StoreWriteAuditSource source{.entityId = input.entity.id,
-                                       .indexName = input.strategyLabel,
-                                       .basePriceUsd = input.basePriceUsd,
-                                       .storePricesByIso3 = &storePrices,
-                                       .countryNames = input.countryNames};
-    std::vector<AuditLogChange> changes = buildStoreWriteAuditChanges(source, rows);
-    if (input.result != nullptr) {
-        applyStoreWriteResult(changes, *input.result);
-    }
-    if (input.failureCode) {
-        markAllFailed(changes, *input.failureCode);
-    }
-    std::optional<AuditLogEntry> entry = buildEditorAuditEntryOfChanges(input, std::move(changes), translateSummary);
-    if (entry) {
-        for (AuditLogChange& leftOut : buildLeftOutAuditChanges(source, input.leftOutTerritories)) {
-            entry->changes.push_back(std::move(leftOut));
-        }
-    }
-    return entry;
-}
-
-std::optional<AuditLogEntry>
-buildEditorAuditEntryOfChanges(const EditorAuditInput& input, std::vector<AuditLogChange> changes,
-                               const std::function<std::string(int count)>& translateSummary)
-{
-    if (changes.empty()) {
-        return std::nullopt;
-    }
-    const int count = static_cast<int>(changes.size());
-    return AuditLogEntry{
-        .id = std::string(name(input.entity.platform)) + "_" + input.entity.id + "_"
-            + std::to_string(input.now.microsecondsSinceEpoch()),
-        .platform = input.entity.platform,
-        .appId = input.entity.appId(),
-        .timestamp = input.now,
-        .summary
-        = input.summary ? *input.summary : (translateSummary ? translateSummary(count) : kAuditPriceChangesKey),
-        .connectionId = input.entity.connectionId,
-        .changes = std::move(changes),
-        .success = input.success,
-        .preserveCurrentPrices = input.preserveCurrentPrices,
-        .automationRuleId = std::nullopt,
-        .automationRunId = std::nullopt,
-        .changeSetId = input.changeSetId,
-    };
-}
-
 std::vector<TerritoryPricing> buildGoogleRollbackRows(const std::vector<AuditLogChange>& changes,
                                                       const std::vector<StorePrice>& storePrices)
 {

@@ -81,41 +81,6 @@ googleRateCurrencies(const std::optional<PricingComputation>& computation, bool 
                      const std::map<std::string, std::string>& typedPrices,
                      const InsertionOrderedMap<std::string, StorePrice>& storePricesByIso3);
 
-// What a change-history entry of an editor write records besides its rows.
-struct EditorAuditInput {
-    PricingEntity entity{};
-    std::string strategyLabel{};  // every line's index name
-    std::optional<double> basePriceUsd{};
-    std::vector<StorePrice> storePrices{};  // the old-price fallback
-    const std::map<std::string, std::string>* countryNames = nullptr;
-    bool success = false;
-    // The summary; none: featureUxPricingAuditPriceChanges with the number of lines.
-    std::optional<std::string> summary{};
-    std::optional<bool> preserveCurrentPrices{};
-    std::optional<std::string> changeSetId{};
-    const StorePriceUpdateResult* result = nullptr;  // the store's row statuses
-    // The write threw: every line failed with this (sanitised) code.
-    std::optional<std::string> failureCode{};
-    DateTime now{};
-    // Territories the user left out of the write: named by left-out lines after the written ones.
-    std::set<std::string> leftOutTerritories{};
-};
-
-// The summary of an entry without one is translated by the caller from this key and `count`.
-inline constexpr const char* kAuditPriceChangesKey = "feature_ux.pricing_editor.audit_price_changes";
-
-// The entry "<platform>_<entity id>_<µs>"; none when no line remains. `translateSummary` gives
-// the default summary from its count. Left-out lines follow the written ones; they neither count
-// in the summary nor make an entry of their own.
-[[nodiscard]] std::optional<AuditLogEntry>
-buildEditorAuditEntry(const EditorAuditInput& input, const std::vector<TerritoryPricing>& rows,
-                      const std::function<std::string(int count)>& translateSummary);
-// The same entry over lines a write built by its own rules (the rows, result and failure code of
-// the input are not read).
-[[nodiscard]] std::optional<AuditLogEntry>
-buildEditorAuditEntryOfChanges(const EditorAuditInput& input, std::vector<AuditLogChange> changes,
-                               const std::function<std::string(int count)>& translateSummary);
-
 // One row per history change whose territory still has a store price, from that price back to
 // the change's old price, reduced to the territories where that is a change. A created change
 // has no old price and gives no row.

@@ -118,10 +118,8 @@ std::string priceChangeMoveText(const AuditLogChange& change, const MessageTrans
 
 std::string priceChangePricesText(const AuditLogChange& change)
 {
-    if (change.created) {
-        return formatPlainPrice(change.newPrice);
-    }
-    return formatPlainPrice(change.oldPrice) + " -> " + formatPlainPrice(change.newPrice);
+    // One price text across the change history: the entry's own rows read the same.
+    return auditChangePricesText(change);
 }
 
 std::optional<UserText> priceRollbackGateMessage(PriceRollbackGate gate)

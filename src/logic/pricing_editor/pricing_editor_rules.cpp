@@ -133,11 +133,6 @@ PricingEditorPage decidePricingEditorPage(const PricingEditorPageInputs& inputs)
     return PricingEditorPage::editor;
 }
 
-std::string priceUpdateOperationId(const PricingEntity& entity)
-{
-    return "price_update_" + std::string(name(entity.platform)) + "_" + entity.id;
-}
-
 int nextPricingEditorStep(int current, PricingEditorStepEvent event, bool introductoryOfferMode)
 {
     switch (event) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logic/product_write_operation.h"
 #include "models/ladder_values.h"
 #include "models/pricing_entity.h"
 #include "models/pricing_enums.h"
@@ -53,11 +54,6 @@ inline constexpr double kBasePointMatchTolerance = 0.005;
 [[nodiscard]] std::optional<std::string> repairedBasePricePointId(const std::vector<ApplePricePoint>& baseLadder,
                                                                   std::string_view optionsBasePointId,
                                                                   const std::optional<std::string>& effectiveId);
-
-// The id of a product's store price update in the progress registry: "price_update_", the
-// platform name, "_" and the entity id. Its sub-operations append "::" and a part of their own,
-// so every writer of the product checks the one id family.
-[[nodiscard]] std::string priceUpdateOperationId(const PricingEntity& entity);
 
 // What the editor page shows, decided in this order.
 enum class PricingEditorPage { loading, catalogueFailed, productNotFound, editor };

@@ -16,7 +16,6 @@
 #include "services/apple/apple_client.h"
 #include "services/google/google_client.h"
 #include "services/progress_service.h"
-#include "services/store_price_update_result_adapters.h"
 
 namespace ferrolin {
 namespace {
@@ -303,15 +302,10 @@ BulkPricingUpdateService::refreshed(BulkPricingPreviewItem item, const std::vect
     co_return item;
 }
 
-QCoro::Task<bool> BulkPricingUpdateService::write(const BulkPricingPreviewItem& item, const std::string& operationId,
-                                                  int done, int weight)
+BulkPricingUpdateService::ProductWrite BulkPricingUpdateService::productWrite(const BulkPricingPreviewItem& item,
+                                                                              const std::string& operationId, int done,
+                                                                              int weight) const
 {
-    const PricingEntity& entity = *item.entity;
-    if (entity.platform == StorePlatform::google) {
-        GoogleStorePriceUpdateResultAdapter adapter(google_, clock_);
-        const StorePriceUpdateResult result = co_await adapter.updatePricesWithResult(entity, operationId, item.rows);
-        co_return result.allSucceeded();
-    }
     const std::string name = item.displayName();
     ProgressService* progress = &progress_;
     AppleClient::ProgressCallback onProgress
@@ -320,16 +314,14 @@ QCoro::Task<bool> BulkPricingUpdateService::write(const BulkPricingPreviewItem& 
               progress->updateProgress(operationId, done + std::clamp(completed, 0, weight),
                                        ProgressStepTexts{.currentStepDescription = step});
           };
-    const DateTime startDate = item.draft.effectiveDate.value_or(clock_.now().toUtc().addHours(24));
-    AppleStorePriceUpdateResultAdapter adapter(apple_, clock_);
-    const StorePriceUpdateResult result = co_await adapter.updatePricesWithResult(
-        entity, std::move(onProgress), operationId, item.draft.preserveExistingSubscribers, item.rows, startDate);
-    co_return result.allSucceeded();
+    return ProductWrite{.item = item,
+                        .startDate = item.draft.effectiveDate.value_or(clock_.now().toUtc().addHours(24)),
+                        .onProgress = std::move(onProgress)};
 }
 
 QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPricingPreview preview,
                                                                          std::vector<CustomStrategy> strategies,
-                                                                         ItemWritten onItemWritten,
+                                                                         WriteProduct writeProduct,
                                                                          BulkPricingRules rules)
 {
     const std::string operationId = "bulk_price_update_" + std::to_string(clock_.now().millisecondsSinceEpoch());
@@ -353,13 +345,16 @@ QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPri
                                  ProgressStepTexts{.currentStepDescription = "Updating " + item.displayName()});
         if (item.entity && !item.rows.empty()) {
             std::optional<BulkPricingPreviewItem> written;
+            ProductWritten outcome;
             bool failed = false;
             try {
                 written = co_await refreshed(item, strategies, rules);
                 alive.check();
                 if (written) {
-                    failed = !co_await write(*written, operationId, done, weight);
+                    QCoro::Task<ProductWritten> write = writeProduct(productWrite(*written, operationId, done, weight));
+                    outcome = co_await std::move(write);
                     alive.check();
+                    failed = !outcome.written;
                 }
             } catch (const OwnerDestroyedError&) {
                 throw;
@@ -371,16 +366,7 @@ QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPri
             } else if (written) {
                 ++result.updatedCount;
                 result.updatedItems.push_back(*written);
-                bool recorded = true;
-                try {
-                    if (onItemWritten) {
-                        co_await onItemWritten(*written);
-                    }
-                } catch (...) {
-                    recorded = false;
-                }
-                alive.check();
-                if (!recorded) {
+                if (!outcome.recorded) {
                     result.unrecordedItems.push_back(*written);
                 }
             }

@@ -7,15 +7,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "foundation/date_time.h"
 #include "logic/message_translator.h"
 #include "models/bulk_pricing_preview.h"
 #include "models/custom_strategy.h"
+#include "services/apple/apple_client.h"
 #include "services/pricing/ppp_compute_service.h"
 #include "services/support/task_helpers.h"
 
 namespace ferrolin {
 
-class AppleClient;
 class Clock;
 class GoogleClient;
 class ProgressService;
@@ -48,8 +49,20 @@ struct BulkPricingRules {
 class BulkPricingUpdateService {
 public:
     using PreviewProgress = std::function<void(int done, int total, const std::string& label)>;
-    // Records one written product (the bulk pricing screen's audit entry).
-    using ItemWritten = std::function<QCoro::Task<>(BulkPricingPreviewItem item)>;
+
+    // One product as the run writes it: the item with its fresh rows, the App Store start date,
+    // and where each App Store territory written is reported.
+    struct ProductWrite {
+        BulkPricingPreviewItem item{};
+        DateTime startDate{};
+        AppleClient::ProgressCallback onProgress{};
+    };
+    struct ProductWritten {
+        bool written = false;  // the store took every row
+        bool recorded = true;  // false: its change-history entry could not be stored
+    };
+    // Writes and records one product: the product price writer, which this run does not own.
+    using WriteProduct = std::function<QCoro::Task<ProductWritten>(ProductWrite write)>;
 
     // The dependencies are not owned and must outlive the service and its tasks. `translate`
     // gives the texts of the product-not-matched error and the operation's name.
@@ -76,22 +89,22 @@ public:
                                                                std::vector<PricingEntity> entities,
                                                                PreviewProgress onProgress, BulkPricingRules rules);
 
-    // Writes the ready items one after another under one background operation of the progress
-    // service and awaits `onItemWritten` after each written product. A product's failure is
-    // counted and the run goes on; a failed `onItemWritten` leaves the product updated and lists
-    // it as unrecorded.
+    // Writes the ready items one after another through `writeProduct`, under one background
+    // operation of the progress service that counts the products' territories. A product's
+    // failure is counted and the run goes on; a product written whose record failed stays
+    // updated and is listed as unrecorded.
     [[nodiscard]] QCoro::Task<BulkPricingRunResult> applyPreview(BulkPricingPreview preview,
                                                                  std::vector<CustomStrategy> strategies,
-                                                                 ItemWritten onItemWritten, BulkPricingRules rules);
+                                                                 WriteProduct writeProduct, BulkPricingRules rules);
 
 private:
     // The item as it will be written, rows recomputed against fresh store prices; none when no
     // row changes any more.
     [[nodiscard]] QCoro::Task<std::optional<BulkPricingPreviewItem>>
     refreshed(BulkPricingPreviewItem item, const std::vector<CustomStrategy>& strategies, BulkPricingRules rules);
-    // True when every row reached the store.
-    [[nodiscard]] QCoro::Task<bool> write(const BulkPricingPreviewItem& item, const std::string& operationId, int done,
-                                          int weight);
+    // The write of one product, its App Store territories reported as steps of the run.
+    [[nodiscard]] ProductWrite productWrite(const BulkPricingPreviewItem& item, const std::string& operationId,
+                                            int done, int weight) const;
     [[nodiscard]] QCoro::Task<std::vector<TerritoryPricing>>
     restateForGoogle(std::vector<TerritoryPricing> rows, const std::vector<StorePrice>& storePrices);
 

@@ -134,7 +134,9 @@ QCoro::Task<> AuditEntryDetailsModel::rollback()
     emit changed();
     GoogleRollbackRequest request{.entity = product_, .changes = details_.selectedChanges(), .storePrices = *prices};
     // The writer reports progress, success and failure itself, to the page that outlives the sheet.
-    co_await scope_.editorStoreWriterProvider().rollbackGooglePricesFromAudit(std::move(request), sink_);
+    EditorStoreWriter writer(scope_);
+    QCoro::Task<bool> task = writer.rollbackGooglePricesFromAudit(std::move(request), sink_);
+    co_await std::move(task);
     if (!alive.alive()) {
         co_return;
     }

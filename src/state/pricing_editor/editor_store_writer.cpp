@@ -27,6 +27,7 @@
 #include "state/audit_log_controller.h"
 #include "state/computed.h"
 #include "state/family.h"
+#include "state/product_prices/product_price_writer.h"
 
 namespace ferrolin {
 namespace {
@@ -67,63 +68,7 @@ void show(const QPointer<EditorMessageSink>& sink, const UserText& message, Edit
     }
 }
 
-// Reports each territory a client has written as a step of the operation, named by `stepText`
-// (no step text without a territory). The service may go first at exit: it is held weakly.
-AppleClient::ProgressCallback territoryProgress(ProgressService& progress, std::string operationId,
-                                                std::string entityName,
-                                                std::function<std::string(const std::string&)> stepText)
-{
-    return [progressPointer = QPointer<ProgressService>(&progress), operationId = std::move(operationId),
-            entityName = std::move(entityName),
-            stepText = std::move(stepText)](int completed, int, std::optional<std::string> territory) {
-        if (progressPointer) {
-            ProgressStepTexts texts{.currentStepDescription = std::nullopt, .description = entityName};
-            if (territory && !territory->empty()) {
-                texts.currentStepDescription = stepText(*territory);
-            }
-            progressPointer->updateProgress(operationId, completed, texts);
-        }
-    };
-}
-
-// The first failed row's code: what a failed rollback names.
-std::string firstFailureCode(const StorePriceUpdateResult& result)
-{
-    for (const StorePriceUpdateRowResult& row : result.rowResults) {
-        if (row.status == StorePriceUpdateRowStatus::failed) {
-            return row.errorCode.value_or("unknown_error");
-        }
-    }
-    return "unknown_error";
-}
-
 }  // namespace
-
-// What one change-history entry of a write records; the rows' statuses come from `result` or
-// `failureCode`.
-struct EditorStoreWriter::AuditRecord {
-    EditorAuditInput input;
-    std::vector<TerritoryPricing> rows;
-};
-
-// Lists a write's rows while it runs.
-class EditorStoreWriter::InFlight {
-public:
-    InFlight(std::map<std::string, std::vector<TerritoryPricing>>& rows, std::string operationId,
-             std::vector<TerritoryPricing> written)
-        : rows_(rows)
-        , operationId_(std::move(operationId))
-    {
-        rows_[operationId_] = std::move(written);
-    }
-    ~InFlight() { rows_.erase(operationId_); }
-    InFlight(const InFlight&) = delete;
-    InFlight& operator=(const InFlight&) = delete;
-
-private:
-    std::map<std::string, std::vector<TerritoryPricing>>& rows_;
-    std::string operationId_;
-};
 
 EditorStoreWriter::EditorStoreWriter(AppScope& scope, QObject* parent)
     : EditorStoreWriter(scope, Options{}, parent)
@@ -135,37 +80,25 @@ EditorStoreWriter::EditorStoreWriter(AppScope& scope, Options options, QObject* 
     , options_(std::move(options))
     , translator_(scope.messageTranslatorProvider())
 {
-    if (!options_.appleWrite) {
-        auto adapter = std::make_shared<AppleStorePriceUpdateResultAdapter>(scope_.appleClientProvider(),
-                                                                            scope_.pricingNowProvider());
-        options_.appleWrite
-            = [adapter](PricingEntity entity, AppleClient::ProgressCallback onProgress, std::string operationId,
-                        bool preserve, std::vector<TerritoryPricing> rows, DateTime startDate) {
-                  return adapter->updatePricesWithResult(std::move(entity), std::move(onProgress),
-                                                         std::move(operationId), preserve, std::move(rows), startDate);
-              };
-    }
-    if (!options_.googleWrite) {
-        auto adapter = std::make_shared<GoogleStorePriceUpdateResultAdapter>(scope_.googleClientProvider(),
-                                                                             scope_.pricingNowProvider());
-        options_.googleWrite
-            = [adapter](PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows) {
-                  return adapter->updatePricesWithResult(std::move(entity), std::move(operationId), std::move(rows));
-              };
+    // Seams of the store writes get a writer of their own; the product's id family is still the
+    // one the scope's writer checks, in the one progress registry.
+    if (options_.appleWrite || options_.googleWrite) {
+        ownWriter_ = std::make_unique<ProductPriceWriter>(
+            scope_,
+            ProductPriceWriter::Options{.appleWrite = options_.appleWrite, .googleWrite = options_.googleWrite});
     }
 }
 
 EditorStoreWriter::~EditorStoreWriter() = default;
 
-const std::vector<TerritoryPricing>* EditorStoreWriter::rowsInFlight(const std::string& operationId) const
+ProductPriceWriter& EditorStoreWriter::writer() const
 {
-    const auto found = inFlight_.find(operationId);
-    return found == inFlight_.end() ? nullptr : &found->second;
+    return ownWriter_ ? *ownWriter_ : scope_.productPriceWriterProvider();
 }
 
-bool EditorStoreWriter::familyActive(const PricingEntity& entity) const
+const std::vector<TerritoryPricing>* EditorStoreWriter::rowsInFlight(const std::string& operationId) const
 {
-    return scope_.progressServiceProvider().getActiveOperationFamily(priceUpdateOperationId(entity)).has_value();
+    return writer().rowsInFlight(operationId);
 }
 
 std::string EditorStoreWriter::translate(const UserText& message) const
@@ -198,66 +131,11 @@ void EditorStoreWriter::requestReview()
                      options_.directDownloadMacOS.value_or(AppDistributionConfig::isDirectDownloadMacOS));
 }
 
-QCoro::Task<> EditorStoreWriter::saveAuditEntry(AuditLogEntry entry, QPointer<EditorMessageSink> sink)
+void EditorStoreWriter::tellUnrecorded(bool recorded, const QPointer<EditorMessageSink>& sink)
 {
-    const Liveness::Token alive = liveness_.token();
-    std::exception_ptr failure;
-    try {
-        co_await scope_.auditLogProvider().addEntry(std::move(entry));
-    } catch (const OwnerDestroyedError&) {
-        throw;
-    } catch (const std::exception&) {
-        failure = std::current_exception();
+    if (!recorded) {
+        show(sink, text(kAuditNotSaved), EditorMessageTone::warning);
     }
-    alive.check();
-    if (!failure) {
-        co_return;
-    }
-    show(sink, text(kAuditNotSaved), EditorMessageTone::warning);
-    const std::string error = SafeErrorService::sanitize(failure).code;
-    try {
-        const ErrorDetails details;
-        co_await scope_.errorLogger().logError(error, std::nullopt, "EditorStoreWriter.saveAuditEntry", details,
-                                               ErrorCategory::database, ErrorSeverity::error);
-    } catch (const std::exception&) {
-        // The logger's own failure has nowhere else to go.
-    }
-}
-
-std::function<std::string(int)> EditorStoreWriter::summaryTranslator() const
-{
-    return [this](int count) { return translate(text(kAuditPriceChangesKey, {{"count", std::to_string(count)}})); };
-}
-
-QCoro::Task<> EditorStoreWriter::saveAudit(const AuditRecord& record, QPointer<EditorMessageSink> sink)
-{
-    std::optional<AuditLogEntry> entry = buildEditorAuditEntry(record.input, record.rows, summaryTranslator());
-    if (entry) {
-        co_await saveAuditEntry(std::move(*entry), std::move(sink));
-    }
-}
-
-// What a price write that threw ends with: its entry audited as failed with the sanitised code,
-// the operation ended with that code, the store data read again and the user told.
-QCoro::Task<bool> EditorStoreWriter::finishThrownWrite(AuditRecord& audit,
-                                                       const std::map<std::string, std::string>& territoryNames,
-                                                       std::string operationId, PricingEntity entity,
-                                                       bool upcomingChanges, std::string failureCode,
-                                                       QPointer<EditorMessageSink> sink)
-{
-    const Liveness::Token alive = liveness_.token();
-    audit.input.countryNames = &territoryNames;
-    audit.input.result = nullptr;
-    audit.input.changeSetId = std::nullopt;
-    audit.input.failureCode = failureCode;
-    co_await saveAudit(audit, sink);
-    if (!alive.alive()) {
-        co_return false;
-    }
-    scope_.progressServiceProvider().completeOperation(operationId, false, failureCode);
-    refreshStoreData(entity, upcomingChanges);
-    show(sink, text(kFailedToUpdatePrices, {{"error", failureCode}}), EditorMessageTone::error);
-    co_return false;
 }
 
 QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest request, QPointer<EditorMessageSink> sink)
@@ -265,78 +143,47 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
     if (!sink) {
         co_return false;
     }
-    // Sent as reviewed: nothing is rebuilt on the way.
-    const std::vector<TerritoryPricing>& rows = request.write.rows;
-    const DateTime startDate = request.write.startDate.value_or(DateTime{});
-    if (rows.empty()) {
+    if (request.write.rows.empty()) {
         show(sink, text(kNoChangesToApply), EditorMessageTone::info);
         co_return false;
     }
-    if (familyActive(request.entity)) {
-        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
-        co_return false;
-    }
     const Liveness::Token alive = liveness_.token();
-    ProgressService& progress = scope_.progressServiceProvider();
-    const std::string operationId = request.operationId;
-    const std::string entityName = request.entity.name;
-    progress.startOperation(operationId, translate(text(kAppleUpdatingTitle)),
-                            ProgressStartOptions{.description = entityName,
-                                                 .totalSteps = static_cast<int>(rows.size()),
-                                                 .isForeground = true,
-                                                 .relatedEntityId = request.entity.id});
-    const InFlight inFlight(inFlight_, operationId, rows);
-    AuditRecord audit{.input = EditorAuditInput{.entity = request.entity,
-                                                .strategyLabel = request.strategyLabel,
-                                                .basePriceUsd = request.basePriceUsd,
-                                                .storePrices = request.storePrices,
-                                                .countryNames = nullptr,
-                                                .success = false,
-                                                .summary = translate(text(kAppleUpdateFailed)),
-                                                .preserveCurrentPrices = request.write.preserveCurrentPrices,
-                                                .now = scope_.pricingNowProvider().now(),
-                                                .leftOutTerritories = request.write.leftOutTerritories},
-                      .rows = rows};
-    std::optional<std::string> failureCode;
+    const DateTime startDate = request.write.startDate.value_or(DateTime{});
+    const std::string done = translate(text(kAppleUpdatedBody, {{"date", formatShortDate(startDate, formatLocale())}}));
+    const std::string failed = translate(text(kAppleUpdateFailed));
+    // Sent as reviewed: nothing is rebuilt on the way.
+    ProductPriceWriteRequest write{
+        .start = {.entity = request.entity,
+                  .operationId = request.operationId,
+                  .title = translate(text(kAppleUpdatingTitle)),
+                  .totalSteps = std::nullopt,
+                  .foreground = true},
+        .rows = request.write.rows,
+        .startDate = startDate,
+        .preserveCurrentPrices = request.write.preserveCurrentPrices,
+        .audit = StoreWriteAuditInput{.strategyLabel = request.strategyLabel,
+                                      .basePriceUsd = request.basePriceUsd,
+                                      .storePrices = request.storePrices,
+                                      .countryNames = &request.territoryNames,
+                                      .preserveCurrentPrices = request.write.preserveCurrentPrices,
+                                      .changeSetId = request.changeSetId,
+                                      .leftOutTerritories = request.write.leftOutTerritories},
+        .failureSummary = failed,
+        .territoryStep = [](const std::string& territory) { return "Territory " + territory; },
+        .outcomeText
+        = [done, failed](const StorePriceUpdateResult& result) { return result.allSucceeded() ? done : failed; }};
+    ProductPriceWriteResult outcome;
     try {
-        AppleClient::ProgressCallback onProgress = territoryProgress(
-            progress, operationId, entityName, [](const std::string& territory) { return "Territory " + territory; });
-        const StorePriceUpdateResult result = co_await options_.appleWrite(
-            request.entity, std::move(onProgress), operationId, request.write.preserveCurrentPrices, rows, startDate);
-        if (!alive.alive()) {
-            co_return false;
-        }
-        audit.input.countryNames = &request.territoryNames;
-        audit.input.result = &result;
-        audit.input.changeSetId = request.changeSetId;
-        audit.input.now = scope_.pricingNowProvider().now();
-        if (result.allSucceeded()) {
-            const UserText done = text(kAppleUpdatedBody, {{"date", formatShortDate(startDate, formatLocale())}});
-            progress.completeOperation(operationId, true, translate(done));
-            audit.input.success = true;
-            audit.input.summary = std::nullopt;
-            co_await saveAudit(audit, sink);
-            alive.check();
-            show(sink, done, EditorMessageTone::success);
-            refreshStoreData(request.entity, true);
-            requestReview();
-            co_return true;
-        }
-        co_await saveAudit(audit, sink);
-        alive.check();
-        progress.completeOperation(operationId, false, translate(text(kAppleUpdateFailed)));
-        refreshStoreData(request.entity, true);
-        co_return false;
+        QCoro::Task<ProductPriceWriteResult> task = writer().writePrices(std::move(write));
+        outcome = co_await std::move(task);
     } catch (const OwnerDestroyedError&) {
         co_return false;
-    } catch (const std::exception& error) {
-        failureCode = SafeErrorService::sanitize(error).code;
     }
     if (!alive.alive()) {
         co_return false;
     }
-    co_return co_await finishThrownWrite(audit, request.territoryNames, operationId, request.entity, true, *failureCode,
-                                         sink);
+    co_return finishPriceWrite(outcome, text(kAppleUpdatedBody, {{"date", formatShortDate(startDate, formatLocale())}}),
+                               sink);
 }
 
 QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest request,
@@ -345,75 +192,69 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
     if (!sink) {
         co_return false;
     }
-    if (familyActive(request.entity)) {
-        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
+    if (request.write.rows.empty()) {
+        show(sink, text(kNoChangesToApply), EditorMessageTone::info);
         co_return false;
     }
     const Liveness::Token alive = liveness_.token();
-    ProgressService& progress = scope_.progressServiceProvider();
-    const std::string operationId = request.operationId;
-    AuditRecord audit{.input = EditorAuditInput{.entity = request.entity,
-                                                .strategyLabel = request.strategyLabel,
-                                                .basePriceUsd = request.basePriceUsd,
-                                                .storePrices = request.storePrices,
-                                                .countryNames = nullptr,
-                                                .success = false,
-                                                .summary = translate(text(kConnectionFailed)),
-                                                .now = scope_.pricingNowProvider().now(),
-                                                .leftOutTerritories = request.write.leftOutTerritories},
-                      .rows = {}};
-    std::optional<std::string> failureCode;
+    const std::string done = translate(text(kGoogleUpdated));
+    const std::string failed = translate(text(kConnectionFailed));
+    // Sent as reviewed, already in each region's store currency: nothing is rebuilt on the way.
+    ProductPriceWriteRequest write{
+        .start = {.entity = request.entity,
+                  .operationId = request.operationId,
+                  .title = translate(text(kGoogleUpdatingTitle)),
+                  .totalSteps = std::nullopt,
+                  .foreground = true},
+        .rows = request.write.rows,
+        .audit = StoreWriteAuditInput{.strategyLabel = request.strategyLabel,
+                                      .basePriceUsd = request.basePriceUsd,
+                                      .storePrices = request.storePrices,
+                                      .countryNames = &request.territoryNames,
+                                      .changeSetId = request.changeSetId,
+                                      .leftOutTerritories = request.write.leftOutTerritories},
+        .failureSummary = failed,
+        .outcomeText
+        = [done, failed](const StorePriceUpdateResult& result) { return result.allSucceeded() ? done : failed; }};
+    ProductPriceWriteResult outcome;
     try {
-        // Sent as reviewed, already in each region's store currency: nothing is rebuilt on the way.
-        const std::vector<TerritoryPricing>& rows = request.write.rows;
-        if (rows.empty()) {
-            show(sink, text(kNoChangesToApply), EditorMessageTone::info);
-            co_return false;
-        }
-        audit.rows = rows;
-        progress.startOperation(operationId, translate(text(kGoogleUpdatingTitle)),
-                                ProgressStartOptions{.description = request.entity.name,
-                                                     .totalSteps = static_cast<int>(rows.size()),
-                                                     .isForeground = true,
-                                                     .relatedEntityId = request.entity.id});
-        const InFlight inFlight(inFlight_, operationId, rows);
-        const StorePriceUpdateResult result = co_await options_.googleWrite(request.entity, operationId, rows);
-        if (!alive.alive()) {
-            co_return false;
-        }
-        audit.input.countryNames = &request.territoryNames;
-        audit.input.result = &result;
-        audit.input.changeSetId = request.changeSetId;
-        audit.input.now = scope_.pricingNowProvider().now();
-        if (result.allSucceeded()) {
-            const std::string done = translate(text(kGoogleUpdated));
-            progress.updateProgress(operationId, static_cast<int>(rows.size()),
-                                    ProgressStepTexts{.currentStepDescription = done, .description = std::nullopt});
-            progress.completeOperation(operationId, true, done);
-            audit.input.success = true;
-            audit.input.summary = std::nullopt;
-            co_await saveAudit(audit, sink);
-            alive.check();
-            show(sink, text(kGoogleUpdated), EditorMessageTone::success);
-            refreshStoreData(request.entity, false);
-            requestReview();
-            co_return true;
-        }
-        co_await saveAudit(audit, sink);
-        alive.check();
-        progress.completeOperation(operationId, false, translate(text(kConnectionFailed)));
-        refreshStoreData(request.entity, false);
-        co_return false;
+        QCoro::Task<ProductPriceWriteResult> task = writer().writePrices(std::move(write));
+        outcome = co_await std::move(task);
     } catch (const OwnerDestroyedError&) {
         co_return false;
-    } catch (const std::exception& error) {
-        failureCode = SafeErrorService::sanitize(error).code;
     }
     if (!alive.alive()) {
         co_return false;
     }
-    co_return co_await finishThrownWrite(audit, request.territoryNames, operationId, request.entity, false,
-                                         *failureCode, sink);
+    co_return finishPriceWrite(outcome, text(kGoogleUpdated), sink);
+}
+
+// What the page hears of a reviewed price write.
+bool EditorStoreWriter::finishPriceWrite(const ProductPriceWriteResult& outcome, const UserText& done,
+                                         const QPointer<EditorMessageSink>& sink)
+{
+    switch (outcome.status) {
+    case ProductPriceWriteStatus::nothingToSend:
+        show(sink, text(kNoChangesToApply), EditorMessageTone::info);
+        return false;
+    case ProductPriceWriteStatus::busy:
+        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
+        return false;
+    case ProductPriceWriteStatus::written:
+        tellUnrecorded(outcome.recorded, sink);
+        show(sink, done, EditorMessageTone::success);
+        requestReview();
+        return true;
+    case ProductPriceWriteStatus::failed:
+        tellUnrecorded(outcome.recorded, sink);
+        return false;
+    case ProductPriceWriteStatus::threw:
+        tellUnrecorded(outcome.recorded, sink);
+        show(sink, text(kFailedToUpdatePrices, {{"error", outcome.failureCode.value_or("unknown_error")}}),
+             EditorMessageTone::error);
+        return false;
+    }
+    return false;
 }
 
 QCoro::Task<std::vector<AppleUpcomingPriceChange>> EditorStoreWriter::scheduledChanges(const PricingEntity& entity)
@@ -427,37 +268,34 @@ QCoro::Task<bool> EditorStoreWriter::revertAppleUpcomingChanges(AppleRevertReque
     if (!sink || request.territories.empty()) {
         co_return false;
     }
-    if (familyActive(request.entity)) {
+    const std::unique_ptr<ProductWriteRun> run = writer().begin({.entity = request.entity,
+                                                                 .operationId = request.operationId,
+                                                                 .title = translate(text(kRevertingTitle)),
+                                                                 .totalSteps = 1,
+                                                                 .foreground = true});
+    if (!run) {
         show(sink, text(kWriteInProgress), EditorMessageTone::warning);
         co_return false;
     }
     const Liveness::Token alive = liveness_.token();
-    ProgressService& progress = scope_.progressServiceProvider();
     const std::string operationId = request.operationId;
-    progress.startOperation(operationId, translate(text(kRevertingTitle)),
-                            ProgressStartOptions{.description = request.entity.name,
-                                                 .totalSteps = 1,
-                                                 .isForeground = true,
-                                                 .relatedEntityId = request.entity.id});
     std::optional<std::string> failureCode;
     try {
         const std::vector<AppleUpcomingPriceChange> before = co_await scheduledChanges(request.entity);
         alive.check();
-        const AppleRevertUpcomingPriceChangesResult result
-            = co_await scope_.appleClientProvider().revertUpcomingPriceChanges(request.entity, request.territories);
+        QCoro::Task<AppleRevertUpcomingPriceChangesResult> deleting = run->revertScheduled(request.territories);
+        const AppleRevertUpcomingPriceChangesResult result = co_await std::move(deleting);
         alive.check();
         const UserText outcome = revertOutcomeMessage(result.deletedCount, result.skippedCount);
         const bool allRefused = result.deletedCount == 0 && result.skippedCount > 0;
         if (result.deletedCount == 0) {
             // Nothing deleted: the step says so, and a revert refused everywhere failed.
             const UserText step = allRefused ? outcome : revertOutcomeMessage(0, 0);
-            progress.updateProgress(
-                operationId, 1,
-                ProgressStepTexts{.currentStepDescription = translate(step), .description = std::nullopt});
+            run->step(1, translate(step));
         } else {
-            progress.updateProgress(operationId, 1);
+            run->step(1);
         }
-        progress.completeOperation(operationId, !allRefused, translate(outcome));
+        run->finish(!allRefused, translate(outcome));
 
         if (result.deletedCount + result.skippedCount > 0) {
             std::optional<std::vector<AppleUpcomingPriceChange>> after;
@@ -511,14 +349,13 @@ QCoro::Task<bool> EditorStoreWriter::revertAppleUpcomingChanges(AppleRevertReque
                     = std::ranges::none_of(revert.rowResults, [](const StorePriceUpdateRowResult& row) {
                           return row.status == StorePriceUpdateRowStatus::failed;
                       });
-                const AuditRecord audit{.input = EditorAuditInput{.entity = request.entity,
-                                                                  .strategyLabel = translate(text(kRevertSelected)),
-                                                                  .success = everyRowReverted,
-                                                                  .result = &rowResults,
-                                                                  .now = scope_.pricingNowProvider().now()},
-                                        .rows = revert.rows};
-                co_await saveAudit(audit, sink);
+                const StoreWriteAuditInput audit{.strategyLabel = translate(text(kRevertSelected)),
+                                                 .success = everyRowReverted,
+                                                 .result = &rowResults};
+                QCoro::Task<bool> record = run->record(audit, revert.rows);
+                const bool recorded = co_await std::move(record);
                 alive.check();
+                tellUnrecorded(recorded, sink);
             }
         }
         show(sink, outcome,
@@ -534,7 +371,7 @@ QCoro::Task<bool> EditorStoreWriter::revertAppleUpcomingChanges(AppleRevertReque
     if (!alive.alive()) {
         co_return false;
     }
-    progress.completeOperation(operationId, false, *failureCode);
+    run->finish(false, *failureCode);
     show(sink, text(kRetry), EditorMessageTone::error);
     refreshStoreData(request.entity, true);
     co_return false;
@@ -546,71 +383,65 @@ QCoro::Task<bool> EditorStoreWriter::rollbackGooglePricesFromAudit(GoogleRollbac
     if (!sink) {
         co_return false;
     }
-    const std::vector<TerritoryPricing> rows = buildGoogleRollbackRows(request.changes, request.storePrices);
+    std::vector<TerritoryPricing> rows = buildGoogleRollbackRows(request.changes, request.storePrices);
     if (rows.empty()) {
         show(sink, text(kMatchStorePrices), EditorMessageTone::info);
         co_return false;
     }
-    if (familyActive(request.entity)) {
-        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
-        co_return false;
-    }
     const Liveness::Token alive = liveness_.token();
-    ProgressService& progress = scope_.progressServiceProvider();
+    const int count = static_cast<int>(rows.size());
+    const UserText done = text(kRollbackSucceeded, {{"count", std::to_string(count)}});
+    const std::string doneText = translate(done);
+    // The history's lines name no country: the rollback knows only their codes.
+    const std::map<std::string, std::string> noNames;
+    MessageTranslator translator = translator_;
     // One write per product: the rollback joins the editor's family, so neither starts while
     // the other runs.
-    const std::string operationId = priceUpdateOperationId(request.entity) + "::rollback";
-    const int count = static_cast<int>(rows.size());
-    progress.startOperation(operationId, translate(text(kRollbackTitle)),
-                            ProgressStartOptions{.description = request.entity.name,
-                                                 .totalSteps = count,
-                                                 .isForeground = true,
-                                                 .relatedEntityId = request.entity.id});
-    std::optional<std::string> failureCode;
+    ProductPriceWriteRequest write{.start = {.entity = request.entity,
+                                             .operationId = priceUpdateOperationId(request.entity) + "::rollback",
+                                             .title = translate(text(kRollbackTitle)),
+                                             .totalSteps = std::nullopt,
+                                             .foreground = true},
+                                   .rows = std::move(rows),
+                                   .audit = StoreWriteAuditInput{.strategyLabel = translate(text(kRollbackSelected)),
+                                                                 .storePrices = request.storePrices,
+                                                                 .countryNames = &noNames},
+                                   .outcomeText = [doneText, translator](const StorePriceUpdateResult& result) {
+                                       return result.allSucceeded()
+                                           ? doneText
+                                           : translator(kRollbackFailed, {{"error", firstFailedRowCode(result)}});
+                                   }};
+    ProductPriceWriteResult outcome;
     try {
-        const StorePriceUpdateResult result = co_await options_.googleWrite(request.entity, operationId, rows);
-        if (!alive.alive()) {
-            co_return false;
-        }
-        const std::map<std::string, std::string> noNames;
-        const AuditRecord audit{.input = EditorAuditInput{.entity = request.entity,
-                                                          .strategyLabel = translate(text(kRollbackSelected)),
-                                                          .storePrices = request.storePrices,
-                                                          .countryNames = &noNames,
-                                                          .success = result.allSucceeded(),
-                                                          .result = &result,
-                                                          .now = scope_.pricingNowProvider().now()},
-                                .rows = rows};
-        if (result.allSucceeded()) {
-            const UserText done = text(kRollbackSucceeded, {{"count", std::to_string(count)}});
-            progress.updateProgress(
-                operationId, count,
-                ProgressStepTexts{.currentStepDescription = translate(done), .description = std::nullopt});
-            progress.completeOperation(operationId, true, translate(done));
-            co_await saveAudit(audit, sink);
-            alive.check();
-            show(sink, done, EditorMessageTone::success);
-            refreshStoreData(request.entity, false);
-            co_return true;
-        }
-        const UserText failed = text(kRollbackFailed, {{"error", firstFailureCode(result)}});
-        progress.completeOperation(operationId, false, translate(failed));
-        co_await saveAudit(audit, sink);
-        alive.check();
-        show(sink, failed, EditorMessageTone::error);
-        refreshStoreData(request.entity, false);
-        co_return false;
+        QCoro::Task<ProductPriceWriteResult> task = writer().writePrices(std::move(write));
+        outcome = co_await std::move(task);
     } catch (const OwnerDestroyedError&) {
         co_return false;
-    } catch (const std::exception& error) {
-        failureCode = SafeErrorService::sanitize(error).code;
     }
     if (!alive.alive()) {
         co_return false;
     }
-    progress.completeOperation(operationId, false, *failureCode);
-    show(sink, text(kRollbackFailed, {{"error", *failureCode}}), EditorMessageTone::error);
-    refreshStoreData(request.entity, false);
+    switch (outcome.status) {
+    case ProductPriceWriteStatus::nothingToSend:
+        show(sink, text(kMatchStorePrices), EditorMessageTone::info);
+        co_return false;
+    case ProductPriceWriteStatus::busy:
+        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
+        co_return false;
+    case ProductPriceWriteStatus::written:
+        tellUnrecorded(outcome.recorded, sink);
+        show(sink, done, EditorMessageTone::success);
+        co_return true;
+    case ProductPriceWriteStatus::failed:
+        tellUnrecorded(outcome.recorded, sink);
+        show(sink, text(kRollbackFailed, {{"error", firstFailedRowCode(outcome.result)}}), EditorMessageTone::error);
+        co_return false;
+    case ProductPriceWriteStatus::threw:
+        tellUnrecorded(outcome.recorded, sink);
+        show(sink, text(kRollbackFailed, {{"error", outcome.failureCode.value_or("unknown_error")}}),
+             EditorMessageTone::error);
+        co_return false;
+    }
     co_return false;
 }
 
@@ -624,10 +455,6 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
         show(sink, text(kInvalidDateRange), EditorMessageTone::error);
         co_return false;
     }
-    if (familyActive(request.entity)) {
-        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
-        co_return false;
-    }
     const std::map<std::string, std::string> offerPrices = introOfferPrices(
         request.introSuggestions, request.introSuggestionsEnabled, request.introOverrides, request.planTerritories);
     const std::vector<TerritoryPricing> rows
@@ -637,56 +464,52 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
                                        .basePriceUsd = request.basePriceUsd,
                                        .storePricesByIso3 = nullptr,
                                        .countryNames = &request.territoryNames};
-    EditorAuditInput audit{.entity = request.entity,
-                           .strategyLabel = request.strategyLabel,
-                           .basePriceUsd = request.basePriceUsd,
-                           .success = false,
-                           .now = scope_.pricingNowProvider().now()};
+    StoreWriteAuditInput audit{
+        .strategyLabel = request.strategyLabel, .basePriceUsd = request.basePriceUsd, .success = false};
 
-    const Liveness::Token alive = liveness_.token();
-    ProgressService& progress = scope_.progressServiceProvider();
     // No review and no change set: the offer write runs under the plain id.
-    const std::string operationId = priceUpdateOperationId(request.entity);
-    const std::string entityName = request.entity.name;
-    progress.startOperation(operationId, translate(text(kUpdatingOffersTitle)),
-                            ProgressStartOptions{.description = entityName,
-                                                 .totalSteps = std::nullopt,
-                                                 .isForeground = true,
-                                                 .relatedEntityId = request.entity.id});
-    const InFlight inFlight(inFlight_, operationId, rows);
+    const std::unique_ptr<ProductWriteRun> run = writer().begin({.entity = request.entity,
+                                                                 .operationId = priceUpdateOperationId(request.entity),
+                                                                 .title = translate(text(kUpdatingOffersTitle)),
+                                                                 .totalSteps = std::nullopt,
+                                                                 .foreground = true});
+    if (!run) {
+        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
+        co_return false;
+    }
+    const Liveness::Token alive = liveness_.token();
+    run->sending(rows);
     std::optional<std::string> failureCode;
     std::vector<TerritoryWriteOutcome> outcomes;
     try {
-        AppleClient::ProgressCallback onProgress = territoryProgress(
-            progress, operationId, entityName, [translator = translator_](const std::string& territory) {
-                return translator(kTerritoryProgress, {{"territory", territory}});
-            });
+        AppleClient::ProgressCallback onProgress
+            = run->territoryProgress([translator = translator_](const std::string& territory) {
+                  return translator(kTerritoryProgress, {{"territory", territory}});
+              });
         // The store is asked for prices: the ladder's point ids are not this subscription's own.
         std::map<std::string, double> requestedPrices;
         for (const TerritoryPricing& row : rows) {
             requestedPrices.insert_or_assign(row.iso3Code, row.newPricePoint->customerPrice);
         }
-        const AppleIntroductoryOfferUpdateResult result
-            = co_await scope_.appleClientProvider().updateIntroductoryOffers(
-                request.introConfiguration, request.entity, std::move(onProgress), std::move(requestedPrices));
+        QCoro::Task<AppleIntroductoryOfferUpdateResult> send = run->sendIntroductoryOffers(
+            request.introConfiguration, std::move(requestedPrices), std::move(onProgress));
+        const AppleIntroductoryOfferUpdateResult result = co_await std::move(send);
         if (!alive.alive()) {
             co_return false;
         }
         if (result.updatedCount <= 0) {
             const UserText unchanged = text(kNoIntroOfferChanges);
-            progress.completeOperation(operationId, true, translate(unchanged));
+            run->finish(true, translate(unchanged));
             show(sink, unchanged, EditorMessageTone::info);
             co_return false;
         }
         const UserText done = introWriteSuccessText(request.introConfiguration, formatLocale());
-        progress.completeOperation(operationId, true, translate(done));
+        run->finish(true, translate(done));
         audit.success = true;
-        audit.now = scope_.pricingNowProvider().now();
-        if (std::optional<AuditLogEntry> entry
-            = buildEditorAuditEntryOfChanges(audit, buildIntroOfferAuditChanges(source, rows), summaryTranslator())) {
-            co_await saveAuditEntry(std::move(*entry), sink);
-            alive.check();
-        }
+        QCoro::Task<bool> record = run->recordChanges(audit, buildIntroOfferAuditChanges(source, rows));
+        const bool recorded = co_await std::move(record);
+        alive.check();
+        tellUnrecorded(recorded, sink);
         show(sink, done, EditorMessageTone::success);
         refreshIntroductoryOffers(request.entity);
         requestReview();
@@ -713,15 +536,18 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
     applyIntroOfferWriteFailure(changes, outcomes, *failureCode, territoryCodes);
     const UserText failed = text(kFailedToUpdateIntroOffers, {{"error", *failureCode}});
     audit.summary = translate(failed);
-    audit.now = scope_.pricingNowProvider().now();
-    if (std::optional<AuditLogEntry> entry
-        = buildEditorAuditEntryOfChanges(audit, std::move(changes), summaryTranslator())) {
-        co_await saveAuditEntry(std::move(*entry), sink);
-        if (!alive.alive()) {
-            co_return false;
-        }
+    bool recorded = true;
+    try {
+        QCoro::Task<bool> record = run->recordChanges(audit, std::move(changes));
+        recorded = co_await std::move(record);
+    } catch (const OwnerDestroyedError&) {
+        co_return false;
     }
-    progress.completeOperation(operationId, false, *failureCode);
+    if (!alive.alive()) {
+        co_return false;
+    }
+    tellUnrecorded(recorded, sink);
+    run->finish(false, *failureCode);
     refreshIntroductoryOffers(request.entity);
     show(sink, failed, EditorMessageTone::error);
     co_return false;

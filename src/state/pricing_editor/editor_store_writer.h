@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,7 +29,8 @@
 namespace ferrolin {
 
 class AppScope;
-struct AuditLogEntry;
+class ProductPriceWriter;
+struct ProductPriceWriteResult;
 
 // How a message of a write reads to the user.
 enum class EditorMessageTone { info, success, warning, error };
@@ -99,11 +101,12 @@ struct GoogleRollbackRequest {
     std::vector<StorePrice> storePrices{};
 };
 
-// The editor's writes to the stores. It lives in the scope, not in a page: a write runs to its
-// end (progress operation, change-history entry, refreshed store data) after its page has
-// closed; only the page's messages depend on the page. A product is written by one operation at
-// a time: nothing starts while an operation of the product's editor family runs. Each call
-// never throws and is true only when the store took everything.
+// The editor's steps around its store writes: what it sends, what the page hears, the review it
+// asks for. The writes themselves (operation, change-history entry, refreshed store data) are the
+// scope's ProductPriceWriter's, which runs them to their end after the page has closed; only the
+// page's messages depend on the page. A product is written by one operation at a time: nothing
+// starts while an operation of the product's family runs. Each call never throws and is true
+// only when the store took everything.
 class EditorStoreWriter : public QObject {
 public:
     // Seams of the store writes; by default the result adapters over the scope's clients.
@@ -144,21 +147,12 @@ public:
     [[nodiscard]] const std::vector<TerritoryPricing>* rowsInFlight(const std::string& operationId) const;
 
 private:
-    struct AuditRecord;
-    class InFlight;
-
-    [[nodiscard]] bool familyActive(const PricingEntity& entity) const;
+    [[nodiscard]] ProductPriceWriter& writer() const;
     [[nodiscard]] std::string translate(const UserText& text) const;
-    // Stores the entry; a failure is logged and shown as a warning, the write's result stands.
-    [[nodiscard]] QCoro::Task<> saveAuditEntry(AuditLogEntry entry, QPointer<EditorMessageSink> sink);
-    [[nodiscard]] QCoro::Task<> saveAudit(const AuditRecord& record, QPointer<EditorMessageSink> sink);
-    [[nodiscard]] QCoro::Task<bool> finishThrownWrite(AuditRecord& audit,
-                                                      const std::map<std::string, std::string>& territoryNames,
-                                                      std::string operationId, PricingEntity entity,
-                                                      bool upcomingChanges, std::string failureCode,
-                                                      QPointer<EditorMessageSink> sink);
-    // The default summary of an entry: the number of its lines.
-    [[nodiscard]] std::function<std::string(int)> summaryTranslator() const;
+    [[nodiscard]] bool finishPriceWrite(const ProductPriceWriteResult& outcome, const UserText& done,
+                                        const QPointer<EditorMessageSink>& sink);
+    // A change-history entry that could not be stored is shown as a warning; the write stands.
+    static void tellUnrecorded(bool recorded, const QPointer<EditorMessageSink>& sink);
     void refreshStoreData(const PricingEntity& entity, bool upcomingChanges);
     void refreshIntroductoryOffers(const PricingEntity& entity);
     void requestReview();
@@ -167,7 +161,7 @@ private:
     AppScope& scope_;
     Options options_;
     MessageTranslator translator_;
-    std::map<std::string, std::vector<TerritoryPricing>> inFlight_;
+    std::unique_ptr<ProductPriceWriter> ownWriter_;
     Liveness liveness_{"EditorStoreWriter"};  // last, so that it dies first
 };
 

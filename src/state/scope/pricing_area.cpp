@@ -14,9 +14,9 @@
 #include "state/family.h"
 #include "state/price_preview_provider.h"
 #include "state/pricing_edit_history_controller.h"
-#include "state/pricing_editor/editor_store_writer.h"
 #include "state/pricing_options_notifier.h"
 #include "state/pricing_providers.h"
+#include "state/product_prices/product_price_writer.h"
 #include "state/state_cell.h"
 #include "state/strategy_coverage_provider.h"
 
@@ -175,9 +175,9 @@ Family<PricePreviewRequest, Computed<PricePreviewData>>& PricingArea::pricePrevi
     });
 }
 
-EditorStoreWriter& PricingArea::editorStoreWriterProvider()
+ProductPriceWriter& PricingArea::productPriceWriterProvider()
 {
-    return provide(editorStoreWriter_, [this] { return std::make_shared<EditorStoreWriter>(scope()); });
+    return provide(productPriceWriter_, [this] { return std::make_shared<ProductPriceWriter>(scope()); });
 }
 
 PricingDraftsController& PricingArea::pricingDraftsProvider()

@@ -14,13 +14,13 @@ struct AppleIntroductoryOffer;
 struct AppleSubscriptionPlanAvailability;
 struct AppleUpcomingPriceChange;
 class CustomStrategiesController;
-class EditorStoreWriter;
 struct CustomStrategy;
 class ExchangeRateRepository;
 class PppComputeService;
 class PricingDraftsController;
 class PricingEditHistoryController;
 class PricingOptionsNotifier;
+class ProductPriceWriter;
 struct PricePreviewData;
 struct PricePreviewRequest;
 struct PricingComputation;
@@ -72,8 +72,8 @@ public:
     [[nodiscard]] Family<PricePreviewRequest, Computed<PricePreviewData>>& pricePreviewProvider();
 
     [[nodiscard]] PricingDraftsController& pricingDraftsProvider();
-    // The editor's store writes, which outlive the page that starts them.
-    [[nodiscard]] EditorStoreWriter& editorStoreWriterProvider();
+    // The one writer of product prices to the stores, whose writes outlive the page that starts them.
+    [[nodiscard]] ProductPriceWriter& productPriceWriterProvider();
     // One undo history per entity key, gone one turn after its editor stops watching it.
     [[nodiscard]] Family<std::string, PricingEditHistoryController>& pricingEditHistoryProvider();
 
@@ -101,7 +101,7 @@ private:
     Computed<std::vector<CustomStrategy>>* loadedCustomStrategies_ = nullptr;
     Family<PricePreviewRequest, Computed<PricePreviewData>>* pricePreview_ = nullptr;
     PricingDraftsController* pricingDrafts_ = nullptr;
-    EditorStoreWriter* editorStoreWriter_ = nullptr;
+    ProductPriceWriter* productPriceWriter_ = nullptr;
     Family<std::string, PricingEditHistoryController>* pricingEditHistory_ = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "state/pricing_editor/editor_store_writer.h"
 #include "state/pricing_editor/intro_offer_model.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
+#include "state/product_prices/product_price_writer.h"
 #include "ui/notification_service.h"
 #include "ui/pricing_editor/editor_store_write_widgets.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
@@ -46,7 +47,7 @@ void PricingEditorScreen::renderStoreWrites()
     }
     overlay_->raise();
     const std::vector<TerritoryPricing>* rows
-        = context_.scope.editorStoreWriterProvider().rowsInFlight(view.activeOperation->id);
+        = context_.scope.productPriceWriterProvider().rowsInFlight(view.activeOperation->id);
     overlay_->setState(*view.activeOperation, rows != nullptr ? *rows : std::vector<TerritoryPricing>{});
 }
 

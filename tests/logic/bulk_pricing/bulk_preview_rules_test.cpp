@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "logic/change_history/store_write_audit.h"
 #include "models/pricing_models.h"
 
 namespace ferrolin {
@@ -92,22 +93,25 @@ TEST(BulkPreviewRules, AuditChangesSkipTinyDifferencesKeepTheLaterRowOfACodeAndS
     EXPECT_EQ(changes[1].newPrice, 7.0);
 }
 
+// A bulk write's lines go into the entry every product write makes: one id rule for all writers.
 TEST(BulkPreviewRules, AuditEntryNamesTheWholeEntityIdAndIsNoneWithoutChanges)
 {
     const PricingEntity apple = entity(StorePlatform::apple, "app|subscription|pro");
     const DateTime now = DateTime::fromMicrosecondsSinceEpoch(1'750'000'000'123'456);
-    EXPECT_FALSE(bulkAuditEntry("bulk", apple, {}, now, translated));
+    const StoreWriteAuditInput input{.entity = apple, .strategyLabel = "PPP", .success = true, .now = now};
+    const auto summary = [](int count) {
+        return translated(kAuditPriceChangesKey, {{"count", std::to_string(count)}});
+    };
+    EXPECT_FALSE(buildStoreWriteAuditEntryOfChanges(input, {}, summary));
 
     const std::optional<AuditLogEntry> entry
-        = bulkAuditEntry("bulk", apple, auditChangesFor(1, apple, "PPP", {row("FRA", 1, 2)}), now, translated);
+        = buildStoreWriteAuditEntryOfChanges(input, auditChangesFor(1, apple, "PPP", {row("FRA", 1, 2)}), summary);
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->id, "bulk_apple_app|subscription|pro_1750000000123456");
+    EXPECT_EQ(entry->id, "apple_app|subscription|pro_1750000000123456");
     EXPECT_EQ(entry->appId, "app");
     EXPECT_EQ(entry->summary, "T:feature_ux.pricing_editor.audit_price_changes count=1");
     EXPECT_EQ(entry->connectionId, "c1");
     EXPECT_TRUE(entry->success);
-    EXPECT_EQ(bulkAuditEntryId("bulk_revert", entity(StorePlatform::google, "g|subscription|vip|m"), 7),
-              "bulk_revert_google_g|subscription|vip|m_7");
 }
 
 TEST(BulkPreviewRules, RevertRowsExchangeOldAndNewOfRowsWithBoth)

@@ -194,20 +194,20 @@ TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)
         .rowResults = {{.iso3Code = "fra", .status = StorePriceUpdateRowStatus::failed, .errorCode = "timeout"}},
     };
     const std::map<std::string, std::string> names{{"DEU", "Germany"}};
-    EditorAuditInput input{.entity = appleEntity(),
-                           .strategyLabel = "Big Mac",
-                           .basePriceUsd = 4.99,
-                           .storePrices = {{.territoryCode = "FRA", .currencyCode = "EUR", .amount = 5.49}},
-                           .countryNames = &names,
-                           .success = false,
-                           .summary = std::nullopt,
-                           .preserveCurrentPrices = true,
-                           .changeSetId = "set-1",
-                           .result = &result,
-                           .now = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'123'456)};
+    StoreWriteAuditInput input{.entity = appleEntity(),
+                               .strategyLabel = "Big Mac",
+                               .basePriceUsd = 4.99,
+                               .storePrices = {{.territoryCode = "FRA", .currencyCode = "EUR", .amount = 5.49}},
+                               .countryNames = &names,
+                               .success = false,
+                               .summary = std::nullopt,
+                               .preserveCurrentPrices = true,
+                               .changeSetId = "set-1",
+                               .result = &result,
+                               .now = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'123'456)};
 
     const auto summary = [](int count) { return "changes:" + std::to_string(count); };
-    const std::optional<AuditLogEntry> entry = buildEditorAuditEntry(input, {fra, deu, fraAgain, same}, summary);
+    const std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, {fra, deu, fraAgain, same}, summary);
 
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->id, "apple_com.x.app|subscription|123_1700000000123456");
@@ -230,7 +230,7 @@ TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)
 
     // A write that threw: every line failed with its code, whatever a result said.
     input.failureCode = "network_error";
-    const std::optional<AuditLogEntry> thrown = buildEditorAuditEntry(input, {fra, deu}, summary);
+    const std::optional<AuditLogEntry> thrown = buildStoreWriteAuditEntry(input, {fra, deu}, summary);
     ASSERT_TRUE(thrown);
     for (const AuditLogChange& change : thrown->changes) {
         EXPECT_EQ(change.status, AuditChangeStatus::failed);
@@ -238,7 +238,7 @@ TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)
     }
 
     // Nothing changed: no entry.
-    EXPECT_FALSE(buildEditorAuditEntry(input, {same}, summary));
+    EXPECT_FALSE(buildStoreWriteAuditEntry(input, {same}, summary));
 }
 
 TEST(EditorStoreWriteRules, AuditEntryNamesTheRegionsLeftOutAfterTheWrittenOnes)
@@ -246,15 +246,15 @@ TEST(EditorStoreWriteRules, AuditEntryNamesTheRegionsLeftOutAfterTheWrittenOnes)
     PricingEntity entity = appleEntity();
     entity.platform = StorePlatform::google;
     const std::map<std::string, std::string> names{{"BRA", "Brazil"}, {"IND", "India"}};
-    EditorAuditInput input{.entity = entity,
-                           .strategyLabel = "PPP",
-                           .countryNames = &names,
-                           .success = true,
-                           .now = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'000'000),
-                           .leftOutTerritories = {"ind", " BRA", "XKS"}};
+    StoreWriteAuditInput input{.entity = entity,
+                               .strategyLabel = "PPP",
+                               .countryNames = &names,
+                               .success = true,
+                               .now = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'000'000),
+                               .leftOutTerritories = {"ind", " BRA", "XKS"}};
     const auto summary = [](int count) { return "changes:" + std::to_string(count); };
     const std::optional<AuditLogEntry> entry
-        = buildEditorAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)}, summary);
+        = buildStoreWriteAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)}, summary);
     ASSERT_TRUE(entry);
     // The left-out regions are no price changes: the summary counts the one written line.
     EXPECT_EQ(entry->summary, "changes:1");
@@ -269,10 +269,10 @@ TEST(EditorStoreWriteRules, AuditEntryNamesTheRegionsLeftOutAfterTheWrittenOnes)
     }
 
     // Left-out regions alone make no entry, and a write that threw fails only what it tried.
-    EXPECT_FALSE(buildEditorAuditEntry(input, {}, summary));
+    EXPECT_FALSE(buildStoreWriteAuditEntry(input, {}, summary));
     input.failureCode = "network_error";
     const std::optional<AuditLogEntry> thrown
-        = buildEditorAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)}, summary);
+        = buildStoreWriteAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)}, summary);
     ASSERT_TRUE(thrown);
     EXPECT_EQ(thrown->changes[0].status, AuditChangeStatus::failed);
     EXPECT_EQ(leftOutNames(thrown->changes).size(), 3U);

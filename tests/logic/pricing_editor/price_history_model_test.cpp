@@ -166,7 +166,7 @@ TEST(IntroOfferWriteHistory, ACreatedChangeReadsNewNotARiseFromZero)
 
     EXPECT_EQ(priceChangeMoveText(created, translateKey), "feature_ux.pricing_editor.created_change");
     EXPECT_EQ(priceChangePricesText(created), "0.99");
-    EXPECT_EQ(priceChangePricesText(change("FRA", 1, 2)), "1.00 -> 2.00");
+    EXPECT_EQ(priceChangePricesText(change("FRA", 1, 2)), "1.00 \u2192 2.00");
     EXPECT_EQ(priceMoveCounts(changes), (PriceMoveCounts{.increases = 1, .decreases = 0}));
     EXPECT_EQ(priceHistoryRow({.entry = pushed, .changes = changes}, "en-US", translateKey).caption,
               formatShortDateTime(at, "en-US") + " · feature_ux.review.increases 1");

@@ -13,6 +13,7 @@
 #include "foundation/errors.h"
 #include "foundation/number_text.h"
 #include "services/progress_service.h"
+#include "services/store_price_update_result_adapters.h"
 
 namespace ferrolin {
 namespace {
@@ -132,18 +133,32 @@ protected:
 
     BulkPricingRunResult apply(const BulkPricingPreview& preview)
     {
-        const BulkPricingUpdateService::ItemWritten record
-            = [this](BulkPricingPreviewItem item) { return recordItem(std::move(item), this); };
-        return waitFor(service_.applyPreview(preview, {}, record, BulkPricingRules{}));
+        const BulkPricingUpdateService::WriteProduct write
+            = [this](BulkPricingUpdateService::ProductWrite product) { return writeItem(std::move(product), this); };
+        return waitFor(service_.applyPreview(preview, {}, write, BulkPricingRules{}));
     }
 
-    static QCoro::Task<> recordItem(BulkPricingPreviewItem item, BulkPricingUpdateServiceTest* test)
+    // The product price writer as the run sees it: the store write through the result adapters,
+    // then the record.
+    static QCoro::Task<BulkPricingUpdateService::ProductWritten> writeItem(BulkPricingUpdateService::ProductWrite write,
+                                                                           BulkPricingUpdateServiceTest* test)
     {
-        test->recorded_.push_back(item.entity->id);
-        if (test->failRecording_) {
-            throw StateError("database is locked");
+        const PricingEntity entity = *write.item.entity;
+        StorePriceUpdateResult result;
+        if (entity.platform == StorePlatform::google) {
+            GoogleStorePriceUpdateResultAdapter adapter(test->google_, test->clock_);
+            result = co_await adapter.updatePricesWithResult(entity, "write", write.item.rows);
+        } else {
+            AppleStorePriceUpdateResultAdapter adapter(test->apple_, test->clock_);
+            result = co_await adapter.updatePricesWithResult(entity, std::move(write.onProgress), "write",
+                                                             write.item.draft.preserveExistingSubscribers,
+                                                             write.item.rows, write.startDate);
         }
-        co_return;
+        if (!result.allSucceeded()) {
+            co_return BulkPricingUpdateService::ProductWritten{};
+        }
+        test->recorded_.push_back(entity.id);
+        co_return BulkPricingUpdateService::ProductWritten{.written = true, .recorded = !test->failRecording_};
     }
 
     [[nodiscard]] ProgressState operation() const

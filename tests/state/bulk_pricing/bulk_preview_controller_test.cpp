@@ -13,14 +13,19 @@
 #include "foundation/json.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing_template_service.h"
+#include "logic/change_history/audit_entry_view_model.h"
+#include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
 #include "models/bulk_pricing_preview.h"
 #include "services/progress_service.h"
 #include "services/progress_state.h"
+#include "services/support/completer.h"
 #include "state/audit_log_controller.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
 #include "state/connections_controller.h"
+#include "state/pricing_editor/editor_store_writer.h"
+#include "state/pricing_editor/recording_message_sink.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_scope_fixture.h"
 
@@ -80,6 +85,23 @@ TerritoryPricing priced(const std::string& iso3, double oldPrice, double newPric
                             .currencyCode = "EUR",
                             .oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = oldPrice},
                             .newPricePoint = ApplePricePoint{.id = "new", .customerPrice = newPrice}};
+}
+
+// An App Store write that holds its product's operation until the test releases it.
+QCoro::Task<StorePriceUpdateResult> heldAppleWrite(Completer<StorePriceUpdateResult> release)
+{
+    co_return co_await release.result();
+}
+
+// What the editor sends for one product: FRA from 1 to 2.
+AppleStoreWriteRequest editorWrite(const PricingEntity& entity,
+                                   std::vector<TerritoryPricing> rows = {priced("FRA", 1, 2)})
+{
+    return AppleStoreWriteRequest{
+        .entity = entity,
+        .strategyLabel = "PPP",
+        .operationId = priceUpdateOperationId(entity) + "::set-1",
+        .write = EditorWriteRequests{.rows = std::move(rows), .startDate = DateTime::utc(2026, 5, 1)}};
 }
 
 class BulkPreviewController : public test::PricingScopeTest {
@@ -292,7 +314,7 @@ TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCoun
     const std::vector<AuditLogEntry> entries = history();
     ASSERT_EQ(entries.size(), 3U);
     for (const AuditLogEntry& entry : entries) {
-        EXPECT_TRUE(entry.id.starts_with("bulk_apple_")) << entry.id;
+        EXPECT_TRUE(entry.id.starts_with("apple_")) << entry.id;
         EXPECT_FALSE(entry.changes.empty());
     }
     EXPECT_FALSE(workspace.isBusy());
@@ -371,14 +393,14 @@ TEST_F(BulkPreviewRevert, AppleDeletesExactlyItsScheduledTerritoriesAndRecordsIt
     EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
     const std::vector<AuditLogEntry> entries = history();
     ASSERT_EQ(entries.size(), 1U);
-    EXPECT_TRUE(entries[0].id.starts_with("bulk_revert_apple_" + item_.entity->id + "_"));
+    EXPECT_TRUE(entries[0].id.starts_with("apple_" + item_.entity->id + "_"));
     ASSERT_EQ(entries[0].changes.size(), 1U);
     EXPECT_EQ(entries[0].changes[0].countryCode, "FRA");
     EXPECT_EQ(entries[0].changes[0].oldPrice, 6.0);
     EXPECT_EQ(entries[0].changes[0].newPrice, 5.0);
     EXPECT_FALSE(controller_->canRevertItem(item_));
     EXPECT_FALSE(controller_->isBusy());
-    EXPECT_EQ(operations("bulk_revert_"), std::vector<std::string>{"bulk_pricing.messages.revert_completed"});
+    EXPECT_EQ(operations("price_update_"), std::vector<std::string>{"bulk_pricing.messages.revert_completed"});
 }
 
 TEST_F(BulkPreviewRevert, GoogleWritesTheOldPricesBackAndACancelledDialogChangesNothing)
@@ -408,7 +430,7 @@ TEST_F(BulkPreviewRevert, GoogleWritesTheOldPricesBackAndACancelledDialogChanges
     EXPECT_EQ(written[1].newPricePoint->customerPrice, 4.0);
     const std::vector<AuditLogEntry> entries = history();
     ASSERT_EQ(entries.size(), 1U);
-    EXPECT_TRUE(entries[0].id.starts_with("bulk_revert_google_"));
+    EXPECT_TRUE(entries[0].id.starts_with("google_"));
     EXPECT_TRUE(controller_->canRevertItem(item)) << "a second revert writes the same old prices again";
 }
 
@@ -422,7 +444,7 @@ TEST_F(BulkPreviewRevert, AFailedStoreCallIsRecordedWithItsSafeCode)
     waitFor(controller_->revertPreviewItem(item));
     settle();
     EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::error, "feature_ux.preview.retry"));
-    const std::vector<std::string> recorded = operations("bulk_revert_");
+    const std::vector<std::string> recorded = operations("price_update_");
     ASSERT_EQ(recorded.size(), 1U);
     EXPECT_TRUE(recorded[0].ends_with(" (failed)"));
     EXPECT_TRUE(history().empty());
@@ -435,20 +457,12 @@ TEST_F(BulkPreviewRevert, AHistoryThatFailsToRecordLeavesTheRevertDoneAndSaysSo)
     playProduct.platform = StorePlatform::google;
     BulkPricingPreviewItem item = item_;
     item.entity = playProduct;
-    // A history entry that cannot be made, here for want of its summary text.
-    controller_ = std::make_unique<BulkPricingScreenController>(
-        *scope_, [](const std::string& key, const std::map<std::string, std::string>& args) {
-            if (key == "feature_ux.pricing_editor.audit_price_changes") {
-                throw StateError("no summary");
-            }
-            return shippedKey(key, args);
-        });
-    controller_->setUi(&ui);
-    controller_->setExportScope(BulkExportScope::allAccounts);
+    // A history entry that cannot be stored.
+    database->failNextAuditLogWrites(1);
     waitFor(controller_->revertPreviewItem(item));
     settle();
     EXPECT_EQ(this->google->calls().size(), 1U);
-    EXPECT_EQ(operations("bulk_revert_"), std::vector<std::string>{"bulk_pricing.messages.revert_completed"});
+    EXPECT_EQ(operations("price_update_"), std::vector<std::string>{"bulk_pricing.messages.revert_completed"});
     ASSERT_EQ(ui.notices.size(), 2U);
     EXPECT_EQ(ui.notices[0], titled(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
     EXPECT_EQ(ui.notices[1].title, (UserText{"bulk_pricing.messages.unrecorded_products", {{"count", "1"}}}));
@@ -574,6 +588,115 @@ TEST_F(BulkPreviewController, AnAccountWithoutAppsExportsTheHeaderOnly)
     const std::string& bytes = saveFileDialog->requests[0].bytes;
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 1);
     EXPECT_TRUE(bytes.starts_with("enabled,platform"));
+}
+
+// A product is written by one operation at a time, whoever starts it: an apply leaves a product
+// the editor is writing, counted as failed, and writes the others.
+TEST_F(BulkPreviewController, AnApplyLeavesAProductTheEditorIsWriting)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    type("Pro Monthly", "19.99");
+    type("Pro Yearly", "19.99");
+    waitFor(workspace.preparePreview());
+    settle();
+    ASSERT_NE(workspace.preview(), nullptr);
+    apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
+    const PricingEntity monthly = rowNamed("Pro Monthly").entity;
+    const PricingEntity yearly = rowNamed("Pro Yearly").entity;
+    const Completer<StorePriceUpdateResult> release;
+    EditorStoreWriter editor(
+        *scope_,
+        EditorStoreWriter::Options{.appleWrite = [release](PricingEntity, AppleClient::ProgressCallback, std::string,
+                                                           bool, std::vector<TerritoryPricing>,
+                                                           DateTime) { return heldAppleWrite(release); },
+                                   .directDownloadMacOS = true});
+    test::RecordingSink sink;
+    QCoro::Task<bool> editing = editor.updateApplePrices(editorWrite(monthly), &sink);
+
+    waitFor(workspace.applyPreview());
+    settle();
+    ASSERT_EQ(apple->writes().size(), 1U);
+    EXPECT_EQ(apple->writes()[0].entity.id, yearly.id);
+    const BulkNotice expected{.kind = BulkNotice::Kind::warning,
+                              .counts = {{1, "bulk_pricing.labels.products"}, {1, "bulk_pricing.labels.errors"}}};
+    EXPECT_EQ(ui.notices.back(), expected);
+
+    const std::string fra = "FRA";
+    release.complete(StorePriceUpdateResult{.rowResults = {{.iso3Code = fra}}});
+    EXPECT_TRUE(waitFor(std::move(editing)));
+    EXPECT_EQ(sink.messages.back().key, "prices_updated_notification_body");
+}
+
+// And the editor leaves a product an apply is writing.
+TEST_F(BulkPreviewController, TheEditorLeavesAProductAnApplyIsWriting)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    type("Pro Monthly", "19.99");
+    waitFor(workspace.preparePreview());
+    settle();
+    apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
+    const PricingEntity monthly = rowNamed("Pro Monthly").entity;
+    EditorStoreWriter editor(*scope_, EditorStoreWriter::Options{.directDownloadMacOS = true});
+    test::RecordingSink sink;
+    std::vector<QCoro::Task<bool>> attempts;
+    ProgressService& progress = scope_->progressServiceProvider();
+    // The editor tries while the apply's write of the product runs.
+    const QMetaObject::Connection tryEditor = QObject::connect(&progress, &ProgressService::changed, [&] {
+        const std::optional<ProgressState> running = progress.getActiveOperationFamily(priceUpdateOperationId(monthly));
+        if (running && running->id.ends_with("::bulk") && attempts.empty()) {
+            attempts.push_back(editor.updateApplePrices(editorWrite(monthly), &sink));
+        }
+    });
+
+    waitFor(workspace.applyPreview());
+    settle();
+    QObject::disconnect(tryEditor);
+    ASSERT_EQ(attempts.size(), 1U);
+    EXPECT_FALSE(waitFor(std::move(attempts[0])));
+    EXPECT_EQ(sink.messages, (std::vector<UserText>{UserText{"pricing.write_in_progress", {}}}));
+    ASSERT_EQ(apple->writes().size(), 1U) << "only the apply's write reached the store";
+    const BulkNotice written{.kind = BulkNotice::Kind::success,
+                             .title = UserText{"bulk_pricing.titles.update", {}},
+                             .counts = {{1, "bulk_pricing.labels.products"}}};
+    EXPECT_EQ(ui.notices.back(), written);
+}
+
+// One product, the same rows, written once by the editor and once by an apply: both entries
+// follow the one rule for the id, the app id and the price text.
+TEST_F(BulkPreviewController, AnApplyIsRecordedByTheEditorsRules)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    type("Pro Monthly", "19.99");
+    waitFor(workspace.preparePreview());
+    settle();
+    apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
+    const PricingEntity monthly = rowNamed("Pro Monthly").entity;
+    waitFor(workspace.applyPreview());
+    settle();
+    ASSERT_EQ(apple->writes().size(), 1U);
+    const std::vector<AuditLogEntry> bulk = history();
+    ASSERT_EQ(bulk.size(), 1U);
+
+    EditorStoreWriter editor(*scope_, EditorStoreWriter::Options{.directDownloadMacOS = true});
+    test::RecordingSink sink;
+    ASSERT_TRUE(waitFor(editor.updateApplePrices(editorWrite(monthly, apple->writes()[0].rows), &sink)));
+    std::vector<AuditLogEntry> both = history();
+    ASSERT_EQ(both.size(), 2U);
+
+    for (const AuditLogEntry& entry : both) {
+        const std::string micros = std::to_string(entry.timestamp.microsecondsSinceEpoch());
+        EXPECT_EQ(entry.id, "apple_" + monthly.id + "_" + micros);
+        EXPECT_EQ(entry.appId, monthly.appId());
+    }
+    ASSERT_EQ(both[0].changes.size(), both[1].changes.size());
+    for (std::size_t index = 0; index < both[0].changes.size(); ++index) {
+        const std::string text = auditChangePricesText(both[0].changes[index]);
+        EXPECT_NE(text.find("\u2192"), std::string::npos) << text;
+        EXPECT_EQ(text, auditChangePricesText(both[1].changes[index]));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,251 @@
+// The bulk pricing controller's preview: computing it, its rules, what can be reverted.
+#include <algorithm>
+
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "logic/bulk_pricing_template_service.h"
+#include "logic/change_history/store_write_audit.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/product_write_operation.h"
+#include "models/bulk_pricing_preview.h"
+#include "models/dashboard_snapshot.h"
+#include "services/apple/apple_client.h"
+#include "services/apple/upcoming_changes_repository.h"
+#include "services/bulk_pricing/bulk_pricing_update_service.h"
+#include "services/google/google_client.h"
+#include "services/platform/file_picker.h"
+#include "services/platform/save_file_dialog.h"
+#include "services/progress_service.h"
+#include "services/support/safe_error_service.h"
+#include "services/support/sleeper.h"
+#include "state/app_preferences_controller.h"
+#include "state/app_scope.h"
+#include "state/audit_log_controller.h"
+#include "state/bulk_pricing/bulk_controller_notices.h"
+#include "state/bulk_pricing/bulk_pricing_screen_controller.h"
+#include "state/computed.h"
+#include "state/connections_controller.h"
+#include "state/custom_strategies_controller.h"
+#include "state/pricing_entities_controller.h"
+#include "state/product_prices/product_price_writer.h"
+#include "state/state_cell.h"
+#include "state/watch.h"
+
+namespace ferrolin {
+
+using namespace bulk_notices;
+
+namespace {
+
+std::vector<std::string> territoriesOf(const std::vector<AppleUpcomingPriceChange>& changes)
+{
+    std::vector<std::string> codes;
+    for (const AppleUpcomingPriceChange& change : changes) {
+        codes.push_back(change.territoryCode);
+    }
+    return codes;
+}
+
+std::string previewOutcome(const BulkPricingPreview& preview, const MessageTranslator& translate)
+{
+    if (preview.errorCount() > 0) {
+        return countLabels({{preview.errorCount(), "bulk_pricing.labels.rows_needing_attention"}}, translate);
+    }
+    return translate("bulk_pricing.titles.review_changes", {});
+}
+
+}  // namespace
+
+std::unique_ptr<BulkPricingUpdateService> BulkPricingScreenController::makeService() const
+{
+    const Clock* now = &scope_.clock();
+    PppComputer computer([now] { return now->now().toLocal(); }, translate_);
+    return std::make_unique<BulkPricingUpdateService>(scope_.assetRepositoryProvider(),
+                                                      scope_.exchangeRateRepositoryProvider(), std::move(computer),
+                                                      scope_.appleClientProvider(), scope_.googleClientProvider(),
+                                                      scope_.progressServiceProvider(), scope_.clock(), translate_);
+}
+
+BulkPricingRules BulkPricingScreenController::rules() const
+{
+    return {.preferredEnding = preferredEnding_,
+            .minBasePrice = minimumBasePrice(),
+            .useNearestRank = strategyKey_ == "nearest"};
+}
+
+std::string BulkPricingScreenController::operationId(const char* prefix) const
+{
+    return prefix + std::to_string(scope_.clock().now().microsecondsSinceEpoch() / 1000);
+}
+
+void BulkPricingScreenController::notify(BulkNotice notice) const
+{
+    if (ui_ != nullptr) {
+        ui_->notify(notice);
+    }
+}
+
+void BulkPricingScreenController::finish(bool& running, bool failed, BulkNotice::Kind failureKind)
+{
+    if (failed) {
+        notify(retryNotice(failureKind));
+    }
+    running = false;
+    emit changed();
+}
+
+void BulkPricingScreenController::showPreview(BulkPricingPreview preview, std::vector<std::string> warnings)
+{
+    preview_ = std::make_shared<const BulkPricingPreview>(std::move(preview));
+    warnings_ = std::move(warnings);
+    appleRevert_.clear();
+    emit changed();
+    spawn(this, refreshAppleRevertAvailability(preview_), "BulkPricingScreenController.revertAvailability");
+}
+
+QCoro::Task<> BulkPricingScreenController::preparePreview(bool preserveCurrent, bool scrollTo)
+{
+    if (busy_) {
+        co_return;
+    }
+    BulkDrafts built = drafts();
+    if (built.drafts.empty()) {
+        notify(notice(BulkNotice::Kind::warning, "bulk_pricing.errors.missing_us_base_price"));
+        co_return;
+    }
+    const Liveness::Token alive = liveness_.token();
+    busy_ = true;
+    if (!preserveCurrent) {
+        preview_.reset();
+    }
+    warnings_ = built.warnings;
+    emit changed();
+
+    ProgressService& progress = scope_.progressServiceProvider();
+    const std::string id = operationId("bulk_inline_preview_");
+    bool failed = false;
+    try {
+        BulkPricingPreview preview = co_await previewUnder(id, built.drafts);
+        if (!alive.alive()) {
+            co_return;
+        }
+        showPreview(std::move(preview), std::move(built.warnings));
+        if (scrollTo && ui_ != nullptr) {
+            ui_->scrollToPreview();
+        }
+    } catch (...) {
+        progress.completeOperation(id, false, "bulk_preview_failed");
+        failed = true;
+    }
+    if (!alive.alive()) {
+        co_return;
+    }
+    finish(busy_, failed);
+}
+
+QCoro::Task<BulkPricingPreview> BulkPricingScreenController::previewUnder(std::string id,
+                                                                          std::vector<BulkPricingTemplateDraft> drafts)
+{
+    // Everything of the controller is read before the wait: it may be gone after it.
+    ProgressService& progress = scope_.progressServiceProvider();
+    const MessageTranslator translate = translate_;
+    const std::vector<PricingEntity>* known = scope_.pricingEntitiesProvider().state().dataOrNull();
+    std::vector<PricingEntity> entities = known ? *known : std::vector<PricingEntity>{};
+    std::vector<CustomStrategy> strategies = customStrategies_;
+    const BulkPricingRules previewRules = rules();
+    const std::unique_ptr<BulkPricingUpdateService> service = makeService();
+    const int count = static_cast<int>(drafts.size());
+    progress.startOperation(
+        id, translate("bulk_pricing.titles.building_preview", {}),
+        {.description = countLabels({{count, kProducts}}, translate), .totalSteps = count, .isForeground = false});
+    BulkPricingUpdateService::PreviewProgress onProgress = [&progress, id](int step, int, const std::string& label) {
+        progress.updateProgress(id, step, {.description = label});
+    };
+    BulkPricingPreview preview = co_await service->buildPreview(std::move(strategies), std::move(drafts),
+                                                                std::move(entities), onProgress, previewRules);
+    progress.completeOperation(id, preview.errorCount() == 0, previewOutcome(preview, translate));
+    co_return preview;
+}
+
+void BulkPricingScreenController::changePreviewStrategy(std::string key)
+{
+    strategyKey_ = std::move(key);
+    emit changed();
+    spawn(this, preparePreview(true, false), "BulkPricingScreenController.preview");
+}
+
+void BulkPricingScreenController::changePreviewEnding(std::optional<double> ending)
+{
+    preferredEnding_ = ending;
+    emit changed();
+    spawn(this, preparePreview(true, false), "BulkPricingScreenController.preview");
+}
+
+void BulkPricingScreenController::changePreviewMinimum(std::string text)
+{
+    setPreviewMinimumText(std::move(text));
+    spawn(this, previewAfterMinimum(++minimumEdits_), "BulkPricingScreenController.previewMinimum");
+}
+
+QCoro::Task<> BulkPricingScreenController::previewAfterMinimum(std::uint64_t edit)
+{
+    const Liveness::Token alive = liveness_.token();
+    co_await scope_.sleeper().sleep(kPreviewMinimumDebounce);
+    if (!alive.alive() || edit != minimumEdits_) {
+        co_return;
+    }
+    co_await preparePreview(true, false);
+}
+
+QCoro::Task<>
+BulkPricingScreenController::refreshAppleRevertAvailability(std::shared_ptr<const BulkPricingPreview> preview)
+{
+    const Liveness::Token alive = liveness_.token();
+    AppleRevertAvailability found;
+    for (const BulkPricingPreviewItem& item : preview->readyItems()) {
+        if (!isAppleItem(item)) {
+            continue;
+        }
+        bool revertible = false;
+        try {
+            revertible = !(co_await appleRevertTerritoriesOf(item)).empty();
+        } catch (...) {
+            revertible = false;
+        }
+        if (!alive.alive()) {
+            co_return;
+        }
+        found[previewItemKey(item)] = revertible;
+    }
+    if (found.empty()) {
+        co_return;
+    }
+    for (const auto& [key, revertible] : found) {
+        appleRevert_[key] = revertible;
+    }
+    emit changed();
+}
+
+QCoro::Task<std::set<std::string>> BulkPricingScreenController::appleRevertTerritoriesOf(BulkPricingPreviewItem item)
+{
+    UpcomingChangesRepository repository(scope_.appleClientProvider(), scope_.databaseProvider(), scope_.clock());
+    const std::vector<AppleUpcomingPriceChange> scheduled = co_await repository.fetchAndCache(*item.entity);
+    co_return appleRevertTerritories(territoriesOf(scheduled), item);
+}
+
+bool BulkPricingScreenController::canRevertItem(const BulkPricingPreviewItem& item) const
+{
+    return canRevert(item, appleRevert_);
+}
+
+bool BulkPricingScreenController::isCheckingRevertItem(const BulkPricingPreviewItem& item) const
+{
+    return isCheckingRevert(item, appleRevert_);
+}
+
+bool BulkPricingScreenController::isPreparingRevertItem(const BulkPricingPreviewItem& item) const
+{
+    return preparingRevert_.contains(previewItemKey(item));
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,156 @@
+// The bulk pricing controller's template import and export.
+#include <algorithm>
+
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "logic/bulk_pricing_template_service.h"
+#include "logic/change_history/store_write_audit.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/product_write_operation.h"
+#include "models/bulk_pricing_preview.h"
+#include "models/dashboard_snapshot.h"
+#include "services/apple/apple_client.h"
+#include "services/apple/upcoming_changes_repository.h"
+#include "services/bulk_pricing/bulk_pricing_update_service.h"
+#include "services/google/google_client.h"
+#include "services/platform/file_picker.h"
+#include "services/platform/save_file_dialog.h"
+#include "services/progress_service.h"
+#include "services/support/off_thread.h"
+#include "services/support/safe_error_service.h"
+#include "services/support/sleeper.h"
+#include "state/app_preferences_controller.h"
+#include "state/app_scope.h"
+#include "state/audit_log_controller.h"
+#include "state/bulk_pricing/bulk_controller_notices.h"
+#include "state/bulk_pricing/bulk_pricing_screen_controller.h"
+#include "state/computed.h"
+#include "state/connections_controller.h"
+#include "state/custom_strategies_controller.h"
+#include "state/pricing_entities_controller.h"
+#include "state/product_prices/product_price_writer.h"
+#include "state/state_cell.h"
+#include "state/watch.h"
+
+namespace ferrolin {
+
+using namespace bulk_notices;
+
+QCoro::Task<> BulkPricingScreenController::importTemplate()
+{
+    if (busy_) {
+        co_return;
+    }
+    const Liveness::Token alive = liveness_.token();
+    FilePickRequest request{.title = translated("bulk_pricing.buttons.import_template"),
+                            .extension = "csv",
+                            .maxBytes = BulkPricingTemplateService::kMaxFileBytes};
+    const std::optional<PickedFile> file = co_await scope_.filePickerProvider().pickFile(std::move(request));
+    if (!alive.alive() || !file || busy_) {
+        co_return;
+    }
+    busy_ = true;
+    preview_.reset();
+    warnings_.clear();
+    emit changed();
+
+    ProgressService& progress = scope_.progressServiceProvider();
+    const std::string id = operationId("bulk_template_import_");
+    std::optional<BulkNotice::Kind> failure;
+    try {
+        const BulkPricingTemplateService templates;
+        if (file->tooLarge) {
+            templates.checkFileSize(file->size);
+        }
+        // The reader refuses rows that are not valid UTF-8, naming them, rather than guessing. A
+        // file of up to 20 MB takes a while to read: that runs on a worker thread, over its own
+        // copy of the bytes, under the progress card, so the window keeps answering.
+        progress.startOperation(id, translated("bulk_pricing.buttons.import_template"),
+                                {.totalSteps = 1, .isForeground = false});
+        QCoro::Task<BulkPricingTemplateParseResult> reading = offThread<BulkPricingTemplateParseResult>(
+            [bytes = file->bytes] { return BulkPricingTemplateService().parseCsv(bytes); });
+        BulkPricingTemplateParseResult parsed = co_await std::move(reading);
+        if (!alive.alive()) {
+            co_return;
+        }
+        for (auto& [rowKey, text] : pricesFromDrafts(parsed.drafts, rows_)) {
+            priceTexts_[rowKey] = text;
+        }
+        pricedCount_ = drafts().drafts.size();
+        emit changed();
+
+        BulkPricingPreview preview = co_await previewUnder(id, parsed.drafts);
+        if (!alive.alive()) {
+            co_return;
+        }
+        const std::vector<BulkCount> counts{{preview.changedProductCount(), "bulk_pricing.labels.products_to_update"},
+                                            {preview.changedTerritoryCount(), "bulk_pricing.labels.territory_changes"}};
+        showPreview(std::move(preview), std::move(parsed.errors));
+        if (ui_ != nullptr) {
+            ui_->scrollToPreview();
+        }
+        notify({.kind = BulkNotice::Kind::success, .counts = counts});
+    } catch (const FormatError&) {
+        // A file that cannot be read is said in the warning; its reading card goes.
+        if (!alive.alive()) {
+            co_return;
+        }
+        progress.removeOperation(id);
+        failure = BulkNotice::Kind::warning;
+    } catch (...) {
+        progress.completeOperation(id, false, "bulk_import_failed");
+        failure = BulkNotice::Kind::error;
+    }
+    if (!alive.alive()) {
+        co_return;
+    }
+    finish(busy_, failure.has_value(), failure.value_or(BulkNotice::Kind::error));
+}
+
+QCoro::Task<> BulkPricingScreenController::exportTemplate()
+{
+    if (exporting_) {
+        co_return;
+    }
+    const Liveness::Token alive = liveness_.token();
+    exporting_ = true;
+    emit changed();
+
+    ProgressService& progress = scope_.progressServiceProvider();
+    const std::string id = operationId("bulk_template_export_");
+    bool failed = false;
+    try {
+        const std::vector<BulkPricingTemplateProduct> products = exportProducts(rows_, priceTexts_, strategyKey_);
+        const std::string title = translated("bulk_pricing.titles.exporting_template");
+        progress.startOperation(
+            id, title,
+            {.description = countLabels({{static_cast<int>(products.size()), kProducts}}, translate_),
+             .totalSteps = 1,
+             .isForeground = false});
+        progress.updateProgress(id, 1, {.description = title});
+        SaveFileRequest request{.title = title,
+                                .suggestedName = "bulk_pricing_template.csv",
+                                .extension = "csv",
+                                .bytes = BulkPricingTemplateService().buildCsv(products)};
+        const std::optional<std::string> path = co_await scope_.saveFileDialogProvider().save(std::move(request));
+        if (path) {
+            const std::string exported = translated("bulk_pricing.messages.template_exported");
+            progress.completeOperation(id, true, exported);
+            if (alive.alive()) {
+                notify(notice(BulkNotice::Kind::success, "bulk_pricing.messages.template_exported"));
+            }
+        } else {
+            // Nothing was exported, so no card says it was.
+            progress.removeOperation(id);
+        }
+    } catch (...) {
+        progress.completeOperation(id, false, "bulk_export_failed");
+        failed = true;
+    }
+    if (!alive.alive()) {
+        co_return;
+    }
+    finish(exporting_, failed);
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,328 @@
+#include "state/product_prices/product_price_writer.h"
+
+#include <QPointer>
+#include <exception>
+#include <utility>
+
+#include "foundation/clock.h"
+#include "logic/product_write_operation.h"
+#include "models/audit_log_entry.h"
+#include "services/apple/apple_upcoming_price_change.h"
+#include "services/progress_service.h"
+#include "services/store_price_update_result_adapters.h"
+#include "services/support/error_category.h"
+#include "services/support/error_logger.h"
+#include "services/support/safe_error_service.h"
+#include "state/app_scope.h"
+#include "state/audit_log_controller.h"
+#include "state/computed.h"
+#include "state/family.h"
+
+namespace ferrolin {
+
+ProductWriteRun::ProductWriteRun(ProductPriceWriter& writer, ProductWriteStart start)
+    : writer_(writer)
+    , start_(std::move(start))
+{
+    writer_.scope_.progressServiceProvider().startOperation(start_.operationId, start_.title,
+                                                            ProgressStartOptions{.description = start_.entity.name,
+                                                                                 .totalSteps = start_.totalSteps,
+                                                                                 .isForeground = start_.foreground,
+                                                                                 .relatedEntityId = start_.entity.id});
+}
+
+ProductWriteRun::~ProductWriteRun()
+{
+    writer_.inFlight_.erase(start_.operationId);
+}
+
+void ProductWriteRun::sending(std::vector<TerritoryPricing> rows)
+{
+    writer_.inFlight_[start_.operationId] = std::move(rows);
+}
+
+void ProductWriteRun::step(int completed, std::optional<std::string> stepText)
+{
+    if (stepText) {
+        writer_.scope_.progressServiceProvider().updateProgress(
+            start_.operationId, completed,
+            ProgressStepTexts{.currentStepDescription = std::move(stepText), .description = std::nullopt});
+    } else {
+        writer_.scope_.progressServiceProvider().updateProgress(start_.operationId, completed);
+    }
+}
+
+AppleClient::ProgressCallback
+ProductWriteRun::territoryProgress(std::function<std::string(const std::string& territory)> stepText,
+                                   AppleClient::ProgressCallback also)
+{
+    // The service may go first at exit: it is held weakly.
+    return [progress = QPointer<ProgressService>(&writer_.scope_.progressServiceProvider()),
+            operationId = start_.operationId, entityName = start_.entity.name, stepText = std::move(stepText),
+            also = std::move(also)](int completed, int total, std::optional<std::string> territory) {
+        if (progress) {
+            ProgressStepTexts texts{.currentStepDescription = std::nullopt, .description = entityName};
+            if (stepText && territory && !territory->empty()) {
+                texts.currentStepDescription = stepText(*territory);
+            }
+            progress->updateProgress(operationId, completed, texts);
+        }
+        if (also) {
+            also(completed, total, std::move(territory));
+        }
+    };
+}
+
+QCoro::Task<StorePriceUpdateResult> ProductWriteRun::sendApplePrices(std::vector<TerritoryPricing> rows,
+                                                                     bool preserveCurrentPrices, DateTime startDate,
+                                                                     AppleClient::ProgressCallback onProgress)
+{
+    const ProductPriceWriter::AppleWrite& write = writer_.options_.appleWrite;
+    QCoro::Task<StorePriceUpdateResult> task = write(start_.entity, std::move(onProgress), start_.operationId,
+                                                     preserveCurrentPrices, std::move(rows), startDate);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<StorePriceUpdateResult> ProductWriteRun::sendGooglePrices(std::vector<TerritoryPricing> rows)
+{
+    const ProductPriceWriter::GoogleWrite& write = writer_.options_.googleWrite;
+    QCoro::Task<StorePriceUpdateResult> task = write(start_.entity, start_.operationId, std::move(rows));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<AppleRevertUpcomingPriceChangesResult> ProductWriteRun::revertScheduled(std::set<std::string> territories)
+{
+    QCoro::Task<AppleRevertUpcomingPriceChangesResult> task
+        = writer_.scope_.appleClientProvider().revertUpcomingPriceChanges(start_.entity, std::move(territories));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<AppleIntroductoryOfferUpdateResult>
+ProductWriteRun::sendIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration,
+                                        std::map<std::string, double> requestedPrices,
+                                        AppleClient::ProgressCallback onProgress)
+{
+    QCoro::Task<AppleIntroductoryOfferUpdateResult> task
+        = writer_.scope_.appleClientProvider().updateIntroductoryOffers(
+            std::move(configuration), start_.entity, std::move(onProgress), std::move(requestedPrices));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> ProductWriteRun::record(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows)
+{
+    input.entity = start_.entity;
+    input.now = writer_.scope_.pricingNowProvider().now();
+    ProductPriceWriter* writer = &writer_;
+    const std::function<std::string(int)> summary = [writer](int count) {
+        return writer->translate(kAuditPriceChangesKey, {{"count", std::to_string(count)}});
+    };
+    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, rows, summary);
+    co_return co_await store(std::move(entry));
+}
+
+QCoro::Task<bool> ProductWriteRun::recordChanges(StoreWriteAuditInput input, std::vector<AuditLogChange> changes)
+{
+    input.entity = start_.entity;
+    input.now = writer_.scope_.pricingNowProvider().now();
+    ProductPriceWriter* writer = &writer_;
+    const std::function<std::string(int)> summary = [writer](int count) {
+        return writer->translate(kAuditPriceChangesKey, {{"count", std::to_string(count)}});
+    };
+    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntryOfChanges(input, std::move(changes), summary);
+    co_return co_await store(std::move(entry));
+}
+
+QCoro::Task<bool> ProductWriteRun::store(std::optional<AuditLogEntry> entry)
+{
+    if (!entry) {
+        co_return true;
+    }
+    AppScope& scope = writer_.scope_;
+    const Liveness::Token alive = writer_.liveness_.token();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> task = scope.auditLogProvider().addEntry(std::move(*entry));
+        co_await std::move(task);
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    alive.check();
+    if (!failure) {
+        co_return true;
+    }
+    const std::string error = SafeErrorService::sanitize(failure).code;
+    try {
+        const ErrorDetails details;
+        co_await scope.errorLogger().logError(error, std::nullopt, "ProductPriceWriter.record", details,
+                                              ErrorCategory::database, ErrorSeverity::error);
+    } catch (const std::exception&) {
+        // The logger's own failure has nowhere else to go.
+    }
+    co_return false;
+}
+
+void ProductWriteRun::finish(bool success, const std::string& message)
+{
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    writer_.scope_.progressServiceProvider().completeOperation(start_.operationId, success, message);
+}
+
+ProductPriceWriter::ProductPriceWriter(AppScope& scope, QObject* parent)
+    : ProductPriceWriter(scope, Options{}, parent)
+{ }
+
+ProductPriceWriter::ProductPriceWriter(AppScope& scope, Options options, QObject* parent)
+    : QObject(parent)
+    , scope_(scope)
+    , options_(std::move(options))
+    , translator_(scope.messageTranslatorProvider())
+{
+    if (!options_.appleWrite) {
+        auto adapter = std::make_shared<AppleStorePriceUpdateResultAdapter>(scope_.appleClientProvider(),
+                                                                            scope_.pricingNowProvider());
+        options_.appleWrite
+            = [adapter](PricingEntity entity, AppleClient::ProgressCallback onProgress, std::string operationId,
+                        bool preserve, std::vector<TerritoryPricing> rows, DateTime startDate) {
+                  return adapter->updatePricesWithResult(std::move(entity), std::move(onProgress),
+                                                         std::move(operationId), preserve, std::move(rows), startDate);
+              };
+    }
+    if (!options_.googleWrite) {
+        auto adapter = std::make_shared<GoogleStorePriceUpdateResultAdapter>(scope_.googleClientProvider(),
+                                                                             scope_.pricingNowProvider());
+        options_.googleWrite
+            = [adapter](PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows) {
+                  return adapter->updatePricesWithResult(std::move(entity), std::move(operationId), std::move(rows));
+              };
+    }
+}
+
+ProductPriceWriter::~ProductPriceWriter() = default;
+
+bool ProductPriceWriter::busy(const PricingEntity& entity) const
+{
+    return scope_.progressServiceProvider().getActiveOperationFamily(priceUpdateOperationId(entity)).has_value();
+}
+
+std::unique_ptr<ProductWriteRun> ProductPriceWriter::begin(ProductWriteStart start)
+{
+    if (busy(start.entity)) {
+        return nullptr;
+    }
+    return std::make_unique<ProductWriteRun>(*this, std::move(start));
+}
+
+const std::vector<TerritoryPricing>* ProductPriceWriter::rowsInFlight(const std::string& operationId) const
+{
+    const auto found = inFlight_.find(operationId);
+    return found == inFlight_.end() ? nullptr : &found->second;
+}
+
+std::string ProductPriceWriter::translate(const std::string& key, const std::map<std::string, std::string>& args) const
+{
+    return translator_(key, args);
+}
+
+void ProductPriceWriter::refreshStoreData(const PricingEntity& entity)
+{
+    if (auto* prices = scope_.productStorePricesProvider().find(entity)) {
+        prices->invalidate();
+    }
+    if (entity.platform == StorePlatform::apple) {
+        if (auto* changes = scope_.productAppleUpcomingChangesProvider().find(entity)) {
+            changes->invalidate();
+        }
+    }
+}
+
+std::string firstFailedRowCode(const StorePriceUpdateResult& result)
+{
+    for (const StorePriceUpdateRowResult& row : result.rowResults) {
+        if (row.status == StorePriceUpdateRowStatus::failed) {
+            return row.errorCode.value_or("unknown_error");
+        }
+    }
+    return "unknown_error";
+}
+
+QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPriceWriteRequest request)
+{
+    ProductPriceWriteResult outcome;
+    if (request.rows.empty()) {
+        co_return outcome;
+    }
+    const int total = static_cast<int>(request.rows.size());
+    request.start.totalSteps = total;
+    std::unique_ptr<ProductWriteRun> run = begin(request.start);
+    if (!run) {
+        outcome.status = ProductPriceWriteStatus::busy;
+        co_return outcome;
+    }
+    const Liveness::Token alive = liveness_.token();
+    const bool apple = request.start.entity.platform == StorePlatform::apple;
+    run->sending(request.rows);
+    StoreWriteAuditInput audit = request.audit;
+    audit.success = false;
+    audit.summary = request.failureSummary;
+    std::optional<std::string> failureCode;
+    try {
+        StorePriceUpdateResult result;
+        if (apple) {
+            AppleClient::ProgressCallback onProgress
+                = run->territoryProgress(request.territoryStep, std::move(request.alsoReport));
+            QCoro::Task<StorePriceUpdateResult> task = run->sendApplePrices(request.rows, request.preserveCurrentPrices,
+                                                                            request.startDate, std::move(onProgress));
+            result = co_await std::move(task);
+        } else {
+            QCoro::Task<StorePriceUpdateResult> task = run->sendGooglePrices(request.rows);
+            result = co_await std::move(task);
+        }
+        alive.check();
+        const bool written = result.allSucceeded();
+        const std::string closing = request.outcomeText ? request.outcomeText(result)
+                                                        : (written ? std::string() : firstFailedRowCode(result));
+        if (written && !apple) {
+            // Google Play reports no territory on the way: every step is done at once.
+            run->step(total, closing);
+        }
+        audit.result = &result;
+        if (written) {
+            audit.success = true;
+            audit.summary = std::nullopt;
+        }
+        if (written || request.recordFailures) {
+            outcome.recorded = co_await run->record(audit, request.rows);
+            alive.check();
+        }
+        run->finish(written, closing);
+        refreshStoreData(request.start.entity);
+        outcome.status = written ? ProductPriceWriteStatus::written : ProductPriceWriteStatus::failed;
+        outcome.result = std::move(result);
+        co_return outcome;
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const std::exception& error) {
+        failureCode = SafeErrorService::sanitize(error).code;
+    }
+    alive.check();
+    // Nothing the store kept is known: every line failed with the code.
+    audit.result = nullptr;
+    audit.changeSetId = std::nullopt;
+    audit.failureCode = failureCode;
+    if (request.recordFailures) {
+        outcome.recorded = co_await run->record(audit, request.rows);
+        alive.check();
+    }
+    run->finish(false, *failureCode);
+    refreshStoreData(request.start.entity);
+    outcome.status = ProductPriceWriteStatus::threw;
+    outcome.failureCode = failureCode;
+    co_return outcome;
+}
+
+}  // namespace ferrolin

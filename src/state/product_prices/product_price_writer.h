@@ -1,0 +1,183 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/date_time.h"
+#include "logic/change_history/store_write_audit.h"
+#include "logic/message_translator.h"
+#include "models/apple_introductory_offer.h"
+#include "models/audit_log_change.h"
+#include "models/pricing_entity.h"
+#include "models/pricing_models.h"
+#include "models/store_price_update_result.h"
+#include "services/apple/apple_client.h"
+#include "services/support/task_helpers.h"
+
+namespace ferrolin {
+
+class AppScope;
+class ProductPriceWriter;
+struct AuditLogEntry;
+
+// How a write of one product starts its operation in the progress registry.
+struct ProductWriteStart {
+    PricingEntity entity{};
+    // The operation: the product's family id (priceUpdateOperationId) or one of its "::" ids.
+    std::string operationId{};
+    std::string title{};
+    std::optional<int> totalSteps{};
+    bool foreground = true;
+};
+
+// One running write of one product, from ProductPriceWriter::begin. While it runs, its operation
+// holds the product's id family: no other write of the product starts. Its steps are taken by
+// the caller in the order the write needs; finish() ends the operation and frees the family.
+class ProductWriteRun {
+public:
+    ProductWriteRun(ProductPriceWriter& writer, ProductWriteStart start);
+    ~ProductWriteRun();
+    ProductWriteRun(const ProductWriteRun&) = delete;
+    ProductWriteRun& operator=(const ProductWriteRun&) = delete;
+
+    [[nodiscard]] const std::string& operationId() const { return start_.operationId; }
+    [[nodiscard]] const PricingEntity& entity() const { return start_.entity; }
+
+    // Lists the rows the write sends, for whoever shows them while it runs.
+    void sending(std::vector<TerritoryPricing> rows);
+    // A step of the operation; the description stays the product's name.
+    void step(int completed, std::optional<std::string> stepText = std::nullopt);
+    // Reports each territory the App Store client has written as a step, named by `stepText`
+    // (no step text without a territory), and to `also` when given.
+    [[nodiscard]] AppleClient::ProgressCallback
+    territoryProgress(std::function<std::string(const std::string& territory)> stepText,
+                      AppleClient::ProgressCallback also = {});
+
+    // The App Store write of the rows (ladder points), starting on `startDate`.
+    [[nodiscard]] QCoro::Task<StorePriceUpdateResult> sendApplePrices(std::vector<TerritoryPricing> rows,
+                                                                      bool preserveCurrentPrices, DateTime startDate,
+                                                                      AppleClient::ProgressCallback onProgress);
+    // The Google Play write of the rows, in each region's store currency.
+    [[nodiscard]] QCoro::Task<StorePriceUpdateResult> sendGooglePrices(std::vector<TerritoryPricing> rows);
+    // Deletes the scheduled App Store prices of the territories (upper-case alpha-3).
+    [[nodiscard]] QCoro::Task<AppleRevertUpcomingPriceChangesResult> revertScheduled(std::set<std::string> territories);
+    // The introductory offers of an App Store auto-renewable subscription at the requested prices.
+    [[nodiscard]] QCoro::Task<AppleIntroductoryOfferUpdateResult>
+    sendIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration,
+                           std::map<std::string, double> requestedPrices, AppleClient::ProgressCallback onProgress);
+
+    // Records the write in the change history: one entry of the rows under the input's rules
+    // (StoreWriteAuditInput; its entity and time are the write's). False when the entry could not
+    // be stored: that is logged, and the write's result stands.
+    [[nodiscard]] QCoro::Task<bool> record(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows);
+    // The same over lines the write built by its own rules.
+    [[nodiscard]] QCoro::Task<bool> recordChanges(StoreWriteAuditInput input, std::vector<AuditLogChange> changes);
+
+    // Ends the operation; once only.
+    void finish(bool success, const std::string& message);
+
+private:
+    [[nodiscard]] QCoro::Task<bool> store(std::optional<AuditLogEntry> entry);
+
+    ProductPriceWriter& writer_;
+    ProductWriteStart start_;
+    bool finished_ = false;
+};
+
+// What a price write of one product sends and records.
+struct ProductPriceWriteRequest {
+    ProductWriteStart start{};
+    std::vector<TerritoryPricing> rows{};  // sent as they are, in order
+    // App Store.
+    DateTime startDate{};
+    bool preserveCurrentPrices = true;
+    // The change-history entry besides its rows; entity, time, statuses and success are the write's.
+    StoreWriteAuditInput audit{};
+    // The summary of the entry of a write the store did not wholly take; none: the count of lines.
+    std::optional<std::string> failureSummary{};
+    // False: a write the store did not wholly take is not recorded.
+    bool recordFailures = true;
+    // The step text of an App Store territory; none: no step text.
+    std::function<std::string(const std::string& territory)> territoryStep{};
+    // Also told of every App Store territory written.
+    AppleClient::ProgressCallback alsoReport{};
+    // The operation's closing text once the store answered.
+    std::function<std::string(const StorePriceUpdateResult&)> outcomeText{};
+};
+
+enum class ProductPriceWriteStatus {
+    nothingToSend,  // no rows: nothing started
+    busy,           // a write of the product runs: nothing started
+    written,        // the store took every row
+    failed,         // the store answered, not every row was taken
+    threw,          // the write ended in an error before the store answered
+};
+
+struct ProductPriceWriteResult {
+    ProductPriceWriteStatus status = ProductPriceWriteStatus::nothingToSend;
+    StorePriceUpdateResult result{};
+    std::optional<std::string> failureCode{};  // threw: the sanitised code
+    bool recorded = true;                      // false: the change-history entry could not be stored
+};
+
+// The code of the first row the store did not take: what a failed write names.
+[[nodiscard]] std::string firstFailedRowCode(const StorePriceUpdateResult& result);
+
+// The one writer of product prices to the stores: the editor's writes, reverts and offers, the
+// change-history rollback and bulk pricing all go through it. It lives in the scope, so a write
+// runs to its end (operation, change-history entry, refreshed store data) after the page that
+// started it has closed. A product is written by one operation at a time: nothing starts while an
+// operation of the product's id family runs.
+class ProductPriceWriter : public QObject {
+public:
+    // Seams of the store writes; by default the result adapters over the scope's clients.
+    using AppleWrite = std::function<QCoro::Task<StorePriceUpdateResult>(
+        PricingEntity, AppleClient::ProgressCallback, std::string, bool, std::vector<TerritoryPricing>, DateTime)>;
+    using GoogleWrite
+        = std::function<QCoro::Task<StorePriceUpdateResult>(PricingEntity, std::string, std::vector<TerritoryPricing>)>;
+
+    struct Options {
+        AppleWrite appleWrite{};
+        GoogleWrite googleWrite{};
+    };
+
+    // The scope is not owned and must outlive the writer.
+    explicit ProductPriceWriter(AppScope& scope, QObject* parent = nullptr);
+    ProductPriceWriter(AppScope& scope, Options options, QObject* parent = nullptr);
+    ~ProductPriceWriter() override;
+
+    // True while an operation of the product's id family runs.
+    [[nodiscard]] bool busy(const PricingEntity& entity) const;
+    // Starts a write of the product; null when one of its family runs.
+    [[nodiscard]] std::unique_ptr<ProductWriteRun> begin(ProductWriteStart start);
+
+    // A whole price write: start, send, record, finish. Never throws but for a writer destroyed
+    // while it runs (OwnerDestroyedError).
+    [[nodiscard]] QCoro::Task<ProductPriceWriteResult> writePrices(ProductPriceWriteRequest request);
+
+    // The rows a running write of this operation sends, in order; null when none runs.
+    [[nodiscard]] const std::vector<TerritoryPricing>* rowsInFlight(const std::string& operationId) const;
+
+    [[nodiscard]] std::string translate(const std::string& key, const std::map<std::string, std::string>& args) const;
+
+private:
+    friend class ProductWriteRun;
+
+    void refreshStoreData(const PricingEntity& entity);
+
+    AppScope& scope_;
+    Options options_;
+    MessageTranslator translator_;
+    std::map<std::string, std::vector<TerritoryPricing>> inFlight_;
+    Liveness liveness_{"ProductPriceWriter"};  // last, so that it dies first
+};
+
+}  // namespace ferrolin
