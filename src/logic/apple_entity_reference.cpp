@@ -33,10 +33,4 @@ EntityReference parseEntityReference(const PricingEntity& entity)
     return reference;
 }
 
-std::string appleBundleId(std::string_view entityId)
-{
-    const std::size_t separator = entityId.find('|');
-    return std::string(separator == std::string_view::npos ? entityId : entityId.substr(0, separator));
-}
-
 }  // namespace ferrolin

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "models/pricing_models_fwd.h"
 
@@ -25,8 +24,5 @@ struct EntityReference {
 // "." is a product id, one without becomes the resource id unless one is stored, even an empty
 // one.
 [[nodiscard]] EntityReference parseEntityReference(const PricingEntity& entity);
-
-// The bundle id of an Apple entity id: the text before the first "|" (the whole id without one).
-[[nodiscard]] std::string appleBundleId(std::string_view entityId);
 
 }  // namespace ferrolin

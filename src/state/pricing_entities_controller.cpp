@@ -6,7 +6,6 @@
 #include "data/local_db/local_database_api.h"
 #include "foundation/clock.h"
 #include "foundation/text.h"
-#include "logic/apple_entity_reference.h"
 #include "models/pricing_entity_key.h"
 #include "services/google/google_client.h"
 #include "services/support/deadline.h"
@@ -108,7 +107,7 @@ struct NextCatalogue {
 // Whether the product is of an app and type whose read failed in this sync.
 bool isInUnreadPart(const PricingEntity& product, const std::vector<AppleUnreadCataloguePart>& parts)
 {
-    const std::string bundleId = appleBundleId(product.id);
+    const std::string bundleId = product.appId();
     return std::any_of(parts.begin(), parts.end(), [&](const AppleUnreadCataloguePart& part) {
         return part.bundleId == bundleId
             && std::find(part.types.begin(), part.types.end(), product.type) != part.types.end();

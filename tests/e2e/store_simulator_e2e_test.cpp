@@ -166,6 +166,7 @@
 #include "ui/widgets/google_package_manager_card.h"
 #include "ui/widgets/price_ending_select.h"
 #include "ui/widgets/searchable_price_select.h"
+#include "ui/widgets/strategy_picker_sheet.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -1278,20 +1279,25 @@ TEST_F(StoreSimulatorEndToEndTest, StrategiesAreCreatedLoadedFromAnIndexAndExcha
     ASSERT_NE(bulk, nullptr);
     const QString covered
         = localization_->trText(UserText{"feature_ux.pricing_editor.coverage_count", {{"count", "2"}}});
-    const auto showsCoverage = [&covered](const QWidget* holder) {
+    // The picker's tiles word it as the editor's do.
+    const QString tileCovered
+        = localization_->trText(UserText{"feature_ux.pricing_editor.coverage_supported", {{"count", "2"}}});
+    const auto shows = [](const QWidget* holder, const QString& text) {
         const QList<QLabel*> labels = holder->findChildren<QLabel*>();
         return std::any_of(labels.begin(), labels.end(),
-                           [&covered](const QLabel* label) { return label->text() == covered && label->isVisible(); });
+                           [&text](const QLabel* label) { return label->text() == text && label->isVisible(); });
     };
+    const auto showsCoverage = [&](const QWidget* holder) { return shows(holder, covered); };
     bulk->rulesPanel()->openStrategyPicker();
-    QWidget* sheet = nullptr;
+    AppDetailSheet* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = shownStrategyPickerSheet(app_.get())) != nullptr; }));
     QWidget* nordicsTile = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        nordicsTile = sheet->findChild<QWidget*>(QStringLiteral("bulk-strategy-option:custom:")
-                                                 + QString::fromStdString(nordicsId));
-        return nordicsTile != nullptr && showsCoverage(nordicsTile);
+        nordicsTile
+            = sheet->findChild<QWidget*>(QStringLiteral("strategyOption:custom:") + QString::fromStdString(nordicsId));
+        return nordicsTile != nullptr && shows(nordicsTile, tileCovered);
     }));
+    sheet->settle();
     screenshot("strategies-08-bulk-picker");
     QTest::keyClick(nordicsTile, Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return bulk->controller().strategyKey() == "custom:" + nordicsId; }));
@@ -1619,7 +1625,7 @@ TEST_F(StoreSimulatorEndToEndTest, BulkWorkspaceNarrowsToTheAccountSearchesPrice
     screen->rulesPanel()->openStrategyPicker();
     QWidget* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = shownStrategyPickerSheet(app_.get())) != nullptr; }));
-    auto* bigMac = sheet->findChild<QWidget*>(QStringLiteral("bulk-strategy-option:bigmac"));
+    auto* bigMac = sheet->findChild<QWidget*>(QStringLiteral("strategyOption:bigmac"));
     ASSERT_NE(bigMac, nullptr);
     QTest::keyClick(bigMac, Qt::Key_Space);
     // The choice reaches the rules once the sheet has closed.

@@ -49,12 +49,5 @@ TEST(EntityReference, ReadsStoredIdsAndTheEntityIdsThirdPart)
     }
 }
 
-TEST(EntityReference, BundleIdIsTheTextBeforeTheFirstBar)
-{
-    EXPECT_EQ(appleBundleId("com.example|subscription|com.example.pro"), "com.example");
-    EXPECT_EQ(appleBundleId("com.example"), "com.example");
-    EXPECT_EQ(appleBundleId("|subscription|1"), "");
-}
-
 }  // namespace
 }  // namespace ferrolin

@@ -96,7 +96,10 @@ TEST(PricingEntity, AppIdIsTheIdUpToItsFirstBar)
     };
     for (const Case& c :
          {Case{"com.example.app|premium|monthly", "com.example.app"}, Case{"1234567890|iap", "1234567890"},
-          Case{"1234567890", "1234567890"}, Case{"|orphan", ""}, Case{"", ""}}) {
+          Case{"1234567890", "1234567890"}, Case{"|orphan", ""}, Case{"", ""},
+          // A Google Play subscription's id names its base plan too; the app is still the first part.
+          Case{"com.example.app|subscription|pro|monthly-base", "com.example.app"},
+          Case{"com.example.app|", "com.example.app"}}) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(PricingEntity{.id = c.id}.appId(), c.appId);
     }

@@ -48,12 +48,4 @@ PricingRulesLayout pricingRulesLayout(int width)
     return width >= 640 ? PricingRulesLayout::twoPerLine : PricingRulesLayout::onePerLine;
 }
 
-StrategySheetGeometry strategySheetGeometry(int windowWidth)
-{
-    if (windowWidth >= 900) {
-        return {.heightFraction = 0.68, .maxContentWidth = 720};
-    }
-    return {.heightFraction = 0.58, .maxContentWidth = 640};
-}
-
 }  // namespace ferrolin

@@ -48,18 +48,4 @@ enum class PricingRulesLayout { oneRow, twoPerLine, onePerLine };
 
 [[nodiscard]] PricingRulesLayout pricingRulesLayout(int width);
 
-// The strategy picker sheet: its starting share of the window height and the widest its content
-// grows; wide windows (900 and more) get 0.68 and 720, others 0.58 and 640.
-struct StrategySheetGeometry {
-    double heightFraction = 0.0;
-    int maxContentWidth = 0;
-
-    bool operator==(const StrategySheetGeometry&) const = default;
-};
-
-inline constexpr double kStrategySheetMinFraction = 0.34;
-inline constexpr double kStrategySheetMaxFraction = 0.9;
-
-[[nodiscard]] StrategySheetGeometry strategySheetGeometry(int windowWidth);
-
 }  // namespace ferrolin

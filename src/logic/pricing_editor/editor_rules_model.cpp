@@ -20,54 +20,6 @@ RulesValue textValue(std::string key)
 
 }  // namespace
 
-std::optional<UserText> editorCoverageText(std::optional<int> count, bool coverageLoading)
-{
-    if (count) {
-        return UserText{"feature_ux.pricing_editor.coverage_supported", {{"count", std::to_string(*count)}}};
-    }
-    if (coverageLoading) {
-        return UserText{"feature_ux.pricing_editor.calculating_coverage", {}};
-    }
-    return std::nullopt;
-}
-
-std::optional<UserText> editorCoverageBadge(std::optional<int> count)
-{
-    if (!count) {
-        return std::nullopt;
-    }
-    return UserText{"strategies.countries_count", {{"count", std::to_string(*count)}}};
-}
-
-std::vector<EditorStrategyChoice> editorStrategyChoices(const std::vector<CustomStrategy>& customStrategies,
-                                                        const StrategyCoverageSnapshot* coverage, bool coverageLoading,
-                                                        const MessageTranslator& translate)
-{
-    std::vector<EditorStrategyChoice> choices;
-    for (StrategyOption& option : strategyOptions(customStrategies, translate)) {
-        const std::optional<int> count = strategyCoverageCount(option.key, coverage, customStrategies);
-        const bool isCustom = StrategySelectionKey::isCustom(option.key);
-        choices.push_back({.key = std::move(option.key),
-                           .label = std::move(option.label),
-                           .coverage = editorCoverageText(count, coverageLoading),
-                           .badge = editorCoverageBadge(count),
-                           .isCustom = isCustom});
-    }
-    return choices;
-}
-
-std::optional<UserText> standardSectionCoverage(const StrategyCoverageSnapshot* coverage, bool coverageLoading)
-{
-    if (coverage != nullptr) {
-        return UserText{"bulk_pricing.descriptions.ladder_territories",
-                        {{"count", std::to_string(coverage->territoryCount)}}};
-    }
-    if (coverageLoading) {
-        return UserText{"bulk_pricing.descriptions.coverage_calculating", {}};
-    }
-    return std::nullopt;
-}
-
 std::optional<bool> nearestRankAfterChoice(std::string_view strategyKey)
 {
     if (strategyKey == "nearest") {

@@ -11,8 +11,7 @@
 #include "models/ladder_values.h"
 #include "models/user_text.h"
 
-// The editor's rules card and base-price section without widgets: the strategy choices with their
-// coverage, the minimum and ending choices, the summary chips, what a strategy choice does to
+// The editor's rules card and base-price section without widgets: the minimum and ending choices, the summary chips, what a strategy choice does to
 // nearest-rank matching, the start-date picker's bounds and the base price's texts.
 
 namespace ferrolin {
@@ -28,35 +27,6 @@ struct RulesValue {
 
     bool operator==(const RulesValue&) const = default;
 };
-
-// One strategy of the picker: its key and label, the coverage line under it and the badge beside
-// it (both absent when there is nothing to say).
-struct EditorStrategyChoice {
-    std::string key{};
-    std::string label{};
-    std::optional<UserText> coverage{};
-    std::optional<UserText> badge{};
-    bool isCustom = false;
-
-    bool operator==(const EditorStrategyChoice&) const = default;
-};
-
-// The coverage a strategy has: its territory count once known, else whether it is still counted.
-// A coverage error counts as not loading.
-[[nodiscard]] std::optional<UserText> editorCoverageText(std::optional<int> count, bool coverageLoading);
-// The badge: the count without "supported"; none without a count.
-[[nodiscard]] std::optional<UserText> editorCoverageBadge(std::optional<int> count);
-
-// The five standard strategies, then the custom ones, each with its coverage. A custom strategy
-// counts only while it is in the list; without a snapshot nothing is counted.
-[[nodiscard]] std::vector<EditorStrategyChoice>
-editorStrategyChoices(const std::vector<CustomStrategy>& customStrategies, const StrategyCoverageSnapshot* coverage,
-                      bool coverageLoading, const MessageTranslator& translate);
-
-// The coverage line of the ladder's standard section: its territory count once a snapshot exists,
-// "being calculated" while it loads, else nothing.
-[[nodiscard]] std::optional<UserText> standardSectionCoverage(const StrategyCoverageSnapshot* coverage,
-                                                              bool coverageLoading);
 
 // What choosing a strategy does to nearest-rank matching: on for "nearest", off for a built-in
 // index, unchanged (none) for a custom strategy or anything else.

@@ -39,4 +39,15 @@ std::optional<UserText> strategyCoverageText(std::optional<int> count, bool cove
     return std::nullopt;
 }
 
+std::optional<UserText> strategySupportedText(std::optional<int> count, bool coverageLoading)
+{
+    if (count) {
+        return UserText{"feature_ux.pricing_editor.coverage_supported", {{"count", std::to_string(*count)}}};
+    }
+    if (coverageLoading) {
+        return UserText{"feature_ux.pricing_editor.calculating_coverage", {}};
+    }
+    return std::nullopt;
+}
+
 }  // namespace ferrolin

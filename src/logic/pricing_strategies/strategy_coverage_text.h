@@ -24,4 +24,8 @@ struct StrategyCoverageSnapshot;
 // nothing (also after a failure).
 [[nodiscard]] std::optional<UserText> strategyCoverageText(std::optional<int> count, bool coverageLoading);
 
+// The same line as the strategy field and the picker's tiles word it: "N countries supported"
+// once counted, "calculating" while the coverage loads, else nothing (a failure is not loading).
+[[nodiscard]] std::optional<UserText> strategySupportedText(std::optional<int> count, bool coverageLoading);
+
 }  // namespace ferrolin

@@ -259,7 +259,7 @@ QCoro::Task<std::vector<StorePrice>> AppStoreConnectClient::readCurrentPrices(Pr
     const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
     alive.check();
     const std::string& token = tokens.token();
-    const std::string bundleId = appleBundleId(entity.id);
+    const std::string bundleId = entity.appId();
     if (failures == AppleReadFailures::propagate) {
         co_return co_await currentPrices_.fetchPricesOfKindOrFail(std::move(entity), bundleId, token, reference);
     }
@@ -278,7 +278,7 @@ AppStoreConnectClient::fetchUpcomingPriceChanges(PricingEntity entity)
     const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
     alive.check();
     const std::string& token = tokens.token();
-    const std::string bundleId = appleBundleId(entity.id);
+    const std::string bundleId = entity.appId();
     co_return co_await scheduledChanges_.fetchUpcomingOfKind(std::move(entity), bundleId, token, reference);
 }
 
@@ -294,7 +294,7 @@ AppStoreConnectClient::revertUpcomingPriceChanges(PricingEntity entity, std::set
     const OperationTokens tokens = co_await operationTokens(entity.connectionId.value_or(""));
     alive.check();
     const std::string& token = tokens.token();
-    const std::string bundleId = appleBundleId(entity.id);
+    const std::string bundleId = entity.appId();
     co_return co_await scheduledChanges_.revertOfKind(std::move(entity), bundleId, token, reference,
                                                       std::move(territories));
 }

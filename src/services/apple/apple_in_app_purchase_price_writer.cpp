@@ -225,8 +225,9 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
     const EntityReference lookup = reference.hasProductId()
         ? EntityReference{.productId = reference.productId, .resourceId = std::nullopt}
         : reference;
+    const std::string bundleId = entity.appId();
     const std::optional<ResolvedResource> resolved
-        = co_await resolver_.resolveInAppPurchaseResource(appleBundleId(entity.id), token, lookup);
+        = co_await resolver_.resolveInAppPurchaseResource(bundleId, token, lookup);
     alive.check();
     if (!resolved) {
         failBeforeWriting(label + ": could not resolve IAP in ASC for " + entity.id, rows);

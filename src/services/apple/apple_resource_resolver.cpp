@@ -207,8 +207,8 @@ AppleResourceResolver::resolveSubscriptionResourceByProductIdViaGroups(std::stri
 QCoro::Task<std::optional<std::string>>
 AppleResourceResolver::resolveSubscriptionId(PricingEntity entity, std::string token, EntityReference reference)
 {
-    const std::optional<ResolvedResource> resolved
-        = co_await resolveSubscriptionResource(appleBundleId(entity.id), token, reference);
+    const std::string bundleId = entity.appId();
+    const std::optional<ResolvedResource> resolved = co_await resolveSubscriptionResource(bundleId, token, reference);
     if (!resolved) {
         co_return std::nullopt;
     }

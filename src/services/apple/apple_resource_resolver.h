@@ -26,7 +26,7 @@ struct ResolvedResource {
 };
 
 // Finds the App Store Connect resource behind an entity's reference. Every request carries the
-// caller's token. The bundle id is the first "|" part of the entity id (appleBundleId).
+// caller's token. The bundle id is the entity's app id (PricingEntity::appId).
 class AppleResourceResolver {
 public:
     // The transport is not owned and must outlive the resolver.

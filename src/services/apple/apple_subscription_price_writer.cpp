@@ -237,8 +237,9 @@ AppleSubscriptionPriceWriter::prepareWrite(PricingEntity entity, std::string tok
 {
     const Liveness::Token alive = liveness_.token();
     const EntityReference reference = parseEntityReference(entity);
+    const std::string bundleId = entity.appId();
     const std::optional<ResolvedResource> resolved
-        = co_await resolver_.resolveSubscriptionResource(appleBundleId(entity.id), token, reference);
+        = co_await resolver_.resolveSubscriptionResource(bundleId, token, reference);
     alive.check();
     if (!resolved) {
         throw Exception("Could not resolve subscription in ASC for " + entity.id + ".");

@@ -399,7 +399,7 @@ QCoro::Task<std::vector<StorePrice>> GooglePlayClient::fetchCurrentPrices(Pricin
     if (entity.type != EntityType::subscription && entity.type != EntityType::inAppPurchase) {
         co_return std::vector<StorePrice>{};
     }
-    std::string packageName = parts[0];
+    std::string packageName = entity.appId();
     std::string productId
         = entity.storeProductId && !isBlank(*entity.storeProductId) ? *entity.storeProductId : parts[2];
     const Liveness::Token alive = liveness_.token();

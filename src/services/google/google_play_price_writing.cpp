@@ -168,11 +168,12 @@ QCoro::Task<> GooglePlayClient::writeChangedPrices(PricingEntity entity, std::ve
     if (!client) {
         throw Exception("Failed to create auth client");
     }
+    const std::string packageName = entity.appId();
     std::vector<TerritoryWriteOutcome> outcomes;
     if (entity.type == EntityType::subscription) {
-        outcomes = co_await writeSubscriptionPrices(client, parts[0], parts[2], entity.basePlanId, changed);
+        outcomes = co_await writeSubscriptionPrices(client, packageName, parts[2], entity.basePlanId, changed);
     } else {
-        outcomes = co_await writeOneTimeProductPrices(client, parts[0], parts[2], entity.purchaseOptionId, changed);
+        outcomes = co_await writeOneTimeProductPrices(client, packageName, parts[2], entity.purchaseOptionId, changed);
     }
     std::vector<std::string> notWritten;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {

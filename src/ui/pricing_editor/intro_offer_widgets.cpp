@@ -23,6 +23,7 @@
 #include "ui/pricing_editor/base_price_section.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
 #include "ui/widgets/searchable_price_select.h"
+#include "ui/widgets/strategy_picker_sheet.h"
 #include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
@@ -501,7 +502,7 @@ void IntroOfferSettingsSection::present(const IntroOfferSettingsView& view)
     const MessageTranslator translate = localization_.messageTranslator();
 
     const StrategyCoverageSnapshot* coverage = view.coverage ? &*view.coverage : nullptr;
-    const std::optional<UserText> coverageText = editorCoverageText(
+    const std::optional<UserText> coverageText = strategySupportedText(
         strategyCoverageCount(view.strategyKey, coverage, view.customStrategies), view.coverageLoading);
     strategy_->present(view.strategyKey, qt(strategyLabel(view.strategyKey, view.customStrategies, translate)),
                        coverageText ? std::optional(localization_.trText(*coverageText)) : std::nullopt);
@@ -564,12 +565,13 @@ void IntroOfferSettingsSection::openEndDatePicker()
 QCoro::Task<> IntroOfferSettingsSection::pickStrategy()
 {
     const QPointer<IntroOfferSettingsSection> self(this);
-    const PricingRulesCardView shown{.strategyKey = view_.strategyKey,
-                                     .customStrategies = view_.customStrategies,
-                                     .coverage = view_.coverage,
-                                     .coverageLoading = view_.coverageLoading};
-    const QString title = localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy);
-    const std::optional<std::string> chosen = co_await showEditorStrategyPickerSheet(this, localization_, shown, title);
+    StrategyPickerRequest request{.selectedKey = view_.strategyKey,
+                                  .customStrategies = view_.customStrategies,
+                                  .coverage = view_.coverage,
+                                  .coverageLoading = view_.coverageLoading,
+                                  .title = localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)};
+    QCoro::Task<std::optional<std::string>> picking = showStrategyPickerSheet(this, localization_, std::move(request));
+    const std::optional<std::string> chosen = co_await picking;
     if (self.isNull() || !chosen) {
         co_return;
     }

@@ -16,19 +16,17 @@
 #include "foundation/locale_format.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/pricing_strategies/strategy_coverage_text.h"
-#include "logic/strategy_selection_key.h"
-#include "services/support/completer.h"
 #include "services/support/task_helpers.h"
 #include "ui/design_system/app_calendar_style.h"
 #include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
-#include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/flow_layout.h"
+#include "ui/widgets/strategy_picker_sheet.h"
 #include "ui/widgets/view_helpers.h"
 #include "utils/currency_format.h"
 #include "utils/localization.h"
@@ -234,154 +232,6 @@ QString rulesValueText(const RulesValue& value, const std::string& currency, con
     return value.text ? localization.trText(*value.text) : QString();
 }
 
-// ---- Strategy picker ----------------------------------------------------------------------------
-
-namespace {
-
-QWidget* pickerSectionHeader(const QString& title, const std::optional<QString>& subtitle)
-{
-    auto* header = new QWidget;
-    auto* column = appColumn(header, 2);
-    QLabel* titleLabel = styledLabel(
-        title.toUpper(),
-        AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground), 11, QFont::Bold});
-    QFont font = titleLabel->font();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    titleLabel->setFont(font);
-    column->addWidget(titleLabel);
-    if (subtitle) {
-        QLabel* line = styledLabel(*subtitle,
-                                   AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
-        line->setWordWrap(true);
-        column->addWidget(line);
-    }
-    return header;
-}
-
-// The round marker at the end of a tile: an empty ring, or filled with a check when chosen.
-class SelectionMarker : public QWidget {
-public:
-    explicit SelectionMarker(bool selected)
-        : selected_(selected)
-    {
-        setFixedSize(18, 18);
-        setObjectName(selected ? QStringLiteral("strategyChosen") : QStringLiteral("strategyNotChosen"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppColorTokens& tokens = AppTheme::instance().appColors();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
-        if (!selected_) {
-            painter.setPen(QPen(tokens.borderStrong, 1.5));
-            painter.drawEllipse(ring);
-            return;
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tokens.primary);
-        painter.drawEllipse(ring);
-        AppIcon::paint(painter, ring.adjusted(3, 3, -3, -3), AppIconRole::check, tokens.primaryForeground);
-    }
-
-private:
-    bool selected_;
-};
-
-QWidget* pickerTile(const EditorStrategyChoice& choice, bool selected, const Localization& localization,
-                    AppDetailSheet& sheet)
-{
-    auto* content = new QWidget;
-    auto* row = appRow(content, 12);
-    row->addWidget(new StrategyIcon(choice.key, selected), 0, Qt::AlignVCenter);
-    auto* texts = new QWidget;
-    auto* column = appColumn(texts, 2);
-    column->addWidget(
-        styledLabel(qt(choice.label), AppTextRole{selected ? &AppTypography::bodyStrong : &AppTypography::body}));
-    if (choice.coverage) {
-        column->addWidget(
-            styledLabel(localization.trText(*choice.coverage),
-                        AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
-    }
-    row->addWidget(texts, 1);
-    if (choice.badge) {
-        auto* badge = new AppStatusBadge(localization.trText(*choice.badge), AppIconRole::apps,
-                                         selected ? AppStatusTone::info : AppStatusTone::neutral);
-        badge->setObjectName(QStringLiteral("strategyBadge"));
-        row->addWidget(badge, 0, Qt::AlignVCenter);
-    }
-    row->addWidget(new SelectionMarker(selected), 0, Qt::AlignVCenter);
-    const QString key = qt(choice.key);
-    auto* tile = new AppSurface(content,
-                                {.variant = AppSurfaceVariant::interactive,
-                                 .padding = QMargins(14, 10, 14, 10),
-                                 .onTap = [&sheet, key] { sheet.close(QVariant(key)); },
-                                 .semanticLabel = qt(choice.label),
-                                 .selected = selected});
-    tile->setObjectName(QStringLiteral("editorStrategyOption:") + key);
-    return tile;
-}
-
-}  // namespace
-
-QCoro::Task<std::optional<std::string>> showEditorStrategyPickerSheet(QWidget* context,
-                                                                      const Localization& localization,
-                                                                      const PricingRulesCardView& view,
-                                                                      const QString& title)
-{
-    const QPointer<QWidget> alive(context);
-    const MessageTranslator translate = localization.messageTranslator();
-    const StrategyCoverageSnapshot* coverage = view.coverage ? &*view.coverage : nullptr;
-    const std::vector<EditorStrategyChoice> choices
-        = editorStrategyChoices(view.customStrategies, coverage, view.coverageLoading, translate);
-    std::optional<QString> standardSubtitle;
-    if (const std::optional<UserText> line = standardSectionCoverage(coverage, view.coverageLoading)) {
-        standardSubtitle = localization.trText(*line);
-    }
-    const std::string selectedKey = view.strategyKey;
-    const Localization* texts = &localization;
-    const AppSheetBodyBuilder builder
-        = [choices, standardSubtitle, selectedKey, texts](AppDetailSheet& sheet) -> QWidget* {
-        auto* list = new QWidget;
-        list->setObjectName(QStringLiteral("editorStrategyPicker"));
-        auto* column = appColumn(list, 8);
-        column->addWidget(
-            pickerSectionHeader(texts->tr(LocalizationKeys::bulkPricingTitlesStandardStrategies), standardSubtitle));
-        bool customShown = false;
-        for (const EditorStrategyChoice& choice : choices) {
-            if (choice.isCustom && !customShown) {
-                customShown = true;
-                column->addSpacing(16);
-                column->addWidget(
-                    pickerSectionHeader(texts->tr(LocalizationKeys::bulkPricingTitlesCustomStrategies),
-                                        texts->tr(LocalizationKeys::bulkPricingDescriptionsStrategyCoverage)));
-            }
-            column->addWidget(pickerTile(choice, choice.key == selectedKey, *texts, sheet));
-        }
-        column->addStretch(1);
-        return list;
-    };
-    const QString sheetTitle = title.isEmpty() ? localization.tr(LocalizationKeys::pricingSelectStrategyTitle) : title;
-    const QString description = localization.tr(LocalizationKeys::bulkPricingDescriptionsCoverageCounts);
-    QPushButton* closeButton = appButton(localization.tr(LocalizationKeys::commonClose), AppButtonVariant::ghost, {});
-    closeButton->setObjectName(QStringLiteral("editorStrategyPickerClose"));
-    closeButton->setEnabled(true);
-    QObject::connect(closeButton, &QPushButton::clicked, closeButton, [closeButton] {
-        if (AppDetailSheet* sheet = AppDetailSheet::containing(closeButton)) {
-            sheet->dismiss();
-        }
-    });
-    const std::vector<QWidget*> actions{closeButton};
-    const std::optional<QVariant> chosen
-        = co_await showAppDetailSheet(context, sheetTitle, description, builder, actions);
-    if (alive.isNull() || !chosen || !chosen->isValid()) {
-        co_return std::nullopt;
-    }
-    co_return chosen->toString().toStdString();
-}
-
 // ---- The card -----------------------------------------------------------------------------------
 
 PricingRulesCard::PricingRulesCard(const Localization& localization, Actions actions, QWidget* parent)
@@ -506,7 +356,7 @@ void PricingRulesCard::present(const PricingRulesCardView& view)
                         rulesValueText(chips.ending, view.baseCurrency, localization_));
 
     const StrategyCoverageSnapshot* coverage = view.coverage ? &*view.coverage : nullptr;
-    const std::optional<UserText> coverageText = editorCoverageText(
+    const std::optional<UserText> coverageText = strategySupportedText(
         strategyCoverageCount(view.strategyKey, coverage, view.customStrategies), view.coverageLoading);
     strategy_->present(view.strategyKey, qt(label),
                        coverageText ? std::optional(localization_.trText(*coverageText)) : std::nullopt);
@@ -554,8 +404,12 @@ void PricingRulesCard::openStartDatePicker()
 QCoro::Task<> PricingRulesCard::pickStrategy()
 {
     const QPointer<PricingRulesCard> self(this);
-    const PricingRulesCardView shown = view_;
-    const std::optional<std::string> chosen = co_await showEditorStrategyPickerSheet(this, localization_, shown);
+    StrategyPickerRequest request{.selectedKey = view_.strategyKey,
+                                  .customStrategies = view_.customStrategies,
+                                  .coverage = view_.coverage,
+                                  .coverageLoading = view_.coverageLoading};
+    QCoro::Task<std::optional<std::string>> picking = showStrategyPickerSheet(this, localization_, std::move(request));
+    const std::optional<std::string> chosen = co_await picking;
     if (self.isNull() || !chosen || !actions_.chooseStrategy) {
         co_return;
     }

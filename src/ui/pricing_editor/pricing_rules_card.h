@@ -104,14 +104,6 @@ private:
 [[nodiscard]] PriceEndingSelect* editorEndingSelect(const Localization& localization,
                                                     std::function<void(std::optional<double>)> onChanged);
 
-// The strategy picker: the standard strategies, then the custom ones, each with its coverage and
-// a badge. Yields the chosen key, or none when the sheet is dismissed. Without a title it reads
-// as the rules card's picker.
-QCoro::Task<std::optional<std::string>> showEditorStrategyPickerSheet(QWidget* context,
-                                                                      const Localization& localization,
-                                                                      const PricingRulesCardView& view,
-                                                                      const QString& title = {});
-
 // The editor's rules: the summary chips, strategy, minimum and ending, and on the App Store
 // whether existing subscribers keep their price and the start date. Every choice goes straight
 // to its action; the card shows what it is handed next.

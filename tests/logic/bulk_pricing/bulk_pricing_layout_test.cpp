@@ -55,8 +55,6 @@ TEST(BulkPricingLayout, WidthThresholds)
         SCOPED_TRACE(width);
         EXPECT_EQ(pricingRulesLayout(width), layout);
     }
-    EXPECT_EQ(strategySheetGeometry(900), (StrategySheetGeometry{.heightFraction = 0.68, .maxContentWidth = 720}));
-    EXPECT_EQ(strategySheetGeometry(899), (StrategySheetGeometry{.heightFraction = 0.58, .maxContentWidth = 640}));
 }
 
 TEST(BulkPricingLayout, WarningPanelShowsSixLinesThenACountOfTheRest)

@@ -26,6 +26,7 @@
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
 #include "ui/bulk_pricing/sections/product_table.h"
 #include "ui/bulk_pricing/sections/product_table_model.h"
+#include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/navigator.h"
@@ -37,6 +38,7 @@
 #include "ui/widgets/price_ending_select.h"
 #include "ui/widgets/price_points_banner.h"
 #include "ui/widgets/price_points_test_support.h"
+#include "ui/widgets/strategy_picker_sheet.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -140,7 +142,9 @@ TEST_F(BulkPricingWorkspace, TableOrCardsByWidthWithPricesWarningsAndThePicker)
 
             screen.rulesPanel()->openStrategyPicker();
             settle();
-            ASSERT_NE(shownStrategyPickerSheet(window_.get()), nullptr);
+            AppDetailSheet* picker = shownStrategyPickerSheet(window_.get());
+            ASSERT_NE(picker, nullptr);
+            picker->settle();
             save(QStringLiteral("bulk_pricing_picker_%1_%2.png").arg(width).arg(QString::fromLatin1(theme.name)));
             window_.reset();
             settle();
@@ -302,7 +306,9 @@ TEST_F(BulkPricingWorkspace, RulesPanelFieldsFollowItsWidth)
 
 TEST_F(BulkPricingWorkspace, PickerSheetSizeOptionsAndChoices)
 {
-    for (const auto& [windowWidth, contentWidth, fraction] : {std::tuple{900, 720, 0.68}, {899, 640, 0.58}}) {
+    // The picker is the app's detail sheet: beside the page in a wide window, from the bottom in a
+    // compact one.
+    for (const auto& [windowWidth, edge] : {std::pair{900, AppSheetEdge::right}, {500, AppSheetEdge::bottom}}) {
         SCOPED_TRACE(windowWidth);
         BulkPricingScreen& screen = open(windowWidth);
         int chosen = 0;
@@ -311,20 +317,21 @@ TEST_F(BulkPricingWorkspace, PickerSheetSizeOptionsAndChoices)
                          [&] { chosenKey = screen.controller().strategyKey(); });
         screen.rulesPanel()->openStrategyPicker();
         settle();
-        QWidget* sheet = shownStrategyPickerSheet(window_.get());
+        AppDetailSheet* sheet = shownStrategyPickerSheet(window_.get());
         ASSERT_NE(sheet, nullptr);
-        EXPECT_EQ(sheet->width(), contentWidth);
-        EXPECT_EQ(sheet->height(), static_cast<int>(window_->height() * fraction));
+        sheet->settle();
+        EXPECT_EQ(sheet->edge(), edge);
+        EXPECT_EQ(sheet->accessibleName(), tr(LocalizationKeys::bulkPricingTitlesSelectStrategy));
         const QList<AppSurface*> tiles = sheet->findChildren<AppSurface*>();
         int optionTiles = 0;
         for (AppSurface* tile : tiles) {
-            optionTiles += tile->objectName().startsWith(QStringLiteral("bulk-strategy-option:")) ? 1 : 0;
+            optionTiles += tile->objectName().startsWith(QStringLiteral("strategyOption:")) ? 1 : 0;
         }
         EXPECT_EQ(optionTiles, 5) << "no custom strategies: the standard section only";
 
         // Closing changes nothing.
         const QString before = screen.rulesPanel()->summaryText();
-        sheet->findChild<QAbstractButton*>(QStringLiteral("bulk-strategy-picker-close"))->click();
+        sheet->findChild<QAbstractButton*>(QStringLiteral("strategyPickerClose"))->click();
         settle();
         EXPECT_EQ(shownStrategyPickerSheet(window_.get()), nullptr);
         EXPECT_EQ(screen.rulesPanel()->summaryText(), before);
@@ -336,7 +343,7 @@ TEST_F(BulkPricingWorkspace, PickerSheetSizeOptionsAndChoices)
         settle();
         sheet = shownStrategyPickerSheet(window_.get());
         ASSERT_NE(sheet, nullptr);
-        QTest::keyClick(sheet->findChild<QWidget*>(QStringLiteral("bulk-strategy-option:ppp")), Qt::Key_Space);
+        QTest::keyClick(sheet->findChild<QWidget*>(QStringLiteral("strategyOption:ppp")), Qt::Key_Space);
         settle();
         EXPECT_GE(chosen, 1);
         EXPECT_EQ(chosenKey, "ppp");

@@ -227,7 +227,7 @@ TEST_F(PricingRulesCardTest, CoverageShowsInTheFieldAndAsBadgesInThePicker)
         {"ppp", 1}, {"bigmac", 12}, {"spotify", 0}, {"custom:nordics", 2}};
     for (const auto& [key, count] : badges) {
         SCOPED_TRACE(key);
-        auto* tile = sheet->findChild<AppSurface*>(QStringLiteral("editorStrategyOption:") + QString::fromUtf8(key));
+        auto* tile = sheet->findChild<AppSurface*>(QStringLiteral("strategyOption:") + QString::fromUtf8(key));
         ASSERT_NE(tile, nullptr);
         auto* badge = tile->findChild<AppStatusBadge*>(QStringLiteral("strategyBadge"));
         ASSERT_NE(badge, nullptr);
@@ -235,7 +235,7 @@ TEST_F(PricingRulesCardTest, CoverageShowsInTheFieldAndAsBadgesInThePicker)
         EXPECT_EQ(tile->isSelected(), std::string(key) == "bigmac");
     }
     // Netflix has no count in the snapshot: no badge.
-    auto* netflix = sheet->findChild<AppSurface*>(QStringLiteral("editorStrategyOption:netflix"));
+    auto* netflix = sheet->findChild<AppSurface*>(QStringLiteral("strategyOption:netflix"));
     ASSERT_NE(netflix, nullptr);
     EXPECT_EQ(netflix->findChild<AppStatusBadge*>(QStringLiteral("strategyBadge")), nullptr);
     // The standard section names the ladder's size.
@@ -255,7 +255,7 @@ TEST_F(PricingRulesCardTest, CoverageShowsInTheFieldAndAsBadgesInThePicker)
     // Closed without a choice: nothing reaches the card's action.
     card.openStrategyPicker();
     settle();
-    auto* close = host_->findChild<QPushButton*>(QStringLiteral("editorStrategyPickerClose"));
+    auto* close = host_->findChild<QPushButton*>(QStringLiteral("strategyPickerClose"));
     ASSERT_NE(close, nullptr);
     AppDetailSheet* closing = AppDetailSheet::containing(close);
     ASSERT_NE(closing, nullptr);
@@ -489,17 +489,18 @@ TEST_F(PricingRulesCardTest, ScreenshotsAtTwoWidthsInBothThemes)
                                     .effectiveDate = DateTime::utc(2025, 7, 1, 7)};
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         test::applyThemeMode(theme.mode);
-        for (const int width : {700, 1300}) {
+        // The picker also at 500 px, where it rises from the bottom; the pages and sections at
+        // the card's two widths.
+        for (const int width : {500, 700, 1300}) {
             SCOPED_TRACE(width);
             resetScope();
             QCoro::waitFor(scope_->customStrategiesProvider().upsert(kNordics));
-            PricingEditorScreen& applePage = open(kApple, width, 1400);
-            save(*navigator_, QStringLiteral("apple"), width, theme.name);
-
-            PricingEditorScreen& googlePage = open(kGoogle, width, 1400);
-            save(*navigator_, QStringLiteral("google"), width, theme.name);
-            (void)googlePage;
-            (void)applePage;
+            if (width >= 700) {
+                open(kApple, width, 1400);
+                save(*navigator_, QStringLiteral("apple"), width, theme.name);
+                open(kGoogle, width, 1400);
+                save(*navigator_, QStringLiteral("google"), width, theme.name);
+            }
 
             PricingRulesCard& card = standaloneCard({.strategyKey = "custom:nordics",
                                                      .customStrategies = {kNordics},
@@ -515,6 +516,9 @@ TEST_F(PricingRulesCardTest, ScreenshotsAtTwoWidthsInBothThemes)
                 sheet->settle();
             }
             save(*host_, QStringLiteral("picker"), width, theme.name);
+            if (width < 700) {
+                continue;
+            }
 
             standaloneSection({.territoryTitle = "United States", .territoryLoading = true}, width);
             save(*host_, QStringLiteral("base_loading"), width, theme.name);

@@ -4,29 +4,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <algorithm>
 
 #include "logic/bulk_pricing/bulk_pricing_layout.h"
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/pricing_strategies/strategy_coverage_text.h"
-#include "logic/strategy_selection_key.h"
-#include "services/support/completer.h"
 #include "services/support/task_helpers.h"
 #include "ui/bulk_pricing/sections/section_row.h"
 #include "ui/design_system/app_feedback.h"
-#include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
-#include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/widgets/price_ending_select.h"
+#include "ui/widgets/strategy_icon.h"
+#include "ui/widgets/strategy_picker_sheet.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -34,16 +27,6 @@ namespace ferrolin {
 namespace {
 
 constexpr int kGap = 12;
-const QColor kSpotifyGreen(0x1E, 0xD7, 0x60);
-
-// Every strategy shares the strategies icon; Spotify's keeps its brand green.
-QWidget* strategyIcon(const std::string& key, bool selected)
-{
-    AppTokenColor color = key == "spotify"
-        ? AppTokenColor([](const AppColorTokens&) { return kSpotifyGreen; })
-        : tokenColor(selected ? &AppColorTokens::primary : &AppColorTokens::mutedForeground);
-    return new AppIconView(AppIconRole::strategies, 18, color);
-}
 
 std::optional<QString> coverageLine(const Localization& localization, const PricingRulesView& view,
                                     const std::string& key)
@@ -172,7 +155,7 @@ void PricingRulesPanel::present(const PricingRulesView& view)
         delete old->widget();
         delete old;
     }
-    iconHolder->layout()->addWidget(strategyIcon(view.strategyKey, true));
+    iconHolder->layout()->addWidget(new StrategyIcon(view.strategyKey, true));
     const std::optional<QString> coverage = coverageLine(localization_, view, view.strategyKey);
     coverageLabel_->setText(coverage.value_or(QString()));
     coverageLabel_->setVisible(coverage.has_value());
@@ -245,214 +228,19 @@ void PricingRulesPanel::openStrategyPicker()
 QCoro::Task<> PricingRulesPanel::pickStrategy()
 {
     const QPointer<PricingRulesPanel> self(this);
-    const std::optional<std::string> chosen = co_await showStrategyPickerSheet(this, localization_, view_);
+    StrategyPickerRequest request{.selectedKey = view_.strategyKey,
+                                  .customStrategies = view_.customStrategies,
+                                  .coverage = view_.coverage,
+                                  .coverageLoading = view_.coverageLoading,
+                                  .title = localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)};
+    QCoro::Task<std::optional<std::string>> picking = showStrategyPickerSheet(this, localization_, std::move(request));
+    const std::optional<std::string> chosen = co_await picking;
     if (self.isNull() || !chosen) {
         co_return;
     }
     if (actions_.strategyChanged) {
         actions_.strategyChanged(*chosen);
     }
-}
-
-// ---- Strategy picker sheet ---------------------------------------------------------------------------------
-
-namespace {
-
-const char* const kSheetName = "bulk-strategy-picker";
-
-// The sheet's surface: rounded top corners over the window's elevated colour.
-class StrategyPickerSheet : public QWidget {
-public:
-    explicit StrategyPickerSheet(QWidget* parent)
-        : QWidget(parent)
-    {
-        setObjectName(QString::fromLatin1(kSheetName));
-        setAttribute(Qt::WA_StyledBackground, false);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppColorTokens& tokens = AppTheme::instance().appColors();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath surface;
-        const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, 24.0);
-        surface.addRoundedRect(area, 24, 24);
-        painter.fillPath(surface, tokens.surfaceElevated);
-        painter.setPen(tokens.border);
-        painter.drawPath(surface);
-        const QRectF handle((width() - 48) / 2.0, 10, 48, 5);
-        QPainterPath handlePath;
-        handlePath.addRoundedRect(handle, 2.5, 2.5);
-        painter.fillPath(handlePath, tokens.borderStrong);
-    }
-};
-
-QWidget* sectionHeader(const QString& title, const std::optional<QString>& subtitle)
-{
-    auto* header = new QWidget;
-    auto* column = appColumn(header, 2);
-    QLabel* titleLabel = styledLabel(
-        title.toUpper(),
-        AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground), 0, QFont::DemiBold});
-    QFont font = titleLabel->font();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    titleLabel->setFont(font);
-    column->addWidget(titleLabel);
-    if (subtitle) {
-        QLabel* subtitleLabel = styledLabel(
-            *subtitle, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
-        subtitleLabel->setWordWrap(true);
-        column->addWidget(subtitleLabel);
-    }
-    return header;
-}
-
-QWidget* optionTile(const StrategyOption& option, bool selected, const std::optional<QString>& coverage,
-                    std::function<void()> onTap)
-{
-    auto* content = new QWidget;
-    auto* row = sectionRow(content, 12);
-    row->addWidget(strategyIcon(option.key, selected), 0, Qt::AlignVCenter);
-    auto* texts = new QWidget;
-    auto* column = appColumn(texts, 2);
-    column->addWidget(styledLabel(QString::fromStdString(option.label),
-                                  AppTextRole{selected ? &AppTypography::bodyStrong : &AppTypography::body}));
-    if (coverage) {
-        column->addWidget(
-            styledLabel(*coverage, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
-    }
-    row->addWidget(texts, 1);
-    row->addWidget(new AppIconView(selected ? AppIconRole::success : AppIconRole::running, 18,
-                                   tokenColor(selected ? &AppColorTokens::primary : &AppColorTokens::borderStrong)),
-                   0, Qt::AlignVCenter);
-    auto* tile = new AppSurface(content,
-                                {.variant = AppSurfaceVariant::interactive,
-                                 .padding = QMargins(14, 12, 14, 12),
-                                 .onTap = std::move(onTap),
-                                 .semanticLabel = QString::fromStdString(option.label),
-                                 .selected = selected});
-    tile->setObjectName(QStringLiteral("bulk-strategy-option:") + QString::fromStdString(option.key));
-    return tile;
-}
-
-}  // namespace
-
-QWidget* shownStrategyPickerSheet(QWidget* context)
-{
-    AppOverlayHost* host = AppOverlayHost::of(context);
-    if (host == nullptr) {
-        return nullptr;
-    }
-    // A closed sheet hides at once and is deleted later: only a visible one is shown.
-    const std::vector<QWidget*> overlays = host->overlays();
-    for (auto overlay = overlays.rbegin(); overlay != overlays.rend(); ++overlay) {
-        auto* sheet = (*overlay)->findChild<QWidget*>(QString::fromLatin1(kSheetName));
-        if (sheet != nullptr && (*overlay)->isVisible()) {
-            return sheet;
-        }
-    }
-    return nullptr;
-}
-
-QCoro::Task<std::optional<std::string>> showStrategyPickerSheet(QWidget* context, const Localization& localization,
-                                                                const PricingRulesView& view)
-{
-    AppOverlayHost* host = AppOverlayHost::of(context);
-    if (host == nullptr) {
-        co_return std::nullopt;
-    }
-    auto* barrier = new AppModalBarrier(localization.tr(LocalizationKeys::commonClose));
-    auto* sheet = new StrategyPickerSheet(barrier);
-    barrier->setPanel(sheet);
-    const Completer<std::optional<std::string>> result;
-    auto close = [result, barrier](std::optional<std::string> chosen) {
-        result.complete(std::move(chosen));
-        barrier->hide();
-        barrier->deleteLater();
-    };
-
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(24, 28, 24, 0);
-    column->setSpacing(12);
-    auto* header = new QWidget;
-    auto* headerRow = sectionRow(header, 12);
-    auto* titles = new QWidget;
-    auto* titleColumn = appColumn(titles, 4);
-    titleColumn->addWidget(styledLabel(localization.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy),
-                                       AppTextRole{&AppTypography::sectionTitle, {}, 20, QFont::Bold}));
-    QLabel* description
-        = styledLabel(localization.tr(LocalizationKeys::bulkPricingDescriptionsCoverageCounts),
-                      AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
-    description->setWordWrap(true);
-    titleColumn->addWidget(description);
-    headerRow->addWidget(titles, 1);
-    auto* closeButton = new AppIconButton(AppIconRole::close, localization.tr(LocalizationKeys::commonClose),
-                                          [close] { close(std::nullopt); });
-    closeButton->setObjectName(QStringLiteral("bulk-strategy-picker-close"));
-    headerRow->addWidget(closeButton, 0, Qt::AlignTop);
-    column->addWidget(header);
-    // The sheet is built on every opening, so the divider takes the colour of the theme shown now.
-    auto* divider = new QWidget;
-    divider->setObjectName(QStringLiteral("divider"));
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, AppTheme::instance().appColors().border);
-    divider->setPalette(dividerPalette);
-    column->addWidget(divider);
-
-    auto* list = new QWidget;
-    auto* listColumn = appColumn(list, 8);
-    const std::vector<StrategyOption> options
-        = strategyOptions(view.customStrategies, localization.messageTranslator());
-    std::optional<QString> standardSubtitle;
-    if (view.coverage) {
-        standardSubtitle = localization.tr(LocalizationKeys::bulkPricingDescriptionsLadderTerritories,
-                                           {{QStringLiteral("count"), QString::number(view.coverage->territoryCount)}});
-    } else if (view.coverageLoading) {
-        standardSubtitle = localization.tr(LocalizationKeys::bulkPricingDescriptionsCoverageCalculating);
-    }
-    listColumn->addWidget(
-        sectionHeader(localization.tr(LocalizationKeys::bulkPricingTitlesStandardStrategies), standardSubtitle));
-    for (std::size_t index = 0; index < options.size(); ++index) {
-        if (index == kStandardStrategies.size()) {
-            listColumn->addSpacing(20);
-            listColumn->addWidget(
-                sectionHeader(localization.tr(LocalizationKeys::bulkPricingTitlesCustomStrategies),
-                              localization.tr(LocalizationKeys::bulkPricingDescriptionsStrategyCoverage)));
-        }
-        const StrategyOption& option = options[index];
-        listColumn->addWidget(optionTile(option, option.key == view.strategyKey,
-                                         coverageLine(localization, view, option.key),
-                                         [close, key = option.key] { close(key); }));
-    }
-    listColumn->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("bulk-strategy-picker-list"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(list);
-    // The sheet draws the surface; the list must not paint a second one over it.
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    column->addWidget(scroll, 1);
-
-    QObject::connect(barrier, &AppModalBarrier::dismissed, barrier, [close] { close(std::nullopt); });
-    QObject::connect(barrier, &QObject::destroyed, [result] { result.complete(std::nullopt); });
-    const auto place = [barrier, sheet] {
-        const StrategySheetGeometry geometry = strategySheetGeometry(barrier->width());
-        const int width = std::min(geometry.maxContentWidth, barrier->width());
-        const int height = static_cast<int>(barrier->height() * geometry.heightFraction);
-        sheet->setGeometry((barrier->width() - width) / 2, barrier->height() - height, width, height);
-    };
-    QObject::connect(barrier, &AppModalBarrier::resized, sheet, place);
-    host->add(barrier);
-    place();
-    barrier->setFocus(Qt::OtherFocusReason);
-    co_return co_await result.result();
 }
 
 }  // namespace ferrolin

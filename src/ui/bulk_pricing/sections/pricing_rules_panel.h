@@ -25,7 +25,7 @@ class AppSurface;
 class Localization;
 class PriceEndingSelect;
 
-// What the rules panel and the strategy picker show; the panel keeps none of it.
+// What the rules panel shows and hands to the strategy picker; the panel keeps none of it.
 struct PricingRulesView {
     EntityType entityType = EntityType::subscription;
     std::string strategyKey{"ppp"};
@@ -84,13 +84,5 @@ private:
     QString summaryText_;
     int fieldsPerLine_ = 0;
 };
-
-// The strategy picker: an in-window sheet from the bottom of the window over a dimmed barrier.
-// Yields the chosen key, or none when it was closed without a choice.
-QCoro::Task<std::optional<std::string>> showStrategyPickerSheet(QWidget* context, const Localization& localization,
-                                                                const PricingRulesView& view);
-
-// The sheet while it is shown, for the page's tests; null otherwise.
-[[nodiscard]] QWidget* shownStrategyPickerSheet(QWidget* context);
 
 }  // namespace ferrolin

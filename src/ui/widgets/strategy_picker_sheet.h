@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "logic/strategy_coverage.h"
+#include "models/custom_strategy.h"
+
+class QWidget;
+
+namespace ferrolin {
+
+class AppDetailSheet;
+class Localization;
+
+// What the strategy picker offers: the strategy chosen now, the custom strategies, and the coverage
+// of the ladder (none while it loads or after a failure).
+struct StrategyPickerRequest {
+    std::string selectedKey{};
+    std::vector<CustomStrategy> customStrategies{};
+    std::optional<StrategyCoverageSnapshot> coverage{};
+    bool coverageLoading = false;
+    // The sheet's title; empty reads "Select a strategy".
+    QString title{};
+};
+
+// The strategy picker of the editor's rules, the introductory offer and the bulk workspace: a
+// detail sheet with the standard strategies, then the custom ones, each with its coverage and a
+// count badge, and a close button. Yields the chosen key (also the one chosen already), or none
+// when the sheet is closed or dismissed (Esc, a click beside it).
+QCoro::Task<std::optional<std::string>> showStrategyPickerSheet(QWidget* context, const Localization& localization,
+                                                                StrategyPickerRequest request);
+
+// The picker while it is open (not closing), for tests; null otherwise. Its tiles are named
+// "strategyOption:<key>", its close button "strategyPickerClose".
+[[nodiscard]] AppDetailSheet* shownStrategyPickerSheet(QWidget* context);
+
+}  // namespace ferrolin

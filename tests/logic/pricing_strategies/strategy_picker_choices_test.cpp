@@ -1,0 +1,83 @@
+#include "logic/pricing_strategies/strategy_picker_choices.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "logic/pricing_strategies/strategy_coverage_text.h"
+#include "logic/strategy_coverage.h"
+#include "models/custom_strategy.h"
+
+namespace ferrolin {
+namespace {
+
+std::string keyOnly(const std::string& key, const std::map<std::string, std::string>&)
+{
+    return key;
+}
+
+UserText countText(std::string key, int count)
+{
+    return UserText{std::move(key), {{"count", std::to_string(count)}}};
+}
+
+TEST(StrategyPickerChoices, TextAndBadgeFollowTheCount)
+{
+    struct Case {
+        std::optional<int> count;
+        bool loading;
+        std::optional<UserText> text;
+        std::optional<UserText> badge;
+    };
+    const std::vector<Case> cases{
+        {1, false, countText("feature_ux.pricing_editor.coverage_supported", 1),
+         countText("strategies.countries_count", 1)},
+        {12, true, countText("feature_ux.pricing_editor.coverage_supported", 12),
+         countText("strategies.countries_count", 12)},
+        {0, false, countText("feature_ux.pricing_editor.coverage_supported", 0),
+         countText("strategies.countries_count", 0)},
+        {std::nullopt, true, UserText{"feature_ux.pricing_editor.calculating_coverage", {}}, std::nullopt},
+        // A failed count is not loading: nothing to say.
+        {std::nullopt, false, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count.value_or(-1));
+        EXPECT_EQ(strategySupportedText(c.count, c.loading), c.text);
+        EXPECT_EQ(strategyCoverageBadge(c.count), c.badge);
+    }
+}
+
+TEST(StrategyPickerChoices, ChoicesListStandardThenCustomAndCountOnlyKnownStrategies)
+{
+    StrategyCoverageSnapshot snapshot;
+    snapshot.territoryCount = 3;
+    snapshot.countsByKey = {{"ppp", 3}, {"bigmac", 1}};
+    snapshot.ladderTerritories = {"DE", "FR", "JP"};
+    const std::vector<CustomStrategy> customs{{.id = "c1", .name = "Mine", .factors = {{"de", 1.0}, {"us", 1.0}}}};
+
+    const auto choices = strategyPickerChoices(customs, &snapshot, false, keyOnly);
+
+    std::vector<std::string> keys;
+    std::ranges::transform(choices, std::back_inserter(keys), &StrategyPickerChoice::key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"ppp", "bigmac", "spotify", "netflix", "nearest", "custom:c1"}));
+    EXPECT_EQ(choices.at(1).label, "bigmac_index");
+    EXPECT_EQ(choices.at(1).badge, countText("strategies.countries_count", 1));
+    EXPECT_EQ(choices.at(2).coverage, std::nullopt);  // the snapshot does not count it
+    EXPECT_EQ(choices.at(5).label, "Mine");
+    EXPECT_TRUE(choices.at(5).isCustom);
+    EXPECT_EQ(choices.at(5).coverage, countText("feature_ux.pricing_editor.coverage_supported", 1));
+
+    EXPECT_EQ(strategyPickerChoices(customs, nullptr, true, keyOnly).at(0).coverage,
+              (UserText{"feature_ux.pricing_editor.calculating_coverage", {}}));
+    EXPECT_EQ(standardSectionCoverage(&snapshot, false), countText("bulk_pricing.descriptions.ladder_territories", 3));
+    EXPECT_EQ(standardSectionCoverage(nullptr, true), (UserText{"bulk_pricing.descriptions.coverage_calculating", {}}));
+    EXPECT_EQ(standardSectionCoverage(nullptr, false), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ferrolin
