@@ -18,6 +18,7 @@
 
 #include "foundation/clock.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "models/text_limits.h"
 #include "services/progress_service.h"
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
@@ -296,6 +297,7 @@ QWidget* PricingEditorScreen::buildEditorPage()
     buildIntroSections(sectionColumn);
 
     search_ = new QLineEdit;
+    search_->setMaxLength(kMaxSearchLength);
     search_->setObjectName(QStringLiteral("pricingEditorSearch"));
     search_->setPlaceholderText(texts.tr(LocalizationKeys::commonSearchCountriesPlaceholder));
     search_->setClearButtonEnabled(true);
