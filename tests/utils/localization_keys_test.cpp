@@ -81,6 +81,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::strategiesSaveFailed, {"error"}},
         {LocalizationKeys::strategiesTemplateImportFailed, {"error"}},
         {LocalizationKeys::strategiesTemplateInvalidRow, {"row"}},
+        {LocalizationKeys::strategiesTemplateNameTooLong, {"row"}},
+        {LocalizationKeys::strategiesTemplateTooManyColumns, {"row"}},
         {LocalizationKeys::strategiesTemplateSaveFailed, {"error"}},
         {LocalizationKeys::strategiesTemplateSavedTo, {"path"}},
         {LocalizationKeys::appListAppsCount, {"count"}},
@@ -118,6 +120,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::connectionsDefaultAccountLabel, {"platform", "count"}},
         {LocalizationKeys::connectionsImportFailed, {"platform", "error"}},
         {LocalizationKeys::connectionsImportRowFailed, {"row"}},
+        {LocalizationKeys::connectionsImportLabelTooLong, {"row"}},
         {LocalizationKeys::connectionsImportedCount, {"count", "platform", "warning"}},
         {LocalizationKeys::connectionsSaveTemplateTitle, {"platform"}},
         {LocalizationKeys::connectionsTemplateSaveFailed, {"error"}},
@@ -212,7 +215,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 758u);
+    EXPECT_EQ(localizationKeyCount, 762u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
