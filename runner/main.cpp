@@ -28,8 +28,9 @@ int main(int argc, char** argv)
     app.setProperty(ferrolin::kBuildNumberProperty, QStringLiteral(FERROLIN_BUILD_NUMBER));
     // One running copy per data folder: a second one would write over the first one's database.
     ferrolin::SingleInstance instance(ferrolin::appDataDirectory());
-    if (instance.claim() == ferrolin::SingleInstance::Claim::alreadyRunning) {
-        instance.askRunningCopyToShow();
+    // Only a copy that answered is "already open"; without an answer the start-up checks run and
+    // show what is wrong with the folder.
+    if (!instance.claimOrHandOver()) {
         ferrolin::showAlreadyRunningMessage();
         return 0;
     }

@@ -72,6 +72,24 @@ void SingleInstance::listen()
     }
 }
 
+bool SingleInstance::startsHere(Claim claim, bool runningCopyAnswered)
+{
+    return claim != Claim::alreadyRunning || !runningCopyAnswered;
+}
+
+bool SingleInstance::claimOrHandOver()
+{
+    const Claim claimed = claim();
+    if (claimed != Claim::alreadyRunning) {
+        return true;
+    }
+    if (askRunningCopyToShow()) {
+        return false;
+    }
+    logWarning("Main", "The data folder's lock is held but no running copy answered; starting anyway");
+    return startsHere(claimed, false);
+}
+
 bool SingleInstance::askRunningCopyToShow()
 {
     QLocalSocket socket;

@@ -32,6 +32,14 @@ public:
     // From a copy that is not first: asks the running copy to show its window. False when it
     // could not be reached.
     bool askRunningCopyToShow();
+    // Whether this copy goes on to start: it does unless the lock is held and the running copy
+    // answered. A lock that looks held while no copy answers (one left by a killed copy that
+    // cannot be taken over, on a full disk for instance) must not keep the program from starting:
+    // its start-up checks then show the folder's own fault.
+    [[nodiscard]] static bool startsHere(Claim claim, bool runningCopyAnswered);
+    // Claims the lock and, when another copy holds it, asks that copy to come forward; then
+    // startsHere() decides.
+    [[nodiscard]] bool claimOrHandOver();
 
     // The channel's name: derived from the folder's path only through a hash, so that no text of
     // the path (or of anything else outside) becomes part of a socket name.

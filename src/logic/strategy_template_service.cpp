@@ -7,6 +7,7 @@
 #include "foundation/errors.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "models/text_limits.h"
 
 namespace ferrolin {
 
@@ -20,10 +21,15 @@ std::string formatFactor(double factor)
 
 namespace {
 
+struct NumberedLine {
+    std::size_t number;  // counting every line, the header being 1
+    std::string text;
+};
+
 // The lines that are not blank; a line that is not valid text is refused with its number.
-std::vector<std::string> nonBlankLines(std::string_view text)
+std::vector<NumberedLine> nonBlankLines(std::string_view text)
 {
-    std::vector<std::string> lines;
+    std::vector<NumberedLine> lines;
     std::size_t number = 0;
     for (std::string line : split(text, "\n")) {
         ++number;
@@ -35,7 +41,7 @@ std::vector<std::string> nonBlankLines(std::string_view text)
             line.pop_back();
         }
         if (!isBlank(line)) {
-            lines.push_back(std::move(line));
+            lines.push_back({number, std::move(line)});
         }
     }
     return lines;
@@ -47,6 +53,18 @@ std::size_t rowsAfterHeader(std::string_view text)
     const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     const std::size_t lines = breaks + (text.empty() || text.ends_with('\n') ? 0 : 1);
     return lines == 0 ? 0 : lines - 1;
+}
+
+// The cells of a line; a line of more cells than any template has is refused with its number
+// before its cells are held.
+CsvRecord cellsOf(const NumberedLine& line)
+{
+    try {
+        return splitCsvLine(line.text, StrategyTemplateService::kMaxColumns);
+    } catch (const CsvFieldLimitError&) {
+        throw FormatError("Row " + std::to_string(line.number) + " of the template file has more than "
+                          + std::to_string(StrategyTemplateService::kMaxColumns) + " columns.");
+    }
 }
 
 class StrategyTemplateLine {
@@ -102,12 +120,12 @@ StrategyTemplateImportResult StrategyTemplateService::parseCsv(std::string_view 
     if (rowsAfterHeader(text) > kMaxRows) {
         throw FormatError("Template file has more than 50,000 rows.");
     }
-    const std::vector<std::string> lines = nonBlankLines(text);
+    const std::vector<NumberedLine> lines = nonBlankLines(text);
     if (lines.empty()) {
         throw FormatError("Template file is empty.");
     }
     std::map<std::string, std::size_t> columns;
-    const CsvRecord header = splitCsvLine(lines.front());
+    const CsvRecord header = cellsOf(lines.front());
     for (std::size_t i = 0; i < header.size(); ++i) {
         columns[toLowerAscii(trim(header[i]))] = i;  // a later duplicate wins
     }
@@ -116,9 +134,14 @@ StrategyTemplateImportResult StrategyTemplateService::parseCsv(std::string_view 
     }
     StrategyTemplateImportResult result;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const StrategyTemplateLine line(splitCsvLine(lines[i]), columns);
+        const StrategyTemplateLine line(cellsOf(lines[i]), columns);
         if (!result.strategyName) {
             result.strategyName = line.cell("strategy_name");
+            if (result.strategyName && !fitsLength(*result.strategyName, kMaxLabelLength)) {
+                throw FormatError("Row " + std::to_string(lines[i].number)
+                                  + " of the template file has a strategy name longer than "
+                                  + std::to_string(kMaxLabelLength) + " characters.");
+            }
         }
         const std::optional<std::string> code = line.cell("iso3");
         const std::optional<std::string> factorCell = line.cell("factor");

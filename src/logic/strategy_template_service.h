@@ -23,6 +23,8 @@ public:
     // than read into memory: its size in bytes and its lines after the header (blank ones too).
     static constexpr std::uint64_t kMaxFileBytes = 20ULL * 1024 * 1024;
     static constexpr std::size_t kMaxRows = 50'000;
+    // The template has four columns; a spreadsheet may add empty ones, never this many.
+    static constexpr std::size_t kMaxColumns = 100;
 
     // Refuses a file before it is read, from the size its picker reports: FormatError
     // "Template file is larger than 20 MB." above kMaxFileBytes.
@@ -39,7 +41,9 @@ public:
     // other line is skipped. Columns are found by their trimmed, lower-cased names; a cell cannot
     // span lines. Throws FormatError checkFileSize()'s error, "Template file has more than 50,000
     // rows.", "Template file is empty.", "Row <n> of the template file has a NUL character or
-    // text that is not valid UTF-8." (n counting every line, the header being 1),
+    // text that is not valid UTF-8.", "Row <n> of the template file has more than 100 columns.",
+    // "Row <n> of the template file has a strategy name longer than 100 characters." (for the
+    // name it would take; n counting every line, the header being 1),
     // "Invalid template format. Expected columns: strategy_name, iso3, country_name, factor." or
     // "No valid factor rows found in the template file.".
     [[nodiscard]] StrategyTemplateImportResult parseCsv(std::string_view text,

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/core_test_support.h"
+#include "models/text_limits.h"
 
 namespace ferrolin {
 namespace {
@@ -101,6 +102,39 @@ TEST(StrategyTemplateFault, FilesOverTheLimitsAreRefusedBeforeTheyAreRead)
     EXPECT_EQ(kService.parseCsv(header + blankLines + "USA,0.9\n", kKnown).importedRows, 1);
     EXPECT_EQ(thrownText([&] { (void)kService.parseCsv(header + blankLines + "\nUSA,0.9", kKnown); }),
               "FormatException: Template file has more than 50,000 rows.");
+}
+
+TEST(StrategyTemplateFault, ALineOfMoreColumnsThanAnyTemplateIsRefusedByNumber)
+{
+    const std::string commas(StrategyTemplateService::kMaxFileBytes - 1000, ',');
+    EXPECT_EQ(thrownText([&] { (void)kService.parseCsv("iso3,factor\n\nUSA,0.9" + commas, kKnown); }),
+              "FormatException: Row 3 of the template file has more than 100 columns.");
+    EXPECT_EQ(thrownText([&] { (void)kService.parseCsv(commas + "\nUSA,0.9\n", kKnown); }),
+              "FormatException: Row 1 of the template file has more than 100 columns.");
+    const std::string padding(StrategyTemplateService::kMaxColumns - 2, ',');
+    EXPECT_EQ(kService.parseCsv("iso3,factor" + padding + "\nUSA,0.9" + padding + "\n", kKnown).importedRows, 1);
+}
+
+TEST(StrategyTemplateFault, ANameLongerThanTheFormTakesIsRefusedByRow)
+{
+    const std::string longest(kMaxLabelLength, 'n');
+    EXPECT_EQ(kService.parseCsv("strategy_name,iso3,factor\n" + longest + ",USA,0.9\n", kKnown).strategyName, longest);
+    // Nine megabytes of name once went into the form as it was.
+    EXPECT_EQ(thrownText([] {
+                  (void)kService.parseCsv("strategy_name,iso3,factor\n\n" + std::string(9'000'000, 'n') + ",USA,0.9\n",
+                                          kKnown);
+              }),
+              "FormatException: Row 3 of the template file has a strategy name longer than 100 characters.");
+    // Characters beyond U+FFFF count two, as the name field counts them.
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    std::string fifty;
+    for (int i = 0; i < 50; ++i) {
+        fifty += emoji;
+    }
+    EXPECT_EQ(kService.parseCsv("strategy_name,iso3,factor\n" + fifty + ",USA,0.9\n", kKnown).strategyName, fifty);
+    EXPECT_NE(
+        thrownText([&] { (void)kService.parseCsv("strategy_name,iso3,factor\n" + fifty + "x,USA,0.9\n", kKnown); }),
+        "");
 }
 
 TEST(StrategyTemplateFault, LinesWithNulOrMalformedTextAreRefusedByNumber)

@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,44 @@ TEST(SingleInstance, TheLockOfACopyThatNoLongerRunsIsTakenOver)
     EXPECT_EQ(later.claim(), SingleInstance::Claim::alreadyRunning);
     EXPECT_TRUE(later.askRunningCopyToShow());
     EXPECT_TRUE(receivedRequest(requests));
+}
+
+TEST(SingleInstance, OnlyAnAnsweringCopyKeepsThisOneFromStarting)
+{
+    struct Case {
+        SingleInstance::Claim claim;
+        bool answered;
+        bool startsHere;
+    };
+    const std::vector<Case> cases{
+        {SingleInstance::Claim::first, false, true},
+        {SingleInstance::Claim::unavailable, false, true},
+        {SingleInstance::Claim::alreadyRunning, true, false},
+        {SingleInstance::Claim::alreadyRunning, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.claim) * 2 + static_cast<int>(c.answered));
+        EXPECT_EQ(SingleInstance::startsHere(c.claim, c.answered), c.startsHere);
+    }
+}
+
+TEST(SingleInstance, FaultAHeldLockThatNoCopyAnswersForDoesNotStopTheStart)
+{
+    // The lock is held (by this process, so it is not stale) but nothing listens on the channel,
+    // as when a killed copy's lock cannot be taken over on a full disk.
+    QTemporaryDir folder;
+    QLockFile held(QDir(folder.path()).filePath(QStringLiteral("ferrolin.lock")));
+    ASSERT_TRUE(held.tryLock(0));
+
+    SingleInstance second(folder.path());
+    EXPECT_TRUE(second.claimOrHandOver());
+
+    // A copy that answers still keeps a later one from starting.
+    held.unlock();
+    SingleInstance first(folder.path());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::first);
+    SingleInstance later(folder.path());
+    EXPECT_FALSE(later.claimOrHandOver());
 }
 
 TEST(SingleInstance, TheChannelNameHoldsNothingOfThePath)

@@ -122,6 +122,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::connectionsDefaultAccountLabel, {"platform", "count"}},
         {LocalizationKeys::connectionsImportFailed, {"platform", "error"}},
         {LocalizationKeys::connectionsImportRowFailed, {"row"}},
+        {LocalizationKeys::connectionsImportLabelTooLong, {"row"}},
         {LocalizationKeys::connectionsImportedCount, {"count", "platform", "warning"}},
         {LocalizationKeys::connectionsSaveTemplateTitle, {"platform"}},
         {LocalizationKeys::connectionsTemplateSaveFailed, {"error"}},

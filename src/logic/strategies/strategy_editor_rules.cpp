@@ -138,7 +138,13 @@ std::optional<TemplateRefusal> templateRefusalOf(std::string_view message)
         const std::string_view rest = message.substr(kRowPrefix.size());
         const std::size_t space = rest.find(' ');
         if (const std::optional<long long> row = parseInteger(rest.substr(0, space)); row && *row > 0) {
-            return TemplateRefusal{.reason = Reason::invalidRow, .row = static_cast<int>(*row)};
+            Reason reason = Reason::invalidRow;
+            if (message.ends_with(" columns.")) {
+                reason = Reason::tooManyColumns;
+            } else if (message.ends_with(" characters.")) {
+                reason = Reason::nameTooLong;
+            }
+            return TemplateRefusal{.reason = reason, .row = static_cast<int>(*row)};
         }
     }
     return std::nullopt;

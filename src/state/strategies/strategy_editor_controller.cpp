@@ -10,6 +10,7 @@
 #include "logic/strategy_template_service.h"
 #include "services/platform/file_picker.h"
 #include "services/platform/save_file_dialog.h"
+#include "services/support/off_thread.h"
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
 
@@ -206,7 +207,15 @@ QCoro::Task<std::optional<StrategyTemplateImportResult>> StrategyEditorControlle
         }
     }
     // The reader refuses text that is not valid UTF-8 and names its row; nothing is read lossily.
-    StrategyTemplateImportResult result = service.parseCsv(file->bytes, known);
+    // A file of up to 20 MB is read on a worker thread, so the window keeps answering.
+    QCoro::Task<StrategyTemplateImportResult> reading
+        = offThread<StrategyTemplateImportResult>([bytes = std::move(file->bytes), known = std::move(known)] {
+              return StrategyTemplateService().parseCsv(bytes, known);
+          });
+    StrategyTemplateImportResult result = co_await std::move(reading);
+    if (!alive.alive()) {
+        co_return std::nullopt;
+    }
     if (trim(name_).empty() && result.strategyName && !trim(*result.strategyName).empty()) {
         name_ = trim(*result.strategyName);
     }

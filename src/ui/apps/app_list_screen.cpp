@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "logic/apps/app_list_rules.h"
+#include "models/text_limits.h"
 #include "services/platform/url_opener.h"
 #include "services/support/task_helpers.h"
 #include "state/app_scope.h"
@@ -171,6 +172,7 @@ AppListScreen::AppListScreen(const ScreenContext& context, QWidget* parent)
     // The account filter bar: the app search, the account search and the fold button, then the
     // account chips. Built once so that typing keeps the focus.
     accountSearch_ = new QLineEdit;
+    accountSearch_->setMaxLength(kMaxSearchLength);
     accountSearch_->setObjectName(QStringLiteral("apps-account-search"));
     accountSearch_->setPlaceholderText(localization.tr(LocalizationKeys::appListSearchAccountsPlaceholder));
     accountSearch_->setClearButtonEnabled(true);

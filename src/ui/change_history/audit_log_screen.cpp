@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <memory>
 
+#include "models/text_limits.h"
 #include "services/support/task_helpers.h"
 #include "state/change_history/audit_log_screen_controller.h"
 #include "state/watch.h"
@@ -229,6 +230,7 @@ QWidget* AuditLogScreen::buildFilterPanel()
     period_->setObjectName(QStringLiteral("audit-filter-period"));
 
     search_ = new QLineEdit;
+    search_->setMaxLength(kMaxSearchLength);
     search_->setObjectName(QStringLiteral("audit-search"));
     search_->setPlaceholderText(localization.tr(LocalizationKeys::featureUxAuditSearch));
     search_->setAccessibleName(localization.tr(LocalizationKeys::featureUxAuditSearch));

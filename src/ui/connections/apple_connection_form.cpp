@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "models/text_limits.h"
 #include "state/connections/apple_connection_form_controller.h"
 #include "ui/connections/connection_field.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -36,6 +37,7 @@ AppleConnectionForm::AppleConnectionForm(const ScreenContext& context, std::func
     privateKey_ = field(localization.tr(LocalizationKeys::privateKey),
                         localization.tr(LocalizationKeys::privateKeyHint), 3, 8, loadKey);
     label_->setObjectName(QStringLiteral("apple-label"));
+    label_->limitLength(kMaxLabelLength, localization);
     keyId_->setObjectName(QStringLiteral("apple-key-id"));
     issuerId_->setObjectName(QStringLiteral("apple-issuer-id"));
     privateKey_->setObjectName(QStringLiteral("apple-private-key"));

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "logic/connections/connection_rules.h"
+#include "models/text_limits.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -86,6 +87,7 @@ ConnectedAccountList::ConnectedAccountList(ConnectedAccountListActions actions, 
     fieldLayout->setContentsMargins(0, 0, 0, 0);
     fieldLayout->setSpacing(8);
     search_ = new QLineEdit(searchField_);
+    search_->setMaxLength(kMaxSearchLength);
     search_->setObjectName(QStringLiteral("account-search"));
     search_->setPlaceholderText(localization.tr(LocalizationKeys::appListSearchAccountsPlaceholder));
     search_->setClearButtonEnabled(true);

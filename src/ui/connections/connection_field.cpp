@@ -16,6 +16,7 @@
 #include "state/app_scope.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_typography.h"
+#include "ui/widgets/length_limit_hint.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -70,6 +71,13 @@ ConnectionField::ConnectionField(ConnectionFieldOptions options, AppScope& scope
     buttons->addWidget(paste_);
     if (options.trailing != nullptr) {
         buttons->addWidget(options.trailing);
+    }
+}
+
+void ConnectionField::limitLength(int maxLength, const Localization& localization)
+{
+    if (line_ != nullptr) {
+        layout()->addWidget(new LengthLimitHint(*line_, maxLength, localization, this));
     }
 }
 

@@ -48,6 +48,8 @@ public:
     // clipboard changes nothing.
     [[nodiscard]] QCoro::Task<> pasteClipboard();
     void insertAtSelection(const QString& inserted);
+    // Gives a one-line input a maximum length and a hint under it once the text reaches it.
+    void limitLength(int maxLength, const Localization& localization);
 
 private:
     AppScope& scope_;

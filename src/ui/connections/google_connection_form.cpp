@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "models/text_limits.h"
 #include "state/connections/google_connection_form_controller.h"
 #include "ui/connections/connected_account_list.h"
 #include "ui/connections/connection_field.h"
@@ -43,6 +44,7 @@ GoogleConnectionForm::GoogleConnectionForm(const ScreenContext& context, std::fu
     key_ = field(localization.tr(LocalizationKeys::serviceAccountJson),
                  localization.tr(LocalizationKeys::serviceAccountJsonHint), 6, 12, loadKey);
     label_->setObjectName(QStringLiteral("google-label"));
+    label_->limitLength(kMaxLabelLength, localization);
     key_->setObjectName(QStringLiteral("google-service-account"));
     column->addWidget(label_);
     column->addWidget(key_);

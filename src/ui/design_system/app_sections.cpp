@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "models/text_limits.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
@@ -23,7 +24,11 @@ constexpr int kSearchMaxWidth = 360;
 // Wants its widest size; the wrap gives it less when the row is short.
 class SearchField : public QLineEdit {
 public:
-    using QLineEdit::QLineEdit;
+    explicit SearchField(const QString& text)
+        : QLineEdit(text)
+    {
+        setMaxLength(kMaxSearchLength);
+    }
 
     [[nodiscard]] QSize sizeHint() const override { return {kSearchMaxWidth, QLineEdit::sizeHint().height()}; }
 };

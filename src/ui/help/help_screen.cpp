@@ -13,6 +13,7 @@
 
 #include "foundation/text.h"
 #include "logic/help/help_text_grammar.h"
+#include "models/text_limits.h"
 #include "services/platform/clipboard.h"
 #include "services/platform/url_opener.h"
 #include "services/support/task_helpers.h"
@@ -292,6 +293,7 @@ HelpScreen::HelpScreen(const ScreenContext& context, SupportContact contact, QWi
     column->addWidget(new AppSurface(intro));
 
     search_ = new QLineEdit;
+    search_->setMaxLength(kMaxSearchLength);
     search_->setObjectName(QStringLiteral("help-search"));
     search_->setPlaceholderText(texts.tr(LocalizationKeys::helpHowCanWeHelp));
     search_->setAccessibleName(texts.tr(LocalizationKeys::helpHowCanWeHelp));

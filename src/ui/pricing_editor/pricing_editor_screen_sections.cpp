@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "foundation/clock.h"
+#include "models/text_limits.h"
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
 #include "state/pricing_editor/editor_store_writer.h"
@@ -134,6 +135,7 @@ QWidget* PricingEditorScreen::buildEditorPage()
     buildIntroSections(sectionColumn);
 
     search_ = new QLineEdit;
+    search_->setMaxLength(kMaxSearchLength);
     search_->setObjectName(QStringLiteral("pricingEditorSearch"));
     search_->setPlaceholderText(texts.tr(LocalizationKeys::commonSearchCountriesPlaceholder));
     search_->setClearButtonEnabled(true);

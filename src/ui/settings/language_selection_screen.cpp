@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "logic/settings/language_options.h"
+#include "models/text_limits.h"
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "ui/design_system/app_feedback.h"
@@ -42,6 +43,7 @@ void LanguageSelectionScreen::buildPage()
     auto* body = new QWidget;
     auto* column = appColumn(body);
     search_ = new QLineEdit;
+    search_->setMaxLength(kMaxSearchLength);
     search_->setObjectName(QStringLiteral("language-search"));
     search_->setPlaceholderText(l.tr(LocalizationKeys::selectLanguage));
     search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);

@@ -17,6 +17,7 @@
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/strategies/strategy_editor_rules.h"
 #include "logic/strategy_template_service.h"
+#include "models/text_limits.h"
 #include "services/support/task_helpers.h"
 #include "state/strategies/strategy_editor_controller.h"
 #include "ui/design_system/app_icon.h"
@@ -29,6 +30,7 @@
 #include "ui/design_system/navigator.h"
 #include "ui/notification_service.h"
 #include "ui/screen_action.h"
+#include "ui/widgets/length_limit_hint.h"
 #include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
@@ -54,6 +56,10 @@ LocalizationKeys refusalKey(TemplateRefusal::Reason reason)
         return LocalizationKeys::strategiesTemplateMissingColumns;
     case TemplateRefusal::Reason::noValidRows:
         return LocalizationKeys::strategiesTemplateNoValidRows;
+    case TemplateRefusal::Reason::tooManyColumns:
+        return LocalizationKeys::strategiesTemplateTooManyColumns;
+    case TemplateRefusal::Reason::nameTooLong:
+        return LocalizationKeys::strategiesTemplateNameTooLong;
     }
     return LocalizationKeys::strategiesTemplateEmpty;
 }
@@ -312,6 +318,7 @@ StrategyEditorScreen::StrategyEditorScreen(const ScreenContext& context, std::op
     connect(name_, &QLineEdit::textEdited, this,
             [this](const QString& value) { controller_->setName(value.toStdString()); });
     formColumn->addWidget(name_);
+    formColumn->addWidget(new LengthLimitHint(*name_, kMaxLabelLength, localization));
     formColumn->addWidget(
         styledLabel(localization.tr(LocalizationKeys::loadFrom), AppTextRole{.style = &AppTypography::label}));
     source_ = new QComboBox;
@@ -340,6 +347,7 @@ StrategyEditorScreen::StrategyEditorScreen(const ScreenContext& context, std::op
 
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("territory-search"));
+    search_->setMaxLength(kMaxSearchLength);
     search_->setPlaceholderText(localization.tr(LocalizationKeys::commonSearchCountriesPlaceholder));
     search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "models/text_limits.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_theme.h"
@@ -45,6 +46,7 @@ SearchablePricePanel::SearchablePricePanel(SearchablePriceFilterModel* model, QW
     , empty_(new QLabel(this))
 {
     search_->setObjectName(QStringLiteral("priceSelectSearch"));
+    search_->setMaxLength(kMaxSearchLength);
     search_->setClearButtonEnabled(true);
     search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);
     list_->setObjectName(QStringLiteral("priceSelectList"));

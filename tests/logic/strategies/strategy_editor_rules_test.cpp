@@ -115,6 +115,10 @@ TEST(StrategyEditorRules, TemplateRefusalsAreReadFromTheReadersOwnErrors)
               (TemplateRefusal{.reason = Reason::noValidRows}));
     EXPECT_EQ(refusalOf("strategy_name,iso3,country_name,factor\nx,USA,\xFF,1.0\n"),
               (TemplateRefusal{.reason = Reason::invalidRow, .row = 2}));
+    EXPECT_EQ(refusalOf("iso3,factor\nUSA,0.9" + std::string(200, ',') + "\n"),
+              (TemplateRefusal{.reason = Reason::tooManyColumns, .row = 2}));
+    EXPECT_EQ(refusalOf("strategy_name,iso3,factor\n,FRA,1.0\n" + std::string(101, 'n') + ",USA,0.9\n"),
+              (TemplateRefusal{.reason = Reason::nameTooLong, .row = 3}));
     EXPECT_EQ(templateRefusalOf("Something else."), std::nullopt);
 }
 

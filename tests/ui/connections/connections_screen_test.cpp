@@ -1,6 +1,7 @@
 #include "ui/connections/connections_screen.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
+#include "models/text_limits.h"
 #include "state/connections/connection_form_controller.h"
 #include "state/connections_controller.h"
 #include "state/pricing_scope_fixture.h"
@@ -189,6 +191,26 @@ TEST_F(ConnectionsScreen, PasteAppendsReplacesTheSelectionAndIgnoresAnEmptyClipb
     EXPECT_EQ(field.text(), QStringLiteral("ID-123"));
 }
 
+TEST_F(ConnectionsScreen, APastedLabelStopsAtItsMaximumLengthAndSaysSo)
+{
+    open();
+    ConnectionField& field = *appleForm().labelField();
+    auto* hint = field.findChild<QLabel*>(QStringLiteral("length-limit-hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->isVisible());
+
+    clipboard->text = std::string(9'000, 'L');
+    waitFor(field.pasteClipboard());
+    settle();
+    EXPECT_EQ(field.text().size(), kMaxLabelLength);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), texts.localization().tr(LocalizationKeys::commonMaxLengthReached));
+
+    field.clear();
+    settle();
+    EXPECT_FALSE(hint->isVisible());
+}
+
 TEST_F(ConnectionsScreen, SavesAnAppStoreAccountFromTypedIdsAndAPickedKeyFile)
 {
     open();
@@ -275,6 +297,8 @@ TEST_F(ConnectionsScreen, Screenshots)
                 screen->form()->accountList()->openSearch();
                 if (tab == 0) {
                     appleForm().keyIdField()->setText(QStringLiteral("ABC123DEFG"));
+                    // A label at its maximum length shows the line that says so.
+                    appleForm().labelField()->setText(QString(kMaxLabelLength, u'W'));
                 }
                 settle();
                 const QString name = QStringLiteral("connections_%1_%2_%3.png")

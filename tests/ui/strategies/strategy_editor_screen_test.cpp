@@ -1,10 +1,13 @@
 #include "ui/strategies/strategy_editor_screen.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "logic/flag_emoji.h"
+#include "models/text_limits.h"
 #include "state/strategies/strategy_editor_controller.h"
 #include "ui/strategies/strategy_screens_fixture.h"
 
@@ -157,7 +160,13 @@ TEST_F(StrategyEditorScreen, RefusedFilesWarnAndChangeNothing)
                           Case{std::string(kHeader) + "x,DEU,Germany,0.8\nx,FRA,Fr\xC3,0.7\n",
                                LocalizationKeys::strategiesTemplateInvalidRow,
                                {{QStringLiteral("row"), "3"}}},
-                          Case{"name,code\n", LocalizationKeys::strategiesTemplateMissingColumns, {}}}) {
+                          Case{"name,code\n", LocalizationKeys::strategiesTemplateMissingColumns, {}},
+                          Case{std::string(kHeader) + "x,DEU,Germany,0.8" + std::string(500, ',') + "\n",
+                               LocalizationKeys::strategiesTemplateTooManyColumns,
+                               {{QStringLiteral("row"), "2"}}},
+                          Case{std::string(kHeader) + std::string(5000, 'n') + ",DEU,Germany,0.8\n",
+                               LocalizationKeys::strategiesTemplateNameTooLong,
+                               {{QStringLiteral("row"), "2"}}}}) {
         SCOPED_TRACE(static_cast<int>(c.warning));
         EditorPage& screen = editor({{.id = "x", .name = "Kept", .factors = {{"JPN", 0.6}}}});
         filePicker->queueFile("bad.csv", c.bytes);
@@ -168,6 +177,35 @@ TEST_F(StrategyEditorScreen, RefusedFilesWarnAndChangeNothing)
         EXPECT_EQ(screen.controller().factors(), (std::map<std::string, double>{{"JPN", 0.6}}));
         EXPECT_EQ(screen.controller().name(), "Kept");
         dismissToasts();
+    }
+}
+
+TEST_F(StrategyEditorScreen, TheNameStopsAtItsMaximumLengthAndSaysSo)
+{
+    ScopedTheme restore;
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            EditorPage& screen = editor(std::nullopt, width);
+            auto* hint = screen.findChild<QLabel*>(QStringLiteral("length-limit-hint"));
+            ASSERT_NE(hint, nullptr);
+            EXPECT_FALSE(hint->isVisible());
+            EXPECT_EQ(screen.nameField()->maxLength(), kMaxLabelLength);
+            EXPECT_EQ(screen.searchField()->maxLength(), kMaxSearchLength);
+
+            // Typing beyond the limit adds nothing, and the line under the field says why.
+            QTest::keyClicks(screen.nameField(), QString(kMaxLabelLength + 5, u'n'));
+            settle();
+            EXPECT_EQ(screen.nameField()->text().size(), kMaxLabelLength);
+            EXPECT_EQ(screen.controller().name().size(), static_cast<std::size_t>(kMaxLabelLength));
+            EXPECT_TRUE(hint->isVisible());
+            EXPECT_EQ(hint->text(), tr(LocalizationKeys::commonMaxLengthReached));
+            screenshot(*navigator_, QStringLiteral("strategy_editor_name_limit_%1_%2.png").arg(width).arg(theme.name));
+
+            screen.nameField()->backspace();
+            settle();
+            EXPECT_FALSE(hint->isVisible());
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "logic/bulk_pricing/bulk_pricing_layout.h"
+#include "models/text_limits.h"
 #include "ui/bulk_pricing/sections/product_table_model.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -196,6 +197,7 @@ InlinePricingPanel::InlinePricingPanel(const Localization& localization,
     counts_->setWordWrap(true);
     headingColumn->addWidget(counts_);
     search_->setObjectName(QStringLiteral("bulk-product-search"));
+    search_->setMaxLength(kMaxSearchLength);
     search_->setPlaceholderText(localization_.tr(LocalizationKeys::bulkPricingPlaceholdersSearchProducts));
     search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);
     QObject::connect(
