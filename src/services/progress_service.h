@@ -51,9 +51,9 @@ public:
     void startOperation(std::string id, std::string name, ProgressStartOptions options = {});
     // Texts left empty keep their old value.
     void updateProgress(const std::string& id, int currentStep, ProgressStepTexts texts = {});
-    // Marks the operation completed and moves it to the background; it is removed 8 s later
-    // unless the id has been started again in the meantime. Without a message the old
-    // completion message stays.
+    // Marks the operation completed and moves it to the background. A success is removed 8 s
+    // later unless the id has been started again in the meantime; a failure stays until it is
+    // removed. Without a message the old completion message stays.
     void completeOperation(const std::string& id, bool success, std::optional<std::string> message = std::nullopt);
     // Moves the operation to the background list (the name says which flag it sets).
     void setForeground(const std::string& id);

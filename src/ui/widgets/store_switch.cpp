@@ -49,7 +49,8 @@ QSize StoreSwitchSegment::sizeHint() const
 
 QSize StoreSwitchSegment::minimumSizeHint() const
 {
-    return {2 * kSidePadding + kMarkSize, kSegmentHeight};
+    // Two equal stretches would otherwise give the longer name less than it needs.
+    return sizeHint();
 }
 
 void StoreSwitchSegment::paintEvent(QPaintEvent*)

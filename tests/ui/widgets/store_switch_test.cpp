@@ -35,6 +35,16 @@ TEST_F(StoreSwitchTest, AChoiceIsReportedOnceAndShownAtOnce)
     EXPECT_FALSE(stores.segment(StorePlatform::apple)->isChecked());
 }
 
+TEST_F(StoreSwitchTest, EachSegmentGetsTheWidthOfItsNameInItsBoldFace)
+{
+    stores.present(StorePlatform::google);
+    stores.resize(stores.sizeHint());
+    QApplication::processEvents();
+    for (const StorePlatform platform : {StorePlatform::apple, StorePlatform::google}) {
+        EXPECT_GE(stores.segment(platform)->width(), stores.segment(platform)->sizeHint().width());
+    }
+}
+
 TEST_F(StoreSwitchTest, WhileBusyOrUnavailableAStoreCannotBeChosen)
 {
     stores.present(StorePlatform::apple, true);
