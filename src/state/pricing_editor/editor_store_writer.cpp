@@ -10,6 +10,7 @@
 #include "foundation/text.h"
 #include "logic/change_history/store_write_audit.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
+#include "logic/pricing_editor/editor_write_display.h"
 #include "logic/pricing_editor/intro_offer_rules.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "models/audit_log_entry.h"
@@ -69,18 +70,21 @@ void show(const QPointer<EditorMessageSink>& sink, const UserText& message, Edit
 
 // Reports each territory a client has written as a step of the operation, named by `stepText`
 // (no step text without a territory). The service may go first at exit: it is held weakly.
-AppleClient::ProgressCallback territoryProgress(ProgressService& progress, std::string operationId,
-                                                std::string entityName,
-                                                std::function<std::string(const std::string&)> stepText)
+// `stepText` gets the count of rows done and the territory the store reported last; none keeps
+// the step's last text.
+AppleClient::ProgressCallback
+territoryProgress(ProgressService& progress, std::string operationId, std::string entityName,
+                  std::function<std::optional<std::string>(int, const std::optional<std::string>&)> stepText)
 {
     return [progressPointer = QPointer<ProgressService>(&progress), operationId = std::move(operationId),
             entityName = std::move(entityName),
             stepText = std::move(stepText)](int completed, int, std::optional<std::string> territory) {
         if (progressPointer) {
             ProgressStepTexts texts{.currentStepDescription = std::nullopt, .description = entityName};
-            if (territory && !territory->empty()) {
-                texts.currentStepDescription = stepText(*territory);
+            if (territory && territory->empty()) {
+                territory.reset();
             }
+            texts.currentStepDescription = stepText(completed, territory);
             progressPointer->updateProgress(operationId, completed, texts);
         }
     };
@@ -299,8 +303,16 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
                       .rows = rows};
     std::optional<std::string> failureCode;
     try {
+        // The store reports a territory once it is written; the step names the one in progress,
+        // the row the overlay marks active.
         AppleClient::ProgressCallback onProgress = territoryProgress(
-            progress, operationId, entityName, [](const std::string& territory) { return "Territory " + territory; });
+            progress, operationId, entityName,
+            [translator = translator_, rows, names = request.territoryNames](
+                int completed, const std::optional<std::string>&) -> std::optional<std::string> {
+                const std::optional<std::string> name = writingTerritoryName(rows, completed, names, formatLocale());
+                // Once every row is written no territory is in progress: an empty step clears the last.
+                return name ? translator(kTerritoryProgress, {{"territory", *name}}) : std::string();
+            });
         const StorePriceUpdateResult result = co_await options_.appleWrite(
             request.entity, std::move(onProgress), operationId, request.write.preserveCurrentPrices, rows, startDate);
         if (!alive.alive()) {
@@ -658,8 +670,10 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
     std::vector<TerritoryWriteOutcome> outcomes;
     try {
         AppleClient::ProgressCallback onProgress = territoryProgress(
-            progress, operationId, entityName, [translator = translator_](const std::string& territory) {
-                return translator(kTerritoryProgress, {{"territory", territory}});
+            progress, operationId, entityName,
+            [translator = translator_](int, const std::optional<std::string>& territory) -> std::optional<std::string> {
+                return territory ? std::optional(translator(kTerritoryProgress, {{"territory", *territory}}))
+                                 : std::nullopt;
             });
         // The store is asked for prices: the ladder's point ids are not this subscription's own.
         std::map<std::string, double> requestedPrices;
