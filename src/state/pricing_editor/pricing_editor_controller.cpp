@@ -8,6 +8,7 @@
 #include "data/local_db/local_database_api.h"
 #include "foundation/asset_bundle.h"
 #include "foundation/clock.h"
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/ladders.h"
 #include "logic/price_update_rows.h"
@@ -340,7 +341,8 @@ PricingEditorTerritoryList PricingEditorController::territoryList(const PricingE
                                             .computation = computation_,
                                             .includeComputedPrices = working_.includeComputedPrices,
                                             .manualOverrides = working_.manualOverrides,
-                                            .searchText = working_.searchText});
+                                            .searchText = working_.searchText,
+                                            .locale = formatLocale()});
     if (platform == StorePlatform::google) {
         for (const StandardTerritoryRow& row : list.rows) {
             const GooglePriceCellInputs inputs{.storePrice = row.storePrice,

@@ -390,14 +390,15 @@ TEST_F(PricingEditorControllerTest, RowsPutTheUsFirstAndSearchNamesAndCodes)
     apple->currentPrices
         = {price("FRA", "EUR", 1.99), price("DEU", "EUR", 1.99), price("USA", "USD", 1.99), price("CAN", "CAD", 1.99)};
     const auto controller = open(appleSubscription());
-    EXPECT_EQ(codes(controller->view()), (std::vector<std::string>{"USA", "CAN", "DEU", "FRA"}));
+    // Then by the names shown: Canada, France, Germany.
+    EXPECT_EQ(codes(controller->view()), (std::vector<std::string>{"USA", "CAN", "FRA", "DEU"}));
 
     struct Case {
         const char* search;
         std::vector<std::string> codes;
     };
     const Case cases[]
-        = {{" fRa ", {"FRA"}}, {"deu", {"DEU"}}, {"an", {"CAN", "DEU", "FRA"}}, {"", {"USA", "CAN", "DEU", "FRA"}}};
+        = {{" fRa ", {"FRA"}}, {"deu", {"DEU"}}, {"an", {"CAN", "FRA", "DEU"}}, {"", {"USA", "CAN", "FRA", "DEU"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.search);
         controller->setSearchText(c.search);
