@@ -16,6 +16,7 @@
 #include "logic/pricing_editor/editor_snapshot.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/pricing_explanation_builder.h"
+#include "logic/us_pacific_calendar.h"
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_entity_key.h"
 #include "services/pricing/exchange_rate_repository.h"
@@ -112,7 +113,7 @@ PricingEditorController::PricingEditorController(AppScope& scope, EditorUi& ui, 
     , suggestions_(std::make_unique<GoogleSuggestionResolver>(scope.exchangeRateRepositoryProvider()))
     , introOffers_(std::make_unique<IntroOfferModel>(scope, ui))
 {
-    working_.startDate = scope_.pricingNowProvider().now().toLocal().addDays(1);
+    working_.startDate = defaultStartDate(scope_.pricingNowProvider().now());
     try {
         territoryAssetText_ = scope_.assets().loadString(kTerritoryNamesAsset);
     } catch (const std::exception&) {
@@ -275,9 +276,10 @@ void PricingEditorController::rebuild()
     if (const auto* changes = upcomingChanges_->value().dataOrNull()) {
         next.scheduledChangeCount = static_cast<int>(changes->size());
         for (const AppleUpcomingPriceChange& change : *changes) {
-            const DateTime local = change.effectiveDate.toLocal();
-            if (!next.earliestScheduledChange || local < *next.earliestScheduledChange) {
-                next.earliestScheduledChange = local;
+            // Apple names a calendar day, the same in every zone.
+            const DateTime day = usPacificDay(change.effectiveDate);
+            if (!next.earliestScheduledChange || day < *next.earliestScheduledChange) {
+                next.earliestScheduledChange = day;
             }
             if (!next.baseScheduledChange && toUpperAscii(change.territoryCode) == next.baseIso3) {
                 next.baseScheduledChange = change;
