@@ -254,6 +254,23 @@ TEST_F(PricingEditorScreenTest, ChangedPricesRiseInTheSuccessColourAndFallInTheD
     EXPECT_EQ(delegate->toolTipAt(width - TerritoryRowDelegate::kInfoWidth / 2, width, *explained),
               tr("feature_ux.explanation.title"));
     EXPECT_TRUE(delegate->toolTipAt(10, width, *explained).isEmpty());
+
+    // The list with computed prices, some up, some down, at both widths and in both themes.
+    test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int shotWidth : {700, 1300}) {
+            PricingEditorScreen& page = open(kGoogle, shotWidth);
+            page.correctButton()->click();
+            settle();
+            if (QPropertyAnimation* reveal = page.revealAnimation()) {
+                reveal->setCurrentTime(reveal->duration());
+            }
+            const int top = page.territoryList()->mapTo(page.scrollArea()->widget(), QPoint(0, 0)).y();
+            page.scrollArea()->verticalScrollBar()->setValue(top - 120);
+            save(QStringLiteral("google_list"), shotWidth, theme.name);
+        }
+    }
 }
 
 TEST_F(PricingEditorScreenTest, ScreenshotsOfEveryStateAtTwoWidthsInBothThemes)
