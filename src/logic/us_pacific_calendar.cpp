@@ -68,9 +68,14 @@ std::string calendarDateText(const DateTime& date)
     return utcDateOf(date).toIso8601String().substr(0, 10);
 }
 
+DateTime usPacificDay(const DateTime& instant)
+{
+    return shiftedDate(instant, baseTimezoneOffsetHours("US", instant));
+}
+
 std::string usPacificToday(const DateTime& now)
 {
-    return calendarDateText(shiftedDate(now, baseTimezoneOffsetHours("US", now)));
+    return calendarDateText(usPacificDay(now));
 }
 
 DateTime usPacificDayStart(const DateTime& date)

@@ -40,6 +40,11 @@ namespace ferrolin {
 // "YYYY-MM-DD" of the date's own year, month and day, the form App Store Connect takes dates in.
 [[nodiscard]] std::string calendarDateText(const DateTime& date);
 
+// The US Pacific calendar date of the instant, as midnight UTC: the day App Store Connect names
+// for a start instant. Shown by its own fields, it is that day in every time zone, where the
+// instant converted to local time would be the day before west of US Pacific time.
+[[nodiscard]] DateTime usPacificDay(const DateTime& instant);
+
 // Today as App Store Connect judges start dates: the US Pacific calendar date of the instant.
 [[nodiscard]] std::string usPacificToday(const DateTime& now);
 

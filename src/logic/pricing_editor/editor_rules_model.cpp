@@ -8,6 +8,7 @@
 #include "logic/pricing_strategies/strategy_coverage_text.h"
 #include "logic/strategy_coverage.h"
 #include "logic/strategy_selection_key.h"
+#include "logic/us_pacific_calendar.h"
 
 namespace ferrolin {
 
@@ -80,11 +81,19 @@ DateTime localDay(const DateTime& instant)
     return DateTime::local(local.year(), local.month(), local.day());
 }
 
+// Local midnight of the date's own calendar fields, whatever zone the value is in.
+DateTime localDayOfFields(const DateTime& date)
+{
+    return DateTime::local(date.year(), date.month(), date.day());
+}
+
 }  // namespace
 
 StartDateBounds startDateBounds(const DateTime& now, const DateTime& currentStartDate)
 {
-    const DateTime first = localDay(now.toLocal().addSeconds(86400));
+    // App Store Connect counts days in US Pacific time: the first day it accepts is the day after
+    // today there, whatever day it is here.
+    const DateTime first = localDayOfFields(minimumFutureStartDateForBase(now));
     const DateTime last = DateTime::local(first.year() + 2, 1, 1);
     const DateTime current = localDay(currentStartDate);
     return {.first = first, .last = last, .initial = std::clamp(current, first, last)};
@@ -96,7 +105,17 @@ DateTime storedStartDate(int year, int month, int day, const DateTime& now)
     const DateTime picked = std::clamp(DateTime::local(year, month, day), bounds.first, bounds.last);
     const DateTime utcNow = now.toUtc();
     const DateTime nextUtcDay = DateTime::utc(utcNow.year(), utcNow.month(), utcNow.day()).addDays(1);
-    return picked.isBefore(nextUtcDay) ? nextUtcDay.toLocal() : picked;
+    const DateTime nextLocalDay
+        = localDayOfFields(DateTime::utc(picked.year(), picked.month(), picked.day()).addDays(1));
+    // East of UTC a local midnight is still yesterday in UTC: the instant moves on to the next UTC
+    // day when that lies within the picked day, so that its local calendar day stays the one picked.
+    return picked.isBefore(nextUtcDay) && nextUtcDay.isBefore(nextLocalDay) ? nextUtcDay.toLocal() : picked;
+}
+
+DateTime defaultStartDate(const DateTime& now)
+{
+    const DateTime first = startDateBounds(now, now).first;
+    return storedStartDate(first.year(), first.month(), first.day(), now);
 }
 
 BasePriceControl basePriceControl(bool baseTerritoryLoading, const std::vector<ApplePricePoint>& baseLadder)

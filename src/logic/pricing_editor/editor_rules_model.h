@@ -64,7 +64,8 @@ struct RulesChips {
 [[nodiscard]] RulesChips rulesChips(std::string strategyLabel, double minimumPrice,
                                     std::optional<double> preferredEnding);
 
-// The start-date picker: calendar days in local time (midnight), the first being tomorrow.
+// The start-date picker: calendar days in local time (midnight), the first being the next US
+// Pacific day, the first day App Store Connect accepts (minimumFutureStartDateForBase), in every zone.
 struct StartDateBounds {
     DateTime first{};
     DateTime last{};     // 1 January two years after the first day's year
@@ -75,10 +76,14 @@ struct StartDateBounds {
 
 [[nodiscard]] StartDateBounds startDateBounds(const DateTime& now, const DateTime& currentStartDate);
 
-// The start instant stored for a picked local calendar day (clamped into the bounds): the later of
-// the day's local midnight and the start of the next UTC day, so that a day the picker offers is
-// never refused as too early for the App Store, while its local calendar day stays the one picked.
+// The start instant stored for a picked local calendar day (clamped into the bounds): the day's
+// local midnight, or the start of the next UTC day when that is later and still within the picked
+// day, so that the day is not taken for too early by a rule counting UTC days, while its local
+// calendar day, which the writers send, stays the one picked.
 [[nodiscard]] DateTime storedStartDate(int year, int month, int day, const DateTime& now);
+
+// The start date a new editor proposes: the first day the picker offers, stored as above.
+[[nodiscard]] DateTime defaultStartDate(const DateTime& now);
 
 // The base-price section.
 enum class BasePriceControl { spinner, select, nothing };

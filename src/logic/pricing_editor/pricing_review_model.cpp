@@ -115,13 +115,19 @@ PricingReviewModel::PricingReviewModel(PricingChangeSet set, PricingReviewContex
     : set_(std::move(set))
     , context_(std::move(context))
 {
+    for (const PricingRiskIssue& risk : set_.risks) {
+        if (risk.blocking) {
+            blockedCodes_.insert(risk.affectedIso3Codes.begin(), risk.affectedIso3Codes.end());
+        }
+    }
     for (const PricingChangeRow& row : set_.rows) {
-        if (row.status == PricingChangeRowStatus::blocked) {
+        const PricingChangeRowStatus status = shownStatus(row);
+        if (status == PricingChangeRowStatus::blocked) {
             ++summary_.blockedRows;
-        } else if (row.status == PricingChangeRowStatus::unchanged) {
+        } else if (status == PricingChangeRowStatus::unchanged) {
             ++summary_.skipped;
         }
-        if (row.status != PricingChangeRowStatus::ready) {
+        if (status != PricingChangeRowStatus::ready) {
             continue;
         }
         ++summary_.ready;
@@ -175,7 +181,7 @@ std::vector<std::size_t> PricingReviewModel::filtered(PricingReviewFilter filter
             passes = std::ranges::find(affectedCodes_, row.iso3Code) != affectedCodes_.end();
             break;
         case PricingReviewFilter::blocked:
-            passes = row.status == PricingChangeRowStatus::blocked;
+            passes = shownStatus(row) == PricingChangeRowStatus::blocked;
             break;
         }
         if (passes) {
@@ -183,6 +189,11 @@ std::vector<std::size_t> PricingReviewModel::filtered(PricingReviewFilter filter
         }
     }
     return rows;
+}
+
+PricingChangeRowStatus PricingReviewModel::shownStatus(const PricingChangeRow& row) const
+{
+    return blockedCodes_.contains(row.iso3Code) ? PricingChangeRowStatus::blocked : row.status;
 }
 
 bool PricingReviewModel::requiresAcknowledgement() const

@@ -35,7 +35,7 @@ struct ReviewSummary {
     int decreases = 0;
     int warnings = 0;
     int blockers = 0;                         // blocking findings
-    int blockedRows = 0;                      // rows that cannot be written
+    int blockedRows = 0;                      // rows that cannot be written (shownStatus)
     int skipped = 0;                          // rows whose price stays as it is
     std::optional<double> largestIncrease{};  // percent above 0
     std::optional<double> largestDecrease{};  // percent below 0
@@ -93,7 +93,7 @@ struct ReviewBanner {
 };
 
 // The status in the action bar: blocked with the blocker count, else ready with the ready count.
-// The count of a blocked set is its blocked rows; a set blocked only by findings about the whole set
+// The count of a blocked set is its blocked rows, as shownStatus counts them; a set blocked only by findings about the whole set
 // (its start date, nothing to change) shows no count.
 struct ReviewStatus {
     UserText label{};
@@ -114,6 +114,9 @@ public:
     // Indexes into set().rows of the rows the filter passes, in the set's order.
     [[nodiscard]] std::vector<std::size_t> filtered(PricingReviewFilter filter) const;
     [[nodiscard]] bool anyBlocking() const { return set_.hasBlockers(); }
+    // The row's status as the review shows and counts it: blocked also when a blocking finding
+    // names its territory, since the write cannot go ahead with it as it is.
+    [[nodiscard]] PricingChangeRowStatus shownStatus(const PricingChangeRow& row) const;
     // A shown finding that is not blocking asks to be acknowledged before applying.
     [[nodiscard]] bool requiresAcknowledgement() const;
     [[nodiscard]] bool canApply(bool applying, bool acknowledged) const;
@@ -148,6 +151,7 @@ private:
     ReviewSummary summary_{};
     std::vector<PricingRiskIssue> visibleRisks_{};
     std::vector<std::string> affectedCodes_{};
+    std::set<std::string> blockedCodes_{};  // territories named by blocking findings
 };
 
 }  // namespace ferrolin

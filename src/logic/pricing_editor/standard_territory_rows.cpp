@@ -6,6 +6,7 @@
 #include "foundation/json.h"
 #include "foundation/text.h"
 #include "logic/ladders.h"
+#include "logic/territory_names.h"
 #include "models/iso_mappings.h"
 
 namespace ferrolin {
@@ -128,50 +129,56 @@ std::vector<StandardTerritoryRow> buildStandardTerritoryRows(const StandardTerri
     const bool google = inputs.platform == StorePlatform::google;
     const std::string query = toLowerAscii(trim(inputs.searchText));
 
-    std::vector<const StorePrice*> shown;
+    std::vector<StandardTerritoryRow> rows;
     for (const StorePrice& price : inputs.storePrices) {
+        StandardTerritoryRow row;
+        const std::string upperCode = toUpperAscii(price.territoryCode);
+        row.iso3 = google ? iso3OrSame(upperCode) : upperCode;
+        row.iso2 = google ? upperCode : iso2ForIso3(row.iso3).value_or(row.iso3);
+        row.name = territoryDisplayName(row.iso3, inputs.territoryNames, inputs.locale).value_or(row.iso2);
         if (!query.empty()) {
-            const std::string nameKey = google ? iso3OrSame(toUpperAscii(price.territoryCode)) : price.territoryCode;
-            const auto name = inputs.territoryNames.find(nameKey);
-            const bool nameMatches = name != inputs.territoryNames.end() && contains(toLowerAscii(name->second), query);
-            if (!nameMatches && !contains(toLowerAscii(price.territoryCode), query)) {
+            const auto listed = inputs.territoryNames.find(row.iso3);
+            const bool listedMatches
+                = listed != inputs.territoryNames.end() && contains(toLowerAscii(listed->second), query);
+            if (!listedMatches && !contains(toLowerAscii(row.name), query)
+                && !contains(toLowerAscii(price.territoryCode), query)) {
                 continue;
             }
         }
-        shown.push_back(&price);
-    }
-
-    const std::string_view usCode = google ? "US" : "USA";
-    std::stable_sort(shown.begin(), shown.end(), [usCode](const StorePrice* left, const StorePrice* right) {
-        const std::string leftCode = toUpperAscii(left->territoryCode);
-        const std::string rightCode = toUpperAscii(right->territoryCode);
-        const bool leftUs = leftCode == usCode;
-        const bool rightUs = rightCode == usCode;
-        if (leftUs != rightUs) {
-            return leftUs;
-        }
-        return leftCode < rightCode;
-    });
-
-    std::vector<StandardTerritoryRow> rows;
-    rows.reserve(shown.size());
-    for (const StorePrice* price : shown) {
-        StandardTerritoryRow row;
-        const std::string upperCode = toUpperAscii(price->territoryCode);
-        row.iso3 = google ? iso3OrSame(upperCode) : upperCode;
-        row.iso2 = google ? upperCode : iso2ForIso3(row.iso3).value_or(row.iso3);
-        const auto name = inputs.territoryNames.find(row.iso3);
-        row.name = name != inputs.territoryNames.end() ? name->second : row.iso2;
-        row.currencyCode = toUpperAscii(price->currencyCode);
-        row.storePrice = *price;
+        row.currencyCode = toUpperAscii(price.currencyCode);
+        row.storePrice = price;
         row.explanationAvailable
             = inputs.includeComputedPrices && computationRowFor(inputs.computation, row.iso3) != nullptr;
         if (!google) {
-            row.appleCell = appleCellFor(inputs, *price, row.iso3);
+            row.appleCell = appleCellFor(inputs, price, row.iso3);
         }
         rows.push_back(std::move(row));
     }
-    return rows;
+
+    // The list reads as sorted by what it shows: the names in the user's language (the code
+    // breaks a tie), with the base market first.
+    std::vector<std::pair<std::string, std::size_t>> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        order.emplace_back(nameSortKey(rows[i].name, inputs.locale), i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&rows](const auto& left, const auto& right) {
+        const bool leftUs = rows[left.second].iso3 == "USA";
+        const bool rightUs = rows[right.second].iso3 == "USA";
+        if (leftUs != rightUs) {
+            return leftUs;
+        }
+        if (left.first != right.first) {
+            return left.first < right.first;
+        }
+        return rows[left.second].iso3 < rows[right.second].iso3;
+    });
+    std::vector<StandardTerritoryRow> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& [key, index] : order) {
+        sorted.push_back(std::move(rows[index]));
+    }
+    return sorted;
 }
 
 std::string territoryRowSubtitle(const StandardTerritoryRow& row)

@@ -60,10 +60,13 @@ struct StandardTerritoryRowInputs {
     // ISO3 → price point id (App Store) or typed price (Google Play).
     std::map<std::string, std::string> manualOverrides{};
     std::string searchText{};
+    // The user's language: the names shown are in it and the rows follow its alphabetical order.
+    std::string locale = "en-US";
 };
 
-// The rows that pass the search (trimmed, case-insensitive, anywhere in the name or the code),
-// the US first, then by upper-cased territory code.
+// The rows that pass the search (trimmed, case-insensitive, anywhere in the list's name, the name
+// shown or the code), the US first, then by the name shown (territoryDisplayName in the locale,
+// else the alpha-2 code) in the locale's alphabetical order, then by code.
 [[nodiscard]] std::vector<StandardTerritoryRow> buildStandardTerritoryRows(const StandardTerritoryRowInputs& inputs);
 
 // The computation row of an alpha-3 key (compared upper-cased), or null. The row lives as long as

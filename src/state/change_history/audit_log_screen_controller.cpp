@@ -98,8 +98,11 @@ AuditLogScreenView AuditLogScreenController::buildView(const std::vector<AuditLo
     view.platformOptions = platformOptions(view.listed, translate_("apple", {}), translate_("play_store", {}));
     view.accountOptions = accountOptions(view.listed, filters_.platform);
     view.appOptions = appOptions(view.listed, filters_.platform, filters_.account);
-    view.savedChangeCount = changeRowCount(view.listed);
-    view.shownChangeCount = changeRowCount(view.shown);
+    // Both counts are of entries, as the list shows them, not of the territory rows inside them:
+    // the saved ones that pass the filters, and of those the ones shown (one when the dashboard
+    // singled an entry out).
+    view.savedChangeCount = filterEntries(view.listed, filters_, std::nullopt, cutoff).size();
+    view.shownChangeCount = view.shown.size();
     view.hasMore = log.hasMore();
     view.isLoadingMore = log.isLoadingMore();
     view.exportFileName = exportFileNameFor(view.shown);

@@ -29,8 +29,8 @@ struct AuditLogScreenView {
     std::vector<AuditFilterOption> platformOptions{};
     std::vector<AuditFilterOption> accountOptions{};
     std::vector<AuditFilterOption> appOptions{};
-    std::size_t savedChangeCount = 0;
-    std::size_t shownChangeCount = 0;
+    std::size_t savedChangeCount = 0;  // loaded entries that pass the filters
+    std::size_t shownChangeCount = 0;  // entries shown: those, or the one singled out
     bool hasMore = false;
     bool isLoadingMore = false;
     // The file name offered for an export of the shown entries.

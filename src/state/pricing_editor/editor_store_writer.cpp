@@ -10,6 +10,7 @@
 #include "foundation/text.h"
 #include "logic/change_history/store_write_audit.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
+#include "logic/pricing_editor/editor_write_display.h"
 #include "logic/pricing_editor/intro_offer_rules.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "models/audit_log_entry.h"
@@ -169,7 +170,14 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
                                       .changeSetId = request.changeSetId,
                                       .leftOutTerritories = request.write.leftOutTerritories},
         .failureSummary = failed,
-        .territoryStep = [](const std::string& territory) { return "Territory " + territory; },
+        // The store reports a territory once it is written; the step names the one in progress,
+        // the row the overlay marks active.
+        .territoryStep = [translator = translator_, rows = request.write.rows, names = request.territoryNames](
+                             int completed, const std::optional<std::string>&) -> std::optional<std::string> {
+            const std::optional<std::string> name = writingTerritoryName(rows, completed, names, formatLocale());
+            // Once every row is written no territory is in progress: an empty step clears the last.
+            return name ? translator(kTerritoryProgress, {{"territory", *name}}) : std::string();
+        },
         .outcomeText
         = [done, failed](const StorePriceUpdateResult& result) { return result.allSucceeded() ? done : failed; }};
     ProductPriceWriteResult outcome;
@@ -483,8 +491,10 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
     std::vector<TerritoryWriteOutcome> outcomes;
     try {
         AppleClient::ProgressCallback onProgress
-            = run->territoryProgress([translator = translator_](const std::string& territory) {
-                  return translator(kTerritoryProgress, {{"territory", territory}});
+            = run->territoryProgress([translator = translator_](int, const std::optional<std::string>& territory)
+                                         -> std::optional<std::string> {
+                  return territory ? std::optional(translator(kTerritoryProgress, {{"territory", *territory}}))
+                                   : std::nullopt;
               });
         // The store is asked for prices: the ladder's point ids are not this subscription's own.
         std::map<std::string, double> requestedPrices;

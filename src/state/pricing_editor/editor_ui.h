@@ -30,6 +30,8 @@ struct GooglePriceDialogRequest {
     std::string iso3{};
     std::string currencyCode{};
     std::string startText{};
+    double currentPrice = 0.0;
+    std::optional<double> suggestion{};  // in the store currency, unrounded
 
     bool operator==(const GooglePriceDialogRequest&) const = default;
 };

@@ -8,6 +8,7 @@
 #include "data/local_db/local_database_api.h"
 #include "foundation/asset_bundle.h"
 #include "foundation/clock.h"
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/ladders.h"
 #include "logic/price_update_rows.h"
@@ -15,6 +16,7 @@
 #include "logic/pricing_editor/editor_snapshot.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/pricing_explanation_builder.h"
+#include "logic/us_pacific_calendar.h"
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_entity_key.h"
 #include "services/pricing/exchange_rate_repository.h"
@@ -82,7 +84,7 @@ PricingEditorController::PricingEditorController(AppScope& scope, EditorUi& ui, 
     , suggestions_(std::make_unique<GoogleSuggestionResolver>(scope.exchangeRateRepositoryProvider()))
     , introOffers_(std::make_unique<IntroOfferModel>(scope, ui))
 {
-    working_.startDate = scope_.pricingNowProvider().now().toLocal().addDays(1);
+    working_.startDate = defaultStartDate(scope_.pricingNowProvider().now());
     try {
         territoryAssetText_ = scope_.assets().loadString(kTerritoryNamesAsset);
     } catch (const std::exception&) {
@@ -245,9 +247,10 @@ void PricingEditorController::rebuild()
     if (const auto* changes = upcomingChanges_->value().dataOrNull()) {
         next.scheduledChangeCount = static_cast<int>(changes->size());
         for (const AppleUpcomingPriceChange& change : *changes) {
-            const DateTime local = change.effectiveDate.toLocal();
-            if (!next.earliestScheduledChange || local < *next.earliestScheduledChange) {
-                next.earliestScheduledChange = local;
+            // Apple names a calendar day, the same in every zone.
+            const DateTime day = usPacificDay(change.effectiveDate);
+            if (!next.earliestScheduledChange || day < *next.earliestScheduledChange) {
+                next.earliestScheduledChange = day;
             }
             if (!next.baseScheduledChange && toUpperAscii(change.territoryCode) == next.baseIso3) {
                 next.baseScheduledChange = change;
@@ -311,7 +314,8 @@ PricingEditorTerritoryList PricingEditorController::territoryList(const PricingE
                                             .computation = computation_,
                                             .includeComputedPrices = working_.includeComputedPrices,
                                             .manualOverrides = working_.manualOverrides,
-                                            .searchText = working_.searchText});
+                                            .searchText = working_.searchText,
+                                            .locale = formatLocale()});
     if (platform == StorePlatform::google) {
         for (const StandardTerritoryRow& row : list.rows) {
             const GooglePriceCellInputs inputs{.storePrice = row.storePrice,

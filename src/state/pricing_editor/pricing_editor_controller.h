@@ -94,7 +94,7 @@ struct PricingEditorView {
     std::vector<ApplePricePoint> baseLadder{};  // ascending
     std::optional<ApplePricePoint> selectedBasePoint{};
     std::optional<std::string> effectiveBasePricePointId{};
-    std::optional<DateTime> earliestScheduledChange{};  // local time
+    std::optional<DateTime> earliestScheduledChange{};  // its US Pacific day (usPacificDay), shown by its fields
     int scheduledChangeCount = 0;
     std::optional<AppleUpcomingPriceChange> baseScheduledChange{};
     std::string strategyKey{};

@@ -99,8 +99,11 @@ QCoro::Task<> PricingEditorController::editGooglePrice(std::string iso3)
     if (cell == view_.territoryList.googleCells.end() || row == nullptr) {
         co_return;
     }
-    GooglePriceDialogRequest request{
-        .iso3 = iso3, .currencyCode = row->currencyCode, .startText = googlePriceDialogStartText(cell->second)};
+    GooglePriceDialogRequest request{.iso3 = iso3,
+                                     .currencyCode = row->currencyCode,
+                                     .startText = googlePriceDialogStartText(cell->second),
+                                     .currentPrice = cell->second.currentPrice,
+                                     .suggestion = cell->second.suggestion};
     const std::optional<double> typed = co_await ui_.editGooglePrice(std::move(request));
     if (!alive.alive() || !typed || !(*typed > 0.0)) {
         co_return;

@@ -53,8 +53,7 @@ void ProductWriteRun::step(int completed, std::optional<std::string> stepText)
 }
 
 AppleClient::ProgressCallback
-ProductWriteRun::territoryProgress(std::function<std::string(const std::string& territory)> stepText,
-                                   AppleClient::ProgressCallback also)
+ProductWriteRun::territoryProgress(ProductWriteStepText stepText, AppleClient::ProgressCallback also)
 {
     // The service may go first at exit: it is held weakly.
     return [progress = QPointer<ProgressService>(&writer_.scope_.progressServiceProvider()),
@@ -62,8 +61,11 @@ ProductWriteRun::territoryProgress(std::function<std::string(const std::string& 
             also = std::move(also)](int completed, int total, std::optional<std::string> territory) {
         if (progress) {
             ProgressStepTexts texts{.currentStepDescription = std::nullopt, .description = entityName};
-            if (stepText && territory && !territory->empty()) {
-                texts.currentStepDescription = stepText(*territory);
+            if (territory && territory->empty()) {
+                territory.reset();
+            }
+            if (stepText) {
+                texts.currentStepDescription = stepText(completed, territory);
             }
             progress->updateProgress(operationId, completed, texts);
         }

@@ -24,6 +24,11 @@
 
 namespace ferrolin {
 
+// Names a step of a write: it gets the count of rows done and the territory the store reported
+// last (none when it named none); none keeps the step's last text.
+using ProductWriteStepText
+    = std::function<std::optional<std::string>(int completed, const std::optional<std::string>& territory)>;
+
 class AppScope;
 class ProductPriceWriter;
 struct AuditLogEntry;
@@ -55,11 +60,10 @@ public:
     void sending(std::vector<TerritoryPricing> rows);
     // A step of the operation; the description stays the product's name.
     void step(int completed, std::optional<std::string> stepText = std::nullopt);
-    // Reports each territory the App Store client has written as a step, named by `stepText`
-    // (no step text without a territory), and to `also` when given.
-    [[nodiscard]] AppleClient::ProgressCallback
-    territoryProgress(std::function<std::string(const std::string& territory)> stepText,
-                      AppleClient::ProgressCallback also = {});
+    // Reports each territory the App Store client has written as a step, named by `stepText`,
+    // and to `also` when given.
+    [[nodiscard]] AppleClient::ProgressCallback territoryProgress(ProductWriteStepText stepText,
+                                                                  AppleClient::ProgressCallback also = {});
 
     // The App Store write of the rows (ladder points), starting on `startDate`.
     [[nodiscard]] QCoro::Task<StorePriceUpdateResult> sendApplePrices(std::vector<TerritoryPricing> rows,
@@ -106,7 +110,7 @@ struct ProductPriceWriteRequest {
     // False: a write the store did not wholly take is not recorded.
     bool recordFailures = true;
     // The step text of an App Store territory; none: no step text.
-    std::function<std::string(const std::string& territory)> territoryStep{};
+    ProductWriteStepText territoryStep{};
     // Also told of every App Store territory written.
     AppleClient::ProgressCallback alsoReport{};
     // The operation's closing text once the store answered.

@@ -7,6 +7,7 @@
 
 #include "foundation/locale_format.h"
 #include "logic/pricing_editor/editor_rules_model.h"
+#include "logic/us_pacific_calendar.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_surface.h"
@@ -198,9 +199,10 @@ QWidget* BasePriceSection::buildScheduledChange(const AppleUpcomingPriceChange& 
     column->addWidget(prices);
 
     QLabel* caption = styledLabel(
-        localization_.tr(LocalizationKeys::upcomingChangesDescription,
-                         {{QStringLiteral("date"),
-                           QString::fromStdString(formatShortDate(change.effectiveDate.toLocal(), formatLocale()))}}),
+        localization_.tr(
+            LocalizationKeys::upcomingChangesDescription,
+            {{QStringLiteral("date"),
+              QString::fromStdString(formatShortDate(usPacificDay(change.effectiveDate), formatLocale()))}}),
         AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
     caption->setWordWrap(true);
     column->addWidget(caption);

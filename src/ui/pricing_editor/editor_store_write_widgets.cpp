@@ -20,7 +20,9 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
+#include "logic/pricing_editor/editor_write_display.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "logic/territory_names.h"
 #include "services/support/completer.h"
 #include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_icon.h"
@@ -161,10 +163,15 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
                                                  const Localization& localization, QWidget* parent)
     : QWidget(parent)
     , localization_(localization)
-    , changes_(std::move(changes))
 {
     setObjectName(QStringLiteral("revertTerritoriesDialog"));
-    std::ranges::stable_sort(changes_, {}, &AppleUpcomingPriceChange::territoryCode);
+    std::vector<std::pair<std::string, DateTime>> scheduled;
+    for (const AppleUpcomingPriceChange& change : changes) {
+        scheduled.emplace_back(change.territoryCode, change.effectiveDate);
+    }
+    for (const std::size_t index : revertDialogChanges(scheduled)) {
+        changes_.push_back(changes[index]);
+    }
     for (const AppleUpcomingPriceChange& change : changes_) {
         territories_.insert(toUpperAscii(change.territoryCode));
     }
@@ -196,7 +203,7 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
     QVBoxLayout* rowColumn = appColumn(rows, 4);
     for (const AppleUpcomingPriceChange& change : changes_) {
         const std::string key = toUpperAscii(change.territoryCode);
-        const auto name = territoryNames.find(key);
+        const std::string name = territoryDisplayName(key, territoryNames, formatLocale()).value_or(key);
         auto* line = new QWidget;
         QHBoxLayout* lineRow = appRow(line, 10);
         lineRow->setContentsMargins(0, 4, 0, 4);
@@ -207,8 +214,7 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
         lineRow->addWidget(box, 0, Qt::AlignTop);
         auto* texts = new QWidget;
         QVBoxLayout* textColumn = appColumn(texts, 0);
-        textColumn->addWidget(styledLabel(qt(name != territoryNames.end() ? name->second : key),
-                                          AppTextRole{&AppTypography::bodyStrong}));
+        textColumn->addWidget(styledLabel(qt(name), AppTextRole{&AppTypography::bodyStrong}));
         QString prices = qt(formatPlainPrice(change.newPrice)) + QStringLiteral(" ") + qt(change.currencyCode);
         if (change.currentPrice) {
             prices = qt(formatPlainPrice(*change.currentPrice)) + QStringLiteral(" -> ") + prices;

@@ -72,7 +72,8 @@ public:
     [[nodiscard]] QPushButton* toggleButton() const { return toggle_; }
     [[nodiscard]] QPushButton* revertButton() const { return revert_; }
     [[nodiscard]] QPushButton* keepButton() const { return keep_; }
-    // One check box per listed change, in territory order.
+    // One check box per territory, in territory order: a territory with several scheduled changes
+    // is listed once, with the first of them.
     [[nodiscard]] const std::vector<AppCheckBox*>& checkBoxes() const { return boxes_; }
 
 signals:

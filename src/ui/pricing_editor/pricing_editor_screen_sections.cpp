@@ -180,6 +180,12 @@ QWidget* PricingEditorScreen::buildEditorPage()
         const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
         activateRow(qt(row.iso3), TerritoryRowDelegate::partAt(at.x(), list_->viewport()->width(), row));
     });
+    connect(new RowActivationKeys(list_), &RowActivationKeys::activated, this, [this](int index) {
+        const std::vector<StandardTerritoryRow>& rows = controller_->view().territoryList.rows;
+        if (index >= 0 && static_cast<std::size_t>(index) < rows.size()) {
+            activateRow(qt(rows[static_cast<std::size_t>(index)].iso3), TerritoryRowPart::priceCell);
+        }
+    });
     column->addWidget(list_);
     introList_ = new IntroTerritoryList(texts);
     introList_->hide();

@@ -1,6 +1,9 @@
 #include "ui/pricing_editor/pricing_editor_widgets.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -8,8 +11,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QToolTip>
 
 #include "logic/flag_emoji.h"
+#include "logic/pricing_editor/google_price_cell.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -23,6 +28,30 @@
 namespace ferrolin {
 
 namespace {
+
+constexpr int kEditMarkSize = 12;
+
+// A pencil drawn with the pen of `color` inside `box`: the mark of a price that was edited.
+void paintEditMark(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const qreal w = box.width();
+    const QPointF tip(box.left() + w * 0.08, box.bottom() - w * 0.08);
+    QPainterPath pencil;
+    pencil.moveTo(tip);
+    pencil.lineTo(box.left() + w * 0.22, box.bottom() - w * 0.42);
+    pencil.lineTo(box.right() - w * 0.30, box.top() + w * 0.10);
+    pencil.lineTo(box.right() - w * 0.10, box.top() + w * 0.30);
+    pencil.lineTo(box.left() + w * 0.42, box.bottom() - w * 0.22);
+    pencil.closeSubpath();
+    painter.drawPath(pencil);
+    painter.drawLine(QPointF(box.left() + w * 0.22, box.bottom() - w * 0.42),
+                     QPointF(box.left() + w * 0.42, box.bottom() - w * 0.22));
+    painter.restore();
+}
 
 constexpr LocalizationKeys kStepLabels[]
     = {LocalizationKeys::featureUxStepsProduct, LocalizationKeys::featureUxStepsStrategy,
@@ -196,14 +225,19 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         const QString nextText = formatCurrency(row.currencyCode, next);
         const QFontMetrics metrics(numeric.font);
         const int nextWidth = metrics.horizontalAdvance(nextText);
-        painter->setPen(tokens.primary);
+        const QColor tone = changedPriceColor(current, next);
+        painter->setPen(tone);
         painter->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, nextText);
+        // The edit mark: this price is the user's or the computation's, not the store's yet.
+        const QRectF mark(textRect.right() - nextWidth - 6 - kEditMarkSize, textRect.center().y() - kEditMarkSize / 2.0,
+                          kEditMarkSize, kEditMarkSize);
+        paintEditMark(*painter, mark, tone);
         QFont struck = numeric.font;
         struck.setStrikeOut(true);
         painter->setFont(struck);
         painter->setPen(tokens.mutedForeground);
-        painter->drawText(textRect.adjusted(0, 0, -(nextWidth + 10), 0), Qt::AlignRight | Qt::AlignVCenter,
-                          currentText);
+        painter->drawText(textRect.adjusted(0, 0, -(nextWidth + 14 + kEditMarkSize), 0),
+                          Qt::AlignRight | Qt::AlignVCenter, currentText);
     } else {
         painter->setPen(tappable ? tokens.foreground : tokens.mutedForeground);
         painter->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, currentText);
@@ -215,22 +249,121 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->restore();
 }
 
+QColor TerritoryRowDelegate::changedPriceColor(double current, double next)
+{
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    if (next > current) {
+        return tokens.success;
+    }
+    return next < current ? tokens.destructive : tokens.primary;
+}
+
+QString TerritoryRowDelegate::toolTipAt(int x, int width, const StandardTerritoryRow& row) const
+{
+    return partAt(x, width, row) == TerritoryRowPart::explanation
+        ? localization_.tr(LocalizationKeys::featureUxExplanationTitle)
+        : QString();
+}
+
+bool TerritoryRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index)
+{
+    const std::vector<StandardTerritoryRow>& rows = view_().territoryList.rows;
+    if (event != nullptr && event->type() == QEvent::ToolTip && index.isValid()
+        && static_cast<std::size_t>(index.row()) < rows.size()) {
+        const QString tip = toolTipAt(event->pos().x() - option.rect.left(), option.rect.width(),
+                                      rows[static_cast<std::size_t>(index.row())]);
+        if (!tip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), tip, view);
+            return true;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+RowActivationKeys::RowActivationKeys(QAbstractItemView* view)
+    : QObject(view)
+    , view_(view)
+{
+    view->installEventFilter(this);
+}
+
+bool RowActivationKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool activates
+            = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        const QModelIndex current = view_->currentIndex();
+        if (activates && key->modifiers() == Qt::NoModifier && current.isValid()) {
+            emit activated(current.row());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 GooglePriceDialog::GooglePriceDialog(const GooglePriceDialogRequest& request, const Localization& localization,
                                      QWidget* parent)
     : QWidget(parent)
     , field_(new QLineEdit(qt(request.startText)))
-    , hint_(styledLabel(qt(request.currencyCode), AppTextRole{&AppTypography::caption}))
+    , hint_(styledLabel(qt(request.currencyCode), AppTextRole{&AppTypography::bodyStrong}))
 {
     setObjectName(QStringLiteral("googlePriceDialog"));
     setAccessibleName(localization.tr(LocalizationKeys::editPrice));
+    const AppTextRole muted{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)};
     QVBoxLayout* column = appColumn(this, 12);
     column->setContentsMargins(24, 24, 24, 24);
     column->addWidget(
         styledLabel(localization.tr(LocalizationKeys::editPrice), AppTextRole{&AppTypography::sectionTitle}));
+
+    current_ = styledLabel(
+        localization.tr(LocalizationKeys::currentPrice,
+                        {{QStringLiteral("price"), formatCurrency(request.currencyCode, request.currentPrice)}}),
+        muted);
+    current_->setObjectName(QStringLiteral("googlePriceCurrent"));
+    current_->setWordWrap(true);
+    column->addWidget(current_);
+
+    if (request.suggestion) {
+        auto* suggestionRow = new QWidget;
+        QHBoxLayout* line = appRow(suggestionRow, 8);
+        suggested_ = styledLabel(
+            localization.tr(LocalizationKeys::suggestedPpp,
+                            {{QStringLiteral("price"), formatCurrency(request.currencyCode, *request.suggestion)}}),
+            muted);
+        suggested_->setObjectName(QStringLiteral("googlePriceSuggested"));
+        suggested_->setWordWrap(true);
+        line->addWidget(suggested_, 1);
+        // The whole suggestion goes into the field, not the two decimals shown: the override keeps
+        // the number as the computation gave it.
+        const std::string suggestionText = googlePriceOverrideText(*request.suggestion);
+        useSuggested_ = appButton(localization.tr(LocalizationKeys::useSuggested), AppButtonVariant::outline,
+                                  [this, suggestionText] {
+                                      field_->setText(qt(suggestionText));
+                                      field_->setFocus(Qt::OtherFocusReason);
+                                  });
+        useSuggested_->setObjectName(QStringLiteral("googlePriceUseSuggested"));
+        line->addWidget(useSuggested_, 0, Qt::AlignVCenter);
+        column->addWidget(suggestionRow);
+    }
+
+    QLabel* label = styledLabel(localization.tr(LocalizationKeys::newPrice), AppTextRole{&AppTypography::label});
+    label->setObjectName(QStringLiteral("googlePriceNewLabel"));
+    label->setBuddy(field_);
+    column->addWidget(label);
+    auto* entry = new QWidget;
+    QHBoxLayout* entryRow = appRow(entry, 8);
+    hint_->setObjectName(QStringLiteral("googlePriceCurrency"));
+    entryRow->addWidget(hint_, 0, Qt::AlignVCenter);
     field_->setObjectName(QStringLiteral("googlePriceField"));
     field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    column->addWidget(field_);
-    column->addWidget(hint_);
+    field_->setAccessibleName(localization.tr(LocalizationKeys::newPrice));
+    entryRow->addWidget(field_, 1);
+    column->addWidget(entry);
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 8, 0, 0);

@@ -8,11 +8,14 @@
 #include "state/pricing_editor/editor_ui.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
 
+class QAbstractItemView;
 class QColor;
 class QHBoxLayout;
+class QHelpEvent;
 class QLabel;
 class QLineEdit;
 class QPixmap;
+class QPushButton;
 
 namespace ferrolin {
 
@@ -71,14 +74,41 @@ public:
 
     // The part of a row of `width` that `x` lies in.
     [[nodiscard]] static TerritoryRowPart partAt(int x, int width, const StandardTerritoryRow& row);
+    // The colour of a changed price: the success colour when it rises, the destructive one when it
+    // falls (the primary one when equal).
+    [[nodiscard]] static QColor changedPriceColor(double current, double next);
+    // The tooltip at `x` in a row of `width`: what the explanation button shows; empty elsewhere.
+    [[nodiscard]] QString toolTipAt(int x, int width, const StandardTerritoryRow& row) const;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     std::function<const PricingEditorView&()> view_;
     const Localization& localization_;
 };
 
-// The price dialog of a Google Play region, shown in the window over a modal barrier. Apply
-// takes only a number above 0; anything else keeps the dialog open with the field marked.
+// Enter, Return or Space on a list reports its current row, as a click on it would: the keyboard
+// opens what the mouse opens.
+class RowActivationKeys : public QObject {
+    Q_OBJECT
+public:
+    explicit RowActivationKeys(QAbstractItemView* view);
+
+signals:
+    void activated(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAbstractItemView* view_;
+};
+
+// The price dialog of a Google Play region, shown in the window over a modal barrier: the current
+// price, the suggested one with a button that puts all of it into the field, and the new price
+// after its currency. Apply takes only a number above 0; anything else keeps the dialog open with
+// the field marked.
 class GooglePriceDialog : public QWidget {
     Q_OBJECT
 public:
@@ -86,6 +116,12 @@ public:
                       QWidget* parent = nullptr);
 
     [[nodiscard]] QLineEdit* field() const { return field_; }
+    // The currency shown before the field.
+    [[nodiscard]] QLabel* currencyLabel() const { return hint_; }
+    [[nodiscard]] QLabel* currentLine() const { return current_; }
+    // Null without a suggestion.
+    [[nodiscard]] QLabel* suggestedLine() const { return suggested_; }
+    [[nodiscard]] QPushButton* useSuggestedButton() const { return useSuggested_; }
     // Applies the typed text: emits chosen() with the price, or marks the field and stays.
     void apply();
 
@@ -98,6 +134,9 @@ protected:
 private:
     QLineEdit* field_;
     QLabel* hint_;
+    QLabel* current_ = nullptr;
+    QLabel* suggested_ = nullptr;
+    QPushButton* useSuggested_ = nullptr;
 };
 
 // The rounded, bordered panel of the editor's in-window dialogs.

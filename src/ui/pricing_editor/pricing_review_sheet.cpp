@@ -102,9 +102,10 @@ QWidget* summaryCard(const QString& title, const QString& badge, const QString& 
 // One row of the set: code, old and new price, and its marks; one line from 600 px, else stacked.
 class ReviewRowWidget : public QWidget {
 public:
-    ReviewRowWidget(const PricingChangeRow& row, const Localization& localization, ReviewSheetLook look)
+    ReviewRowWidget(const PricingChangeRow& row, PricingChangeRowStatus status, const Localization& localization,
+                    ReviewSheetLook look)
     {
-        const QString statusText = localization.trText(PricingReviewModel::rowStatusLabel(row.status));
+        const QString statusText = localization.trText(PricingReviewModel::rowStatusLabel(status));
         code_ = styledLabel(qt(row.countryCode.empty() ? row.iso3Code : row.countryCode),
                             AppTextRole{&AppTypography::bodyStrong});
         code_->setFixedWidth(kCodeWidth);
@@ -128,8 +129,7 @@ public:
             override_ = new AppStatusBadge(localization.tr(LocalizationKeys::featureUxReviewOverrides),
                                            AppIconRole::info, AppStatusTone::neutral);
         }
-        status_ = new AppStatusBadge(statusText, statusIcon(row.status),
-                                     statusTone(PricingReviewModel::rowTone(row.status)));
+        status_ = new AppStatusBadge(statusText, statusIcon(status), statusTone(PricingReviewModel::rowTone(status)));
 
         const int spacing = PricingReviewModel::rowSpacing(look.density);
         grid_ = new QGridLayout(this);
@@ -426,7 +426,8 @@ void PricingReviewSheet::fillRows()
         return;
     }
     for (const std::size_t index : shown) {
-        rows_->addWidget(new ReviewRowWidget(controller_.model().set().rows[index], localization_, look_));
+        const PricingChangeRow& row = controller_.model().set().rows[index];
+        rows_->addWidget(new ReviewRowWidget(row, controller_.model().shownStatus(row), localization_, look_));
     }
 }
 

@@ -9,6 +9,9 @@
 
 #include "../../support/scoped_time_zone.h"
 #include "logic/pricing_change_set_builder.h"
+#include "logic/pricing_editor/intro_offer_dates.h"
+#include "logic/strategy_coverage.h"
+#include "logic/us_pacific_calendar.h"
 #include "models/pricing_models.h"
 
 namespace ferrolin {
@@ -89,6 +92,67 @@ TEST_F(EditorRulesModelDates, FirstOfferedDayPassesTheAppStoreStartRule)
     // A later day keeps its local midnight; a day before tomorrow is clamped to tomorrow.
     EXPECT_EQ(storedStartDate(2025, 3, 20, now_), DateTime::local(2025, 3, 20));
     EXPECT_EQ(storedStartDate(2025, 3, 1, now_).toUtc(), DateTime::utc(2025, 3, 11));
+}
+
+// The picker offers the days App Store Connect accepts: from the day after today in US Pacific
+// time, whatever today is where the user sits. Local time behind it (Honolulu) would offer a day
+// Apple refuses; ahead of it (Kiritimati) would hide one it takes.
+TEST(EditorRulesModelPacificDays, TheFirstDayOfferedIsTheNextUsPacificDayInEveryZone)
+{
+    struct Case {
+        const char* zone;
+        DateTime now;
+        DateTime first;     // the local calendar day offered first
+        std::string today;  // the intro offer picker's first day
+    };
+    const std::vector<Case> cases{
+        // 10 June 01:00 in California, 9 June 22:00 in Honolulu.
+        {"Pacific/Honolulu", DateTime::utc(2025, 6, 10, 8), DateTime::utc(2025, 6, 11), "2025-06-10"},
+        // 9 June 23:30 in Anchorage.
+        {"America/Anchorage", DateTime::utc(2025, 6, 10, 7, 30), DateTime::utc(2025, 6, 11), "2025-06-10"},
+        // 11 June 02:00 in Kiritimati, still 10 June in California.
+        {"Pacific/Kiritimati", DateTime::utc(2025, 6, 10, 12), DateTime::utc(2025, 6, 11), "2025-06-10"},
+        // Late evening in California, in winter time.
+        {"Pacific/Kiritimati", DateTime::utc(2025, 1, 15, 7, 59), DateTime::utc(2025, 1, 15), "2025-01-14"},
+        {"Europe/Berlin", DateTime::utc(2025, 3, 10, 9), DateTime::utc(2025, 3, 11), "2025-03-10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.now.toIso8601String());
+        const test::ScopedTimeZone zone(c.zone);
+        const StartDateBounds bounds = startDateBounds(c.now, c.now);
+        EXPECT_EQ(bounds.first, DateTime::local(c.first.year(), c.first.month(), c.first.day()));
+        EXPECT_EQ(bounds.initial, bounds.first);
+        // The proposed day, the first day and a day before it are all stored as the first day.
+        const std::string firstText = calendarDateText(c.first);
+        EXPECT_EQ(calendarDateText(defaultStartDate(c.now)), firstText);
+        EXPECT_EQ(calendarDateText(storedStartDate(c.first.year(), c.first.month(), c.first.day(), c.now)), firstText);
+        EXPECT_EQ(calendarDateText(storedStartDate(2024, 12, 1, c.now)), firstText);
+        const DateTime later = c.first.addDays(9);
+        EXPECT_EQ(calendarDateText(storedStartDate(later.year(), later.month(), later.day(), c.now)),
+                  calendarDateText(later));
+
+        const StartDateBounds intro
+            = introOfferDateBounds(c.now, IntroOfferDateField::start, std::nullopt, std::nullopt);
+        EXPECT_EQ(calendarDateText(intro.first), c.today);
+    }
+}
+
+// A day Apple names is shown as that day: a store date is the instant its Pacific day begins, and
+// the local time of that instant is the day before west of California.
+TEST(EditorRulesModelPacificDays, StoreDatesShowTheDayAppleNamesInEveryZone)
+{
+    for (const char* name : {"Pacific/Honolulu", "America/Anchorage", "Pacific/Kiritimati", "Asia/Tokyo"}) {
+        SCOPED_TRACE(name);
+        const test::ScopedTimeZone zone(name);
+        for (const std::string day : {"2025-07-01", "2025-12-24", "2025-03-09", "2025-11-02"}) {
+            const std::optional<DateTime> start = parseUsPacificDate(day);
+            ASSERT_TRUE(start);
+            EXPECT_EQ(calendarDateText(usPacificDay(*start)), day);
+            const StartDateBounds intro
+                = introOfferDateBounds(DateTime::utc(2025, 1, 1, 12), IntroOfferDateField::start, start, std::nullopt);
+            EXPECT_EQ(calendarDateText(intro.initial), day);
+        }
+    }
 }
 
 TEST(EditorRulesModelBasePrice, ControlTitleAmountAndOptions)

@@ -41,16 +41,67 @@ std::vector<std::string> codes(const std::vector<StandardTerritoryRow>& rows)
     return result;
 }
 
-TEST(PricingEditorRulesTerritoryRows, UsFirstThenByCodeAndSearchMatchesNameOrCode)
+TEST(PricingEditorRulesTerritoryRows, UsFirstThenByTheNameShownAndSearchMatchesNameOrCode)
 {
     StandardTerritoryRowInputs inputs = appleInputs();
-    EXPECT_EQ(codes(buildStandardTerritoryRows(inputs)), (std::vector<std::string>{"USA", "AFG", "DEU", "FRA"}));
+    // "AF" (no name known), "France", "Germany".
+    EXPECT_EQ(codes(buildStandardTerritoryRows(inputs)), (std::vector<std::string>{"USA", "AFG", "FRA", "DEU"}));
 
     const std::map<std::string, std::vector<std::string>> searches{
-        {" fRa ", {"FRA"}}, {"deu", {"DEU"}}, {"many", {"DEU"}}, {"zzz", {}}, {"", {"USA", "AFG", "DEU", "FRA"}}};
+        {" fRa ", {"FRA"}}, {"deu", {"DEU"}}, {"many", {"DEU"}}, {"zzz", {}}, {"", {"USA", "AFG", "FRA", "DEU"}}};
     for (const auto& [query, expected] : searches) {
         inputs.searchText = query;
         EXPECT_EQ(codes(buildStandardTerritoryRows(inputs)), expected) << "'" << query << "'";
+    }
+}
+
+// The list shows names, so it is sorted by the names as the user reads them, never by the alpha-3
+// codes that it does not show.
+TEST(PricingEditorRulesTerritoryRows, TheOrderFollowsTheNamesInTheUsersLanguage)
+{
+    struct Case {
+        std::string locale;
+        StorePlatform platform;
+        std::vector<std::string> codes;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases{
+        {"en-US",
+         StorePlatform::apple,
+         {"USA", "DEU", "ESP", "CHE", "GBR"},
+         {"United States", "Germany", "Spain", "Switzerland", "United Kingdom"}},
+        // German names, and "Ö" sorts with "O": Austria moves between Germany and Switzerland.
+        {"de-DE",
+         StorePlatform::apple,
+         {"USA", "DEU", "AUT", "CHE", "ESP", "GBR"},
+         {"Vereinigte Staaten", "Deutschland", "\u00D6sterreich", "Schweiz", "Spanien", "Vereinigtes K\u00F6nigreich"}},
+        {"en-US",
+         StorePlatform::google,
+         {"USA", "DEU", "ESP", "CHE", "GBR"},
+         {"United States", "Germany", "Spain", "Switzerland", "United Kingdom"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale + (c.platform == StorePlatform::google ? " google" : " apple"));
+        const bool google = c.platform == StorePlatform::google;
+        StandardTerritoryRowInputs inputs;
+        inputs.platform = c.platform;
+        inputs.locale = c.locale;
+        for (const auto& [iso3, iso2] : std::vector<std::pair<std::string, std::string>>{
+                 {"GBR", "GB"}, {"CHE", "CH"}, {"ESP", "ES"}, {"AUT", "AT"}, {"DEU", "DE"}, {"USA", "US"}}) {
+            if (c.locale == "en-US" && iso3 == "AUT") {
+                continue;
+            }
+            inputs.storePrices.push_back({google ? iso2 : iso3, "EUR", 1.0});
+        }
+        inputs.territoryNames = {{"GBR", "United Kingdom"}, {"CHE", "Switzerland"}, {"ESP", "Spain"},
+                                 {"AUT", "Austria"},        {"DEU", "Germany"},     {"USA", "United States"}};
+        const std::vector<StandardTerritoryRow> rows = buildStandardTerritoryRows(inputs);
+        EXPECT_EQ(codes(rows), c.codes);
+        std::vector<std::string> names;
+        for (const StandardTerritoryRow& row : rows) {
+            names.push_back(row.name);
+        }
+        EXPECT_EQ(names, c.names);
     }
 }
 

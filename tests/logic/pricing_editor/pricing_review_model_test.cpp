@@ -140,6 +140,14 @@ TEST(PricingReviewModelTest, TheBlockedCountIsTheBlockedRowsAndASetBlockedOnlyAs
          {risk(PricingRiskCode::missingTerritoryMapping, true, {"AIA", "MSR", "TWN", "VGB"})},
          4,
          "feature_ux.review.blocked"},
+        // One row that the computation could not price, three whose current store price is
+        // unknown: all four are blocked, whatever blocked them.
+        {"one row blocked by itself, three by a finding",
+         {row("FRA", 5.0), blocked, row("MSR", 5.0), row("TWN", 5.0), row("VGB", 5.0)},
+         {risk(PricingRiskCode::missingTerritoryMapping, true, {"AIA"}),
+          risk(PricingRiskCode::missingCurrentPrice, true, {"MSR", "TWN", "VGB"})},
+         4,
+         "feature_ux.review.blocked"},
         {"two findings, one row",
          {row("FRA", 5.0), blocked},
          {risk(PricingRiskCode::missingCurrency, true, {"AIA"}), risk(PricingRiskCode::startDateInPast, true)},
@@ -160,6 +168,14 @@ TEST(PricingReviewModelTest, TheBlockedCountIsTheBlockedRowsAndASetBlockedOnlyAs
         if (c.key == "feature_ux.review.blocked") {
             EXPECT_EQ(model.status().count.value_or(0),
                       static_cast<int>(model.filtered(PricingReviewFilter::blocked).size()));
+            EXPECT_EQ(model.summary().blockedRows, c.count.value_or(0));
+            // What is counted as blocked is shown as blocked, and is not counted as ready.
+            int shownBlocked = 0;
+            for (const PricingChangeRow& shown : model.set().rows) {
+                shownBlocked += model.shownStatus(shown) == PricingChangeRowStatus::blocked ? 1 : 0;
+            }
+            EXPECT_EQ(shownBlocked, c.count.value_or(0));
+            EXPECT_EQ(model.summary().ready, static_cast<int>(c.rows.size()) - shownBlocked);
         }
     }
 }

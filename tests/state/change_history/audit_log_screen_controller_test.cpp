@@ -129,6 +129,43 @@ TEST_F(ChangeHistoryScreen, ChangingThePlatformDropsAnAccountOfTheOtherStore)
     EXPECT_EQ(view().accountOptions, (std::vector<AuditFilterOption>{{"acc-g", "acc-g"}}));
 }
 
+TEST_F(ChangeHistoryScreen, TheCountsAreOfTheEntriesListedNotOfTheirTerritoryRows)
+{
+    // Three Google Play entries of four territories each among thirty.
+    for (int n = 1; n <= 30; ++n) {
+        AuditLogEntry stored = entry(n);
+        for (const char* territory : {"FRA", "GBR", "JPN"}) {
+            AuditLogChange change = stored.changes.front();
+            change.countryCode = territory;
+            stored.changes.push_back(change);
+        }
+        database->saveAuditLog(stored);
+    }
+    struct Case {
+        std::string label;
+        std::optional<std::string> singledOut;
+        std::string platform;
+        std::size_t saved;
+        std::size_t shown;
+    };
+    const std::vector<Case> cases{
+        {"no filter", std::nullopt, "__all__", 30, 30},
+        {"one store", std::nullopt, "google", 3, 3},
+        {"one entry singled out of that store", std::string("e20"), "google", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        scope->selectedAuditIdProvider().set(c.singledOut);
+        controller = std::make_unique<AuditLogScreenController>(*scope, &keyText, "en-US");
+        runOneTurn();
+        controller->setPlatformFilter(c.platform);
+        ASSERT_NE(controller->view().dataOrNull(), nullptr);
+        EXPECT_EQ(view().shown.size(), c.shown);
+        EXPECT_EQ(view().shownChangeCount, c.shown);
+        EXPECT_EQ(view().savedChangeCount, c.saved);
+    }
+}
+
 TEST_F(ChangeHistoryScreen, ExportWritesTheCsvThroughTheSaveDialog)
 {
     AuditLogScreenController& screen = open(3);

@@ -65,6 +65,22 @@ QCoro::Task<StorePriceUpdateResult> throwingAppleWrite(PricingEntity, AppleClien
     co_return StorePriceUpdateResult{};
 }
 
+// Reports each row once it is written, as App Store Connect's writer does: the count done and the
+// territory just written.
+QCoro::Task<StorePriceUpdateResult> reportingAppleWrite(PricingEntity, AppleClient::ProgressCallback onProgress,
+                                                        std::string, bool, std::vector<TerritoryPricing> rows, DateTime)
+{
+    StorePriceUpdateResult result;
+    const int total = static_cast<int>(rows.size());
+    onProgress(0, total, std::nullopt);
+    for (int done = 1; done <= total; ++done) {
+        const std::string& territory = rows[static_cast<std::size_t>(done - 1)].iso3Code;
+        result.rowResults.push_back({.iso3Code = territory});
+        onProgress(done, total, territory);
+    }
+    co_return result;
+}
+
 PricingEntity appleProduct()
 {
     return PricingEntity{.id = "com.x.app|subscription|123",
@@ -207,6 +223,34 @@ TEST_F(EditorStoreWriterTest, AppleWriteSendsTheChangedTerritoriesAndRecordsOneE
     EXPECT_EQ(entry.changes[1].status, AuditChangeStatus::succeeded);
     EXPECT_EQ(entry.changes[1].indexName, "Big Mac");
     EXPECT_EQ(review->requests, 1);
+}
+
+TEST_F(EditorStoreWriterTest, TheStepNamesTheTerritoryBeingWrittenByItsName)
+{
+    const AppleStoreWriteRequest request = appleRequest();
+    std::vector<std::pair<int, std::optional<std::string>>> steps;
+    EditorStoreWriter::AppleWrite write
+        = [this, &steps, id = request.operationId](PricingEntity entity, AppleClient::ProgressCallback onProgress,
+                                                   std::string operationId, bool preserve,
+                                                   std::vector<TerritoryPricing> rows, DateTime start) {
+              AppleClient::ProgressCallback observed
+                  = [this, &steps, id, onProgress](int done, int total, std::optional<std::string> territory) {
+                        onProgress(done, total, std::move(territory));
+                        const std::optional<ProgressState> state = operation(id);
+                        steps.emplace_back(state->currentStep, state->currentStepDescription);
+                    };
+              return reportingAppleWrite(std::move(entity), std::move(observed), std::move(operationId), preserve,
+                                         std::move(rows), start);
+          };
+    EXPECT_TRUE(waitFor(writer({.appleWrite = write, .googleWrite = {}, .directDownloadMacOS = false})
+                            .updateApplePrices(request, sink)));
+
+    // Germany, then France, is sent: while the first is written the step names Germany, after it
+    // France, and nothing once both are done.
+    const std::string step = "feature_ux.pricing_editor.territory_progress|territory=";
+    EXPECT_EQ(steps,
+              (std::vector<std::pair<int, std::optional<std::string>>>{
+                  {0, step + "Germany"}, {1, step + "France"}, {2, std::string()}}));
 }
 
 TEST_F(EditorStoreWriterTest, AppleOverridesEqualToTheStoreStartNothing)

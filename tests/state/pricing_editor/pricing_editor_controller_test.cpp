@@ -24,6 +24,7 @@
 #include "foundation/errors.h"
 #include "logic/pricing_editor/editor_restore_plan.h"
 #include "logic/pricing_editor/editor_snapshot.h"
+#include "logic/us_pacific_calendar.h"
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_draft.h"
 #include "models/pricing_entity_key.h"
@@ -390,14 +391,15 @@ TEST_F(PricingEditorControllerTest, RowsPutTheUsFirstAndSearchNamesAndCodes)
     apple->currentPrices
         = {price("FRA", "EUR", 1.99), price("DEU", "EUR", 1.99), price("USA", "USD", 1.99), price("CAN", "CAD", 1.99)};
     const auto controller = open(appleSubscription());
-    EXPECT_EQ(codes(controller->view()), (std::vector<std::string>{"USA", "CAN", "DEU", "FRA"}));
+    // Then by the names shown: Canada, France, Germany.
+    EXPECT_EQ(codes(controller->view()), (std::vector<std::string>{"USA", "CAN", "FRA", "DEU"}));
 
     struct Case {
         const char* search;
         std::vector<std::string> codes;
     };
     const Case cases[]
-        = {{" fRa ", {"FRA"}}, {"deu", {"DEU"}}, {"an", {"CAN", "DEU", "FRA"}}, {"", {"USA", "CAN", "DEU", "FRA"}}};
+        = {{" fRa ", {"FRA"}}, {"deu", {"DEU"}}, {"an", {"CAN", "FRA", "DEU"}}, {"", {"USA", "CAN", "FRA", "DEU"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.search);
         controller->setSearchText(c.search);
@@ -541,6 +543,47 @@ protected:
     }
 };
 
+// App Store start dates are calendar days counted in US Pacific time: the scheduled day shown and
+// the first start day offered are Apple's in every zone, including those west of it (Honolulu,
+// Anchorage), whose local day is behind, and Kiritimati, fourteen hours ahead of UTC.
+TEST_F(EditorRulesActionsTest, ScheduledDaysAndTheFirstStartDayAreApplesInEveryZone)
+{
+    struct Case {
+        const char* zone;
+        DateTime now;
+    };
+    // Each "now" is in the US Pacific day of 10 June 2025, so App Store Connect takes 11 June on.
+    const std::vector<Case> cases{
+        {"Pacific/Honolulu", DateTime::utc(2025, 6, 10, 8)},       // 9 June, 22:00 there
+        {"America/Anchorage", DateTime::utc(2025, 6, 10, 7, 30)},  // 9 June, 23:30 there
+        {"Pacific/Kiritimati", DateTime::utc(2025, 6, 10, 12)},    // 11 June, 02:00 there
+        {"Europe/Berlin", DateTime::utc(2025, 6, 10, 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const test::ScopedTimeZone zone(c.zone);
+        pricingNow_ = std::make_shared<FixedClock>(c.now);
+        PricingEditorControllerTest::SetUp();
+        const PricingEntity entity = appleSubscription();
+        cache({entity});
+        apple->currentPrices = {price("USA", "USD", 1.99), price("FRA", "EUR", 2.49)};
+        // Apple names 1 July: its Pacific day begins at 07:00 UTC.
+        apple->upcomingChanges = {{"FRA", "EUR", 2.49, 2.99, DateTime::utc(2025, 7, 1, 7)}};
+        const auto controller = open(entity);
+
+        const std::optional<DateTime> scheduled = controller->view().earliestScheduledChange;
+        ASSERT_TRUE(scheduled);
+        EXPECT_EQ(calendarDateText(*scheduled), "2025-07-01");
+
+        EXPECT_EQ(controller->startDateBounds().first, DateTime::local(2025, 6, 11));
+        EXPECT_EQ(calendarDateText(controller->workingState().startDate), "2025-06-11");
+        controller->setStartDate(2025, 6, 10);
+        EXPECT_EQ(calendarDateText(controller->workingState().startDate), "2025-06-11");
+        controller->setStartDate(2025, 6, 12);
+        EXPECT_EQ(calendarDateText(controller->workingState().startDate), "2025-06-12");
+    }
+}
+
 TEST_F(EditorRulesActionsTest, StrategyChoiceSetsNearestRankForStandardKeysOnlyAndRecomputesEachTime)
 {
     const PricingEntity entity = appleSubscription();
@@ -599,14 +642,17 @@ TEST_F(EditorRulesActionsTest, PreserveAndStartDateStayWithThePageAndDoNotRecomp
     const StartDateBounds bounds = controller->startDateBounds();
     EXPECT_EQ(bounds.first, DateTime::local(2025, 6, 2));
     EXPECT_EQ(bounds.last, DateTime::local(2027, 1, 1));
-    controller->setStartDate(2025, 6, 2);
+    // The page proposes the first day offered.
     EXPECT_EQ(controller->workingState().startDate.toUtc(), DateTime::utc(2025, 6, 2));
-    EXPECT_EQ(controller->startDateBounds().initial, DateTime::local(2025, 6, 2));
+    controller->setStartDate(2025, 6, 3);
+    EXPECT_EQ(controller->workingState().startDate, DateTime::local(2025, 6, 3));
+    EXPECT_EQ(controller->startDateBounds().initial, DateTime::local(2025, 6, 3));
     // A day before tomorrow cannot be stored.
     controller->setStartDate(2025, 5, 20);
     EXPECT_EQ(controller->workingState().startDate.toUtc(), DateTime::utc(2025, 6, 2));
 
-    EXPECT_EQ(changes, 2);
+    // The preserve switch and the two start dates.
+    EXPECT_EQ(changes, 3);
     EXPECT_EQ(trigger(), before);
 }
 

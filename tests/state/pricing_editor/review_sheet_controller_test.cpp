@@ -133,8 +133,9 @@ TEST(ReviewSheetControllerTest, ABlockingFindingDisablesApply)
 {
     ReviewSheetController sheet(reviewedSet(true), [] { return answerNow("reviewed"); });
     EXPECT_FALSE(sheet.canApply());
+    // The row that the blocking finding names is blocked with it.
     sheet.setFilter(PricingReviewFilter::blocked);
-    EXPECT_TRUE(sheet.visibleRows().empty());
+    EXPECT_EQ(sheet.visibleRows(), std::vector<std::size_t>{0});
     sheet.setFilter(PricingReviewFilter::warnings);
     EXPECT_EQ(sheet.visibleRows(), std::vector<std::size_t>{0});
 }

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -23,14 +24,23 @@
 #include "ui/home_shell/home_shell.h"
 #include "ui/notification_service.h"
 #include "ui/screen_context.h"
+#include "utils/currency_format.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
 namespace {
 
+// Each territory in its own currency, as the computation gives it.
+std::string currencyOf(const std::string& iso3)
+{
+    static const std::map<std::string, std::string> currencies{
+        {"DEU", "EUR"}, {"FRA", "EUR"}, {"GBR", "GBP"}, {"JPN", "JPY"}, {"USA", "USD"}};
+    return currencies.at(iso3);
+}
+
 TerritoryPricing territory(const std::string& iso3, std::optional<double> oldPrice, double newPrice)
 {
-    TerritoryPricing row{.iso3Code = iso3, .currencyCode = "EUR"};
+    TerritoryPricing row{.iso3Code = iso3, .currencyCode = currencyOf(iso3)};
     if (oldPrice) {
         row.oldPricePoint = ApplePricePoint{.id = "o", .customerPrice = *oldPrice};
     }
@@ -154,19 +164,29 @@ TEST_F(BulkPreviewPanel, ApplyIsDisabledWithoutTerritoryRowsAndWhileBusy)
     EXPECT_FALSE(busy.rulesPanel()->isEnabled());
 }
 
-TEST_F(BulkPreviewPanel, DetailsListSortedTerritoriesWithUnknownAndSamePrices)
+TEST_F(BulkPreviewPanel, DetailsListSortedTerritoriesEachInItsOwnCurrency)
 {
-    const BulkPricingPreviewItem item = readyItem(
-        1, StorePlatform::apple, {territory("GBR", 2, 2), territory("DEU", std::nullopt, 3), territory("FRA", 3, 2)});
+    const BulkPricingPreviewItem item = readyItem(1, StorePlatform::apple,
+                                                  {territory("JPN", 900, 900), territory("GBR", 2, 2.49),
+                                                   territory("DEU", std::nullopt, 3), territory("FRA", 3, 2)});
     const BulkPreviewDetailsSheet sheet(texts_.localization(), item);
     const Localization& l = texts_.localization();
-    EXPECT_EQ(
-        sheet.lines(),
-        (std::vector<QStringList>{
-            {QStringLiteral("DEU"), QStringLiteral("- -> 3.00 EUR"), l.tr(LocalizationKeys::featureUxPricingUnknown)},
-            {QStringLiteral("FRA"), QStringLiteral("3.00 -> 2.00 EUR"), l.tr(LocalizationKeys::featureUxPricingDown)},
-            {QStringLiteral("GBR"), QStringLiteral("2.00 -> 2.00 EUR"), l.tr(LocalizationKeys::featureUxPricingSame)},
-        }));
+    const QString arrow = QStringLiteral(" \u2192 ");
+    EXPECT_EQ(sheet.lines(),
+              (std::vector<QStringList>{
+                  {QStringLiteral("DEU"), QStringLiteral("-") + arrow + formatCurrency("EUR", 3),
+                   l.tr(LocalizationKeys::featureUxPricingUnknown)},
+                  {QStringLiteral("FRA"), formatCurrency("EUR", 3) + arrow + formatCurrency("EUR", 2),
+                   l.tr(LocalizationKeys::featureUxPricingDown)},
+                  {QStringLiteral("GBR"), formatCurrency("GBP", 2) + arrow + formatCurrency("GBP", 2.49),
+                   l.tr(LocalizationKeys::featureUxPricingUp)},
+                  {QStringLiteral("JPN"), formatCurrency("JPY", 900) + arrow + formatCurrency("JPY", 900),
+                   l.tr(LocalizationKeys::featureUxPricingSame)},
+              }));
+    // The yen has no minor unit and the pound its own sign: no territory borrows another's money.
+    EXPECT_FALSE(sheet.lines()[3][1].contains(QStringLiteral("900.00")));
+    EXPECT_FALSE(sheet.lines()[2][1].contains(QStringLiteral("EUR"))
+                 || sheet.lines()[2][1].contains(QStringLiteral("\u20AC")));
 }
 
 // The screen with a preview, its details sheet and both confirmations, at both widths and themes.

@@ -150,7 +150,7 @@ TEST_F(ChangeHistoryScreen, PagesOfAHundredAndAFailedPageKeepsTheCardsWithAToast
     EXPECT_EQ(cardCount(), 150);
     EXPECT_EQ(screen->loadMoreButton(), nullptr);
     EXPECT_EQ(screen->findChild<QLabel*>("audit-shown-caption")->text(),
-              texts.localization().tr(LocalizationKeys::featureUxAuditChangesShown, {{"count", "300"}}));
+              texts.localization().tr(LocalizationKeys::featureUxAuditChangesShown, {{"count", "150"}}));
 }
 
 TEST_F(ChangeHistoryScreen, ADeepLinkIsReleasedByTheFirstKeyAndTheSearchAppliesAfterThePause)

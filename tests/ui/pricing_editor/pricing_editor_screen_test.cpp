@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -25,12 +26,15 @@
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
 #include "ui/pricing_editor/editor_page_fixture.h"
+#include "ui/pricing_editor/pricing_editor_widgets.h"
 #include "ui/pricing_editor/pricing_review_sheet.h"
+#include "utils/currency_format.h"
 
 namespace ferrolin {
 namespace {
@@ -168,6 +172,105 @@ TEST_F(PricingEditorScreenTest, GoogleDialogStaysOpenUntilAPriceAboveZero)
     settle();
     EXPECT_EQ(navigator_->findChild<GooglePriceDialog*>(), nullptr);
     EXPECT_EQ(screen.controller().workingState().manualOverrides.at("FRA"), "5.0");
+}
+
+TEST_F(PricingEditorScreenTest, GoogleDialogShowsBothPricesAndTakesTheWholeSuggestion)
+{
+    PricingEditorScreen& screen = open(kGoogle, 1300);
+    screen.correctButton()->click();
+    settle();
+    const auto cell = screen.controller().view().territoryList.googleCells.find("FRA");
+    ASSERT_NE(cell, screen.controller().view().territoryList.googleCells.end());
+    ASSERT_TRUE(cell->second.suggestion);
+    const double suggestion = *cell->second.suggestion;
+
+    screen.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+    auto* dialog = overlay<GooglePriceDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->currentLine()->text(),
+              tr("current_price", {{QStringLiteral("price"), formatCurrency("EUR", 2.49)}}));
+    ASSERT_NE(dialog->suggestedLine(), nullptr);
+    EXPECT_EQ(dialog->suggestedLine()->text(),
+              tr("suggested_ppp", {{QStringLiteral("price"), formatCurrency("EUR", suggestion)}}));
+    EXPECT_EQ(dialog->currencyLabel()->text(), QStringLiteral("EUR"));
+    const auto* newPrice = dialog->findChild<QLabel*>(QStringLiteral("googlePriceNewLabel"));
+    ASSERT_NE(newPrice, nullptr);
+    EXPECT_EQ(newPrice->text(), tr("new_price"));
+    // The currency stands before the field.
+    EXPECT_LT(dialog->currencyLabel()->mapTo(dialog, QPoint(0, 0)).x(),
+              dialog->field()->mapTo(dialog, QPoint(0, 0)).x());
+
+    dialog->field()->clear();
+    ASSERT_NE(dialog->useSuggestedButton(), nullptr);
+    dialog->useSuggestedButton()->click();
+    // All of the suggestion, not the two decimals the line shows.
+    EXPECT_EQ(dialog->field()->text(), QString::fromStdString(googlePriceOverrideText(suggestion)));
+    dialog->apply();
+    settle();
+    EXPECT_EQ(screen.controller().workingState().manualOverrides.at("FRA"), googlePriceOverrideText(suggestion));
+
+    // Without a computed price there is no suggestion to take.
+    PricingEditorScreen& plain = open(kGoogle, 1300);
+    plain.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+    auto* bare = overlay<GooglePriceDialog>();
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->suggestedLine(), nullptr);
+    EXPECT_EQ(bare->useSuggestedButton(), nullptr);
+}
+
+TEST_F(PricingEditorScreenTest, EnterOrSpaceOnATerritoryRowOpensItsPriceCell)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        PricingEditorScreen& screen = open(kGoogle, 1300);
+        const std::vector<StandardTerritoryRow>& rows = screen.controller().view().territoryList.rows;
+        const auto france = std::ranges::find(rows, std::string("FRA"), &StandardTerritoryRow::iso3);
+        ASSERT_NE(france, rows.end());
+        QListView* list = screen.territoryList();
+        list->setCurrentIndex(list->model()->index(static_cast<int>(france - rows.begin()), 0));
+        QTest::keyClick(list, key);
+        auto* dialog = overlay<GooglePriceDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->field()->text(), QStringLiteral("2.49"));
+    }
+}
+
+TEST_F(PricingEditorScreenTest, ChangedPricesRiseInTheSuccessColourAndFallInTheDestructiveOne)
+{
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    EXPECT_EQ(TerritoryRowDelegate::changedPriceColor(2.49, 2.99), tokens.success);
+    EXPECT_EQ(TerritoryRowDelegate::changedPriceColor(2.49, 1.99), tokens.destructive);
+
+    // The explanation button says what it opens.
+    PricingEditorScreen& screen = open(kApple, 1300);
+    screen.correctButton()->click();
+    settle();
+    const std::vector<StandardTerritoryRow>& rows = screen.controller().view().territoryList.rows;
+    const auto explained = std::ranges::find_if(rows, &StandardTerritoryRow::explanationAvailable);
+    ASSERT_NE(explained, rows.end());
+    auto* delegate = qobject_cast<TerritoryRowDelegate*>(screen.territoryList()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const int width = 900;
+    EXPECT_EQ(delegate->toolTipAt(width - TerritoryRowDelegate::kInfoWidth / 2, width, *explained),
+              tr("feature_ux.explanation.title"));
+    EXPECT_TRUE(delegate->toolTipAt(10, width, *explained).isEmpty());
+
+    // The list with computed prices, some up, some down, at both widths and in both themes.
+    test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int shotWidth : {700, 1300}) {
+            PricingEditorScreen& page = open(kGoogle, shotWidth);
+            page.correctButton()->click();
+            settle();
+            if (QPropertyAnimation* reveal = page.revealAnimation()) {
+                reveal->setCurrentTime(reveal->duration());
+            }
+            const int top = page.territoryList()->mapTo(page.scrollArea()->widget(), QPoint(0, 0)).y();
+            page.scrollArea()->verticalScrollBar()->setValue(top - 120);
+            save(QStringLiteral("google_list"), shotWidth, theme.name);
+        }
+    }
 }
 
 TEST_F(PricingEditorScreenTest, ScreenshotsOfEveryStateAtTwoWidthsInBothThemes)

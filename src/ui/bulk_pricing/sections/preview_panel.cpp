@@ -21,6 +21,7 @@
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/flow_layout.h"
 #include "ui/widgets/view_helpers.h"
+#include "utils/currency_format.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -436,10 +437,14 @@ BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localizatio
         case PriceDirection::unknown:
             break;
         }
-        const QStringList line{
-            qt(toUpperAscii(row.iso3Code)),
-            qt(previewPriceText(oldPrice) + " -> " + previewPriceText(newPrice) + " " + row.currencyCode),
-            localization.tr(direction)};
+        // Each territory's prices are money of its own currency, with that currency's symbol and
+        // decimals: a yen price has none, a pound price its own sign.
+        const auto money = [&row](std::optional<double> price) {
+            return price ? formatCurrency(row.currencyCode, *price) : QStringLiteral("-");
+        };
+        const QStringList line{qt(toUpperAscii(row.iso3Code)),
+                               money(oldPrice) + QStringLiteral(" \u2192 ") + money(newPrice),
+                               localization.tr(direction)};
         lines_.push_back(line);
         if (!first) {
             auto* divider = new QWidget;

@@ -123,7 +123,7 @@ public:
     BulkPreviewDetailsSheet(const Localization& localization, const BulkPricingPreviewItem& item,
                             QWidget* parent = nullptr);
 
-    // Each row's code, "old -> new currency" and direction text.
+    // Each row's code, "old → new" as money of the row's currency, and direction text.
     [[nodiscard]] std::vector<QStringList> lines() const { return lines_; }
 
 private:

@@ -1,0 +1,74 @@
+#include "logic/territory_names.h"
+
+#include <memory>
+
+#include "foundation/locale_format.h"
+#include "foundation/text.h"
+#include "models/iso_mappings.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace ferrolin {
+
+namespace {
+
+std::unique_ptr<icu::Collator> makeCollator(std::string_view locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string tag(locale);
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(icu::Locale::forLanguageTag(tag, status), status));
+    if (U_FAILURE(status) || collator == nullptr) {
+        status = U_ZERO_ERROR;
+        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    }
+    return collator;
+}
+
+}  // namespace
+
+std::optional<std::string> territoryDisplayName(std::string_view iso3,
+                                                const std::map<std::string, std::string>& englishNames,
+                                                std::string_view locale)
+{
+    const std::string code = toUpperAscii(iso3);
+    if (!locale.starts_with("en")) {
+        if (const std::optional<std::string> iso2 = iso2ForIso3(code)) {
+            if (std::optional<std::string> name = regionDisplayName(*iso2, locale)) {
+                return *name;
+            }
+        }
+    }
+    const auto found = englishNames.find(code);
+    if (found == englishNames.end() || found->second.empty()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::string nameSortKey(std::string_view name, std::string_view locale)
+{
+    // Collators are costly to make and sorting asks for many keys: one per locale, kept.
+    thread_local std::map<std::string, std::unique_ptr<icu::Collator>, std::less<>> collators;
+    auto found = collators.find(locale);
+    if (found == collators.end()) {
+        found = collators.emplace(std::string(locale), makeCollator(locale)).first;
+    }
+    const std::string text(name);
+    if (found->second == nullptr) {
+        return text;
+    }
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    const int32_t length = found->second->getSortKey(unicode, nullptr, 0);
+    std::string key(static_cast<std::size_t>(length), '\0');
+    found->second->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()), length);
+    // The key ends with a zero byte that std::string needs not carry.
+    if (!key.empty() && key.back() == '\0') {
+        key.pop_back();
+    }
+    return key;
+}
+
+}  // namespace ferrolin
