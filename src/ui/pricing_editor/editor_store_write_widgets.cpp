@@ -194,8 +194,14 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
     rows->setObjectName(QStringLiteral("revertTerritoryRows"));
     rows->setStyleSheet(QStringLiteral("#revertTerritoryRows { background: transparent; }"));
     QVBoxLayout* rowColumn = appColumn(rows, 4);
-    for (const AppleUpcomingPriceChange& change : changes_) {
-        const std::string key = toUpperAscii(change.territoryCode);
+    // One row per territory: a territory can hold several scheduled prices, and a revert takes
+    // them all.
+    const std::string locale = formatLocale();
+    for (auto first = changes_.begin(); first != changes_.end();) {
+        const std::string key = toUpperAscii(first->territoryCode);
+        const auto end = std::find_if(first, changes_.end(), [&key](const AppleUpcomingPriceChange& change) {
+            return toUpperAscii(change.territoryCode) != key;
+        });
         const auto name = territoryNames.find(key);
         auto* line = new QWidget;
         QHBoxLayout* lineRow = appRow(line, 10);
@@ -209,12 +215,25 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
         QVBoxLayout* textColumn = appColumn(texts, 0);
         textColumn->addWidget(styledLabel(qt(name != territoryNames.end() ? name->second : key),
                                           AppTextRole{&AppTypography::bodyStrong}));
-        QString prices = qt(formatPlainPrice(change.newPrice)) + QStringLiteral(" ") + qt(change.currencyCode);
-        if (change.currentPrice) {
-            prices = qt(formatPlainPrice(*change.currentPrice)) + QStringLiteral(" -> ") + prices;
+        for (auto change = first; change != end; ++change) {
+            QString prices = qt(formatPlainPrice(change->newPrice)) + QStringLiteral(" ") + qt(change->currencyCode);
+            if (change->currentPrice) {
+                prices = qt(formatPlainPrice(*change->currentPrice)) + QStringLiteral(" -> ") + prices;
+            }
+            prices += QStringLiteral(" \u2022 ") + qt(formatShortDate(change->effectiveDate, locale));
+            textColumn->addWidget(styledLabel(
+                prices, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
+            if (!change->coveredTerritories.empty()) {
+                // What the revert does beyond this territory, said before it runs.
+                QLabel* covers = styledLabel(
+                    localization.tr(LocalizationKeys::featureUxPricingRevertCovers,
+                                    {{QStringLiteral("count"), QString::number(change->coveredTerritories.size())}}),
+                    AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+                covers->setObjectName(QStringLiteral("revertCovers"));
+                covers->setWordWrap(true);
+                textColumn->addWidget(covers);
+            }
         }
-        textColumn->addWidget(
-            styledLabel(prices, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
         lineRow->addWidget(texts, 1);
         rowColumn->addWidget(line);
         connect(box, &QCheckBox::toggled, this, [this, key](bool checked) {
@@ -225,6 +244,7 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
             }
             refresh();
         });
+        first = end;
     }
     rowColumn->addStretch(1);
     list->setWidget(rows);
