@@ -19,7 +19,7 @@ struct AppleIntroductoryOffer {
     std::string offerMode{};     // the store's mode, "FREE_TRIAL", …
     std::string duration{};      // the store's period, "ONE_WEEK", …
     int numberOfPeriods = 0;
-    std::string pricePointId{};                // the subscription price point of the offer price
+    std::string pricePointId{};                // the offer price's subscription point; empty for none
     std::string targetSubscriptionPlanType{};  // "MONTHLY" or "UPFRONT"
     std::optional<DateTime> startDate{};       // first day
     std::optional<DateTime> endDate{};         // last day

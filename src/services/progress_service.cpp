@@ -182,6 +182,11 @@ std::optional<ProgressState> ProgressService::getActiveOperationFamily(const std
     return std::nullopt;
 }
 
+bool ProgressService::isStoreWriteOperation(const std::string& id)
+{
+    return isStoreWrite(id);
+}
+
 bool ProgressService::isStoreWriteActive() const
 {
     return std::ranges::any_of(

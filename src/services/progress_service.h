@@ -72,6 +72,8 @@ public:
     // Whether a running operation writes prices to a store: its id contains "price_update" or
     // "automation_apply". Automation starts no rule while this holds.
     [[nodiscard]] bool isStoreWriteActive() const;
+    // Whether the id names an operation that writes prices to a store, by the rule above.
+    [[nodiscard]] static bool isStoreWriteOperation(const std::string& id);
 
 signals:
     void changed();

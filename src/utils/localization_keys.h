@@ -553,6 +553,7 @@ namespace ferrolin {
     X(featureUxPricingPayAsYouGo, "feature_ux.pricing_editor.pay_as_you_go") \
     X(featureUxPricingPayUpFront, "feature_ux.pricing_editor.pay_up_front") \
     X(featureUxPricingPeriods, "feature_ux.pricing_editor.periods") \
+    X(featureUxPricingRevertCovers, "feature_ux.pricing_editor.revert_covers") \
     X(featureUxPricingRevertNone, "feature_ux.pricing_editor.revert_none") \
     X(featureUxPricingRevertPartial, "feature_ux.pricing_editor.revert_partial") \
     X(featureUxPricingRevertSkipped, "feature_ux.pricing_editor.revert_skipped") \
@@ -624,6 +625,8 @@ namespace ferrolin {
     X(featureUxReviewRisksZeroOldPriceDescription, "feature_ux.review.risks.zero_old_price.description") \
     X(featureUxReviewRisksZeroOldPriceTitle, "feature_ux.review.risks.zero_old_price.title") \
     X(featureUxReviewRowSemantics, "feature_ux.review.row_semantics") \
+    X(featureUxReviewScheduledPricesReplaced, "feature_ux.review.scheduled_prices_replaced") \
+    X(featureUxReviewScheduledPricesReplacedTitle, "feature_ux.review.scheduled_prices_replaced_title") \
     X(featureUxReviewSkipped, "feature_ux.review.skipped") \
     X(featureUxReviewStale, "feature_ux.review.stale") \
     X(featureUxReviewStrategy, "feature_ux.review.strategy") \
@@ -719,6 +722,7 @@ namespace ferrolin {
     X(pricingUpdatePrices, "pricing.update_prices") \
     X(pricingUpdatingAppStorePricesTitle, "pricing.updating_app_store_prices_title") \
     X(pricingUpdatingGooglePlayPricesTitle, "pricing.updating_google_play_prices_title") \
+    X(pricingWaitingForStore, "pricing.waiting_for_store") \
     X(pricingWriteInProgress, "pricing.write_in_progress") \
     X(pricingEditorButtonsSetOffer, "pricing_editor.buttons.set_offer") \
     X(pricingEditorDescriptionsEditingMode, "pricing_editor.descriptions.editing_mode") \

@@ -55,6 +55,7 @@
 #include "foundation/text.h"
 #include "logic/pricing_editor/price_history_model.h"
 #include "logic/strategy_template_service.h"
+#include "logic/us_pacific_calendar.h"
 #include "models/apple_introductory_offer.h"
 #include "models/audit_log_entry.h"
 #include "models/dashboard_snapshot.h"
@@ -762,6 +763,21 @@ TEST_F(StoreSimulatorEndToEndTest, GoogleAccountSyncsTheCatalogueReadsAndWritesA
     EXPECT_EQ(readBack["US"], (StorePrice{.territoryCode = "US", .currencyCode = "USD", .amount = 5.49}));
     EXPECT_EQ(readBack["JP"], byRegion["JP"]);
     screenshot("05-price-written");
+
+    // A one-time product's purchase option is written with one PATCH of the whole product.
+    const auto maps = std::find_if(entities->begin(), entities->end(),
+                                   [](const PricingEntity& entity) { return entity.storeProductId == "offline_maps"; });
+    ASSERT_NE(maps, entities->end());
+    const StorePriceUpdateResult mapsWritten = waitFor(
+        writer.updatePricesWithResult(*maps, "e2e-google-one-time-write", {changedRow("US", "USA", "USD", 2.99, 3.49)}),
+        std::chrono::seconds(30));
+    EXPECT_TRUE(mapsWritten.allSucceeded()) << mapsWritten.rowResults.front().errorCode.value_or("");
+    std::map<std::string, StorePrice> mapsPrices;
+    for (const StorePrice& price :
+         waitFor(scope_->googleClientProvider().fetchCurrentPrices(*maps), std::chrono::seconds(30))) {
+        mapsPrices[price.territoryCode] = price;
+    }
+    EXPECT_EQ(mapsPrices["US"].amount, 3.49);
 }
 
 TEST_F(StoreSimulatorEndToEndTest, ConnectionsScreenAddsImportsAndRemovesAccountsAgainstTheSimulator)
@@ -869,6 +885,37 @@ TEST_F(StoreSimulatorEndToEndTest, AppStoreAccountSyncsTheCatalogueReadsAndWrite
     // The start day is a US Pacific day: it begins at 08:00 UTC in winter.
     EXPECT_EQ(seasonChange->effectiveDate, DateTime::utc(2027, 2, 1, 8));
     screenshot("apple-03-prices-read");
+
+    // A new price from an earlier day takes the place of the scheduled one rather than ending on
+    // its day; reverting the territory then leaves the current price alone.
+    AppleStorePriceUpdateResultAdapter seasonWriter(scope_->appleClientProvider(), clock_);
+    const DateTime seasonStart = usPacificDayStart(seasonChange->effectiveDate.addDays(-20));
+    const StorePriceUpdateResult seasonWritten
+        = waitFor(seasonWriter.updatePricesWithResult(*season, {}, "e2e-apple-season-write", false,
+                                                      {changedRow("US", "USA", "USD", 14.99, 19.99)}, seasonStart),
+                  std::chrono::seconds(60));
+    EXPECT_TRUE(seasonWritten.allSucceeded()) << seasonWritten.rowResults.front().errorCode.value_or("");
+    std::vector<AppleUpcomingPriceChange> seasonScheduled
+        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(*season), std::chrono::seconds(30));
+    std::vector<double> usaScheduled;
+    for (const AppleUpcomingPriceChange& change : seasonScheduled) {
+        if (change.territoryCode == "USA") {
+            usaScheduled.push_back(change.newPrice);
+        }
+    }
+    EXPECT_EQ(usaScheduled, std::vector<double>{19.99});
+    const AppleRevertUpcomingPriceChangesResult seasonReverted
+        = waitFor(scope_->appleClientProvider().revertUpcomingPriceChanges(*season, {"USA"}), std::chrono::seconds(60));
+    EXPECT_EQ(seasonReverted.deletedCount, 1);
+    seasonScheduled
+        = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(*season), std::chrono::seconds(30));
+    EXPECT_EQ(std::ranges::find(seasonScheduled, std::string("USA"), &AppleUpcomingPriceChange::territoryCode),
+              seasonScheduled.end());
+    const std::vector<StorePrice> seasonNow
+        = waitFor(scope_->appleClientProvider().fetchCurrentPrices(*season), std::chrono::seconds(30));
+    const auto seasonUsaNow = std::ranges::find(seasonNow, std::string("USA"), &StorePrice::territoryCode);
+    ASSERT_NE(seasonUsaNow, seasonNow.end());
+    EXPECT_EQ(seasonUsaNow->amount, 14.99);
 
     // App Store Connect takes a subscription price from a later day only: the write replaces the
     // seeded scheduled price and shows among the scheduled changes, the current price unchanged.

@@ -13,14 +13,14 @@
 
 namespace ferrolin {
 
-// What an AppStoreConnectClient for a long run needs, without the client: its waits move the
-// clock that the fake server also reads, so that rate-limit waits make an operation outlive its
-// tokens as they do against App Store Connect. The server knows the harness's key, which is
+// What an AppStoreConnectClient for a long run needs, without the client: its waits and the
+// server's slow answers move the clock that the fake server also reads, so that a slow store
+// makes an operation outlive its tokens as it does against App Store Connect. The server knows the harness's key, which is
 // stored as the credentials of `connectionId`.
 struct AppleLongRunHarness {
     FixedClock clock{DateTime::utc(2026, 3, 1, 12)};
     ClockMovingSleeper clientSleeper{clock};
-    VirtualSleeper serverSleeper;
+    ClockMovingSleeper serverSleeper{clock};
     FakeAppStoreConnect server{serverSleeper};
     RecordingErrorLogger errorLogger;
     InMemorySecureTokenStore tokenStore;

@@ -120,6 +120,16 @@ void FakeAppStoreConnect::enqueueTransportError(std::string method, std::string 
                                  .hang = false});
 }
 
+void FakeAppStoreConnect::enqueueSlowAnswer(std::string method, std::string path, std::chrono::milliseconds delay)
+{
+    scripted_.push_back(Scripted{.method = std::move(method),
+                                 .path = std::move(path),
+                                 .response = std::nullopt,
+                                 .error = std::nullopt,
+                                 .hang = false,
+                                 .slowAnswer = delay});
+}
+
 void FakeAppStoreConnect::enqueueHang(std::string method, std::string path)
 {
     scripted_.push_back(Scripted{.method = std::move(method),
@@ -178,7 +188,10 @@ QCoro::Task<HttpResponse> FakeAppStoreConnect::send(HttpRequest request)
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
     co_await HeldResponse{this};
-    if (std::optional<Scripted> scripted = takeScripted(parsed)) {
+    std::optional<std::chrono::milliseconds> slowAnswer;
+    if (std::optional<Scripted> scripted = takeScripted(parsed); scripted && scripted->slowAnswer) {
+        slowAnswer = scripted->slowAnswer;
+    } else if (scripted) {
         if (scripted->hang) {
             co_await sleeper_.sleep(request.timeout);
             throw HttpError::timedOut(request.url, request.timeout);
@@ -203,7 +216,11 @@ QCoro::Task<HttpResponse> FakeAppStoreConnect::send(HttpRequest request)
                                 "has not expired. Learn more about Generating Tokens for API Requests "
                                 "https://developer.apple.com/go/?id=api-generating-tokens");
     }
-    co_return hourlyLimit_ ? dispatchWithinHourlyLimit(parsed) : dispatch(parsed);
+    HttpResponse response = hourlyLimit_ ? dispatchWithinHourlyLimit(parsed) : dispatch(parsed);
+    if (slowAnswer) {
+        co_await sleeper_.sleep(*slowAnswer);
+    }
+    co_return response;
 }
 
 void FakeAppStoreConnect::setHourlyRequestLimit(int limit)

@@ -83,6 +83,9 @@ public:
     void enqueueTransportError(std::string method, std::string path, HttpError::Kind kind, std::string message);
     // The request waits its own time-out on the sleeper, then fails as timed out.
     void enqueueHang(std::string method, std::string path);
+    // The next request of the method and path is answered as usual, its answer held back for
+    // `delay` on the sleeper after the token was checked: a store that takes its time.
+    void enqueueSlowAnswer(std::string method, std::string path, std::chrono::milliseconds delay);
 
     void setLatency(std::chrono::milliseconds latency) { latency_ = latency; }
     // App Store Connect's rolling hourly allowance: from now on every authorized API request
@@ -153,6 +156,7 @@ private:
         std::optional<HttpResponse> response;
         std::optional<HttpError> error;
         bool hang = false;
+        std::optional<std::chrono::milliseconds> slowAnswer{};
     };
     struct ApiKey {
         std::string issuerId;

@@ -4,7 +4,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include <qcoro/qcorotimer.h>
@@ -199,6 +201,32 @@ std::optional<std::string> moneyProblem(const Json& money)
     return std::nullopt;
 }
 
+// Currencies without minor units (ISO 4217 exponent 0). Google's own per-currency precision is
+// not published in a form we have, so the fake holds the currency standard's list, not the
+// app's: a price the app writes in cents where a currency has none is refused as Google would.
+constexpr std::array<std::string_view, 16> kNoMinorUnitCurrencies{
+    "BIF", "CLP", "DJF", "GNF", "ISK", "JPY", "KMF", "KRW", "PYG", "RWF", "UGX", "VND", "VUV", "XAF", "XOF", "XPF",
+};
+
+// What is wrong with the precision or range of well-formed Money as a regional price: more
+// decimals than the currency has (at most cents), or no price at all.
+std::optional<std::string> regionalMoneyProblem(const Json& money, const std::string& region)
+{
+    const std::string currency = money.value("currencyCode", "");
+    const Json* unitsValue = presentValue(money, "units");
+    const Json* nanosValue = presentValue(money, "nanos");
+    const long long units = unitsValue ? parseInteger(unitsValue->get<std::string>()).value_or(0) : 0;
+    const long long nanos = nanosValue ? nanosValue->get<long long>() : 0;
+    if (units < 0 || (units == 0 && nanos <= 0)) {
+        return "Price for region " + region + " must be greater than zero.";
+    }
+    const bool noMinorUnits = std::ranges::find(kNoMinorUnitCurrencies, currency) != kNoMinorUnitCurrencies.end();
+    if (noMinorUnits ? nanos != 0 : nanos % 10'000'000 != 0) {
+        return "Price for region " + region + " has more decimal places than " + currency + " allows.";
+    }
+    return std::nullopt;
+}
+
 // The euro's units per US dollar when no region is sold in euros.
 constexpr double kDefaultEurRate = 0.93;
 
@@ -262,6 +290,9 @@ std::optional<std::string> regionPriceProblem(const Json& stored, const Json& bo
             return problem;
         }
         const std::string region = config->value("regionCode", "");
+        if (std::optional<std::string> problem = regionalMoneyProblem(*price, region)) {
+            return problem;
+        }
         const auto currency = currencyByRegion.find(region);
         if (currency != currencyByRegion.end() && currency->second != price->value("currencyCode", "")) {
             return "Price currency " + price->value("currencyCode", "") + " does not match the currency "

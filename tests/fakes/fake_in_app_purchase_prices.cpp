@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "foundation/base64.h"
 #include "foundation/number_text.h"
@@ -275,9 +276,14 @@ HttpResponse FakeInAppPurchasePrices::scheduleList(const FakeAscRequest& request
         if (territories && !territories->contains(price.territory)) {
             continue;
         }
-        Json attributes{{"startDate", price.startDate ? Json(*price.startDate) : Json(nullptr)},
-                        {"endDate", price.endDate ? Json(*price.endDate) : Json(nullptr)},
-                        {"manual", manual}};
+        Json attributes{{"manual", manual}};
+        for (const auto& [key, date] : {std::pair("startDate", price.startDate), std::pair("endDate", price.endDate)}) {
+            if (date) {
+                attributes[key] = *date;
+            } else if (missingDate_ == MissingDate::null) {
+                attributes[key] = nullptr;
+            }
+        }
         items.push_back(
             Json{{"type", "inAppPurchasePrices"},
                  {"id", name + "-" + std::to_string(i + 1)},

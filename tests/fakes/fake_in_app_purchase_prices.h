@@ -21,8 +21,9 @@ namespace ferrolin {
 //
 // The POST holds to App Store Connect's rules: the price points must be this purchase's, the
 // base territory needs a manual price whose intervals cover the whole timeline from today (US
-// Pacific, by the server's clock) without gaps, no interval starts in the past and no two of a
-// territory overlap. An accepted POST replaces the whole schedule: manual prices not in the body
+// Pacific, by the server's clock) without gaps, no interval starts in the past, no two of a
+// territory overlap; a date that is not a calendar date ("YYYY-MM-DD", the schema's `date`) is
+// refused by the API description. The lists answer dates in that one form. An accepted POST replaces the whole schedule: manual prices not in the body
 // are gone, and every territory without a manual price gets automatic prices at the tier of the
 // base territory's prices. Refusals answer 409 with Apple's codes and texts.
 class FakeInAppPurchasePrices {
@@ -51,6 +52,10 @@ public:
                             std::string inAppPurchaseType = "CONSUMABLE");
 
     void setBaseTerritory(std::string territory) { baseTerritory_ = std::move(territory); }
+    // How the schedule's lists spell a date a price does not have: Apple's examples answer null,
+    // and whether it may leave the member out instead is not known, so a client must read both.
+    enum class MissingDate { null, omitted };
+    void setMissingDate(MissingDate spelling) { missingDate_ = spelling; }
     // Without a schedule both schedule look-ups answer 404.
     void removeSchedule() { hasSchedule_ = false; }
 
@@ -108,6 +113,7 @@ private:
     std::string baseTerritory_ = "USA";
     bool hasSchedule_ = true;
     bool storeFormIds_ = false;
+    MissingDate missingDate_ = MissingDate::null;
     Ladder ladder_;
     std::map<std::string, Point> points_;                           // by id, listed or not
     std::map<std::string, Json> resources_;                         // the listed points as answered

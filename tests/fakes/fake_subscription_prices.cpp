@@ -151,17 +151,19 @@ void FakeSubscriptionPrices::addIntroductoryOffer(const std::string& id, const s
                                                   const std::string& pricePointId, double customerPrice,
                                                   Json attributes)
 {
-    if (!points_.contains(pricePointId)) {
-        points_[pricePointId] = Point{.territory = territory, .customerPrice = customerPrice};
-        pointOrder_.push_back(pricePointId);
-        pointsByTerritory_[territory].push_back(pricePointId);
+    Json relationships{{"territory", relationship("territories", territory)}};
+    if (!pricePointId.empty()) {
+        if (!points_.contains(pricePointId)) {
+            points_[pricePointId] = Point{.territory = territory, .customerPrice = customerPrice};
+            pointOrder_.push_back(pricePointId);
+            pointsByTerritory_[territory].push_back(pricePointId);
+        }
+        relationships["subscriptionPricePoint"] = relationship("subscriptionPricePoints", pricePointId);
     }
     offers_.push_back(Json{{"type", "subscriptionIntroductoryOffers"},
                            {"id", id},
                            {"attributes", std::move(attributes)},
-                           {"relationships",
-                            Json{{"subscriptionPricePoint", relationship("subscriptionPricePoints", pricePointId)},
-                                 {"territory", relationship("territories", territory)}}}});
+                           {"relationships", std::move(relationships)}});
 }
 
 void FakeSubscriptionPrices::addPlanAvailability(const std::string& planType,
@@ -349,10 +351,18 @@ HttpResponse FakeSubscriptionPrices::createPrice(const FakeAscRequest& request)
                 + territory + ".",
             "/data/attributes/planType");
     }
-    std::erase_if(prices_, [&](const Json& price) {
+    const auto sameStart = [&](const Json& price) {
         return ascRelatedId(price.at("relationships"), "territory") == territory
             && ascAttributeText(price, "startDate") == start && ascPlanOf(price, "planType") == plan;
-    });
+    };
+    // Whether App Store Connect replaces a scheduled price of the same day or refuses the second
+    // one is not known; the fake refuses it, the stricter of the two.
+    if (!start.empty() && std::ranges::any_of(prices_, sameStart)) {
+        return ascEntityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID",
+                              "A " + plan + " price of " + territory + " already starts on " + start + ".",
+                              "/data/attributes/startDate");
+    }
+    std::erase_if(prices_, sameStart);
     const bool preserve = data.value("attributes", Json::object()).value("preserveCurrentPrice", false);
     Json attributes{{"preserved", preserve}, {"planType", plan}};
     attributes["startDate"] = start.empty() ? Json() : Json(start);

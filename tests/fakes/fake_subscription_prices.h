@@ -21,8 +21,8 @@ namespace ferrolin {
 //
 // The writes hold to App Store Connect's rules and refuse with its codes:
 // - POST /v1/subscriptionPrices stores one price of a territory and plan type from its start
-//   (a price with the same territory, plan and start takes the place of the one before) and
-//   answers 201; it refuses with 409 another subscription, a price point that is not this
+//   (one without a start takes the place of the one before) and answers 201; it refuses with 409
+//   a second price of the territory and plan from the same day, another subscription, a price point that is not this
 //   subscription's, a territory other than the point's, a start before today (US Pacific, by
 //   the server's clock: "must be on or after <today>") and a MONTHLY price outside the MONTHLY
 //   plan's territories.
@@ -64,7 +64,8 @@ public:
     // The prices as stored now, in the order they were added.
     [[nodiscard]] const std::vector<Json>& prices() const { return prices_; }
     // An introductory offer of the territory at the price point with this id (made a point of
-    // the territory at that price when it is none yet). `attributes` as App Store Connect sends
+    // the territory at that price when it is none yet); an empty id names no point, as App Store
+    // Connect keeps a free trial. `attributes` as App Store Connect sends
     // them ("offerMode", "duration", "numberOfPeriods", …).
     void addIntroductoryOffer(const std::string& id, const std::string& territory, const std::string& pricePointId,
                               double customerPrice, Json attributes);

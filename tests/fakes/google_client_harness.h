@@ -14,6 +14,7 @@
 #include "foundation/json.h"
 #include "services/google/google_play_client.h"
 #include "services/security/secure_token_store.h"
+#include "services/support/sleeper.h"
 
 namespace ferrolin {
 
@@ -58,7 +59,8 @@ struct GoogleClientHarness {
     MemoryAssetBundle assets;
     LocalAssetRepository assetRepository{assets};
     RecordingQuentraService quentra;
-    GooglePlayClient client{tokenStore, assetRepository, server, errorLogger, clock, quentra, testEndpoints()};
+    VirtualSleeper sleeper;
+    GooglePlayClient client{tokenStore, assetRepository, server, errorLogger, clock, sleeper, quentra, testEndpoints()};
 
     GoogleClientHarness() { server.addServiceAccount(kClientEmail, key().publicPem); }
 

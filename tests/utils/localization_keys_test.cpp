@@ -167,6 +167,9 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxPricingRevertPartial, {"reverted", "skipped"}},
         {LocalizationKeys::featureUxPricingRevertSkipped, {"count"}},
         {LocalizationKeys::featureUxPricingRevertSuccess, {"count"}},
+        {LocalizationKeys::featureUxPricingRevertCovers, {"count"}},
+        {LocalizationKeys::featureUxReviewScheduledPricesReplaced, {"count", "prices"}},
+        {LocalizationKeys::pricingWaitingForStore, {"count"}},
         {LocalizationKeys::featureUxPricingTerritoriesCount, {"count"}},
         {LocalizationKeys::featureUxPricingTerritoryProgress, {"territory"}},
         {LocalizationKeys::featureUxReviewApplePriceDecreaseDescription, {"countries"}},
@@ -217,7 +220,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 770u);
+    EXPECT_EQ(localizationKeyCount, 774u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

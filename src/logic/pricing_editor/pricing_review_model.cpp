@@ -8,6 +8,7 @@
 #include <set>
 
 #include "foundation/locale_format.h"
+#include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
 
 namespace ferrolin {
@@ -17,6 +18,8 @@ constexpr const char* kNoValue = "—";
 constexpr std::size_t kNamesShown = 3;
 constexpr const char* kNamesAndMore = "feature_ux.review.territories_and_more";
 constexpr const char* kCannotKeep = "feature_ux.review.cannot_keep_current_price";
+constexpr const char* kScheduledReplacedTitle = "feature_ux.review.scheduled_prices_replaced_title";
+constexpr const char* kScheduledReplaced = "feature_ux.review.scheduled_prices_replaced";
 // Google Play has no "keep the current price" for a region the write leaves without one: its sentence
 // offers what the banner's button does there, leaving the regions out.
 constexpr const char* kMissingMappingGoogle = "feature_ux.review.risks.missing_territory_mapping.description_google";
@@ -316,7 +319,50 @@ std::vector<ReviewBanner> PricingReviewModel::banners(const MessageTranslator& t
         }
         banners.push_back(std::move(banner));
     }
+    const std::vector<ReviewScheduledPrice> replaced = replacedScheduledPrices();
+    if (!replaced.empty()) {
+        // Named one by one with their day: the user set them and would not see them go otherwise.
+        const std::string locale = formatLocale();
+        std::string prices;
+        for (std::size_t i = 0; i < replaced.size() && i < kNamesShown; ++i) {
+            const std::string name = territoryText({replaced[i].iso3}, translate);
+            prices += (i == 0 ? "" : ", ") + name + " (" + formatShortDate(replaced[i].from, locale) + ")";
+        }
+        if (replaced.size() > kNamesShown) {
+            prices = translate(kNamesAndMore,
+                               {{"names", prices}, {"count", std::to_string(replaced.size() - kNamesShown)}});
+        }
+        banners.push_back(ReviewBanner{
+            .riskId = "scheduledPricesReplaced",
+            .title = key(kScheduledReplacedTitle),
+            .description = UserText{.key = kScheduledReplaced,
+                                    .args = {{"count", std::to_string(replaced.size())}, {"prices", prices}}},
+            .note = std::nullopt,
+            .fix = std::nullopt,
+            .code = "scheduledPricesReplaced",
+            .blocking = false});
+    }
     return banners;
+}
+
+std::vector<ReviewScheduledPrice> PricingReviewModel::replacedScheduledPrices() const
+{
+    std::set<std::string> written;
+    for (const PricingChangeRow& row : set_.rows) {
+        if (row.status == PricingChangeRowStatus::ready) {
+            written.insert(row.iso3Code);
+        }
+    }
+    const std::string startDay = set_.effectiveAt ? calendarDateText(*set_.effectiveAt) : std::string();
+    std::vector<ReviewScheduledPrice> replaced;
+    for (const ReviewScheduledPrice& price : context_.scheduledPrices) {
+        const bool fromStart
+            = context_.replacesEveryScheduledPrice || startDay.empty() || usPacificToday(price.from) >= startDay;
+        if (written.contains(price.iso3) && fromStart) {
+            replaced.push_back(price);
+        }
+    }
+    return replaced;
 }
 
 std::string PricingReviewModel::territoryText(const std::vector<std::string>& codes,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/date_time.h"
 #include "logic/message_translator.h"
 #include "models/app_preferences.h"
 #include "models/pricing_change_set.h"
@@ -53,6 +54,14 @@ struct ReviewLargestMove {
     bool operator==(const ReviewLargestMove&) const = default;
 };
 
+// A price the store holds for a later date in one territory.
+struct ReviewScheduledPrice {
+    std::string iso3{};  // upper-case alpha-3
+    DateTime from{};     // UTC: the instant its US Pacific start day begins
+
+    bool operator==(const ReviewScheduledPrice&) const = default;
+};
+
 // What the review shows besides the set, as the editor knows it when the review opens.
 struct PricingReviewContext {
     std::map<std::string, std::string> territoryNames{};  // upper-case alpha-3 → the name shown
@@ -60,6 +69,10 @@ struct PricingReviewContext {
     // App Store territories whose current store price is a point of their ladder: keeping that
     // point keeps their price as it is.
     std::set<std::string> keepableTerritories{};
+    // The product's scheduled App Store prices. A written territory loses those from the write's
+    // start day on, or every one of them when the write replaces them all (a subscription's).
+    std::vector<ReviewScheduledPrice> scheduledPrices{};
+    bool replacesEveryScheduledPrice = false;
 
     bool operator==(const PricingReviewContext&) const = default;
 };
@@ -126,8 +139,13 @@ public:
 
     [[nodiscard]] static UserText filterLabel(PricingReviewFilter filter);
     [[nodiscard]] static UserText rowStatusLabel(PricingChangeRowStatus status);
-    // One banner per shown finding, in their order. The territories are named by
-    // territoryText() through `translate`.
+    // The scheduled prices the write takes the place of: those of the territories it writes, by
+    // the context's rule; in the context's order.
+    [[nodiscard]] std::vector<ReviewScheduledPrice> replacedScheduledPrices() const;
+
+    // One banner per shown finding, in their order, then one naming the scheduled prices the write
+    // replaces when there are any. The territories are named by territoryText() through
+    // `translate`.
     [[nodiscard]] std::vector<ReviewBanner> banners(const MessageTranslator& translate) const;
     // The names of the territories: all of up to three, else the first three and how many more.
     [[nodiscard]] std::string territoryText(const std::vector<std::string>& codes,

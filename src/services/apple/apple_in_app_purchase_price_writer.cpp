@@ -346,6 +346,11 @@ AppleInAppPurchasePriceWriter::postSchedule(std::string label, std::string purch
                                             .endDate = std::nullopt});
     }
     const std::vector<IapScheduledPrice> schedule = mergeSchedule(existing, changes, today);
+    for (const IapScheduledPrice& replaced : scheduledPricesReplaced(existing, changes, today)) {
+        logInfo(kLogComponent,
+                label + ": the new price of " + toUpperAscii(replaced.territory) + " replaces the one scheduled from "
+                    + replaced.startDate.value_or("") + " (" + replaced.pricePointId + ")");
+    }
     const bool baseCoveredFromNow = std::ranges::any_of(
         schedule, [&](const IapScheduledPrice& price) { return price.territory == base3 && !price.startDate; });
     if (!baseCoveredFromNow) {
@@ -466,17 +471,13 @@ AppleInAppPurchasePriceWriter::mergeSchedule(const std::vector<IapScheduledPrice
         const std::optional<std::string> start = fromNow(change.startDate);
         std::vector<IapScheduledPrice>& prices = byTerritory[toUpperAscii(change.territory)];
         std::vector<IapScheduledPrice> merged;
-        std::optional<std::string> nextStart;
         for (IapScheduledPrice& price : prices) {
+            // A manual price from the same day or later is what the user's new price replaces, as
+            // a new subscription price replaces the plan's scheduled ones: keeping it would end
+            // the user's price on its start without the user ever seeing it.
             if (startsBefore(price.startDate, start)) {
                 if (!price.endDate || *price.endDate > *start) {
                     price.endDate = start;
-                }
-                merged.push_back(std::move(price));
-            } else if (price.startDate != start) {
-                // A later price stays; the new one lasts until the first of them.
-                if (!nextStart || *price.startDate < *nextStart) {
-                    nextStart = price.startDate;
                 }
                 merged.push_back(std::move(price));
             }
@@ -484,7 +485,7 @@ AppleInAppPurchasePriceWriter::mergeSchedule(const std::vector<IapScheduledPrice
         merged.push_back(IapScheduledPrice{.territory = toUpperAscii(change.territory),
                                            .pricePointId = change.pricePointId,
                                            .startDate = start,
-                                           .endDate = nextStart});
+                                           .endDate = std::nullopt});
         prices = std::move(merged);
     }
     std::vector<IapScheduledPrice> schedule;
@@ -495,6 +496,27 @@ AppleInAppPurchasePriceWriter::mergeSchedule(const std::vector<IapScheduledPrice
         schedule.insert(schedule.end(), prices.begin(), prices.end());
     }
     return schedule;
+}
+
+std::vector<IapScheduledPrice>
+AppleInAppPurchasePriceWriter::scheduledPricesReplaced(const std::vector<IapScheduledPrice>& existing,
+                                                       const std::vector<IapScheduledPrice>& changes,
+                                                       const std::string& today)
+{
+    std::vector<IapScheduledPrice> replaced;
+    for (const IapScheduledPrice& price : existing) {
+        if (!price.startDate || *price.startDate <= today) {
+            continue;
+        }
+        const bool isReplaced = std::ranges::any_of(changes, [&](const IapScheduledPrice& change) {
+            const std::string start = change.startDate && *change.startDate > today ? *change.startDate : today;
+            return toUpperAscii(change.territory) == toUpperAscii(price.territory) && *price.startDate >= start;
+        });
+        if (isReplaced) {
+            replaced.push_back(price);
+        }
+    }
+    return replaced;
 }
 
 Json AppleInAppPurchasePriceWriter::buildScheduleBody(const std::string& purchaseId, const std::string& baseTerritoryId,

@@ -73,7 +73,8 @@ struct IapScheduledPrice {
 // else the closest price within 0.01). App Store Connect replaces the whole schedule with every
 // POST, so one POST carries the whole resulting schedule: every manual price the schedule holds
 // and this write does not change, and the new prices. A new price from a later day ends the
-// territory's current price on that day, so nothing changes before it. Log lines go to
+// territory's current price on that day, so nothing changes before it, and replaces the
+// territory's manual prices scheduled from that day on. Log lines go to
 // kAppleLogComponent.
 class AppleInAppPurchasePriceWriter {
 public:
@@ -120,11 +121,17 @@ public:
     // The schedule after the write: the existing manual prices that have not ended by `today`
     // (US Pacific "YYYY-MM-DD"), those already started counting from now, and in each territory
     // with a new price that price from its start (from now when the start is not after today)
-    // until the territory's next later price, the earlier prices ending on that start. Ordered by
-    // territory, then start.
+    // until further notice: the territory's earlier prices end on that start and its prices from
+    // that day or later go (scheduledPricesReplaced names them). Ordered by territory, then start.
     [[nodiscard]] static std::vector<IapScheduledPrice> mergeSchedule(const std::vector<IapScheduledPrice>& existing,
                                                                       const std::vector<IapScheduledPrice>& changes,
                                                                       const std::string& today);
+
+    // The existing manual prices starting after `today` that the changes replace: those of a
+    // changed territory from the change's start day on.
+    [[nodiscard]] static std::vector<IapScheduledPrice>
+    scheduledPricesReplaced(const std::vector<IapScheduledPrice>& existing,
+                            const std::vector<IapScheduledPrice>& changes, const std::string& today);
 
     // The POST body of a schedule: every price as an inline manual price with the local id
     // "${tmp-<stamp>-<index>-<territory>}".

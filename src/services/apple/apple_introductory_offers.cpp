@@ -128,15 +128,19 @@ AppleIntroductoryOffers::parseIntroductoryOffers(const AppleCollectionResult& of
         const std::optional<std::string> territory = extractTerritoryIso3FromItem(item, index);
         const Json& relationships = memberObject(item, "relationships");
         const std::string pointId = relatedId(memberObject(relationships, "subscriptionPricePoint"));
-        if (id.empty() || !territory || territory->empty() || pointId.empty()) {
+        if (id.empty() || !territory || territory->empty()) {
             continue;
         }
-        const Json* point = includedResource(index, "subscriptionPricePoints", pointId);
-        if (point == nullptr) {
-            point = includedResource(index, "subscriptionPricePoint", pointId);
+        // App Store Connect names no price point for an offer that costs nothing (a free trial):
+        // such an offer still holds its territory and plan, so it must be seen to be replaced.
+        std::optional<double> price = pointId.empty() ? std::optional<double>(0.0) : std::nullopt;
+        if (!pointId.empty()) {
+            const Json* point = includedResource(index, "subscriptionPricePoints", pointId);
+            if (point == nullptr) {
+                point = includedResource(index, "subscriptionPricePoint", pointId);
+            }
+            price = point == nullptr ? std::nullopt : memberNumber(memberObject(*point, "attributes"), "customerPrice");
         }
-        const std::optional<double> price
-            = point == nullptr ? std::nullopt : memberNumber(memberObject(*point, "attributes"), "customerPrice");
         const Json& attributes = memberObject(item, "attributes");
         const std::optional<double> periods = memberNumber(attributes, "numberOfPeriods");
         if (!price || !periods) {
@@ -241,7 +245,9 @@ Json AppleIntroductoryOffers::buildIntroductoryOfferCreateBody(const AppleIntrod
     }
     Json relationships = Json::object();
     relationships["subscription"] = toOneRelationship("subscriptions", subscriptionId);
-    relationships["subscriptionPricePoint"] = toOneRelationship("subscriptionPricePoints", pricePointId);
+    if (!pricePointId.empty()) {
+        relationships["subscriptionPricePoint"] = toOneRelationship("subscriptionPricePoints", pricePointId);
+    }
     relationships["territory"] = toOneRelationship("territories", territory);
     Json data = Json::object();
     data["type"] = "subscriptionIntroductoryOffers";

@@ -63,7 +63,8 @@ public:
     [[nodiscard]] QCoro::Task<AppleCollectionResult> fetchIntroductoryOffersCollection(std::string token,
                                                                                        std::string subscriptionId);
     // The readable offers of a collection, in its order; their dates are the instants their US
-    // Pacific days begin (parseUsPacificDate).
+    // Pacific days begin (parseUsPacificDate). An offer without a price point (a free trial) has
+    // the price 0 and an empty point id.
     [[nodiscard]] static std::vector<AppleIntroductoryOffer>
     parseIntroductoryOffers(const AppleCollectionResult& offers);
     // Active beats upcoming beats ended; among equals the later start.
@@ -78,6 +79,7 @@ public:
     [[nodiscard]] static AppleIntroductoryOfferConfiguration
     normalizeIntroductoryOfferConfiguration(const AppleIntroductoryOfferConfiguration& configuration,
                                             const DateTime& now);
+    // Without a price point id the offer names none, as a free trial may.
     [[nodiscard]] static Json buildIntroductoryOfferCreateBody(const AppleIntroductoryOfferConfiguration& configuration,
                                                                const std::string& pricePointId,
                                                                const std::string& subscriptionId,

@@ -128,16 +128,43 @@ QCoro::Task<ApplePriceResourceDeleter::Outcome> ApplePriceResourceDeleter::delet
 
 RetryPolicy ApplePriceResourceDeleter::retryPolicy()
 {
-    const RetryRule everyFailure{.maxRetries = kMaxAttempts - 1, .delays = {}, .honoursRetryAfter = false};
-    return RetryPolicy{.rateLimited = everyFailure, .transient = everyFailure, .permanent = everyFailure};
+    using namespace std::chrono_literals;
+    // Waits let a store that timed out or failed under load settle before the same DELETE again.
+    const RetryRule everyFailure{.maxRetries = kMaxAttempts - 1, .delays = {2s, 5s}, .honoursRetryAfter = false};
+    RetryRule rateLimited = everyFailure;
+    rateLimited.honoursRetryAfter = true;
+    return RetryPolicy{.rateLimited = rateLimited,
+                       .transient = everyFailure,
+                       .permanent = everyFailure,
+                       .longestRetryAfter = AppleTransport::kLongestRetryAfter};
+}
+
+QCoro::Task<> ApplePriceResourceDeleter::deleteAttempt(std::string token, std::string label, std::string path,
+                                                       int attempt)
+{
+    const Liveness::Token alive = liveness_.token();
+    std::exception_ptr failure;
+    try {
+        co_await transport_.deleteNoContent(std::move(token), path, attemptTimeout(attempt));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    alive.check();
+    rethrowIfOwnerDestroyed(failure);
+    // An earlier attempt that timed out may still have deleted the resource: gone is what we wanted.
+    if (attempt > 0 && appleFailureCause(failure).httpStatus == 404) {
+        logInfo(kLog, label + ": " + path + " was already deleted by an earlier attempt.");
+        co_return;
+    }
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> ApplePriceResourceDeleter::deletePriceResourceWithRetry(std::string token, std::string label,
                                                                       std::string path, bool stopOnUndeletable)
 {
     RetryCall<void> call{
-        .attempt
-        = [this, token, path](int attempt) { return transport_.deleteNoContent(token, path, attemptTimeout(attempt)); },
+        .attempt = [this, token, label, path](int attempt) { return deleteAttempt(token, label, path, attempt); },
         .classify = appleFailureCause,
         .onFailure =
             [label, path](const RetryFailure& failure) {
@@ -147,8 +174,11 @@ QCoro::Task<> ApplePriceResourceDeleter::deletePriceResourceWithRetry(std::strin
             },
         .isFinal =
             [stopOnUndeletable](const std::exception_ptr& error) {
-                return stopOnUndeletable && isUndeletableFuturePriceChangeError(error);
+                // A first answer of 404: the resource never existed, and asking again will not change it.
+                return (stopOnUndeletable && isUndeletableFuturePriceChangeError(error))
+                    || appleFailureCause(error).httpStatus == 404;
             },
+        .budget = transport_.waitBudgetOf(token),
     };
     co_await runWithRetries(transport_.sleeper(), retryPolicy(), std::move(call), liveness_.token());
 }

@@ -45,13 +45,16 @@ public:
     deletePriceResources(std::vector<std::string> ids, std::string token, std::string label, std::string collectionPath,
                          bool skipUndeletableFutureChanges = false);
 
-    // One DELETE with up to kMaxAttempts attempts, each limited to attemptTimeout(attempt), without
-    // waits between them; an undeletable-change error ends the attempts when
-    // `stopOnUndeletable` is set. Rethrows the last attempt's error.
+    // One DELETE with up to kMaxAttempts attempts, each limited to attemptTimeout(attempt), waiting
+    // retryPolicy()'s delays between them; an undeletable-change error ends the attempts when
+    // `stopOnUndeletable` is set. A 404 on a later attempt is success: an earlier attempt that
+    // timed out may have deleted the resource; a 404 on the first attempt is
+    // not retried. Rethrows the last attempt's error.
     [[nodiscard]] QCoro::Task<> deletePriceResourceWithRetry(std::string token, std::string label, std::string path,
                                                              bool stopOnUndeletable);
 
-    // Every failure is tried again, up to kMaxAttempts attempts, without waits.
+    // Every failure is tried again, up to kMaxAttempts attempts, after 2 s then 5 s (a rate limit
+    // after the server's Retry-After, at most 60 s).
     [[nodiscard]] static RetryPolicy retryPolicy();
 
     // 45 s, 55 s, 65 s for attempts 0, 1, 2.
@@ -62,6 +65,8 @@ public:
     [[nodiscard]] static bool isUndeletableFuturePriceChangeError(const std::exception_ptr& error);
 
 private:
+    [[nodiscard]] QCoro::Task<> deleteAttempt(std::string token, std::string label, std::string path, int attempt);
+
     enum class Outcome { deleted, skipped, failed };
 
     [[nodiscard]] QCoro::Task<Outcome> deleteOne(std::string id, std::string token, std::string label,

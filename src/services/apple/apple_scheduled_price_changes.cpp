@@ -1,9 +1,11 @@
 #include "services/apple/apple_scheduled_price_changes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "foundation/clock.h"
@@ -129,17 +131,23 @@ AppleScheduledPriceChanges::fetchInAppPurchaseChanges(PricingEntity entity, std:
     }
     const std::shared_ptr<const TerritoryLadderMap> ladders = co_await ladders_.loadTerritoryLadders(entity.type);
     alive.check();
-    const std::optional<std::string> scheduleId = co_await schedules_.fetchScheduleId(purchaseId, token);
+    const std::optional<IapPriceScheduleInfo> schedule
+        = co_await scheduleWriter_.fetchPriceScheduleInfo(purchaseId, token);
     alive.check();
-    if (!scheduleId) {
+    if (!schedule) {
         co_return std::vector<AppleUpcomingPriceChange>{};
     }
+    const std::string& scheduleId = schedule->scheduleId;
+    const std::string base = toUpperAscii(schedule->baseTerritoryId.value_or(""));
     const DateTime now = clock_.now().toUtc();
     std::map<std::string, std::vector<PriceCandidate>> byTerritory;
+    // Territory to the start days of its automatic prices still to come: App Store Connect
+    // derives them from the base territory's price of that day, so they are that change.
+    std::map<std::string, std::set<std::int64_t>> automaticStarts;
     for (const std::string relationship : {"automaticPrices", "manualPrices"}) {
         std::optional<AppleCollectionResult> list;
         try {
-            list = co_await schedules_.fetchSchedulePricesList(token, relationship, *scheduleId);
+            list = co_await schedules_.fetchSchedulePricesList(token, relationship, scheduleId);
         } catch (...) {
             rethrowIfOwnerDestroyed(std::current_exception());
             logWarning(kLog,
@@ -154,27 +162,71 @@ AppleScheduledPriceChanges::fetchInAppPurchaseChanges(PricingEntity entity, std:
         for (const Json& entry : list->data) {
             if (std::optional<PriceCandidate> candidate
                 = AppleIapPriceSchedules::candidateFromScheduleEntry(entry, index, *ladders, now)) {
-                byTerritory[toUpperAscii(candidate->price.territoryCode)].push_back(std::move(*candidate));
+                const std::string territory = toUpperAscii(candidate->price.territoryCode);
+                if (relationship == "automaticPrices" && candidate->startDate && candidate->startDate->isAfter(now)) {
+                    automaticStarts[territory].insert(candidate->startDate->microsecondsSinceEpoch());
+                }
+                byTerritory[territory].push_back(std::move(*candidate));
             }
         }
     }
-    PriceCandidateMap current;
-    PriceCandidateMap scheduled;
+    // Every future entry is a change of its own: a schedule can hold several, and showing only
+    // one hides a later price that would end the next.
+    std::vector<AppleUpcomingPriceChange> changes;
     for (const auto& [territory, candidates] : byTerritory) {
+        std::optional<PriceCandidate> current;
+        std::vector<PriceCandidate> future;
         for (const PriceCandidate& candidate : candidates) {
-            // Only a price still to start is a scheduled change; one that has ended is history.
-            const bool future = candidate.startDate && candidate.startDate->isAfter(now);
-            PriceCandidateMap* bucket = candidate.isCurrent ? &current : future ? &scheduled : nullptr;
-            if (bucket == nullptr) {
+            if (candidate.isCurrent) {
+                if (!current || AppleIapPriceSchedules::isCandidatePreferred(candidate, *current)) {
+                    current = candidate;
+                }
+            } else if (candidate.startDate && candidate.startDate->isAfter(now)) {
+                // Only a price still to start is a scheduled change; one that has ended is history.
+                future.push_back(candidate);
+            }
+        }
+        std::ranges::stable_sort(future, [](const PriceCandidate& a, const PriceCandidate& b) {
+            return a.startDate->isBefore(*b.startDate);
+        });
+        std::optional<double> before = current ? std::optional<double>(current->price.amount) : std::nullopt;
+        std::optional<DateTime> lastStart;
+        const auto automatic = automaticStarts.find(territory);
+        for (const PriceCandidate& candidate : future) {
+            if (lastStart && *lastStart == *candidate.startDate) {
+                continue;  // an automatic and a manual price of one day are one change
+            }
+            lastStart = candidate.startDate;
+            const std::optional<double> from = before;
+            before = candidate.price.amount;
+            // An automatic price follows the base territory's change of its day and goes with it:
+            // it is listed under that change, never as a change that could be reverted alone.
+            const bool followsBase = !base.empty() && territory != base && automatic != automaticStarts.end()
+                && automatic->second.contains(candidate.startDate->microsecondsSinceEpoch());
+            if (followsBase) {
                 continue;
             }
-            const auto held = bucket->find(territory);
-            if (held == bucket->end() || AppleIapPriceSchedules::isCandidatePreferred(candidate, held->second)) {
-                (*bucket)[territory] = candidate;
+            changes.push_back(AppleUpcomingPriceChange{
+                .territoryCode = territory,
+                .currencyCode = toUpperAscii(candidate.price.currencyCode),
+                .currentPrice = from,
+                .newPrice = candidate.price.amount,
+                .effectiveDate = candidate.startDate->toUtc(),
+            });
+        }
+    }
+    // The territories each base change takes along.
+    for (AppleUpcomingPriceChange& change : changes) {
+        if (change.territoryCode != base) {
+            continue;
+        }
+        for (const auto& [territory, starts] : automaticStarts) {
+            if (territory != base && starts.contains(change.effectiveDate.microsecondsSinceEpoch())) {
+                change.coveredTerritories.push_back(territory);
             }
         }
     }
-    co_return buildUpcomingChangesFromCandidates(current, scheduled);
+    co_return changes;
 }
 
 QCoro::Task<std::vector<AppleUpcomingPriceChange>>

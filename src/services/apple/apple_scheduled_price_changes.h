@@ -36,7 +36,8 @@ public:
     AppleScheduledPriceChanges(AppleTransport& transport, AppleResourceResolver& resolver,
                                AppleTerritoryLadders& ladders, const Clock& clock);
 
-    // By kind: an in-app purchase's schedule (the latest future entry per territory), an
+    // By kind: an in-app purchase's schedule (every future entry, by territory then date, each
+    // with the price it follows), an
     // auto-renewable subscription's UPFRONT prices (the earliest future one per territory); app
     // prices have none. Never fails: a failure is logged ("ASC fetch upcoming price change
     // failed for <entity id>: <error>") and gives none.

@@ -564,6 +564,26 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         attempt = co_await postPlanPrice(*call, territory, plan.planType, pricePointId, start);
         alive.check();
     }
+    // A price the plan already has from the same day may stand in the way of the new one: it
+    // goes first, and the new price is sent once more.
+    const std::vector<std::string> sameDay = futurePriceIdsOf(*call, territory, plan.planType, calendarDateText(start));
+    if (attempt.error && !sameDay.empty() && appleFailureCause(attempt.error).httpStatus == 409) {
+        logInfo(kLog,
+                "ASC refused a second " + plan.planType + " price of " + territory + " from " + calendarDateText(start)
+                    + "; removing the scheduled one of that day and sending it again");
+        co_await deleter_.deletePriceResources(sameDay, call->token, "Subscription " + plan.planType,
+                                               kSubscriptionPricesPath);
+        alive.check();
+        attempt = co_await postPlanPrice(*call, territory, plan.planType, pricePointId, start);
+        alive.check();
+        if (attempt.error) {
+            std::string reason = "Failed to update " + plan.planType + " price for " + territory + ": "
+                + errorText(attempt.error) + " The price scheduled for that day was removed.";
+            logWarning(kLog, reason);
+            co_return PlanWrite{
+                .failure = std::move(reason), .cause = appleFailureCause(attempt.error), .start = start};
+        }
+    }
     if (attempt.error) {
         if (isOwnerDestroyed(attempt.error)) {
             std::rethrow_exception(attempt.error);
@@ -604,6 +624,23 @@ AppleSubscriptionPriceWriter::writePlan(WriteCall* call, std::string territory, 
         static_cast<void>(deleted);
     }
     co_return PlanWrite{.failure = std::nullopt, .cause = std::nullopt, .start = start};
+}
+
+std::vector<std::string> AppleSubscriptionPriceWriter::futurePriceIdsOf(WriteCall& call, const std::string& territory,
+                                                                        const std::string& planType,
+                                                                        const std::string& startDay)
+{
+    std::vector<std::string> ids;
+    if (const auto byPlan = call.futureIds.find(territory); byPlan != call.futureIds.end()) {
+        if (const auto found = byPlan->second.find(planType); found != byPlan->second.end()) {
+            for (const std::string& id : found->second) {
+                if (call.futureStartDays[id] == startDay) {
+                    ids.push_back(id);
+                }
+            }
+        }
+    }
+    return ids;
 }
 
 QCoro::Task<AppleSubscriptionPriceWriter::PostAttempt>

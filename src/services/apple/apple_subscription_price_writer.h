@@ -117,10 +117,15 @@ private:
     [[nodiscard]] QCoro::Task<SubscriptionRowUpdateResult> applyRow(WriteCall* call, TerritoryPricing row,
                                                                     DateTime start);
     [[nodiscard]] QCoro::Task<BatchSlot> applyRowInBatch(WriteCall* call, TerritoryPricing row, DateTime start);
-    // Sends the plan's new price, once more with a later start when the store names one, then
-    // removes the plan's other future prices.
+    // Sends the plan's new price, once more with a later start when the store names one and once
+    // more after removing a scheduled price of the same day when the store refuses a second one
+    // (409), then removes the plan's other future prices.
     [[nodiscard]] QCoro::Task<PlanWrite> writePlan(WriteCall* call, std::string territory, PlanChoice plan,
                                                    DateTime start);
+    // The ids of the plan's future prices in the territory that start on the day.
+    [[nodiscard]] static std::vector<std::string> futurePriceIdsOf(WriteCall& call, const std::string& territory,
+                                                                   const std::string& planType,
+                                                                   const std::string& startDay);
     [[nodiscard]] QCoro::Task<PostAttempt> postPlanPrice(const WriteCall& call, std::string territory,
                                                          std::string planType, std::string pricePointId,
                                                          DateTime start);

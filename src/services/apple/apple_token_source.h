@@ -3,9 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "services/support/wait_budget.h"
 
 namespace ferrolin {
 
@@ -19,6 +22,8 @@ class Clock;
 class AppleTokenSource {
 public:
     static constexpr std::chrono::seconds kRenewBefore{60};
+    // The most one operation waits in all for the store to take its requests again.
+    static constexpr std::chrono::minutes kOperationWaitBudget{5};
     using Sign = std::function<std::string()>;
 
     // Signs the first token at once. The clock is not owned and must outlive the source.
@@ -29,6 +34,8 @@ public:
     [[nodiscard]] const std::string& current();
     // After a 401: signs anew the first time and says so; false once it has done so.
     [[nodiscard]] bool renewAfterUnauthorized();
+    // The retry waits the operation may still do, shared by all its requests.
+    [[nodiscard]] const std::shared_ptr<WaitBudget>& waitBudget() const { return waitBudget_; }
 
     // The "exp" claim of a compact token in seconds since the epoch; none when it cannot be read.
     [[nodiscard]] static std::optional<std::int64_t> expiresAt(std::string_view token);
@@ -42,6 +49,7 @@ private:
     std::string current_;
     std::optional<std::int64_t> expiresAt_;
     bool renewedAfterUnauthorized_ = false;
+    std::shared_ptr<WaitBudget> waitBudget_ = std::make_shared<WaitBudget>(kOperationWaitBudget);
 };
 
 }  // namespace ferrolin

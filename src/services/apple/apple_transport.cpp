@@ -134,12 +134,16 @@ RetryPolicy AppleTransport::getRetryPolicy()
 {
     return RetryPolicy{.rateLimited = kRateLimitRule,
                        .transient = RetryRule{.maxRetries = 2, .delays = {2s, 5s}, .honoursRetryAfter = false},
-                       .permanent = RetryRule{}};
+                       .permanent = RetryRule{},
+                       .longestRetryAfter = kLongestRetryAfter};
 }
 
 RetryPolicy AppleTransport::writeRetryPolicy()
 {
-    return RetryPolicy{.rateLimited = kRateLimitRule, .transient = RetryRule{}, .permanent = RetryRule{}};
+    return RetryPolicy{.rateLimited = kRateLimitRule,
+                       .transient = RetryRule{},
+                       .permanent = RetryRule{},
+                       .longestRetryAfter = kLongestRetryAfter};
 }
 
 AppleTransport::TokenSourceRegistration::TokenSourceRegistration(std::weak_ptr<Sources> sources, std::string key)
@@ -175,6 +179,14 @@ AppleTransport::TokenSourceRegistration AppleTransport::registerTokenSource(std:
     std::string key = source->firstToken();
     tokenSources_->insert_or_assign(key, std::move(source));
     return TokenSourceRegistration(tokenSources_, std::move(key));
+}
+
+std::shared_ptr<WaitBudget> AppleTransport::waitBudgetOf(const std::string& token) const
+{
+    if (const std::shared_ptr<AppleTokenSource> source = tokenSourceOf(token)) {
+        return source->waitBudget();
+    }
+    return std::make_shared<WaitBudget>(AppleTokenSource::kOperationWaitBudget);
 }
 
 std::shared_ptr<AppleTokenSource> AppleTransport::tokenSourceOf(const std::string& token) const
@@ -243,8 +255,11 @@ QCoro::Task<Json> AppleTransport::getWithRetry(StatusCodes allowedStatusCodes, s
                                label + " failed transiently, retrying in " + millisecondsText(*failure.delay)
                                    + " (attempt " + std::to_string(failure.attempt) + "/"
                                    + std::to_string(failure.maxRetries) + "): " + errorText(failure.error));
+                } else if (failure.outOfWaitingTime) {
+                    logWarning(kLog, label + " gave up: the operation has waited as long as it may for the store");
                 }
             },
+        .budget = waitBudgetOf(token),
     };
     std::exception_ptr failure;
     try {
@@ -348,8 +363,11 @@ QCoro::Task<Json> AppleTransport::sendWithRateLimitRetry(WriteRequest request)
                     logWarning(kLog,
                                label + " rate limited, retrying in " + millisecondsText(*failure.delay) + " (attempt "
                                    + std::to_string(failure.attempt) + "/" + std::to_string(failure.maxRetries) + ")");
+                } else if (failure.outOfWaitingTime) {
+                    logWarning(kLog, label + " gave up: the operation has waited as long as it may for the store");
                 }
             },
+        .budget = waitBudgetOf(request.token),
     };
     co_return co_await runWithRetries(sleeper_, writeRetryPolicy(), std::move(call), liveness_.token());
 }

@@ -39,6 +39,8 @@ class Sleeper;
 class AppleTransport {
 public:
     static constexpr std::chrono::seconds kRequestTimeout{45};
+    // The longest wait one retry takes, whatever Retry-After asks for.
+    static constexpr std::chrono::seconds kLongestRetryAfter{60};
     static constexpr int kMaxPages = AppleCollectionPager::kMaxPages;
 
     // Keeps a token source registered for as long as it lives (one operation). Harmless when the
@@ -60,8 +62,10 @@ public:
         std::string key_;
     };
 
-    // The GET policy: rate limits 4 retries after the server's Retry-After or 2, 4, 8, 12 s;
-    // 408, 409, 5xx, time-outs and network failures 2 retries after 2 then 5 s.
+    // The GET policy: rate limits 4 retries after the server's Retry-After (at most 60 s) or 2,
+    // 4, 8, 12 s; 408, 409, 5xx, time-outs and network failures 2 retries after 2 then 5 s. The
+    // waits of one operation (the requests of one registered token source) come out of its
+    // WaitBudget: a retry that does not fit fails the request instead.
     [[nodiscard]] static RetryPolicy getRetryPolicy();
     // The POST and DELETE policy: rate limits only, as for GET.
     [[nodiscard]] static RetryPolicy writeRetryPolicy();
@@ -82,6 +86,8 @@ public:
     [[nodiscard]] const std::string& apiBaseUrl() const { return apiBaseUrl_; }
     // The waits of the transport's retries, for the retries of its callers.
     [[nodiscard]] Sleeper& sleeper() const { return sleeper_; }
+    // The waiting budget of the token's operation; a fresh one for a token without a source.
+    [[nodiscard]] std::shared_ptr<WaitBudget> waitBudgetOf(const std::string& token) const;
 
     // Every page's "data" objects, following "next" links on the API host, at most 20 pages.
     [[nodiscard]] QCoro::Task<std::vector<Json>> fetchCollection(std::string token, std::string path,

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/date_time.h"
 
@@ -14,6 +15,9 @@ struct AppleUpcomingPriceChange {
     std::optional<double> currentPrice{};  // none when no price is in effect now
     double newPrice = 0.0;
     DateTime effectiveDate{};  // UTC: the instant its US Pacific start day begins
+    // An in-app purchase's base territory change: the territories whose automatic prices follow
+    // it (upper-case alpha-3, ascending). They change with it and go when it is reverted.
+    std::vector<std::string> coveredTerritories{};
 
     bool operator==(const AppleUpcomingPriceChange&) const = default;
 };

@@ -3,14 +3,46 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <algorithm>
+#include <array>
+#include <optional>
 
 #include "foundation/json.h"
+#include "foundation/log.h"
+#include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "services/google/google_api_exception.h"
 #include "services/google/google_token_cache.h"
+#include "services/support/sleeper.h"
 
 namespace ferrolin {
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kLog = "GoogleClient";
+
+// A POST may create a second resource when sent twice; these methods give the same result.
+bool isRepeatable(std::string_view method)
+{
+    constexpr std::array<std::string_view, 4> kRepeatable{"GET", "PUT", "PATCH", "DELETE"};
+    return std::ranges::find(kRepeatable, toUpperAscii(method)) != kRepeatable.end();
+}
+
+bool isRetriedStatus(int status)
+{
+    return status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
+}
+
+// Whole seconds above 0; an HTTP date is not read.
+std::optional<std::chrono::seconds> retryAfterOf(const HttpResponse& response)
+{
+    const std::optional<long long> seconds = parseInteger(trim(response.header("Retry-After")));
+    if (!seconds || *seconds <= 0) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(std::min<long long>(*seconds, 1'000'000'000));
+}
 
 std::string withQuery(std::string url, const UrlQuery& query)
 {
@@ -25,9 +57,11 @@ std::string withQuery(std::string url, const UrlQuery& query)
 
 }  // namespace
 
-GoogleAuthorizedClient::GoogleAuthorizedClient(HttpClient& http, std::shared_ptr<GoogleTokenCache> tokens,
-                                               GoogleServiceAccount account, GoogleApiEndpoints endpoints)
+GoogleAuthorizedClient::GoogleAuthorizedClient(HttpClient& http, Sleeper& sleeper,
+                                               std::shared_ptr<GoogleTokenCache> tokens, GoogleServiceAccount account,
+                                               GoogleApiEndpoints endpoints)
     : http_(http)
+    , sleeper_(sleeper)
     , tokens_(std::move(tokens))
     , account_(std::move(account))
     , endpoints_(std::move(endpoints))
@@ -42,7 +76,49 @@ QCoro::Task<> GoogleAuthorizedClient::authorize(bool fresh)
     }
 }
 
+RetryPolicy GoogleAuthorizedClient::retryPolicy()
+{
+    return RetryPolicy{.rateLimited
+                       = RetryRule{.maxRetries = 4, .delays = {2s, 4s, 8s, 12s}, .honoursRetryAfter = true},
+                       .transient = RetryRule{.maxRetries = 2, .delays = {2s, 5s}, .honoursRetryAfter = true},
+                       .permanent = RetryRule{},
+                       .longestRetryAfter = kLongestRetryAfter};
+}
+
 QCoro::Task<HttpResponse> GoogleAuthorizedClient::send(HttpRequest request)
+{
+    const Liveness::Token alive = liveness_.token();
+    const bool repeatable = isRepeatable(request.method);
+    const std::string label = request.method + " " + QUrl(QString::fromStdString(request.url)).path().toStdString();
+    for (int retries = 0;; ++retries) {
+        // A named task: GCC 12 destroys temporaries of an awaiting expression twice when it throws.
+        QCoro::Task<HttpResponse> attempt = sendOnce(request);
+        HttpResponse response = co_await std::move(attempt);
+        alive.check();
+        if (!repeatable || !isRetriedStatus(response.status)) {
+            co_return response;
+        }
+        const FailureCause cause{
+            .kind = FailureKind::httpStatus, .httpStatus = response.status, .retryAfter = retryAfterOf(response)};
+        const std::optional<std::chrono::milliseconds> delay = nextRetryDelay(retryPolicy(), cause, retries);
+        if (!delay) {
+            co_return response;
+        }
+        if (!waitBudget_.take(*delay)) {
+            logWarning(kLog,
+                       label + " answered HTTP " + std::to_string(response.status)
+                           + "; the operation has waited as long as it may for Google Play");
+            co_return response;
+        }
+        logWarning(kLog,
+                   label + " answered HTTP " + std::to_string(response.status) + ", retrying in "
+                       + std::to_string(delay->count()) + "ms (attempt " + std::to_string(retries + 1) + ")");
+        co_await sleeper_.sleep(*delay);
+        alive.check();
+    }
+}
+
+QCoro::Task<HttpResponse> GoogleAuthorizedClient::sendOnce(HttpRequest request)
 {
     const Liveness::Token alive = liveness_.token();
     const std::string token = co_await tokens_->accessToken(account_);

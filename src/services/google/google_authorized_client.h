@@ -9,14 +9,17 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/json_fwd.h"
+#include "models/retry_policy.h"
 #include "services/google/google_api_endpoints.h"
 #include "services/google/google_service_account.h"
 #include "services/http/http_client.h"
 #include "services/support/task_helpers.h"
+#include "services/support/wait_budget.h"
 
 namespace ferrolin {
 
 class GoogleTokenCache;
+class Sleeper;
 
 // Query keys and values, in order; encoded when the URL is built.
 using UrlQuery = std::vector<std::pair<std::string, std::string>>;
@@ -24,13 +27,23 @@ using UrlQuery = std::vector<std::pair<std::string, std::string>>;
 // The authenticated client of one operation against the two Google Play APIs: every request
 // carries "Authorization: Bearer <token>" of one service account, taken from the shared token
 // cache, which replaces the token before it expires. It sets no time-out of its own beyond the
-// request's and retries nothing. The bearer token never appears in a log line or error text.
+// request's. Reads and idempotent writes (GET, PUT, PATCH, DELETE) answered 429, 500, 502, 503 or
+// 504 are sent again by retryPolicy(), after Retry-After when Google gives one (at most 60 s);
+// all the waits of the operation come out of one five-minute budget, after which the last answer
+// stands. The bearer token never appears in a log line or error text.
 class GoogleAuthorizedClient : public HttpClient {
 public:
-    // `http` is not owned and must outlive the client; the cache is shared with the other
-    // operations of the same Google client.
-    GoogleAuthorizedClient(HttpClient& http, std::shared_ptr<GoogleTokenCache> tokens, GoogleServiceAccount account,
-                           GoogleApiEndpoints endpoints);
+    static constexpr std::chrono::seconds kLongestRetryAfter{60};
+    static constexpr std::chrono::minutes kOperationWaitBudget{5};
+
+    // `http` and `sleeper` are not owned and must outlive the client; the cache is shared with the
+    // other operations of the same Google client.
+    GoogleAuthorizedClient(HttpClient& http, Sleeper& sleeper, std::shared_ptr<GoogleTokenCache> tokens,
+                           GoogleServiceAccount account, GoogleApiEndpoints endpoints);
+
+    // Rate limits 4 retries after Retry-After or 2, 4, 8, 12 s; 500, 502, 503, 504 2 retries
+    // after 2 then 5 s.
+    [[nodiscard]] static RetryPolicy retryPolicy();
 
     // Obtains the account's token now, so that a refused exchange fails here rather than at the
     // first request; `fresh` exchanges even when the cache holds a good token.
@@ -53,7 +66,11 @@ public:
     [[nodiscard]] const GoogleServiceAccount& account() const { return account_; }
 
 private:
+    [[nodiscard]] QCoro::Task<HttpResponse> sendOnce(HttpRequest request);
+
     HttpClient& http_;
+    Sleeper& sleeper_;
+    WaitBudget waitBudget_{kOperationWaitBudget};
     std::shared_ptr<GoogleTokenCache> tokens_;
     GoogleServiceAccount account_;
     GoogleApiEndpoints endpoints_;

@@ -139,11 +139,12 @@ QCoro::Task<> probeAndroidPublisher(std::shared_ptr<GoogleAuthorizedClient> clie
 }  // namespace
 
 GooglePlayClient::GooglePlayClient(SecureTokenStore& tokenStore, LocalAssetRepository& assets, HttpClient& http,
-                                   ErrorLogger& errorLogger, const Clock& clock, QuentraService& quentraService,
-                                   GoogleApiEndpoints endpoints)
+                                   ErrorLogger& errorLogger, const Clock& clock, Sleeper& sleeper,
+                                   QuentraService& quentraService, GoogleApiEndpoints endpoints)
     : tokenStore_(tokenStore)
     , assets_(assets)
     , http_(http)
+    , sleeper_(sleeper)
     , errorLogger_(errorLogger)
     , quentraService_(quentraService)
     , endpoints_(std::move(endpoints))
@@ -197,7 +198,7 @@ QCoro::Task<std::shared_ptr<GoogleAuthorizedClient>> GooglePlayClient::getPublis
         const Json keyFile = decodeServiceAccountJson(*keyFileText);
         logInfo(kLog, "Service account email: " + optionalString(keyFile, "client_email").value_or(""));
         auto client = std::make_shared<GoogleAuthorizedClient>(
-            http_, tokens_, serviceAccountFromJson(keyFile, *keyFileText), endpoints_);
+            http_, sleeper_, tokens_, serviceAccountFromJson(keyFile, *keyFileText), endpoints_);
         co_await client->authorize(false);
         co_return client;
     } catch (const std::exception& e) {
@@ -317,7 +318,7 @@ QCoro::Task<bool> GooglePlayClient::validateAndProbe(std::string serviceAccountJ
         co_return false;
     }
     auto client = std::make_shared<GoogleAuthorizedClient>(
-        http_, tokens_, serviceAccountFromJson(keyFile, serviceAccountJson), endpoints_);
+        http_, sleeper_, tokens_, serviceAccountFromJson(keyFile, serviceAccountJson), endpoints_);
     // No member is read from here on: the probes use only the client.
     co_await client->authorize(true);
     std::optional<std::string> packageName;

@@ -26,6 +26,7 @@ class GoogleTokenCache;
 class HttpClient;
 class LocalAssetRepository;
 class QuentraService;
+class Sleeper;
 class SecureTokenStore;
 
 // The client of Google Play: the Android Publisher API and the Play Developer Reporting API,
@@ -36,9 +37,9 @@ class SecureTokenStore;
 class GooglePlayClient : public GoogleClient {
 public:
     // The dependencies are not owned and must outlive the client; `quentraService` receives the
-    // usage events of price writes.
+    // usage events of price writes; `sleeper` waits between the retries of a request.
     GooglePlayClient(SecureTokenStore& tokenStore, LocalAssetRepository& assets, HttpClient& http,
-                     ErrorLogger& errorLogger, const Clock& clock, QuentraService& quentraService,
+                     ErrorLogger& errorLogger, const Clock& clock, Sleeper& sleeper, QuentraService& quentraService,
                      GoogleApiEndpoints endpoints = {});
     ~GooglePlayClient() override;
     GooglePlayClient(const GooglePlayClient&) = delete;
@@ -159,6 +160,7 @@ private:
     // client.
     std::map<std::string, std::string> regionsVersions_;
     HttpClient& http_;
+    Sleeper& sleeper_;
     ErrorLogger& errorLogger_;
     QuentraService& quentraService_;
     GoogleApiEndpoints endpoints_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "models/retry_policy.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"
+#include "services/support/wait_budget.h"
 
 namespace ferrolin {
 
@@ -24,6 +26,8 @@ struct RetryFailure {
     int maxRetries = 0;  // of the rule that applied
     // The wait before the next attempt; none when the loop gives up and rethrows the error.
     std::optional<std::chrono::milliseconds> delay;
+    // The loop gives up because the operation's waiting budget has no room for the wait.
+    bool outOfWaitingTime = false;
 };
 
 // What one retried request does: its attempt (given the attempt index from 0), how its failures
@@ -34,6 +38,8 @@ struct RetryCall {
     std::function<FailureCause(const std::exception_ptr&)> classify;
     std::function<void(const RetryFailure&)> onFailure{};
     std::function<bool(const std::exception_ptr&)> isFinal{};
+    // The operation's waiting budget; none: the policy alone decides.
+    std::shared_ptr<WaitBudget> budget{};
 };
 
 // The one retry loop: runs the attempts until one succeeds or the policy gives up, waiting on the
@@ -68,6 +74,10 @@ template <typename T>
                              .delay = std::nullopt};
         if (!(call.isFinal && call.isFinal(error))) {
             failure.delay = nextRetryDelay(policy, failure.cause, retries);
+        }
+        if (failure.delay && call.budget && !call.budget->take(*failure.delay)) {
+            failure.delay = std::nullopt;
+            failure.outOfWaitingTime = true;
         }
         if (call.onFailure) {
             call.onFailure(failure);

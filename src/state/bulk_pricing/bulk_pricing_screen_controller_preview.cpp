@@ -39,9 +39,12 @@ namespace {
 
 std::vector<std::string> territoriesOf(const std::vector<AppleUpcomingPriceChange>& changes)
 {
+    // A territory can hold several scheduled prices; it is named once.
     std::vector<std::string> codes;
     for (const AppleUpcomingPriceChange& change : changes) {
-        codes.push_back(change.territoryCode);
+        if (std::ranges::find(codes, change.territoryCode) == codes.end()) {
+            codes.push_back(change.territoryCode);
+        }
     }
     return codes;
 }

@@ -231,6 +231,15 @@ PricingReviewContext PricingEditorController::reviewContext() const
             context.keepableTerritories.insert(iso3);
         }
     }
+    if (view_.entity && view_.entity->platform == StorePlatform::apple) {
+        // A subscription's new price removes the plan's other scheduled prices; an in-app
+        // purchase's those from its start day on.
+        context.replacesEveryScheduledPrice = view_.entity->type == EntityType::subscription;
+        for (const AppleUpcomingPriceChange& change : scheduledChanges()) {
+            context.scheduledPrices.push_back(
+                ReviewScheduledPrice{.iso3 = change.territoryCode, .from = change.effectiveDate});
+        }
+    }
     return context;
 }
 

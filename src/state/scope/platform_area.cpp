@@ -25,6 +25,7 @@
 #include "state/computed.h"
 #include "state/home_navigation.h"
 #include "state/pricing_entities_controller.h"
+#include "state/scope/store_wait_sleeper.h"
 
 namespace ferrolin {
 
@@ -85,7 +86,7 @@ AppleClient& PlatformArea::appleClientProvider()
     return provideOr(appleClient_, given().appleClient, [this] {
         SecureTokenStore& tokens = secureStoreProvider();
         return std::make_shared<AppStoreConnectClient>(
-            tokens, makeHttpClient(), sleeper(), errorLogger(), clock(), assetRepositoryProvider(), assets(),
+            tokens, makeHttpClient(), storeSleeper(), errorLogger(), clock(), assetRepositoryProvider(), assets(),
             usageEvents(), given().hosts.appStoreConnectApiBaseUrl, given().hosts.appStoreLookupBaseUrl);
     });
 }
@@ -102,7 +103,7 @@ GoogleClient& PlatformArea::googleClientProvider()
         SecureTokenStore& tokens = secureStoreProvider();
         LocalAssetRepository& repository = assetRepositoryProvider();
         return std::make_shared<GooglePlayClient>(tokens, repository, makeHttpClient(), errorLogger(), clock(),
-                                                  usageEvents(), given().hosts.google);
+                                                  storeSleeper(), usageEvents(), given().hosts.google);
     });
 }
 
@@ -196,6 +197,17 @@ HomeNavigationController& PlatformArea::homeNavigationProvider()
 Sleeper& PlatformArea::sleeper()
 {
     return provideOr(sleeper_, given().sleeper, [] { return std::make_shared<TimerSleeper>(); });
+}
+
+Sleeper& PlatformArea::storeSleeper()
+{
+    return provide(storeSleeper_, [this]() -> std::shared_ptr<Sleeper> {
+        MessageTranslator translate = messageTranslatorProvider();
+        return std::make_shared<StoreWaitSleeper>(
+            sleeper(), progressServiceProvider(), [translate = std::move(translate)](long long seconds) {
+                return translate("pricing.waiting_for_store", {{"count", std::to_string(seconds)}});
+            });
+    });
 }
 
 ErrorLogger& PlatformArea::errorLogger()

@@ -68,6 +68,8 @@ public:
     [[nodiscard]] HomeNavigationController& homeNavigationProvider();
 
     [[nodiscard]] Sleeper& sleeper();
+    // The sleeper of the store clients: their waits show on the cards of running price writes.
+    [[nodiscard]] Sleeper& storeSleeper();
     [[nodiscard]] ErrorLogger& errorLogger();
     [[nodiscard]] QuentraService& usageEvents();
     [[nodiscard]] const Clock& clock();
@@ -97,6 +99,7 @@ private:
     HomeNavigationState* homeNavigation_ = nullptr;
     HomeNavigationController* homeNavigationController_ = nullptr;
     Sleeper* sleeper_ = nullptr;
+    Sleeper* storeSleeper_ = nullptr;
     ErrorLogger* errorLogger_ = nullptr;
     QuentraService* usageEvents_ = nullptr;
     const Clock* clock_ = nullptr;

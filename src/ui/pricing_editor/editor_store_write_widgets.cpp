@@ -23,6 +23,7 @@
 #include "logic/pricing_editor/editor_write_display.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/territory_names.h"
+#include "logic/us_pacific_calendar.h"
 #include "services/support/completer.h"
 #include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_icon.h"
@@ -165,13 +166,13 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
     , localization_(localization)
 {
     setObjectName(QStringLiteral("revertTerritoriesDialog"));
-    std::vector<std::pair<std::string, DateTime>> scheduled;
-    for (const AppleUpcomingPriceChange& change : changes) {
-        scheduled.emplace_back(change.territoryCode, change.effectiveDate);
-    }
-    for (const std::size_t index : revertDialogChanges(scheduled)) {
-        changes_.push_back(changes[index]);
-    }
+    // A territory's scheduled prices stay together, earliest first: its row lists them all.
+    changes_ = std::move(changes);
+    std::ranges::stable_sort(changes_, [](const AppleUpcomingPriceChange& a, const AppleUpcomingPriceChange& b) {
+        const std::string left = toUpperAscii(a.territoryCode);
+        const std::string right = toUpperAscii(b.territoryCode);
+        return left != right ? left < right : a.effectiveDate < b.effectiveDate;
+    });
     for (const AppleUpcomingPriceChange& change : changes_) {
         territories_.insert(toUpperAscii(change.territoryCode));
     }
@@ -201,9 +202,15 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
     rows->setObjectName(QStringLiteral("revertTerritoryRows"));
     rows->setStyleSheet(QStringLiteral("#revertTerritoryRows { background: transparent; }"));
     QVBoxLayout* rowColumn = appColumn(rows, 4);
-    for (const AppleUpcomingPriceChange& change : changes_) {
-        const std::string key = toUpperAscii(change.territoryCode);
-        const std::string name = territoryDisplayName(key, territoryNames, formatLocale()).value_or(key);
+    // One row per territory: a territory can hold several scheduled prices, and a revert takes
+    // them all.
+    const std::string locale = formatLocale();
+    for (auto first = changes_.begin(); first != changes_.end();) {
+        const std::string key = toUpperAscii(first->territoryCode);
+        const auto end = std::find_if(first, changes_.end(), [&key](const AppleUpcomingPriceChange& change) {
+            return toUpperAscii(change.territoryCode) != key;
+        });
+        const std::string name = territoryDisplayName(key, territoryNames, locale).value_or(key);
         auto* line = new QWidget;
         QHBoxLayout* lineRow = appRow(line, 10);
         lineRow->setContentsMargins(0, 4, 0, 4);
@@ -215,12 +222,25 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
         auto* texts = new QWidget;
         QVBoxLayout* textColumn = appColumn(texts, 0);
         textColumn->addWidget(styledLabel(qt(name), AppTextRole{&AppTypography::bodyStrong}));
-        QString prices = qt(formatPlainPrice(change.newPrice)) + QStringLiteral(" ") + qt(change.currencyCode);
-        if (change.currentPrice) {
-            prices = qt(formatPlainPrice(*change.currentPrice)) + QStringLiteral(" -> ") + prices;
+        for (auto change = first; change != end; ++change) {
+            QString prices = qt(formatPlainPrice(change->newPrice)) + QStringLiteral(" ") + qt(change->currencyCode);
+            if (change->currentPrice) {
+                prices = qt(formatPlainPrice(*change->currentPrice)) + QStringLiteral(" -> ") + prices;
+            }
+            prices += QStringLiteral(" \u2022 ") + qt(formatShortDate(usPacificDay(change->effectiveDate), locale));
+            textColumn->addWidget(styledLabel(
+                prices, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
+            if (!change->coveredTerritories.empty()) {
+                // What the revert does beyond this territory, said before it runs.
+                QLabel* covers = styledLabel(
+                    localization.tr(LocalizationKeys::featureUxPricingRevertCovers,
+                                    {{QStringLiteral("count"), QString::number(change->coveredTerritories.size())}}),
+                    AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+                covers->setObjectName(QStringLiteral("revertCovers"));
+                covers->setWordWrap(true);
+                textColumn->addWidget(covers);
+            }
         }
-        textColumn->addWidget(
-            styledLabel(prices, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
         lineRow->addWidget(texts, 1);
         rowColumn->addWidget(line);
         connect(box, &AppCheckBox::toggled, this, [this, key](bool checked) {
@@ -231,6 +251,7 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
             }
             refresh();
         });
+        first = end;
     }
     rowColumn->addStretch(1);
     list->setWidget(rows);

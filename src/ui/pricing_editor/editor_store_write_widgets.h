@@ -60,7 +60,8 @@ private:
 };
 
 // The in-window dialog in which the user picks the territories whose scheduled prices go: every
-// territory starts selected; the toggle clears or selects them all; revert needs one at least.
+// territory starts selected, with each of its scheduled prices and, for a base territory's change,
+// how many territories follow it; the toggle clears or selects them all; revert needs one at least.
 class RevertTerritoriesDialog : public QWidget {
     Q_OBJECT
 public:
@@ -72,8 +73,8 @@ public:
     [[nodiscard]] QPushButton* toggleButton() const { return toggle_; }
     [[nodiscard]] QPushButton* revertButton() const { return revert_; }
     [[nodiscard]] QPushButton* keepButton() const { return keep_; }
-    // One check box per territory, in territory order: a territory with several scheduled changes
-    // is listed once, with the first of them.
+    // One check box per territory with scheduled prices, in territory order; a territory with
+    // several scheduled prices is listed once, with all of them.
     [[nodiscard]] const std::vector<AppCheckBox*>& checkBoxes() const { return boxes_; }
 
 signals:

@@ -218,6 +218,51 @@ TEST(PricingReviewModelTest, TerritoriesAreNamedUpToThreeThenHowManyMore)
     }
 }
 
+TEST(PricingReviewModelTest, TheScheduledPricesAWriteReplacesAreNamedWithTheirDay)
+{
+    PricingChangeSet set
+        = setOf({row("AIA", 5.0), row("MSR", 5.0), row("BRA", std::nullopt, PricingChangeRowStatus::unchanged)});
+    set.effectiveAt = DateTime::utc(2026, 3, 20);
+    // US Pacific days begin at 07:00 UTC in summer time.
+    const ReviewScheduledPrice beforeTheStart{.iso3 = "AIA", .from = DateTime::utc(2026, 3, 10, 7)};
+    const ReviewScheduledPrice onTheStartDay{.iso3 = "MSR", .from = DateTime::utc(2026, 3, 20, 7)};
+    const ReviewScheduledPrice later{.iso3 = "AIA", .from = DateTime::utc(2026, 5, 1, 7)};
+    const ReviewScheduledPrice notWritten{.iso3 = "BRA", .from = DateTime::utc(2026, 4, 1, 7)};
+    struct Case {
+        std::string name;
+        bool replacesEvery;  // a subscription's write
+        std::vector<ReviewScheduledPrice> replaced;
+    };
+    for (const Case& c : {Case{"in-app purchase", false, {onTheStartDay, later}},
+                          Case{"subscription", true, {beforeTheStart, onTheStartDay, later}}}) {
+        SCOPED_TRACE(c.name);
+        PricingReviewContext context = namedContext();
+        context.scheduledPrices = {beforeTheStart, onTheStartDay, later, notWritten};
+        context.replacesEveryScheduledPrice = c.replacesEvery;
+        const PricingReviewModel model(set, context);
+
+        EXPECT_EQ(model.replacedScheduledPrices(), c.replaced);
+        const std::vector<ReviewBanner> banners = model.banners(recorded);
+        ASSERT_FALSE(banners.empty());
+        const ReviewBanner& banner = banners.back();
+        EXPECT_FALSE(banner.blocking);
+        EXPECT_EQ(banner.title.key, "feature_ux.review.scheduled_prices_replaced_title");
+        EXPECT_EQ(banner.description.key, "feature_ux.review.scheduled_prices_replaced");
+        EXPECT_EQ(banner.description.args.at("count"), std::to_string(c.replaced.size()));
+        std::string prices;
+        for (const ReviewScheduledPrice& price : c.replaced) {
+            prices += (prices.empty() ? "" : ", ") + model.territoryText({price.iso3}, recorded) + " ("
+                + formatShortDate(price.from, "en-US") + ")";
+        }
+        EXPECT_EQ(banner.description.args.at("prices"), prices);
+    }
+
+    // Nothing scheduled where the write goes: no banner.
+    PricingReviewContext context = namedContext();
+    context.scheduledPrices = {notWritten};
+    EXPECT_TRUE(PricingReviewModel(set, context).banners(recorded).empty());
+}
+
 TEST(PricingReviewModelTest, TerritoriesAreNamedInTheUsersLanguage)
 {
     const PricingReviewModel model(setOf({}), namedContext());

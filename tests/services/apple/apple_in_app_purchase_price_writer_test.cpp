@@ -21,6 +21,7 @@
 #include "foundation/text.h"
 #include "models/iso_mappings.h"
 #include "models/pricing_models.h"
+#include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_price_update_exception.h"
 
 namespace ferrolin {
@@ -233,7 +234,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, OneHundredTwentyTerritoriesGoInOnePost
     EXPECT_FALSE(first.contains("attributes"));
 }
 
-TEST_F(AppleInAppPurchasePriceWriterTest, EndedPricesGoAndLaterScheduledOnesStay)
+TEST_F(AppleInAppPurchasePriceWriterTest, EndedPricesGoAndTheNewPriceReplacesLaterScheduledOnes)
 {
     const std::string today = "2026-03-01";
     const std::vector<Stored> existing{
@@ -262,8 +263,85 @@ TEST_F(AppleInAppPurchasePriceWriterTest, EndedPricesGoAndLaterScheduledOnesStay
               (std::vector<IapScheduledPrice>{scheduled("DEU", 10002, std::nullopt, "2026-04-01"),
                                               scheduled("DEU", 10009, "2026-04-01", std::nullopt),
                                               scheduled("USA", 10002, std::nullopt, "2026-03-10"),
-                                              scheduled("USA", 10009, "2026-03-10", "2026-04-01"),
-                                              scheduled("USA", 10003, "2026-04-01", std::nullopt)}));
+                                              scheduled("USA", 10009, "2026-03-10", std::nullopt)}));
+    EXPECT_EQ(AppleInAppPurchasePriceWriter::scheduledPricesReplaced(before, changes, today),
+              (std::vector<IapScheduledPrice>{scheduled("USA", 10003, "2026-04-01", std::nullopt)}));
+}
+
+TEST_F(AppleInAppPurchasePriceWriterTest, ANewPriceIsNotEndedByAnOlderScheduledOne)
+{
+    addLadders({"USA", "DEU"});
+    store_.addManualPrice(stored("USA", 10002));
+    store_.addManualPrice(stored("DEU", 10002, std::nullopt, "2026-03-05"));
+    store_.addManualPrice(stored("DEU", 10006, "2026-03-05", "2026-05-01"));  // starts before the new price
+    store_.addManualPrice(stored("DEU", 10004, "2026-05-01"));                // set earlier, for later
+
+    const WriteResult result = write({change("DEU", 10008)}, DateTime::utc(2026, 3, 20));
+
+    EXPECT_EQ(result.error, "");
+    EXPECT_TRUE(allWritten(result.outcomes));
+    std::vector<Stored> prices = store_.manualPrices();
+    std::erase_if(prices, [](const Stored& price) { return price.territory != "DEU"; });
+    std::ranges::sort(prices, [](const Stored& a, const Stored& b) {
+        return std::tuple(a.startDate.has_value(), a.startDate.value_or(""))
+            < std::tuple(b.startDate.has_value(), b.startDate.value_or(""));
+    });
+    EXPECT_EQ(
+        prices,
+        (std::vector<Stored>{stored("DEU", 10002, std::nullopt, "2026-03-05"),
+                             stored("DEU", 10006, "2026-03-05", "2026-03-20"), stored("DEU", 10008, "2026-03-20")}));
+}
+
+TEST_F(AppleInAppPurchasePriceWriterTest, ReadsTheWrittenScheduleBackWhicheverWayAMissingDateIsSpelt)
+{
+    for (const auto spelling :
+         {FakeInAppPurchasePrices::MissingDate::null, FakeInAppPurchasePrices::MissingDate::omitted}) {
+        SCOPED_TRACE(spelling == FakeInAppPurchasePrices::MissingDate::null ? "null" : "left out");
+        AppleClientHarness harness;
+        FakeInAppPurchasePrices store{harness.server, kPurchaseId};
+        store.setMissingDate(spelling);
+        AppleInAppPurchasePriceWriter writer{harness.transport(), harness.clock};
+        for (int step = 0; step < 10; ++step) {
+            store.addPricePoint("USA", std::to_string(10001 + step), 0.99 + step);
+        }
+        store.addManualPrice(Stored{.territory = "USA",
+                                    .pricePointId = store.pricePointId("USA", "10002"),
+                                    .startDate = std::nullopt,
+                                    .endDate = std::nullopt});
+        PricingEntity entity;
+        entity.id = kEntityId;
+        entity.type = EntityType::inAppPurchase;
+
+        const std::vector<TerritoryWriteOutcome> outcomes = waitFor(writer.applyInAppPurchasePriceChanges(
+            entity, harness.token(), {row("USA", store.pricePointId("USA", "10005"), 4.99)},
+            DateTime::utc(2026, 3, 5)));
+
+        EXPECT_TRUE(allWritten(outcomes));
+        EXPECT_EQ(store.manualPrices().size(), 2U);
+    }
+}
+
+TEST_F(AppleInAppPurchasePriceWriterTest, TheFakeTakesOnlyCalendarDates)
+{
+    harness_.server.stopRecording();
+    addLadders({"USA"});
+    const std::vector<IapScheduledPrice> schedule{
+        {.territory = "USA", .pricePointId = point("USA", 10002), .startDate = std::nullopt, .endDate = "2026-03-05"},
+        {.territory = "USA", .pricePointId = point("USA", 10005), .startDate = "2026-03-05", .endDate = std::nullopt}};
+    for (const std::string& spelling : {std::string("2026-03-05T00:00:00"), std::string("2026-3-5")}) {
+        SCOPED_TRACE(spelling);
+        Json body = AppleInAppPurchasePriceWriter::buildScheduleBody(kPurchaseId, "USA", schedule, "1");
+        body["included"][0]["attributes"]["endDate"] = spelling;
+        body["included"][1]["attributes"]["startDate"] = spelling;
+        try {
+            (void)waitFor(harness_.transport().postJson(body, harness_.token(), kSchedulesPath));
+            ADD_FAILURE() << "the fake took " << spelling;
+        } catch (const AppleApiException& e) {
+            EXPECT_EQ(e.statusCode(), 409);
+            EXPECT_TRUE(contains(e.body(), "is not a date")) << e.body();
+        }
+    }
+    EXPECT_TRUE(store_.manualPrices().empty());
 }
 
 // The price decides and the row's tier only breaks a tie: a tier names different prices in

@@ -92,6 +92,46 @@ TEST(AppleIntroductoryOffers, EachTerritoryAndPlanShowsItsPreferredOffer)
         ids, (std::vector<std::string>{"deu-upcoming", "fra-ended-later", "gbr-monthly", "gbr-upfront", "usa-active"}));
 }
 
+TEST(AppleIntroductoryOffers, AFreeTrialWithoutAPricePointIsShownReplacedAndRestored)
+{
+    struct Case {
+        std::string name;
+        bool refuseTheNewOffer;
+    };
+    for (const Case& c : {Case{"replaced", false}, Case{"restored after a refusal", true}}) {
+        SCOPED_TRACE(c.name);
+        OffersFixture f;
+        f.store.addPlanAvailability("UPFRONT", {"USA"});
+        f.store.addIntroductoryOffer("usa-trial", "USA", "", 0.0, offerAttributes("UPFRONT", {}, {}, "TWO_WEEKS"));
+
+        const std::vector<AppleIntroductoryOffer> shown = waitFor(f.h.client.fetchIntroductoryOffers(f.entity));
+        ASSERT_EQ(shown.size(), 1U);
+        EXPECT_EQ(shown[0].id, "usa-trial");
+        EXPECT_EQ(shown[0].customerPrice, 0.0);
+        EXPECT_EQ(shown[0].pricePointId, "");
+
+        if (c.refuseTheNewOffer) {
+            f.h.server.enqueue("POST", AppleIntroductoryOffers::kOffersPath,
+                               FakeAppStoreConnect::errorResponse(409, "ENTITY_ERROR", "The request entity is invalid.",
+                                                                  "An offer for this territory is not allowed."));
+        }
+        const std::string usa = f.store.pricePointId("USA", 0.99);
+        bool written = true;
+        try {
+            (void)f.update(freeWeek("UPFRONT"), {{"USA", 0.99}});
+        } catch (const ApplePriceUpdateException&) {
+            written = false;
+        }
+
+        EXPECT_EQ(written, !c.refuseTheNewOffer);
+        ASSERT_EQ(f.store.introductoryOffers().size(), 1U);
+        const Json& offer = f.store.introductoryOffers()[0];
+        EXPECT_EQ(offer["attributes"]["duration"], c.refuseTheNewOffer ? "TWO_WEEKS" : "ONE_WEEK");
+        // The trial comes back as it was: without a price point.
+        EXPECT_EQ(offer["relationships"].contains("subscriptionPricePoint"), !c.refuseTheNewOffer);
+    }
+}
+
 TEST(AppleIntroductoryOffers, TheCreateBodySendsOnlyDatesStillAhead)
 {
     const DateTime now = DateTime::utc(2026, 3, 1, 12);

@@ -42,12 +42,11 @@ struct LongRun : AppleLongRunHarness {
                                                {"targetSubscriptionPlanType", "UPFRONT"}});
     }
 
-    // Three rate limits of five minutes each before the request of the method and path.
+    // The request of the method and path is answered a quarter of an hour late: its operation
+    // outlives its first token (ten minutes), as a write slowed by a busy store does.
     void slowDown(const std::string& method, const std::string& path)
     {
-        for (int i = 0; i < 3; ++i) {
-            server.enqueue(method, path, FakeAppStoreConnect::rateLimitedResponse("300"));
-        }
+        server.enqueueSlowAnswer(method, path, std::chrono::minutes(15));
     }
 
     [[nodiscard]] static PricingEntity subscriptionEntity()
@@ -142,17 +141,13 @@ TEST(AppleOperationTokens, EveryOperationRenewsItsTokenWhenItRunsLongerThanTenMi
 
         EXPECT_EQ(outcome, c.expected);
         EXPECT_GE(r.clock.now().differenceMicroseconds(started), 15LL * 60 * 1'000'000);
-        // The scripted rate limits answer before any token check; every other request passes it.
-        int rateLimited = 0;
+        // Every request passes the token check, the ones after the slow answer with a new token.
         std::vector<std::string> refused;
         for (const FakeAscRequest& request : r.server.requests()) {
-            if (request.raw.method == c.method && request.path == c.slowPath && rateLimited < 3) {
-                ++rateLimited;
-            } else if (!request.authorized && request.origin == urlOrigin(r.server.baseUrl())) {
+            if (!request.authorized && request.origin == urlOrigin(r.server.baseUrl())) {
                 refused.push_back(request.raw.method + " " + request.path);
             }
         }
-        EXPECT_EQ(rateLimited, 3);
         EXPECT_EQ(refused, std::vector<std::string>{});
     }
 }

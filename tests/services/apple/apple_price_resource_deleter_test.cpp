@@ -190,6 +190,60 @@ TEST_F(ApplePriceResourceDeleterTest, UndeletableFutureChangesAreSkippedOnlyWhen
     }
 }
 
+TEST_F(ApplePriceResourceDeleterTest, RetriedDeletesWaitAndTakeANotFoundAsDone)
+{
+    struct Case {
+        std::string name;
+        bool firstTimesOut;               // else the first answer is a 500
+        std::vector<HttpResponse> later;  // answers after the first attempt, before the route's 204
+        int attempts;
+        bool deleted;
+        std::vector<std::chrono::milliseconds> waits;
+    };
+    const HttpResponse notFound = FakeAppStoreConnect::resourceNotFoundResponse("subscriptionPrices");
+    const std::vector<Case> cases{
+        {"a time-out whose delete went through", true, {notFound}, 2, true, {2s}},
+        {"a server error, then gone", false, {notFound}, 2, true, {2s}},
+        {"a server error, then deleted on the third attempt",
+         false,
+         {FakeAppStoreConnect::errorResponse(500, "UNEXPECTED_ERROR", "Error", "Busy.")},
+         3,
+         true,
+         {2s, 5s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppleClientHarness harness;
+        harness.server.route("DELETE", "/v1/subscriptionPrices/{id}",
+                             [](const FakeAscRequest&) { return noContent(); });
+        if (c.firstTimesOut) {
+            harness.server.enqueueHang("DELETE", "/v1/subscriptionPrices/p1");
+        } else {
+            harness.server.enqueue("DELETE", "/v1/subscriptionPrices/p1",
+                                   FakeAppStoreConnect::errorResponse(500, "UNEXPECTED_ERROR", "Error", "Busy."));
+        }
+        for (const HttpResponse& answer : c.later) {
+            harness.server.enqueue("DELETE", "/v1/subscriptionPrices/p1", answer);
+        }
+        ApplePriceResourceDeleter deleter(harness.transport());
+        const DeletePriceResourcesResult result
+            = waitFor(deleter.deletePriceResources({"p1"}, harness.token(), "Subscription", kCollection));
+        EXPECT_EQ(result.deletedCount, c.deleted ? 1 : 0);
+        EXPECT_EQ(harness.server.requestCount("DELETE", "/v1/subscriptionPrices/p1"), c.attempts);
+        EXPECT_EQ(harness.clientSleeper.waits(), c.waits);
+    }
+}
+
+TEST_F(ApplePriceResourceDeleterTest, ANotFoundOnTheFirstAttemptFailsWithoutRetries)
+{
+    harness_.server.enqueue("DELETE", "/v1/subscriptionPrices/p1",
+                            FakeAppStoreConnect::resourceNotFoundResponse("subscriptionPrices"));
+
+    EXPECT_EQ(deletionFailure([&] { (void)run({"p1"}); }),
+              "Subscription: deleted 0 of 1 scheduled App Store price change(s).");
+    EXPECT_EQ(deletes("p1"), 1);
+}
+
 TEST(ApplePriceResourceDeleter, RecognisesUndeletableChangesByStatusAndText)
 {
     const std::string phrase = "Only future price changes can be deleted";

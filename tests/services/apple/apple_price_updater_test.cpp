@@ -263,14 +263,14 @@ struct LongWrite : AppleLongRunHarness {
     }
 };
 
-TEST(ApplePriceUpdater, AWriteSlowedByRateLimitsSignsAnewBeforeItsTokenExpires)
+TEST(ApplePriceUpdater, AWriteSlowedByTheStoreSignsAnewBeforeItsTokenExpires)
 {
     LongWrite w;
     const DateTime started = w.clock.now();
-    // 19 minutes of Retry-After waits across the two territories' POSTs.
-    for (const char* wait : {"300", "300", "300", "240"}) {
-        w.server.enqueue("POST", "/v1/subscriptionPrices", FakeAppStoreConnect::rateLimitedResponse(wait));
-    }
+    // 19 minutes of slow answers to the two territories' POSTs (rate-limit waits alone end an
+    // operation after five minutes of waiting).
+    w.server.enqueueSlowAnswer("POST", "/v1/subscriptionPrices", std::chrono::minutes(10));
+    w.server.enqueueSlowAnswer("POST", "/v1/subscriptionPrices", std::chrono::minutes(9));
 
     const std::vector<TerritoryWriteOutcome> outcomes = w.write();
 

@@ -68,7 +68,7 @@ TEST(AppleScheduledPriceChanges, SubscriptionsReportTheEarliestFutureUpfrontPric
               }));
 }
 
-TEST(AppleScheduledPriceChanges, InAppPurchasesReportTheLatestFutureEntryAndNeverAnEndedOne)
+TEST(AppleScheduledPriceChanges, InAppPurchasesReportEveryFutureEntryAndNeverAnEndedOne)
 {
     ScheduledFixture f;
     FakeInAppPurchasePrices store{f.h.server, kPurchaseId};
@@ -87,8 +87,37 @@ TEST(AppleScheduledPriceChanges, InAppPurchasesReportTheLatestFutureEntryAndNeve
 
     EXPECT_EQ(waitFor(f.h.client.fetchUpcomingPriceChanges(appleEntity(EntityType::inAppPurchase, kPurchaseId))),
               (std::vector<AppleUpcomingPriceChange>{
-                  change("USA", "USD", 0.99, 2.99, DateTime::utc(2026, 7, 1, 7)),
+                  change("USA", "USD", 0.99, 1.99, DateTime::utc(2026, 5, 1, 7)),
+                  change("USA", "USD", 1.99, 2.99, DateTime::utc(2026, 7, 1, 7)),
               }));
+}
+
+TEST(AppleScheduledPriceChanges, AutomaticPricesAreListedUnderTheBaseChangeTheyFollow)
+{
+    ScheduledFixture f;
+    FakeInAppPurchasePrices store{f.h.server, kPurchaseId};  // the base territory is USA
+    using Price = FakeInAppPurchasePrices::SchedulePrice;
+    const auto add = [&store](const char* list, const char* territory, double price, const char* start,
+                              const char* currency) {
+        store.addSchedulePrice(
+            list, Price{.territory = territory, .customerPrice = price, .startDate = start, .currency = currency});
+    };
+    store.addSchedulePrice("manualPrices", Price{.territory = "USA", .customerPrice = 0.99, .currency = "USD"});
+    store.addSchedulePrice("automaticPrices", Price{.territory = "GBR", .customerPrice = 0.89, .currency = "GBP"});
+    store.addSchedulePrice("automaticPrices", Price{.territory = "DEU", .customerPrice = 0.99, .currency = "EUR"});
+    add("manualPrices", "USA", 1.99, "2026-05-01", "USD");
+    add("automaticPrices", "GBR", 1.79, "2026-05-01", "GBP");
+    add("automaticPrices", "DEU", 1.99, "2026-05-01", "EUR");
+    // A manual price of another territory is a change of its own.
+    add("manualPrices", "JPN", 300, "2026-06-01", "JPY");
+
+    std::vector<AppleUpcomingPriceChange> expected{
+        change("JPN", "JPY", std::nullopt, 300, DateTime::utc(2026, 6, 1, 7)),
+        change("USA", "USD", 0.99, 1.99, DateTime::utc(2026, 5, 1, 7)),
+    };
+    expected[1].coveredTerritories = {"DEU", "GBR"};
+    EXPECT_EQ(waitFor(f.h.client.fetchUpcomingPriceChanges(appleEntity(EntityType::inAppPurchase, kPurchaseId))),
+              expected);
 }
 
 TEST(AppleScheduledPriceChanges, FutureItemsStartStrictlyAfterNowInTheChosenTerritories)

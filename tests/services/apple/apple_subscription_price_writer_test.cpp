@@ -260,9 +260,10 @@ TEST(AppleSubscriptionPriceWriter, APriceOfTheSameCaliforniaDayIsReplacedInTokyo
     for (const FakeSubscriptionPrices::Write& write : rig.store.writes()) {
         writes.push_back(write.method + " " + write.target);
     }
-    // The store replaces a future price of the same day: one post, and one 2026-03-02 price left.
-    EXPECT_EQ(writes, (std::vector<std::string>{"POST USA"}));
-    EXPECT_EQ(rig.sentStartDates(), std::vector<std::string>{"2026-03-02"});
+    // The store refuses a second price of the same day: the scheduled one goes, the new one is
+    // sent again, and one 2026-03-02 price is left.
+    EXPECT_EQ(writes, (std::vector<std::string>{"POST USA", "DELETE usa-0302", "POST USA"}));
+    EXPECT_EQ(rig.sentStartDates(), (std::vector<std::string>{"2026-03-02", "2026-03-02"}));
     int pricesOfTheDay = 0;
     for (const Json& price : rig.store.prices()) {
         if (price.at("attributes").value("startDate", "") == "2026-03-02") {

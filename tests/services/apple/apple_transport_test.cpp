@@ -1,4 +1,5 @@
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "services/apple/apple_api_exception.h"
+#include "services/apple/apple_token_source.h"
 
 namespace ferrolin {
 namespace {
@@ -64,6 +66,7 @@ TEST(AppleTransport, GetRetriesByFailureKind)
     };
     const std::vector<Case> cases{
         {"429 with retry-after 7 waits 7 s", {{429, "7"}}, {7s}, false},
+        {"a retry-after of an hour waits a minute", {{429, "3600"}, {429, "61"}}, {60s, 60s}, false},
         {"retry-after 0, a date or none waits by the table",
          {{429, "0"}, {429, "Wed, 21 Oct 2026 07:28:00 GMT"}, {429}},
          {2s, 4s, 8s},
@@ -374,6 +377,41 @@ TEST(AppleTransport, PostAndDeleteAcceptOneStatusAndRetryOnlyRateLimits)
             EXPECT_EQ(sent.body, compactText(body));
         }
     }
+}
+
+TEST(AppleTransport, TheRequestsOfOneOperationShareFiveMinutesOfWaiting)
+{
+    ScopedLogCapture capture;
+    AppleClientHarness h;
+    const std::string path = "/v1/subscriptionPrices/p1";
+    for (int i = 0; i < 8; ++i) {
+        h.server.enqueue("DELETE", path, FakeAppStoreConnect::rateLimitedResponse("3600"));
+    }
+    const auto source = std::make_shared<AppleTokenSource>(h.clock, [&h] { return h.token(); });
+    const AppleTransport::TokenSourceRegistration registration = h.transport().registerTokenSource(source);
+    const auto deleteOnce = [&](const std::string& token) {
+        try {
+            waitFor(h.transport().deleteNoContent(token, path, 45s));
+        } catch (const AppleApiException& e) {
+            return e.statusCode();
+        }
+        return 204;
+    };
+
+    // Four retries of a minute each, then the fifth 429 is final.
+    EXPECT_EQ(deleteOnce(source->firstToken()), 429);
+    EXPECT_EQ(h.clientSleeper.waits(), Waits(4, 60s));
+    // The next request of the operation may wait one more minute, then gives up.
+    EXPECT_EQ(deleteOnce(source->firstToken()), 429);
+    EXPECT_EQ(h.clientSleeper.waits(), Waits(5, 60s));
+    EXPECT_EQ(h.server.requestCount("DELETE", path), 7);
+    const std::vector<std::string> lines = capture.sink().messages("AppleClient");
+    EXPECT_EQ(lines.back(), "DELETE " + path + " gave up: the operation has waited as long as it may for the store");
+
+    // Another operation has its own five minutes.
+    h.server.enqueue("DELETE", path, HttpResponse{.status = 204, .headers = {}, .body = ""});
+    EXPECT_EQ(deleteOnce(h.token()), 204);
+    EXPECT_EQ(h.clientSleeper.waits(), Waits(6, 60s));
 }
 
 TEST(AppleTransport, PagingStopsOnCyclesLimitsAndForeignHosts)

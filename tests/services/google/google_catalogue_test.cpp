@@ -238,10 +238,12 @@ TEST(GoogleCatalogue, FailedListsBecomeErrorTexts)
          [](FakeGooglePlay&) {},
          {"Package not found: com.example.missing"},
          {"Google Play - Fetch Subscriptions Failed", "Google Play - Fetch One-Time Products Failed"}},
-        {"server error on subscriptions",
+        {"server error on subscriptions that outlasts the retries",
          [&](FakeGooglePlay& server) {
-             server.failNext("GET", subscriptionsPath,
-                             FakeGooglePlay::apiError(500, "Internal error encountered.", "backendError"));
+             for (int attempt = 0; attempt < 3; ++attempt) {
+                 server.failNext("GET", subscriptionsPath,
+                                 FakeGooglePlay::apiError(500, "Internal error encountered.", "backendError"));
+             }
          },
          {"Error fetching subscriptions for com.example.one: Google Play API request failed (HTTP 500): Internal "
           "error encountered."},
@@ -323,9 +325,9 @@ TEST(GoogleCatalogue, TheLenientReaderAnswers)
         {"blank body", HttpResponse{.status = 200, .body = "  "}, {}, ""},
         {"list that is not a list", FakeGooglePlay::jsonResponse(200, Json{{"oneTimeProducts", 5}}), {}, ""},
         {"error status",
-         FakeGooglePlay::apiError(503, "The service is currently unavailable.", "backendError"),
+         FakeGooglePlay::apiError(400, "Request contains an invalid argument.", "badRequest"),
          {},
-         "Failed to list one-time products for com.example.one (HTTP 503): The service is currently unavailable."},
+         "Failed to list one-time products for com.example.one (HTTP 400): Request contains an invalid argument."},
         {"body that is not an object",
          FakeGooglePlay::jsonResponse(200, Json::array()),
          {},
@@ -383,8 +385,9 @@ TEST(GoogleCatalogue, AClientDestroyedWhileReadingTouchesNothing)
     CatalogueFixture f;
     f.setManualPackages(kPackage);
     f.h.server.addSubscription(kPackage, subscription(kPackage, "premium", "Premium"));
-    auto client = std::make_unique<GooglePlayClient>(f.h.tokenStore, f.h.assetRepository, f.h.server, f.h.errorLogger,
-                                                     f.h.clock, f.h.quentra, GoogleClientHarness::testEndpoints());
+    auto client
+        = std::make_unique<GooglePlayClient>(f.h.tokenStore, f.h.assetRepository, f.h.server, f.h.errorLogger,
+                                             f.h.clock, f.h.sleeper, f.h.quentra, GoogleClientHarness::testEndpoints());
     QCoro::Task<GoogleFetchResult> catalogue = client->fetchEntities(kConnection);
     QCoro::Task<std::vector<StorePrice>> prices = client->fetchCurrentPrices(PricingEntity{
         .id = "com.example.one|subscription|premium", .type = EntityType::subscription, .connectionId = kConnection});
@@ -401,7 +404,7 @@ TEST(GoogleCatalogue, AMissingLadderAssetThrows)
     h.storeConnectionKeyFile(kConnection);
     // A file root without the asset, so the run does not depend on the working directory.
     LocalAssetRepository noLadders(h.assets, std::filesystem::path("/nonexistent/ferrolin-assets"));
-    GooglePlayClient client(h.tokenStore, noLadders, h.server, h.errorLogger, h.clock, h.quentra,
+    GooglePlayClient client(h.tokenStore, noLadders, h.server, h.errorLogger, h.clock, h.sleeper, h.quentra,
                             GoogleClientHarness::testEndpoints());
 
     EXPECT_THROW(waitFor(client.fetchEntities(kConnection)), AssetError);

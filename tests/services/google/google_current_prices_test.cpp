@@ -127,13 +127,21 @@ TEST(GoogleCurrentPrices, ReadFailuresReachTheCaller)
         {"403", [&](PricesFixture& f) { f.h.server.failNext("GET", productPath, FakeGooglePlay::permissionDenied()); },
          coins, "Google Play API request failed (HTTP 403): The caller does not have permission",
          "authorization_failed"},
+        // Server errors and rate limits that outlast the retries.
         {"500",
          [&](PricesFixture& f) {
-             f.h.server.failNext("GET", productPath, FakeGooglePlay::apiError(500, "Internal error.", "backendError"));
+             for (int attempt = 0; attempt < 3; ++attempt) {
+                 f.h.server.failNext("GET", productPath,
+                                     FakeGooglePlay::apiError(500, "Internal error.", "backendError"));
+             }
          },
          coins, "Google Play API request failed (HTTP 500): Internal error.", "store_sync_failed"},
         {"429",
-         [&](PricesFixture& f) { f.h.server.failNext("GET", productPath, FakeGooglePlay::quotaExceeded("123456")); },
+         [&](PricesFixture& f) {
+             for (int attempt = 0; attempt < 5; ++attempt) {
+                 f.h.server.failNext("GET", productPath, FakeGooglePlay::quotaExceeded("123456"));
+             }
+         },
          coins, "", "rate_limited"},
         {"API disabled",
          [&](PricesFixture& f) { f.h.server.failNext("GET", productPath, FakeGooglePlay::apiDisabled("123456")); },

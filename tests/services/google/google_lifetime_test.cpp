@@ -38,7 +38,7 @@ TEST(GoogleLifetime, AClientDestroyedWhileItsRequestsAreHeldIsNeverTouched)
             subscription(package, "premium", "Premium", {basePlan("monthly", {regionalPrice("JP", "JPY", 800)})}));
     }
     auto client = std::make_unique<GooglePlayClient>(h.tokenStore, h.assetRepository, h.server, h.errorLogger, h.clock,
-                                                     h.quentra, GoogleClientHarness::testEndpoints());
+                                                     h.sleeper, h.quentra, GoogleClientHarness::testEndpoints());
     PricingEntity entity{.id = "com.example.one|subscription|premium|monthly",
                          .type = EntityType::subscription,
                          .platform = StorePlatform::google,

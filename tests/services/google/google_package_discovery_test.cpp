@@ -114,11 +114,8 @@ TEST(GooglePackageDiscovery, ALaterFailureKeepsWhatEarlierPagesFound)
     };
     const std::vector<Case> cases{
         {"error status",
-         [](FakeGooglePlay& server) {
-             server.failNext("GET", kSearchPath,
-                             FakeGooglePlay::apiError(500, "Internal error encountered.", "backendError"), 1);
-         },
-         "Reporting API package discovery failed with HTTP 500"},
+         [](FakeGooglePlay& server) { server.failNext("GET", kSearchPath, FakeGooglePlay::permissionDenied(), 1); },
+         "Reporting API package discovery failed with HTTP 403"},
         {"transport failure",
          [](FakeGooglePlay& server) {
              server.failNextWithTransportError("GET", kSearchPath, HttpError::Kind::network, "Network error: reset", 1);

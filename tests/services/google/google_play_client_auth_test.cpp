@@ -311,8 +311,11 @@ TEST(GooglePlayClientAuth, ApiErrorsCarryTheStatusAndTheApisMessageOnly)
     const std::shared_ptr<GoogleAuthorizedClient> client = waitFor(h.client.getPublisherClient(kConnection));
     ASSERT_TRUE(client);
     const std::string missing = client->androidPublisherUrl("com.example.missing", "/subscriptions");
-    h.server.failNext("GET", "/v1beta1/apps:search",
-                      HttpResponse{.status = 502, .headers = {}, .body = "<html>Bad Gateway</html>"});
+    // A gateway failure that outlasts the retries.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        h.server.failNext("GET", "/v1beta1/apps:search",
+                          HttpResponse{.status = 502, .headers = {}, .body = "<html>Bad Gateway</html>"});
+    }
     struct Case {
         std::string name;
         std::string url;
@@ -345,7 +348,7 @@ TEST(GooglePlayClientAuth, OperationsOutliveTheirClient)
     h.server.addApp("com.example.one", "One");
     static const TestRsaKey otherKey = TestRsaKey::generate();
     auto client = std::make_unique<GooglePlayClient>(h.tokenStore, h.assetRepository, h.server, h.errorLogger, h.clock,
-                                                     h.quentra, GoogleClientHarness::testEndpoints());
+                                                     h.sleeper, h.quentra, GoogleClientHarness::testEndpoints());
     QCoro::Task<std::vector<std::string>> discovery = client->discoverPackageNames(kConnection);
     QCoro::Task<bool> refusedTest = client->testConnection(GoogleClientHarness::keyFile(otherKey.privatePem).dump());
 

@@ -25,6 +25,7 @@ constexpr const char* kPublisher = "/androidpublisher/v3/applications/com.exampl
 constexpr const char* kConvertPath = "/androidpublisher/v3/applications/com.example.one/pricing:convertRegionPrices";
 constexpr const char* kSubscriptionPath = "/androidpublisher/v3/applications/com.example.one/subscriptions/premium";
 constexpr const char* kOneTimePatchPath = "/androidpublisher/v3/applications/com.example.one/onetimeproducts/coins";
+constexpr const char* kOneTimeGetPath = "/androidpublisher/v3/applications/com.example.one/oneTimeProducts/coins";
 
 TerritoryPricing row(std::string country, std::string iso3, std::string currency, std::optional<double> oldPrice,
                      std::optional<double> newPrice)
@@ -338,6 +339,87 @@ TEST(GooglePriceWriting, FailingWritePropagatesTheErrorUnchanged)
     }
 }
 
+TEST(GooglePriceWriting, RepeatableRequestsAreRetriedAfterCappedWaits)
+{
+    using namespace std::chrono_literals;
+    using Waits = std::vector<std::chrono::milliseconds>;
+    const HttpResponse unavailable
+        = FakeGooglePlay::apiError(503, "The service is currently unavailable.", "backendError");
+    HttpResponse limitedForAnHour = FakeGooglePlay::quotaExceeded("123456789");
+    limitedForAnHour.headers.emplace_back("Retry-After", "3600");
+    struct Case {
+        std::string name;
+        bool subscription;  // else the one-time product, written with one PATCH and no POST
+        std::string method;
+        std::string path;
+        std::vector<HttpResponse> refusals;
+        int requests;
+        Waits waits;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"a 503 patch is sent again", false, "PATCH", kOneTimePatchPath, {unavailable}, 2, {2s}, true},
+        {"a Retry-After of an hour waits a minute",
+         false,
+         "PATCH",
+         kOneTimePatchPath,
+         {limitedForAnHour},
+         2,
+         {60s},
+         true},
+        {"the fifth 429 in a row stands",
+         false,
+         "PATCH",
+         kOneTimePatchPath,
+         std::vector<HttpResponse>(5, FakeGooglePlay::quotaExceeded("123456789")),
+         5,
+         {2s, 4s, 8s, 12s},
+         false},
+        {"a read is retried", false, "GET", kOneTimeGetPath, {unavailable, unavailable}, 3, {2s, 5s}, true},
+        {"a POST is never sent twice", true, "POST", kConvertPath, {unavailable}, 1, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFixture f;
+        for (const HttpResponse& refusal : c.refusals) {
+            f.h.server.failNext(c.method, c.path, refusal);
+        }
+        bool written = true;
+        try {
+            if (c.subscription) {
+                f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)});
+            } else {
+                f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49)});
+            }
+        } catch (const GoogleApiException&) {
+            written = false;
+        }
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(f.h.server.requestCount(c.method, c.path), c.requests);
+        EXPECT_EQ(f.h.sleeper.waits(), c.waits);
+    }
+}
+
+TEST(GooglePriceWriting, AnOperationWaitsFiveMinutesAtMost)
+{
+    using namespace std::chrono_literals;
+    WriteFixture f;
+    HttpResponse limited = FakeGooglePlay::quotaExceeded("123456789");
+    limited.headers.emplace_back("Retry-After", "60");
+    // The read before the write takes four minutes of retries, so the write may wait one more.
+    for (int i = 0; i < 4; ++i) {
+        f.h.server.failNext("GET", kOneTimeGetPath, limited);
+    }
+    for (int i = 0; i < 3; ++i) {
+        f.h.server.failNext("PATCH", kOneTimePatchPath, limited);
+    }
+
+    EXPECT_THROW(f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49)}), GoogleApiException);
+
+    EXPECT_EQ(f.h.sleeper.waits(), std::vector<std::chrono::milliseconds>(5, 60s));
+    EXPECT_EQ(f.h.server.requestCount("PATCH", kOneTimePatchPath), 2);
+}
+
 TEST(GooglePriceWriting, RegionsLeftWithoutTheirPriceEndInAFailure)
 {
     WriteFixture f;
@@ -470,6 +552,12 @@ TEST(FakeGooglePlayWrites, RefusesPatchesGoogleRefuses)
     numericUnits["basePlans"][0]["regionalConfigs"][0]["price"]["units"] = 5;
     Json unknownMember = body;
     unknownMember["basePlans"][0]["regionalConfigs"][0]["priceMicros"] = "4990000";
+    Json yenCents = body;
+    yenCents["basePlans"][0]["regionalConfigs"][1]["price"] = FakeGooglePlay::money("JPY", 800, 500000000);
+    Json tenthsOfCents = body;
+    tenthsOfCents["basePlans"][0]["regionalConfigs"][2]["price"] = FakeGooglePlay::money("EUR", 9, 495000000);
+    Json free = body;
+    free["basePlans"][0]["regionalConfigs"][2]["price"] = FakeGooglePlay::money("EUR", 0);
     const std::string base = GoogleClientHarness::testEndpoints().androidPublisherBaseUrl + kSubscriptionPath;
     const struct {
         std::string name;
@@ -488,6 +576,9 @@ TEST(FakeGooglePlayWrites, RefusesPatchesGoogleRefuses)
          400},
         {"unknown query parameter", base + "?updateMask=basePlans&regionsVersion.version=2022%2F02&force=true", body,
          400},
+        {"yen with decimals", base + "?updateMask=basePlans&regionsVersion.version=2022%2F02", yenCents, 400},
+        {"a fraction of a cent", base + "?updateMask=basePlans&regionsVersion.version=2022%2F02", tenthsOfCents, 400},
+        {"a price of nothing", base + "?updateMask=basePlans&regionsVersion.version=2022%2F02", free, 400},
         {"latency tolerance Google does not know",
          base + "?updateMask=basePlans&regionsVersion.version=2022%2F02&latencyTolerance=RELAXED", body, 400},
         {"good with Google's optional parameters",

@@ -137,6 +137,19 @@ TEST_F(UpcomingChangesCardTest, DialogToggleAndRevertFollowTheSelection)
     EXPECT_FALSE(dialog.revertButton()->isEnabled());
 }
 
+TEST_F(UpcomingChangesCardTest, DialogListsATerritoryOnceAndSaysWhatABaseRevertTakesAlong)
+{
+    std::vector<AppleUpcomingPriceChange> changes = scheduled();
+    changes[2].coveredTerritories = {"AUT", "BEL", "DEU"};
+    RevertTerritoriesDialog dialog(changes, {{"FRA", "France"}, {"GBR", "United Kingdom"}}, texts_.localization());
+
+    EXPECT_EQ(dialog.checkBoxes().size(), 2U);
+    const QList<QLabel*> covers = dialog.findChildren<QLabel*>(QStringLiteral("revertCovers"));
+    ASSERT_EQ(covers.size(), 1);
+    EXPECT_EQ(covers[0]->text(),
+              tr("feature_ux.pricing_editor.revert_covers", {{QStringLiteral("count"), QStringLiteral("3")}}));
+}
+
 TEST_F(UpcomingChangesCardTest, RevertFromThePageDeletesTheChosenTerritories)
 {
     apple->upcomingChanges = scheduled();
@@ -200,6 +213,8 @@ TEST_F(BlockingUpdatingOverlayTest, ScreenshotsOfCardDialogAndOverlay)
         for (const int width : {700, 1300}) {
             SCOPED_TRACE(width);
             apple->upcomingChanges = scheduled();
+            // The United Kingdom as a base territory whose change others follow.
+            apple->upcomingChanges[2].coveredTerritories = {"AUT", "BEL", "DEU"};
             PricingEditorScreen& screen = open(width);
             save(QStringLiteral("card"), width, theme.name);
 

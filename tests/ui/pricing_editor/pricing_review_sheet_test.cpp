@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -382,6 +383,28 @@ TEST_F(PricingReviewSheetTest, NoCodeIsDrawn)
     }
 }
 
+// Scheduled prices of the written territories from the write's start day on, and one before it.
+PricingReviewContext scheduledContext()
+{
+    PricingReviewContext context = namedContext();
+    context.scheduledPrices = {{.iso3 = "FRA", .from = DateTime::utc(2025, 7, 1, 7)},
+                               {.iso3 = "GBR", .from = DateTime::utc(2025, 6, 2, 7)},
+                               {.iso3 = "JPN", .from = DateTime::utc(2025, 8, 1, 7)},
+                               {.iso3 = "GBR", .from = DateTime::utc(2025, 9, 1, 7)},
+                               {.iso3 = "FRA", .from = DateTime::utc(2025, 5, 20, 7)}};
+    return context;
+}
+
+TEST_F(PricingReviewSheetTest, TheScheduledPricesTheWriteReplacesAreNamed)
+{
+    open(1300, readySet(), "reviewed", scheduledContext());
+    const QString title = tr(LocalizationKeys::featureUxReviewScheduledPricesReplacedTitle);
+    EXPECT_TRUE(drawnTexts().contains(title)) << drawnTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(std::ranges::any_of(drawnTexts(), [](const QString& text) {
+        return text.contains(QStringLiteral("Japan")) && text.contains(QStringLiteral("2025"));
+    }));
+}
+
 TEST_F(PricingReviewSheetTest, Screenshots)
 {
     const test::ScopedTheme restore;
@@ -408,6 +431,13 @@ TEST_F(PricingReviewSheetTest, Screenshots)
             fixButton()->click();
             settle();
             save(QStringLiteral("kept"), width, theme.name);
+            sheet()->controller().dismiss();
+            settle();
+        }
+        // A write that takes the place of prices scheduled in the store names them.
+        for (const int width : {500, 1300}) {
+            open(width, readySet(), "reviewed", scheduledContext());
+            save(QStringLiteral("replacing"), width, theme.name);
             sheet()->controller().dismiss();
             settle();
         }
