@@ -299,8 +299,14 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
                       .rows = rows};
     std::optional<std::string> failureCode;
     try {
+        // The step names the territory the store is writing, by its name where the request knows it.
         AppleClient::ProgressCallback onProgress = territoryProgress(
-            progress, operationId, entityName, [](const std::string& territory) { return "Territory " + territory; });
+            progress, operationId, entityName,
+            [translator = translator_, names = request.territoryNames](const std::string& territory) {
+                const auto named = names.find(territory);
+                return translator("feature_ux.pricing_editor.updating_territory",
+                                  {{"territory", named == names.end() ? territory : named->second}});
+            });
         const StorePriceUpdateResult result = co_await options_.appleWrite(
             request.entity, std::move(onProgress), operationId, request.write.preserveCurrentPrices, rows, startDate);
         if (!alive.alive()) {

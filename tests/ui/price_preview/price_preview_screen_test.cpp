@@ -186,7 +186,7 @@ TEST_F(PricePreviewScreenTest, ABadgeShowsAFlagOnlyForTwoLetters)
     }
 }
 
-TEST_F(PricePreviewScreenTest, SelectsOfferTheStrategiesAndEndingsAndShowARawKeyForAGoneStrategy)
+TEST_F(PricePreviewScreenTest, SelectsOfferTheStrategiesAndEndingsAndSayWhenAStrategyIsGone)
 {
     build(1100);
     settle();
@@ -208,7 +208,7 @@ TEST_F(PricePreviewScreenTest, SelectsOfferTheStrategiesAndEndingsAndShowARawKey
 
     screen_->controller().setStrategyKey("custom:gone");
     settle();
-    EXPECT_EQ(strategy->currentText(), QStringLiteral("custom:gone"));
+    EXPECT_EQ(strategy->currentText(), texts_.localization().trKey(QStringLiteral("strategies.unavailable_strategy")));
     EXPECT_EQ(strategy->currentData().toString(), QStringLiteral("custom:gone"));
 }
 
