@@ -210,8 +210,13 @@ TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
                 appleItem.entity->name = "Pro Monthly with a rather long product name that wraps";
                 const BulkPricingPreviewItem googleItem
                     = readyItem(2, StorePlatform::google, {territory("FRA", 1.99, 2.49), territory("USA", 2.99, 3.49)});
+                // The service words a row's failure in the language of the moment.
+                BulkPricingPreviewItem unmatched = failedItem(3);
+                unmatched.message = texts_.localization()
+                                        .trKey(QStringLiteral("bulk_pricing.errors.product_not_matched"))
+                                        .toStdString();
                 screen->controller().setPreview(std::make_shared<BulkPricingPreview>(
-                    BulkPricingPreview{.items = {appleItem, googleItem, failedItem(3)}}));
+                    BulkPricingPreview{.items = {appleItem, googleItem, unmatched}}));
                 settle();
                 const QString suffix
                     = QStringLiteral("%1_%2%3.png").arg(width).arg(QString::fromLatin1(theme.name), localeSuffix);
