@@ -212,14 +212,16 @@ TEST_F(PricePreviewScreenTest, SelectsOfferTheStrategiesAndEndingsAndSayWhenAStr
     EXPECT_EQ(strategy->currentData().toString(), QStringLiteral("custom:gone"));
 }
 
-TEST_F(PricePreviewScreenTest, FailingRatesShowTheKindAndRetryRecovers)
+TEST_F(PricePreviewScreenTest, FailingRatesSayWhatWentWrongAndRetryRecovers)
 {
     ratesFail = true;
     build(800);
     settle();
     ASSERT_EQ(screen_->phase(), PricePreviewScreen::Phase::failure);
     EXPECT_EQ(find<QLabel>("emptyStateTitle")->text(), tr(LocalizationKeys::featureUxPreviewLoadFailed));
-    EXPECT_EQ(find<QLabel>("emptyStateMessage")->text(), QStringLiteral("rates_unavailable"));
+    // The kind's sentence, never the kind itself.
+    EXPECT_EQ(find<QLabel>("emptyStateMessage")->text(),
+              texts_.localization().trKey(QStringLiteral("errors.rates_unavailable")));
     auto* retry = find<QAbstractButton>("preview-retry");
     EXPECT_EQ(retry->text(), tr(LocalizationKeys::featureUxPreviewRetry));
     ratesFail = false;
