@@ -10,8 +10,6 @@ namespace ferrolin {
 
 namespace {
 
-constexpr const char* kDefaultAccountLabel = "Default account";
-
 std::string productAppId(const PricingEntity& product)
 {
     return product.id.find('|') == std::string::npos ? "unknown-app" : product.appId();
@@ -170,8 +168,9 @@ CatalogGroupKey decodeCatalogGroupKey(const std::string& key)
     return {key, std::nullopt};
 }
 
-std::string resolveConnectionLabel(const std::map<std::string, std::string>& labels, const AppMetadata& metadata,
-                                   const std::vector<PricingEntity>& products)
+std::optional<std::string> resolveConnectionLabel(const std::map<std::string, std::string>& labels,
+                                                  const AppMetadata& metadata,
+                                                  const std::vector<PricingEntity>& products)
 {
     if (std::optional<std::string> own = nonBlankTrimmed(metadata.connectionLabel)) {
         return *own;
@@ -187,7 +186,7 @@ std::string resolveConnectionLabel(const std::map<std::string, std::string>& lab
             return *account;
         }
     }
-    return kDefaultAccountLabel;
+    return std::nullopt;
 }
 
 std::vector<AppCatalogEntry> buildAppCatalog(StorePlatform platform,

@@ -34,10 +34,11 @@ struct CatalogGroupKey {
 [[nodiscard]] CatalogGroupKey decodeCatalogGroupKey(const std::string& key);
 
 // The account label an app is shown under: the metadata's own label, the label of its account,
-// each product's own label or its account's label, the first that is not blank; else
-// "Default account". `labels` maps connected account ids to labels.
-[[nodiscard]] std::string resolveConnectionLabel(const std::map<std::string, std::string>& labels,
-                                                 const AppMetadata& metadata,
-                                                 const std::vector<PricingEntity>& products);
+// each product's own label or its account's label, the first that is not blank; else none, and
+// the screens name the default account in the user's language. `labels` maps connected account
+// ids to labels.
+[[nodiscard]] std::optional<std::string> resolveConnectionLabel(const std::map<std::string, std::string>& labels,
+                                                                const AppMetadata& metadata,
+                                                                const std::vector<PricingEntity>& products);
 
 }  // namespace ferrolin

@@ -13,6 +13,8 @@
 namespace ferrolin {
 namespace {
 
+constexpr const char* kSeveralPrimariesKey = "connections.import_several_primaries";
+
 using Keys = std::span<const std::string_view>;
 
 constexpr std::string_view kLabelKeys[]{"label", "name", "accountLabel", "account_label"};
@@ -188,7 +190,8 @@ std::string labelOf(const Json& row, std::string_view fallbackPrefix, std::size_
     return label;
 }
 
-// Every row read into a draft by `readRow(row, number)`, and the warning about several primaries.
+// Every row read into a draft by `readRow(row, number)`, and the warning about several primaries
+// (the key of its text).
 template <typename Draft, typename ReadRow>
 ConnectionBulkParseResult<Draft> parseRows(std::string_view text, StorePlatform platform, ReadRow readRow)
 {
@@ -199,8 +202,7 @@ ConnectionBulkParseResult<Draft> parseRows(std::string_view text, StorePlatform 
         primaries += result.drafts.back().isPrimary ? 1U : 0U;
     }
     if (primaries > 1) {
-        result.warnings.emplace_back(
-            "More than one entry has \"isPrimary: true\". The first marked entry will be kept as primary.");
+        result.warnings.emplace_back(kSeveralPrimariesKey);
     }
     return result;
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/text.h"
 #include "models/pricing_entity_key.h"
 
 namespace ferrolin {
@@ -102,13 +103,13 @@ private:
         const std::optional<DateTime> success = status ? status->lastSuccessAt : std::nullopt;
         const std::optional<DateTime> failure = status ? status->lastFailureAt : std::nullopt;
         if (failure && (!success || failure->isAfter(*success))) {
-            addConnectionItem(Type::syncFailure, Severity::critical, "sync-failure::", "sync_failure", connection.id,
+            addConnectionItem(Type::syncFailure, Severity::critical, "sync-failure::", "sync_failure", connection,
                               *failure, "sync");
             ++snapshot_.staleConnections;
             return;
         }
         if (!success) {
-            addConnectionItem(Type::neverSynced, Severity::warning, "never-synced::", "never_synced", connection.id,
+            addConnectionItem(Type::neverSynced, Severity::warning, "never-synced::", "never_synced", connection,
                               connection.createdAt, "sync");
             ++snapshot_.staleConnections;
             return;
@@ -118,24 +119,52 @@ private:
             ++snapshot_.healthyConnections;
         } else {
             addConnectionItem(Type::staleSync, syncAge < kCriticalSyncAge ? Severity::warning : Severity::critical,
-                              "stale-sync::", "stale_sync", connection.id, *success, "sync");
+                              "stale-sync::", "stale_sync", connection, *success, "sync");
             items_.back().localizationArgs["hours"] = std::to_string(syncAge / kHour);
             ++snapshot_.staleConnections;
         }
         if (status->partialFailureCount >= 1) {
-            addConnectionItem(Type::partialSync, Severity::warning, "partial-sync::", "partial_sync", connection.id,
+            addConnectionItem(Type::partialSync, Severity::warning, "partial-sync::", "partial_sync", connection,
                               status->lastAttemptAt.value_or(*success), "inspect");
             items_.back().localizationArgs["count"] = std::to_string(status->partialFailureCount);
         }
     }
 
+    // Each item names its account, so that several accounts' items can be told apart.
     void addConnectionItem(Type type, Severity severity, std::string_view idPrefix, std::string_view stem,
-                           const std::string& connectionId, const DateTime& createdAt, std::string action)
+                           const AppConnection& connection, const DateTime& createdAt, std::string action)
     {
         DashboardActionItem item
-            = makeItem(type, severity, std::string(idPrefix) + connectionId, stem, createdAt, std::move(action));
-        item.connectionId = connectionId;
+            = makeItem(type, severity, std::string(idPrefix) + connection.id, stem, createdAt, std::move(action));
+        item.connectionId = connection.id;
+        item.localizationArgs["account"] = accountName(connection);
         items_.push_back(std::move(item));
+    }
+
+    static std::string accountName(const AppConnection& connection)
+    {
+        if (!isBlank(connection.label)) {
+            return trim(connection.label);
+        }
+        return connection.accountIdentifier && !isBlank(*connection.accountIdentifier) ? *connection.accountIdentifier
+                                                                                       : std::string("—");
+    }
+
+    // A draft whose product left the catalogue is named by the product id its entity id holds
+    // ("com.example.app|subscription|monthly" gives "monthly"), never by the whole id.
+    static std::string draftProductName(const PricingDraft& draft)
+    {
+        std::string_view entityId = draft.entityId;
+        if (isBlank(entityId)) {
+            // The key's entity id: what follows the platform and the connection id.
+            const std::vector<std::string_view> candidates = entityIdCandidates(draft.entityKey);
+            entityId = candidates.empty() ? std::string_view(draft.entityKey) : candidates.front();
+        }
+        const std::vector<std::string> parts = split(entityId, "|");
+        if (parts.size() >= 3 && !isBlank(parts[2])) {
+            return trim(parts[2]);
+        }
+        return parts.empty() ? std::string(entityId) : trim(parts.back());
     }
 
     void addDraftItems()
@@ -149,6 +178,7 @@ private:
                                                 draft.updatedAt, orphaned ? "deleteDraft" : "continueDraft");
             item.entityKey = draft.entityKey;
             item.draftId = draft.id;
+            item.localizationArgs["product"] = draftProductName(draft);
             items_.push_back(std::move(item));
         }
     }

@@ -27,7 +27,7 @@ struct GoogleConnectionImportDraft {
     bool operator==(const GoogleConnectionImportDraft&) const = default;
 };
 
-// Every account of one import file, in file order, and the English warnings about the file.
+// Every account of one import file, in file order, and the warnings about the file (keys of their texts).
 template <typename Draft>
 struct ConnectionBulkParseResult {
     std::vector<Draft> drafts{};

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QWidget>
 #include <map>
@@ -15,6 +16,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/log.h"
 #include "foundation/message_format.h"
+#include "logic/code_texts.h"
 #include "models/user_text.h"
 
 namespace ferrolin {
@@ -24,6 +26,16 @@ constexpr auto logName = "Localization";
 const QString settingsKey = QStringLiteral("localization/locale");
 
 bool strictMode = false;
+
+const QString errorArgument = QStringLiteral("error");
+
+// A lower-case word of letters, digits and underscores, as failure codes are written; a sentence
+// (a sync failure line, a name) has spaces or capitals.
+bool looksLikeCode(const QString& text)
+{
+    static const QRegularExpression code(QStringLiteral("^[a-z][a-z0-9_]*$"));
+    return code.match(text).hasMatch();
+}
 
 bool isRightToLeft(const QString& code)
 {
@@ -179,8 +191,14 @@ QString Localization::trText(const UserText& text) const
     return trKey(QString::fromStdString(text.key), args);
 }
 
-QString Localization::trKey(const QString& dottedKey, const NamedArgs& args) const
+QString Localization::trKey(const QString& dottedKey, const NamedArgs& givenArgs) const
 {
+    NamedArgs args = givenArgs;
+    const auto failure = args.find(errorArgument);
+    if (failure != args.end() && looksLikeCode(*failure)) {
+        const std::string_view sentence = errorCodeTextKey(failure->toStdString());
+        *failure = trKey(QString::fromUtf8(sentence.data(), static_cast<qsizetype>(sentence.size())));
+    }
     const auto own = texts_.constFind(dottedKey);
     const auto english = fallback_.constFind(dottedKey);
     if (own == texts_.constEnd() && english == fallback_.constEnd()) {

@@ -20,9 +20,10 @@ struct UserText;
 // The user-interface texts of the current locale. Texts come from one JSON file per locale
 // ("assets/translations/<locale>.json", objects nested by the dotted keys); a key the locale's
 // file lacks falls back to en-US, and a key en-US lacks too shows as the key itself. Placeholders
-// are written "{name}" and filled from the named arguments. A text whose words follow a number
-// is an ICU message, "{count, plural, one {# app} other {# apps}}", formatted under the plural
-// rules of its locale; its count is passed as digits ({"count", QString::number(n)}).
+// are written "{name}" and filled from the named arguments; an argument named "error" that holds a
+// failure code ("rate_limited") is filled with that code's sentence, so that no code reaches a
+// screen. A text whose words follow a number is an ICU message,
+// "{count, plural, one {# app} other {# apps}}", formatted under the plural rules of its locale; its count is passed as digits ({"count", QString::number(n)}).
 //
 // A missing key, a placeholder without its argument, or a text ICU cannot read is a fault in the
 // application: in strict mode (the test programs) it throws StateError; otherwise it is logged

@@ -33,6 +33,7 @@ namespace ferrolin {
     X(clearAllLocalDataDescription, "clear_all_local_data_description") \
     X(clearLocalData, "clear_local_data") \
     X(clearLocalDataDescription, "clear_local_data_description") \
+    X(clearLocalDataDescriptionComputer, "clear_local_data_description_computer") \
     X(clearLocalDataPartlyFailed, "clear_local_data_partly_failed") \
     X(clearLocalDataTitle, "clear_local_data_title") \
     X(competitorAnalysis, "competitor_analysis") \
@@ -55,6 +56,8 @@ namespace ferrolin {
     X(createStrategyFromIap, "create_strategy_from_iap") \
     X(createStrategyFromPrices, "create_strategy_from_prices") \
     X(credentialsStoredLocally, "credentials_stored_locally") \
+    X(credentialsStoredLocallyComputer, "credentials_stored_locally_computer") \
+    X(currentLanguage, "current_language") \
     X(currentPrice, "current_price") \
     X(defaultAccount, "default_account") \
     X(delete_, "delete") \
@@ -197,6 +200,7 @@ namespace ferrolin {
     X(testAndSaveConnection, "test_and_save_connection") \
     X(testingConnection, "testing_connection") \
     X(tokensNeverLeaveDevice, "tokens_never_leave_device") \
+    X(tokensNeverLeaveDeviceComputer, "tokens_never_leave_device_computer") \
     X(upcomingChanges, "upcoming_changes") \
     X(upcomingChangesDescription, "upcoming_changes_description") \
     X(updatingPrices, "updating_prices") \
@@ -444,10 +448,16 @@ namespace ferrolin {
     X(featureUxDashboardConnectionSummary, "feature_ux.dashboard.connection_summary") \
     X(featureUxDashboardDrafts, "feature_ux.dashboard.drafts") \
     X(featureUxDashboardHealthy, "feature_ux.dashboard.healthy") \
+    X(featureUxDashboardLoadFailed, "feature_ux.dashboard.load_failed") \
     X(featureUxDashboardNeedsAttention, "feature_ux.dashboard.needs_attention") \
     X(featureUxDashboardNoAction, "feature_ux.dashboard.no_action") \
     X(featureUxDashboardNoConnections, "feature_ux.dashboard.no_connections") \
+    X(featureUxDashboardNoConnectionsDescription, "feature_ux.dashboard.no_connections_description") \
+    X(featureUxDashboardNoRecentChanges, "feature_ux.dashboard.no_recent_changes") \
+    X(featureUxDashboardNoRecentChangesDescription, "feature_ux.dashboard.no_recent_changes_description") \
     X(featureUxDashboardRecentChanges, "feature_ux.dashboard.recent_changes") \
+    X(featureUxDashboardRefreshFailed, "feature_ux.dashboard.refresh_failed") \
+    X(featureUxDashboardRefreshing, "feature_ux.dashboard.refreshing") \
     X(featureUxDashboardSubtitle, "feature_ux.dashboard.subtitle") \
     X(featureUxDashboardTitle, "feature_ux.dashboard.title") \
     X(featureUxDashboardTryCalculator, "feature_ux.dashboard.try_calculator") \
@@ -804,5 +814,18 @@ inline constexpr std::size_t localizationKeyCount = 0
 
 // The key under which the translation files hold the value's text ("apps.title").
 [[nodiscard]] std::string_view dottedKey(LocalizationKeys key);
+
+// Of two texts that differ by the computer's name ("this Mac", "this computer"), the one of the
+// platform the application runs on.
+[[nodiscard]] constexpr LocalizationKeys onThisPlatform(LocalizationKeys mac, LocalizationKeys otherPlatforms)
+{
+#ifdef __APPLE__
+    static_cast<void>(otherPlatforms);
+    return mac;
+#else
+    static_cast<void>(mac);
+    return otherPlatforms;
+#endif
+}
 
 }  // namespace ferrolin

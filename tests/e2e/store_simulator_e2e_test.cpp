@@ -1702,7 +1702,9 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabRefreshesOpensAnAppSearchesAndCopiesAP
     ASSERT_NE(screen, nullptr);
     auto* toast = app_->findChild<AppToast*>();
     ASSERT_NE(toast, nullptr);
-    EXPECT_EQ(toast->message(), localization_->tr(LocalizationKeys::refreshedApps, {{"platform", "google"}}));
+    EXPECT_EQ(toast->message(),
+              localization_->tr(LocalizationKeys::refreshedApps,
+                                {{"platform", localization_->tr(LocalizationKeys::playStore)}}));
     screenshot("apps-02-refreshed");
 
     auto* tile = screen->findChild<QWidget*>(QStringLiteral("app-tile"));

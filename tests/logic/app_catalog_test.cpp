@@ -115,7 +115,7 @@ TEST(AppCatalog, GroupsProductsUnderTheirAppsAndAccounts)
           product("com.b|inAppPurchase|2", EntityType::inAppPurchase, "c1"),
           product("com.c|inAppPurchase|3", EntityType::inAppPurchase, std::nullopt)},
          accounts,
-         {"Default account / com.c / com.c / [3] [] [] []", "Own label / com.a / c9::com.a / [1] [] [] []",
+         {"- / com.c / com.c / [3] [] [] []", "Own label / com.a / c9::com.a / [1] [] [] []",
           "Studio / com.b / c1::com.b / [2] [] [] []"}},
         {"no connected account and no products: empty despite metadata",
          apple,
@@ -128,7 +128,7 @@ TEST(AppCatalog, GroupsProductsUnderTheirAppsAndAccounts)
          {},
          {product("com.a|inAppPurchase|1", EntityType::inAppPurchase, "c1")},
          std::nullopt,
-         {"Default account / com.a / c1::com.a / [1] [] [] []"}},
+         {"- / com.a / c1::com.a / [1] [] [] []"}},
         {"Google names lose escapes and the store suffix",
          google,
          {{"g1::com.g", app("com.g", "Foo &amp; Bar - Apps on Google Play", "g1", google)},
@@ -163,8 +163,7 @@ TEST(AppCatalog, EachGroupIsListedOnce)
         apple, metadata, {product("com.foo|inAppPurchase|1", EntityType::inAppPurchase, std::nullopt)}, nullptr);
 
     EXPECT_EQ(summary(catalog),
-              (std::vector<std::string>{"Default account / One / com.foo / [1] [] [] []",
-                                        "Default account / Two / COM.FOO / [] [] [] []"}));
+              (std::vector<std::string>{"- / One / com.foo / [1] [] [] []", "- / Two / COM.FOO / [] [] [] []"}));
 }
 
 TEST(AppCatalog, DecodesGroupKeys)

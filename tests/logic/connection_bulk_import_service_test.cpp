@@ -69,9 +69,7 @@ TEST(ConnectionBulkImportService, WarnsOnceAboutSeveralPrimaries)
         {"keyId": "K", "issuerId": "I", "privateKey": "P", "is_primary": "true"},
         {"keyId": "K", "issuerId": "I", "privateKey": "P", "isPrimary": true}
     ])");
-    EXPECT_EQ(result.warnings,
-              std::vector<std::string>{
-                  R"(More than one entry has "isPrimary: true". The first marked entry will be kept as primary.)"});
+    EXPECT_EQ(result.warnings, std::vector<std::string>{"connections.import_several_primaries"});
     EXPECT_EQ(result.drafts.size(), 3u);
 }
 

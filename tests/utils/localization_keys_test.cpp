@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/text.h"
+#include "logic/code_texts.h"
 #include "translation_texts.h"
 
 namespace ferrolin {
@@ -17,9 +18,9 @@ namespace {
 const std::map<std::string, std::set<std::string>>& literalKeys()
 {
     static const std::map<std::string, std::set<std::string>> keys{
-        {"feature_ux.dashboard.sync_failure.title", {}},
+        {"feature_ux.dashboard.sync_failure.title", {"account"}},
         {"feature_ux.dashboard.sync_failure.description", {}},
-        {"feature_ux.dashboard.never_synced.title", {}},
+        {"feature_ux.dashboard.never_synced.title", {"account"}},
         {"feature_ux.dashboard.never_synced.description", {}},
         {"feature_ux.dashboard.stale_sync.title", {"hours"}},
         {"feature_ux.dashboard.stale_sync.description", {}},
@@ -27,7 +28,7 @@ const std::map<std::string, std::set<std::string>>& literalKeys()
         {"feature_ux.dashboard.partial_sync.description", {"count"}},
         {"feature_ux.dashboard.draft.title", {}},
         {"feature_ux.dashboard.draft.description", {}},
-        {"feature_ux.dashboard.orphan_draft.title", {}},
+        {"feature_ux.dashboard.orphan_draft.title", {"product"}},
         {"feature_ux.dashboard.orphan_draft.description", {}},
         {"feature_ux.dashboard.failed_audit.title", {}},
         {"feature_ux.dashboard.failed_audit.description", {}},
@@ -56,6 +57,26 @@ const std::map<std::string, std::set<std::string>>& literalKeys()
         {"feature_ux.settings_updates.available", {"version"}},
         {"draft.restored", {}},
         {"bulk_pricing.errors.product_not_matched", {}},
+        {"bulk_pricing.errors.base_price_not_positive", {}},
+        {"bulk_pricing.errors.us_ladder_unavailable", {}},
+        {"bulk_pricing.errors.no_matching_price_point", {}},
+        {"bulk_pricing.errors.custom_strategy_not_found", {}},
+        {"bulk_pricing.progress.preview_ready", {}},
+        {"bulk_pricing.progress.updating", {"name"}},
+        {"bulk_pricing.progress.queued", {"count"}},
+        {"bulk_pricing.progress.updated", {"count"}},
+        {"bulk_pricing.progress.partly_failed", {"updated", "failed"}},
+        {"bulk_pricing.progress.history_not_saved", {"count"}},
+        {"bulk_pricing.preview.us_base", {"price"}},
+        {"bulk_pricing.preview.us_base_to_tier", {"price", "tier"}},
+        {"bulk_pricing.preview.row_error", {"row", "product", "message"}},
+        {"connections.import_several_primaries", {}},
+        {"strategies.unavailable_strategy", {}},
+        {"bulk_pricing.dialogs.revert_title", {"product"}},
+        {"bulk_pricing.dialogs.revert_body", {}},
+        {"bulk_pricing.dialogs.revert_confirm", {}},
+        {"bulk_pricing.dialogs.revert_keep", {}},
+        {"feature_ux.pricing_editor.updating_territory", {"territory"}},
         {"common.primary", {}},
         {"connections.set_primary", {}},
         {"disconnect", {}},
@@ -67,6 +88,35 @@ const std::map<std::string, std::set<std::string>>& literalKeys()
         {"official_ladder_missing", {}},
         {"exchange_rate_missing", {"targetCurrency"}},
     };
+    return keys;
+}
+
+// The same, with the texts of the codes that screens are handed (logic/code_texts.h).
+const std::map<std::string, std::set<std::string>>& literalAndCodeKeys()
+{
+    static const std::map<std::string, std::set<std::string>> keys = [] {
+        std::map<std::string, std::set<std::string>> all = literalKeys();
+        std::set<std::string_view> valueKeys;
+        for (const LocalizationKeys key : allLocalizationKeys()) {
+            valueKeys.insert(dottedKey(key));
+        }
+        const auto add = [&](std::string_view key) {
+            if (!valueKeys.contains(key)) {
+                all.emplace(std::string(key), std::set<std::string>{});
+            }
+        };
+        for (const CodeText& error : kErrorCodeTexts) {
+            add(error.textKey);
+        }
+        add(kUnknownErrorTextKey);
+        for (const auto& [code, name] : kPricingRiskCodeNames) {
+            add(riskCodeTitleKey(code));
+        }
+        for (const auto& [type, name] : kEntityTypeNames) {
+            add(entityTypeLabelKey(type));
+        }
+        return all;
+    }();
     return keys;
 }
 
@@ -106,6 +156,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::connectionsConnectedCount, {"count"}},
         {LocalizationKeys::clearLocalDataPartlyFailed, {"error"}},
         {LocalizationKeys::featureUxSettingsFailed, {"error"}},
+        {LocalizationKeys::featureUxDashboardLoadFailed, {"error"}},
+        {LocalizationKeys::featureUxDashboardRefreshFailed, {"error"}},
         {LocalizationKeys::connectionsActionFailed, {"error"}},
         {LocalizationKeys::connectionsFileNotText, {"file"}},
         {LocalizationKeys::connectionsFileTooLarge, {"file"}},
@@ -220,7 +272,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 774u);
+    EXPECT_EQ(localizationKeyCount, 784u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
@@ -243,7 +295,7 @@ TEST(LocalizationKeys, CarryTheirDottedKeys)
 // Every key the English file must hold, value keys and literal keys, with the arguments of each.
 std::map<std::string, std::set<std::string>> expectedKeys()
 {
-    std::map<std::string, std::set<std::string>> keys = literalKeys();
+    std::map<std::string, std::set<std::string>> keys = literalAndCodeKeys();
     for (const LocalizationKeys key : allLocalizationKeys()) {
         const auto arguments = valueArguments().find(key);
         const bool added
@@ -258,7 +310,7 @@ std::map<std::string, std::set<std::string>> expectedKeys()
 TEST(LocalizationKeys, AreUniqueAndNoneIsAlsoAGroup)
 {
     const std::map<std::string, std::set<std::string>> keys = expectedKeys();
-    EXPECT_EQ(keys.size(), localizationKeyCount + literalKeys().size());
+    EXPECT_EQ(keys.size(), localizationKeyCount + literalAndCodeKeys().size());
     // A text cannot sit where the translation file needs an object of further texts.
     for (const auto& [key, arguments] : keys) {
         const auto next = keys.upper_bound(key + ".");

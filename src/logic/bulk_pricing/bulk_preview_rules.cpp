@@ -172,16 +172,25 @@ BulkPreviewStats previewStats(const BulkPricingPreview& preview, const AppleReve
     return stats;
 }
 
-std::optional<std::string> tierText(const BulkPricingPreviewItem& item)
+std::optional<UserText> tierText(const BulkPricingPreviewItem& item)
 {
     if (!item.requestedUsBasePrice || !item.usedUsBasePrice) {
         return std::nullopt;
     }
-    std::string text = "US base " + fixedNumberText(*item.requestedUsBasePrice, 2);
+    const std::string typed = fixedNumberText(*item.requestedUsBasePrice, 2);
     if (item.entity && item.entity->platform == StorePlatform::google) {
-        return text;
+        return UserText{.key = "bulk_pricing.preview.us_base", .args = {{"price", typed}}};
     }
-    return text + " -> Apple tier " + fixedNumberText(*item.usedUsBasePrice, 2);
+    return UserText{.key = "bulk_pricing.preview.us_base_to_tier",
+                    .args = {{"price", typed}, {"tier", fixedNumberText(*item.usedUsBasePrice, 2)}}};
+}
+
+UserText previewRowErrorText(const BulkPricingPreviewItem& item)
+{
+    return UserText{.key = "bulk_pricing.preview.row_error",
+                    .args = {{"row", std::to_string(item.draft.rowNumber)},
+                             {"product", item.draft.productId},
+                             {"message", item.message.value_or("")}}};
 }
 
 std::string previewPriceText(std::optional<double> price)

@@ -105,9 +105,12 @@ struct BulkPreviewStats {
 [[nodiscard]] BulkPreviewStats previewStats(const BulkPricingPreview& preview,
                                             const AppleRevertAvailability& availability);
 
-// "US base 9.99" for Google Play, "US base 9.99 -> Apple tier 9.99" otherwise; none unless both
-// the typed and the matched price are known.
-[[nodiscard]] std::optional<std::string> tierText(const BulkPricingPreviewItem& item);
+// The typed US base price for Google Play, the typed price and the App Store price point it
+// matched otherwise; none unless both the typed and the matched price are known.
+[[nodiscard]] std::optional<UserText> tierText(const BulkPricingPreviewItem& item);
+
+// The line of a row the preview could not price: its row number, product id and why.
+[[nodiscard]] UserText previewRowErrorText(const BulkPricingPreviewItem& item);
 
 // A price with two decimals, "-" when unknown.
 [[nodiscard]] std::string previewPriceText(std::optional<double> price);

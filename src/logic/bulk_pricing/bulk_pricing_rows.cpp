@@ -6,6 +6,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing_template_service.h"
+#include "logic/code_texts.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "models/custom_strategy.h"
 
@@ -236,10 +237,10 @@ PricingRulesSummaryText pricingRulesSummary(EntityType entityType, std::string s
     };
 }
 
-std::string productIdentifierLine(const PricingEntity& entity)
+std::string productIdentifierLine(const PricingEntity& entity, const MessageTranslator& translate)
 {
     std::vector<std::string> parts{BulkPricingTemplateService{}.resolvedProductId(entity),
-                                   std::string(name(entity.type))};
+                                   translate(std::string(entityTypeLabelKey(entity.type)), {})};
     for (const std::optional<std::string>& extra : {entity.basePlanId, entity.purchaseOptionId}) {
         if (extra && !extra->empty()) {
             parts.push_back(*extra);

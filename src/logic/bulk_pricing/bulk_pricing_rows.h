@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logic/message_translator.h"
 #include "models/app_catalog_entry.h"
 #include "models/app_connection.h"
 #include "models/bulk_pricing_template.h"
@@ -108,9 +109,9 @@ struct PricingRulesSummaryText {
                                                           std::string_view minimumText,
                                                           std::optional<double> preferredEnding);
 
-// The identifier line of a product: resolved product id, type name, then the base plan id and the
-// purchase option id when not empty, joined by " • ".
-[[nodiscard]] std::string productIdentifierLine(const PricingEntity& entity);
+// The identifier line of a product: resolved product id, the translated name of its kind, then the
+// base plan id and the purchase option id when not empty, joined by " • ".
+[[nodiscard]] std::string productIdentifierLine(const PricingEntity& entity, const MessageTranslator& translate);
 
 // "$" and the price with two decimals, "-" when unknown.
 [[nodiscard]] std::string currentUsPriceText(std::optional<double> price);

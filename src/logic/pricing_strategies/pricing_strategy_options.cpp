@@ -9,6 +9,9 @@ namespace ferrolin {
 
 namespace {
 
+// A key that names no strategy any more (a custom strategy deleted while selected).
+constexpr std::string_view kUnavailableStrategyKey = "strategies.unavailable_strategy";
+
 std::string translated(const MessageTranslator& translate, std::string_view key)
 {
     return translate(std::string(key), {});
@@ -55,7 +58,7 @@ std::string strategyLabel(std::string_view strategyKey, const std::vector<Custom
             }
         }
     }
-    return std::string(strategyKey);
+    return translated(translate, kUnavailableStrategyKey);
 }
 
 std::string endingText(double ending)

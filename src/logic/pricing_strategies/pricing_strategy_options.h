@@ -46,8 +46,8 @@ inline constexpr std::array<StandardStrategy, 5> kStandardStrategies{{
 [[nodiscard]] std::vector<StrategyOption> strategyOptions(const std::vector<CustomStrategy>& customStrategies,
                                                           const MessageTranslator& translate);
 
-// The label of a key: a standard strategy's translated label, a custom strategy's name, or the key
-// itself when it names neither (a custom strategy deleted while selected shows its key).
+// The label of a key: a standard strategy's translated label, a custom strategy's name, or, when it
+// names neither (a custom strategy deleted while selected), a text saying the strategy is gone.
 [[nodiscard]] std::string strategyLabel(std::string_view strategyKey,
                                         const std::vector<CustomStrategy>& customStrategies,
                                         const MessageTranslator& translate);

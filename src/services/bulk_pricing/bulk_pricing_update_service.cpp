@@ -6,22 +6,52 @@
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "foundation/log.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/changed_price_rows.h"
+#include "logic/code_texts.h"
 #include "logic/ladders.h"
 #include "logic/price_update_rows.h"
 #include "logic/strategy_selection_key.h"
 #include "services/apple/apple_client.h"
 #include "services/google/google_client.h"
 #include "services/progress_service.h"
+#include "services/support/safe_error_service.h"
 
 namespace ferrolin {
 namespace {
 
 constexpr const char* kProductNotMatchedKey = "bulk_pricing.errors.product_not_matched";
 constexpr const char* kOperationNameKey = "bulk_pricing.titles.update";
+constexpr const char* kLog = "BulkPricingUpdateService";
+
+// A row that cannot be priced for a reason the user can act on: the log keeps the English text,
+// the preview shows the sentence of `key`.
+class BulkRowError : public StateError {
+public:
+    BulkRowError(std::string key, const std::string& message)
+        : StateError(message)
+        , key_(std::move(key))
+    { }
+    [[nodiscard]] const std::string& key() const { return key_; }
+
+private:
+    std::string key_;
+};
+
+// What the preview says about a row that failed: its own sentence, else the sanitised failure's.
+std::string rowFailureText(const std::exception_ptr& failure, const MessageTranslator& translate)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BulkRowError& error) {
+        return translate(error.key(), {});
+    } catch (...) {
+        return translate(std::string(errorCodeTextKey(SafeErrorService::sanitize(failure).code)), {});
+    }
+}
 
 // The strategy as the computation sees it: built-in index keys and "nearest" keep their own
 // index; anything else, custom strategies included, computes on the purchasing-power index.
@@ -110,7 +140,7 @@ QCoro::Task<BulkPricingRowBuild> BulkPricingUpdateService::buildRowsForDraft(std
                                                                              BulkPricingRules rules)
 {
     if (!draft.newUsBasePrice || !(*draft.newUsBasePrice > 0)) {
-        throw StateError("US base price must be greater than zero.");
+        throw BulkRowError("bulk_pricing.errors.base_price_not_positive", "US base price must be greater than zero.");
     }
     const double typed = *draft.newUsBasePrice;
 
@@ -119,15 +149,15 @@ QCoro::Task<BulkPricingRowBuild> BulkPricingUpdateService::buildRowsForDraft(std
         return toUpperAscii(territory.countryCode) == "USA";
     });
     if (us == territories.end()) {
-        throw StateError("US price ladder is not available.");
+        throw BulkRowError("bulk_pricing.errors.us_ladder_unavailable", "US price ladder is not available.");
     }
     const std::vector<ApplePricePoint> ladder = sortLadder(us->points);
     if (ladder.empty()) {
-        throw StateError("US price ladder is empty.");
+        throw BulkRowError("bulk_pricing.errors.us_ladder_unavailable", "US price ladder is empty.");
     }
     const std::optional<ApplePricePoint> basePoint = findClosestByPrice(ladder, typed);
     if (!basePoint) {
-        throw StateError("No matching US price point found.");
+        throw BulkRowError("bulk_pricing.errors.no_matching_price_point", "No matching US price point found.");
     }
 
     const Strategy strategy = strategyOf(draft);
@@ -136,7 +166,8 @@ QCoro::Task<BulkPricingRowBuild> BulkPricingUpdateService::buildRowsForDraft(std
         const auto custom = std::find_if(strategies.begin(), strategies.end(),
                                          [&id](const CustomStrategy& candidate) { return candidate.id == *id; });
         if (custom == strategies.end()) {
-            throw StateError("Custom strategy not found for " + draft.productId + ".");
+            throw BulkRowError("bulk_pricing.errors.custom_strategy_not_found",
+                               "Custom strategy not found for " + draft.productId + ".");
         }
         extras.custom = *custom;
     }
@@ -257,7 +288,8 @@ QCoro::Task<BulkPricingPreview> BulkPricingUpdateService::buildPreview(std::vect
         alive.check();
         if (failure) {
             item.status = BulkPricingPreviewStatus::error;
-            item.message = errorText(failure);
+            logInfo(kLog, "Preview row " + std::to_string(draft.rowNumber) + ": " + errorText(failure));
+            item.message = rowFailureText(failure, translate_);
         } else {
             item.rows = filterChangedRows(build.rows);
             item.requestedUsBasePrice = build.requestedUsBasePrice;
@@ -266,7 +298,7 @@ QCoro::Task<BulkPricingPreview> BulkPricingUpdateService::buildPreview(std::vect
         preview.items.push_back(std::move(item));
     }
     if (onProgress) {
-        onProgress(total, total, "Preview ready");
+        onProgress(total, total, translate_("bulk_pricing.progress.preview_ready", {}));
     }
     co_return preview;
 }
@@ -308,12 +340,13 @@ BulkPricingUpdateService::ProductWrite BulkPricingUpdateService::productWrite(co
 {
     const std::string name = item.displayName();
     ProgressService* progress = &progress_;
-    AppleClient::ProgressCallback onProgress
-        = [progress, operationId, name, done, weight](int completed, int, std::optional<std::string> territory) {
-              const std::string step = territory ? name + " \xE2\x80\xA2 " + *territory : "Updating " + name;
-              progress->updateProgress(operationId, done + std::clamp(completed, 0, weight),
-                                       ProgressStepTexts{.currentStepDescription = step});
-          };
+    const std::string updating = translate_("bulk_pricing.progress.updating", {{"name", name}});
+    AppleClient::ProgressCallback onProgress = [progress, operationId, name, updating, done,
+                                                weight](int completed, int, std::optional<std::string> territory) {
+        const std::string step = territory ? name + " \xE2\x80\xA2 " + *territory : updating;
+        progress->updateProgress(operationId, done + std::clamp(completed, 0, weight),
+                                 ProgressStepTexts{.currentStepDescription = step});
+    };
     return ProductWrite{.item = item,
                         .startDate = item.draft.effectiveDate.value_or(clock_.now().toUtc().addHours(24)),
                         .onProgress = std::move(onProgress)};
@@ -331,7 +364,8 @@ QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPri
         totalSteps += weightOf(item);
     }
     progress_.startOperation(operationId, translate_(kOperationNameKey, {}),
-                             ProgressStartOptions{.description = std::to_string(ready.size()) + " products queued",
+                             ProgressStartOptions{.description = translate_("bulk_pricing.progress.queued",
+                                                                            {{"count", std::to_string(ready.size())}}),
                                                   .totalSteps = totalSteps,
                                                   .isForeground = false,
                                                   .relatedEntityId = std::nullopt});
@@ -341,8 +375,10 @@ QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPri
     int done = 0;
     for (const BulkPricingPreviewItem& item : ready) {
         const int weight = weightOf(item);
-        progress_.updateProgress(operationId, done,
-                                 ProgressStepTexts{.currentStepDescription = "Updating " + item.displayName()});
+        progress_.updateProgress(
+            operationId, done,
+            ProgressStepTexts{.currentStepDescription
+                              = translate_("bulk_pricing.progress.updating", {{"name", item.displayName()}})});
         if (item.entity && !item.rows.empty()) {
             std::optional<BulkPricingPreviewItem> written;
             ProductWritten outcome;
@@ -377,10 +413,14 @@ QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPri
 
     const bool success = result.failedCount == 0 && result.unrecordedItems.empty();
     std::string message = result.failedCount == 0
-        ? "Updated " + std::to_string(result.updatedCount) + " products."
-        : std::to_string(result.updatedCount) + " updated, " + std::to_string(result.failedCount) + " failed.";
+        ? translate_("bulk_pricing.progress.updated", {{"count", std::to_string(result.updatedCount)}})
+        : translate_(
+            "bulk_pricing.progress.partly_failed",
+            {{"updated", std::to_string(result.updatedCount)}, {"failed", std::to_string(result.failedCount)}});
     if (!result.unrecordedItems.empty()) {
-        message += " Change history not saved for " + std::to_string(result.unrecordedItems.size()) + " products.";
+        message += " "
+            + translate_("bulk_pricing.progress.history_not_saved",
+                         {{"count", std::to_string(result.unrecordedItems.size())}});
     }
     progress_.completeOperation(operationId, success, message);
     co_return result;

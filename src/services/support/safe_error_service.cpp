@@ -69,6 +69,10 @@ SafeError diskFullError()
 {
     return safeError("disk_full", "The disk is full.");
 }
+SafeError keychainUnavailableError()
+{
+    return safeError("keychain_unavailable", "The system keychain is unavailable.");
+}
 SafeError storeSyncFailedError()
 {
     return safeError("store_sync_failed", "Store sync could not be completed.");
@@ -112,6 +116,11 @@ SafeError SafeErrorService::sanitizeText(std::string_view errorText)
     // that, while "store sync" would send them to the stores.
     if (containsAny(lower, {"database or disk is full", "no space left on device", "disk is full"})) {
         return diskFullError();
+    }
+    // The keychain's own failures (none there, locked, no answer) are not the store's: the user
+    // fixes them on this computer, so they keep their own code, even when they timed out.
+    if (contains(lower, "keychain")) {
+        return keychainUnavailableError();
     }
     if (containsAny(lower, {"timeout", "timed out"})) {
         return timeoutError();

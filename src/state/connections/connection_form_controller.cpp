@@ -302,7 +302,7 @@ QCoro::Task<std::optional<ConnectionNotice>> ConnectionFormController::importTex
     co_return notice(ConnectionNotice::Tone::success, "connections.imported_count",
                      {{"count", std::to_string(saved)},
                       {"platform", platformText()},
-                      {"warning", file.warnings.empty() ? std::string() : file.warnings.front()}});
+                      {"warning", file.warnings.empty() ? std::string() : translate_(file.warnings.front(), {})}});
 }
 
 QCoro::Task<std::optional<ConnectionNotice>> ConnectionFormController::downloadTemplate()

@@ -259,7 +259,9 @@ QCoro::Task<> AppListScreen::refreshAndReport()
         co_return;
     }
     const Localization& localization = context_.localization;
-    const QString platform = qt(std::string(name(result->platform)));
+    // The store's own name, never the platform's stored name ("google").
+    const QString platform = localization.tr(result->platform == StorePlatform::apple ? LocalizationKeys::appStore
+                                                                                      : LocalizationKeys::playStore);
     switch (result->report) {
     case AppRefreshReport::refreshed:
         context_.notifications.showSuccess(this,

@@ -53,13 +53,17 @@ public:
         co_return co_await showAppConfirmDialog(&page_, title, message, confirm, cancel);
     }
 
-    QCoro::Task<bool> confirmRevert(BulkPricingPreviewItem) override
+    // A question naming the product, what reverting does, and buttons that say which way each goes.
+    QCoro::Task<bool> confirmRevert(BulkPricingPreviewItem item) override
     {
         const Localization& localization = page_.localization_;
-        const QString text = localization.tr(LocalizationKeys::bulkPricingDialogsRevertProductConfirmation);
-        const QString confirm = localization.tr(LocalizationKeys::commonRevert);
-        const QString cancel = localization.tr(LocalizationKeys::cancel);
-        co_return co_await showAppConfirmDialog(&page_, text, text, confirm, cancel);
+        const QString title
+            = localization.trKey(QStringLiteral("bulk_pricing.dialogs.revert_title"),
+                                 {{QStringLiteral("product"), QString::fromStdString(item.displayName())}});
+        const QString message = localization.trKey(QStringLiteral("bulk_pricing.dialogs.revert_body"));
+        const QString confirm = localization.trKey(QStringLiteral("bulk_pricing.dialogs.revert_confirm"));
+        const QString cancel = localization.trKey(QStringLiteral("bulk_pricing.dialogs.revert_keep"));
+        co_return co_await showAppConfirmDialog(&page_, title, message, confirm, cancel);
     }
 
     void notify(const BulkNotice& notice) override
@@ -214,8 +218,8 @@ BulkPricingScreen::~BulkPricingScreen()
 QCoro::Task<> BulkPricingScreen::showPreviewItemDetails(BulkPricingPreviewItem item)
 {
     const QString title = QString::fromStdString(item.displayName());
-    const std::optional<std::string> tier = tierText(item);
-    const QString description = tier ? QString::fromStdString(*tier) : QString();
+    const std::optional<UserText> tier = tierText(item);
+    const QString description = tier ? localization_.trText(*tier) : QString();
     const Localization& localization = localization_;
     const AppSheetBodyBuilder body = [&localization, item](AppDetailSheet&) -> QWidget* {
         return new BulkPreviewDetailsSheet(localization, item);

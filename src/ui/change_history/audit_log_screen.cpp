@@ -118,6 +118,24 @@ AuditLogScreen::AuditLogScreen(const ScreenContext& context, QWidget* parent)
     , context_(context)
 {
     setObjectName(QStringLiteral("audit-log-screen"));
+    static_cast<void>(appColumn(this));
+    buildPage();
+}
+
+void AuditLogScreen::buildPage()
+{
+    // A language switch makes everything again, the controller too: its rows hold texts, dates and
+    // numbers of the language they were made in.
+    if (page_ != nullptr) {
+        page_->hide();
+        page_->deleteLater();
+    }
+    if (cards_ != nullptr) {
+        cards_->hide();
+        cards_->deleteLater();
+    }
+    delete controller_;
+    controller_ = nullptr;
     const Localization& localization = context_.localization;
 
     export_ = appButton(localization.tr(LocalizationKeys::featureUxAuditCsv), AppButtonVariant::primary, [this] {
@@ -167,8 +185,19 @@ AuditLogScreen::AuditLogScreen(const ScreenContext& context, QWidget* parent)
         }
     });
 
-    auto* page = new AppPageScaffold({.body = view_, .header = header_, .scrollable = false, .narrow = false});
-    appColumn(this)->addWidget(page);
+    page_ = new AppPageScaffold({.body = view_, .header = header_, .scrollable = false, .narrow = false});
+    layout()->addWidget(page_);
+}
+
+void AuditLogScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && page_ != nullptr) {
+        buildPage();
+        if (isVisible()) {
+            static_cast<void>(start());
+        }
+    }
 }
 
 AuditLogScreenController& AuditLogScreen::controller()

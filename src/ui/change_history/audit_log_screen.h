@@ -56,8 +56,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void buildPage();
     // Makes the controller unless it exists; false, with the failure shown, when the scope
     // cannot give what it reads.
     [[nodiscard]] bool start();
@@ -70,6 +72,7 @@ private:
 
     ScreenContext context_;
     AuditLogScreenController* controller_ = nullptr;
+    QWidget* page_ = nullptr;
     AppPageHeader* header_ = nullptr;
     AsyncView* view_ = nullptr;
     QPushButton* export_ = nullptr;

@@ -33,8 +33,11 @@ ConnectionsScreen::ConnectionsScreen(const ScreenContext& context, int initialTa
     auto* body = new QWidget;
     QVBoxLayout* column = appColumn(body, 16);
     auto* notice
-        = new AppInlineBanner(localization.tr(LocalizationKeys::credentialsStoredLocally),
-                              localization.tr(LocalizationKeys::tokensNeverLeaveDevice), AppStatusTone::success);
+        = new AppInlineBanner(localization.tr(onThisPlatform(LocalizationKeys::credentialsStoredLocally,
+                                                             LocalizationKeys::credentialsStoredLocallyComputer)),
+                              localization.tr(onThisPlatform(LocalizationKeys::tokensNeverLeaveDevice,
+                                                             LocalizationKeys::tokensNeverLeaveDeviceComputer)),
+                              AppStatusTone::success);
     notice->setObjectName(QStringLiteral("connections-security-notice"));
     column->addWidget(notice);
 

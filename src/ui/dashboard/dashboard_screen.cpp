@@ -207,6 +207,27 @@ DashboardScreen::DashboardScreen(const ScreenContext& context, QWidget* parent)
     , controller_(new DashboardScreenController(*sources_, context.scope.homeNavigationProvider(), *navigator_, this))
 {
     setObjectName(QStringLiteral("dashboard-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildPage();
+
+    connect(controller_, &DashboardScreenController::refreshFailed, this, [this](const QString& code) {
+        context_.notifications.showError(this,
+                                         context_.localization.tr(LocalizationKeys::featureUxDashboardRefreshFailed,
+                                                                  {{QStringLiteral("error"), code}}));
+    });
+    watch(context_.scope.dashboardSnapshotProvider(), this, [this] { render(); });
+    watch(*controller_, this, [this] { render(); });
+}
+
+DashboardScreen::~DashboardScreen() = default;
+
+void DashboardScreen::buildPage()
+{
+    if (page_ != nullptr) {
+        page_->hide();
+        page_->deleteLater();
+    }
     const Localization& localization = context_.localization;
 
     // The calculator: an icon on compact windows, a labelled button on larger ones.
@@ -238,25 +259,23 @@ DashboardScreen::DashboardScreen(const ScreenContext& context, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
     view_ = new AsyncView(scroll, localization,
-                          {.failureKey = LocalizationKeys::featureUxPreviewLoadFailed, .skeletonLines = 5});
+                          {.failureKey = LocalizationKeys::featureUxDashboardLoadFailed, .skeletonLines = 5});
     view_->setRetry([this] { refresh(); });
 
-    auto* scaffold = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scaffold);
-
-    connect(controller_, &DashboardScreenController::refreshFailed, this, [this](const QString& code) {
-        context_.notifications.showError(
-            this, context_.localization.tr(LocalizationKeys::featureUxPreviewRetry, {{QStringLiteral("error"), code}}));
-    });
-    watch(context_.scope.dashboardSnapshotProvider(), this, [this] { render(); });
-    watch(*controller_, this, [this] { render(); });
+    page_ = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
+    layout()->addWidget(page_);
     arrangeHeaderAction();
     render();
 }
 
-DashboardScreen::~DashboardScreen() = default;
+void DashboardScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Every text is built from the current locale: a switch builds the page again, its header too.
+    if (event->type() == QEvent::LanguageChange && page_ != nullptr) {
+        buildPage();
+    }
+}
 
 void DashboardScreen::refresh()
 {
@@ -309,7 +328,7 @@ void DashboardScreen::renderContent(const DashboardSnapshot& snapshot)
     if (controller_->isRefreshing()) {
         auto* banner
             = new AppInlineBanner(localization.tr(LocalizationKeys::refreshFromStore),
-                                  localization.tr(LocalizationKeys::featureUxPreviewPreparing), AppStatusTone::info);
+                                  localization.tr(LocalizationKeys::featureUxDashboardRefreshing), AppStatusTone::info);
         banner->setObjectName(QStringLiteral("dashboard-refreshing"));
         column_->addWidget(banner);
     }
@@ -333,8 +352,9 @@ QWidget* DashboardScreen::buildNoConnections()
     QPushButton* preview = appButton(localization.tr(LocalizationKeys::featureUxDashboardTryCalculator),
                                      AppButtonVariant::outline, [this] { controller_->openPricePreview(); });
     preview->setObjectName(QStringLiteral("dashboard-empty-price-preview"));
-    const QString text = localization.tr(LocalizationKeys::featureUxDashboardNoConnections);
-    auto* empty = new AppEmptyState(AppIconRole::apps, text, text, connect, preview);
+    auto* empty = new AppEmptyState(
+        AppIconRole::apps, localization.tr(LocalizationKeys::featureUxDashboardNoConnections),
+        localization.tr(LocalizationKeys::featureUxDashboardNoConnectionsDescription), connect, preview);
     empty->setObjectName(QStringLiteral("dashboard-no-connections"));
     return empty;
 }
@@ -483,8 +503,9 @@ QWidget* DashboardScreen::buildRecentChanges(const DashboardSnapshot& snapshot)
     QVBoxLayout* column = appColumn(section, 8);
     column->addWidget(new AppSectionHeader(title));
     if (snapshot.recentAuditEntries.empty()) {
-        column->addWidget(new AppInlineBanner(title, localization.tr(LocalizationKeys::featureUxDashboardNoAction),
-                                              AppStatusTone::neutral));
+        column->addWidget(new AppInlineBanner(
+            localization.tr(LocalizationKeys::featureUxDashboardNoRecentChanges),
+            localization.tr(LocalizationKeys::featureUxDashboardNoRecentChangesDescription), AppStatusTone::neutral));
         return section;
     }
     const std::string locale = localization.locale().toStdString();

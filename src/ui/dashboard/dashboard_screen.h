@@ -37,8 +37,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void buildPage();
     void render();
     void renderContent(const DashboardSnapshot& snapshot);
     void arrangeHeaderAction();
@@ -61,6 +63,7 @@ private:
     QPushButton* previewButton_ = nullptr;
     AsyncView* view_ = nullptr;
     QVBoxLayout* column_ = nullptr;
+    QWidget* page_ = nullptr;
 };
 
 }  // namespace ferrolin

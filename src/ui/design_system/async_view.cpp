@@ -85,6 +85,8 @@ void AsyncView::buildFailureBanner()
         localization_.tr(options_.failureKey, {{QStringLiteral("error"), QString::fromStdString(failure_->code)}}),
         AppStatusTone::destructive, action);
     banner_->setObjectName(QStringLiteral("asyncViewFailure"));
+    // The sentence says what went wrong; the code stays at hand for a support request.
+    banner_->setToolTip(QString::fromStdString(failure_->code));
     layout_->insertWidget(1, banner_, 0, Qt::AlignTop);
 }
 

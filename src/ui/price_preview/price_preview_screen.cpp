@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "logic/code_texts.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "state/app_scope.h"
 #include "state/price_preview/price_preview_controller.h"
@@ -151,8 +152,12 @@ void PricePreviewScreen::showFailure(const std::string& kind)
     QPushButton* retry = appButton(localization_.tr(LocalizationKeys::featureUxPreviewRetry), AppButtonVariant::primary,
                                    [controller = controller_] { controller->retry(); });
     retry->setObjectName(QStringLiteral("preview-retry"));
-    failure_ = new AppEmptyState(AppIconRole::error, localization_.tr(LocalizationKeys::featureUxPreviewLoadFailed),
-                                 QString::fromStdString(kind), retry);
+    // The kind's sentence says what to do; the kind itself stays in the tooltip for support.
+    const std::string_view sentence = errorCodeTextKey(kind);
+    failure_ = new AppEmptyState(
+        AppIconRole::error, localization_.tr(LocalizationKeys::featureUxPreviewLoadFailed),
+        localization_.trKey(QString::fromUtf8(sentence.data(), static_cast<qsizetype>(sentence.size()))), retry);
+    failure_->setToolTip(QString::fromStdString(kind));
     failure_->setObjectName(QStringLiteral("preview-failure"));
     failureHolder_->addWidget(failure_);
     shownKind_ = kind;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "logic/settings/language_options.h"
 #include "models/text_limits.h"
@@ -97,7 +98,7 @@ void LanguageSelectionScreen::showTiles()
             styledLabel(QString::fromStdString(option.flag()), AppTextRole{&AppTypography::sectionTitle}));
         layout->addWidget(styledLabel(name, AppTextRole{&AppTypography::bodyStrong}), 1);
         if (selected) {
-            auto* badge = new AppStatusBadge(context_.localization.tr(LocalizationKeys::selectLanguage),
+            auto* badge = new AppStatusBadge(context_.localization.tr(LocalizationKeys::currentLanguage),
                                              AppIconRole::check, AppStatusTone::success);
             badge->setObjectName(QStringLiteral("language-current-badge"));
             layout->addWidget(badge);
@@ -145,10 +146,28 @@ void LanguageSelectionScreen::choose(std::size_t index)
             if (!self || !outcome.succeeded()) {
                 co_return;
             }
-            self->context_.notifications.showSuccess(self,
-                                                     self->context_.localization.tr(LocalizationKeys::languageChanged));
+            self->confirmLanguageChange(QString::fromStdString(chosen));
         }(QPointer<LanguageSelectionScreen>(this), tag),
         "choosing the interface language");
+}
+
+// The application switches the language a frame after the choice is stored: the notice waits for
+// the switch, so that it reads in the language chosen rather than the one left.
+void LanguageSelectionScreen::confirmLanguageChange(const QString& chosen)
+{
+    const Localization& localization = context_.localization;
+    const auto confirm = [this] {
+        context_.notifications.showSuccess(this, context_.localization.tr(LocalizationKeys::languageChanged));
+    };
+    if (localization.locale() == chosen || !Localization::supportedLocales().contains(chosen)) {
+        confirm();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&localization, &Localization::localeChanged, this, [connection, confirm] {
+        QObject::disconnect(*connection);
+        confirm();
+    });
 }
 
 void LanguageSelectionScreen::changeEvent(QEvent* event)

@@ -31,6 +31,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Says the language changed once the chosen locale is applied.
+    void confirmLanguageChange(const QString& chosen);
     void buildPage();
     void showTiles();
 

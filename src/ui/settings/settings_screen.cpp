@@ -463,8 +463,9 @@ QWidget* SettingsScreen::otherSection(int index)
                                   nullptr, [this] { open(kConnectionsRoute); })),
              row(QStringLiteral("settings-clear-local-data"),
                  new SettingsItem(l.tr(LocalizationKeys::clearLocalData),
-                                  l.tr(LocalizationKeys::clearLocalDataDescription), AppIconRole::warning, nullptr,
-                                  [this] { confirmAndClear(); }))});
+                                  l.tr(onThisPlatform(LocalizationKeys::clearLocalDataDescription,
+                                                      LocalizationKeys::clearLocalDataDescriptionComputer)),
+                                  AppIconRole::warning, nullptr, [this] { confirmAndClear(); }))});
     case kUpdates: {
         const bool checking = controller_->isCheckingForUpdates();
         QWidget* leading = nullptr;
@@ -554,7 +555,8 @@ void SettingsScreen::confirmAndClear()
         [](QPointer<SettingsScreen> self) -> QCoro::Task<> {
             const Localization& l = self->context_.localization;
             const QString title = l.tr(LocalizationKeys::clearLocalDataTitle);
-            const QString message = l.tr(LocalizationKeys::clearLocalDataDescription);
+            const QString message = l.tr(onThisPlatform(LocalizationKeys::clearLocalDataDescription,
+                                                        LocalizationKeys::clearLocalDataDescriptionComputer));
             const QString confirm = l.tr(LocalizationKeys::clearAction);
             const QString cancel = l.tr(LocalizationKeys::cancelAction);
             const bool confirmed = co_await showAppConfirmDialog(self, title, message, confirm, cancel);

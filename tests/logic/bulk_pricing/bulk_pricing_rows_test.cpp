@@ -220,14 +220,19 @@ TEST(BulkPricingRows, RowKeyJoinsSixTrimmedPartsAndCachedUsPriceReadsUsaThenUs)
     EXPECT_EQ(currentUsPriceText(std::nullopt), "-");
 }
 
-TEST(BulkPricingRows, IdentifierLineSkipsEmptyPlanAndOption)
+// The kind is named in words ("In-app purchase"), never by its stored name "inAppPurchase".
+TEST(BulkPricingRows, IdentifierLineSkipsEmptyPlanAndOptionAndNamesTheKind)
 {
+    const MessageTranslator keys
+        = [](const std::string& key, const std::map<std::string, std::string>&) { return "<" + key + ">"; };
     PricingEntity entity = product("sku", "Sku", EntityType::inAppPurchase);
     entity.basePlanId = "";
-    EXPECT_EQ(productIdentifierLine(entity), "sku • inAppPurchase");
+    EXPECT_EQ(productIdentifierLine(entity, keys), "sku • <entity_types.in_app_purchase>");
     entity.basePlanId = "annual";
     entity.purchaseOptionId = "rent";
-    EXPECT_EQ(productIdentifierLine(entity), "sku • inAppPurchase • annual • rent");
+    EXPECT_EQ(productIdentifierLine(entity, keys), "sku • <entity_types.in_app_purchase> • annual • rent");
+    entity.type = EntityType::nonRenewingSubscription;
+    EXPECT_EQ(productIdentifierLine(entity, keys), "sku • <entity_types.non_renewing_subscription> • annual • rent");
 }
 
 TEST(BulkPricingRows, RulesUseTheNonRenewingLadderWhenAnyRowIsNonRenewing)

@@ -40,8 +40,9 @@ TEST(PricingEditorRulesFormatters, StrategyLabels)
     EXPECT_EQ(strategyLabelForKey("ppp", custom, kKeys), "<ppp_global>");
     EXPECT_EQ(strategyLabelForKey("nearest", custom, kKeys), "<nearest_tier>");
     EXPECT_EQ(strategyLabelForKey("custom:s1", custom, kKeys), "Emerging markets");
-    EXPECT_EQ(strategyLabelForKey("custom:deleted", custom, kKeys), "custom:deleted");
-    EXPECT_EQ(strategyLabelForKey("other", custom, kKeys), "other");
+    // A key naming no strategy is never drawn as it is.
+    EXPECT_EQ(strategyLabelForKey("custom:deleted", custom, kKeys), "<strategies.unavailable_strategy>");
+    EXPECT_EQ(strategyLabelForKey("other", custom, kKeys), "<strategies.unavailable_strategy>");
 }
 
 TEST(PricingEditorRulesFormatters, ProductIdAndPlainPrice)

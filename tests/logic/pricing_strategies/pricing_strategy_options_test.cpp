@@ -29,12 +29,18 @@ TEST(PricePreviewRulesStrategyOptions, StandardKeysThenCustomStrategiesInTheirOr
     EXPECT_EQ(strategyOptions(custom, kKeys), expected);
 }
 
-TEST(PricePreviewRulesStrategyOptions, LabelOfAKeyFallsBackToTheKeyItself)
+// A key that names no strategy is never shown as it is ("custom:deleted").
+TEST(PricePreviewRulesStrategyOptions, LabelOfAnUnknownKeySaysTheStrategyIsGone)
 {
     const std::vector<CustomStrategy> custom{{.id = "s1", .name = "Emerging markets"}};
+    const std::string gone = "<strategies.unavailable_strategy>";
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"bigmac", "<bigmac_index>"},         {"nearest", "<nearest_tier>"}, {"custom:s1", "Emerging markets"},
-        {"custom:deleted", "custom:deleted"}, {"custom:", "custom:"},        {"BIGMAC", "BIGMAC"},
+        {"bigmac", "<bigmac_index>"},
+        {"nearest", "<nearest_tier>"},
+        {"custom:s1", "Emerging markets"},
+        {"custom:deleted", gone},
+        {"custom:", gone},
+        {"BIGMAC", gone},
     };
     for (const auto& [key, label] : cases) {
         SCOPED_TRACE(key);

@@ -34,9 +34,16 @@ constexpr const char* kLadders = R"({"territories": [
 constexpr const char* kIndex = R"({"US": {"ppp": 1.0, "year": 2024}, "FR": {"ppp": 0.8, "year": 2024},
   "DE": {"ppp": 0.6, "year": 2024}, "GB": {"ppp": 1.0, "year": 2024}})";
 
-std::string translated(const std::string& key, const std::map<std::string, std::string>&)
+// "T:<key>", then "(name=value,…)" when the text takes arguments.
+std::string translated(const std::string& key, const std::map<std::string, std::string>& args)
 {
-    return "T:" + key;
+    std::string text = "T:" + key;
+    std::string separator = "(";
+    for (const auto& [name, value] : args) {
+        text += separator + name + "=" + value;
+        separator = ",";
+    }
+    return args.empty() ? text : text + ")";
 }
 
 PricingEntity appleSubscription()
@@ -360,8 +367,11 @@ TEST_F(BulkPricingUpdateServiceTest, PreviewKeepsChangedRowsOfEnabledDrafts)
     // Britain have no old price; the purchase and the Google product are other kinds.
     EXPECT_EQ(preview.appleSubscriptionPriceDecreaseCountries(), std::vector<std::string>{"USA"});
     EXPECT_EQ(progress,
-              (std::vector<std::tuple<int, int, std::string>>{
-                  {0, 4, "missing"}, {1, 4, "pro.monthly"}, {2, 4, "coins"}, {3, 4, "vip"}, {4, 4, "Preview ready"}}));
+              (std::vector<std::tuple<int, int, std::string>>{{0, 4, "missing"},
+                                                              {1, 4, "pro.monthly"},
+                                                              {2, 4, "coins"},
+                                                              {3, 4, "vip"},
+                                                              {4, 4, "T:bulk_pricing.progress.preview_ready"}}));
 }
 
 TEST_F(BulkPricingUpdateServiceTest, PreviewTurnsFailuresIntoErrorItems)
@@ -375,8 +385,9 @@ TEST_F(BulkPricingUpdateServiceTest, PreviewTurnsFailuresIntoErrorItems)
         EXPECT_EQ(item.entity, appleSubscription());
         EXPECT_TRUE(item.rows.empty());
     }
-    EXPECT_EQ(preview.items[0].message, "Bad state: Custom strategy not found for pro.monthly.");
-    EXPECT_EQ(preview.items[1].message, "Bad state: US base price must be greater than zero.");
+    // Sentences the user can act on, never the English of the failure.
+    EXPECT_EQ(preview.items[0].message, "T:bulk_pricing.errors.custom_strategy_not_found");
+    EXPECT_EQ(preview.items[1].message, "T:bulk_pricing.errors.base_price_not_positive");
 }
 
 TEST_F(BulkPricingUpdateServiceTest, ApplyWritesProductAfterProductAndCountsFailures)
@@ -418,20 +429,20 @@ TEST_F(BulkPricingUpdateServiceTest, ApplyWritesProductAfterProductAndCountsFail
     const ProgressState done = operation();
     EXPECT_EQ(done.id, "bulk_price_update_" + std::to_string(clock_.now().millisecondsSinceEpoch()));
     EXPECT_EQ(done.name, "T:bulk_pricing.titles.update");
-    EXPECT_EQ(done.description, "3 products queued");
+    EXPECT_EQ(done.description, "T:bulk_pricing.progress.queued(count=3)");
     EXPECT_FALSE(done.isForeground);
     EXPECT_TRUE(done.isCompleted);
     EXPECT_FALSE(done.success);
-    EXPECT_EQ(done.completionMessage, "2 updated, 1 failed.");
+    EXPECT_EQ(done.completionMessage, "T:bulk_pricing.progress.partly_failed(failed=1,updated=2)");
     // Preview weights: the subscription 4 rows, the purchase 4, the Google product 4.
     EXPECT_EQ(done.totalSteps, 12);
     const std::vector<std::pair<int, std::string>> firstProduct(steps.begin() + 1, steps.begin() + 7);
     EXPECT_EQ(firstProduct,
-              (std::vector<std::pair<int, std::string>>{{0, "Updating Pro"},
+              (std::vector<std::pair<int, std::string>>{{0, "T:bulk_pricing.progress.updating(name=Pro)"},
                                                         {1, "Pro \xE2\x80\xA2 DEU"},
                                                         {2, "Pro \xE2\x80\xA2 GBR"},
                                                         {3, "Pro \xE2\x80\xA2 USA"},
-                                                        {3, "Updating Pro"},
+                                                        {3, "T:bulk_pricing.progress.updating(name=Pro)"},
                                                         {4, "Pro"}}));
 }
 
@@ -450,7 +461,7 @@ TEST_F(BulkPricingUpdateServiceTest, ApplySkipsProductsTheStoreAlreadyPricesSo)
     EXPECT_EQ(done.currentStep, 4);
     EXPECT_EQ(done.totalSteps, 4);
     EXPECT_TRUE(done.success);
-    EXPECT_EQ(done.completionMessage, "Updated 0 products.");
+    EXPECT_EQ(done.completionMessage, "T:bulk_pricing.progress.updated(count=0)");
 }
 
 TEST_F(BulkPricingUpdateServiceTest, AFailedRecordLeavesTheProductUpdatedAndSaysSo)
@@ -467,7 +478,8 @@ TEST_F(BulkPricingUpdateServiceTest, AFailedRecordLeavesTheProductUpdatedAndSays
     ASSERT_EQ(result.unrecordedItems.size(), 1u);
     const ProgressState done = operation();
     EXPECT_FALSE(done.success);
-    EXPECT_EQ(done.completionMessage, "Updated 1 products. Change history not saved for 1 products.");
+    EXPECT_EQ(done.completionMessage,
+              "T:bulk_pricing.progress.updated(count=1) T:bulk_pricing.progress.history_not_saved(count=1)");
 }
 
 TEST_F(BulkPricingUpdateServiceTest, AFailedPriceReadFailsTheProductWithoutAWrite)
@@ -481,7 +493,7 @@ TEST_F(BulkPricingUpdateServiceTest, AFailedPriceReadFailsTheProductWithoutAWrit
     EXPECT_EQ(result.failedCount, 1);
     EXPECT_TRUE(google_.calls().empty());
     EXPECT_TRUE(recorded_.empty());
-    EXPECT_EQ(operation().completionMessage, "0 updated, 1 failed.");
+    EXPECT_EQ(operation().completionMessage, "T:bulk_pricing.progress.partly_failed(failed=1,updated=0)");
 }
 
 // An App Store product whose prices could not be read is not one without prices: its apply
@@ -498,7 +510,7 @@ TEST_F(BulkPricingUpdateServiceTest, AnUnreadableAppleProductFailsWithoutAWrite)
     EXPECT_EQ(apple_.calls("fetchCurrentPricesOrFail"), 1);
     EXPECT_TRUE(apple_.writes().empty());
     EXPECT_TRUE(recorded_.empty());
-    EXPECT_EQ(operation().completionMessage, "0 updated, 1 failed.");
+    EXPECT_EQ(operation().completionMessage, "T:bulk_pricing.progress.partly_failed(failed=1,updated=0)");
 }
 
 // App Store app prices are never written by the store client, which still completes normally.
@@ -512,7 +524,7 @@ TEST_F(BulkPricingUpdateServiceTest, AnAppPriceIsNotCountedAsWritten)
     EXPECT_EQ(result.updatedCount, 0);
     EXPECT_EQ(result.failedCount, 1);
     EXPECT_TRUE(recorded_.empty());
-    EXPECT_EQ(operation().completionMessage, "0 updated, 1 failed.");
+    EXPECT_EQ(operation().completionMessage, "T:bulk_pricing.progress.partly_failed(failed=1,updated=0)");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_timeout_exception.h"
 #include "services/http/http_error.h"
+#include "services/security/seed_vault.h"
 
 namespace ferrolin {
 namespace {
@@ -78,6 +79,20 @@ TEST(SafeErrorServiceFault, AFullDiskIsToldAsSuch)
         EXPECT_EQ(SafeErrorService::sanitizeText(text),
                   (SafeError{.code = "disk_full", .message = "The disk is full.", .details = {}}));
     }
+}
+
+// An account saved where no system keychain answers used to read as a failed store sync.
+TEST(SafeErrorServiceFault, AMissingOrLockedKeychainIsToldAsSuch)
+{
+    const SafeError keychain{
+        .code = "keychain_unavailable", .message = "The system keychain is unavailable.", .details = {}};
+    EXPECT_EQ(SafeErrorService::sanitize(KeychainError(KeychainError::Kind::unavailable, "the Secret Service", "")),
+              keychain);
+    EXPECT_EQ(SafeErrorService::sanitize(KeychainError(KeychainError::Kind::failed, "the Secret Service", "denied")),
+              keychain);
+    // Its time-out is not the store's.
+    EXPECT_EQ(SafeErrorService::sanitize(KeychainTimeoutError("the Secret Service", std::chrono::seconds(10))),
+              keychain);
 }
 
 TEST(SafeErrorService, SanitizeReadsTheTextFormOfErrors)

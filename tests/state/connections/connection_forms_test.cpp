@@ -240,7 +240,8 @@ TEST_F(ConnectionForms, AnImportKeepsTheFirstMarkedPrimaryAndPassesOnTheParsersW
     EXPECT_EQ(outcome->tone, Tone::success);
     EXPECT_EQ(outcome->text.key, "connections.imported_count");
     EXPECT_EQ(outcome->text.args.at("count"), "3");
-    EXPECT_NE(outcome->text.args.at("warning").find("first marked entry"), std::string::npos);
+    // The warning reaches the notice as the text of its key (the form here translates to the key itself).
+    EXPECT_EQ(outcome->text.args.at("warning"), "connections.import_several_primaries");
     const std::vector<AppConnection> listed = googleForm().listedAccounts();
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].accountIdentifier, "two@p.iam");

@@ -191,13 +191,13 @@ TEST_F(AppListScreen, RefreshReportsSuccessOrFailureByStore)
 
     screen.refresh();  // the Apple tab has no account
     settle();
-    EXPECT_EQ(toastText(), tr(LocalizationKeys::appListRefreshFailed, {{"platform", "apple"}}));
+    EXPECT_EQ(toastText(), tr(LocalizationKeys::appListRefreshFailed, {{"platform", tr(LocalizationKeys::appStore)}}));
 
     sleeper_.advance(std::chrono::seconds(5));
     click("apps-tab-google");
     screen.refresh();
     settle();
-    EXPECT_EQ(toastText(), tr(LocalizationKeys::refreshedApps, {{"platform", "google"}}));
+    EXPECT_EQ(toastText(), tr(LocalizationKeys::refreshedApps, {{"platform", tr(LocalizationKeys::playStore)}}));
     EXPECT_EQ(find<QWidget>("sync-errors-dialog"), nullptr);
 }
 
@@ -342,7 +342,7 @@ TEST_F(AppListScreen, TheGoogleTabCarriesThePackageCardOfTheChosenAccountAndSavi
     google->fetchResult = {.entities = {playProduct("coins", EntityType::inAppPurchase)}, .errors = {}};
     QCoro::waitFor(card->save());
     settle();
-    EXPECT_EQ(toastText(), tr(LocalizationKeys::refreshedApps, {{"platform", "google"}}));
+    EXPECT_EQ(toastText(), tr(LocalizationKeys::refreshedApps, {{"platform", tr(LocalizationKeys::playStore)}}));
 
     click("apps-tab-apple");
     EXPECT_FALSE(card->isVisibleTo(&screen));

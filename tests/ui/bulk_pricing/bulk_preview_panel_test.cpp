@@ -204,78 +204,93 @@ TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
                                 .notifications = notifications,
                                 .navigator = navigator,
                                 .routes = Routes::application()};
-    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
-        test::applyThemeMode(theme.mode);
-        for (const int width : {500, 1300}) {
-            SCOPED_TRACE(width);
-            auto* screen = new BulkPricingScreen(context);
-            auto window = std::make_unique<WorkflowScreen>(texts_.localization(), screen);
-            window->resize(width, 900);
-            window->show();
-            settle();
-            BulkPricingPreviewItem appleItem
-                = readyItem(1, StorePlatform::apple,
-                            {territory("FRA", 5.99, 4.99), territory("DEU", 5.99, 6.99),
-                             territory("GBR", std::nullopt, 4.49), territory("JPN", 900, 900)});
-            appleItem.entity->id = test::BulkPricingCatalogue::product("com.habits", "c-zeta", EntityType::subscription,
-                                                                       "pro.monthly", "Pro Monthly", 4.99)
-                                       .id;
-            appleItem.entity->name = "Pro Monthly with a rather long product name that wraps";
-            const BulkPricingPreviewItem googleItem
-                = readyItem(2, StorePlatform::google, {territory("FRA", 1.99, 2.49), territory("USA", 2.99, 3.49)});
-            screen->controller().setPreview(std::make_shared<BulkPricingPreview>(
-                BulkPricingPreview{.items = {appleItem, googleItem, failedItem(3)}}));
-            settle();
-            const QString suffix = QStringLiteral("%1_%2.png").arg(width).arg(QString::fromLatin1(theme.name));
-            auto save = [&](const QString& state) {
+    // English, then each other language the screenshots cover (their names end with the locale).
+    QStringList locales{Localization::fallbackLocale()};
+    locales << test::kScreenshotLocales;
+    for (const QString& locale : locales) {
+        ASSERT_TRUE(texts_.setLocale(locale));
+        const QString localeSuffix = locale == Localization::fallbackLocale() ? QString() : QLatin1Char('_') + locale;
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            for (const int width : {500, 1300}) {
+                SCOPED_TRACE(width);
+                auto* screen = new BulkPricingScreen(context);
+                auto window = std::make_unique<WorkflowScreen>(texts_.localization(), screen);
+                window->resize(width, 900);
+                window->show();
                 settle();
-                EXPECT_TRUE(window->grab().save(
-                    test::screenshotDirectory().filePath(QStringLiteral("bulk_preview_%1_").arg(state) + suffix)));
-            };
-            PreviewPanel* panel = screen->previewPanel();
-            ASSERT_TRUE(panel->isVisible());
-            EXPECT_EQ(panel->isHeaderStacked(), width < 720);
-            ASSERT_EQ(panel->rows().size(), 2U);
-            EXPECT_EQ(panel->rows()[0]->isStacked(), width < 720);
-            screen->scrollArea()->verticalScrollBar()->setValue(screen->previewSlot()->y());
-            save(QStringLiteral("panel"));
-            screen->scrollArea()->verticalScrollBar()->setValue(panel->rows().front()->mapTo(screen, QPoint(0, 0)).y()
-                                                                + screen->scrollArea()->verticalScrollBar()->value()
-                                                                - 200);
-            save(QStringLiteral("rows"));
+                BulkPricingPreviewItem appleItem
+                    = readyItem(1, StorePlatform::apple,
+                                {territory("FRA", 5.99, 4.99), territory("DEU", 5.99, 6.99),
+                                 territory("GBR", std::nullopt, 4.49), territory("JPN", 900, 900)});
+                appleItem.entity->id
+                    = test::BulkPricingCatalogue::product("com.habits", "c-zeta", EntityType::subscription,
+                                                          "pro.monthly", "Pro Monthly", 4.99)
+                          .id;
+                appleItem.entity->name = "Pro Monthly with a rather long product name that wraps";
+                const BulkPricingPreviewItem googleItem
+                    = readyItem(2, StorePlatform::google, {territory("FRA", 1.99, 2.49), territory("USA", 2.99, 3.49)});
+                // The service words a row's failure in the language of the moment.
+                BulkPricingPreviewItem unmatched = failedItem(3);
+                unmatched.message = texts_.localization()
+                                        .trKey(QStringLiteral("bulk_pricing.errors.product_not_matched"))
+                                        .toStdString();
+                screen->controller().setPreview(std::make_shared<BulkPricingPreview>(
+                    BulkPricingPreview{.items = {appleItem, googleItem, unmatched}}));
+                settle();
+                const QString suffix
+                    = QStringLiteral("%1_%2%3.png").arg(width).arg(QString::fromLatin1(theme.name), localeSuffix);
+                auto save = [&](const QString& state) {
+                    settle();
+                    EXPECT_TRUE(window->grab().save(
+                        test::screenshotDirectory().filePath(QStringLiteral("bulk_preview_%1_").arg(state) + suffix)));
+                };
+                PreviewPanel* panel = screen->previewPanel();
+                ASSERT_TRUE(panel->isVisible());
+                EXPECT_EQ(panel->isHeaderStacked(), width < 720);
+                ASSERT_EQ(panel->rows().size(), 2U);
+                EXPECT_EQ(panel->rows()[0]->isStacked(), width < 720);
+                screen->scrollArea()->verticalScrollBar()->setValue(screen->previewSlot()->y());
+                save(QStringLiteral("panel"));
+                screen->scrollArea()->verticalScrollBar()->setValue(
+                    panel->rows().front()->mapTo(screen, QPoint(0, 0)).y()
+                    + screen->scrollArea()->verticalScrollBar()->value() - 200);
+                save(QStringLiteral("rows"));
 
-            spawn(screen, screen->showPreviewItemDetails(appleItem), "test");
-            QApplication::processEvents();
-            auto* sheet = window->findChild<AppDetailSheet*>();
-            ASSERT_NE(sheet, nullptr);
-            sheet->settle();
-            save(QStringLiteral("details"));
-            sheet->dismiss();
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                return window->findChild<AppDetailSheet*>() == nullptr;
-            }));
+                spawn(screen, screen->showPreviewItemDetails(appleItem), "test");
+                QApplication::processEvents();
+                auto* sheet = window->findChild<AppDetailSheet*>();
+                ASSERT_NE(sheet, nullptr);
+                sheet->settle();
+                save(QStringLiteral("details"));
+                sheet->dismiss();
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    return window->findChild<AppDetailSheet*>() == nullptr;
+                }));
 
-            spawn(screen, screen->controller().applyPreview(), "test");
-            settle();
-            auto* dialog = window->findChild<AppConfirmDialog*>();
-            ASSERT_NE(dialog, nullptr);
-            save(QStringLiteral("apply_dialog"));
-            emit dialog->chosen(false);
-            settle();
+                spawn(screen, screen->controller().applyPreview(), "test");
+                settle();
+                auto* dialog = window->findChild<AppConfirmDialog*>();
+                ASSERT_NE(dialog, nullptr);
+                save(QStringLiteral("apply_dialog"));
+                emit dialog->chosen(false);
+                settle();
 
-            spawn(screen, screen->controller().revertPreviewItem(googleItem), "test");
-            settle();
-            dialog = window->findChild<AppConfirmDialog*>();
-            ASSERT_NE(dialog, nullptr);
-            save(QStringLiteral("revert_dialog"));
-            emit dialog->chosen(false);
-            settle();
-            EXPECT_FALSE(screen->controller().isBusy());
-            window.reset();
-            settle();
+                spawn(screen, screen->controller().revertPreviewItem(googleItem), "test");
+                settle();
+                dialog = window->findChild<AppConfirmDialog*>();
+                ASSERT_NE(dialog, nullptr);
+                save(QStringLiteral("revert_dialog"));
+                emit dialog->chosen(false);
+                settle();
+                EXPECT_FALSE(screen->controller().isBusy());
+                window.reset();
+                settle();
+            }
         }
     }
+    ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
 }
 
 }  // namespace

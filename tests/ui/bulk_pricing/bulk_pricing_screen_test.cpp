@@ -225,7 +225,9 @@ TEST_F(BulkPricingWorkspace, TheProductsAreAModelWhoseOneEditableCellIsTheNewPri
     const auto cell
         = [&](int row, ProductTableModel::Column column) { return model.index(row, column).data().toString(); };
     EXPECT_EQ(cell(0, ProductTableModel::product), QStringLiteral("Themes"));
-    EXPECT_EQ(cell(0, ProductTableModel::identifiers), QString::fromUtf8("themes \u2022 inAppPurchase"));
+    EXPECT_EQ(cell(0, ProductTableModel::identifiers),
+              QString::fromUtf8("themes \u2022 ")
+                  + texts_.localization().trKey(QStringLiteral("entity_types.in_app_purchase")));
     EXPECT_EQ(cell(0, ProductTableModel::app), QStringLiteral("Journal"));
     EXPECT_EQ(cell(0, ProductTableModel::currentUs), QStringLiteral("$1.99"));
     EXPECT_EQ(cell(0, ProductTableModel::newUsBase), QString());

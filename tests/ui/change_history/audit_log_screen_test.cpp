@@ -380,5 +380,31 @@ TEST_F(ChangeHistoryScreen, Screenshots)
     AccessibilitySettings::setReduceMotion(reducedMotion);
 }
 
+// The list switched to each other language while shown: its title, filters, search and cards are
+// drawn again in that language.
+TEST_F(ChangeHistoryScreen, ALanguageSwitchRedrawsTheOpenList)
+{
+    test::ScopedTheme theme;
+    store({entry(1), entry(2)});
+    for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+        test::applyThemeMode(mode.mode);
+        for (const int width : {500, 1300}) {
+            open(width);
+            for (const QString& locale : test::kScreenshotLocales) {
+                ASSERT_TRUE(texts.setLocale(locale));
+                runOneTurn();
+                QApplication::processEvents();
+                EXPECT_EQ(screen->searchField()->placeholderText(),
+                          texts.localization().tr(LocalizationKeys::featureUxAuditSearch));
+                EXPECT_EQ(cardCount(), 2);
+                saveShot(QStringLiteral("list"), width,
+                         (QLatin1String(mode.name) + QLatin1Char('_') + locale).toUtf8().constData());
+            }
+            ASSERT_TRUE(texts.setLocale(Localization::fallbackLocale()));
+            navigator.reset();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -21,6 +21,7 @@
 #include "ui/connections/apple_connection_form.h"
 #include "ui/connections/connected_account_list.h"
 #include "ui/connections/connection_field.h"
+#include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/navigator.h"
@@ -28,6 +29,7 @@
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
 #include "ui/screen_context.h"
+#include "utils/localization.h"
 
 namespace ferrolin::connections_test {
 namespace {
@@ -138,6 +140,25 @@ TEST_F(ConnectionsScreen, OpensTheAppStoreTabForAnyTabButOne)
     }
     EXPECT_EQ(open(1).selectedTab(), 1);
     EXPECT_TRUE(screen->showsTabBar());
+}
+
+// The security note names the computer as its platform does: "this Mac" only on macOS.
+TEST_F(ConnectionsScreen, TheSecurityNoteNamesThisComputerByItsPlatformsWord)
+{
+    open();
+    auto* notice = navigator.findChild<AppInlineBanner*>(QStringLiteral("connections-security-notice"));
+    ASSERT_NE(notice, nullptr);
+    QStringList shown;
+    for (const QLabel* label : notice->findChildren<QLabel*>()) {
+        shown << label->text();
+    }
+    const Localization& localization = texts.localization();
+    EXPECT_TRUE(shown.contains(localization.tr(onThisPlatform(LocalizationKeys::credentialsStoredLocally,
+                                                              LocalizationKeys::credentialsStoredLocallyComputer))));
+#ifndef __APPLE__
+    EXPECT_FALSE(shown.join(QLatin1Char(' ')).contains(QLatin1String("Mac")))
+        << shown.join(QLatin1Char('|')).toStdString();
+#endif
 }
 
 TEST_F(ConnectionsScreen, TheHelpActionOpensTheHelpPage)

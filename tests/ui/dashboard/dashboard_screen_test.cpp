@@ -214,6 +214,21 @@ protected:
                 save(QStringLiteral("dashboard_%1_%2_%3.png").arg(state).arg(width).arg(QLatin1String(theme.name)));
             }
         }
+        // The same page switched to each other language while shown: it is drawn again in it.
+        for (const QString& locale : test::kScreenshotLocales) {
+            EXPECT_TRUE(texts_.setLocale(locale));
+            for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+                test::applyThemeMode(theme.mode);
+                for (const int width : kWidths) {
+                    navigator_.resize(width, 1000);
+                    save(QStringLiteral("dashboard_%1_%2_%3_%4.png")
+                             .arg(state)
+                             .arg(width)
+                             .arg(QLatin1String(theme.name), locale));
+                }
+            }
+        }
+        EXPECT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
         test::applyThemeMode(ThemeMode::light);
         navigator_.resize(1300, 900);
         settle();
@@ -227,6 +242,11 @@ protected:
     QString tr(LocalizationKeys key, const Localization::NamedArgs& args = {}) const
     {
         return texts_.localization().tr(key, args);
+    }
+
+    QString trKey(const char* key, const Localization::NamedArgs& args = {}) const
+    {
+        return texts_.localization().trKey(QString::fromLatin1(key), args);
     }
 
     test::ShippedTexts texts_;
@@ -288,6 +308,15 @@ TEST_F(DashboardScreen, ShowsThreeTilesFiveAttentionRowsAndTheHealthSummary)
     EXPECT_EQ(find<QLabel>("dashboard-health-summary")->text(),
               tr(LocalizationKeys::featureUxDashboardConnectionSummary, {{"healthy", "2"}, {"total", "3"}}));
     EXPECT_EQ(all<QWidget>("dashboard-recent-change").size(), 2);
+    // Each row names what it is about: the account never synced and each draft's product.
+    QStringList titles;
+    for (const AppSurface* row : rows) {
+        titles << row->semanticLabel();
+    }
+    EXPECT_TRUE(titles.contains(trKey("feature_ux.dashboard.never_synced.title", {{"account", "Account a2"}})))
+        << titles.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(titles.contains(trKey("feature_ux.dashboard.orphan_draft.title", {{"product", "gone0"}})))
+        << titles.join(QLatin1Char('|')).toStdString();
     saveAll(QStringLiteral("data3"));
 
     // The apps tile shows the Apps tab.

@@ -1,10 +1,14 @@
 #include "ui/home_shell/home_shell.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 #include "ui/design_system/system_appearance.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/home_shell/home_shell_fixture.h"
+#include "utils/localization.h"
 
 namespace ferrolin {
 namespace {
@@ -188,6 +193,60 @@ TEST_F(HomeShellTest, ANavigationIntentShowsItsTab)
     EXPECT_EQ(navigation_.selectedAuditId.get(), std::nullopt);
     controller.handle(OpenSettings{true});
     EXPECT_EQ(shell.tabStack()->currentWidget(), shell.tabPage(HomeTab::settings));
+}
+
+// Every text a page shows, labels, buttons and field hints.
+QStringList shownTexts(const QWidget& page)
+{
+    QStringList texts;
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    for (const QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+        texts << button->text();
+    }
+    for (const QLineEdit* field : page.findChildren<QLineEdit*>()) {
+        texts << field->placeholderText();
+    }
+    return texts;
+}
+
+// Pages built before a language switch used to keep their English texts until the application
+// started again.
+TEST_F(HomeShellTest, ALanguageSwitchRedrawsThePagesAlreadyBuilt)
+{
+    HomeShell& shell = build(1300);
+    HomeNavigationController(navigation_).handle(OpenChanges{});
+    test::runOneTurn();
+    HomeNavigationController(navigation_).handle(OpenApps{});
+    test::runOneTurn();
+    const Localization& localization = texts_.localization();
+    // The offline workspace has no accounts: the dashboard shows its header and its empty state.
+    const std::vector<LocalizationKeys> dashboardKeys{
+        LocalizationKeys::featureUxDashboardTitle, LocalizationKeys::featureUxDashboardSubtitle,
+        LocalizationKeys::featureUxDashboardTryCalculator, LocalizationKeys::featureUxDashboardNoConnections};
+    const std::vector<LocalizationKeys> historyKeys{LocalizationKeys::featureUxAuditChangeHistory,
+                                                    LocalizationKeys::featureUxAuditSearch};
+    std::map<LocalizationKeys, QString> english;
+    for (const auto& keys : {dashboardKeys, historyKeys}) {
+        for (const LocalizationKeys key : keys) {
+            english[key] = localization.tr(key);
+        }
+    }
+
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("de-DE")));
+    test::runOneTurn();
+    for (const auto& [page, keys] : {std::pair{shell.tabPage(HomeTab::home), dashboardKeys},
+                                     std::pair{shell.tabPage(HomeTab::changes), historyKeys}}) {
+        const QStringList shown = shownTexts(*page);
+        for (const LocalizationKeys key : keys) {
+            SCOPED_TRACE(std::string(dottedKey(key)));
+            const QString german = localization.tr(key);
+            ASSERT_NE(german, english[key]);
+            EXPECT_TRUE(shown.contains(german));
+            EXPECT_FALSE(shown.contains(english[key]));
+        }
+    }
 }
 
 TEST_F(HomeShellTest, ScreenshotsAtThreeWidthsInBothThemes)

@@ -186,7 +186,7 @@ TEST_F(PricePreviewScreenTest, ABadgeShowsAFlagOnlyForTwoLetters)
     }
 }
 
-TEST_F(PricePreviewScreenTest, SelectsOfferTheStrategiesAndEndingsAndShowARawKeyForAGoneStrategy)
+TEST_F(PricePreviewScreenTest, SelectsOfferTheStrategiesAndEndingsAndSayWhenAStrategyIsGone)
 {
     build(1100);
     settle();
@@ -208,18 +208,20 @@ TEST_F(PricePreviewScreenTest, SelectsOfferTheStrategiesAndEndingsAndShowARawKey
 
     screen_->controller().setStrategyKey("custom:gone");
     settle();
-    EXPECT_EQ(strategy->currentText(), QStringLiteral("custom:gone"));
+    EXPECT_EQ(strategy->currentText(), texts_.localization().trKey(QStringLiteral("strategies.unavailable_strategy")));
     EXPECT_EQ(strategy->currentData().toString(), QStringLiteral("custom:gone"));
 }
 
-TEST_F(PricePreviewScreenTest, FailingRatesShowTheKindAndRetryRecovers)
+TEST_F(PricePreviewScreenTest, FailingRatesSayWhatWentWrongAndRetryRecovers)
 {
     ratesFail = true;
     build(800);
     settle();
     ASSERT_EQ(screen_->phase(), PricePreviewScreen::Phase::failure);
     EXPECT_EQ(find<QLabel>("emptyStateTitle")->text(), tr(LocalizationKeys::featureUxPreviewLoadFailed));
-    EXPECT_EQ(find<QLabel>("emptyStateMessage")->text(), QStringLiteral("rates_unavailable"));
+    // The kind's sentence, never the kind itself.
+    EXPECT_EQ(find<QLabel>("emptyStateMessage")->text(),
+              texts_.localization().trKey(QStringLiteral("errors.rates_unavailable")));
     auto* retry = find<QAbstractButton>("preview-retry");
     EXPECT_EQ(retry->text(), tr(LocalizationKeys::featureUxPreviewRetry));
     ratesFail = false;

@@ -405,6 +405,26 @@ TEST_F(PricingReviewSheetTest, TheScheduledPricesTheWriteReplacesAreNamed)
     }));
 }
 
+// The review in each other language the screenshots cover, as a bottom sheet and as a dialog.
+TEST_F(PricingReviewSheetTest, ScreenshotsInOtherLanguages)
+{
+    const test::ScopedTheme restore;
+    for (const QString& locale : test::kScreenshotLocales) {
+        ASSERT_TRUE(texts_.setLocale(locale));
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            const QByteArray themeAndLocale = QByteArray(theme.name) + '_' + locale.toLatin1();
+            for (const int width : {500, 1300}) {
+                open(width, true);
+                save(QStringLiteral("blocked"), width, themeAndLocale.constData());
+                sheet()->controller().dismiss();
+                settle();
+            }
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
+}
+
 TEST_F(PricingReviewSheetTest, Screenshots)
 {
     const test::ScopedTheme restore;

@@ -160,8 +160,8 @@ TEST_F(PricingRulesCardTest, PickerChoicesSetNearestRankAndRecomputeWhileADismis
         EXPECT_EQ(scope_->selectedStrategyKeyProvider().get(), step.key);
         EXPECT_EQ(scope_->pricingOptionsProvider().get().useNearestRank, step.nearestRank);
         EXPECT_EQ(trigger(), before + 1);
-        // The field and the strategy chip follow; a strategy that is gone shows its key.
-        const QString label = step.label != nullptr ? tr(step.label) : QString::fromUtf8(step.key);
+        // The field and the strategy chip follow; a strategy that is gone says so, never its key.
+        const QString label = tr(step.label != nullptr ? step.label : "strategies.unavailable_strategy");
         EXPECT_EQ(card.strategyField()->labelText(), label);
         EXPECT_EQ(card.chips()[0]->value(), label);
     }

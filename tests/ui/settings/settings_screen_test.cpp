@@ -129,9 +129,10 @@ TEST_F(SettingsScreenTest, AFailingWipeLeavesTheDatabaseAndSaysTheDataIsPartlyCl
     EXPECT_EQ(database->loadConnections().size(), 3u);
     EXPECT_EQ(secureStore->values().size(), 1u);
     EXPECT_EQ(startOvers_, 0);
+    // A locked keychain is said as such, not as a failed store sync.
     EXPECT_EQ(toasts(),
               QStringList{localization_.tr(LocalizationKeys::clearLocalDataPartlyFailed,
-                                           {{QStringLiteral("error"), QStringLiteral("store_sync_failed")}})});
+                                           {{QStringLiteral("error"), QStringLiteral("keychain_unavailable")}})});
 }
 
 TEST_F(SettingsScreenTest, TheRailShowsFrom900PixelsAndJumpsToASection)

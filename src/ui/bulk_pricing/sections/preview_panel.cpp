@@ -121,8 +121,8 @@ PreviewRow::PreviewRow(const Localization& localization, const BulkPricingPrevie
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
     summaryColumn->addWidget(name);
-    if (const std::optional<std::string> tier = tierText(item)) {
-        summaryColumn->addWidget(plain(qt(*tier), AppTextRole{&AppTypography::caption}));
+    if (const std::optional<UserText> tier = tierText(item)) {
+        summaryColumn->addWidget(plain(localization.trText(*tier), AppTextRole{&AppTypography::caption}));
     }
 
     const BulkRowStats counts = rowStats(item);
@@ -366,9 +366,7 @@ void PreviewPanel::present(const PreviewPanelView& view)
         if (errors++ >= kShownErrors) {
             break;
         }
-        QLabel* line = plain(QStringLiteral("Row %1 • %2: %3")
-                                 .arg(item.draft.rowNumber)
-                                 .arg(qt(item.draft.productId), qt(item.message.value_or(""))),
+        QLabel* line = plain(localization_.trText(previewRowErrorText(item)),
                              AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::destructive)});
         line->setObjectName(QStringLiteral("bulk-preview-error"));
         line->setWordWrap(true);

@@ -193,7 +193,7 @@ QVariant ProductTableModel::data(const QModelIndex& index, int role) const
     case product:
         return qt(shown.entity.name);
     case identifiers:
-        return qt(productIdentifierLine(shown.entity));
+        return qt(productIdentifierLine(shown.entity, localization_.messageTranslator()));
     case app:
         return qt(shown.entry.metadata.displayName);
     case currentUs:
@@ -355,7 +355,7 @@ void ProductRowDelegate::paintWide(QPainter& painter, const QRect& rect, const B
     drawLine(
         painter,
         QRect(columns.product.left(), blockTop + nameHeight + 2, columns.product.width(), lineHeight(styles.muted)),
-        styles.muted, qt(productIdentifierLine(row.entity)));
+        styles.muted, qt(productIdentifierLine(row.entity, localization_.messageTranslator())));
     drawLine(painter, columns.app, styles.body, qt(row.entry.metadata.displayName));
     painter.setFont(styles.numeric.font);
     painter.setPen(styles.numeric.color);
@@ -388,7 +388,7 @@ void ProductRowDelegate::paintCard(QPainter& painter, const QRect& rect, const B
     drawLine(
         painter,
         QRect(content.left(), content.top() + titleHeight + kCardLineGap, content.width(), lineHeight(styles.muted)),
-        styles.muted, qt(productIdentifierLine(row.entity)));
+        styles.muted, qt(productIdentifierLine(row.entity, localization_.messageTranslator())));
 
     // The current price and the input, both standing on the card's bottom.
     const int labelHeight = lineHeight(styles.muted);
