@@ -278,6 +278,8 @@ namespace ferrolin {
     X(bulkPricingLabelsRowsNeedingAttention, "bulk_pricing.labels.rows_needing_attention") \
     X(bulkPricingLabelsSingleApp, "bulk_pricing.labels.single_app") \
     X(bulkPricingLabelsTerritoryChanges, "bulk_pricing.labels.territory_changes") \
+    X(bulkPricingLabelsUsBaseMatched, "bulk_pricing.labels.us_base_matched") \
+    X(bulkPricingLabelsUsBaseTyped, "bulk_pricing.labels.us_base_typed") \
     X(bulkPricingMessagesMoreProducts, "bulk_pricing.messages.more_products") \
     X(bulkPricingMessagesMoreWarnings, "bulk_pricing.messages.more_warnings") \
     X(bulkPricingMessagesNoAppStoreChanges, "bulk_pricing.messages.no_app_store_changes") \
@@ -311,6 +313,8 @@ namespace ferrolin {
     X(commonEmailLaunchFailed, "common.email_launch_failed") \
     X(commonErrorLaunchingEmail, "common.error_launching_email") \
     X(commonKeep, "common.keep") \
+    X(commonNumberEntryAboveZero, "common.number_entry.above_zero") \
+    X(commonNumberEntryNotANumber, "common.number_entry.not_a_number") \
     X(commonOk, "common.ok") \
     X(commonPrice, "common.price") \
     X(commonRefresh, "common.refresh") \

@@ -95,6 +95,9 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingDialogsOutsideScopeProducts, {"store", "account", "count"}},
         {LocalizationKeys::bulkPricingMessagesMoreWarnings, {"count"}},
         {LocalizationKeys::bulkPricingMessagesProductCounts, {"total", "priced"}},
+        {LocalizationKeys::bulkPricingLabelsUsBaseMatched, {"price", "tier"}},
+        {LocalizationKeys::bulkPricingLabelsUsBaseTyped, {"price"}},
+        {LocalizationKeys::commonNumberEntryNotANumber, {"example"}},
         {LocalizationKeys::bulkPricingDescriptionsLadderTerritories, {"count"}},
         {LocalizationKeys::commonErrorLaunchingEmail, {"error"}},
         {LocalizationKeys::connectionsAccountsTitle, {"platform"}},
@@ -107,7 +110,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::connectionsFileTooLarge, {"file"}},
         {LocalizationKeys::connectionsImportInvalidFile, {"message"}},
         {LocalizationKeys::connectionsTemplateSavedTo, {"path"}},
-        {LocalizationKeys::connectionsPackagesCaptionCollapsed, {"summary"}},
+        {LocalizationKeys::connectionsPackagesCaptionCollapsed, {"count"}},
         {LocalizationKeys::connectionsPackagesSummary, {"count"}},
         {LocalizationKeys::connectionsPackagesReady, {"count"}},
         {LocalizationKeys::connectionsPackagesInvalid, {"name"}},
@@ -212,7 +215,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 758u);
+    EXPECT_EQ(localizationKeyCount, 762u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

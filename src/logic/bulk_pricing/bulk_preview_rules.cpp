@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/change_history/store_write_audit.h"
@@ -202,21 +203,22 @@ BulkPreviewStats previewStats(const BulkPricingPreview& preview, const AppleReve
     return stats;
 }
 
-std::optional<std::string> tierText(const BulkPricingPreviewItem& item)
+std::optional<UserText> tierText(const BulkPricingPreviewItem& item)
 {
     if (!item.requestedUsBasePrice || !item.usedUsBasePrice) {
         return std::nullopt;
     }
-    std::string text = "US base " + fixedNumberText(*item.requestedUsBasePrice, 2);
+    const std::string requested = formatMoney(*item.requestedUsBasePrice, "USD");
     if (item.entity && item.entity->platform == StorePlatform::google) {
-        return text;
+        return UserText{.key = "bulk_pricing.labels.us_base_typed", .args = {{"price", requested}}};
     }
-    return text + " -> Apple tier " + fixedNumberText(*item.usedUsBasePrice, 2);
+    return UserText{.key = "bulk_pricing.labels.us_base_matched",
+                    .args = {{"price", requested}, {"tier", formatMoney(*item.usedUsBasePrice, "USD")}}};
 }
 
-std::string previewPriceText(std::optional<double> price)
+std::string previewPriceText(std::optional<double> price, std::string_view currencyCode)
 {
-    return price ? fixedNumberText(*price, 2) : std::string("-");
+    return price ? formatMoney(*price, currencyCode) : std::string("\u2014");
 }
 
 PriceDirection priceDirection(std::optional<double> oldPrice, std::optional<double> newPrice)
@@ -251,7 +253,7 @@ std::map<std::string, std::string> pricesFromDrafts(const std::vector<BulkPricin
             continue;
         }
         if (std::string key = draftKey(draft, true); rowKeys.contains(key)) {
-            prices[key] = fixedNumberText(*draft.newUsBasePrice, 2);
+            prices[key] = formatNumber(*draft.newUsBasePrice, 2);
         }
     }
     return prices;

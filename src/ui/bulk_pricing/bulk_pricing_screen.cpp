@@ -213,8 +213,8 @@ BulkPricingScreen::~BulkPricingScreen()
 QCoro::Task<> BulkPricingScreen::showPreviewItemDetails(BulkPricingPreviewItem item)
 {
     const QString title = QString::fromStdString(item.displayName());
-    const std::optional<std::string> tier = tierText(item);
-    const QString description = tier ? QString::fromStdString(*tier) : QString();
+    const std::optional<UserText> tier = tierText(item);
+    const QString description = tier ? localization_.trText(*tier) : QString();
     const Localization& localization = localization_;
     const AppSheetBodyBuilder body = [&localization, item](AppDetailSheet&) -> QWidget* {
         return new BulkPreviewDetailsSheet(localization, item);

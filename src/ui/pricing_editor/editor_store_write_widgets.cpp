@@ -46,9 +46,9 @@ constexpr int kScrollMs = 220;
 constexpr int kOverlayListHeight = 280;
 constexpr int kOverlayTintAlpha = 209;  // 82 % of 255
 
-QString priceText(const std::optional<ApplePricePoint>& point)
+QString priceText(const std::optional<ApplePricePoint>& point, const std::string& currencyCode)
 {
-    return point ? QString::fromStdString(fixedNumberText(point->customerPrice, 2)) : QStringLiteral("—");
+    return point ? QString::fromStdString(formatMoney(point->customerPrice, currencyCode)) : QStringLiteral("—");
 }
 
 QWidget* updatingRow(const TerritoryPricing& row, UpdatingRowPhase phase)
@@ -79,8 +79,8 @@ QWidget* updatingRow(const TerritoryPricing& row, UpdatingRowPhase phase)
     code->setFixedWidth(48);
     line->addWidget(code);
     line->addStretch(1);
-    line->addWidget(styledLabel(priceText(row.oldPricePoint) + QStringLiteral("  →  ") + priceText(row.newPricePoint)
-                                    + QStringLiteral(" ") + qt(row.currencyCode),
+    line->addWidget(styledLabel(priceText(row.oldPricePoint, row.currencyCode) + QStringLiteral("  →  ")
+                                    + priceText(row.newPricePoint, row.currencyCode),
                                 AppTextRole{&AppTypography::numeric}));
     return widget;
 }
@@ -209,9 +209,9 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
         QVBoxLayout* textColumn = appColumn(texts, 0);
         textColumn->addWidget(styledLabel(qt(name != territoryNames.end() ? name->second : key),
                                           AppTextRole{&AppTypography::bodyStrong}));
-        QString prices = qt(formatPlainPrice(change.newPrice)) + QStringLiteral(" ") + qt(change.currencyCode);
+        QString prices = qt(formatMoney(change.newPrice, change.currencyCode));
         if (change.currentPrice) {
-            prices = qt(formatPlainPrice(*change.currentPrice)) + QStringLiteral(" -> ") + prices;
+            prices = qt(formatMoney(*change.currentPrice, change.currencyCode)) + QStringLiteral(" → ") + prices;
         }
         textColumn->addWidget(
             styledLabel(prices, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));

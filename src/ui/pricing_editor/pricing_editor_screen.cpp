@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "foundation/clock.h"
+#include "foundation/locale_format.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "services/progress_service.h"
 #include "state/app_preferences_controller.h"
@@ -714,8 +715,8 @@ QCoro::Task<std::optional<double>> PricingEditorScreen::editGooglePrice(GooglePr
 
 void PricingEditorScreen::showExplanation(const ExplanationSheetRequest& request)
 {
-    ExplanationSheet sheet = buildExplanationSheet(request.explanation, request.currentStorePrice,
-                                                   context_.localization.messageTranslator());
+    ExplanationSheet sheet = buildExplanationSheet(request.explanation, request.currentStorePrice, request.currencyCode,
+                                                   context_.localization.messageTranslator(), formatLocale());
     spawn(this, presentExplanation(std::move(sheet)), "Explanation sheet");
 }
 

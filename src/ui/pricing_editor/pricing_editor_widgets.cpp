@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 
 #include "logic/flag_emoji.h"
+#include "logic/number_entry.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -217,8 +218,10 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 GooglePriceDialog::GooglePriceDialog(const GooglePriceDialogRequest& request, const Localization& localization,
                                      QWidget* parent)
     : QWidget(parent)
+    , localization_(localization)
     , field_(new QLineEdit(qt(request.startText)))
     , hint_(styledLabel(qt(request.currencyCode), AppTextRole{&AppTypography::caption}))
+    , problem_(styledLabel(QString(), AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::destructive)}))
 {
     setObjectName(QStringLiteral("googlePriceDialog"));
     setAccessibleName(localization.tr(LocalizationKeys::editPrice));
@@ -229,6 +232,10 @@ GooglePriceDialog::GooglePriceDialog(const GooglePriceDialogRequest& request, co
     field_->setObjectName(QStringLiteral("googlePriceField"));
     field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addWidget(field_);
+    problem_->setObjectName(QStringLiteral("googlePriceProblem"));
+    problem_->setWordWrap(true);
+    problem_->hide();
+    column->addWidget(problem_);
     column->addWidget(hint_);
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
@@ -248,8 +255,12 @@ GooglePriceDialog::GooglePriceDialog(const GooglePriceDialogRequest& request, co
 
 void GooglePriceDialog::apply()
 {
-    const std::optional<double> price = parseGooglePriceInput(field_->text().trimmed().toStdString());
+    const std::string typed = field_->text().trimmed().toStdString();
+    const std::optional<double> price = parseGooglePriceInput(typed);
     if (!price) {
+        const std::optional<UserText> problem = numberEntryProblem(typed, NumberEntryRule::aboveZero);
+        problem_->setText(problem ? localization_.trText(*problem) : QString());
+        problem_->setVisible(problem.has_value());
         field_->setProperty("invalid", true);
         const QColor error = AppTheme::instance().appColors().destructive;
         field_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(error.name()));

@@ -83,7 +83,10 @@ public:
                       QWidget* parent = nullptr);
 
     [[nodiscard]] QLineEdit* field() const { return field_; }
-    // Applies the typed text: emits chosen() with the price, or marks the field and stays.
+    // The sentence under the field that says what is wrong with the typed text; hidden while none.
+    [[nodiscard]] QLabel* problem() const { return problem_; }
+    // Applies the typed text: emits chosen() with the price, or marks the field, says what is
+    // wrong under it and stays.
     void apply();
 
 signals:
@@ -93,8 +96,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const Localization& localization_;
     QLineEdit* field_;
     QLabel* hint_;
+    QLabel* problem_;
 };
 
 // The rounded, bordered panel of the editor's in-window dialogs.

@@ -163,9 +163,9 @@ TEST_F(BulkPreviewPanel, DetailsListSortedTerritoriesWithUnknownAndSamePrices)
     EXPECT_EQ(
         sheet.lines(),
         (std::vector<QStringList>{
-            {QStringLiteral("DEU"), QStringLiteral("- -> 3.00 EUR"), l.tr(LocalizationKeys::featureUxPricingUnknown)},
-            {QStringLiteral("FRA"), QStringLiteral("3.00 -> 2.00 EUR"), l.tr(LocalizationKeys::featureUxPricingDown)},
-            {QStringLiteral("GBR"), QStringLiteral("2.00 -> 2.00 EUR"), l.tr(LocalizationKeys::featureUxPricingSame)},
+            {QStringLiteral("DEU"), QStringLiteral("— → €3.00"), l.tr(LocalizationKeys::featureUxPricingUnknown)},
+            {QStringLiteral("FRA"), QStringLiteral("€3.00 → €2.00"), l.tr(LocalizationKeys::featureUxPricingDown)},
+            {QStringLiteral("GBR"), QStringLiteral("€2.00 → €2.00"), l.tr(LocalizationKeys::featureUxPricingSame)},
         }));
 }
 
@@ -184,10 +184,32 @@ TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
                                 .notifications = notifications,
                                 .navigator = navigator,
                                 .routes = Routes::application()};
+    // Both widths in both themes in English, then the prices, counts and words of three other
+    // languages (a comma decimal, a yen-free Japanese layout, right to left) in the light theme.
+    struct Shot {
+        test::ThemeCase theme;
+        int width;
+        const char* locale;
+    };
+    std::vector<Shot> shots;
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
-        test::applyThemeMode(theme.mode);
         for (const int width : {500, 1300}) {
+            shots.push_back({theme, width, "en-US"});
+        }
+    }
+    for (const char* locale : {"de-DE", "ja-JP", "ar-SA"}) {
+        shots.push_back({test::kScreenshotThemes[0], 1300, locale});
+    }
+    shots.push_back({test::kScreenshotThemes[0], 500, "ar-SA"});
+    for (const Shot& shot : shots) {
+        const test::ThemeCase& theme = shot.theme;
+        const int width = shot.width;
+        const bool english = QLatin1String(shot.locale) == QLatin1String("en-US");
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(shot.locale)));
+        test::applyThemeMode(theme.mode);
+        {
             SCOPED_TRACE(width);
+            SCOPED_TRACE(shot.locale);
             auto* screen = new BulkPricingScreen(context);
             auto window = std::make_unique<WorkflowScreen>(texts_.localization(), screen);
             window->resize(width, 900);
@@ -206,7 +228,8 @@ TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
             screen->controller().setPreview(std::make_shared<BulkPricingPreview>(
                 BulkPricingPreview{.items = {appleItem, googleItem, failedItem(3)}}));
             settle();
-            const QString suffix = QStringLiteral("%1_%2.png").arg(width).arg(QString::fromLatin1(theme.name));
+            const QString suffix = (english ? QString() : QString::fromLatin1(shot.locale) + QLatin1Char('_'))
+                + QStringLiteral("%1_%2.png").arg(width).arg(QString::fromLatin1(theme.name));
             auto save = [&](const QString& state) {
                 settle();
                 EXPECT_TRUE(window->grab().save(
@@ -235,6 +258,11 @@ TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
                 QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 return window->findChild<AppDetailSheet*>() == nullptr;
             }));
+            if (!english) {
+                window.reset();
+                settle();
+                continue;
+            }
 
             spawn(screen, screen->controller().applyPreview(), "test");
             settle();

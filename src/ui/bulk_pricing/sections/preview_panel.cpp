@@ -120,8 +120,8 @@ PreviewRow::PreviewRow(const Localization& localization, const BulkPricingPrevie
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
     summaryColumn->addWidget(name);
-    if (const std::optional<std::string> tier = tierText(item)) {
-        summaryColumn->addWidget(plain(qt(*tier), AppTextRole{&AppTypography::caption}));
+    if (const std::optional<UserText> tier = tierText(item)) {
+        summaryColumn->addWidget(plain(localization.trText(*tier), AppTextRole{&AppTypography::caption}));
     }
 
     const BulkRowStats counts = rowStats(item);
@@ -436,10 +436,10 @@ BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localizatio
         case PriceDirection::unknown:
             break;
         }
-        const QStringList line{
-            qt(toUpperAscii(row.iso3Code)),
-            qt(previewPriceText(oldPrice) + " -> " + previewPriceText(newPrice) + " " + row.currencyCode),
-            localization.tr(direction)};
+        const QStringList line{qt(toUpperAscii(row.iso3Code)),
+                               qt(previewPriceText(oldPrice, row.currencyCode) + " \u2192 "
+                                  + previewPriceText(newPrice, row.currencyCode)),
+                               localization.tr(direction)};
         lines_.push_back(line);
         if (!first) {
             auto* divider = new QWidget;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/text.h"
 #include "logic/bulk_pricing/bulk_pricing_layout.h"
+#include "logic/number_entry.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_theme.h"
@@ -391,9 +393,30 @@ QWidget* ProductRowDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     input->setAccessibleName(qt(model_.row(index.row()).entity.name));
     // Every keystroke reaches the model, as the workspace counts the priced products as they are
     // typed.
-    connect(input, &QLineEdit::textEdited, this,
-            [this, input] { emit const_cast<ProductRowDelegate*>(this)->commitData(input); });
+    connect(input, &QLineEdit::textEdited, this, [this, input] {
+        showPriceProblem(*input);
+        emit const_cast<ProductRowDelegate*>(this)->commitData(input);
+    });
     return input;
+}
+
+void ProductRowDelegate::showPriceProblem(QLineEdit& input) const
+{
+    // A cell has no room below it: the sentence is the input's tooltip and accessible
+    // description, and a red border marks the cell.
+    const std::string typed = input.text().toStdString();
+    const std::optional<UserText> problem
+        = trim(typed).empty() ? std::nullopt : numberEntryProblem(typed, NumberEntryRule::aboveZero);
+    const QString sentence = problem ? localization_.trText(*problem) : QString();
+    if (input.toolTip() == sentence) {
+        return;
+    }
+    input.setToolTip(sentence);
+    input.setAccessibleDescription(sentence);
+    input.setProperty("invalid", problem.has_value());
+    input.setStyleSheet(problem ? QStringLiteral("QLineEdit { border: 1px solid %1; }")
+                                      .arg(AppTheme::instance().appColors().destructive.name())
+                                : QString());
 }
 
 void ProductRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
@@ -402,6 +425,9 @@ void ProductRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index
     const QString wanted = index.data(Qt::EditRole).toString();
     if (input != nullptr && input->text() != wanted) {
         input->setText(wanted);
+    }
+    if (input != nullptr) {
+        showPriceProblem(*input);
     }
 }
 

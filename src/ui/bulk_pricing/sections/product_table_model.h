@@ -11,6 +11,8 @@
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "models/app_preferences.h"
 
+class QLineEdit;
+
 namespace ferrolin {
 
 class Localization;
@@ -81,6 +83,8 @@ public:
 
 private:
     [[nodiscard]] int prefixWidth() const;
+    // Marks a price input whose text is not a price above 0 and says why in its tooltip.
+    void showPriceProblem(QLineEdit& input) const;
     void paintWide(QPainter& painter, const QRect& rect, const BulkProductRow& row) const;
     void paintCard(QPainter& painter, const QRect& rect, const BulkProductRow& row) const;
 
