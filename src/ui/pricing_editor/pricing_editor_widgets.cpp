@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "logic/flag_emoji.h"
 #include "logic/number_entry.h"
@@ -261,6 +262,13 @@ void GooglePriceDialog::apply()
         const std::optional<UserText> problem = numberEntryProblem(typed, NumberEntryRule::aboveZero);
         problem_->setText(problem ? localization_.trText(*problem) : QString());
         problem_->setVisible(problem.has_value());
+        // The sentence adds a line: the panel grows about its centre so the buttons stay in it.
+        layout()->activate();
+        const int wanted
+            = parentWidget() != nullptr ? std::min(sizeHint().height(), parentWidget()->height()) : sizeHint().height();
+        if (wanted > height()) {
+            setGeometry(x(), std::max(0, y() - (wanted - height()) / 2), width(), wanted);
+        }
         field_->setProperty("invalid", true);
         const QColor error = AppTheme::instance().appColors().destructive;
         field_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(error.name()));

@@ -172,6 +172,7 @@ TEST_F(PricingEditorScreenTest, GoogleDialogStaysOpenUntilAPriceAboveZero)
         EXPECT_FALSE(dialog->problem()->isHidden());
         EXPECT_EQ(dialog->problem()->text(), tr(c.problemKey, {{QStringLiteral("example"), QStringLiteral("9.99")}}));
     }
+    save(QStringLiteral("google_dialog_problem"), 1300, "light");
     // The decimal comma of many locales is a decimal mark too.
     dialog->field()->setText(QStringLiteral("5,5"));
     dialog->apply();
