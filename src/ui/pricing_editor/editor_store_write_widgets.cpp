@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QEasingCurve>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -35,6 +36,13 @@
 
 namespace ferrolin {
 namespace {
+
+// From the old price to the new one in the reading direction: "→" left to right, "←" right to
+// left (the arrow is not mirrored by the text layout).
+QString changeArrow()
+{
+    return QGuiApplication::isRightToLeft() ? QStringLiteral(" \u2190 ") : QStringLiteral(" \u2192 ");
+}
 
 constexpr int kDialogWidth = 520;
 constexpr int kDialogListHeight = 360;
@@ -79,7 +87,7 @@ QWidget* updatingRow(const TerritoryPricing& row, UpdatingRowPhase phase)
     code->setFixedWidth(48);
     line->addWidget(code);
     line->addStretch(1);
-    line->addWidget(styledLabel(priceText(row.oldPricePoint, row.currencyCode) + QStringLiteral("  →  ")
+    line->addWidget(styledLabel(priceText(row.oldPricePoint, row.currencyCode) + changeArrow()
                                     + priceText(row.newPricePoint, row.currencyCode),
                                 AppTextRole{&AppTypography::numeric}));
     return widget;
@@ -211,7 +219,7 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
                                           AppTextRole{&AppTypography::bodyStrong}));
         QString prices = qt(formatMoney(change.newPrice, change.currencyCode));
         if (change.currentPrice) {
-            prices = qt(formatMoney(*change.currentPrice, change.currencyCode)) + QStringLiteral(" → ") + prices;
+            prices = qt(formatMoney(*change.currentPrice, change.currencyCode)) + changeArrow() + prices;
         }
         textColumn->addWidget(
             styledLabel(prices, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -26,6 +27,13 @@
 namespace ferrolin {
 
 namespace {
+
+// From the old price to the new one in the reading direction: "→" left to right, "←" right to
+// left (the arrow is not mirrored by the text layout).
+QString changeArrow()
+{
+    return QGuiApplication::isRightToLeft() ? QStringLiteral(" \u2190 ") : QStringLiteral(" \u2192 ");
+}
 
 constexpr int kHeaderBreakpoint = 720;
 constexpr int kRowBreakpoint = 760;
@@ -437,8 +445,8 @@ BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localizatio
             break;
         }
         const QStringList line{qt(toUpperAscii(row.iso3Code)),
-                               qt(previewPriceText(oldPrice, row.currencyCode) + " \u2192 "
-                                  + previewPriceText(newPrice, row.currencyCode)),
+                               qt(previewPriceText(oldPrice, row.currencyCode)) + changeArrow()
+                                   + qt(previewPriceText(newPrice, row.currencyCode)),
                                localization.tr(direction)};
         lines_.push_back(line);
         if (!first) {
