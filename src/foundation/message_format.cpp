@@ -33,6 +33,8 @@ std::string utf8(const icu::UnicodeString& text)
     return result;
 }
 
+// The locale with Western digits, as every number the application writes (see locale_format.h):
+// "#" in an Arabic plural form reads "3", not "٣", like the prices beside it.
 icu::Locale icuLocale(std::string_view locale)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -41,6 +43,8 @@ icu::Locale icuLocale(std::string_view locale)
     if (U_FAILURE(status) || result.isBogus()) {
         throw FormatError("Unknown locale \"" + std::string(locale) + "\"");
     }
+    status = U_ZERO_ERROR;
+    result.setKeywordValue("numbers", "latn", status);
     return result;
 }
 

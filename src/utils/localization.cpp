@@ -16,6 +16,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/log.h"
 #include "foundation/message_format.h"
+#include "foundation/number_text.h"
 #include "logic/code_texts.h"
 #include "models/user_text.h"
 
@@ -40,6 +41,32 @@ bool looksLikeCode(const QString& text)
 bool isRightToLeft(const QString& code)
 {
     return code == QLatin1String("ar-SA") || code == QLatin1String("he-IL");
+}
+
+// The locale of Qt's own widgets (the calendar's day numbers, line edits): the language of the
+// texts in the one digit system of the application. Qt's Saudi Arabic writes Arabic-Indic
+// digits; its Emirati Arabic is the same language with the same month names and Western digits.
+QLocale widgetLocale(const QString& code)
+{
+    if (code == QLatin1String("ar-SA")) {
+        QLocale arabic(QLocale::Arabic, QLocale::UnitedArabEmirates);
+        return arabic;
+    }
+    return QLocale(code);
+}
+
+// Each value that is not a plain number between U+2068 FIRST STRONG ISOLATE and U+2069 POP
+// DIRECTIONAL ISOLATE; a value that already starts with an isolate is left as it is.
+Localization::NamedArgs isolatedArguments(const Localization::NamedArgs& args)
+{
+    Localization::NamedArgs isolated = args;
+    for (auto value = isolated.begin(); value != isolated.end(); ++value) {
+        if (value->isEmpty() || value->front() == QChar(0x2068) || parseDouble(value->toStdString())) {
+            continue;
+        }
+        *value = QChar(0x2068) + *value + QChar(0x2069);
+    }
+    return isolated;
 }
 
 // "a": {"b": "text"} becomes "a.b" → "text"; anything but objects and texts is not a translation.
@@ -147,7 +174,7 @@ void Localization::apply(const QString& code)
 {
     locale_ = code;
     texts_ = code == fallbackLocale() ? fallback_ : load(code);
-    QLocale::setDefault(QLocale(code));
+    QLocale::setDefault(widgetLocale(code));
     // The core's date formats follow the same locale as the texts.
     setFormatLocale(code.toStdString());
     QGuiApplication::setLayoutDirection(isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
@@ -226,11 +253,16 @@ QString Localization::trKey(const QString& dottedKey, const NamedArgs& givenArgs
 QString Localization::fill(const QString& dottedKey, const QString& text, const QString& textLocale,
                            const NamedArgs& args) const
 {
+    // In a right-to-left text every value put in (a product id, a code, a path, a price) is set
+    // apart by first-strong isolates, so that its own direction holds and its neutral characters
+    // keep their places: "#E7E7E9" stays "#E7E7E9", "com.example.app" does not lose its dots to
+    // the Arabic around it. Numbers that choose a plural form stay as they are for ICU.
+    const NamedArgs shown = isRightToLeft(textLocale) ? isolatedArguments(args) : args;
     // Most texts hold bare placeholders at most and never reach ICU.
     if (text.contains(QLatin1Char('{')) && hasTypedArgument(text.toStdString())) {
-        return formatTyped(dottedKey, text, textLocale, args);
+        return formatTyped(dottedKey, text, textLocale, shown);
     }
-    return fillPlaceholders(dottedKey, text, args);
+    return fillPlaceholders(dottedKey, text, shown);
 }
 
 QString Localization::formatTyped(const QString& dottedKey, const QString& text, const QString& textLocale,

@@ -321,6 +321,8 @@ namespace ferrolin {
     X(commonKeep, "common.keep") \
     X(commonMaxLengthReached, "common.max_length_reached") \
     X(commonMoreOperations, "common.more_operations") \
+    X(commonNumberEntryAboveZero, "common.number_entry.above_zero") \
+    X(commonNumberEntryNotANumber, "common.number_entry.not_a_number") \
     X(commonOk, "common.ok") \
     X(commonPrice, "common.price") \
     X(commonRefresh, "common.refresh") \

@@ -2046,7 +2046,7 @@ TEST_F(StoreSimulatorEndToEndTest, CompetitorIsLookedUpWatchedTurnedIntoAStrateg
     ASSERT_TRUE(waitUntil([detail] { return detail->findChild<CompetitorChangeCard*>() != nullptr; }));
     const auto* prices
         = detail->findChild<CompetitorChangeCard*>()->findChild<QLabel*>(QStringLiteral("change-prices"));
-    EXPECT_EQ(prices->text(), QStringLiteral("GBP 10.00\nGBP 12.50 (25.0%)"));
+    EXPECT_EQ(prices->text(), QStringLiteral("\u00a310.00\n\u00a312.50 (+25.0%)"));
     EXPECT_NE(detail->findChild<QWidget*>(QStringLiteral("failed-countries")), nullptr);
     screenshot("competitor-07-detail");
 }

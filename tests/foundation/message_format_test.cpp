@@ -58,5 +58,19 @@ TEST(LocalizationMessageFormat, FormatsUnderTheLocalesRules)
     EXPECT_THROW((void)formatMessage("en-US", apps, {{"count", "many"}}), FormatError);
 }
 
+TEST(LocalizationMessageFormat, WritesCountsInWesternDigitsInEveryLocale)
+{
+    // Arabic's own default is Arabic-Indic digits; the application writes one digit system.
+    const std::string products
+        = "{count, plural, zero {\u0644\u0627 \u0634\u064a\u0621} one {\u0648\u0627\u062d\u062f} "
+          "two {\u0627\u062b\u0646\u0627\u0646} few {# \u0645\u0646\u062a\u062c\u0627\u062a} "
+          "many {# \u0645\u0646\u062a\u062c\u064b\u0627} other {# \u0645\u0646\u062a\u062c}}";
+    EXPECT_EQ(formatMessage("ar-SA", products, {{"count", "1200"}}), "1,200 \u0645\u0646\u062a\u062c");
+    EXPECT_EQ(formatMessage("ar-SA", "{n, number} / {m}", {{"n", "12"}, {"m", "3"}}), "12 / 3");
+    EXPECT_EQ(
+        formatMessage("th-TH", "{count, plural, other {# \u0e23\u0e32\u0e22\u0e01\u0e32\u0e23}}", {{"count", "5"}}),
+        "5 \u0e23\u0e32\u0e22\u0e01\u0e32\u0e23");
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -17,6 +17,9 @@ TEST(PricingEditorRulesDateText, ShortDateFollowsTheLocaleAndKeepsTheCalendarDay
         {"en-US", "Jun 1, 2025"},
         {"de-DE", "1. Juni 2025"},
         {"ja-JP", "2025\u5e746\u67081\u65e5"},
+        // Gregorian years with Western digits, not 1446 AH or the Buddhist 2568.
+        {"ar-SA", "1 \u064a\u0648\u0646\u064a\u0648 2025"},
+        {"th-TH", "1 \u0e21\u0e34.\u0e22. 2025"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -26,11 +29,12 @@ TEST(PricingEditorRulesDateText, ShortDateFollowsTheLocaleAndKeepsTheCalendarDay
     EXPECT_EQ(formatShortDate(DateTime::local(2025, 6, 1, 0, 1), "en-US"), "Jun 1, 2025");
 }
 
-TEST(PricingEditorRulesDateText, ShortDateTimeEndsInTheTwoDigitLocalTime)
+TEST(PricingEditorRulesDateText, ShortDateTimeIsTheOneDateTimeStyle)
 {
     const std::string text = formatShortDateTime(DateTime::local(2025, 6, 1, 7, 5), "en-US");
-    EXPECT_EQ(text, "Jun 1, 2025 \u2022 07:05");
-    EXPECT_TRUE(formatShortDateTime(DateTime::local(2025, 12, 31, 23, 0), "de-DE").ends_with(" \u2022 23:00"));
+    EXPECT_EQ(text, "Jun 1, 2025, 07:05");
+    EXPECT_EQ(formatShortDateTime(DateTime::local(2025, 12, 31, 23, 0), "de-DE"),
+              formatLocalDateTime(DateTime::local(2025, 12, 31, 23, 0), "de-DE"));
 }
 
 }  // namespace

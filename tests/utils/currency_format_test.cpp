@@ -8,22 +8,30 @@
 #include <gtest/gtest.h>
 
 #include "fakes/memory_asset_bundle.h"
+#include "foundation/locale_format.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
 namespace {
 
+// The widgets' and the core's locale together, as the localization layer sets them.
 class ScopedDefaultLocale {
 public:
-    explicit ScopedDefaultLocale(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
+    explicit ScopedDefaultLocale(const char* name)
+    {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        setFormatLocale(QString::fromLatin1(name).replace(QLatin1Char('_'), QLatin1Char('-')).toStdString());
+    }
     ~ScopedDefaultLocale()
     {
         QLocale::setDefault(previous_);
+        setFormatLocale(previousFormat_);
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
 private:
     QLocale previous_;
+    std::string previousFormat_ = formatLocale();
 };
 
 TEST(FormatCurrency, UsesTheCurrencysSymbolAndDecimals)

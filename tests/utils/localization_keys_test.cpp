@@ -148,6 +148,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingDialogsOutsideScopeProducts, {"store", "account", "count"}},
         {LocalizationKeys::bulkPricingMessagesMoreWarnings, {"count"}},
         {LocalizationKeys::bulkPricingMessagesProductCounts, {"total", "priced"}},
+        {LocalizationKeys::commonNumberEntryNotANumber, {"example"}},
         {LocalizationKeys::bulkPricingDescriptionsLadderTerritories, {"count"}},
         {LocalizationKeys::commonErrorLaunchingEmail, {"error"}},
         {LocalizationKeys::commonMoreOperations, {"count"}},
@@ -163,7 +164,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::connectionsFileTooLarge, {"file"}},
         {LocalizationKeys::connectionsImportInvalidFile, {"message"}},
         {LocalizationKeys::connectionsTemplateSavedTo, {"path"}},
-        {LocalizationKeys::connectionsPackagesCaptionCollapsed, {"summary"}},
+        {LocalizationKeys::connectionsPackagesCaptionCollapsed, {"count"}},
         {LocalizationKeys::connectionsPackagesSummary, {"count"}},
         {LocalizationKeys::connectionsPackagesReady, {"count"}},
         {LocalizationKeys::connectionsPackagesInvalid, {"name"}},
@@ -272,7 +273,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 784u);
+    EXPECT_EQ(localizationKeyCount, 786u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

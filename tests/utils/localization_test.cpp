@@ -291,6 +291,25 @@ TEST_F(LocalizationPluralTest, TheShippedEnglishTextsCount)
               QStringLiteral("1 of 1 account healthy"));
 }
 
+TEST_F(LocalizationPluralTest, IsolatesTheValuesPutIntoARightToLeftText)
+{
+    const DirectoryAssetBundle shipped(FERROLIN_ASSETS_DIR "/..");
+    Localization shippedTexts(shipped, *settings);
+    const QString isolatedPath = QChar(0x2068) + QStringLiteral("/tmp/#1.json") + QChar(0x2069);
+    const Localization::NamedArgs path{{QStringLiteral("path"), QStringLiteral("/tmp/#1.json")}};
+    EXPECT_FALSE(shippedTexts.tr(LocalizationKeys::connectionsTemplateSavedTo, path).contains(QChar(0x2068)));
+    ASSERT_TRUE(shippedTexts.setLocale(QStringLiteral("ar-SA")));
+    EXPECT_TRUE(shippedTexts.tr(LocalizationKeys::connectionsTemplateSavedTo, path).contains(isolatedPath));
+    // Counts stay numbers for the plural forms, in Western digits.
+    const QString summary = shippedTexts.tr(
+        LocalizationKeys::featureUxDashboardConnectionSummary,
+        {{QStringLiteral("healthy"), QStringLiteral("2")}, {QStringLiteral("total"), QStringLiteral("13")}});
+    EXPECT_TRUE(summary.contains(QStringLiteral("2")) && summary.contains(QStringLiteral("13")))
+        << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QChar(0x0662))) << summary.toStdString();
+    ASSERT_TRUE(shippedTexts.setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(LocalizationPluralTest, StrictModeNamesTheKeyAndLocaleOfABrokenPlural)
 {
     const ScopedStrictMode strict(true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/change_history/store_write_audit.h"
@@ -177,25 +178,25 @@ std::optional<UserText> tierText(const BulkPricingPreviewItem& item)
     if (!item.requestedUsBasePrice || !item.usedUsBasePrice) {
         return std::nullopt;
     }
-    const std::string typed = fixedNumberText(*item.requestedUsBasePrice, 2);
+    const std::string typed = formatMoney(*item.requestedUsBasePrice, "USD");
     if (item.entity && item.entity->platform == StorePlatform::google) {
         return UserText{.key = "bulk_pricing.preview.us_base", .args = {{"price", typed}}};
     }
     return UserText{.key = "bulk_pricing.preview.us_base_to_tier",
-                    .args = {{"price", typed}, {"tier", fixedNumberText(*item.usedUsBasePrice, 2)}}};
+                    .args = {{"price", typed}, {"tier", formatMoney(*item.usedUsBasePrice, "USD")}}};
 }
 
 UserText previewRowErrorText(const BulkPricingPreviewItem& item)
 {
     return UserText{.key = "bulk_pricing.preview.row_error",
-                    .args = {{"row", std::to_string(item.draft.rowNumber)},
+                    .args = {{"row", formatCount(item.draft.rowNumber)},
                              {"product", item.draft.productId},
                              {"message", item.message.value_or("")}}};
 }
 
-std::string previewPriceText(std::optional<double> price)
+std::string previewPriceText(std::optional<double> price, std::string_view currencyCode)
 {
-    return price ? fixedNumberText(*price, 2) : std::string("-");
+    return price ? formatMoney(*price, currencyCode) : std::string("\u2014");
 }
 
 PriceDirection priceDirection(std::optional<double> oldPrice, std::optional<double> newPrice)
@@ -230,7 +231,7 @@ std::map<std::string, std::string> pricesFromDrafts(const std::vector<BulkPricin
             continue;
         }
         if (std::string key = draftKey(draft, true); rowKeys.contains(key)) {
-            prices[key] = fixedNumberText(*draft.newUsBasePrice, 2);
+            prices[key] = formatNumber(*draft.newUsBasePrice, 2);
         }
     }
     return prices;

@@ -105,15 +105,15 @@ struct BulkPreviewStats {
 [[nodiscard]] BulkPreviewStats previewStats(const BulkPricingPreview& preview,
                                             const AppleRevertAvailability& availability);
 
-// The typed US base price for Google Play, the typed price and the App Store price point it
-// matched otherwise; none unless both the typed and the matched price are known.
+// The typed US base price for Google Play, the typed one and the App Store price point it matched
+// otherwise, both as dollars in the format locale's way; none unless both prices are known.
 [[nodiscard]] std::optional<UserText> tierText(const BulkPricingPreviewItem& item);
 
 // The line of a row the preview could not price: its row number, product id and why.
 [[nodiscard]] UserText previewRowErrorText(const BulkPricingPreviewItem& item);
 
-// A price with two decimals, "-" when unknown.
-[[nodiscard]] std::string previewPriceText(std::optional<double> price);
+// A price in its currency in the format locale's way, "—" when unknown.
+[[nodiscard]] std::string previewPriceText(std::optional<double> price, std::string_view currencyCode);
 
 enum class PriceDirection { unknown, up, same, down };
 [[nodiscard]] PriceDirection priceDirection(std::optional<double> oldPrice, std::optional<double> newPrice);

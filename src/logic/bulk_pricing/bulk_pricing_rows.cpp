@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing_template_service.h"
@@ -19,15 +20,10 @@ std::string connectionIdOf(const AppCatalogEntry& entry, const PricingEntity& en
     return entity.connectionId.value_or(entry.connectionId.value_or(std::string{}));
 }
 
-// Readers of a decimal comma: "9,99" is 9.99, so "1,000.00" becomes "1.000.00" and is refused.
+// Typed in any locale's way: "9,99" and "9.99" are 9.99, "1.234,50" and "1,234.50" 1234.5.
 std::optional<double> readDecimal(std::string_view text)
 {
-    std::string normalised = trim(text);
-    if (normalised.empty()) {
-        return std::nullopt;
-    }
-    std::replace(normalised.begin(), normalised.end(), ',', '.');
-    return parseDouble(normalised);
+    return parseTypedNumber(text);
 }
 
 void appendRows(std::vector<BulkProductRow>& rows, const AppCatalogEntry& entry,
@@ -251,7 +247,7 @@ std::string productIdentifierLine(const PricingEntity& entity, const MessageTran
 
 std::string currentUsPriceText(std::optional<double> price)
 {
-    return price ? "$" + fixedNumberText(*price, 2) : "-";
+    return price ? formatMoney(*price, "USD") : "-";
 }
 
 }  // namespace ferrolin

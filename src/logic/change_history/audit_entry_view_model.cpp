@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 #include "foundation/locale_format.h"
@@ -17,11 +16,10 @@ namespace {
 
 constexpr std::string_view kUsa = "USA";
 
+// Audit rows keep no currency: the amounts are numbers in the format locale's way.
 std::string twoDecimals(double value)
 {
-    std::array<char, 48> text{};
-    std::snprintf(text.data(), text.size(), "%.2f", value);
-    return text.data();
+    return formatNumber(value, 2);
 }
 
 std::string searchTextOf(const AuditEntryViewModel& model, const AuditLookup& lookup)

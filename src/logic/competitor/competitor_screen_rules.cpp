@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "foundation/number_text.h"
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "models/iso_mappings.h"
 
@@ -267,13 +267,17 @@ std::vector<std::string> failedCountries(const std::vector<CompetitorSnapshot>& 
 CompetitorChangeCardText competitorChangeCardText(const CompetitorSnapshotChange& change)
 {
     const CompetitorSnapshot& current = change.current;
-    const std::string currency = current.currencyCode.value_or(std::string());
+    const std::string currency = trim(current.currencyCode.value_or(std::string()));
+    // Without a currency the amount stands alone: formatMoney would take a blank code for dollars.
+    const auto price = [&currency](double amount) {
+        return currency.empty() ? formatNumber(amount, 2) : formatMoney(amount, currency);
+    };
     return {
         .country = current.countryCode,
         .product = current.productName.value_or(current.productKey),
-        .oldPrice = currency + " " + fixedNumberText(change.previous.priceAmount.value_or(0.0), 2),
-        .newPrice = currency + " " + fixedNumberText(current.priceAmount.value_or(0.0), 2),
-        .percent = fixedNumberText(change.percentDelta, 1),
+        .oldPrice = price(change.previous.priceAmount.value_or(0.0)),
+        .newPrice = price(current.priceAmount.value_or(0.0)),
+        .percent = formatPercent(change.percentDelta, 1, true),
         .rising = change.amountDelta >= 0.0,
     };
 }

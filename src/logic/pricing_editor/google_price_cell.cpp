@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/pricing_editor/standard_territory_rows.h"
@@ -46,12 +47,12 @@ GooglePriceCell deriveGooglePriceCell(const GooglePriceCellInputs& inputs, std::
 
 std::string googlePriceDialogStartText(const GooglePriceCell& cell)
 {
-    return fixedNumberText(cell.typedPrice.value_or(cell.suggestion.value_or(cell.currentPrice)), 2);
+    return formatNumber(cell.typedPrice.value_or(cell.suggestion.value_or(cell.currentPrice)), 2);
 }
 
 std::optional<double> parseGooglePriceInput(std::string_view text)
 {
-    const std::optional<double> value = parseDouble(text);
+    const std::optional<double> value = parseTypedNumber(text);
     if (!value || !(*value > 0.0)) {
         return std::nullopt;
     }

@@ -51,8 +51,9 @@ struct GooglePriceCell {
                                                     std::optional<double> convertedSuggestion);
 
 // The price dialog: its input starts at the typed, else suggested, else current price to 2
-// decimals; "apply" takes only a number above 0; the override keeps the number's shortest text
-// (a suggestion unrounded).
+// decimals in the format locale's way; "apply" takes only a number above 0, typed with either
+// decimal mark (parseTypedNumber); the override keeps the number's shortest text (a suggestion
+// unrounded).
 [[nodiscard]] std::string googlePriceDialogStartText(const GooglePriceCell& cell);
 [[nodiscard]] std::optional<double> parseGooglePriceInput(std::string_view text);
 [[nodiscard]] std::string googlePriceOverrideText(double price);

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "foundation/number_text.h"
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 
@@ -142,9 +142,14 @@ std::optional<ChoiceTemplate> findChoiceTemplate(std::string_view text)
     return std::nullopt;
 }
 
-std::string stepValueOrDash(const std::optional<double>& value, int digits)
+std::string numberOrDash(const std::optional<double>& value, int digits, std::string_view locale)
 {
-    return value ? fixedNumberText(*value, digits) : std::string(kNoValue);
+    return value ? formatNumber(*value, digits, locale) : std::string(kNoValue);
+}
+
+std::string moneyOrDash(const std::optional<double>& amount, std::string_view currencyCode, std::string_view locale)
+{
+    return amount ? formatMoney(*amount, currencyCode, locale) : std::string(kNoValue);
 }
 
 }  // namespace
@@ -164,7 +169,7 @@ std::string completenessLabelKey(DataCompleteness completeness)
 
 std::string formatPlainPrice(double amount)
 {
-    return fixedNumberText(amount, 2);
+    return formatNumber(amount, 2);
 }
 
 std::string strategyLabelForKey(std::string_view strategyKey, const std::vector<CustomStrategy>& customStrategies,
@@ -226,9 +231,10 @@ std::string introOfferSummaryLine(std::string_view planType, std::string_view mo
 }
 
 ExplanationSheet buildExplanationSheet(const PricingExplanation& explanation, double currentStorePrice,
-                                       const MessageTranslator& translate)
+                                       std::string_view currencyCode, const MessageTranslator& translate,
+                                       std::string_view locale)
 {
-    const std::string selected = stepValueOrDash(explanation.selectedPrice, 2);
+    const std::string selected = moneyOrDash(explanation.selectedPrice, currencyCode, locale);
     std::string_view adjustmentKey = "feature_ux.explanation.none";
     if (explanation.manualOverrideApplied) {
         adjustmentKey = "feature_ux.explanation.manual";
@@ -240,17 +246,19 @@ ExplanationSheet buildExplanationSheet(const PricingExplanation& explanation, do
     sheet.title = tr(translate, "feature_ux.explanation.title");
     sheet.completenessLabel = tr(translate, completenessLabelKey(explanation.dataCompleteness));
     sheet.complete = explanation.dataCompleteness == DataCompleteness::complete;
-    sheet.summary = tr(
-        translate, "feature_ux.explanation.summary",
-        {{"old", fixedNumberText(currentStorePrice, 2)}, {"new", selected}, {"completeness", sheet.completenessLabel}});
+    sheet.summary = tr(translate, "feature_ux.explanation.summary",
+                       {{"old", formatMoney(currentStorePrice, currencyCode, locale)},
+                        {"new", selected},
+                        {"completeness", sheet.completenessLabel}});
     sheet.steps = {
         {tr(translate, "feature_ux.explanation.base"),
-         fixedNumberText(explanation.basePrice, 2) + " " + explanation.baseCurrencyCode},
-        {tr(translate, "feature_ux.explanation.raw_factor"), stepValueOrDash(explanation.rawFactor, 4)},
+         formatMoney(explanation.basePrice, explanation.baseCurrencyCode, locale)},
+        {tr(translate, "feature_ux.explanation.raw_factor"), numberOrDash(explanation.rawFactor, 4, locale)},
         {tr(translate, "feature_ux.explanation.smoothing"),
-         fixedNumberText(explanation.smoothingExponent, 2) + std::string(kArrow)
-             + fixedNumberText(explanation.smoothedFactor, 4)},
-        {tr(translate, "feature_ux.explanation.raw_target"), fixedNumberText(explanation.targetRawPrice, 2)},
+         formatNumber(explanation.smoothingExponent, 2, locale) + std::string(kArrow)
+             + formatNumber(explanation.smoothedFactor, 4, locale)},
+        {tr(translate, "feature_ux.explanation.raw_target"),
+         formatMoney(explanation.targetRawPrice, currencyCode, locale)},
         {tr(translate, "feature_ux.explanation.tier"), selected},
         {tr(translate, "feature_ux.explanation.adjustment"), tr(translate, adjustmentKey)},
     };

@@ -21,7 +21,7 @@ struct AppleIntroductoryOfferConfiguration;
 // The key of a data completeness: complete, partial, limited.
 [[nodiscard]] std::string completenessLabelKey(DataCompleteness completeness);
 
-// Exactly two decimals, no grouping, no currency: 9.9 → "9.90".
+// Exactly two decimals in the format locale's way, no currency: 9.9 → en-US "9.90", de-DE "9,90".
 [[nodiscard]] std::string formatPlainPrice(double amount);
 
 // The label of a strategy key: the built-in index names, a custom strategy's name (its key when
@@ -66,7 +66,10 @@ struct ExplanationSheet {
     bool operator==(const ExplanationSheet&) const = default;
 };
 
+// Prices in the territory's currency `currencyCode` (the base price in the base currency),
+// factors and numbers in the locale's format: de-DE "Von 9,99 € auf 10,99 €".
 [[nodiscard]] ExplanationSheet buildExplanationSheet(const PricingExplanation& explanation, double currentStorePrice,
-                                                     const MessageTranslator& translate);
+                                                     std::string_view currencyCode, const MessageTranslator& translate,
+                                                     std::string_view locale);
 
 }  // namespace ferrolin

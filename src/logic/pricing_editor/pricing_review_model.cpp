@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -98,13 +97,6 @@ bool hiddenFromBanners(PricingRiskCode code)
 double deltaOf(const PricingChangeRow& row)
 {
     return row.delta.value_or(0.0);
-}
-
-std::string fixed(double value, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
 }
 
 UserText key(std::string_view name)
@@ -427,12 +419,12 @@ ReviewTone PricingReviewModel::percentTone(double percent)
 
 std::string PricingReviewModel::percentText(double percent)
 {
-    return (percent >= 0 ? "+" : "") + fixed(percent, 1) + "%";
+    return formatPercent(percent, 1, true);
 }
 
-std::string PricingReviewModel::priceText(const std::optional<double>& price)
+std::string PricingReviewModel::priceText(const std::optional<double>& price, std::string_view currencyCode)
 {
-    return price ? fixed(*price, 2) : kNoValue;
+    return price ? formatMoney(*price, currencyCode) : kNoValue;
 }
 
 int PricingReviewModel::rowSpacing(TableDensity density)
@@ -452,9 +444,9 @@ UserText PricingReviewModel::rowSemantics(const PricingChangeRow& row, const std
 {
     return UserText{.key = "feature_ux.review.row_semantics",
                     .args = {{"country", row.iso3Code},
-                             {"old", priceText(row.oldPrice)},
-                             {"new", priceText(row.newPrice)},
-                             {"percent", row.deltaPercent ? fixed(*row.deltaPercent, 1) : kNoValue},
+                             {"old", priceText(row.oldPrice, row.currencyCode)},
+                             {"new", priceText(row.newPrice, row.currencyCode)},
+                             {"percent", row.deltaPercent ? formatNumber(*row.deltaPercent, 1) : kNoValue},
                              {"status", statusText}}};
 }
 

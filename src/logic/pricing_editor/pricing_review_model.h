@@ -155,10 +155,10 @@ public:
     [[nodiscard]] static UserText fixLabel(ReviewFixKind kind);
     [[nodiscard]] static ReviewTone rowTone(PricingChangeRowStatus status);
     [[nodiscard]] static ReviewTone percentTone(double percent);
-    // One decimal, "+" before a value not below 0, "%" after.
+    // One decimal in the format locale's percent format, "+" before a value above 0.
     [[nodiscard]] static std::string percentText(double percent);
-    // Two decimals, or "—" when there is no price.
-    [[nodiscard]] static std::string priceText(const std::optional<double>& price);
+    // The price in its currency in the format locale's way, or "—" when there is no price.
+    [[nodiscard]] static std::string priceText(const std::optional<double>& price, std::string_view currencyCode);
     [[nodiscard]] static int rowSpacing(TableDensity density);
     // The row for assistive technology; the status as the page translated rowStatusLabel().
     [[nodiscard]] static UserText rowSemantics(const PricingChangeRow& row, const std::string& statusText);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "logic/strategy_selection_key.h"
 
@@ -72,8 +73,12 @@ std::string endingText(double ending)
 
 std::string endingLabel(double ending)
 {
-    std::string text = endingText(ending);
-    if (text.starts_with("0.")) {
+    if (!std::isfinite(ending)) {
+        return {};
+    }
+    // ".99" in en-US, ",99" in de-DE: the cents with the locale's decimal mark.
+    std::string text = formatNumber(std::round(ending * 100.0) / 100.0, 2);
+    if (text.starts_with("0") && text.size() > 1 && (text[1] < '0' || text[1] > '9')) {
         text.erase(0, 1);
     }
     return text;

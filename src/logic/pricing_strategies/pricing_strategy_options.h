@@ -66,8 +66,8 @@ inline constexpr std::array<std::optional<double>, 13> kPriceEndings{
 // infinities have no such text and give "".
 [[nodiscard]] std::string endingText(double ending);
 
-// The label of an ending: its two-decimal text without the leading zero (0.99 → ".99"). An ending of
-// 1 or more keeps its whole text.
+// The label of an ending: its two-decimal text in the format locale's way without the leading zero
+// (0.99 → en-US ".99", de-DE ",99"). An ending of 1 or more keeps its whole text.
 [[nodiscard]] std::string endingLabel(double ending);
 
 // The keys of the endings a select offers: "any" for none, else the ending's two-decimal text ("0.99").

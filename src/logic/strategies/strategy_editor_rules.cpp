@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/flag_emoji.h"
@@ -30,7 +31,8 @@ std::string acceptedFactorInput(std::string_view typed)
     if (end == 0) {
         return {};
     }
-    if (end < typed.size() && typed[end] == '.') {
+    // Either decimal mark: the locale's own and the other one ("1,25" as well as "1.25").
+    if (end < typed.size() && (typed[end] == '.' || typed[end] == ',')) {
         ++end;
         const std::size_t decimalsEnd = std::min(typed.size(), end + kFactorDecimals);
         while (end < decimalsEnd && isDigit(typed[end])) {
@@ -46,7 +48,7 @@ std::optional<double> factorOfField(std::string_view text)
     if (trimmed.empty()) {
         return std::nullopt;
     }
-    return parseDouble(trimmed);
+    return parseTypedNumber(trimmed);
 }
 
 std::string territoryFlag(std::string_view iso3)

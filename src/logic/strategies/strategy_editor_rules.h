@@ -20,11 +20,12 @@ struct StrategyTerritory {
 };
 
 // What a factor field keeps of the typed text: the longest start that reads as digits, at most
-// one point after them and at most four digits after the point ("1.23456" → "1.2345"); nothing
-// when the text starts with anything else (".5", "-1", "a").
+// one decimal mark ("." or ",") after them and at most four digits after it ("1.23456" →
+// "1.2345", "1,5" → "1,5"); nothing when the text starts with anything else (".5", "-1", "a").
 [[nodiscard]] std::string acceptedFactorInput(std::string_view typed);
 
-// The factor a field's text stores, as parsed (no further rounding); none for an empty field.
+// The factor a field's text stores, as parsed with either decimal mark (no further rounding); none
+// for an empty field.
 [[nodiscard]] std::optional<double> factorOfField(std::string_view text);
 
 // The flag of an alpha-3 code: its alpha-2 code, else its first two letters.

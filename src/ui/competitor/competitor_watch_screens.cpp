@@ -143,7 +143,7 @@ CompetitorChangeCard::CompetitorChangeCard(const CompetitorSnapshotChange& chang
         styledLabel(QString::fromStdString(formatLocalDateTime(change.current.fetchedAt)), competitorCaptionRole()));
     row->addWidget(titles, 1);
     QLabel* prices
-        = styledLabel(QString::fromStdString(text.oldPrice + "\n" + text.newPrice + " (" + text.percent + "%)"),
+        = styledLabel(QString::fromStdString(text.oldPrice + "\n" + text.newPrice + " (" + text.percent + ")"),
                       AppTextRole{.style = &AppTypography::numeric});
     prices->setObjectName(QStringLiteral("change-prices"));
     prices->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

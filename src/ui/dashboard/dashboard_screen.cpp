@@ -378,7 +378,7 @@ QWidget* DashboardScreen::buildMetrics(const DashboardSnapshot& snapshot)
         } else if (tile.metric == DashboardMetric::upcoming) {
             onTap = [this, snapshot] { runAction(controller_->openUpcoming(snapshot)); };
         }
-        auto* widget = new AppMetricTile(context_.localization.tr(look.label), QString::number(tile.value), look.icon,
+        auto* widget = new AppMetricTile(context_.localization.tr(look.label), qt(formatCount(tile.value)), look.icon,
                                          std::move(onTap));
         widget->setObjectName(QString::fromLatin1(look.objectName));
         layout->addWidget(widget);

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -99,7 +100,7 @@ CountryBadge::CountryBadge(const std::string& iso2, QWidget* parent)
 QString PreviewRowTile::caption(const PricePreviewRow& row)
 {
     return qt(row.iso3) + QStringLiteral(" · ") + qt(row.currency) + QStringLiteral(" · PPP ")
-        + qt(fixedNumberText(row.factor, 2)) + QStringLiteral("x");
+        + qt(formatNumber(row.factor, 2)) + QStringLiteral("\u00d7");
 }
 
 PreviewRowTile::PreviewRowTile(const PricePreviewRow& row, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include <QEasingCurve>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -39,6 +40,13 @@
 namespace ferrolin {
 namespace {
 
+// From the old price to the new one in the reading direction: "→" left to right, "←" right to
+// left (the arrow is not mirrored by the text layout).
+QString changeArrow()
+{
+    return QGuiApplication::isRightToLeft() ? QStringLiteral(" \u2190 ") : QStringLiteral(" \u2192 ");
+}
+
 constexpr int kDialogWidth = 520;
 constexpr int kDialogListHeight = 360;
 constexpr int kOverlayCardWidth = 520;
@@ -49,9 +57,9 @@ constexpr int kScrollMs = 220;
 constexpr int kOverlayListHeight = 280;
 constexpr int kOverlayTintAlpha = 209;  // 82 % of 255
 
-QString priceText(const std::optional<ApplePricePoint>& point)
+QString priceText(const std::optional<ApplePricePoint>& point, const std::string& currencyCode)
 {
-    return point ? QString::fromStdString(fixedNumberText(point->customerPrice, 2)) : QStringLiteral("—");
+    return point ? QString::fromStdString(formatMoney(point->customerPrice, currencyCode)) : QStringLiteral("—");
 }
 
 QWidget* updatingRow(const TerritoryPricing& row, UpdatingRowPhase phase)
@@ -82,8 +90,8 @@ QWidget* updatingRow(const TerritoryPricing& row, UpdatingRowPhase phase)
     code->setFixedWidth(48);
     line->addWidget(code);
     line->addStretch(1);
-    line->addWidget(styledLabel(priceText(row.oldPricePoint) + QStringLiteral("  →  ") + priceText(row.newPricePoint)
-                                    + QStringLiteral(" ") + qt(row.currencyCode),
+    line->addWidget(styledLabel(priceText(row.oldPricePoint, row.currencyCode) + changeArrow()
+                                    + priceText(row.newPricePoint, row.currencyCode),
                                 AppTextRole{&AppTypography::numeric}));
     return widget;
 }
@@ -223,9 +231,9 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
         QVBoxLayout* textColumn = appColumn(texts, 0);
         textColumn->addWidget(styledLabel(qt(name), AppTextRole{&AppTypography::bodyStrong}));
         for (auto change = first; change != end; ++change) {
-            QString prices = qt(formatPlainPrice(change->newPrice)) + QStringLiteral(" ") + qt(change->currencyCode);
+            QString prices = qt(formatMoney(change->newPrice, change->currencyCode));
             if (change->currentPrice) {
-                prices = qt(formatPlainPrice(*change->currentPrice)) + QStringLiteral(" -> ") + prices;
+                prices = qt(formatMoney(*change->currentPrice, change->currencyCode)) + changeArrow() + prices;
             }
             prices += QStringLiteral(" \u2022 ") + qt(formatShortDate(usPacificDay(change->effectiveDate), locale));
             textColumn->addWidget(styledLabel(
@@ -234,7 +242,7 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
                 // What the revert does beyond this territory, said before it runs.
                 QLabel* covers = styledLabel(
                     localization.tr(LocalizationKeys::featureUxPricingRevertCovers,
-                                    {{QStringLiteral("count"), QString::number(change->coveredTerritories.size())}}),
+                                    {{QStringLiteral("count"), qt(formatCount(static_cast<long long>(change->coveredTerritories.size())))}}),
                     AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
                 covers->setObjectName(QStringLiteral("revertCovers"));
                 covers->setWordWrap(true);

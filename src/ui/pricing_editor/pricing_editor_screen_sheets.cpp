@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <algorithm>
 
+#include "foundation/locale_format.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "services/support/completer.h"
 #include "ui/design_system/app_feedback.h"
@@ -99,8 +100,8 @@ QCoro::Task<std::optional<double>> PricingEditorScreen::editGooglePrice(GooglePr
 
 void PricingEditorScreen::showExplanation(const ExplanationSheetRequest& request)
 {
-    ExplanationSheet sheet = buildExplanationSheet(request.explanation, request.currentStorePrice,
-                                                   context_.localization.messageTranslator());
+    ExplanationSheet sheet = buildExplanationSheet(request.explanation, request.currentStorePrice, request.currencyCode,
+                                                   context_.localization.messageTranslator(), formatLocale());
     spawn(this, presentExplanation(std::move(sheet)), "Explanation sheet");
 }
 

@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolTip>
+#include <algorithm>
 
 #include "logic/flag_emoji.h"
+#include "logic/number_entry.h"
 #include "logic/pricing_editor/google_price_cell.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
@@ -309,8 +311,10 @@ bool RowActivationKeys::eventFilter(QObject* watched, QEvent* event)
 GooglePriceDialog::GooglePriceDialog(const GooglePriceDialogRequest& request, const Localization& localization,
                                      QWidget* parent)
     : QWidget(parent)
+    , localization_(localization)
     , field_(new QLineEdit(qt(request.startText)))
     , hint_(styledLabel(qt(request.currencyCode), AppTextRole{&AppTypography::bodyStrong}))
+    , problem_(styledLabel(QString(), AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::destructive)}))
 {
     setObjectName(QStringLiteral("googlePriceDialog"));
     setAccessibleName(localization.tr(LocalizationKeys::editPrice));
@@ -364,6 +368,10 @@ GooglePriceDialog::GooglePriceDialog(const GooglePriceDialogRequest& request, co
     field_->setAccessibleName(localization.tr(LocalizationKeys::newPrice));
     entryRow->addWidget(field_, 1);
     column->addWidget(entry);
+    problem_->setObjectName(QStringLiteral("googlePriceProblem"));
+    problem_->setWordWrap(true);
+    problem_->hide();
+    column->addWidget(problem_);
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 8, 0, 0);
@@ -382,8 +390,19 @@ GooglePriceDialog::GooglePriceDialog(const GooglePriceDialogRequest& request, co
 
 void GooglePriceDialog::apply()
 {
-    const std::optional<double> price = parseGooglePriceInput(field_->text().trimmed().toStdString());
+    const std::string typed = field_->text().trimmed().toStdString();
+    const std::optional<double> price = parseGooglePriceInput(typed);
     if (!price) {
+        const std::optional<UserText> problem = numberEntryProblem(typed, NumberEntryRule::aboveZero);
+        problem_->setText(problem ? localization_.trText(*problem) : QString());
+        problem_->setVisible(problem.has_value());
+        // The sentence adds a line: the panel grows about its centre so the buttons stay in it.
+        layout()->activate();
+        const int wanted
+            = parentWidget() != nullptr ? std::min(sizeHint().height(), parentWidget()->height()) : sizeHint().height();
+        if (wanted > height()) {
+            setGeometry(x(), std::max(0, y() - (wanted - height()) / 2), width(), wanted);
+        }
         field_->setProperty("invalid", true);
         const QColor error = AppTheme::instance().appColors().destructive;
         field_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(error.name()));

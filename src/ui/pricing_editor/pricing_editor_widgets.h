@@ -122,7 +122,10 @@ public:
     // Null without a suggestion.
     [[nodiscard]] QLabel* suggestedLine() const { return suggested_; }
     [[nodiscard]] QPushButton* useSuggestedButton() const { return useSuggested_; }
-    // Applies the typed text: emits chosen() with the price, or marks the field and stays.
+    // The sentence under the field that says what is wrong with the typed text; hidden while none.
+    [[nodiscard]] QLabel* problem() const { return problem_; }
+    // Applies the typed text: emits chosen() with the price, or marks the field, says what is
+    // wrong under it and stays.
     void apply();
 
 signals:
@@ -132,11 +135,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const Localization& localization_;
     QLineEdit* field_;
     QLabel* hint_;
     QLabel* current_ = nullptr;
     QLabel* suggested_ = nullptr;
     QPushButton* useSuggested_ = nullptr;
+    QLabel* problem_;
 };
 
 // The rounded, bordered panel of the editor's in-window dialogs.

@@ -113,10 +113,10 @@ public:
         price_ = new QWidget;
         QHBoxLayout* prices = appRow(price_, 6);
         prices->addWidget(
-            styledLabel(qt(PricingReviewModel::priceText(row.oldPrice)),
+            styledLabel(qt(PricingReviewModel::priceText(row.oldPrice, row.currencyCode)),
                         AppTextRole{&AppTypography::numeric, tokenColor(&AppColorTokens::mutedForeground)}));
         prices->addWidget(new AppIconView(AppIconRole::chevronRight, 14, tokenColor(&AppColorTokens::mutedForeground)));
-        prices->addWidget(styledLabel(qt(PricingReviewModel::priceText(row.newPrice) + " " + row.currencyCode),
+        prices->addWidget(styledLabel(qt(PricingReviewModel::priceText(row.newPrice, row.currencyCode)),
                                       AppTextRole{&AppTypography::numeric}));
         prices->addStretch(1);
 

@@ -1,16 +1,15 @@
 #include "ui/strategies/strategy_list_screen.h"
 
-#include <QDateTime>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "foundation/locale_format.h"
 #include "services/support/task_helpers.h"
 #include "state/custom_strategies_controller.h"
 #include "state/strategies/strategy_list_controller.h"
@@ -37,14 +36,13 @@ constexpr int kMetricTileWidth = 200;
 
 QString countText(int count)
 {
-    return QString::number(count);
+    return QString::fromStdString(formatCount(count));
 }
 
-// The update time in the locale's short date form, in local time.
+// The update time in the one short-date style, in local time.
 QString shortDate(const DateTime& time)
 {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(time.millisecondsSinceEpoch()).toLocalTime();
-    return QLocale().toString(local.date(), QLocale::ShortFormat);
+    return QString::fromStdString(formatShortDate(time.toLocal(), formatLocale()));
 }
 
 AppTextRole mutedCaption()

@@ -233,9 +233,10 @@ void GooglePackageManagerCard::render()
     captionLayout->setContentsMargins(0, 0, 0, 0);
     captionLayout->setSpacing(8);
     captionLayout->addWidget(
-        new AppElidedLabel(model.expanded() ? localization.tr(LocalizationKeys::connectionsPackagesCaptionExpanded)
-                                            : localization.tr(LocalizationKeys::connectionsPackagesCaptionCollapsed,
-                                                              {{QStringLiteral("summary"), summary}}),
+        new AppElidedLabel(model.expanded()
+                               ? localization.tr(LocalizationKeys::connectionsPackagesCaptionExpanded)
+                               : localization.tr(LocalizationKeys::connectionsPackagesCaptionCollapsed,
+                                                 {{QStringLiteral("count"), QString::number(model.packages().size())}}),
                            AppTextRole{.style = &AppTypography::caption}),
         1);
     captionLayout->addWidget(new AppStatusBadge(summary, AppIconRole::apps, AppStatusTone::neutral));

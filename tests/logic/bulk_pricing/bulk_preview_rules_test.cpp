@@ -190,14 +190,15 @@ TEST(BulkPreviewRules, TierTextAndPriceTexts)
     EXPECT_FALSE(tierText(apple));
     apple.requestedUsBasePrice = 9.5;
     apple.usedUsBasePrice = 9.99;
-    EXPECT_EQ(tierText(apple),
-              (UserText{.key = "bulk_pricing.preview.us_base_to_tier", .args = {{"price", "9.50"}, {"tier", "9.99"}}}));
+    EXPECT_EQ(tierText(apple), (UserText{.key = "bulk_pricing.preview.us_base_to_tier",
+                                         .args = {{"price", "$9.50"}, {"tier", "$9.99"}}}));
     BulkPricingPreviewItem google = apple;
     google.entity = entity(StorePlatform::google, "g");
-    EXPECT_EQ(tierText(google), (UserText{.key = "bulk_pricing.preview.us_base", .args = {{"price", "9.50"}}}));
+    EXPECT_EQ(tierText(google), (UserText{.key = "bulk_pricing.preview.us_base", .args = {{"price", "$9.50"}}}));
 
-    EXPECT_EQ(previewPriceText(std::nullopt), "-");
-    EXPECT_EQ(previewPriceText(3), "3.00");
+    EXPECT_EQ(previewPriceText(std::nullopt, "EUR"), "\u2014");
+    EXPECT_EQ(previewPriceText(3, "EUR"), "\u20ac3.00");
+    EXPECT_EQ(previewPriceText(1200, "JPY"), "\u00a51,200");
     EXPECT_EQ(priceDirection(std::nullopt, 2), PriceDirection::unknown);
     EXPECT_EQ(priceDirection(1, 2), PriceDirection::up);
     EXPECT_EQ(priceDirection(2, 2), PriceDirection::same);

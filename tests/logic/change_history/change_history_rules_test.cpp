@@ -341,7 +341,7 @@ TEST(ChangeHistoryRules, EntriesWithoutRowsAreNotListedAndEmptySummariesCountThe
     ASSERT_EQ(models.size(), 1U);
     EXPECT_EQ(models.front().summary, "feature_ux.pricing_editor.audit_price_changes:2");
     EXPECT_EQ(models.front().accountLabel, "acc-a");
-    EXPECT_EQ(models.front().dateText, "Mar 31, 2025 10:15");  // local time, in the locale's order
+    EXPECT_EQ(models.front().dateText, "Mar 31, 2025, 10:15");  // local time, in the locale's order
     EXPECT_NE(models.front().searchText.find("apple com.alpha com.alpha acc-a app|1 usa deu"), std::string::npos);
 }
 

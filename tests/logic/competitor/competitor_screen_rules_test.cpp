@@ -151,7 +151,7 @@ TEST(CompetitorScreenRules, FailedCountriesAreThoseOfTheLatestCheckOnly)
     EXPECT_TRUE(failedCountries({}).empty());
 }
 
-TEST(CompetitorScreenRules, ChangeCardsShowTwoDecimalsAndOneDecimalPercent)
+TEST(CompetitorScreenRules, ChangeCardsShowMoneyAndASignedOneDecimalPercent)
 {
     struct Case {
         std::optional<double> previous;
@@ -160,9 +160,9 @@ TEST(CompetitorScreenRules, ChangeCardsShowTwoDecimalsAndOneDecimalPercent)
         CompetitorChangeCardText expected;
     };
     const std::vector<Case> cases{
-        {10.0, 12.5, "Weather Pro", {"GB", "Weather Pro", "GBP 10.00", "GBP 12.50", "25.0", true}},
-        {0.0, 5.0, std::nullopt, {"GB", "app", "GBP 0.00", "GBP 5.00", "0.0", true}},
-        {8.0, 7.0, "Gems", {"GB", "Gems", "GBP 8.00", "GBP 7.00", "-12.5", false}},
+        {10.0, 12.5, "Weather Pro", {"GB", "Weather Pro", "\u00a310.00", "\u00a312.50", "+25.0%", true}},
+        {0.0, 5.0, std::nullopt, {"GB", "app", "\u00a30.00", "\u00a35.00", "0.0%", true}},
+        {8.0, 7.0, "Gems", {"GB", "Gems", "\u00a38.00", "\u00a37.00", "-12.5%", false}},
     };
     for (const Case& c : cases) {
         CompetitorSnapshot previous = snapshot("GB", 100, CompetitorFetchStatus::complete);

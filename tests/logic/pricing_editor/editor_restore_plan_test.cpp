@@ -131,7 +131,7 @@ TEST(EditorRestorePlanTest, DraftBannerNamesTheSaveTimeStrategyCountAndCountry)
                          {"strategy", "bigmac"},
                          {"count", "2"},
                          {"country", "DEU"}}}));
-    EXPECT_EQ(draftBannerSummary(draft, "en-US").args.at("time"), "Dec 14, 2026 23:30");
+    EXPECT_EQ(draftBannerSummary(draft, "en-US").args.at("time"), "Dec 14, 2026, 23:30");
 }
 
 TEST(EditorRestorePlanTest, UndoAndRedoFollowTheHistoryAndNeitherWhileBlocking)

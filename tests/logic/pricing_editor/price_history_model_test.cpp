@@ -136,7 +136,7 @@ TEST(PriceHistoryModelTest, RowCountsMovesAndLeavesAnUnchangedPriceOut)
             (UserText{"feature_ux.pricing_editor.audit_price_changes", {{"count", std::to_string(c.changes.size())}}}));
         EXPECT_EQ(row.accessibleLabel, translateKey(row.title.key, row.title.args) + ", " + dateTime);
     }
-    EXPECT_TRUE(dateTime.ends_with(" • 07:05"));
+    EXPECT_TRUE(dateTime.ends_with(", 07:05"));
 }
 
 TEST(PriceHistoryModelTest, SheetShowsAnUnchangedPriceAsAnIncreaseOfZero)

@@ -1,11 +1,14 @@
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "foundation/message_format.h"
 #include "foundation/text.h"
 
 namespace ferrolin {
@@ -59,7 +62,7 @@ TEST(PricingEditorRulesFormatters, ProductIdAndPlainPrice)
     EXPECT_EQ(productIdFromEntity(entity), "plain");
 
     EXPECT_EQ(formatPlainPrice(9.9), "9.90");
-    EXPECT_EQ(formatPlainPrice(1234.5), "1234.50");
+    EXPECT_EQ(formatPlainPrice(1234.5), "1,234.50");
 }
 
 TEST(PricingEditorRulesFormatters, PriceChangeIndicatorReadsTheChoiceTemplate)
@@ -106,12 +109,12 @@ TEST(PricingEditorRulesFormatters, ExplanationSheetShowsSixStepsAndDashesForMiss
     explanation.minimumPriceApplied = true;
     explanation.dataCompleteness = DataCompleteness::partial;
 
-    const ExplanationSheet sheet = buildExplanationSheet(explanation, 5.5, kKeys);
+    const ExplanationSheet sheet = buildExplanationSheet(explanation, 5.5, "EUR", kKeys, "en-US");
     const std::vector<ExplanationStep> steps{
-        {"<feature_ux.explanation.base>", "4.99 USD"},
+        {"<feature_ux.explanation.base>", "$4.99"},
         {"<feature_ux.explanation.raw_factor>", "\xE2\x80\x94"},
         {"<feature_ux.explanation.smoothing>", "0.50 \xE2\x86\x92 0.8123"},
-        {"<feature_ux.explanation.raw_target>", "4.05"},
+        {"<feature_ux.explanation.raw_target>", "\u20ac4.05"},
         {"<feature_ux.explanation.tier>", "\xE2\x80\x94"},
         {"<feature_ux.explanation.adjustment>", "<feature_ux.explanation.minimum>"},
     };
@@ -120,7 +123,7 @@ TEST(PricingEditorRulesFormatters, ExplanationSheetShowsSixStepsAndDashesForMiss
     EXPECT_EQ(sheet.completenessLabel, "<feature_ux.competitor.partial_title>");
     EXPECT_EQ(sheet.summary,
               "<feature_ux.explanation.summary completeness=<feature_ux.competitor.partial_title> "
-              "new=\xE2\x80\x94 old=5.50>");
+              "new=\xE2\x80\x94 old=\u20ac5.50>");
     EXPECT_EQ(sheet.dataYearCaption, "<feature_ux.explanation.data_year year=\xE2\x80\x94>");
 
     explanation.rawFactor = 0.7;
@@ -128,12 +131,44 @@ TEST(PricingEditorRulesFormatters, ExplanationSheetShowsSixStepsAndDashesForMiss
     explanation.manualOverrideApplied = true;
     explanation.dataYear = 2024;
     explanation.dataCompleteness = DataCompleteness::complete;
-    const ExplanationSheet full = buildExplanationSheet(explanation, 5.5, kKeys);
+    const ExplanationSheet full = buildExplanationSheet(explanation, 5.5, "EUR", kKeys, "en-US");
     EXPECT_EQ(full.steps[1].value, "0.7000");
-    EXPECT_EQ(full.steps[4].value, "3.99");
+    EXPECT_EQ(full.steps[4].value, "\u20ac3.99");
     EXPECT_EQ(full.steps[5].value, "<feature_ux.explanation.manual>");
     EXPECT_TRUE(full.complete);
     EXPECT_EQ(full.dataYearCaption, "<feature_ux.explanation.data_year year=2024>");
+}
+
+// The shipped German text of a dotted key, formatted with its arguments as the app does.
+std::string germanText(const std::string& key, const std::map<std::string, std::string>& args)
+{
+    std::ifstream file(FERROLIN_ASSETS_DIR "/translations/de-DE.json");
+    const nlohmann::json texts = nlohmann::json::parse(file);
+    const nlohmann::json* node = &texts;
+    for (const std::string& part : split(key, ".")) {
+        node = &node->at(part);
+    }
+    return formatMessage("de-DE", node->get<std::string>(), args);
+}
+
+TEST(PricingEditorRulesFormatters, ExplanationSheetWritesPricesAndFactorsInTheLocalesWay)
+{
+    PricingExplanation explanation;
+    explanation.baseCurrencyCode = "USD";
+    explanation.basePrice = 1234.5;
+    explanation.rawFactor = 0.8;
+    explanation.smoothingExponent = 0.5;
+    explanation.smoothedFactor = 0.81234;
+    explanation.targetRawPrice = 10.512;
+    explanation.selectedPrice = 10.99;
+
+    const ExplanationSheet sheet = buildExplanationSheet(explanation, 9.99, "EUR", germanText, "de-DE");
+    EXPECT_EQ(sheet.summary, "Von 9,99\u00a0\u20ac auf 10,99\u00a0\u20ac (Abgeschlossen)");
+    EXPECT_EQ(sheet.steps[0].value, "1.234,50\u00a0$");
+    EXPECT_EQ(sheet.steps[1].value, "0,8000");
+    EXPECT_EQ(sheet.steps[2].value, "0,50 \xE2\x86\x92 0,8123");
+    EXPECT_EQ(sheet.steps[3].value, "10,51\u00a0\u20ac");
+    EXPECT_EQ(sheet.steps[4].value, "10,99\u00a0\u20ac");
 }
 
 }  // namespace

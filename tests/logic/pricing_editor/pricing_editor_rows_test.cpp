@@ -240,10 +240,12 @@ TEST(PricingEditorRulesGoogleCell, TypedPriceWinsAndTextThatIsNoNumberIsIgnored)
 
 TEST(PricingEditorRulesGoogleCell, PriceDialogAcceptsOnlyPositiveNumbersAndStoresThemUnrounded)
 {
-    for (const std::string text : {"0", "-1", "x", "nan", "", "inf"}) {
+    for (const std::string text : {"0", "-1", "x", "nan", "", "inf", "0,00", "4.5 \xE2\x82\xAC"}) {
         EXPECT_EQ(parseGooglePriceInput(text), std::nullopt) << text;
     }
     EXPECT_EQ(parseGooglePriceInput(" 4.5 "), 4.5);
+    EXPECT_EQ(parseGooglePriceInput("4,5"), 4.5) << "the decimal comma of many locales";
+    EXPECT_EQ(parseGooglePriceInput("1.234,50"), 1234.5);
     EXPECT_EQ(googlePriceOverrideText(5.0), "5.0");
     EXPECT_EQ(googlePriceOverrideText(1.0 / 3.0), "0.3333333333333333");
     GooglePriceCell cell;

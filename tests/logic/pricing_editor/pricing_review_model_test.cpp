@@ -58,7 +58,7 @@ TEST(PricingReviewModelTest, LargestMoveTakesTheLargerMagnitudeAndTheIncreaseOnA
     const std::vector<Case> cases{
         {{12.5, -20.0}, "-20.0%", "feature_ux.review.largest_decrease", true},
         {{20.0, -20.0}, "+20.0%", "feature_ux.review.largest_increase", false},
-        {{3.0, 7.25}, "+7.2%", "feature_ux.review.largest_increase", false},
+        {{3.0, 7.25}, "+7.3%", "feature_ux.review.largest_increase", false},  // halves away from zero
         {{}, "—", "feature_ux.review.largest_increase", false},
     };
     for (const Case& c : cases) {
@@ -459,10 +459,12 @@ TEST(PricingReviewModelTest, AStrategyIsShownByItsLabelNeverByItsKey)
 
 TEST(PricingReviewModelTest, RowTextsAndSpacing)
 {
-    EXPECT_EQ(PricingReviewModel::percentText(0.0), "+0.0%");
-    EXPECT_EQ(PricingReviewModel::percentText(-3.25), "-3.2%");
-    EXPECT_EQ(PricingReviewModel::priceText(std::nullopt), "—");
-    EXPECT_EQ(PricingReviewModel::priceText(4.5), "4.50");
+    // In the format locale (en-US in tests); zero carries no sign, halves round away from zero.
+    EXPECT_EQ(PricingReviewModel::percentText(0.0), "0.0%");
+    EXPECT_EQ(PricingReviewModel::percentText(12.5), "+12.5%");
+    EXPECT_EQ(PricingReviewModel::percentText(-3.25), "-3.3%");
+    EXPECT_EQ(PricingReviewModel::priceText(std::nullopt, "EUR"), "—");
+    EXPECT_EQ(PricingReviewModel::priceText(4.5, "EUR"), "€4.50");
     EXPECT_EQ(PricingReviewModel::percentTone(1.0), ReviewTone::warning);
     EXPECT_EQ(PricingReviewModel::percentTone(-1.0), ReviewTone::success);
     EXPECT_EQ(PricingReviewModel::percentTone(0.0), ReviewTone::muted);
@@ -470,8 +472,9 @@ TEST(PricingReviewModelTest, RowTextsAndSpacing)
     EXPECT_EQ(PricingReviewModel::rowSpacing(TableDensity::standard), 12);
     EXPECT_EQ(PricingReviewModel::rowSpacing(TableDensity::comfortable), 16);
     const UserText semantics = PricingReviewModel::rowSemantics(row("FRA", 12.5), "Ready");
-    EXPECT_EQ(semantics.args.at("old"), "10.00");
-    EXPECT_EQ(semantics.args.at("new"), "11.25");
+    // The row has no currency code: formatMoney reads a blank code as dollars.
+    EXPECT_EQ(semantics.args.at("old"), "$10.00");
+    EXPECT_EQ(semantics.args.at("new"), "$11.25");
     EXPECT_EQ(semantics.args.at("percent"), "12.5");
     EXPECT_EQ(semantics.args.at("status"), "Ready");
 }

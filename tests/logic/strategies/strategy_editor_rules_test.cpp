@@ -20,7 +20,8 @@ TEST(StrategyEditorRules, FactorFieldKeepsWhatTheInputRuleAcceptsAndStoresItAsPa
     for (const Case& c :
          {Case{"1.23456", "1.2345", 1.2345}, Case{"2.50001", "2.5000", 2.5}, Case{"1.", "1.", 1.0}, Case{"0", "0", 0.0},
           Case{"12abc", "12", 12.0}, Case{"1.2.3", "1.2", 1.2}, Case{".5", "", std::nullopt},
-          Case{"-1", "", std::nullopt}, Case{"a", "", std::nullopt}, Case{"", "", std::nullopt}}) {
+          Case{"-1", "", std::nullopt}, Case{"a", "", std::nullopt}, Case{"", "", std::nullopt},
+          Case{"1,25", "1,25", 1.25}, Case{"0,123456", "0,1234", 0.1234}, Case{"1,2.3", "1,2", 1.2}}) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(acceptedFactorInput(c.typed), c.kept);
         EXPECT_EQ(factorOfField(acceptedFactorInput(c.typed)), c.stored);

@@ -174,7 +174,7 @@ TEST_F(BulkPreviewPanel, DetailsListSortedTerritoriesEachInItsOwnCurrency)
     const QString arrow = QStringLiteral(" \u2192 ");
     EXPECT_EQ(sheet.lines(),
               (std::vector<QStringList>{
-                  {QStringLiteral("DEU"), QStringLiteral("-") + arrow + formatCurrency("EUR", 3),
+                  {QStringLiteral("DEU"), QStringLiteral("\u2014") + arrow + formatCurrency("EUR", 3),
                    l.tr(LocalizationKeys::featureUxPricingUnknown)},
                   {QStringLiteral("FRA"), formatCurrency("EUR", 3) + arrow + formatCurrency("EUR", 2),
                    l.tr(LocalizationKeys::featureUxPricingDown)},

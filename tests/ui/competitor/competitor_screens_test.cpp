@@ -354,8 +354,8 @@ TEST_F(CompetitorWatchScreens, TwoChecksShowTheChangeWithItsPercent)
         double second;
         QString prices;
     };
-    for (const Case& c : {Case{"rise", 10.0, 12.5, QStringLiteral("GBP 10.00\nGBP 12.50 (25.0%)")},
-                          Case{"from-free", 0.0, 5.0, QStringLiteral("GBP 0.00\nGBP 5.00 (0.0%)")}}) {
+    for (const Case& c : {Case{"rise", 10.0, 12.5, QStringLiteral("\u00a310.00\n\u00a312.50 (+25.0%)")},
+                          Case{"from-free", 0.0, 5.0, QStringLiteral("\u00a30.00\n\u00a35.00 (0.0%)")}}) {
         watchAndCheckTwice(c.id, c.first, c.second);
         DetailPage& page = show(new DetailPage(*context_, c.id));
         EXPECT_EQ(pricesOf(page), c.prices) << c.id;

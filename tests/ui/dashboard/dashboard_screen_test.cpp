@@ -319,6 +319,20 @@ TEST_F(DashboardScreen, ShowsThreeTilesFiveAttentionRowsAndTheHealthSummary)
         << titles.join(QLatin1Char('|')).toStdString();
     saveAll(QStringLiteral("data3"));
 
+    // Counts, dates and times in three other languages: one digit system, Gregorian dates.
+    for (const char* locale : {"de-DE", "ja-JP", "ar-SA"}) {
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+        open();
+        for (const int width : {500, 1300}) {
+            navigator_.resize(width, 1000);
+            save(QStringLiteral("dashboard_data3_%1_%2_light.png").arg(QLatin1String(locale)).arg(width));
+        }
+        const QString summary = find<QLabel>("dashboard-health-summary")->text();
+        EXPECT_TRUE(summary.contains(QLatin1Char('2')) && summary.contains(QLatin1Char('3'))) << summary.toStdString();
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+    open();
+
     // The apps tile shows the Apps tab.
     tap(find<AppMetricTile>("dashboard-apps-metric")->surface());
     EXPECT_EQ(scope_->homeNavigationState().homeTab.get(), HomeTab::apps);

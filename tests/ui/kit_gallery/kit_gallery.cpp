@@ -82,7 +82,8 @@ protected:
         const AppTextStyle code = theme.appCode();
         painter.setFont(code.font);
         painter.setPen(code.color);
-        painter.drawText(QRect(0, 68, width(), 16), Qt::AlignLeft | Qt::AlignVCenter, color_.name().toUpper());
+        painter.drawText(QRect(0, 68, width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+                         QChar(0x2066) + color_.name().toUpper() + QChar(0x2069));
     }
 
 private:

@@ -165,7 +165,7 @@ TEST_F(PricePreviewScreenTest, RowsStartWithTheUnitedStatesAndShowTheirCaptionAn
         = *std::find_if(rows.begin(), rows.end(), [](const PricePreviewRow& row) { return row.iso3 == "FRA"; });
     auto* tile = find<PreviewRowTile>("preview-row-FRA");
     EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("preview-row-caption"))->text(),
-              QStringLiteral("FRA · EUR · PPP %1x").arg(france.factor, 0, 'f', 2));
+              QStringLiteral("FRA · EUR · PPP %1\u00d7").arg(france.factor, 0, 'f', 2));
     EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("preview-row-price"))->text(),
               formatCurrency("EUR", france.price));
     EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("preview-row-base"))->text(), formatCurrency("USD", 2.99));

@@ -160,18 +160,53 @@ TEST_F(PricingEditorScreenTest, GoogleDialogStaysOpenUntilAPriceAboveZero)
     auto* dialog = overlay<GooglePriceDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->field()->text(), QStringLiteral("2.49"));
-    for (const char* text : {"0", "-1", "x", "nan"}) {
-        SCOPED_TRACE(text);
-        dialog->field()->setText(QString::fromUtf8(text));
+    EXPECT_TRUE(dialog->problem()->isHidden());
+    struct Case {
+        const char* text;
+        const char* problemKey;
+    };
+    for (const Case& c :
+         {Case{"0", "common.number_entry.above_zero"}, Case{"-1", "common.number_entry.above_zero"},
+          Case{"x", "common.number_entry.not_a_number"}, Case{"nan", "common.number_entry.not_a_number"}}) {
+        SCOPED_TRACE(c.text);
+        dialog->field()->setText(QString::fromUtf8(c.text));
         dialog->apply();
         settle();
         ASSERT_EQ(navigator_->findChild<GooglePriceDialog*>(), dialog);
+        EXPECT_FALSE(dialog->problem()->isHidden());
+        EXPECT_EQ(dialog->problem()->text(), tr(c.problemKey, {{QStringLiteral("example"), QStringLiteral("9.99")}}));
     }
-    dialog->field()->setText(QStringLiteral("5"));
+    save(QStringLiteral("google_dialog_problem"), 1300, "light");
+    // The decimal comma of many locales is a decimal mark too.
+    dialog->field()->setText(QStringLiteral("5,5"));
     dialog->apply();
     settle();
     EXPECT_EQ(navigator_->findChild<GooglePriceDialog*>(), nullptr);
-    EXPECT_EQ(screen.controller().workingState().manualOverrides.at("FRA"), "5.0");
+    EXPECT_EQ(screen.controller().workingState().manualOverrides.at("FRA"), "5.5");
+}
+
+TEST_F(PricingEditorScreenTest, ScreenshotsOfTheExplanationInThreeLanguages)
+{
+    test::ScopedTheme restore;
+    test::applyThemeMode(ThemeMode::light);
+    for (const char* locale : {"de-DE", "ja-JP", "ar-SA"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+        for (const int width : {700, 1300}) {
+            PricingEditorScreen& page = open(kApple, width);
+            page.correctButton()->click();
+            settle();
+            if (QPropertyAnimation* reveal = page.revealAnimation()) {
+                reveal->setCurrentTime(reveal->duration());
+            }
+            page.activateRow(QStringLiteral("FRA"), TerritoryRowPart::explanation);
+            AppDetailSheet* explanation = overlay<AppDetailSheet>();
+            ASSERT_NE(explanation, nullptr);
+            save(QStringLiteral("explanation_%1").arg(QLatin1String(locale)), width, "light");
+            dismiss(explanation);
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
 TEST_F(PricingEditorScreenTest, GoogleDialogShowsBothPricesAndTakesTheWholeSuggestion)

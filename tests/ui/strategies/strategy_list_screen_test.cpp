@@ -1,10 +1,9 @@
 #include "ui/strategies/strategy_list_screen.h"
 
-#include <QDateTime>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 
+#include "foundation/locale_format.h"
 #include "state/strategies/strategy_list_controller.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_sections.h"
@@ -37,10 +36,10 @@ protected:
         return tile->accessibleName();
     }
 
+    // The one short-date style of every screen, of the local day.
     static QString shortDate(const DateTime& time)
     {
-        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(time.millisecondsSinceEpoch()).toLocalTime().date(),
-                                  QLocale::ShortFormat);
+        return QString::fromStdString(formatShortDate(time.toLocal(), formatLocale()));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -27,6 +28,13 @@
 namespace ferrolin {
 
 namespace {
+
+// From the old price to the new one in the reading direction: "→" left to right, "←" right to
+// left (the arrow is not mirrored by the text layout).
+QString changeArrow()
+{
+    return QGuiApplication::isRightToLeft() ? QStringLiteral(" \u2190 ") : QStringLiteral(" \u2192 ");
+}
 
 constexpr int kHeaderBreakpoint = 720;
 constexpr int kRowBreakpoint = 760;
@@ -435,13 +443,9 @@ BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localizatio
         case PriceDirection::unknown:
             break;
         }
-        // Each territory's prices are money of its own currency, with that currency's symbol and
-        // decimals: a yen price has none, a pound price its own sign.
-        const auto money = [&row](std::optional<double> price) {
-            return price ? formatCurrency(row.currencyCode, *price) : QStringLiteral("-");
-        };
         const QStringList line{qt(toUpperAscii(row.iso3Code)),
-                               money(oldPrice) + QStringLiteral(" \u2192 ") + money(newPrice),
+                               qt(previewPriceText(oldPrice, row.currencyCode)) + changeArrow()
+                                   + qt(previewPriceText(newPrice, row.currencyCode)),
                                localization.tr(direction)};
         lines_.push_back(line);
         if (!first) {

@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 
+#include "foundation/locale_format.h"
 #include "logic/bulk_pricing/bulk_pricing_layout.h"
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
+#include "logic/number_entry.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/pricing_strategies/strategy_coverage_text.h"
 #include "services/support/task_helpers.h"
@@ -64,6 +66,7 @@ PricingRulesPanel::PricingRulesPanel(const Localization& localization, Actions a
     , coverageLabel_(
           styledLabel({}, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}))
     , minimum_(new QLineEdit)
+    , minimumProblem_(styledLabel({}, AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::destructive)}))
     , ending_(new PriceEndingSelect(localization.tr(LocalizationKeys::featureUxPreviewNoPreference),
                                     [this](std::optional<double> value) {
                                         if (actions_.endingChanged) {
@@ -113,20 +116,28 @@ PricingRulesPanel::PricingRulesPanel(const Localization& localization, Actions a
     strategyField_->setObjectName(QStringLiteral("bulk-strategy-field"));
 
     minimum_->setObjectName(QStringLiteral("bulk-minimum-price"));
-    minimum_->setPlaceholderText(QStringLiteral("0.00"));
+    minimum_->setPlaceholderText(QString::fromStdString(formatNumber(0.0, 2)));
     minimum_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto* minimumField = new QWidget;
+    QVBoxLayout* minimumColumn = appColumn(minimumField, 4);
     auto* minimumRow = new QWidget;
     auto* minimumLayout = sectionRow(minimumRow, 6);
     minimumLayout->addWidget(styledLabel(QStringLiteral("US$"), AppTextRole{&AppTypography::label}));
     minimumLayout->addWidget(minimum_, 1);
+    minimumColumn->addWidget(minimumRow);
+    minimumProblem_->setObjectName(QStringLiteral("bulk-minimum-problem"));
+    minimumProblem_->setWordWrap(true);
+    minimumProblem_->hide();
+    minimumColumn->addWidget(minimumProblem_);
     QObject::connect(minimum_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        showMinimumProblem(typed);
         if (actions_.minimumChanged) {
             actions_.minimumChanged(typed.toStdString());
         }
     });
 
     fieldWidgets_ = {ruleField(localization_.tr(LocalizationKeys::bulkPricingLabelsPriceStrategy), strategyField_),
-                     ruleField(localization_.tr(LocalizationKeys::bulkPricingLabelsMinimumPrice), minimumRow),
+                     ruleField(localization_.tr(LocalizationKeys::bulkPricingLabelsMinimumPrice), minimumField),
                      ruleField(localization_.tr(LocalizationKeys::bulkPricingLabelsPriceEnding), ending_)};
     fields_->setContentsMargins(0, 0, 0, 0);
     fields_->setHorizontalSpacing(kGap);
@@ -164,6 +175,7 @@ void PricingRulesPanel::present(const PricingRulesView& view)
     if (minimum_->text() != minimum) {
         minimum_->setText(minimum);
     }
+    showMinimumProblem(minimum);
     ending_->setValue(view.preferredEnding);
 
     const PricingRulesSummaryText summary
@@ -243,4 +255,12 @@ QCoro::Task<> PricingRulesPanel::pickStrategy()
     }
 }
 
+
+void PricingRulesPanel::showMinimumProblem(const QString& typed)
+{
+    // An unreadable minimum counts as none; the sentence says so before the preview runs.
+    const std::optional<UserText> problem = numberEntryProblem(typed.toStdString(), NumberEntryRule::blankOrZeroOrMore);
+    minimumProblem_->setText(problem ? localization_.trText(*problem) : QString());
+    minimumProblem_->setVisible(problem.has_value());
+}
 }  // namespace ferrolin

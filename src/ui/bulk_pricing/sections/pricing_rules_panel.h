@@ -57,6 +57,8 @@ public:
 
     [[nodiscard]] int fieldsPerLine() const { return fieldsPerLine_; }
     [[nodiscard]] QLineEdit* minimumInput() const { return minimum_; }
+    // What is wrong with the typed minimum price, under its field; hidden while nothing is.
+    [[nodiscard]] QLabel* minimumProblem() const { return minimumProblem_; }
     [[nodiscard]] PriceEndingSelect* endingDropdown() const { return ending_; }
     [[nodiscard]] AppSurface* strategyField() const { return strategyField_; }
     [[nodiscard]] QString summaryText() const { return summaryText_; }
@@ -67,6 +69,7 @@ protected:
 private:
     QCoro::Task<> pickStrategy();
     void arrange(int width);
+    void showMinimumProblem(const QString& typed);
 
     const Localization& localization_;
     Actions actions_;
@@ -78,6 +81,7 @@ private:
     QLabel* strategyLabel_;
     QLabel* coverageLabel_;
     QLineEdit* minimum_;
+    QLabel* minimumProblem_;
     PriceEndingSelect* ending_;
     QVBoxLayout* summaryHolder_;
     QPointer<QWidget> summary_;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/text.h"
 #include "logic/bulk_pricing/bulk_pricing_layout.h"
+#include "logic/number_entry.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_theme.h"
@@ -418,9 +420,29 @@ QWidget* ProductRowDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     // typed.
     connect(input, &QLineEdit::textEdited, this, [this, input] {
         markInvalidPrice(*input);
+        showPriceProblem(*input);
         emit const_cast<ProductRowDelegate*>(this)->commitData(input);
     });
     return input;
+}
+
+void ProductRowDelegate::showPriceProblem(QLineEdit& input) const
+{
+    // A cell has no room below it: the sentence is the input's tooltip and accessible
+    // description, and a red border marks the cell.
+    const std::string typed = input.text().toStdString();
+    const std::optional<UserText> problem
+        = trim(typed).empty() ? std::nullopt : numberEntryProblem(typed, NumberEntryRule::aboveZero);
+    const QString sentence = problem ? localization_.trText(*problem) : QString();
+    if (input.toolTip() == sentence) {
+        return;
+    }
+    input.setToolTip(sentence);
+    input.setAccessibleDescription(sentence);
+    input.setProperty("invalid", problem.has_value());
+    input.setStyleSheet(problem ? QStringLiteral("QLineEdit { border: 1px solid %1; }")
+                                      .arg(AppTheme::instance().appColors().destructive.name())
+                                : QString());
 }
 
 void ProductRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
@@ -434,6 +456,7 @@ void ProductRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index
         input->setText(wanted);
     }
     markInvalidPrice(*input);
+    showPriceProblem(*input);
 }
 
 void ProductRowDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
