@@ -1283,9 +1283,8 @@ TEST_F(StoreSimulatorEndToEndTest, StrategiesAreCreatedLoadedFromAnIndexAndExcha
     StrategyEditorScreen* imported = shownPage<StrategyEditorScreen>(*app_);
     ASSERT_NE(imported, nullptr);
     imported->findChild<QPushButton*>(QStringLiteral("import-template"))->click();
-    for (int turn = 0; turn < 4; ++turn) {
-        test::runOneTurn();
-    }
+    // The file is read on a worker thread: its factors arrive a little later.
+    ASSERT_TRUE(QTest::qWaitFor([imported] { return !imported->controller().factors().empty(); }, 10000));
     // The template carries each factor to four decimals.
     std::map<std::string, double> templateFactors;
     for (const auto& [code, factor] : bigMacFactors) {

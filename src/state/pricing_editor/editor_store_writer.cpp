@@ -490,12 +490,11 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
     std::optional<std::string> failureCode;
     std::vector<TerritoryWriteOutcome> outcomes;
     try {
-        AppleClient::ProgressCallback onProgress
-            = run->territoryProgress([translator = translator_](int, const std::optional<std::string>& territory)
-                                         -> std::optional<std::string> {
-                  return territory ? std::optional(translator(kTerritoryProgress, {{"territory", *territory}}))
-                                   : std::nullopt;
-              });
+        AppleClient::ProgressCallback onProgress = run->territoryProgress(
+            [translator = translator_](int, const std::optional<std::string>& territory) -> std::optional<std::string> {
+                return territory ? std::optional(translator(kTerritoryProgress, {{"territory", *territory}}))
+                                 : std::nullopt;
+            });
         // The store is asked for prices: the ladder's point ids are not this subscription's own.
         std::map<std::string, double> requestedPrices;
         for (const TerritoryPricing& row : rows) {

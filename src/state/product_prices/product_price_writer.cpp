@@ -52,8 +52,8 @@ void ProductWriteRun::step(int completed, std::optional<std::string> stepText)
     }
 }
 
-AppleClient::ProgressCallback
-ProductWriteRun::territoryProgress(ProductWriteStepText stepText, AppleClient::ProgressCallback also)
+AppleClient::ProgressCallback ProductWriteRun::territoryProgress(ProductWriteStepText stepText,
+                                                                 AppleClient::ProgressCallback also)
 {
     // The service may go first at exit: it is held weakly.
     return [progress = QPointer<ProgressService>(&writer_.scope_.progressServiceProvider()),

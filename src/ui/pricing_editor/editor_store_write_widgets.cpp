@@ -242,7 +242,8 @@ RevertTerritoriesDialog::RevertTerritoriesDialog(std::vector<AppleUpcomingPriceC
                 // What the revert does beyond this territory, said before it runs.
                 QLabel* covers = styledLabel(
                     localization.tr(LocalizationKeys::featureUxPricingRevertCovers,
-                                    {{QStringLiteral("count"), qt(formatCount(static_cast<long long>(change->coveredTerritories.size())))}}),
+                                    {{QStringLiteral("count"),
+                                      qt(formatCount(static_cast<long long>(change->coveredTerritories.size())))}}),
                     AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
                 covers->setObjectName(QStringLiteral("revertCovers"));
                 covers->setWordWrap(true);

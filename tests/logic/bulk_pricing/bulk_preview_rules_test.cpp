@@ -190,8 +190,9 @@ TEST(BulkPreviewRules, TierTextAndPriceTexts)
     EXPECT_FALSE(tierText(apple));
     apple.requestedUsBasePrice = 9.5;
     apple.usedUsBasePrice = 9.99;
-    EXPECT_EQ(tierText(apple), (UserText{.key = "bulk_pricing.preview.us_base_to_tier",
-                                         .args = {{"price", "$9.50"}, {"tier", "$9.99"}}}));
+    EXPECT_EQ(
+        tierText(apple),
+        (UserText{.key = "bulk_pricing.preview.us_base_to_tier", .args = {{"price", "$9.50"}, {"tier", "$9.99"}}}));
     BulkPricingPreviewItem google = apple;
     google.entity = entity(StorePlatform::google, "g");
     EXPECT_EQ(tierText(google), (UserText{.key = "bulk_pricing.preview.us_base", .args = {{"price", "$9.50"}}}));

@@ -114,16 +114,19 @@ TEST_F(UpcomingChangesCardTest, DialogToggleAndRevertFollowTheSelection)
     const QString clearAll = tr("clear_action") + QStringLiteral(" ") + tr("feature_ux.review.all");
     const QString selectAll = tr("common.select") + QStringLiteral(" ") + tr("feature_ux.review.all");
 
-    // France holds two scheduled changes and is listed once, with the first of them.
+    // France holds two scheduled changes and is listed once, with both of them: a revert of
+    // France removes them all.
     ASSERT_EQ(dialog.checkBoxes().size(), 2U);
     EXPECT_EQ(dialog.checkBoxes()[0]->property("territory").toString(), QStringLiteral("FRA"));
     EXPECT_EQ(dialog.checkBoxes()[1]->property("territory").toString(), QStringLiteral("GBR"));
     int franceLines = 0;
+    int laterChangeLines = 0;
     for (const QLabel* label : dialog.findChildren<QLabel*>()) {
         franceLines += label->text() == QStringLiteral("France") ? 1 : 0;
-        EXPECT_FALSE(label->text().contains(QStringLiteral("3.49"))) << label->text().toStdString();
+        laterChangeLines += label->text().contains(QStringLiteral("3.49")) ? 1 : 0;
     }
     EXPECT_EQ(franceLines, 1);
+    EXPECT_EQ(laterChangeLines, 1);
     EXPECT_EQ(dialog.selection(), (std::set<std::string>{"FRA", "GBR"}));
     EXPECT_EQ(dialog.toggleButton()->text(), clearAll);
     dialog.checkBoxes().back()->setChecked(false);  // GBR

@@ -255,7 +255,6 @@ QCoro::Task<> PricingRulesPanel::pickStrategy()
     }
 }
 
-
 void PricingRulesPanel::showMinimumProblem(const QString& typed)
 {
     // An unreadable minimum counts as none; the sentence says so before the preview runs.
