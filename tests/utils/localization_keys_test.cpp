@@ -212,7 +212,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 758u);
+    EXPECT_EQ(localizationKeyCount, 762u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
