@@ -137,6 +137,11 @@ std::shared_ptr<LocalDatabase> openLocalDatabase(const QString& folder,
     auto database = std::make_shared<LocalDatabase>(QDir(folder).filePath(QStringLiteral("ferrolin.db")).toStdString(),
                                                     std::move(timeZones));
     database->open();
+    // Before anything writes: an entry the last run left in progress was cut off mid-write, and
+    // its outcome is unknown. Nothing more is needed for the product's prices: the editor reads
+    // them from the store at every opening (makeProductStorePricesFamily keeps no copy between
+    // openings, and nothing of them survives a restart).
+    database->settleInterruptedAuditLogs();
     return database;
 }
 

@@ -7,6 +7,22 @@
 
 namespace ferrolin {
 
+std::string_view name(AuditEntryStatus value)
+{
+    return enumName(kAuditEntryStatusNames, value);
+}
+
+std::string describe(AuditEntryStatus value)
+{
+    return enumText(kAuditEntryStatusNames, value, "AuditEntryStatus");
+}
+
+AuditEntryStatus auditEntryStatusFromStored(const std::optional<std::string>& text)
+{
+    const auto status = text ? enumFromNameOrNone(kAuditEntryStatusNames, *text) : std::nullopt;
+    return status.value_or(AuditEntryStatus::done);
+}
+
 std::string describe(const AuditLogEntry& value)
 {
     return TextForm("AuditLogEntry")
@@ -22,6 +38,7 @@ std::string describe(const AuditLogEntry& value)
         .field("automationRuleId", value.automationRuleId)
         .field("automationRunId", value.automationRunId)
         .field("changeSetId", value.changeSetId)
+        .field("status", value.status)
         .str();
 }
 
@@ -40,6 +57,7 @@ Json auditLogEntryToJson(const AuditLogEntry& value)
     json["automationRuleId"] = optionalToJson(value.automationRuleId);
     json["automationRunId"] = optionalToJson(value.automationRunId);
     json["changeSetId"] = optionalToJson(value.changeSetId);
+    json["status"] = std::string(name(value.status));
     return json;
 }
 

@@ -60,4 +60,10 @@ QCoro::Task<> AuditLogController::addEntry(AuditLogEntry entry)
     co_await load();
 }
 
+QCoro::Task<> AuditLogController::removeEntry(std::string id)
+{
+    database_.deleteAuditLog(id);
+    co_await load();
+}
+
 }  // namespace ferrolin

@@ -33,6 +33,8 @@ public:
     // Saves the entry and goes back to the first page, where the entry shows at the top. A
     // failed save reaches the caller and nothing is reloaded.
     [[nodiscard]] QCoro::Task<> addEntry(AuditLogEntry entry);
+    // Deletes the entry and goes back to the first page. A failed delete reaches the caller.
+    [[nodiscard]] QCoro::Task<> removeEntry(std::string id);
 
 private:
     // A page of up to kPageSize entries from `offset`; sets hasMore_ from one extra row read.

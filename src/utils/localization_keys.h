@@ -405,12 +405,16 @@ namespace ferrolin {
     X(featureUxAuditUnknownAccount, "feature_ux.audit.labels.unknown_account") \
     X(featureUxAuditDownloaded, "feature_ux.audit.messages.downloaded") \
     X(featureUxAuditDownloadedTo, "feature_ux.audit.messages.downloaded_to") \
+    X(featureUxAuditOutcomeUnknownAdvice, "feature_ux.audit.messages.outcome_unknown_advice") \
+    X(featureUxAuditOutcomeUnknownHint, "feature_ux.audit.messages.outcome_unknown_hint") \
     X(featureUxAuditAllTime, "feature_ux.audit.ranges.all_time") \
     X(featureUxAuditLast3Months, "feature_ux.audit.ranges.last_3_months") \
     X(featureUxAuditLast6Months, "feature_ux.audit.ranges.last_6_months") \
     X(featureUxAuditLastMonth, "feature_ux.audit.ranges.last_month") \
     X(featureUxAuditApplied, "feature_ux.audit.status.applied") \
     X(featureUxAuditFailed, "feature_ux.audit.status.failed") \
+    X(featureUxAuditInProgress, "feature_ux.audit.status.in_progress") \
+    X(featureUxAuditOutcomeUnknown, "feature_ux.audit.status.outcome_unknown") \
     X(featureUxAuditPartial, "feature_ux.audit.status.partial") \
     X(featureUxAuditSavedPriceChanges, "feature_ux.audit.subtitles.saved_price_changes") \
     X(featureUxAuditChangeHistory, "feature_ux.audit.titles.change_history") \

@@ -133,6 +133,10 @@ void FlakyLocalDatabase::saveAuditLog(const AuditLogEntry& entry)
     throwWhileScripted(auditWriteFailuresLeft_);
     store_.saveAuditLog(entry);
 }
+void FlakyLocalDatabase::deleteAuditLog(const std::string& id)
+{
+    store_.deleteAuditLog(id);
+}
 void FlakyLocalDatabase::upsertCompetitorWatchItem(const CompetitorWatchItem& item)
 {
     store_.upsertCompetitorWatchItem(item);

@@ -63,6 +63,7 @@ public:
     void upsertUpcomingChangeSummary(const UpcomingChangeSummary& summary) override;
     void deleteUpcomingChangeSummariesExcept(const std::set<std::string>& keys) override;
     void saveAuditLog(const AuditLogEntry& entry) override;
+    void deleteAuditLog(const std::string& id) override;
     [[nodiscard]] std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) override;
     void upsertCompetitorWatchItem(const CompetitorWatchItem& item) override;
     [[nodiscard]] std::vector<CompetitorWatchItem> loadCompetitorWatchItems() override;

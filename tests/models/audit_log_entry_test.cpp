@@ -40,6 +40,17 @@ TEST(AuditChangeStatus, NamesRoundTripAndUnknownStoredNamesReadSucceeded)
     EXPECT_EQ(auditChangeStatusFromStored("Failed"), AuditChangeStatus::succeeded);
 }
 
+TEST(AuditEntryStatus, NamesRoundTripAndUnknownStoredNamesReadDone)
+{
+    for (const auto& [value, text] : kAuditEntryStatusNames) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(name(value), text);
+        EXPECT_EQ(auditEntryStatusFromStored(std::string(text)), value);
+    }
+    EXPECT_EQ(auditEntryStatusFromStored(std::nullopt), AuditEntryStatus::done);
+    EXPECT_EQ(auditEntryStatusFromStored("running"), AuditEntryStatus::done);
+}
+
 TEST(AuditLogEntry, JsonWritesAbsentValuesAsNullAndTimeAsHeld)
 {
     const AuditLogEntry entry{.id = "a1",
@@ -59,7 +70,7 @@ TEST(AuditLogEntry, JsonWritesAbsentValuesAsNullAndTimeAsHeld)
               R"({"id":"a1","platform":"google","appId":"com.g",)"
               R"("timestamp":"2025-03-01T10:15:30.123","summary":"Updated","connectionId":null,)"
               R"("changes":[],"success":true,"preserveCurrentPrices":null,)"
-              R"("automationRuleId":null,"automationRunId":null,"changeSetId":null})");
+              R"("automationRuleId":null,"automationRunId":null,"changeSetId":null,"status":"done"})");
 }
 
 TEST(AuditLogChange, JsonWritesEveryKeyInOrder)
@@ -88,13 +99,14 @@ TEST(AuditLogEntry, TextFormNamesEveryField)
                               .preserveCurrentPrices = true,
                               .automationRuleId = std::nullopt,
                               .automationRunId = std::nullopt,
-                              .changeSetId = "set"};
+                              .changeSetId = "set",
+                              .status = AuditEntryStatus::outcomeUnknown};
 
     EXPECT_EQ(describe(entry),
               "AuditLogEntry(id: a1, platform: StorePlatform.apple, appId: com.a, "
               "timestamp: 2025-01-02T00:00:00.000Z, summary: s, connectionId: acc1, changes: [], "
               "success: false, preserveCurrentPrices: true, automationRuleId: null, "
-              "automationRunId: null, changeSetId: set)");
+              "automationRunId: null, changeSetId: set, status: AuditEntryStatus.outcome_unknown)");
 }
 
 }  // namespace

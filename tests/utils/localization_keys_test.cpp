@@ -273,7 +273,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 786u);
+    EXPECT_EQ(localizationKeyCount, 790u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -35,7 +35,8 @@ CREATE TABLE audit_logs (
   preserve_current_prices INTEGER,
   automation_rule_id TEXT,
   automation_run_id TEXT,
-  change_set_id TEXT
+  change_set_id TEXT,
+  status TEXT NOT NULL DEFAULT 'done'
 ))sql";
 
 constexpr const char* kCreateAuditLogChanges = R"sql(
@@ -341,6 +342,10 @@ void upgradeSchema(SQLite::Database& db, int oldVersion)
     if (oldVersion < 12) {
         // Changes stored before the marker all had an old price.
         addColumnsIfMissing(db, "audit_log_changes", {{"created", "created INTEGER NOT NULL DEFAULT 0"}});
+    }
+    if (oldVersion < 13) {
+        // Entries stored before the status were saved once their write had ended.
+        addColumnsIfMissing(db, "audit_logs", {{"status", "status TEXT NOT NULL DEFAULT 'done'"}});
     }
 }
 

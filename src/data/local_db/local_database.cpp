@@ -139,7 +139,7 @@ UpcomingChangeSummary summaryFromRow(const SQLite::Statement& row)
 const std::string kUpsertAuditLog
     = upsertSql("audit_logs",
                 {"id", "platform", "app_id", "timestamp", "summary", "success", "connection_id",
-                 "preserve_current_prices", "automation_rule_id", "automation_run_id", "change_set_id"},
+                 "preserve_current_prices", "automation_rule_id", "automation_run_id", "change_set_id", "status"},
                 "id");
 
 const std::string kInsertAuditChange
@@ -148,8 +148,8 @@ const std::string kInsertAuditChange
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 const std::string kSelectAuditLogs = "SELECT id, platform, app_id, timestamp, summary, success, connection_id, "
-                                     "preserve_current_prices, automation_rule_id, automation_run_id, change_set_id "
-                                     "FROM audit_logs ORDER BY timestamp DESC LIMIT ? OFFSET ?";
+                                     "preserve_current_prices, automation_rule_id, automation_run_id, change_set_id, "
+                                     "status FROM audit_logs ORDER BY timestamp DESC LIMIT ? OFFSET ?";
 
 // Ordered by id so that every entry reads its changes back in the order they were saved.
 const std::string kSelectAuditChanges
@@ -173,6 +173,7 @@ AuditLogEntry auditLogFromRow(const SQLite::Statement& row)
         .automationRuleId = optionalText(row.getColumn(8)),
         .automationRunId = optionalText(row.getColumn(9)),
         .changeSetId = optionalText(row.getColumn(10)),
+        .status = auditEntryStatusFromStored(optionalText(row.getColumn(11))),
     };
 }
 
@@ -479,7 +480,7 @@ void LocalDatabase::saveAuditLog(const AuditLogEntry& entry)
     SQLite::Transaction transaction(database);
     execute(database, kUpsertAuditLog, entry.id, name(entry.platform), entry.appId, toUtcIsoString(entry.timestamp),
             entry.summary, entry.success, entry.connectionId, entry.preserveCurrentPrices, entry.automationRuleId,
-            entry.automationRunId, entry.changeSetId);
+            entry.automationRunId, entry.changeSetId, name(entry.status));
     execute(database, "DELETE FROM audit_log_changes WHERE audit_id = ?", entry.id);
     SQLite::Statement insert(database, kInsertAuditChange);
     for (const AuditLogChange& change : entry.changes) {
@@ -488,6 +489,20 @@ void LocalDatabase::saveAuditLog(const AuditLogEntry& entry)
                         change.multiplier, name(change.status), change.errorCode, change.created);
     }
     transaction.commit();
+}
+
+void LocalDatabase::deleteAuditLog(const std::string& id)
+{
+    const ChangeAnnouncement announced(*this, {DatabaseTable::auditLogs});
+    // The change rows go with the entry (ON DELETE CASCADE).
+    execute(db(), "DELETE FROM audit_logs WHERE id = ?", id);
+}
+
+int LocalDatabase::settleInterruptedAuditLogs()
+{
+    const ChangeAnnouncement announced(*this, {DatabaseTable::auditLogs});
+    return execute(db(), "UPDATE audit_logs SET status = ? WHERE status = ?", name(AuditEntryStatus::outcomeUnknown),
+                   name(AuditEntryStatus::inProgress));
 }
 
 std::vector<AuditLogEntry> LocalDatabase::loadAuditLogs(int limit, int offset)

@@ -67,7 +67,11 @@ public:
     void deleteUpcomingChangeSummariesExcept(const std::set<std::string>& keys) override;
 
     void saveAuditLog(const AuditLogEntry& entry) override;
+    void deleteAuditLog(const std::string& id) override;
     [[nodiscard]] std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) override;
+    // At start-up, before anything writes: every entry still in progress belongs to a write the
+    // last run did not finish, so its outcome is unknown. Returns how many entries it settled.
+    int settleInterruptedAuditLogs();
 
     // Competitor watch list (local_database_competitors.cpp).
     void upsertCompetitorWatchItem(const CompetitorWatchItem& item) override;

@@ -115,6 +115,8 @@ public:
     // ---- Audit log ---------------------------------------------------------------------------
     // Stores the entry and replaces all of its change rows, in one transaction.
     virtual void saveAuditLog(const AuditLogEntry& entry) = 0;
+    // Deletes the entry and its change rows; an unknown id deletes nothing.
+    virtual void deleteAuditLog(const std::string& id) = 0;
     // A page of entries, newest timestamp first; `limit` is clamped to 1..500 and a negative
     // `offset` reads from the start.
     [[nodiscard]] virtual std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) = 0;

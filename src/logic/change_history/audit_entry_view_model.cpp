@@ -82,6 +82,15 @@ std::vector<AuditEntryViewModel> auditEntryViewModels(const std::vector<AuditLog
 
 AuditEntryOutcome auditEntryOutcome(const AuditLogEntry& entry)
 {
+    switch (entry.status) {
+    case AuditEntryStatus::inProgress:
+        return AuditEntryOutcome::inProgress;
+    case AuditEntryStatus::outcomeUnknown:
+        // The rows say what was sent, not what the store kept.
+        return AuditEntryOutcome::unknown;
+    case AuditEntryStatus::done:
+        break;
+    }
     const auto count = [&entry](AuditChangeStatus status) {
         return std::count_if(entry.changes.begin(), entry.changes.end(),
                              [status](const AuditLogChange& change) { return change.status == status; });

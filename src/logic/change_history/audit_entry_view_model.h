@@ -14,8 +14,8 @@ namespace ferrolin {
 class AuditLookup;
 
 // How an entry's write ended: some rows reached the store and some did not, all did, or it
-// failed.
-enum class AuditEntryOutcome { partial, successful, failed };
+// failed; or it has not ended yet, or the program stopped before the store answered.
+enum class AuditEntryOutcome { partial, successful, failed, inProgress, unknown };
 
 // One listed entry of the change history with the names the lookup found for it.
 struct AuditEntryViewModel {
@@ -48,8 +48,9 @@ inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_ed
                                                                     const AuditLookup& lookup, std::string_view locale,
                                                                     const MessageTranslator& translate);
 
-// Partial when at least one row failed and one succeeded (skipped rows count for neither);
-// successful when none failed and the entry is marked successful; else failed.
+// In progress or unknown as the entry's status says; else partial when at least one row failed
+// and one succeeded (skipped rows count for neither); successful when none failed and the entry
+// is marked successful; else failed.
 [[nodiscard]] AuditEntryOutcome auditEntryOutcome(const AuditLogEntry& entry);
 
 // What a created row (one that made something the store did not hold) shows in place of a

@@ -230,6 +230,10 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
         if (!run) {
             failed = true;
         } else {
+            // In the history before the store is asked, so that a stop mid-revert leaves a trace; a
+            // revert that fails records nothing, as before.
+            QCoro::Task<bool> recording = run->recordStart(audit, restored);
+            static_cast<void>(co_await std::move(recording));
             try {
                 QCoro::Task<AppleRevertUpcomingPriceChangesResult> revert = run->revertScheduled(territories);
                 co_await std::move(revert);
@@ -243,6 +247,10 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
             } catch (const std::exception& error) {
                 run->finish(false, SafeErrorService::sanitize(error).code);
                 failed = true;
+            }
+            if (failed) {
+                QCoro::Task<bool> withdraw = run->withdrawStart();
+                static_cast<void>(co_await std::move(withdraw));
             }
         }
     } else {

@@ -487,6 +487,14 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
     }
     const Liveness::Token alive = liveness_.token();
     run->sending(rows);
+    {
+        // In the history before the first store request, so that a stop mid-write leaves a trace.
+        QCoro::Task<bool> start = run->recordStartOfChanges(audit, buildIntroOfferAuditChanges(source, rows));
+        static_cast<void>(co_await std::move(start));
+        if (!alive.alive()) {
+            co_return false;
+        }
+    }
     std::optional<std::string> failureCode;
     std::vector<TerritoryWriteOutcome> outcomes;
     try {
@@ -508,6 +516,9 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
         }
         if (result.updatedCount <= 0) {
             const UserText unchanged = text(kNoIntroOfferChanges);
+            QCoro::Task<bool> withdraw = run->withdrawStart();
+            static_cast<void>(co_await std::move(withdraw));
+            alive.check();
             run->finish(true, translate(unchanged));
             show(sink, unchanged, EditorMessageTone::info);
             co_return false;

@@ -110,27 +110,89 @@ ProductWriteRun::sendIntroductoryOffers(AppleIntroductoryOfferConfiguration conf
     co_return co_await std::move(task);
 }
 
-QCoro::Task<bool> ProductWriteRun::record(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows)
+StoreWriteAuditInput ProductWriteRun::stamped(StoreWriteAuditInput input)
 {
+    if (!recordedAt_) {
+        recordedAt_ = writer_.scope_.pricingNowProvider().now();
+    }
     input.entity = start_.entity;
-    input.now = writer_.scope_.pricingNowProvider().now();
-    ProductPriceWriter* writer = &writer_;
-    const std::function<std::string(int)> summary = [writer](int count) {
+    input.now = *recordedAt_;
+    return input;
+}
+
+namespace {
+
+std::function<std::string(int)> countSummary(const ProductPriceWriter& writer)
+{
+    return [writer = &writer](int count) {
         return writer->translate(kAuditPriceChangesKey, {{"count", std::to_string(count)}});
     };
-    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, rows, summary);
-    co_return co_await store(std::move(entry));
+}
+
+}  // namespace
+
+QCoro::Task<bool> ProductWriteRun::recordStart(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows)
+{
+    // Nothing is known of the store yet: the lines are the rows as sent.
+    input = stamped(std::move(input));
+    input.result = nullptr;
+    input.failureCode = std::nullopt;
+    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, rows, countSummary(writer_));
+    co_return co_await started(std::move(entry));
+}
+
+QCoro::Task<bool> ProductWriteRun::recordStartOfChanges(StoreWriteAuditInput input, std::vector<AuditLogChange> changes)
+{
+    input = stamped(std::move(input));
+    std::optional<AuditLogEntry> entry
+        = buildStoreWriteAuditEntryOfChanges(input, std::move(changes), countSummary(writer_));
+    co_return co_await started(std::move(entry));
+}
+
+QCoro::Task<bool> ProductWriteRun::withdrawStart()
+{
+    if (!startedEntryId_) {
+        co_return true;
+    }
+    std::string id = *std::exchange(startedEntryId_, std::nullopt);
+    co_return co_await remove(std::move(id));
+}
+
+QCoro::Task<bool> ProductWriteRun::record(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows)
+{
+    input = stamped(std::move(input));
+    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, rows, countSummary(writer_));
+    co_return co_await completed(std::move(entry));
 }
 
 QCoro::Task<bool> ProductWriteRun::recordChanges(StoreWriteAuditInput input, std::vector<AuditLogChange> changes)
 {
-    input.entity = start_.entity;
-    input.now = writer_.scope_.pricingNowProvider().now();
-    ProductPriceWriter* writer = &writer_;
-    const std::function<std::string(int)> summary = [writer](int count) {
-        return writer->translate(kAuditPriceChangesKey, {{"count", std::to_string(count)}});
-    };
-    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntryOfChanges(input, std::move(changes), summary);
+    input = stamped(std::move(input));
+    std::optional<AuditLogEntry> entry
+        = buildStoreWriteAuditEntryOfChanges(input, std::move(changes), countSummary(writer_));
+    co_return co_await completed(std::move(entry));
+}
+
+QCoro::Task<bool> ProductWriteRun::started(std::optional<AuditLogEntry> entry)
+{
+    if (!entry) {
+        co_return true;
+    }
+    entry->status = AuditEntryStatus::inProgress;
+    startedEntryId_ = entry->id;
+    co_return co_await store(std::move(entry));
+}
+
+QCoro::Task<bool> ProductWriteRun::completed(std::optional<AuditLogEntry> entry)
+{
+    if (!entry) {
+        // No line remains of what was stored in progress: nothing to show of the write.
+        co_return co_await withdrawStart();
+    }
+    if (startedEntryId_) {
+        entry->id = *std::exchange(startedEntryId_, std::nullopt);
+    }
+    entry->status = AuditEntryStatus::done;
     co_return co_await store(std::move(entry));
 }
 
@@ -151,9 +213,32 @@ QCoro::Task<bool> ProductWriteRun::store(std::optional<AuditLogEntry> entry)
         failure = std::current_exception();
     }
     alive.check();
+    co_return co_await logged(failure);
+}
+
+QCoro::Task<bool> ProductWriteRun::remove(std::string id)
+{
+    AppScope& scope = writer_.scope_;
+    const Liveness::Token alive = writer_.liveness_.token();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> task = scope.auditLogProvider().removeEntry(std::move(id));
+        co_await std::move(task);
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    alive.check();
+    co_return co_await logged(failure);
+}
+
+QCoro::Task<bool> ProductWriteRun::logged(std::exception_ptr failure)
+{
     if (!failure) {
         co_return true;
     }
+    AppScope& scope = writer_.scope_;
     const std::string error = SafeErrorService::sanitize(failure).code;
     try {
         const ErrorDetails details;
@@ -271,6 +356,15 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
     StoreWriteAuditInput audit = request.audit;
     audit.success = false;
     audit.summary = request.failureSummary;
+    {
+        // Stored before the first store request, so that a stop mid-write leaves the entry behind.
+        StoreWriteAuditInput sent = audit;
+        sent.summary = std::nullopt;
+        // A failure is logged; the completed entry below is what counts as recorded.
+        QCoro::Task<bool> start = run->recordStart(std::move(sent), request.rows);
+        static_cast<void>(co_await std::move(start));
+        alive.check();
+    }
     std::optional<std::string> failureCode;
     try {
         StorePriceUpdateResult result;
@@ -298,7 +392,12 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
             audit.summary = std::nullopt;
         }
         if (written || request.recordFailures) {
-            outcome.recorded = co_await run->record(audit, request.rows);
+            QCoro::Task<bool> record = run->record(audit, request.rows);
+            outcome.recorded = co_await std::move(record);
+            alive.check();
+        } else {
+            QCoro::Task<bool> withdraw = run->withdrawStart();
+            static_cast<void>(co_await std::move(withdraw));
             alive.check();
         }
         run->finish(written, closing);
@@ -317,7 +416,12 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
     audit.changeSetId = std::nullopt;
     audit.failureCode = failureCode;
     if (request.recordFailures) {
-        outcome.recorded = co_await run->record(audit, request.rows);
+        QCoro::Task<bool> record = run->record(audit, request.rows);
+        outcome.recorded = co_await std::move(record);
+        alive.check();
+    } else {
+        QCoro::Task<bool> withdraw = run->withdrawStart();
+        static_cast<void>(co_await std::move(withdraw));
         alive.check();
     }
     run->finish(false, *failureCode);

@@ -78,8 +78,20 @@ public:
     sendIntroductoryOffers(AppleIntroductoryOfferConfiguration configuration,
                            std::map<std::string, double> requestedPrices, AppleClient::ProgressCallback onProgress);
 
+    // Stores the change-history entry of the rows as in progress, before the first store request:
+    // a program stopped mid-write leaves it behind, and the next start marks its outcome unknown.
+    // record() or recordChanges() completes the same entry (same id) once the store answered;
+    // withdrawStart() takes it back from a write that records nothing after all. False when it
+    // could not be stored: that is logged, and the write goes on.
+    [[nodiscard]] QCoro::Task<bool> recordStart(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows);
+    // The same over lines the write built by its own rules.
+    [[nodiscard]] QCoro::Task<bool> recordStartOfChanges(StoreWriteAuditInput input,
+                                                         std::vector<AuditLogChange> changes);
+    [[nodiscard]] QCoro::Task<bool> withdrawStart();
+
     // Records the write in the change history: one entry of the rows under the input's rules
-    // (StoreWriteAuditInput; its entity and time are the write's). False when the entry could not
+    // (StoreWriteAuditInput; its entity and time are the write's), done. It completes the entry
+    // recordStart stored, or takes it back when no line remains. False when the entry could not
     // be stored: that is logged, and the write's result stands.
     [[nodiscard]] QCoro::Task<bool> record(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows);
     // The same over lines the write built by its own rules.
@@ -89,11 +101,20 @@ public:
     void finish(bool success, const std::string& message);
 
 private:
+    // The input with the write's entity and time: one time for every entry of the run, so that the
+    // completed entry has the id of the one stored in progress.
+    [[nodiscard]] StoreWriteAuditInput stamped(StoreWriteAuditInput input);
+    [[nodiscard]] QCoro::Task<bool> started(std::optional<AuditLogEntry> entry);
+    [[nodiscard]] QCoro::Task<bool> completed(std::optional<AuditLogEntry> entry);
     [[nodiscard]] QCoro::Task<bool> store(std::optional<AuditLogEntry> entry);
+    [[nodiscard]] QCoro::Task<bool> remove(std::string id);
+    [[nodiscard]] QCoro::Task<bool> logged(std::exception_ptr failure);
 
     ProductPriceWriter& writer_;
     ProductWriteStart start_;
     bool finished_ = false;
+    std::optional<DateTime> recordedAt_;
+    std::optional<std::string> startedEntryId_;  // the entry stored in progress, until completed
 };
 
 // What a price write of one product sends and records.

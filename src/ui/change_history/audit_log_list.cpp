@@ -60,7 +60,11 @@ int labelHeight(const AppTextStyle& style)
 // on the card's colour, so that its text is smoothed against the card as the badge's own is.
 void paintBadge(QPainter& painter, const QPoint& at, const QString& label, AppStatusTone tone, const QColor& background)
 {
-    AppStatusBadge badge(label, tone == AppStatusTone::success ? AppIconRole::success : AppIconRole::warning, tone);
+    // A write still running is news, not a warning: it takes the tone's information icon.
+    const AppIconRole icon = tone == AppStatusTone::success ? AppIconRole::success
+        : tone == AppStatusTone::info                       ? toneIcon(tone)
+                                                            : AppIconRole::warning;
+    AppStatusBadge badge(label, icon, tone);
     badge.resize(badge.sizeHint());
     const qreal ratio = painter.device()->devicePixelRatioF();
     QPixmap pill(badge.size() * ratio);
@@ -130,7 +134,8 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
     const AuditEntryViewModel& model = model_.item(index.row());
     const AppColorTokens& tokens = AppTheme::instance().appColors();
-    const AuditOutcomeStyle outcome = auditOutcomeStyle(auditEntryOutcome(model.entry));
+    const AuditEntryOutcome kind = auditEntryOutcome(model.entry);
+    const AuditOutcomeStyle outcome = auditOutcomeStyle(kind);
     const QColor toneColor = toneColors(outcome.tone, tokens).color;
     const CardStyles styles = cardStyles(tokens, toneColor);
     const int padding = auditCardSpacing(density_).padding;
@@ -179,7 +184,15 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     line(qt(model.summary), styles.summary);
     line(auditMetaLine(model), styles.meta);
     top += kPreviewGap;
-    line(qt(auditChangesPreview(model.entry, localization_.messageTranslator())), styles.preview);
+    if (kind == AuditEntryOutcome::unknown) {
+        // What the rows would preview is what was sent, not what the store holds: the card says
+        // what to do instead, in the badge's colour.
+        AppTextStyle advice = styles.meta;
+        advice.color = toneColor;
+        line(localization_.tr(LocalizationKeys::featureUxAuditOutcomeUnknownHint), advice);
+    } else {
+        line(qt(auditChangesPreview(model.entry, localization_.messageTranslator())), styles.preview);
+    }
     painter->restore();
 }
 

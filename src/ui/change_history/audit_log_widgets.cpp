@@ -78,6 +78,10 @@ AuditOutcomeStyle auditOutcomeStyle(AuditEntryOutcome outcome)
         return {LocalizationKeys::featureUxAuditPartial, AppStatusTone::warning};
     case AuditEntryOutcome::successful:
         return {LocalizationKeys::featureUxAuditApplied, AppStatusTone::success};
+    case AuditEntryOutcome::inProgress:
+        return {LocalizationKeys::featureUxAuditInProgress, AppStatusTone::info};
+    case AuditEntryOutcome::unknown:
+        return {LocalizationKeys::featureUxAuditOutcomeUnknown, AppStatusTone::warning};
     case AuditEntryOutcome::failed:
         break;
     }
@@ -106,7 +110,8 @@ int auditBadgeColumnWidth(const Localization& localization)
 {
     int widest = 0;
     for (const AuditEntryOutcome outcome :
-         {AuditEntryOutcome::partial, AuditEntryOutcome::successful, AuditEntryOutcome::failed}) {
+         {AuditEntryOutcome::partial, AuditEntryOutcome::successful, AuditEntryOutcome::failed,
+          AuditEntryOutcome::inProgress, AuditEntryOutcome::unknown}) {
         const AuditOutcomeStyle style = auditOutcomeStyle(outcome);
         const AppStatusBadge badge(localization.tr(style.label), AppIconRole::success, style.tone);
         widest = std::max(widest, badge.sizeHint().width());
@@ -119,6 +124,14 @@ QWidget* auditDetailBody(const AuditEntryViewModel& model, const Localization& l
     const MessageTranslator translate = localization.messageTranslator();
     auto* body = new QWidget;
     auto* column = appColumn(body, 8);
+    if (auditEntryOutcome(model.entry) == AuditEntryOutcome::unknown) {
+        // The rows below are what was sent; the store may have kept all, some or none of them.
+        auto* unknown = new AppInlineBanner(localization.tr(LocalizationKeys::featureUxAuditOutcomeUnknown),
+                                            localization.tr(LocalizationKeys::featureUxAuditOutcomeUnknownAdvice),
+                                            AppStatusTone::warning);
+        unknown->setObjectName(QStringLiteral("auditOutcomeUnknown"));
+        column->addWidget(unknown);
+    }
     for (const AuditLogChange& change : model.entry.changes) {
         auto* line = new QWidget;
         auto* layout = new QHBoxLayout(line);

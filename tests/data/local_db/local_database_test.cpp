@@ -688,6 +688,57 @@ TEST_F(LocalDatabaseTest, AuditEntriesLoadNewestFirstWithTheirChangesInOrder)
     EXPECT_TRUE(database.loadAuditLogs(10, 3).empty());
 }
 
+TEST_F(LocalDatabaseTest, AnEntrySavedInProgressIsCompletedUnderTheSameId)
+{
+    AuditLogEntry entry = auditEntry("a1", kNow, {change("FRA", 3.99)});
+    entry.status = AuditEntryStatus::inProgress;
+    database.saveAuditLog(entry);
+    EXPECT_EQ(database.loadAuditLogs(1).at(0).status, AuditEntryStatus::inProgress);
+
+    entry.status = AuditEntryStatus::done;
+    entry.success = true;
+    database.saveAuditLog(entry);
+
+    EXPECT_EQ(database.loadAuditLogs(10), std::vector<AuditLogEntry>{entry});
+}
+
+// What the next start finds of a run that stopped mid-write: the entry it left in progress is
+// settled as outcome unknown, with its rows; entries that ended keep their status.
+TEST(LocalDatabaseRestart, EntriesLeftInProgressBecomeOutcomeUnknown)
+{
+    test::TempDatabaseFile file;
+    const auto entryOf = [](const std::string& id, int second, AuditEntryStatus status) {
+        AuditLogEntry entry = auditEntry(id, kNow.addSeconds(second), {change("FRA", 3.99), change("DEU", 4.49)});
+        entry.status = status;
+        return entry;
+    };
+    const AuditLogEntry interrupted = entryOf("interrupted", 3, AuditEntryStatus::inProgress);
+    const AuditLogEntry done = entryOf("done", 2, AuditEntryStatus::done);
+    const AuditLogEntry earlier = entryOf("earlier", 1, AuditEntryStatus::outcomeUnknown);
+    {
+        LocalDatabase run(file.path(), std::make_shared<test::FakeTimeZoneDatabase>());
+        run.saveAuditLog(interrupted);
+        run.saveAuditLog(done);
+        run.saveAuditLog(earlier);
+    }
+
+    LocalDatabase next(file.path(), std::make_shared<test::FakeTimeZoneDatabase>());
+    EXPECT_EQ(next.settleInterruptedAuditLogs(), 1);
+    EXPECT_EQ(next.settleInterruptedAuditLogs(), 0);
+
+    AuditLogEntry settled = interrupted;
+    settled.status = AuditEntryStatus::outcomeUnknown;
+    EXPECT_EQ(next.loadAuditLogs(10), (std::vector<AuditLogEntry>{settled, done, earlier}));
+}
+
+TEST_F(LocalDatabaseTest, UnknownStoredEntryStatusReadsDone)
+{
+    database.saveAuditLog(auditEntry("a1", kNow, {}));
+    raw().exec("UPDATE audit_logs SET status = 'lost'");
+
+    EXPECT_EQ(database.loadAuditLogs(1).at(0).status, AuditEntryStatus::done);
+}
+
 TEST_F(LocalDatabaseTest, UnknownStoredChangeStatusReadsSucceeded)
 {
     database.saveAuditLog(auditEntry("a1", kNow, {change("FRA", 3.99)}));

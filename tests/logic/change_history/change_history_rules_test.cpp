@@ -210,6 +210,7 @@ TEST(ChangeHistoryRules, OutcomeIsPartialWhenRowsBothSucceededAndFailed)
         std::vector<AuditChangeStatus> statuses;
         bool success;
         AuditEntryOutcome outcome;
+        AuditEntryStatus status = AuditEntryStatus::done;
     };
     using S = AuditChangeStatus;
     const Case cases[] = {
@@ -218,10 +219,15 @@ TEST(ChangeHistoryRules, OutcomeIsPartialWhenRowsBothSucceededAndFailed)
         {{S::skipped, S::skipped}, true, AuditEntryOutcome::successful},
         {{S::succeeded}, false, AuditEntryOutcome::failed},
         {{S::failed, S::skipped}, true, AuditEntryOutcome::failed},
+        // The rows of a write that did not end say what was sent, not what the store kept.
+        {{S::succeeded}, false, AuditEntryOutcome::inProgress, AuditEntryStatus::inProgress},
+        {{S::succeeded}, false, AuditEntryOutcome::unknown, AuditEntryStatus::outcomeUnknown},
+        {{S::succeeded, S::failed}, true, AuditEntryOutcome::unknown, AuditEntryStatus::outcomeUnknown},
     };
     for (const Case& each : cases) {
         AuditLogEntry value = entry("e", {}, {});
         value.success = each.success;
+        value.status = each.status;
         for (const S status : each.statuses) {
             AuditLogChange change = row("USA", 1, 2);
             change.status = status;

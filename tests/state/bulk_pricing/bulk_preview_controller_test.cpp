@@ -457,8 +457,8 @@ TEST_F(BulkPreviewRevert, AHistoryThatFailsToRecordLeavesTheRevertDoneAndSaysSo)
     playProduct.platform = StorePlatform::google;
     BulkPricingPreviewItem item = item_;
     item.entity = playProduct;
-    // A history entry that cannot be stored.
-    database->failNextAuditLogWrites(1);
+    // A history entry that cannot be stored, neither in progress nor completed.
+    database->failNextAuditLogWrites(2);
     waitFor(controller_->revertPreviewItem(item));
     settle();
     EXPECT_EQ(this->google->calls().size(), 1U);

@@ -375,7 +375,8 @@ TEST_F(EditorStoreWriterTest, GoogleWriteSendsTypedAndRestatedPrices)
 
 TEST_F(EditorStoreWriterTest, AuditEntryThatCannotBeStoredIsLoggedAndShownButTheWriteStands)
 {
-    database->failNextAuditLogWrites(1);
+    // Neither the entry in progress nor the completed one can be stored.
+    database->failNextAuditLogWrites(2);
     const AppleStoreWriteRequest request = appleRequest();
 
     EXPECT_TRUE(waitFor(writer().updateApplePrices(request, sink)));
@@ -383,8 +384,9 @@ TEST_F(EditorStoreWriterTest, AuditEntryThatCannotBeStoredIsLoggedAndShownButThe
     EXPECT_TRUE(operation(request.operationId)->success);
     EXPECT_TRUE(entries().empty());
     const auto& logged = dynamic_cast<RecordingErrorLogger&>(scope().errorLogger()).errors();
-    ASSERT_EQ(logged.size(), 1U);
+    ASSERT_EQ(logged.size(), 2U);
     EXPECT_EQ(logged[0].category, ErrorCategory::database);
+    EXPECT_EQ(logged[1].category, ErrorCategory::database);
     ASSERT_EQ(sink->messages.size(), 2U);
     EXPECT_EQ(sink->messages[0].key, "pricing.audit_entry_not_saved");
     EXPECT_EQ(sink->tones[0], EditorMessageTone::warning);

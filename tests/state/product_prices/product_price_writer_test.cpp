@@ -1,5 +1,6 @@
 #include "state/product_prices/product_price_writer.h"
 
+#include <QCoreApplication>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "fakes/task_test_support.h"
+#include "foundation/errors.h"
 #include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
 #include "services/progress_service.h"
+#include "services/support/completer.h"
 #include "state/app_scope.h"
 #include "state/pricing_scope_fixture.h"
 
@@ -37,6 +40,33 @@ TerritoryPricing row(const std::string& iso3, double oldPrice, double newPrice)
                             .newPricePoint = ApplePricePoint{.id = "new", .customerPrice = newPrice}};
 }
 
+// How the held store write below ends once released.
+enum class StoreAnswer { takesEveryRow, refusesEveryRow, throws };
+
+// A Google Play write that waits for `release` before the store answers, as a slow request does.
+QCoro::Task<StorePriceUpdateResult> heldGoogleWrite(Completer<StoreAnswer> release, std::shared_ptr<bool> asked,
+                                                    PricingEntity entity, std::string operationId,
+                                                    std::vector<TerritoryPricing> rows)
+{
+    *asked = true;
+    QCoro::Task<StoreAnswer> waiting = release.result();
+    const StoreAnswer answer = co_await std::move(waiting);
+    if (answer == StoreAnswer::throws) {
+        throw StateError("connection reset");
+    }
+    StorePriceUpdateResult result{
+        .operationId = std::move(operationId), .platform = StorePlatform::google, .entityKey = entity.id};
+    for (const TerritoryPricing& row : rows) {
+        result.rowResults.push_back(
+            {.iso3Code = row.iso3Code,
+             .status = answer == StoreAnswer::takesEveryRow ? StorePriceUpdateRowStatus::succeeded
+                                                            : StorePriceUpdateRowStatus::failed,
+             .errorCode
+             = answer == StoreAnswer::takesEveryRow ? std::nullopt : std::optional<std::string>("price_refused")});
+    }
+    co_return result;
+}
+
 class ProductPriceWriterTest : public test::PricingScopeTest {
 protected:
     AppScope& scope()
@@ -55,6 +85,25 @@ protected:
             }
         }
         return std::nullopt;
+    }
+
+    // A writer whose Google Play writes wait for `release`; `asked` turns true when one is sent.
+    std::unique_ptr<ProductPriceWriter> heldWriter(const Completer<StoreAnswer>& release,
+                                                   const std::shared_ptr<bool>& asked)
+    {
+        ProductPriceWriter::Options options;
+        options.googleWrite
+            = [release, asked](PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows) {
+                  return heldGoogleWrite(release, asked, std::move(entity), std::move(operationId), std::move(rows));
+              };
+        return std::make_unique<ProductPriceWriter>(scope(), std::move(options));
+    }
+
+    static void runUntil(const std::shared_ptr<bool>& flag)
+    {
+        for (int turn = 0; turn < 1000 && !*flag; ++turn) {
+            QCoreApplication::processEvents();
+        }
     }
 
     std::unique_ptr<AppScope> scope_;
@@ -121,6 +170,91 @@ TEST_F(ProductPriceWriterTest, AWriteSendsReportsRecordsAndFinishes)
     ASSERT_EQ(entries[0].changes.size(), 2U);
     EXPECT_EQ(entries[0].changes[0].indexName, "PPP");
     EXPECT_FALSE(writer().busy(pro));
+}
+
+// A program stopped while the store has the request must leave the entry behind: it is stored, in
+// progress and with its rows, before the request goes out, and the same entry is completed after.
+TEST_F(ProductPriceWriterTest, TheEntryIsInProgressWhileTheStoreHasTheRequestAndDoneAfter)
+{
+    const PricingEntity pro = product("app|subscription|pro", StorePlatform::google);
+    const Completer<StoreAnswer> release;
+    const auto asked = std::make_shared<bool>(false);
+    const std::unique_ptr<ProductPriceWriter> writer = heldWriter(release, asked);
+
+    QCoro::Task<ProductPriceWriteResult> writing
+        = writer->writePrices({.start = {.entity = pro, .operationId = priceUpdateOperationId(pro), .title = "t"},
+                               .rows = {row("FRA", 1, 2), row("DEU", 1, 3)},
+                               .audit = StoreWriteAuditInput{.strategyLabel = "PPP"}});
+    runUntil(asked);
+    ASSERT_TRUE(*asked);
+
+    const std::vector<AuditLogEntry> during = database->loadAuditLogs(10, 0);
+    ASSERT_EQ(during.size(), 1U);
+    EXPECT_EQ(during[0].status, AuditEntryStatus::inProgress);
+    EXPECT_EQ(during[0].changes.size(), 2U);
+    EXPECT_EQ(during[0].appId, pro.appId());
+
+    release.complete(StoreAnswer::takesEveryRow);
+    const ProductPriceWriteResult result = waitFor(std::move(writing));
+
+    EXPECT_EQ(result.status, ProductPriceWriteStatus::written);
+    EXPECT_TRUE(result.recorded);
+    const std::vector<AuditLogEntry> after = database->loadAuditLogs(10, 0);
+    ASSERT_EQ(after.size(), 1U);
+    EXPECT_EQ(after[0].id, during[0].id);
+    EXPECT_EQ(after[0].status, AuditEntryStatus::done);
+    EXPECT_TRUE(after[0].success);
+    EXPECT_EQ(after[0].timestamp, during[0].timestamp);
+}
+
+// However the store answers, no entry stays in progress: a write that records its failures
+// completes the entry as failed, one that does not takes it back.
+TEST_F(ProductPriceWriterTest, NoEntryStaysInProgressOnceTheStoreAnswered)
+{
+    struct Case {
+        const char* name;
+        StoreAnswer answer;
+        bool recordFailures;
+        ProductPriceWriteStatus status;
+        std::optional<AuditChangeStatus> lines;  // none: no entry
+    };
+    const std::vector<Case> cases{
+        {"refused, recorded", StoreAnswer::refusesEveryRow, true, ProductPriceWriteStatus::failed,
+         AuditChangeStatus::failed},
+        {"threw, recorded", StoreAnswer::throws, true, ProductPriceWriteStatus::threw, AuditChangeStatus::failed},
+        {"refused, not recorded", StoreAnswer::refusesEveryRow, false, ProductPriceWriteStatus::failed, std::nullopt},
+        {"threw, not recorded", StoreAnswer::throws, false, ProductPriceWriteStatus::threw, std::nullopt},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database->clearAll();
+        const PricingEntity pro = product("app|subscription|pro" + std::to_string(index++), StorePlatform::google);
+        const Completer<StoreAnswer> release;
+        const auto asked = std::make_shared<bool>(false);
+        const std::unique_ptr<ProductPriceWriter> writer = heldWriter(release, asked);
+        QCoro::Task<ProductPriceWriteResult> writing
+            = writer->writePrices({.start = {.entity = pro, .operationId = priceUpdateOperationId(pro), .title = "t"},
+                                   .rows = {row("FRA", 1, 2)},
+                                   .recordFailures = c.recordFailures});
+        runUntil(asked);
+        ASSERT_EQ(database->loadAuditLogs(10, 0).size(), 1U);
+
+        release.complete(c.answer);
+        const ProductPriceWriteResult result = waitFor(std::move(writing));
+
+        EXPECT_EQ(result.status, c.status);
+        const std::vector<AuditLogEntry> entries = database->loadAuditLogs(10, 0);
+        if (!c.lines) {
+            EXPECT_TRUE(entries.empty());
+            continue;
+        }
+        ASSERT_EQ(entries.size(), 1U);
+        EXPECT_EQ(entries[0].status, AuditEntryStatus::done);
+        EXPECT_FALSE(entries[0].success);
+        ASSERT_EQ(entries[0].changes.size(), 1U);
+        EXPECT_EQ(entries[0].changes[0].status, *c.lines);
+    }
 }
 
 }  // namespace

@@ -229,6 +229,78 @@ TEST_F(ChangeHistoryScreen, ACreatedChangeShowsAsNewOnTheCardAndInTheSheet)
                            QStringLiteral("FRA"), QStringLiteral("0.99"), isNew}));
 }
 
+// A write the program was stopped in the middle of: the card's badge and the sheet say in words
+// that its outcome is unknown and advise reading the product again; a write still running is
+// in progress, not failed.
+TEST_F(ChangeHistoryScreen, AnEntryWhoseOutcomeIsUnknownSaysSoWithTheAdvice)
+{
+    AuditLogEntry unknown = entry(2);
+    unknown.success = false;
+    unknown.status = AuditEntryStatus::outcomeUnknown;
+    AuditLogEntry running = entry(1);
+    running.success = false;
+    running.status = AuditEntryStatus::inProgress;
+    store({running, unknown});
+    open(1300);
+    ASSERT_EQ(cardCount(), 2);
+
+    const Localization& localization = texts.localization();
+    const AuditEntryViewModel& first = screen->entryList()->entry(0);
+    ASSERT_EQ(first.entry.id, "e2");
+    EXPECT_EQ(localization.tr(auditOutcomeStyle(auditEntryOutcome(first.entry)).label),
+              QStringLiteral("Outcome unknown"));
+    EXPECT_EQ(localization.tr(auditOutcomeStyle(auditEntryOutcome(screen->entryList()->entry(1).entry)).label),
+              QStringLiteral("In progress"));
+
+    const std::unique_ptr<QWidget> body(auditDetailBody(first, localization));
+    const auto* banner = body->findChild<AppInlineBanner*>(QStringLiteral("auditOutcomeUnknown"));
+    ASSERT_NE(banner, nullptr);
+    QStringList said;
+    for (const QLabel* label : banner->findChildren<QLabel*>()) {
+        said << label->text();
+    }
+    EXPECT_TRUE(said.contains(QStringLiteral("Outcome unknown")));
+    EXPECT_TRUE(said.contains(localization.tr(LocalizationKeys::featureUxAuditOutcomeUnknownAdvice)));
+    EXPECT_TRUE(said.join(' ').contains(QStringLiteral("Open the product")));
+    // Only an unknown outcome brings the banner.
+    const std::unique_ptr<QWidget> other(auditDetailBody(screen->entryList()->entry(1), localization));
+    EXPECT_EQ(other->findChild<AppInlineBanner*>(), nullptr);
+}
+
+TEST_F(ChangeHistoryScreen, OutcomeUnknownScreenshots)
+{
+    test::ScopedTheme theme;
+    const bool reducedMotion = AccessibilitySettings::reduceMotion();
+    AccessibilitySettings::setReduceMotion(true);
+    AuditLogEntry unknown
+        = entry(3, {change("USA", 9.99, 12.49), change("DEU", 8.99, 7.99), change("FRA", 8.99, 9.49)});
+    unknown.success = false;
+    unknown.status = AuditEntryStatus::outcomeUnknown;
+    AuditLogEntry running = entry(2);
+    running.success = false;
+    running.status = AuditEntryStatus::inProgress;
+    store({entry(1), running, unknown});
+    for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+        test::applyThemeMode(mode.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            open(width);
+            saveShot(QStringLiteral("unknown_list"), width, mode.name);
+            spawn(screen, screen->showDetail(screen->controller().view().dataOrNull()->shown.front()), "test");
+            QApplication::processEvents();
+            auto* sheet = navigator->findChild<AppDetailSheet*>();
+            ASSERT_NE(sheet, nullptr);
+            sheet->settle();
+            saveShot(QStringLiteral("unknown_detail"), width, mode.name);
+            sheet->dismiss();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            runOneTurn();
+            navigator.reset();
+        }
+    }
+    AccessibilitySettings::setReduceMotion(reducedMotion);
+}
+
 // The cards are rows of a model that stays consistent while the filters, the search and the
 // pages change what is shown, and that reads each card's texts without painting it.
 TEST_F(ChangeHistoryScreen, TheCardsAreAModelThatStaysConsistentAsTheShownEntriesChange)
