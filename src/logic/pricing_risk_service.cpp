@@ -8,6 +8,7 @@
 
 #include "foundation/text.h"
 #include "foundation/text_form.h"
+#include "logic/us_pacific_calendar.h"
 
 namespace ferrolin {
 
@@ -185,13 +186,24 @@ void checkStartDate(const PricingRiskContext& context, Findings& findings)
     if (!context.effectiveAt) {
         return;
     }
+    if (context.platform == StorePlatform::apple) {
+        // App Store Connect takes a calendar day and judges "today" in US Pacific time. The day
+        // sent is the one the user picked, the local calendar day of the instant, so that day is
+        // compared with today in California, as the picker and the writers count.
+        const DateTime local = context.effectiveAt->toLocal();
+        const DateTime day = DateTime::utc(local.year(), local.month(), local.day());
+        const DateTime today = usPacificDay(context.now);
+        if (day < today) {
+            findings.add(PricingRiskCode::startDateInPast);
+        } else if (day == today) {
+            findings.add(PricingRiskCode::startDateTooEarly);
+        }
+        return;
+    }
+    // Google only refuses instants before today (UTC).
     const DateTime now = context.now.toUtc();
-    const DateTime today = DateTime::utc(now.year(), now.month(), now.day());
-    // Apple starts prices on a calendar day after today (UTC); Google only refuses past days.
-    if (context.effectiveAt->isBefore(today)) {
+    if (context.effectiveAt->isBefore(DateTime::utc(now.year(), now.month(), now.day()))) {
         findings.add(PricingRiskCode::startDateInPast);
-    } else if (context.platform == StorePlatform::apple && context.effectiveAt->isBefore(today.addDays(1))) {
-        findings.add(PricingRiskCode::startDateTooEarly);
     }
 }
 

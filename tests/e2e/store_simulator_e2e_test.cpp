@@ -2057,9 +2057,16 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRevertDeletesTheChosenScheduledPricesAn
     PricingEditorScreen* editor = nullptr;
     ASSERT_NO_FATAL_FAILURE(openScheduledProMonthly(product, editor));
     const int scheduled = editor->controller().view().scheduledChangeCount;
+    // The card counts territories, not changes: a territory can hold more than one.
+    std::set<std::string> territories;
+    for (const AppleUpcomingPriceChange& change : editor->controller().scheduledChanges()) {
+        territories.insert(change.territoryCode);
+    }
     ASSERT_TRUE(editor->upcomingChangesCard()->isVisibleTo(editor));
-    EXPECT_TRUE(editor->upcomingChangesCard()->description()->text().endsWith(localization_->tr(
-        LocalizationKeys::featureUxPricingTerritoriesCount, {{"count", QString::number(scheduled)}})));
+    EXPECT_TRUE(editor->upcomingChangesCard()->description()->text().endsWith(
+        localization_->tr(LocalizationKeys::featureUxPricingTerritoriesCount,
+                          {{"count", QString::number(static_cast<int>(territories.size()))}})))
+        << editor->upcomingChangesCard()->description()->text().toStdString();
     screenshot("pricing-revert-01-card");
 
     RevertTerritoriesDialog* dialog = chooseRevertTerritories(*editor, {QStringLiteral("FRA"), QStringLiteral("DEU")});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/change_row_support.h"
+#include "../support/scoped_time_zone.h"
 
 namespace ferrolin {
 namespace {
@@ -49,6 +50,8 @@ TEST(PricingRiskService, StartDateRules)
     };
     const auto apple = StorePlatform::apple;
     const auto google = StorePlatform::google;
+    // Apple's day is the local calendar day of the instant; UTC here, so that it is the UTC day.
+    const test::ScopedTimeZone zone("UTC");
     const std::vector<Case> cases{
         {"yesterday, Apple", apple, DateTime::utc(2025, 2, 28), {"startDateInPast"}},
         {"yesterday, Google", google, DateTime::utc(2025, 2, 28), {"startDateInPast"}},

@@ -17,17 +17,21 @@ inline constexpr int kPricingAutomationCycleMs = 9000;
 // Where the automation demo stands still when animations are to be reduced: its finished state.
 inline constexpr double kPricingAutomationReducedMotionT = 0.92;
 
-// The bulk demo's sample products, in row order.
+// The demos' sample prices are amounts in a currency, shown through the currency formatter in the
+// user's locale, like every other price the app shows.
+
+// The bulk demo's sample products, in row order, priced in kBulkDemoCurrency.
+inline constexpr const char* kBulkDemoCurrency = "USD";
 struct BulkDemoProduct {
-    const char* oldPrice;
-    const char* newPrice;
+    double oldPrice;
+    double newPrice;
     // The sync progress at which the row shows its new price.
     double updatedAtProgress;
 };
 inline constexpr std::array<BulkDemoProduct, 3> kBulkDemoProducts{{
-    {"$9.99", "$11.99", 0.3},
-    {"$79.99", "$89.99", 0.62},
-    {"$149.99", "$169.99", 0.94},
+    {9.99, 11.99, 0.3},
+    {79.99, 89.99, 0.62},
+    {149.99, 169.99, 0.94},
 }};
 
 struct BulkPricingFrame {
@@ -101,19 +105,22 @@ struct PricingAutomationFrame {
 };
 [[nodiscard]] PricingAutomationFrame pricingAutomationFrame(double t);
 
-// The automation demo's sample territories, in row order; each had the old price "$9.99".
-inline constexpr const char* kAutomationOldPrice = "$9.99";
+// The automation demo's sample territories, in row order; each had the old price of 9.99 in
+// kAutomationOldCurrency, the base price.
+inline constexpr const char* kAutomationOldCurrency = "USD";
+inline constexpr double kAutomationOldPrice = 9.99;
 struct AutomationDemoTerritory {
     const char* iso2;
-    const char* newPrice;
+    const char* currency;
+    double newPrice;
 };
 inline constexpr std::array<AutomationDemoTerritory, 6> kAutomationDemoTerritories{{
-    {"TR", "\u20BA199,99"},
-    {"JP", "\u00A51,000"},
-    {"BR", "R$ 24,90"},
-    {"IN", "\u20B9399"},
-    {"ID", "Rp 79.000"},
-    {"GB", "\u00A38.99"},
+    {"TR", "TRY", 199.99},
+    {"JP", "JPY", 1000},
+    {"BR", "BRL", 24.90},
+    {"IN", "INR", 399},
+    {"ID", "IDR", 79000},
+    {"GB", "GBP", 8.99},
 }};
 
 }  // namespace ferrolin

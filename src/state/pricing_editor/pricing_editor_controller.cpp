@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "data/local_assets/local_asset_repository.h"
@@ -246,7 +248,9 @@ void PricingEditorController::rebuild()
 
     if (const auto* changes = upcomingChanges_->value().dataOrNull()) {
         next.scheduledChangeCount = static_cast<int>(changes->size());
+        std::set<std::string> territories;
         for (const AppleUpcomingPriceChange& change : *changes) {
+            territories.insert(toUpperAscii(change.territoryCode));
             // Apple names a calendar day, the same in every zone.
             const DateTime day = usPacificDay(change.effectiveDate);
             if (!next.earliestScheduledChange || day < *next.earliestScheduledChange) {
@@ -256,6 +260,8 @@ void PricingEditorController::rebuild()
                 next.baseScheduledChange = change;
             }
         }
+        // A territory can hold several scheduled changes; the card counts territories.
+        next.scheduledTerritoryCount = static_cast<int>(territories.size());
     }
     next.strategyKey = scope_.selectedStrategyKeyProvider().get();
     next.operationId = priceUpdateOperationId(entity);

@@ -96,6 +96,7 @@ struct PricingEditorView {
     std::optional<std::string> effectiveBasePricePointId{};
     std::optional<DateTime> earliestScheduledChange{};  // its US Pacific day (usPacificDay), shown by its fields
     int scheduledChangeCount = 0;
+    int scheduledTerritoryCount = 0;  // distinct territories among the scheduled changes
     std::optional<AppleUpcomingPriceChange> baseScheduledChange{};
     std::string strategyKey{};
     std::string operationId{};

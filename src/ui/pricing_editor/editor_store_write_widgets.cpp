@@ -154,14 +154,14 @@ UpcomingChangesCard::UpcomingChangesCard(const Localization& localization, std::
     row->addWidget(revert_, 0, Qt::AlignVCenter);
 }
 
-void UpcomingChangesCard::setState(const DateTime& earliest, int count, bool busy)
+void UpcomingChangesCard::setState(const DateTime& earliest, int territories, bool busy)
 {
     QString text = localization_.tr(LocalizationKeys::upcomingChangesDescription,
                                     {{QStringLiteral("date"), qt(formatShortDate(earliest, formatLocale()))}});
-    if (count >= 1) {
+    if (territories >= 1) {
         text += QStringLiteral(" • ")
             + localization_.tr(LocalizationKeys::featureUxPricingTerritoriesCount,
-                               {{QStringLiteral("count"), QString::number(count)}});
+                               {{QStringLiteral("count"), QString::number(territories)}});
     }
     description_->setText(text);
     revert_->setEnabled(!busy);

@@ -48,8 +48,8 @@ class UpcomingChangesCard : public QWidget {
 public:
     UpcomingChangesCard(const Localization& localization, std::function<void()> onRevert, QWidget* parent = nullptr);
 
-    // `earliest` in local time; the count is of changes, not of territories.
-    void setState(const DateTime& earliest, int count, bool busy);
+    // `earliest` in local time; `territories` counts distinct territories, not changes.
+    void setState(const DateTime& earliest, int territories, bool busy);
     [[nodiscard]] QLabel* description() const { return description_; }
     [[nodiscard]] QPushButton* revertButton() const { return revert_; }
 

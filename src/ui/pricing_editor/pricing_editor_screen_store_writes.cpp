@@ -31,7 +31,7 @@ void PricingEditorScreen::renderStoreWrites()
         const bool shown = !controller_->introOffers().isIntroMode() && view.scheduledChangeCount > 0
             && view.earliestScheduledChange.has_value();
         if (shown) {
-            upcoming_->setState(*view.earliestScheduledChange, view.scheduledChangeCount, view.isBusy);
+            upcoming_->setState(*view.earliestScheduledChange, view.scheduledTerritoryCount, view.isBusy);
         }
         (surface != nullptr ? surface : upcoming_)->setVisible(shown);
     }

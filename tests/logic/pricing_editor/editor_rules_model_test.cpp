@@ -137,6 +137,46 @@ TEST(EditorRulesModelPacificDays, TheFirstDayOfferedIsTheNextUsPacificDayInEvery
     }
 }
 
+// The review's start-day rule counts the same days as the picker: the first day offered is never
+// "too early", the day before it always is, wherever the user sits and at every hour of the UTC
+// day, including the hours after midnight UTC when Kiritimati is two days ahead of California.
+TEST(EditorRulesModelPacificDays, TheRiskRuleAcceptsTheFirstDayOfferedAndRefusesTheDayBefore)
+{
+    const auto startRisks = [](const DateTime& now, const DateTime& start) {
+        const PricingChangeSetBuildRequest request{.entityType = EntityType::inAppPurchase,
+                                                   .now = now,
+                                                   .platform = StorePlatform::apple,
+                                                   .effectiveAt = start.toUtc()};
+        std::vector<PricingRiskCode> codes;
+        for (const PricingRiskIssue& issue :
+             PricingChangeSetBuilder().build(PricingComputation{.computedAt = now}, request).risks) {
+            if (issue.code == PricingRiskCode::startDateTooEarly || issue.code == PricingRiskCode::startDateInPast) {
+                codes.push_back(issue.code);
+            }
+        }
+        return codes;
+    };
+    const std::vector<PricingRiskCode> none;
+    const std::vector<PricingRiskCode> tooEarly{PricingRiskCode::startDateTooEarly};
+    // Winter and summer time in California, each at hours across the UTC day.
+    const std::vector<DateTime> nows{DateTime::utc(2025, 1, 15, 0, 30), DateTime::utc(2025, 1, 15, 7, 59),
+                                     DateTime::utc(2025, 1, 15, 8, 1),  DateTime::utc(2025, 1, 15, 23, 30),
+                                     DateTime::utc(2025, 6, 10, 0, 30), DateTime::utc(2025, 6, 10, 6, 59),
+                                     DateTime::utc(2025, 6, 10, 7, 1),  DateTime::utc(2025, 6, 10, 13)};
+    for (const char* name : {"UTC", "Pacific/Honolulu", "Pacific/Kiritimati", "Europe/Berlin", "Asia/Tokyo"}) {
+        const test::ScopedTimeZone zone(name);
+        for (const DateTime& now : nows) {
+            SCOPED_TRACE(std::string(name) + " " + now.toIso8601String());
+            const DateTime first = defaultStartDate(now);
+            const DateTime offered = startDateBounds(now, now).first;
+            EXPECT_EQ(calendarDateText(first), calendarDateText(offered));
+            EXPECT_EQ(startRisks(now, first), none);
+            EXPECT_EQ(startRisks(now, offered), none);
+            EXPECT_EQ(startRisks(now, offered.addDays(-1)), tooEarly);
+        }
+    }
+}
+
 // A day Apple names is shown as that day: a store date is the instant its Pacific day begins, and
 // the local time of that instant is the day before west of California.
 TEST(EditorRulesModelPacificDays, StoreDatesShowTheDayAppleNamesInEveryZone)

@@ -356,6 +356,35 @@ TEST_F(OnboardingScreen, TheDemosShowTheirTimelineStatesAndOnlyTheAutomationHono
     EXPECT_TRUE(automation.isRunning());
 }
 
+// The demos' sample prices go through the currency formatter in the user's locale: a German user
+// reads German prices, not the fixed text of one locale (such as "R$ 24,90" in every language).
+TEST_F(OnboardingScreen, TheDemoPricesReadInTheUsersLocale)
+{
+    struct Case {
+        const char* locale;
+        const char* bulkOld;
+        const char* bulkNew;
+        const char* automationOld;
+        const char* japan;
+        const char* brazil;
+        const char* britain;
+    };
+    const Case cases[] = {
+        {"en-US", "$9.99", "$11.99", "$9.99", "¥1,000", "R$24.90", "£8.99"},
+        {"de-DE", "9,99 $", "11,99 $", "9,99 $", "1.000 ¥", "24,90 R$", "8,99 £"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_TRUE(texts.setLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(BulkPricingDemo::price(0, false), QString::fromUtf8(c.bulkOld));
+        EXPECT_EQ(BulkPricingDemo::price(0, true), QString::fromUtf8(c.bulkNew));
+        EXPECT_EQ(PricingAutomationDemo::oldPrice(), QString::fromUtf8(c.automationOld));
+        EXPECT_EQ(PricingAutomationDemo::newPrice(1), QString::fromUtf8(c.japan));
+        EXPECT_EQ(PricingAutomationDemo::newPrice(2), QString::fromUtf8(c.brazil));
+        EXPECT_EQ(PricingAutomationDemo::newPrice(5), QString::fromUtf8(c.britain));
+    }
+}
+
 TEST_F(OnboardingScreen, Screenshots)
 {
     const test::ScopedTheme restore;
@@ -386,33 +415,39 @@ TEST_F(OnboardingScreen, DemoScreenshots)
 {
     const test::ScopedTheme restore;
     const Localization& localization = texts.localization();
-    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
-        for (const int width : {500, 1300}) {
-            test::applyThemeMode(theme.mode);
-            // As wide as the page gives them: at most 940 px less the page's margins.
-            const int demoWidth = std::min(width, 940) - 32;
-            for (const char* t : {"0", "0.5", "0.92"}) {
-                BulkPricingDemo bulk(localization);
-                PriceHistoryAnalysisDemo history(localization);
-                PricingAutomationDemo automation(localization);
-                const struct {
-                    OnboardingDemo& demo;
-                    const char* name;
-                    int height;
-                } demos[] = {{bulk, "bulk_pricing", 360},
-                             {history, "price_history", 400},
-                             {automation, "pricing_automation", 520}};
-                for (const auto& shown : demos) {
-                    shown.demo.resize(demoWidth, shown.height);
-                    shown.demo.freezeAt(QString::fromLatin1(t).toDouble());
-                    const QString file = QStringLiteral("onboarding_demo_%1-%2_%3_%4.png")
-                                             .arg(QString::fromLatin1(shown.name), QString::fromLatin1(t))
-                                             .arg(width)
-                                             .arg(theme.name);
-                    QPixmap picture(shown.demo.size());
-                    picture.fill(AppTheme::instance().appColors().background);
-                    shown.demo.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-                    EXPECT_TRUE(picture.save(test::screenshotDirectory().filePath(file))) << file.toStdString();
+    // English, and German for the prices and texts in another locale's formats.
+    for (const char* locale : {"en-US", "de-DE"}) {
+        ASSERT_TRUE(texts.setLocale(QString::fromLatin1(locale)));
+        const QString suffix
+            = QString::fromLatin1(locale) == QStringLiteral("en-US") ? QString() : QStringLiteral("_") + locale;
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            for (const int width : {500, 1300}) {
+                test::applyThemeMode(theme.mode);
+                // As wide as the page gives them: at most 940 px less the page's margins.
+                const int demoWidth = std::min(width, 940) - 32;
+                for (const char* t : {"0", "0.5", "0.92"}) {
+                    BulkPricingDemo bulk(localization);
+                    PriceHistoryAnalysisDemo history(localization);
+                    PricingAutomationDemo automation(localization);
+                    const struct {
+                        OnboardingDemo& demo;
+                        const char* name;
+                        int height;
+                    } demos[] = {{bulk, "bulk_pricing", 360},
+                                 {history, "price_history", 400},
+                                 {automation, "pricing_automation", 520}};
+                    for (const auto& shown : demos) {
+                        shown.demo.resize(demoWidth, shown.height);
+                        shown.demo.freezeAt(QString::fromLatin1(t).toDouble());
+                        const QString file = QStringLiteral("onboarding_demo_%1-%2_%3_%4%5.png")
+                                                 .arg(QString::fromLatin1(shown.name), QString::fromLatin1(t))
+                                                 .arg(width)
+                                                 .arg(QString::fromLatin1(theme.name), suffix);
+                        QPixmap picture(shown.demo.size());
+                        picture.fill(AppTheme::instance().appColors().background);
+                        shown.demo.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+                        EXPECT_TRUE(picture.save(test::screenshotDirectory().filePath(file))) << file.toStdString();
+                    }
                 }
             }
         }

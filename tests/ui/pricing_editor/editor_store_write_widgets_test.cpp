@@ -85,7 +85,7 @@ protected:
 class UpcomingChangesCardTest : public StoreWriteWidgetsTest { };
 class BlockingUpdatingOverlayTest : public StoreWriteWidgetsTest { };
 
-TEST_F(UpcomingChangesCardTest, CountsEveryScheduledChangeAndHidesWithoutOne)
+TEST_F(UpcomingChangesCardTest, CountsScheduledTerritoriesAndHidesWithoutOne)
 {
     PricingEditorScreen& none = open(1300);
     ASSERT_NE(none.upcomingChangesCard(), nullptr);
@@ -98,8 +98,10 @@ TEST_F(UpcomingChangesCardTest, CountsEveryScheduledChangeAndHidesWithoutOne)
     PricingEditorScreen& screen = open(1300);
     UpcomingChangesCard* card = screen.upcomingChangesCard();
     ASSERT_TRUE(card->isVisibleTo(&screen));
+    // France's two changes and Britain's one are two territories.
     EXPECT_TRUE(card->description()->text().endsWith(
-        tr("feature_ux.pricing_editor.territories_count", {{QStringLiteral("count"), QStringLiteral("3")}})));
+        tr("feature_ux.pricing_editor.territories_count", {{QStringLiteral("count"), QStringLiteral("2")}})))
+        << card->description()->text().toStdString();
     EXPECT_TRUE(card->revertButton()->isEnabled());
 
     scope_->progressServiceProvider().startOperation("price_update_apple_" + kProduct.id, "Reverting");

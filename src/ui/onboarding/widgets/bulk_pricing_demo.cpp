@@ -1,14 +1,17 @@
 #include "ui/onboarding/widgets/bulk_pricing_demo.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "logic/onboarding/onboarding_timelines.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_theme.h"
+#include "utils/currency_format.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -29,6 +32,12 @@ BulkPricingDemo::BulkPricingDemo(const Localization& localization, QWidget* pare
 {
     setObjectName(QStringLiteral("bulk-pricing-demo"));
     setMaximumSize(560, 400);
+}
+
+QString BulkPricingDemo::price(std::size_t row, bool updated)
+{
+    const BulkDemoProduct& product = kBulkDemoProducts.at(row);
+    return formatCurrency(kBulkDemoCurrency, updated ? product.newPrice : product.oldPrice);
 }
 
 QStringList BulkPricingDemo::visibleKeys() const
@@ -111,22 +120,29 @@ void BulkPricingDemo::paintEvent(QPaintEvent*)
         } else {
             demo_paint::box(painter, check, 11, Qt::transparent, colors.borderStrong, 1.5);
         }
-        const QRectF price(rowBox.right() - 12 - 80, rowBox.top(), 80, kRowHeight);
+        // As wide as the longer of the row's prices in the user's locale, from 80 px on.
+        QFont priceFont = painter.font();
+        priceFont.setPixelSize(14);
+        priceFont.setWeight(QFont::DemiBold);
+        const QFontMetricsF priceMetrics(priceFont);
+        const qreal priceWidth
+            = std::min(rowBox.width() / 2,
+                       std::max({80.0, std::ceil(priceMetrics.horizontalAdvance(price(row, false))) + 2,
+                                 std::ceil(priceMetrics.horizontalAdvance(price(row, true))) + 2}));
+        const QRectF priceBox(rowBox.right() - 12 - priceWidth, rowBox.top(), priceWidth, kRowHeight);
         demo_paint::text(painter,
-                         QRectF(check.right() + 12, rowBox.top(), price.left() - check.right() - 16, kRowHeight),
+                         QRectF(check.right() + 12, rowBox.top(), priceBox.left() - check.right() - 16, kRowHeight),
                          localization().tr(kProductNames[row]), 14, QFont::Medium, colors.foreground);
-        const BulkDemoProduct& product = kBulkDemoProducts[row];
         if (frame.updated[row]) {
             const double change = frame.priceChange[row];
             painter.save();
             painter.setOpacity(change);
-            demo_paint::text(painter, price.translated(0, (1 - change) * 0.35 * 18),
-                             QString::fromUtf8(product.newPrice), 14, QFont::DemiBold, colors.success,
-                             Qt::AlignRight | Qt::AlignVCenter);
+            demo_paint::text(painter, priceBox.translated(0, (1 - change) * 0.35 * 18), price(row, true), 14,
+                             QFont::DemiBold, colors.success, Qt::AlignRight | Qt::AlignVCenter);
             painter.restore();
         } else {
-            demo_paint::text(painter, price, QString::fromUtf8(product.oldPrice), 14, QFont::DemiBold,
-                             colors.foreground, Qt::AlignRight | Qt::AlignVCenter);
+            demo_paint::text(painter, priceBox, price(row, false), 14, QFont::DemiBold, colors.foreground,
+                             Qt::AlignRight | Qt::AlignVCenter);
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "ui/onboarding/widgets/onboarding_demo.h"
 
 namespace ferrolin {
@@ -12,6 +14,9 @@ public:
 
     [[nodiscard]] QStringList visibleKeys() const override;
     [[nodiscard]] QSize sizeHint() const override { return {420, 320}; }
+
+    // A product row's sample price as painted, in the user's locale: before or after the update.
+    [[nodiscard]] static QString price(std::size_t row, bool updated);
     [[nodiscard]] QSize minimumSizeHint() const override { return {260, 240}; }
 
 protected:

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "logic/flag_emoji.h"
@@ -14,6 +15,7 @@
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/widgets/platform_logo.h"
+#include "utils/currency_format.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -31,6 +33,15 @@ constexpr std::array<LocalizationKeys, 6> kTerritoryNames{
     LocalizationKeys::onboardingDemoTurkey,    LocalizationKeys::onboardingDemoJapan,
     LocalizationKeys::onboardingDemoBrazil,    LocalizationKeys::onboardingDemoIndia,
     LocalizationKeys::onboardingDemoIndonesia, LocalizationKeys::onboardingDemoUnitedKingdom};
+
+// The width a line of text takes in the painter's font at that size and weight, rounded up.
+qreal textWidth(const QPainter& painter, const QString& text, int pixelSize, int weight)
+{
+    QFont font = painter.font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return std::ceil(QFontMetricsF(font).horizontalAdvance(text)) + 2;
+}
 
 QString flag(const char* iso2)
 {
@@ -118,6 +129,17 @@ void PricingAutomationDemo::startAnimation()
     OnboardingDemo::startAnimation();
 }
 
+QString PricingAutomationDemo::oldPrice()
+{
+    return formatCurrency(kAutomationOldCurrency, kAutomationOldPrice);
+}
+
+QString PricingAutomationDemo::newPrice(std::size_t row)
+{
+    const AutomationDemoTerritory& territory = kAutomationDemoTerritories.at(row);
+    return formatCurrency(territory.currency, territory.newPrice);
+}
+
 QStringList PricingAutomationDemo::visibleKeys() const
 {
     const PricingAutomationFrame frame = pricingAutomationFrame(t());
@@ -203,12 +225,16 @@ void PricingAutomationDemo::paintScreen(QPainter& painter, const QRectF& screen)
     const qreal baseText = base.left() + 46;
     const QRectF mark(base.right() - (frame.basePriceSelected ? 86 : 24), base.center().y() - 11,
                       frame.basePriceSelected ? 76 : 14, 22);
-    const QRectF price(mark.left() - 58, base.top(), 52, base.height());
+    const QString basePrice = oldPrice();
+    // The price takes the room its text needs in the user's locale, from 52 px on.
+    const qreal basePriceWidth
+        = std::min((mark.left() - base.left()) / 2, std::max(52.0, textWidth(painter, basePrice, 15, QFont::Bold)));
+    const QRectF price(mark.left() - 6 - basePriceWidth, base.top(), basePriceWidth, base.height());
     demo_paint::text(painter, QRectF(baseText, base.top() + 10, price.left() - baseText, 18),
                      texts.tr(LocalizationKeys::onboardingDemoBasePrice), 11, QFont::Normal, colors.mutedForeground);
     demo_paint::text(painter, QRectF(baseText, base.top() + 28, price.left() - baseText, 20),
                      texts.tr(LocalizationKeys::onboardingDemoUnitedStates), 14, QFont::DemiBold, colors.foreground);
-    demo_paint::text(painter, price, QString::fromUtf8(kAutomationOldPrice), 15, QFont::Bold,
+    demo_paint::text(painter, price, basePrice, 15, QFont::Bold,
                      frame.basePriceSelected ? colors.primary : colors.foreground, Qt::AlignRight | Qt::AlignVCenter);
     if (frame.basePriceSelected) {
         demo_paint::box(painter, mark, 11, colors.primary, Qt::transparent);
@@ -242,6 +268,13 @@ void PricingAutomationDemo::paintScreen(QPainter& painter, const QRectF& screen)
     }
     const qreal rowsTop = title.bottom() + 4;
     const qreal rowHeight = std::min(44.0, (territories.bottom() - 6 - rowsTop) / 6);
+    // One price column for all rows, as wide as the longest price in the user's locale needs, from
+    // 82 px on, leaving the territory names at least half the row.
+    qreal pricesWidth = std::max(82.0, textWidth(painter, basePrice, 13, QFont::Medium));
+    for (std::size_t row = 0; row < kAutomationDemoTerritories.size(); ++row) {
+        pricesWidth = std::max(pricesWidth, textWidth(painter, newPrice(row), 13, QFont::DemiBold));
+    }
+    pricesWidth = std::min(pricesWidth, (territories.width() - 24) / 2);
     for (std::size_t row = 0; row < kAutomationDemoTerritories.size(); ++row) {
         const AutomationDemoTerritory& territory = kAutomationDemoTerritories[row];
         const QRectF line(territories.left() + 12, rowsTop + static_cast<qreal>(row) * rowHeight,
@@ -252,13 +285,13 @@ void PricingAutomationDemo::paintScreen(QPainter& painter, const QRectF& screen)
         }
         demo_paint::text(painter, QRectF(line.left(), line.top(), 28, rowHeight), flag(territory.iso2), 17,
                          QFont::Normal, colors.foreground);
-        const QRectF prices(line.right() - 104, line.top(), 82, rowHeight);
+        const QRectF prices(line.right() - 22 - pricesWidth, line.top(), pricesWidth, rowHeight);
         demo_paint::text(painter, QRectF(line.left() + 32, line.top(), prices.left() - line.left() - 36, rowHeight),
                          texts.tr(kTerritoryNames[row]), 13, QFont::Normal, colors.foreground);
         const QRectF check(line.right() - 16, line.center().y() - 7, 14, 14);
         if (!frame.territoryUpdated[row]) {
-            demo_paint::text(painter, prices, QString::fromUtf8(kAutomationOldPrice), 13, QFont::Medium,
-                             colors.foreground, Qt::AlignRight | Qt::AlignVCenter);
+            demo_paint::text(painter, prices, basePrice, 13, QFont::Medium, colors.foreground,
+                             Qt::AlignRight | Qt::AlignVCenter);
             continue;
         }
         const double change = frame.territoryChange[row];
@@ -266,14 +299,14 @@ void PricingAutomationDemo::paintScreen(QPainter& painter, const QRectF& screen)
         painter.setOpacity(painter.opacity() * change);
         const qreal slide = (1 - change) * 0.25 * rowHeight;
         const QRectF upper(prices.left(), line.center().y() - 17 + slide, prices.width(), 18);
-        demo_paint::text(painter, upper, QString::fromUtf8(territory.newPrice), 13, QFont::DemiBold, colors.success,
+        demo_paint::text(painter, upper, newPrice(row), 13, QFont::DemiBold, colors.success,
                          Qt::AlignRight | Qt::AlignVCenter);
         const QRectF lower(prices.left(), line.center().y() + 1 + slide, prices.width(), 15);
-        demo_paint::text(painter, lower, QString::fromUtf8(kAutomationOldPrice), 11, QFont::Normal,
-                         colors.foregroundSubtle, Qt::AlignRight | Qt::AlignVCenter);
+        demo_paint::text(painter, lower, basePrice, 11, QFont::Normal, colors.foregroundSubtle,
+                         Qt::AlignRight | Qt::AlignVCenter);
         QFont small = painter.font();
         small.setPixelSize(11);
-        const qreal struck = QFontMetricsF(small).horizontalAdvance(QString::fromUtf8(kAutomationOldPrice));
+        const qreal struck = QFontMetricsF(small).horizontalAdvance(basePrice);
         painter.setPen(QPen(colors.foregroundSubtle, 1));
         painter.drawLine(QPointF(lower.right() - std::min(struck, lower.width()), lower.center().y()),
                          QPointF(lower.right(), lower.center().y()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "ui/onboarding/widgets/onboarding_demo.h"
 
 namespace ferrolin {
@@ -13,6 +15,11 @@ public:
 
     [[nodiscard]] QStringList visibleKeys() const override;
     [[nodiscard]] QSize sizeHint() const override { return {240, 420}; }
+
+    // The sample prices as painted, in the user's locale: the base price every territory had,
+    // and a territory row's new price.
+    [[nodiscard]] static QString oldPrice();
+    [[nodiscard]] static QString newPrice(std::size_t row);
     [[nodiscard]] QSize minimumSizeHint() const override { return {150, 260}; }
 
 protected:
