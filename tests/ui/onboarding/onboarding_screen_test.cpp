@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -361,9 +362,10 @@ TEST_F(OnboardingScreen, Screenshots)
     const test::ScopedTheme restore;
     const char* pages[] = {"welcome", "bulk_pricing", "price_history", "connection"};
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
-        for (const int width : {500, 1300}) {
+        // A short window too: the headline and the whole picture still show above the buttons.
+        for (const auto& [width, height] : {std::pair{500, 820}, std::pair{900, 700}, std::pair{1300, 820}}) {
             test::applyThemeMode(theme.mode);
-            open(width, 820);
+            open(width, height);
             for (int page = 0; page < 4; ++page) {
                 if (page > 0) {
                     screen->nextPage();
