@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -355,6 +356,30 @@ TEST_F(OnboardingScreen, TheDemosShowTheirTimelineStatesAndOnlyTheAutomationHono
     automation.hide();
     automation.show();
     EXPECT_TRUE(automation.isRunning());
+}
+
+TEST_F(OnboardingScreen, AShortWindowShowsTheHeadlineAndTheWholePictureAboveTheButton)
+{
+    open(900, 700);
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        if (page > 0) {
+            screen->nextPage();
+        }
+        screen->finishTransitions();
+        settle();
+        OnboardingIntroPage& intro = screen->introPage(page);
+        const auto within
+            = [&intro](const QWidget* widget) { return QRect(widget->mapTo(&intro, QPoint(0, 0)), widget->size()); };
+        const QRect title = within(intro.findChild<QLabel*>(QStringLiteral("onboarding-title")));
+        const QRect demo = within(&intro.demo());
+        const QRect next = within(intro.findChild<QPushButton*>(QStringLiteral("onboarding-next")));
+        EXPECT_GE(title.top(), 0);
+        EXPECT_LT(title.bottom(), demo.top());
+        EXPECT_LT(demo.bottom(), next.top());
+        EXPECT_LE(next.bottom(), intro.height() - 1);
+        EXPECT_GE(demo.height(), intro.demo().minimumSizeHint().height());
+    }
 }
 
 TEST_F(OnboardingScreen, Screenshots)
