@@ -6,10 +6,12 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "ui/design_system/app_calendar_style.h"
+#include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
@@ -44,6 +46,20 @@ Span paintedSpan(QWidget& widget, const QWidget* ancestor)
     }
     const int offset = widget.mapTo(ancestor, QPoint(0, 0)).x();
     return {left + offset, right + offset};
+}
+
+// How far two pictures of one size differ in coverage, summed over their pixels.
+int alphaDistance(const QImage& first, const QImage& second)
+{
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = second.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int distance = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            distance += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+        }
+    }
+    return distance;
 }
 
 QRect geometryIn(const QWidget* widget, const QWidget* ancestor)
@@ -92,6 +108,10 @@ TEST_F(RightToLeft, ThePageTitleSitsBesideItsBackArrow)
         EXPECT_GT(back.left(), 400);
         EXPECT_LT(text.right, back.left());
         EXPECT_LE(back.left() - text.right, 16);
+        // The arrow points to the start edge, the right one.
+        const QImage shown = header.backButton()->icon().pixmap(18, 18).toImage();
+        const QImage leftward = AppIcon::icon(AppIconRole::back).pixmap(18, 18).toImage();
+        EXPECT_LT(alphaDistance(shown, leftward.mirrored(true, false)), alphaDistance(shown, leftward));
     }
 }
 
