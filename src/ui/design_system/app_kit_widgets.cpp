@@ -110,6 +110,45 @@ QLabel* styledLabel(const QString& text, const AppTextStyle& style, QWidget* par
     return label;
 }
 
+namespace {
+
+void alignToDirection(QLabel& label)
+{
+    const Qt::Alignment start = label.layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label.setAlignment(start | Qt::AlignAbsolute | (label.alignment() & Qt::AlignVertical_Mask));
+}
+
+// Aligns the label again when its direction changes (the language switched while it shows).
+class StartAlignmentKeeper : public QObject {
+public:
+    explicit StartAlignmentKeeper(QLabel& label)
+        : QObject(&label)
+        , label_(label)
+    {
+        label.installEventFilter(this);
+        alignToDirection(label);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &label_ && event->type() == QEvent::LayoutDirectionChange) {
+            alignToDirection(label_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLabel& label_;
+};
+
+}  // namespace
+
+void alignToLayoutStart(QLabel& label)
+{
+    new StartAlignmentKeeper(label);
+}
+
 void announceLiveRegion(QWidget* widget)
 {
     QAccessibleEvent announce(widget, QAccessible::Alert);

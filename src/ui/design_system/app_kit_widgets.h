@@ -41,6 +41,11 @@ struct AppTextRole {
 // Gives a label the role's font and colour, now and after every theme change.
 void applyTextRole(QLabel& label, AppTextRole role);
 
+// Keeps a label's lines at the start edge of its layout direction, whatever script the text is
+// written in: a name in Latin letters on a right-to-left page would otherwise sit at the left,
+// away from the icon or back arrow beside it.
+void alignToLayoutStart(QLabel& label);
+
 // Has assistive technology read the widget out, as a live region does when it appears.
 void announceLiveRegion(QWidget* widget);
 

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QIconEngine>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
@@ -24,6 +25,7 @@ namespace {
 constexpr int kHeaderGap = 24;
 constexpr int kBottomGap = 24;
 constexpr int kBottomGapWithBar = 48;
+constexpr int kCompactActionsGap = 8;
 
 // One child at the top centre, limited in width; full height when asked.
 class ConstrainedLayout : public QLayout {
@@ -82,6 +84,48 @@ private:
     int maxWidth_;
     bool fullHeight_;
 };
+
+// An icon drawn as its mirror image: the back arrow points to the start edge, which is the
+// right one in a right-to-left layout.
+class MirroredIconEngine : public QIconEngine {
+public:
+    explicit MirroredIconEngine(QIcon source)
+        : source_(std::move(source))
+    { }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->save();
+        painter->translate(rect.left() + rect.right() + 1, 0);
+        painter->scale(-1, 1);
+        source_.paint(painter, rect, Qt::AlignCenter, mode, state);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        // Cleared first: the engine's own pixmap would start from whatever memory it got.
+        QPixmap pixmap(size * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+    [[nodiscard]] QIconEngine* clone() const override { return new MirroredIconEngine(source_); }
+
+private:
+    QIcon source_;
+};
+
+QIcon backIcon(Qt::LayoutDirection direction)
+{
+    QIcon icon = AppIcon::icon(AppIconRole::back);
+    return direction == Qt::RightToLeft ? QIcon(new MirroredIconEngine(std::move(icon))) : icon;
+}
 
 // Header and sticky bar change their layout only between compact and the other classes.
 bool compactnessChanged(std::optional<AppWindowClass>& current, AppWindowClass next)
@@ -174,6 +218,7 @@ AppPageHeader::AppPageHeader(AppPageHeaderOptions options, const Localization& l
 {
     setObjectName(QStringLiteral("appPageHeader"));
     back_->setObjectName(QStringLiteral("pageHeaderBack"));
+    back_->setIcon(backIcon(layoutDirection()));
     // The button and its 8 px gap come and go together.
     auto* backRow = new QHBoxLayout(backHolder_);
     backRow->setContentsMargins(0, 0, 8, 0);
@@ -183,14 +228,16 @@ AppPageHeader::AppPageHeader(AppPageHeaderOptions options, const Localization& l
         block->addWidget(options_.badge, 0, Qt::AlignLeft);
         block->addSpacing(4);
     }
-    QLabel* title = styledLabel(options_.title, AppTextRole{&AppTypography::pageTitle});
-    title->setObjectName(QStringLiteral("pageHeaderTitle"));
-    title->setWordWrap(true);
-    block->addWidget(title);
+    title_ = styledLabel(options_.title, AppTextRole{&AppTypography::pageTitle});
+    title_->setObjectName(QStringLiteral("pageHeaderTitle"));
+    title_->setWordWrap(true);
+    alignToLayoutStart(*title_);
+    block->addWidget(title_);
     if (!options_.description.isEmpty()) {
         description_ = styledLabel(options_.description, AppTextRole{&AppTypography::caption}, this);
         description_->setObjectName(QStringLiteral("pageHeaderDescription"));
         description_->setWordWrap(true);
+        alignToLayoutStart(*description_);
         description_->setMaximumWidth(kNarrowPageMaxWidth);
         // The cap stays with the text: a capped item would cap the whole title column, and the
         // row would hand the rest of its width to the back button.
@@ -205,13 +252,13 @@ AppPageHeader::AppPageHeader(AppPageHeaderOptions options, const Localization& l
         actions_->setParent(this);
     }
     updateBackButton();
-    arrange(windowClassFor(width()));
+    arrange(width());
 }
 
 void AppPageHeader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    arrange(windowClassFor(event->size().width()));
+    arrange(event->size().width());
 }
 
 bool AppPageHeader::event(QEvent* event)
@@ -219,6 +266,9 @@ bool AppPageHeader::event(QEvent* event)
     // The route is known once the header sits in a page of a navigator.
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
         updateBackButton();
+    }
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        back_->setIcon(backIcon(layoutDirection()));
     }
     return QWidget::event(event);
 }
@@ -242,7 +292,13 @@ void AppPageHeader::updateBackButton()
         const Navigator* navigator = Navigator::of(this);
         shown = navigator != nullptr && navigator->canClose(this);
     }
-    backHolder_->setVisible(shown);
+    if (shown == backHolder_->isHidden()) {
+        backHolder_->setVisible(shown);
+        // The button's width counts in whether the actions fit on the title's line.
+        if (layout() != nullptr) {
+            arrange(width());
+        }
+    }
 }
 
 void AppPageHeader::goBack()
@@ -257,12 +313,33 @@ void AppPageHeader::goBack()
     }
 }
 
-void AppPageHeader::arrange(AppWindowClass windowClass)
+AppPageHeader::ActionsPlace AppPageHeader::actionsPlaceFor(int width) const
 {
-    if (!compactnessChanged(windowClass_, windowClass)) {
+    if (actions_ == nullptr) {
+        return ActionsPlace::none;
+    }
+    if (windowClassFor(width) != AppWindowClass::compact) {
+        return ActionsPlace::besideTitle;
+    }
+    if (options_.compactInlineActions) {
+        return ActionsPlace::onTitleLine;
+    }
+    // Actions that fit beside the title's one line stay there; a line of their own under a short
+    // title would leave an empty band across the header.
+    const int back = backHolder_->isHidden() ? 0 : backHolder_->sizeHint().width();
+    const int title = title_->fontMetrics().horizontalAdvance(title_->text()) + 1;
+    return back + title + kCompactActionsGap + actions_->sizeHint().width() <= width ? ActionsPlace::onTitleLine
+                                                                                     : ActionsPlace::belowTitle;
+}
+
+void AppPageHeader::arrange(int width)
+{
+    windowClass_ = windowClassFor(width);
+    const ActionsPlace place = actionsPlaceFor(width);
+    if (layout() != nullptr && place == actionsPlace_) {
         return;
     }
-    const bool compact = windowClass == AppWindowClass::compact;
+    actionsPlace_ = place;
     delete layout();
     auto* column = appColumn(this);
     auto* row = new QHBoxLayout;
@@ -271,30 +348,35 @@ void AppPageHeader::arrange(AppWindowClass windowClass)
     auto* titleColumn = new QVBoxLayout;
     titleColumn->setSpacing(0);
     titleColumn->addWidget(titleBlock_);
-    const bool inline_ = compact && actions_ != nullptr && options_.compactInlineActions;
-    if (description_ != nullptr && !inline_) {
+    const bool descriptionUnderRow = place == ActionsPlace::onTitleLine;
+    if (description_ != nullptr && !descriptionUnderRow) {
         titleColumn->addSpacing(4);
         titleColumn->addWidget(descriptionHolder_);
     }
     row->addLayout(titleColumn, 1);
     column->addLayout(row);
-    if (actions_ != nullptr) {
-        if (inline_) {
-            row->addSpacing(8);
-            row->addWidget(actions_, 0, Qt::AlignTop);
-        } else if (compact) {
-            column->addSpacing(16);
-            column->addWidget(actions_);
-        } else {
-            row->addSpacing(24);
-            actions_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-            row->addWidget(actions_, 0, Qt::AlignTop);
-        }
-        if (compact && !inline_) {
-            actions_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        }
+    auto* flow = actions_ != nullptr ? static_cast<FlowLayout*>(actions_->layout()) : nullptr;
+    switch (place) {
+    case ActionsPlace::none:
+        break;
+    case ActionsPlace::onTitleLine:
+    case ActionsPlace::besideTitle:
+        // The actions take the width they ask for at the row's end, so they never drift into the
+        // middle of the header.
+        flow->setRowAlignment(Qt::AlignRight);
+        actions_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        row->addSpacing(place == ActionsPlace::besideTitle ? 24 : kCompactActionsGap);
+        row->addWidget(actions_, 0, Qt::AlignTop);
+        break;
+    case ActionsPlace::belowTitle:
+        // Wrapped under the title they start where the title starts, like a further line of it.
+        flow->setRowAlignment(Qt::AlignLeft);
+        actions_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        column->addSpacing(12);
+        column->addWidget(actions_);
+        break;
     }
-    if (description_ != nullptr && inline_) {
+    if (description_ != nullptr && descriptionUnderRow) {
         column->addSpacing(4);
         column->addWidget(descriptionHolder_);
     }
@@ -384,7 +466,13 @@ AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (hasHeader) {
-        column->addWidget(new AppPagePadding(options_.header, true, false));
+        // A narrow page's header keeps to the body's column, so title and content share one
+        // start edge; a full-width page's header spans the window like its toolbar.
+        QWidget* header = options_.header;
+        if (options_.narrow) {
+            header = new AppPageConstraints(options_.header, true, false);
+        }
+        column->addWidget(new AppPagePadding(header, true, false));
         column->addSpacing(kHeaderGap);
     }
     auto* body = new AppPagePadding(new AppPageConstraints(options_.body, options_.narrow, !options_.scrollable),

@@ -72,7 +72,8 @@ struct AppPageHeaderOptions {
 
 // The page's title block with an optional back button and the page's actions. The back button
 // shows with an onBack, or on a route that can be closed unless switched off. On compact widths the
-// actions go on a line of their own below the title unless they are asked to stay inline.
+// actions stay on the title's line when they fit beside it (or are asked to stay inline), else
+// they wrap onto a line of their own under the title, starting where it starts.
 class AppPageHeader : public QWidget {
     Q_OBJECT
 public:
@@ -91,7 +92,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void arrange(AppWindowClass windowClass);
+    enum class ActionsPlace { none, besideTitle, onTitleLine, belowTitle };
+    [[nodiscard]] ActionsPlace actionsPlaceFor(int width) const;
+    void arrange(int width);
     void updateBackButton();
     void goBack();
 
@@ -99,6 +102,8 @@ private:
     AppIconButton* back_;
     QWidget* backHolder_;
     QWidget* titleBlock_;
+    QLabel* title_ = nullptr;
+    ActionsPlace actionsPlace_ = ActionsPlace::none;
     QLabel* description_ = nullptr;
     QWidget* descriptionHolder_ = nullptr;
     QWidget* actions_ = nullptr;

@@ -95,12 +95,14 @@ AppSectionHeader::AppSectionHeader(const QString& title, QWidget* icon, const QS
     QLabel* titleLabel = styledLabel(title, AppTextRole{&AppTypography::sectionTitle});
     titleLabel->setObjectName(QStringLiteral("sectionTitle"));
     titleLabel->setWordWrap(true);
+    alignToLayoutStart(*titleLabel);
     column->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
         column->addSpacing(4);
         QLabel* subtitleLabel = styledLabel(subtitle, AppTextRole{&AppTypography::caption});
         subtitleLabel->setObjectName(QStringLiteral("sectionSubtitle"));
         subtitleLabel->setWordWrap(true);
+        alignToLayoutStart(*subtitleLabel);
         column->addWidget(subtitleLabel);
     }
     row->addLayout(column, 1);

@@ -289,7 +289,7 @@ TEST_F(CompetitorAnalysisScreen, Screenshots)
     ScopedTheme restore;
     for (const ThemeCase& theme : kScreenshotThemes) {
         applyThemeMode(theme.mode);
-        for (const int width : {500, 1300}) {
+        for (const int width : {500, 600, 1300}) {
             for (const char* state : {"result", "partial", "error"}) {
                 const std::string_view shown(state);
                 CompetitorFetchResult answer = weatherPro();
@@ -441,7 +441,7 @@ TEST_F(CompetitorWatchScreens, Screenshots)
     waitFor(scope_->competitorWatchItemsProvider().load());
     for (const ThemeCase& theme : kScreenshotThemes) {
         applyThemeMode(theme.mode);
-        for (const int width : {500, 1300}) {
+        for (const int width : {500, 600, 1300}) {
             show(new ListPage(*context_), width);
             screenshot(QStringLiteral("competitor_watchlist_%1_%2.png").arg(width).arg(QLatin1String(theme.name)));
             show(new DetailPage(*context_, "watch::appStore::123"), width);

@@ -312,7 +312,7 @@ TEST_F(ConnectionsScreen, Screenshots)
     const QDir directory = test::screenshotDirectory();
     for (const test::ThemeCase c : test::kScreenshotThemes) {
         test::applyThemeMode(c.mode);
-        for (const int width : {500, 1300}) {
+        for (const int width : {500, 600, 1300}) {
             for (const int tab : {0, 1}) {
                 open(tab, width);
                 screen->form()->accountList()->openSearch();

@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -159,7 +161,7 @@ TEST(AppPageScaffold, PadsAndGapsTheBodyByHeaderAndStickyBar)
     }
 }
 
-TEST(AppPageScaffold, LimitsTheBodyButNotTheHeaderOnWideWindows)
+TEST(AppPageScaffold, LimitsTheBodyAndANarrowPagesHeaderOnWideWindows)
 {
     test::ShippedTexts texts;
     for (const bool narrow : {false, true}) {
@@ -171,8 +173,11 @@ TEST(AppPageScaffold, LimitsTheBodyButNotTheHeaderOnWideWindows)
 
         const QRect bodyRect = geometryIn(body, &page);
         EXPECT_EQ(bodyRect.width(), narrow ? 720 : 1248);
-        EXPECT_EQ(bodyRect.center().x(), geometryIn(header, &page).center().x());
-        EXPECT_EQ(header->width(), 1600 - 2 * 24);
+        const QRect headerRect = geometryIn(header, &page);
+        EXPECT_EQ(bodyRect.center().x(), headerRect.center().x());
+        // A narrow page's title starts where its body starts.
+        EXPECT_EQ(header->width(), narrow ? 720 : 1600 - 2 * 24);
+        EXPECT_EQ(headerRect.left() == bodyRect.left(), narrow);
     }
 }
 
@@ -220,30 +225,75 @@ TEST(AppPageHeader, ShowsTheBackButtonForAClosableRouteOrAnAction)
     EXPECT_EQ(navigator.depth(), 1);
 }
 
-TEST(AppPageHeader, PutsCompactActionsOnTheirOwnLineUnlessInline)
+TEST(AppPageHeader, KeepsCompactActionsOnTheTitlesLineWhenTheyFitElseWrapsThemUnderIt)
 {
     test::ShippedTexts texts;
-    for (const bool inlineActions : {false, true}) {
-        SCOPED_TRACE(inlineActions ? "inline" : "own line");
-        auto* action = new QPushButton(QStringLiteral("Sync"));
-        AppPageHeader header({.title = QStringLiteral("Apps"),
+    struct Case {
+        const char* title;
+        bool inlineActions;
+        bool onTitleLine;
+    };
+    for (const Case c : {Case{"Apps", false, true}, Case{"Every price of every territory", false, false},
+                         Case{"Every price of every territory", true, true}}) {
+        SCOPED_TRACE(c.title + std::string(c.inlineActions ? ", inline" : ""));
+        auto* action = new QPushButton(QStringLiteral("Sync now"));
+        AppPageHeader header({.title = QString::fromLatin1(c.title),
                               .description = QStringLiteral("Every app of every account"),
                               .actions = {action},
-                              .compactInlineActions = inlineActions},
+                              .compactInlineActions = c.inlineActions},
                              texts.localization());
         layOut(header, 400, header.heightForWidth(400));
         header.resize(400, header.heightForWidth(400));
         QApplication::processEvents();
 
         const QRect title = geometryIn(header.findChild<QLabel*>(QStringLiteral("pageHeaderTitle")), &header);
+        const QRect description
+            = geometryIn(header.findChild<QLabel*>(QStringLiteral("pageHeaderDescription")), &header);
         const QRect button = geometryIn(action, &header);
-        EXPECT_EQ(button.right(), 399);
-        if (inlineActions) {
+        if (c.onTitleLine) {
+            // At the row's end, level with the title, and the description under both.
+            EXPECT_EQ(button.right(), 399);
             EXPECT_LT(button.top(), title.bottom());
+            EXPECT_GT(description.top(), std::max(title.bottom(), button.bottom()));
         } else {
-            const QRect description
-                = geometryIn(header.findChild<QLabel*>(QStringLiteral("pageHeaderDescription")), &header);
-            EXPECT_EQ(button.top() >= description.bottom() + 16, true);
+            // Under the title block, from its start edge, with no more than the row gap between.
+            EXPECT_EQ(button.left(), 0);
+            EXPECT_GT(button.top(), description.bottom());
+            EXPECT_LE(button.top() - description.bottom() - 1, 12);
+            EXPECT_EQ(header.height(), button.bottom() + 1);
+        }
+    }
+}
+
+TEST(AppPageHeader, ActionsBesideTheTitleKeepToTheRowsEndAtEveryWidth)
+{
+    test::ShippedTexts texts;
+    // From just under the compact bound to the wide one, with and without a back button.
+    for (const int width : {480, 520, 599, 600, 760, 1300}) {
+        for (const bool back : {false, true}) {
+            SCOPED_TRACE(std::to_string(width) + (back ? " with back" : ""));
+            auto* refresh = new QPushButton(QStringLiteral("R"));
+            auto* preview = new QPushButton(QStringLiteral("Preview"));
+            std::function<void()> onBack;
+            if (back) {
+                onBack = [] {};
+            }
+            AppPageHeader header({.title = QStringLiteral("Dashboard"),
+                                  .description = QStringLiteral("What needs your attention"),
+                                  .onBack = onBack,
+                                  .trailing = preview,
+                                  .actions = {refresh}},
+                                 texts.localization());
+            layOut(header, width, header.heightForWidth(width));
+            header.resize(width, header.heightForWidth(width));
+            QApplication::processEvents();
+
+            const QRect title = geometryIn(header.findChild<QLabel*>(QStringLiteral("pageHeaderTitle")), &header);
+            const QRect first = geometryIn(refresh, &header);
+            const QRect last = geometryIn(preview, &header);
+            EXPECT_EQ(last.right(), width - 1);
+            EXPECT_EQ(last.left() - first.right() - 1, 8);
+            EXPECT_LT(first.top(), title.bottom());
         }
     }
 }

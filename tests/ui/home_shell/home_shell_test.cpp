@@ -255,7 +255,7 @@ TEST_F(HomeShellTest, ScreenshotsAtThreeWidthsInBothThemes)
     ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
     for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
         AppTheme::instance().setMode(mode);
-        for (int width : {500, 900, 1300}) {
+        for (int width : {500, 600, 900, 1300}) {
             build(width);
             QTest::qWait(0);
             const QString file = directory.filePath(

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -385,14 +387,39 @@ TEST_F(OnboardingScreen, TheDemoPricesReadInTheUsersLocale)
     }
 }
 
+TEST_F(OnboardingScreen, AShortWindowShowsTheHeadlineAndTheWholePictureAboveTheButton)
+{
+    open(900, 700);
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        if (page > 0) {
+            screen->nextPage();
+        }
+        screen->finishTransitions();
+        settle();
+        OnboardingIntroPage& intro = screen->introPage(page);
+        const auto within
+            = [&intro](const QWidget* widget) { return QRect(widget->mapTo(&intro, QPoint(0, 0)), widget->size()); };
+        const QRect title = within(intro.findChild<QLabel*>(QStringLiteral("onboarding-title")));
+        const QRect demo = within(&intro.demo());
+        const QRect next = within(intro.findChild<QPushButton*>(QStringLiteral("onboarding-next")));
+        EXPECT_GE(title.top(), 0);
+        EXPECT_LT(title.bottom(), demo.top());
+        EXPECT_LT(demo.bottom(), next.top());
+        EXPECT_LE(next.bottom(), intro.height() - 1);
+        EXPECT_GE(demo.height(), intro.demo().minimumSizeHint().height());
+    }
+}
+
 TEST_F(OnboardingScreen, Screenshots)
 {
     const test::ScopedTheme restore;
     const char* pages[] = {"welcome", "bulk_pricing", "price_history", "connection"};
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
-        for (const int width : {500, 1300}) {
+        // A short window too: the headline and the whole picture still show above the buttons.
+        for (const auto& [width, height] : {std::pair{500, 820}, std::pair{900, 700}, std::pair{1300, 820}}) {
             test::applyThemeMode(theme.mode);
-            open(width, 820);
+            open(width, height);
             for (int page = 0; page < 4; ++page) {
                 if (page > 0) {
                     screen->nextPage();

@@ -1,0 +1,196 @@
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QImage>
+#include <QLabel>
+#include <QTableView>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "ui/design_system/app_calendar_style.h"
+#include "ui/design_system/app_icon.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_sections.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "utils/localization_keys.h"
+
+namespace ferrolin {
+namespace {
+
+// The columns a widget's own painting covers, in the coordinates of `ancestor`.
+struct Span {
+    int left;
+    int right;
+};
+Span paintedSpan(QWidget& widget, const QWidget* ancestor)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    const int offset = widget.mapTo(ancestor, QPoint(0, 0)).x();
+    return {left + offset, right + offset};
+}
+
+// How far two pictures of one size differ in coverage, summed over their pixels.
+int alphaDistance(const QImage& first, const QImage& second)
+{
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = second.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int distance = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            distance += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+        }
+    }
+    return distance;
+}
+
+QRect geometryIn(const QWidget* widget, const QWidget* ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+// Texts written right to left show their Arabic words, and names kept in Latin letters (an
+// app's, an account's) are laid out by the page's direction all the same.
+struct TitleCase {
+    const char* name;
+    bool arabic;
+};
+constexpr TitleCase kTitleCases[] = {{"Arabic", true}, {"Latin", false}};
+
+class RightToLeft : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::shipsTranslation(QStringLiteral("ar-SA"))) {
+            GTEST_SKIP() << "no Arabic texts shipped";
+        }
+        ASSERT_TRUE(texts_.setLocale(QStringLiteral("ar-SA")));
+        ASSERT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
+    }
+
+    QString title(const TitleCase& c, LocalizationKeys key) const
+    {
+        return c.arabic ? texts_.localization().tr(key) : QStringLiteral("Studio Apps");
+    }
+
+    test::ShippedTexts texts_;
+};
+
+TEST_F(RightToLeft, ThePageTitleSitsBesideItsBackArrow)
+{
+    for (const TitleCase& c : kTitleCases) {
+        SCOPED_TRACE(c.name);
+        AppPageHeader header({.title = title(c, LocalizationKeys::connections), .onBack = [] {}},
+                             texts_.localization());
+        header.show();
+        test::settleAtWidth(header, 500);
+        const QRect back = geometryIn(header.backButton(), &header);
+        auto* label = header.findChild<QLabel*>(QStringLiteral("pageHeaderTitle"));
+        const Span text = paintedSpan(*label, &header);
+        EXPECT_GT(back.left(), 400);
+        EXPECT_LT(text.right, back.left());
+        EXPECT_LE(back.left() - text.right, 16);
+        // The arrow points to the start edge, the right one.
+        const QImage shown = header.backButton()->icon().pixmap(18, 18).toImage();
+        const QImage leftward = AppIcon::icon(AppIconRole::back).pixmap(18, 18).toImage();
+        EXPECT_LT(alphaDistance(shown, leftward.mirrored(true, false)), alphaDistance(shown, leftward));
+    }
+}
+
+TEST_F(RightToLeft, ASectionHeaderKeepsItsIconAndTitleTogether)
+{
+    for (const TitleCase& c : kTitleCases) {
+        SCOPED_TRACE(c.name);
+        auto* icon = new AppIconView(AppIconRole::changes, 20);
+        AppSectionHeader header(title(c, LocalizationKeys::pricingPriceUpdateHistoryTitle), icon);
+        header.show();
+        test::settleAtWidth(header, 500);
+        auto* label = header.findChild<QLabel*>(QStringLiteral("sectionTitle"));
+        const Span text = paintedSpan(*label, &header);
+        const QRect iconBox = geometryIn(icon, &header);
+        EXPECT_GT(iconBox.left(), 400);
+        EXPECT_LT(text.right, iconBox.left());
+        EXPECT_LE(iconBox.left() - text.right, 16);
+    }
+}
+
+TEST_F(RightToLeft, TheCalendarsWeekdayNamesFitTheirColumns)
+{
+    for (const int width : {308, 500}) {
+        SCOPED_TRACE(width);
+        QCalendarWidget calendar;
+        calendar.setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        applyAppCalendarStyle(calendar);
+        calendar.resize(width, calendar.sizeHint().height());
+        calendar.show();
+        QApplication::processEvents();
+        const auto* view = calendar.findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_NE(view, nullptr);
+        const QFontMetrics metrics(calendar.headerTextFormat().font());
+        for (int column = 0; column < 7; ++column) {
+            const QString name = view->model()->index(0, column).data().toString();
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_FALSE(name.isEmpty());
+            EXPECT_LE(metrics.horizontalAdvance(name), view->columnWidth(column));
+        }
+    }
+}
+
+TEST_F(RightToLeft, Screenshots)
+{
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        const test::ScopedTheme restore;
+        test::applyThemeMode(theme.mode);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        auto* column = appColumn(&page, 24);
+        column->setContentsMargins(16, 16, 16, 16);
+        const Localization& localization = texts_.localization();
+        column->addWidget(new AppPageHeader(
+            {.title = localization.tr(LocalizationKeys::connections),
+             .description = localization.tr(LocalizationKeys::connectionsBulkDescription,
+                                            {{QStringLiteral("platform"), QStringLiteral("App Store")}}),
+             .onBack = [] {}},
+            localization));
+        column->addWidget(
+            new AppSectionHeader(localization.tr(LocalizationKeys::pricingPriceUpdateHistoryTitle),
+                                 new AppIconView(AppIconRole::changes, 20),
+                                 localization.tr(LocalizationKeys::pricingPriceUpdateHistoryDescription)));
+        auto* calendar = new QCalendarWidget;
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        calendar->setGridVisible(false);
+        applyAppCalendarStyle(*calendar);
+        column->addWidget(calendar);
+        column->addStretch(1);
+        for (const int width : {500, 900}) {
+            page.resize(width, 700);
+            page.show();
+            test::settleAtWidth(page, width);
+            page.resize(width, 700);
+            QApplication::processEvents();
+            const QString file = QStringLiteral("kit_right_to_left_ar-SA_%1_%2.png").arg(width).arg(theme.name);
+            EXPECT_TRUE(page.grab().save(test::screenshotDirectory().filePath(file))) << file.toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
