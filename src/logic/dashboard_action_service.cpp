@@ -225,7 +225,9 @@ private:
     void addFailedAuditItems()
     {
         for (const AuditLogEntry& audit : source_.audits) {
-            if (audit.success || age(now_, audit.timestamp) >= kRecentFailureWindow) {
+            // A write still running has not failed; it is listed, in progress, before the store answers.
+            if (audit.success || audit.status == AuditEntryStatus::inProgress
+                || age(now_, audit.timestamp) >= kRecentFailureWindow) {
                 continue;
             }
             DashboardActionItem item = makeItem(Type::failedAudit, Severity::warning, "audit-failure::" + audit.id,

@@ -173,6 +173,16 @@
 namespace ferrolin {
 namespace {
 
+// True once the price history lists `count` entries and none of them is still in progress: a
+// write's entry is listed before the store is asked.
+bool historySettled(const PriceHistorySection& history, std::size_t count)
+{
+    return history.items().size() == count
+        && std::ranges::all_of(history.items(), [](const AuditHistoryListItem* item) {
+               return item->badge()->tone() != AppStatusTone::info;
+           });
+}
+
 // The system's time, moved on by as much as a test adds.
 class MovableClock : public Clock {
 public:
@@ -2489,7 +2499,8 @@ TEST_F(StoreSimulatorEndToEndTest, EditorHistoryDraftsListsDownloadsAndRollsBack
     review->applyButton()->click();
 
     // The push is listed as a success of one change.
-    ASSERT_TRUE(waitUntil([history] { return history->items().size() == 1U; }, std::chrono::seconds(60)));
+    // The entry is listed, in progress, before the store is asked: wait for it to complete.
+    ASSERT_TRUE(waitUntil([history] { return historySettled(*history, 1); }, std::chrono::seconds(60)));
     ASSERT_TRUE(waitUntil([editor] { return !editor->controller().view().isBusy; }));
     EXPECT_NEAR(storePrices().at("FR"), typed, 1e-6);
     const AuditHistoryListItem* pushed = history->items().front();
@@ -2545,7 +2556,7 @@ TEST_F(StoreSimulatorEndToEndTest, EditorHistoryDraftsListsDownloadsAndRollsBack
         waitUntil([&] { return !details->model().storePricesLoading() && details->rollbackButton()->isEnabled(); }));
     toastsExpire();
     details->rollbackButton()->click();
-    ASSERT_TRUE(waitUntil([history] { return history->items().size() == 2U; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([history] { return historySettled(*history, 2); }, std::chrono::seconds(60)));
     ASSERT_TRUE(waitUntil([this] { return app_->findChild<AuditEntryDetailsSheet*>() == nullptr; }));
     EXPECT_TRUE(
         toasts().contains(localization_->tr(LocalizationKeys::featureUxPricingGoogleRevertSuccess, {{"count", "1"}})))
@@ -2762,7 +2773,7 @@ TEST_F(StoreSimulatorEndToEndTest, EditorIntroOffersSwitchCorrectPickAndUpdate)
     activate(editor->modeCard()->tile(PricingEditorMode::standard));
     auto* history = editor->findChild<PriceHistorySection*>();
     ASSERT_NE(history, nullptr);
-    ASSERT_TRUE(waitUntil([history] { return history->items().size() == 1U; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([history] { return historySettled(*history, 1); }, std::chrono::seconds(30)));
     EXPECT_EQ(history->items().front()->badge()->tone(), AppStatusTone::success);
     editor->scrollArea()->ensureWidgetVisible(history, 0, 600);
     settleE2e();

@@ -205,6 +205,14 @@ TEST(DashboardActionService, ItemsAndCountsAtAFixedMoment)
                      audit("a3", false, ago(31 * kDaySeconds)), audit("a4", true, ago(60))}},
          {"failedAudit/warning audit-failure::a1 openAudit @-2505600s"},
          {.recentFailures = 1}},
+        {"a write still running has not failed",
+         {.audits = {[] {
+              AuditLogEntry running = audit("a1", false, ago(60));
+              running.status = AuditEntryStatus::inProgress;
+              return running;
+          }()}},
+         {},
+         {}},
         {"a change due in 6 days gives an item, one in 8 days only counts",
          {.upcomingChanges = {upcoming("k6", 2, kNow.addSeconds(6 * kDaySeconds), ago(60)),
                               upcoming("k8", 3, kNow.addSeconds(8 * kDaySeconds), ago(60))}},

@@ -84,7 +84,18 @@ PriceHistoryRow priceHistoryRow(const PriceHistoryItem& item, std::string_view l
 {
     PriceHistoryRow row;
     row.success = item.entry.success;
-    row.badge = UserText{row.success ? kUpdateDetailsKey : kFailedUpdateKey, {}};
+    row.status = item.entry.status;
+    switch (row.status) {
+    case AuditEntryStatus::inProgress:
+        row.badge = UserText{"feature_ux.audit.status.in_progress", {}};
+        break;
+    case AuditEntryStatus::outcomeUnknown:
+        row.badge = UserText{"feature_ux.audit.status.outcome_unknown", {}};
+        break;
+    case AuditEntryStatus::done:
+        row.badge = UserText{row.success ? kUpdateDetailsKey : kFailedUpdateKey, {}};
+        break;
+    }
     row.title = countText("feature_ux.pricing_editor.audit_price_changes", item.changes.size());
     const std::string dateTime = formatShortDateTime(item.entry.timestamp, locale);
     std::vector<std::string> parts{dateTime};
@@ -181,6 +192,14 @@ std::vector<AuditLogChange> AuditEntryDetails::selectedChanges() const
 
 UserText AuditEntryDetails::title() const
 {
+    switch (entry_.status) {
+    case AuditEntryStatus::inProgress:
+        return UserText{"feature_ux.audit.status.in_progress", {}};
+    case AuditEntryStatus::outcomeUnknown:
+        return UserText{"feature_ux.audit.status.outcome_unknown", {}};
+    case AuditEntryStatus::done:
+        break;
+    }
     return UserText{entry_.success ? kUpdateDetailsKey : kFailedUpdateKey, {}};
 }
 

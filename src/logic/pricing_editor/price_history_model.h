@@ -50,7 +50,10 @@ struct PriceMoveCounts {
 // One row of the card.
 struct PriceHistoryRow {
     bool success = false;
-    UserText badge{};  // update details, or failed update
+    // A write's entry is listed before the store answers, and one a closed program left behind
+    // has no known outcome: neither is a failure.
+    AuditEntryStatus status = AuditEntryStatus::done;
+    UserText badge{};  // update details, failed update, in progress or outcome unknown
     UserText title{};  // the number of the product's changes
     // The short date-time, then the increases and the decreases when there are any, " · "
     // between them.

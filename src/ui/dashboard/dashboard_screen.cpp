@@ -521,9 +521,15 @@ QWidget* DashboardScreen::buildRecentChanges(const DashboardSnapshot& snapshot)
         row->setObjectName(QStringLiteral("dashboard-recent-change"));
         QHBoxLayout* line = appRow(row, 12);
         line->setContentsMargins(0, 10, 0, 10);
-        line->addWidget(entry.success
-                            ? new AppIconView(AppIconRole::success, 18, tokenColor(&AppColorTokens::success))
-                            : new AppIconView(AppIconRole::error, 18, tokenColor(&AppColorTokens::destructive)));
+        if (entry.status == AuditEntryStatus::inProgress) {
+            line->addWidget(new AppIconView(AppIconRole::info, 18, tokenColor(&AppColorTokens::info)));
+        } else if (entry.status == AuditEntryStatus::outcomeUnknown) {
+            line->addWidget(new AppIconView(AppIconRole::warning, 18, tokenColor(&AppColorTokens::warning)));
+        } else {
+            line->addWidget(entry.success
+                                ? new AppIconView(AppIconRole::success, 18, tokenColor(&AppColorTokens::success))
+                                : new AppIconView(AppIconRole::error, 18, tokenColor(&AppColorTokens::destructive)));
+        }
         auto* texts = new QWidget;
         QVBoxLayout* textColumn = appColumn(texts, 2);
         textColumn->addWidget(new AppElidedLabel(qt(entry.summary), AppTextRole{&AppTypography::bodyStrong}));

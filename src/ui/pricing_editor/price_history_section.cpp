@@ -28,21 +28,32 @@ constexpr int kHeaderIconSize = 20;
 constexpr int kRowGap = 8;
 constexpr int kCaptionLines = 2;
 
-AppStatusBadge* outcomeBadge(const QString& label, bool success)
+AppStatusBadge* outcomeBadge(const QString& label, bool success, AuditEntryStatus status = AuditEntryStatus::done)
 {
+    switch (status) {
+    case AuditEntryStatus::inProgress:
+        return new AppStatusBadge(label, AppIconRole::info, AppStatusTone::info);
+    case AuditEntryStatus::outcomeUnknown:
+        return new AppStatusBadge(label, AppIconRole::warning, AppStatusTone::warning);
+    case AuditEntryStatus::done:
+        break;
+    }
     return new AppStatusBadge(label, success ? AppIconRole::success : AppIconRole::error,
                               success ? AppStatusTone::success : AppStatusTone::destructive);
 }
 
-// The wider of the two outcome badges, so that the texts of all rows start in one column.
+// The widest of the outcome badges, so that the texts of all rows start in one column.
 int badgeColumnWidth(const Localization& localization)
 {
     int widest = 0;
-    for (const bool success : {true, false}) {
-        const std::unique_ptr<AppStatusBadge> probe(
-            outcomeBadge(localization.tr(success ? LocalizationKeys::featureUxPricingUpdateDetails
-                                                 : LocalizationKeys::featureUxPricingFailedUpdate),
-                         success));
+    const std::pair<LocalizationKeys, AuditEntryStatus> badges[] = {
+        {LocalizationKeys::featureUxPricingUpdateDetails, AuditEntryStatus::done},
+        {LocalizationKeys::featureUxPricingFailedUpdate, AuditEntryStatus::done},
+        {LocalizationKeys::featureUxAuditInProgress, AuditEntryStatus::inProgress},
+        {LocalizationKeys::featureUxAuditOutcomeUnknown, AuditEntryStatus::outcomeUnknown},
+    };
+    for (const auto& [key, status] : badges) {
+        const std::unique_ptr<AppStatusBadge> probe(outcomeBadge(localization.tr(key), true, status));
         widest = std::max(widest, probe->sizeHint().width());
     }
     return widest;
@@ -57,7 +68,7 @@ AuditHistoryListItem::AuditHistoryListItem(const PriceHistoryRow& row, const Loc
     setObjectName(QStringLiteral("priceHistoryItem"));
     auto* line = new QWidget;
     QHBoxLayout* layout = appRow(line, 12);
-    badge_ = outcomeBadge(localization.trText(row.badge), row.success);
+    badge_ = outcomeBadge(localization.trText(row.badge), row.success, row.status);
     auto* badgeColumn = new QWidget;
     badgeColumn->setFixedWidth(badgeColumnWidth(localization));
     appColumn(badgeColumn)->addWidget(badge_, 0, Qt::AlignLeft | Qt::AlignVCenter);

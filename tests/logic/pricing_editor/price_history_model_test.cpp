@@ -139,6 +139,30 @@ TEST(PriceHistoryModelTest, RowCountsMovesAndLeavesAnUnchangedPriceOut)
     EXPECT_TRUE(dateTime.ends_with(", 07:05"));
 }
 
+// A write's entry is listed while the store is asked, and one a closed program left behind has no
+// known outcome: neither reads as a failed update, whatever its success flag says.
+TEST(PriceHistoryModelTest, AnEntryInProgressOrOfUnknownOutcomeIsNotShownAsFailed)
+{
+    const DateTime at = DateTime::utc(2026, 12, 14, 7, 5);
+    const std::vector<AuditLogChange> changes{change("FRA", 3, 2)};
+    struct Case {
+        AuditEntryStatus status;
+        bool success;
+        const char* badge;
+    };
+    for (const Case& c : {Case{AuditEntryStatus::inProgress, false, "feature_ux.audit.status.in_progress"},
+                          Case{AuditEntryStatus::outcomeUnknown, false, "feature_ux.audit.status.outcome_unknown"},
+                          Case{AuditEntryStatus::done, false, "feature_ux.pricing_editor.failed_update"},
+                          Case{AuditEntryStatus::done, true, "feature_ux.pricing_editor.update_details"}}) {
+        SCOPED_TRACE(c.badge);
+        AuditLogEntry value = entry("e", at, changes, c.success);
+        value.status = c.status;
+        const PriceHistoryRow row = priceHistoryRow({.entry = value, .changes = changes}, "en-US", translateKey);
+        EXPECT_EQ(row.badge.key, c.badge);
+        EXPECT_EQ(row.status, c.status);
+    }
+}
+
 TEST(PriceHistoryModelTest, SheetShowsAnUnchangedPriceAsAnIncreaseOfZero)
 {
     EXPECT_EQ(priceChangeMove(change("FRA", 2, 2)), (PriceChangeMove{.isIncrease = true, .difference = "0.00"}));
