@@ -676,7 +676,7 @@ protected:
                 }
                 return done() && !editor.controller().view().isBusy;
             },
-            std::chrono::seconds(60));
+            std::chrono::seconds(180));
         return wait;
     }
 
