@@ -400,152 +400,142 @@ ferrolin_unity_group(App 0
   src/app/host_app_review_requester.cpp
   src/app/onboarding_flag.cpp
   src/app/root_view.cpp
-)
-ferrolin_unity_group(App 1
   src/app/routes.cpp
   src/app/start_failure_page.cpp
   src/app/title_bar_brightness.cpp
   src/ui/apps/app_detail_screen.cpp
+)
+ferrolin_unity_group(App 1
+  src/app/startup.cpp
   src/ui/apps/app_icon_client.cpp
   src/ui/apps/app_list_screen.cpp
   src/ui/apps/app_tile.cpp
   src/ui/bulk_pricing/bulk_pricing_screen.cpp
-)
-ferrolin_unity_group(App 2
-  src/app/startup.cpp
   src/ui/bulk_pricing/sections/bulk_workspace_sections.cpp
   src/ui/bulk_pricing/sections/product_table_model.cpp
   src/ui/change_history/audit_log_screen.cpp
   src/ui/change_history/audit_log_widgets.cpp
-  src/ui/competitor/competitor_analysis_screen.cpp
   src/ui/competitor/competitor_ui_support.cpp
   src/ui/connections/connected_account_list.cpp
+  src/ui/connections/connections_screen.cpp
 )
-ferrolin_unity_group(App 3
+ferrolin_unity_group(App 2
   src/ui/bulk_pricing/sections/preview_panel.cpp
   src/ui/bulk_pricing/sections/pricing_rules_panel.cpp
   src/ui/bulk_pricing/sections/product_table.cpp
   src/ui/connections/apple_connection_form.cpp
   src/ui/connections/connection_field.cpp
   src/ui/connections/connection_form_view.cpp
-  src/ui/connections/connections_screen.cpp
   src/ui/connections/google_connection_form.cpp
-)
-ferrolin_unity_group(App 4
-  src/ui/change_history/audit_log_list.cpp
-  src/ui/competitor/competitor_watch_screens.cpp
   src/ui/design_system/accessibility_settings.cpp
   src/ui/design_system/app_calendar_style.cpp
   src/ui/design_system/app_check_box.cpp
   src/ui/design_system/app_color_tokens.cpp
   src/ui/design_system/app_elevation.cpp
-  src/ui/design_system/app_feedback.cpp
 )
-ferrolin_unity_group(App 5
-  src/ui/dashboard/dashboard_screen.cpp
+ferrolin_unity_group(App 3
+  src/ui/change_history/audit_log_list.cpp
+  src/ui/competitor/competitor_analysis_screen.cpp
   src/ui/design_system/app_icon_button.cpp
   src/ui/design_system/app_kit_widgets.cpp
+  src/ui/design_system/app_page.cpp
   src/ui/design_system/app_proxy_style.cpp
   src/ui/design_system/app_responsive_grid.cpp
   src/ui/design_system/app_shadow_painter.cpp
   src/ui/design_system/app_status_tone.cpp
-  src/ui/design_system/app_surface.cpp
-)
-ferrolin_unity_group(App 6
-  src/ui/design_system/app_icon.cpp
-  src/ui/design_system/app_theme.cpp
-  src/ui/design_system/app_theme_data.cpp
-  src/ui/design_system/app_typography.cpp
-  src/ui/design_system/item_list_layout.cpp
-  src/ui/design_system/system_appearance.cpp
-  src/ui/onboarding/pages/onboarding_intro_page.cpp
-  src/ui/onboarding/widgets/history_chart_painter.cpp
-)
-ferrolin_unity_group(App 7
-  src/ui/design_system/app_overlay_host.cpp
-  src/ui/design_system/app_page.cpp
-  src/ui/design_system/app_sections.cpp
   src/ui/design_system/app_style_sheet.cpp
-  src/ui/design_system/app_toast.cpp
-  src/ui/design_system/async_view.cpp
-  src/ui/design_system/background_operations_overlay.cpp
-  src/ui/design_system/flow_layout.cpp
+  src/ui/design_system/app_surface.cpp
+  src/ui/design_system/app_theme_data.cpp
 )
-ferrolin_unity_group(App 8
+ferrolin_unity_group(App 4
+  src/ui/competitor/competitor_watch_screens.cpp
+  src/ui/design_system/app_feedback.cpp
+  src/ui/design_system/app_overlay_host.cpp
+  src/ui/design_system/app_sections.cpp
+  src/ui/design_system/app_theme.cpp
+  src/ui/design_system/app_toast.cpp
+  src/ui/design_system/app_typography.cpp
+  src/ui/design_system/async_view.cpp
+  src/ui/design_system/flow_layout.cpp
+  src/ui/design_system/item_list_layout.cpp
   src/ui/design_system/navigator.cpp
-  src/ui/help/help_screen.cpp
-  src/ui/home_shell/home_shell.cpp
+  src/ui/design_system/system_appearance.cpp
+)
+ferrolin_unity_group(App 5
+  src/ui/dashboard/dashboard_screen.cpp
   src/ui/notification_service.cpp
   src/ui/onboarding/onboarding_screen.cpp
   src/ui/onboarding/pages/connection_page.cpp
+  src/ui/onboarding/pages/onboarding_intro_page.cpp
+  src/ui/onboarding/widgets/history_chart_painter.cpp
   src/ui/onboarding/widgets/onboarding_demo.cpp
   src/ui/onboarding/widgets/onboarding_pager.cpp
-)
-ferrolin_unity_group(App 9
-  src/ui/onboarding/widgets/bulk_pricing_demo.cpp
   src/ui/onboarding/widgets/onboarding_step_header.cpp
   src/ui/onboarding/widgets/platform_card.cpp
   src/ui/onboarding/widgets/premium_background.cpp
-  src/ui/onboarding/widgets/pricing_automation_demo.cpp
   src/ui/onboarding/widgets/two_line_text.cpp
-  src/ui/platform/qt_platform_services.cpp
-  src/ui/price_preview/price_preview_screen.cpp
 )
-ferrolin_unity_group(App 10
+ferrolin_unity_group(App 6
+  src/ui/design_system/app_icon.cpp
+  src/ui/platform/qt_platform_services.cpp
+  src/ui/screen_context.cpp
+  src/ui/widgets/app_responsive_builder.cpp
+  src/ui/widgets/config_row.cpp
+  src/ui/widgets/dismiss_keyboard_on_tap_outside.cpp
+  src/ui/widgets/length_limit_hint.cpp
+  src/ui/widgets/network_image.cpp
+  src/ui/widgets/price_ending_select.cpp
+  src/ui/widgets/rounded_panel.cpp
+  src/ui/widgets/view_helpers.cpp
+  src/utils/currency_format.cpp
+)
+ferrolin_unity_group(App 7
+  src/ui/design_system/background_operations_overlay.cpp
+  src/ui/help/help_screen.cpp
+  src/ui/home_shell/home_shell.cpp
+  src/ui/onboarding/widgets/bulk_pricing_demo.cpp
+  src/ui/onboarding/widgets/pricing_automation_demo.cpp
+  src/ui/price_preview/price_preview_screen.cpp
+  src/ui/pricing_editor/draft_banner.cpp
+  src/ui/pricing_editor/intro_offer_widgets.cpp
+  src/ui/pricing_editor/pricing_editor_screen_sections.cpp
+  src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
+  src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
+  src/ui/screen_action.cpp
+)
+ferrolin_unity_group(App 8
   src/ui/onboarding/widgets/price_history_analysis_demo.cpp
   src/ui/price_preview/price_preview_sections.cpp
   src/ui/pricing_editor/audit_entry_details_sheet.cpp
   src/ui/pricing_editor/base_price_section.cpp
-  src/ui/pricing_editor/draft_banner.cpp
-  src/ui/pricing_editor/intro_offer_widgets.cpp
   src/ui/pricing_editor/intro_territory_list.cpp
   src/ui/pricing_editor/price_history_section.cpp
-)
-ferrolin_unity_group(App 11
-  src/ui/pricing_editor/editor_store_write_widgets.cpp
   src/ui/pricing_editor/pricing_editor_screen.cpp
-  src/ui/pricing_editor/pricing_editor_screen_sections.cpp
-  src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
-  src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
-  src/ui/pricing_editor/pricing_editor_widgets.cpp
-  src/ui/pricing_editor/pricing_rules_card.cpp
-  src/ui/screen_action.cpp
-)
-ferrolin_unity_group(App 12
   src/ui/pricing_editor/pricing_editor_screen_sheets.cpp
+  src/ui/pricing_editor/pricing_editor_widgets.cpp
   src/ui/pricing_editor/pricing_review_sheet.cpp
-  src/ui/screen_context.cpp
+  src/ui/pricing_editor/pricing_rules_card.cpp
   src/ui/settings/language_selection_screen.cpp
+)
+ferrolin_unity_group(App 9
+  src/ui/pricing_editor/editor_store_write_widgets.cpp
   src/ui/settings/settings_screen.cpp
   src/ui/strategies/strategy_editor_screen.cpp
-  src/ui/support/support_pages.cpp
-  src/ui/widgets/app_responsive_builder.cpp
-)
-ferrolin_unity_group(App 13
   src/ui/strategies/strategy_list_screen.cpp
+  src/ui/support/support_pages.cpp
   src/ui/widgets/app_toast_host.cpp
-  src/ui/widgets/config_row.cpp
-  src/ui/widgets/dismiss_keyboard_on_tap_outside.cpp
   src/ui/widgets/google_package_manager_card.cpp
-  src/ui/widgets/length_limit_hint.cpp
-  src/ui/widgets/network_image.cpp
   src/ui/widgets/platform_logo.cpp
-)
-ferrolin_unity_group(App 14
-  src/ui/widgets/price_ending_select.cpp
   src/ui/widgets/price_points_banner.cpp
   src/ui/widgets/refresh_shortcut_scope.cpp
-  src/ui/widgets/rounded_panel.cpp
   src/ui/widgets/searchable_price_filter_model.cpp
   src/ui/widgets/searchable_price_select.cpp
+)
+ferrolin_unity_group(App 10
   src/ui/widgets/start_date_picker.cpp
   src/ui/widgets/store_switch.cpp
-)
-ferrolin_unity_group(App 15
   src/ui/widgets/strategy_icon.cpp
   src/ui/widgets/strategy_picker_sheet.cpp
-  src/ui/widgets/view_helpers.cpp
-  src/utils/currency_format.cpp
   src/utils/localization.cpp
   src/utils/localization_keys.cpp
 )
@@ -941,79 +931,75 @@ ferrolin_unity_group(ui_tests 0
   tests/app/startup_test.cpp
   tests/runner/application_setup_test.cpp
   tests/runner/main_window_test.cpp
+  tests/runner/method_channel_test.cpp
+  tests/runner/platform_software_updater_test.cpp
+  tests/runner/runner_app_host_test.cpp
+  tests/runner/single_instance_test.cpp
 )
 ferrolin_unity_group(ui_tests 1
   tests/app/title_bar_brightness_test.cpp
-  tests/runner/method_channel_test.cpp
-  tests/runner/platform_software_updater_test.cpp
   tests/ui/bulk_pricing/bulk_preview_panel_test.cpp
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/connections/connections_screen_test.cpp
   tests/ui/dashboard/dashboard_screen_test.cpp
   tests/ui/design_system/app_controls_test.cpp
-)
-ferrolin_unity_group(ui_tests 2
-  tests/runner/runner_app_host_test.cpp
-  tests/runner/single_instance_test.cpp
-  tests/ui/apps/app_screens_test.cpp
-  tests/ui/competitor/competitor_screens_test.cpp
   tests/ui/design_system/app_theme_test.cpp
-  tests/ui/design_system/app_tokens_test.cpp
-  tests/ui/design_system/async_list_model_test.cpp
-  tests/ui/design_system/feedback_overlays_test.cpp
-)
-ferrolin_unity_group(ui_tests 3
-  tests/ui/change_history/audit_log_screen_test.cpp
   tests/ui/design_system/async_view_test.cpp
   tests/ui/help/help_screen_test.cpp
   tests/ui/home_shell/home_shell_resize_test.cpp
+  tests/ui/kit_gallery/kit_gallery_test.cpp
+  tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
+)
+ferrolin_unity_group(ui_tests 2
+  tests/ui/apps/app_screens_test.cpp
+  tests/ui/competitor/competitor_screens_test.cpp
+  tests/ui/design_system/app_tokens_test.cpp
+  tests/ui/design_system/async_list_model_test.cpp
+  tests/ui/design_system/feedback_overlays_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
-)
-ferrolin_unity_group(ui_tests 4
-  tests/ui/design_system/page_structure_test.cpp
-  tests/ui/home_shell/home_shell_test.cpp
-  tests/ui/kit_gallery/kit_gallery.cpp
-  tests/ui/kit_gallery/kit_gallery_test.cpp
-  tests/ui/notification_service_test.cpp
-  tests/ui/onboarding/onboarding_screen_test.cpp
-  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
-  tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
-)
-ferrolin_unity_group(ui_tests 5
-  tests/ui/platform/platform_services_test.cpp
-  tests/ui/pricing_editor/price_history_section_test.cpp
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
   tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
-  tests/ui/screen_action_test.cpp
   tests/ui/settings/language_selection_test.cpp
-  tests/ui/settings/settings_screen_test.cpp
-  tests/ui/strategies/strategy_editor_screen_test.cpp
 )
-ferrolin_unity_group(ui_tests 6
+ferrolin_unity_group(ui_tests 3
+  tests/ui/change_history/audit_log_screen_test.cpp
+  tests/ui/design_system/page_structure_test.cpp
+  tests/ui/notification_service_test.cpp
+  tests/ui/platform/platform_services_test.cpp
   tests/ui/pricing_editor/pricing_editor_screen_test.cpp
-  tests/ui/pricing_editor/pricing_review_sheet_test.cpp
-  tests/ui/strategies/strategy_list_screen_test.cpp
+  tests/ui/screen_action_test.cpp
+  tests/ui/strategies/strategy_editor_screen_test.cpp
   tests/ui/support/support_pages_test.cpp
   tests/ui/widgets/app_responsive_builder_theme_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
   tests/ui/widgets/small_components_test.cpp
 )
-ferrolin_unity_group(ui_tests 7
-  tests/ui/pricing_editor/pricing_rules_card_test.cpp
+ferrolin_unity_group(ui_tests 4
+  tests/ui/home_shell/home_shell_test.cpp
+  tests/ui/kit_gallery/kit_gallery.cpp
+  tests/ui/onboarding/onboarding_screen_test.cpp
+  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
+  tests/ui/pricing_editor/price_history_section_test.cpp
+  tests/ui/settings/settings_screen_test.cpp
+  tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/network_image_test.cpp
   tests/ui/widgets/store_switch_test.cpp
+  tests/ui/widgets/strategy_picker_sheet_test.cpp
   tests/utils/currency_format_test.cpp
   tests/utils/localization_files_test.cpp
+)
+ferrolin_unity_group(ui_tests 5
+  tests/ui/pricing_editor/pricing_review_sheet_test.cpp
+  tests/ui/pricing_editor/pricing_rules_card_test.cpp
   tests/utils/localization_keys_test.cpp
   tests/utils/localization_test.cpp
   tests/utils/translation_files_test.cpp
-)
-ferrolin_unity_group(ui_tests 8
-  tests/ui/widgets/searchable_price_select_test.cpp
-  tests/ui/widgets/strategy_picker_sheet_test.cpp
   tests/utils/translation_texts.cpp
+)
+ferrolin_unity_group(ui_tests 6
+  tests/ui/widgets/searchable_price_select_test.cpp
 )
