@@ -54,123 +54,125 @@ ferrolin_unity_group(ferrolin_core 5
   src/logic/apps/app_list_rules.cpp
   src/logic/audit_log_export_service.cpp
   src/logic/change_history/store_write_audit.cpp
+  src/logic/code_texts.cpp
   src/logic/competitor/competitor_screen_rules.cpp
   src/logic/competitor_watch_rules.cpp
   src/logic/connection_bulk_import_service.cpp
   src/logic/connections/connection_rules.cpp
-  src/logic/dashboard/dashboard_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 6
   src/logic/changed_price_rows.cpp
+  src/logic/dashboard/dashboard_rules.cpp
   src/logic/flag_emoji.cpp
   src/logic/google_package_names.cpp
   src/logic/google_play_app_name.cpp
   src/logic/help/help_text_grammar.cpp
   src/logic/ladder_set.cpp
   src/logic/ladders.cpp
-  src/logic/message_translator.cpp
 )
 ferrolin_unity_group(ferrolin_core 7
   src/logic/dashboard_action_service.cpp
+  src/logic/message_translator.cpp
+  src/logic/number_entry.cpp
   src/logic/onboarding/onboarding_connection_step.cpp
   src/logic/onboarding/onboarding_timelines.cpp
   src/logic/ppp_computer.cpp
   src/logic/price_candidate.cpp
   src/logic/price_point_ladder_export.cpp
-  src/logic/price_points/price_point_texts.cpp
-  src/logic/price_preview/price_preview.cpp
 )
 ferrolin_unity_group(ferrolin_core 8
+  src/logic/price_points/price_point_texts.cpp
+  src/logic/price_preview/price_preview.cpp
   src/logic/price_update_rows.cpp
   src/logic/pricing_edit_history.cpp
   src/logic/pricing_editor/editor_restore_plan.cpp
   src/logic/pricing_editor/editor_review_set.cpp
   src/logic/pricing_editor/editor_rules_model.cpp
   src/logic/pricing_editor/editor_snapshot.cpp
-  src/logic/pricing_editor/editor_write_display.cpp
-  src/logic/pricing_editor/intro_offer_dates.cpp
 )
 ferrolin_unity_group(ferrolin_core 9
   src/logic/pricing_change_set_builder.cpp
   src/logic/pricing_editor/editor_store_write_rules.cpp
+  src/logic/pricing_editor/editor_write_display.cpp
+  src/logic/pricing_editor/intro_offer_dates.cpp
   src/logic/pricing_editor/price_history_model.cpp
   src/logic/pricing_editor/pricing_editor_formatters.cpp
   src/logic/pricing_editor/pricing_editor_rules.cpp
   src/logic/pricing_explanation_builder.cpp
-  src/logic/pricing_strategies/pricing_strategy_options.cpp
-  src/logic/pricing_strategies/strategy_coverage_text.cpp
 )
 ferrolin_unity_group(ferrolin_core 10
   src/logic/pricing_editor/google_price_cell.cpp
   src/logic/pricing_editor/pricing_review_model.cpp
+  src/logic/pricing_strategies/strategy_coverage_text.cpp
   src/logic/product_write_operation.cpp
-  src/logic/settings/language_options.cpp
   src/logic/sorted_ladder.cpp
+  src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_coverage.cpp
-  src/logic/subscription_plan_availability_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 11
   src/logic/pricing_editor/intro_offer_rules.cpp
   src/logic/pricing_risk_service.cpp
+  src/logic/pricing_strategies/pricing_strategy_options.cpp
   src/logic/pricing_strategies/strategy_picker_choices.cpp
   src/logic/settings/settings_rules.cpp
-  src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategy_selection_key.cpp
   src/logic/strategy_template_service.cpp
-  src/logic/subscription_plan_type.cpp
+  src/logic/subscription_plan_availability_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 12
   src/logic/pricing_editor/standard_territory_rows.cpp
+  src/logic/settings/language_options.cpp
+  src/logic/subscription_plan_type.cpp
   src/logic/territory_names.cpp
   src/logic/territory_price_ladder.cpp
   src/logic/us_pacific_calendar.cpp
   src/models/app_catalog_entry.cpp
   src/models/app_connection.cpp
-  src/models/app_metadata.cpp
-  src/models/app_preferences.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/static_price_point_table.cpp
+  src/models/app_metadata.cpp
+  src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
   src/models/audit_log_change.cpp
   src/models/audit_log_entry.cpp
   src/models/automation_rule.cpp
   src/models/automation_rule_validator.cpp
-  src/models/automation_run.cpp
-  src/models/bulk_pricing_preview.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
+  src/models/automation_run.cpp
+  src/models/bulk_pricing_preview.cpp
   src/models/bulk_pricing_template.cpp
   src/models/competitor_price_result.cpp
   src/models/competitor_snapshot.cpp
   src/models/competitor_snapshot_change.cpp
   src/models/competitor_watch_item.cpp
   src/models/connection_sync_status.cpp
-  src/models/custom_strategy.cpp
-  src/models/dashboard_action_item.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/models/custom_strategy.cpp
+  src/models/dashboard_action_item.cpp
   src/models/dashboard_snapshot.cpp
   src/models/dashboard_source_data.cpp
   src/models/failure_cause.cpp
   src/models/iso_mappings.cpp
   src/models/normalized_codes.cpp
   src/models/pending_change_set.cpp
-  src/models/price_point_id.cpp
-  src/models/pricing_change_row.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/price_point_id.cpp
+  src/models/pricing_change_row.cpp
   src/models/pricing_change_set.cpp
   src/models/pricing_change_set_fingerprint.cpp
   src/models/pricing_draft.cpp
   src/models/pricing_edit_snapshot.cpp
   src/models/pricing_entity_key.cpp
   src/models/pricing_explanation.cpp
-  src/models/pricing_models.cpp
-  src/models/pricing_risk_issue.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/pricing_models.cpp
+  src/models/pricing_risk_issue.cpp
   src/models/pricing_risk_policy.cpp
   src/models/retry_policy.cpp
   src/models/store_price_update_result.cpp
@@ -223,30 +225,30 @@ ferrolin_unity_group(ferrolin_services 4
   src/services/apple/apple_token_source.cpp
   src/services/apple/competitor_price_service.cpp
   src/services/automation_app_open_scheduler.cpp
-  src/services/bulk_pricing/bulk_pricing_update_service.cpp
   src/services/global_error_handler.cpp
-  src/services/google/google_authorized_client.cpp
   src/services/google/google_price_rules.cpp
+  src/services/google/google_service_account.cpp
+  src/services/google/google_store_page.cpp
 )
 ferrolin_unity_group(ferrolin_services 5
   src/services/apple/apple_ladder_command.cpp
   src/services/chat_bot_error_logger.cpp
-  src/services/google/google_service_account.cpp
-  src/services/google/google_store_page.cpp
   src/services/google/google_token_cache.cpp
   src/services/http/http_client.cpp
   src/services/http/http_error.cpp
   src/services/http/qt_http_client.cpp
+  src/services/http/url_path.cpp
+  src/services/platform/app_review_requester.cpp
 )
 ferrolin_unity_group(ferrolin_services 6
   src/services/apple/apple_plan_availability.cpp
   src/services/google/google_play_products.cpp
-  src/services/http/url_path.cpp
-  src/services/platform/app_review_requester.cpp
   src/services/platform/url_opener.cpp
   src/services/pricing/ppp_compute_service.cpp
   src/services/pricing_draft_autosave_controller.cpp
   src/services/progress_state.cpp
+  src/services/security/compact_jws.cpp
+  src/services/security/es256_key.cpp
 )
 ferrolin_unity_group(ferrolin_services 7
   src/services/apple/apple_price_resource_deleter.cpp
@@ -254,45 +256,43 @@ ferrolin_unity_group(ferrolin_services 7
   src/services/pricing/exchange_rate_repository.cpp
   src/services/progress_service.cpp
   src/services/remote_config_service.cpp
-  src/services/security/compact_jws.cpp
-  src/services/security/es256_key.cpp
   src/services/security/openssl_key.cpp
+  src/services/security/rs256_key.cpp
+  src/services/security/secure_record.cpp
 )
 ferrolin_unity_group(ferrolin_services 8
   src/services/apple/apple_resource_resolver.cpp
   src/services/security/encrypted_secure_token_store.cpp
-  src/services/security/rs256_key.cpp
-  src/services/security/secure_record.cpp
   src/services/security/secure_token_store.cpp
   src/services/service_hosts.cpp
   src/services/software_updater.cpp
   src/services/support/chat_bot_report_text.cpp
+  src/services/support/dot_env.cpp
+  src/services/support/error_hooks.cpp
 )
 ferrolin_unity_group(ferrolin_services 9
   src/services/apple/apple_scheduled_price_changes.cpp
   src/services/security/qt_keychain_seed_vault.cpp
-  src/services/support/dot_env.cpp
-  src/services/support/error_hooks.cpp
   src/services/support/in_memory_key_value_store.cpp
   src/services/support/key_value_store.cpp
   src/services/support/qt_log_sink.cpp
   src/services/support/qt_resource_asset_bundle.cpp
+  src/services/support/qt_time_zone_database.cpp
+  src/services/support/report_platform.cpp
 )
 ferrolin_unity_group(ferrolin_services 10
   src/services/apple/apple_static_price_points.cpp
   src/services/store_price_update_result_adapters.cpp
-  src/services/support/qt_time_zone_database.cpp
-  src/services/support/report_platform.cpp
   src/services/support/secret_redactor.cpp
   src/services/support/settings_key_value_store.cpp
   src/services/support/shared_preferences_secure_store_backend.cpp
   src/services/support/sleeper.cpp
+  src/services/support/task_helpers.cpp
+  src/services/support/turn_queue.cpp
 )
 ferrolin_unity_group(ferrolin_services 11
   src/services/apple/apple_subscription_price_items.cpp
   src/services/support/safe_error_service.cpp
-  src/services/support/task_helpers.cpp
-  src/services/support/turn_queue.cpp
   src/services/support/user_id.cpp
   src/services/support_contact.cpp
 )
@@ -306,12 +306,18 @@ ferrolin_unity_group(ferrolin_services 14
   src/services/apple/apple_transport.cpp
 )
 ferrolin_unity_group(ferrolin_services 15
-  src/services/google/google_play_catalogue.cpp
+  src/services/bulk_pricing/bulk_pricing_update_service.cpp
 )
 ferrolin_unity_group(ferrolin_services 16
-  src/services/google/google_play_client.cpp
+  src/services/google/google_authorized_client.cpp
 )
 ferrolin_unity_group(ferrolin_services 17
+  src/services/google/google_play_catalogue.cpp
+)
+ferrolin_unity_group(ferrolin_services 18
+  src/services/google/google_play_client.cpp
+)
+ferrolin_unity_group(ferrolin_services 19
   src/services/google/google_play_price_writing.cpp
 )
 ferrolin_unity_group(ferrolin_state 0
@@ -368,27 +374,28 @@ ferrolin_unity_group(ferrolin_state 5
   src/state/pricing_editor/audit_entry_details_model.cpp
   src/state/pricing_editor/pricing_editor_controller.cpp
   src/state/pricing_entities_controller.cpp
-  src/state/product_prices/product_price_writer.cpp
   src/state/scope/automation_area.cpp
   src/state/scope/catalogue_area.cpp
   src/state/scope/competitors_area.cpp
   src/state/scope/history_area.cpp
+  src/state/scope/platform_area.cpp
 )
 ferrolin_unity_group(ferrolin_state 6
   src/state/pricing_editor/editor_store_writer.cpp
   src/state/pricing_providers.cpp
-  src/state/scope/platform_area.cpp
   src/state/scope/pricing_area.cpp
   src/state/scope/scope_area.cpp
   src/state/scope/settings_area.cpp
   src/state/strategies/strategy_list_controller.cpp
   src/state/strategy_coverage_provider.cpp
+  src/state/table_watch.cpp
 )
 ferrolin_unity_group(ferrolin_state 7
+  src/state/product_prices/product_price_writer.cpp
+  src/state/scope/store_wait_sleeper.cpp
   src/state/settings/settings_controller.cpp
   src/state/strategies/strategy_editor_controller.cpp
   src/state/support/contact_us_controller.cpp
-  src/state/table_watch.cpp
   src/state/watch.cpp
 )
 ferrolin_unity_group(App 0
@@ -494,8 +501,8 @@ ferrolin_unity_group(App 7
   src/ui/help/help_screen.cpp
   src/ui/home_shell/home_shell.cpp
   src/ui/onboarding/widgets/bulk_pricing_demo.cpp
-  src/ui/onboarding/widgets/pricing_automation_demo.cpp
   src/ui/price_preview/price_preview_screen.cpp
+  src/ui/price_preview/price_preview_sections.cpp
   src/ui/pricing_editor/draft_banner.cpp
   src/ui/pricing_editor/intro_offer_widgets.cpp
   src/ui/pricing_editor/pricing_editor_screen_sections.cpp
@@ -505,7 +512,6 @@ ferrolin_unity_group(App 7
 )
 ferrolin_unity_group(App 8
   src/ui/onboarding/widgets/price_history_analysis_demo.cpp
-  src/ui/price_preview/price_preview_sections.cpp
   src/ui/pricing_editor/audit_entry_details_sheet.cpp
   src/ui/pricing_editor/base_price_section.cpp
   src/ui/pricing_editor/intro_territory_list.cpp
@@ -516,10 +522,11 @@ ferrolin_unity_group(App 8
   src/ui/pricing_editor/pricing_review_sheet.cpp
   src/ui/pricing_editor/pricing_rules_card.cpp
   src/ui/settings/language_selection_screen.cpp
+  src/ui/settings/settings_screen.cpp
 )
 ferrolin_unity_group(App 9
+  src/ui/onboarding/widgets/pricing_automation_demo.cpp
   src/ui/pricing_editor/editor_store_write_widgets.cpp
-  src/ui/settings/settings_screen.cpp
   src/ui/strategies/strategy_editor_screen.cpp
   src/ui/strategies/strategy_list_screen.cpp
   src/ui/support/support_pages.cpp
@@ -602,8 +609,8 @@ ferrolin_unity_group(core_tests 4
   tests/logic/bulk_pricing/bulk_pricing_layout_test.cpp
   tests/logic/change_history/store_write_audit_test.cpp
   tests/logic/ladders_test.cpp
+  tests/logic/number_entry_test.cpp
   tests/logic/price_candidate_test.cpp
-  tests/logic/pricing_editor/editor_write_display_test.cpp
 )
 ferrolin_unity_group(core_tests 5
   tests/logic/apps/app_detail_rules_test.cpp
@@ -621,7 +628,7 @@ ferrolin_unity_group(core_tests 6
   tests/logic/google_play_app_name_test.cpp
   tests/logic/pricing_editor/editor_restore_plan_test.cpp
   tests/logic/pricing_editor/editor_snapshot_test.cpp
-  tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
+  tests/logic/pricing_editor/editor_write_display_test.cpp
   tests/logic/pricing_strategies/strategy_coverage_text_test.cpp
   tests/logic/pricing_strategies/strategy_picker_choices_test.cpp
 )
@@ -659,15 +666,16 @@ ferrolin_unity_group(core_tests 10
   tests/logic/bulk_pricing_template_service_test.cpp
   tests/logic/ppp_computer_test.cpp
   tests/logic/pricing_editor/editor_review_set_test.cpp
+  tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
   tests/models/automation_models_test.cpp
   tests/models/competitor_price_result_test.cpp
   tests/models/competitor_snapshot_test.cpp
   tests/models/pricing_change_set_test.cpp
-  tests/models/pricing_draft_test.cpp
 )
 ferrolin_unity_group(core_tests 11
   tests/logic/change_history/change_history_rules_test.cpp
   tests/models/normalized_codes_test.cpp
+  tests/models/pricing_draft_test.cpp
   tests/models/pricing_edit_snapshot_test.cpp
   tests/models/pricing_entity_key_test.cpp
   tests/models/pricing_explanation_test.cpp
@@ -852,16 +860,18 @@ ferrolin_unity_group(services_tests 9
 )
 ferrolin_unity_group(services_tests 10
   tests/services/google/google_price_writing_test.cpp
-  tests/services/support/retry_test.cpp
   tests/services/support/safe_error_service_test.cpp
-  tests/services/support/task_helpers_test.cpp
+  tests/services/support/task_test_support_test.cpp
 )
 ferrolin_unity_group(services_tests 11
   tests/services/security/encrypted_secure_token_store_test.cpp
-  tests/services/support/task_test_support_test.cpp
+  tests/services/support/retry_test.cpp
 )
 ferrolin_unity_group(services_tests 12
   tests/services/store_price_update_result_adapters_test.cpp
+)
+ferrolin_unity_group(services_tests 13
+  tests/services/support/task_helpers_test.cpp
 )
 ferrolin_unity_group(state_tests 0
   tests/state/app_metadata_notifier_test.cpp
@@ -890,6 +900,7 @@ ferrolin_unity_group(state_tests 2
   tests/state/pricing_editor/review_sheet_controller_test.cpp
   tests/state/settings/settings_controller_test.cpp
   tests/state/state_primitives_test.cpp
+  tests/state/store_wait_sleeper_test.cpp
   tests/state/support/contact_us_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 3
@@ -898,29 +909,31 @@ ferrolin_unity_group(state_tests 3
 )
 ferrolin_unity_group(state_tests 4
   tests/state/change_history/audit_log_screen_controller_test.cpp
+  tests/state/connections/connection_forms_test.cpp
   tests/state/pricing_providers_test.cpp
 )
 ferrolin_unity_group(state_tests 5
   tests/state/competitor_watch_controller_test.cpp
-  tests/state/product_prices/product_price_writer_test.cpp
   tests/state/strategy_state_test.cpp
 )
 ferrolin_unity_group(state_tests 6
-  tests/state/connections/connection_forms_test.cpp
-  tests/state/pricing_editor/editor_store_writer_test.cpp
-)
-ferrolin_unity_group(state_tests 7
   tests/state/connections_controller_test.cpp
 )
-ferrolin_unity_group(state_tests 8
+ferrolin_unity_group(state_tests 7
   tests/state/dashboard_state_test.cpp
   tests/state/pricing_editor/intro_offer_write_test.cpp
+)
+ferrolin_unity_group(state_tests 8
+  tests/state/pricing_editor/editor_store_writer_test.cpp
 )
 ferrolin_unity_group(state_tests 9
   tests/state/pricing_editor/pricing_editor_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 10
   tests/state/pricing_entities_controller_test.cpp
+)
+ferrolin_unity_group(state_tests 11
+  tests/state/product_prices/product_price_writer_test.cpp
 )
 ferrolin_unity_group(ui_tests 0
   tests/app/app_lifecycle_feed_test.cpp
@@ -956,13 +969,13 @@ ferrolin_unity_group(ui_tests 2
   tests/ui/design_system/app_tokens_test.cpp
   tests/ui/design_system/async_list_model_test.cpp
   tests/ui/design_system/feedback_overlays_test.cpp
+  tests/ui/design_system/right_to_left_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
   tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
-  tests/ui/settings/language_selection_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/change_history/audit_log_screen_test.cpp
@@ -971,12 +984,12 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/platform/platform_services_test.cpp
   tests/ui/pricing_editor/pricing_editor_screen_test.cpp
   tests/ui/screen_action_test.cpp
+  tests/ui/settings/language_selection_test.cpp
   tests/ui/strategies/strategy_editor_screen_test.cpp
   tests/ui/support/support_pages_test.cpp
   tests/ui/widgets/app_responsive_builder_theme_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
-  tests/ui/widgets/small_components_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/home_shell/home_shell_test.cpp
@@ -987,14 +1000,16 @@ ferrolin_unity_group(ui_tests 4
   tests/ui/settings/settings_screen_test.cpp
   tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/network_image_test.cpp
+  tests/ui/widgets/small_components_test.cpp
   tests/ui/widgets/store_switch_test.cpp
   tests/ui/widgets/strategy_picker_sheet_test.cpp
-  tests/utils/currency_format_test.cpp
-  tests/utils/localization_files_test.cpp
+  tests/utils/code_texts_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/pricing_editor/pricing_review_sheet_test.cpp
   tests/ui/pricing_editor/pricing_rules_card_test.cpp
+  tests/utils/currency_format_test.cpp
+  tests/utils/localization_files_test.cpp
   tests/utils/localization_keys_test.cpp
   tests/utils/localization_test.cpp
   tests/utils/translation_files_test.cpp
