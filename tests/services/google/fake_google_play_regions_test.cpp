@@ -118,9 +118,10 @@ TEST(FakeGooglePlayRegions, WithoutRegionsTheUsAloneIsConverted)
                           {"taxAmount", Json{{"currencyCode", "USD"}}}}}}));
     EXPECT_EQ(answer.at("convertedOtherRegionsPrice").at("eurPrice"), FakeGooglePlay::money("EUR", 0, 930000000));
 
-    for (const Json& price : {FakeGooglePlay::money("EUR", 1), Json{{"currencyCode", "USD"}, {"units", 1}}}) {
-        EXPECT_EQ(f.send("POST", "/pricing:convertRegionPrices", Json{{"price", price}}).status, 400) << price;
-    }
+    // A price in another currency than the dollar is refused. (Money whose units are a JSON number
+    // is never sent: the request checker holds every recorded request to Google's own shapes.)
+    EXPECT_EQ(f.send("POST", "/pricing:convertRegionPrices", Json{{"price", FakeGooglePlay::money("EUR", 1)}}).status,
+              400);
 }
 
 TEST(FakeGooglePlayRegions, APriceMustBeInItsRegionsCurrencyEvenWhereTheProductHasNone)
