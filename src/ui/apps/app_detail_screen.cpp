@@ -34,6 +34,13 @@ namespace ferrolin {
 
 namespace {
 
+// The id the store knows the product by, shown and copied instead of the program's own entity key:
+// the store's product id, else the key's last part.
+std::string storeIdOf(const PricingEntity& entity)
+{
+    return entity.storeProductId.value_or(entity.id.substr(entity.id.rfind('|') + 1));
+}
+
 struct GroupLook {
     LocalizationKeys label;
     AppIconRole icon;
@@ -300,14 +307,14 @@ CompactProductTile::CompactProductTile(const ScreenContext& context, const Prici
     name->setObjectName(QStringLiteral("product-name"));
     column->addWidget(name);
     column->addWidget(new AppElidedLabel(
-        qt(entity.id), AppTextRole{&AppTypography::code, tokenColor(&AppColorTokens::mutedForeground)}));
+        qt(storeIdOf(entity)), AppTextRole{&AppTypography::code, tokenColor(&AppColorTokens::mutedForeground)}));
     line->addWidget(texts, 1);
     const QPointer<CompactProductTile> self(this);
     const NotificationService* notifications = &context.notifications;
     AppScope* scope = &context.scope;
     const QString copied = localization.tr(LocalizationKeys::appDetailProductIdCopied);
     auto* copy = new AppIconButton(AppIconRole::copy, localization.tr(LocalizationKeys::appDetailCopyProductId),
-                                   [self, notifications, scope, copied, id = entity.id] {
+                                   [self, notifications, scope, copied, id = storeIdOf(entity)] {
                                        spawn(
                                            self,
                                            [](QPointer<CompactProductTile> tile, const NotificationService* toasts,

@@ -359,7 +359,8 @@ TEST_F(AppDetailScreen, FiltersProductsCopiesIdsAndOpensTheAppPrice)
     saveAll(QStringLiteral("app_detail_products"));
 
     click("product-copy-id");
-    EXPECT_EQ(clipboard->text, "com.example.notes|subscription|monthly");
+    // The store's id of the product, not the program's own key for it.
+    EXPECT_EQ(clipboard->text, "monthly");
     EXPECT_EQ(toastText(), tr(LocalizationKeys::appDetailProductIdCopied));
 
     screen.controller().selectGroup(ProductGroupType::inAppPurchases);
