@@ -1748,7 +1748,8 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabRefreshesOpensAnAppSearchesAndCopiesAP
         },
         std::chrono::seconds(60)));
     ASSERT_TRUE(editor->controller().view().entity.has_value());
-    EXPECT_EQ(editor->controller().view().entity->id, *clipboard_->text);
+    // The copied id is the store's id of the product that opened.
+    EXPECT_EQ(editor->controller().view().entity->storeProductId, *clipboard_->text);
     screenshot("apps-06-editor");
     editor->findChild<AppPageHeader*>()->backButton()->click();
     ASSERT_TRUE(waitUntil([&] { return (editor == nullptr || !editor->isVisible()) && detail->isVisible(); }));
