@@ -17,14 +17,12 @@
 #include "logic/strategy_selection_key.h"
 #include "services/apple/apple_client.h"
 #include "services/google/google_client.h"
-#include "services/progress_service.h"
 #include "services/support/safe_error_service.h"
 
 namespace ferrolin {
 namespace {
 
 constexpr const char* kProductNotMatchedKey = "bulk_pricing.errors.product_not_matched";
-constexpr const char* kOperationNameKey = "bulk_pricing.titles.update";
 constexpr const char* kLog = "BulkPricingUpdateService";
 
 // A row that cannot be priced for a reason the user can act on: the log keeps the English text,
@@ -91,14 +89,12 @@ double roundGooglePrice(double price)
 
 BulkPricingUpdateService::BulkPricingUpdateService(LocalAssetRepository& assets, ExchangeRateRepository& rates,
                                                    PppComputer computer, AppleClient& apple, GoogleClient& google,
-                                                   ProgressService& progress, const Clock& clock,
-                                                   MessageTranslator translate)
+                                                   const Clock& clock, MessageTranslator translate)
     : assets_(assets)
     , rates_(rates)
     , compute_(assets, rates, std::move(computer))
     , apple_(apple)
     , google_(google)
-    , progress_(progress)
     , clock_(clock)
     , translate_(std::move(translate))
 { }
@@ -335,59 +331,52 @@ BulkPricingUpdateService::refreshed(BulkPricingPreviewItem item, const std::vect
 }
 
 BulkPricingUpdateService::ProductWrite BulkPricingUpdateService::productWrite(const BulkPricingPreviewItem& item,
-                                                                              const std::string& operationId, int done,
-                                                                              int weight) const
+                                                                              const BulkApplyObserver& observer,
+                                                                              int done, int weight) const
 {
-    const std::string name = item.displayName();
-    ProgressService* progress = &progress_;
-    const std::string updating = translate_("bulk_pricing.progress.updating", {{"name", name}});
-    AppleClient::ProgressCallback onProgress = [progress, operationId, name, updating, done,
-                                                weight](int completed, int, std::optional<std::string> territory) {
-        const std::string step = territory ? name + " \xE2\x80\xA2 " + *territory : updating;
-        progress->updateProgress(operationId, done + std::clamp(completed, 0, weight),
-                                 ProgressStepTexts{.currentStepDescription = step});
-    };
+    AppleClient::ProgressCallback onProgress;
+    if (observer.productProgress) {
+        onProgress = [report = observer.productProgress, name = item.displayName(), done,
+                      weight](int completed, int, std::optional<std::string> territory) {
+            report(name, done + std::clamp(completed, 0, weight), territory);
+        };
+    }
     return ProductWrite{.item = item,
                         .startDate = item.draft.effectiveDate.value_or(clock_.now().toUtc().addHours(24)),
                         .onProgress = std::move(onProgress)};
 }
 
-QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPricingPreview preview,
-                                                                         std::vector<CustomStrategy> strategies,
-                                                                         WriteProduct writeProduct,
-                                                                         BulkPricingRules rules)
+QCoro::Task<BulkPricingRunResult>
+BulkPricingUpdateService::applyPreview(BulkPricingPreview preview, std::vector<CustomStrategy> strategies,
+                                       WriteProduct writeProduct, BulkPricingRules rules, BulkApplyObserver observer)
 {
-    const std::string operationId = "bulk_price_update_" + std::to_string(clock_.now().millisecondsSinceEpoch());
     const std::vector<BulkPricingPreviewItem> ready = preview.readyItems();
     int totalSteps = 0;
     for (const BulkPricingPreviewItem& item : ready) {
         totalSteps += weightOf(item);
     }
-    progress_.startOperation(operationId, translate_(kOperationNameKey, {}),
-                             ProgressStartOptions{.description = translate_("bulk_pricing.progress.queued",
-                                                                            {{"count", std::to_string(ready.size())}}),
-                                                  .totalSteps = totalSteps,
-                                                  .isForeground = false,
-                                                  .relatedEntityId = std::nullopt});
+    if (observer.started) {
+        observer.started(static_cast<int>(ready.size()), totalSteps);
+    }
 
     const Liveness::Token alive = liveness_.token();
     BulkPricingRunResult result;
     int done = 0;
     for (const BulkPricingPreviewItem& item : ready) {
         const int weight = weightOf(item);
-        progress_.updateProgress(
-            operationId, done,
-            ProgressStepTexts{.currentStepDescription
-                              = translate_("bulk_pricing.progress.updating", {{"name", item.displayName()}})});
+        if (observer.productStarted) {
+            observer.productStarted(item.displayName(), done);
+        }
         if (item.entity && !item.rows.empty()) {
             std::optional<BulkPricingPreviewItem> written;
             ProductWritten outcome;
             bool failed = false;
             try {
-                written = co_await refreshed(item, strategies, rules);
+                QCoro::Task<std::optional<BulkPricingPreviewItem>> refresh = refreshed(item, strategies, rules);
+                written = co_await std::move(refresh);
                 alive.check();
                 if (written) {
-                    QCoro::Task<ProductWritten> write = writeProduct(productWrite(*written, operationId, done, weight));
+                    QCoro::Task<ProductWritten> write = writeProduct(productWrite(*written, observer, done, weight));
                     outcome = co_await std::move(write);
                     alive.check();
                     failed = !outcome.written;
@@ -408,21 +397,13 @@ QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPri
             }
         }
         done += weight;
-        progress_.updateProgress(operationId, done, ProgressStepTexts{.currentStepDescription = item.displayName()});
+        if (observer.productFinished) {
+            observer.productFinished(item.displayName(), done);
+        }
     }
-
-    const bool success = result.failedCount == 0 && result.unrecordedItems.empty();
-    std::string message = result.failedCount == 0
-        ? translate_("bulk_pricing.progress.updated", {{"count", std::to_string(result.updatedCount)}})
-        : translate_(
-            "bulk_pricing.progress.partly_failed",
-            {{"updated", std::to_string(result.updatedCount)}, {"failed", std::to_string(result.failedCount)}});
-    if (!result.unrecordedItems.empty()) {
-        message += " "
-            + translate_("bulk_pricing.progress.history_not_saved",
-                         {{"count", std::to_string(result.unrecordedItems.size())}});
+    if (observer.finished) {
+        observer.finished(result);
     }
-    progress_.completeOperation(operationId, success, message);
     co_return result;
 }
 

@@ -19,7 +19,6 @@ namespace ferrolin {
 
 class Clock;
 class GoogleClient;
-class ProgressService;
 
 // The rows of one draft and the US base price they were computed from.
 struct BulkPricingRowBuild {
@@ -40,6 +39,23 @@ struct BulkPricingRules {
     bool useNearestRank = false;
 
     bool operator==(const BulkPricingRules&) const = default;
+};
+
+// What an apply tells of its way through the products, counted in steps: each product weighs its
+// preview rows (at least one). Any member may be empty.
+struct BulkApplyObserver {
+    // Before the first product: the products to write and the steps they weigh together.
+    std::function<void(int products, int totalSteps)> started{};
+    // A product begins, `done` steps of the run behind it.
+    std::function<void(const std::string& name, int done)> productStarted{};
+    // The store reported rows of the product written: `done` counts them in; `territory` is the
+    // App Store territory it named, if any.
+    std::function<void(const std::string& name, int done, const std::optional<std::string>& territory)>
+        productProgress{};
+    // A product ended, written or not, `done` steps of the run behind it.
+    std::function<void(const std::string& name, int done)> productFinished{};
+    // Every product ran.
+    std::function<void(const BulkPricingRunResult& result)> finished{};
 };
 
 // Reprices many products from typed US base prices: a preview computed from the catalogue, then
@@ -65,10 +81,9 @@ public:
     using WriteProduct = std::function<QCoro::Task<ProductWritten>(ProductWrite write)>;
 
     // The dependencies are not owned and must outlive the service and its tasks. `translate`
-    // gives the texts of the product-not-matched error and the operation's name.
+    // gives the preview's texts.
     BulkPricingUpdateService(LocalAssetRepository& assets, ExchangeRateRepository& rates, PppComputer computer,
-                             AppleClient& apple, GoogleClient& google, ProgressService& progress, const Clock& clock,
-                             MessageTranslator translate);
+                             AppleClient& apple, GoogleClient& google, const Clock& clock, MessageTranslator translate);
 
     // The first catalogue entity of the draft's platform, type, app, product, connection (when
     // given), base plan and purchase option (when given); ids compare trimmed.
@@ -89,13 +104,13 @@ public:
                                                                std::vector<PricingEntity> entities,
                                                                PreviewProgress onProgress, BulkPricingRules rules);
 
-    // Writes the ready items one after another through `writeProduct`, under one background
-    // operation of the progress service that counts the products' territories. A product's
-    // failure is counted and the run goes on; a product written whose record failed stays
-    // updated and is listed as unrecorded.
+    // Writes the ready items one after another through `writeProduct`, telling `observer` how
+    // far the run is. A product's failure is counted and the run goes on; a product written whose
+    // record failed stays updated and is listed as unrecorded.
     [[nodiscard]] QCoro::Task<BulkPricingRunResult> applyPreview(BulkPricingPreview preview,
                                                                  std::vector<CustomStrategy> strategies,
-                                                                 WriteProduct writeProduct, BulkPricingRules rules);
+                                                                 WriteProduct writeProduct, BulkPricingRules rules,
+                                                                 BulkApplyObserver observer);
 
 private:
     // The item as it will be written, rows recomputed against fresh store prices; none when no
@@ -103,7 +118,7 @@ private:
     [[nodiscard]] QCoro::Task<std::optional<BulkPricingPreviewItem>>
     refreshed(BulkPricingPreviewItem item, const std::vector<CustomStrategy>& strategies, BulkPricingRules rules);
     // The write of one product, its App Store territories reported as steps of the run.
-    [[nodiscard]] ProductWrite productWrite(const BulkPricingPreviewItem& item, const std::string& operationId,
+    [[nodiscard]] ProductWrite productWrite(const BulkPricingPreviewItem& item, const BulkApplyObserver& observer,
                                             int done, int weight) const;
     [[nodiscard]] QCoro::Task<std::vector<TerritoryPricing>>
     restateForGoogle(std::vector<TerritoryPricing> rows, const std::vector<StorePrice>& storePrices);
@@ -113,7 +128,6 @@ private:
     PppComputeService compute_;
     AppleClient& apple_;
     GoogleClient& google_;
-    ProgressService& progress_;
     const Clock& clock_;
     MessageTranslator translate_;
     Liveness liveness_{"BulkPricingUpdateService"};  // last, so that it dies first

@@ -23,6 +23,7 @@
 #include "state/audit_log_controller.h"
 #include "state/bulk_pricing/bulk_controller_notices.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
+#include "state/bulk_pricing/bulk_run_progress.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
 #include "state/custom_strategies_controller.h"
@@ -133,8 +134,12 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
             return writeBulkProduct(context, std::move(write));
         };
         const BulkPricingRules applyRules = rules();
-        const BulkPricingRunResult result
-            = co_await service->applyPreview(*shown, customStrategies_, std::move(record), applyRules);
+        // One card for the whole run; each product's own operation is the writer's.
+        BulkApplyObserver runProgress
+            = bulkRunProgress(scope_.progressServiceProvider(), translate_, operationId("bulk_price_update_"));
+        QCoro::Task<BulkPricingRunResult> run
+            = service->applyPreview(*shown, customStrategies_, std::move(record), applyRules, std::move(runProgress));
+        const BulkPricingRunResult result = co_await std::move(run);
         if (!alive.alive()) {
             co_return;
         }

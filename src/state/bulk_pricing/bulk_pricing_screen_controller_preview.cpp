@@ -63,10 +63,9 @@ std::unique_ptr<BulkPricingUpdateService> BulkPricingScreenController::makeServi
 {
     const Clock* now = &scope_.clock();
     PppComputer computer([now] { return now->now().toLocal(); }, translate_);
-    return std::make_unique<BulkPricingUpdateService>(scope_.assetRepositoryProvider(),
-                                                      scope_.exchangeRateRepositoryProvider(), std::move(computer),
-                                                      scope_.appleClientProvider(), scope_.googleClientProvider(),
-                                                      scope_.progressServiceProvider(), scope_.clock(), translate_);
+    return std::make_unique<BulkPricingUpdateService>(
+        scope_.assetRepositoryProvider(), scope_.exchangeRateRepositoryProvider(), std::move(computer),
+        scope_.appleClientProvider(), scope_.googleClientProvider(), scope_.clock(), translate_);
 }
 
 BulkPricingRules BulkPricingScreenController::rules() const

@@ -6,13 +6,11 @@
 #include "fakes/fake_apple_client.h"
 #include "fakes/fake_google_client.h"
 #include "fakes/fake_http_client.h"
-#include "fakes/manual_sleeper.h"
 #include "fakes/memory_asset_bundle.h"
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/number_text.h"
-#include "services/progress_service.h"
 #include "services/store_price_update_result_adapters.h"
 
 namespace ferrolin {
@@ -142,7 +140,22 @@ protected:
     {
         const BulkPricingUpdateService::WriteProduct write
             = [this](BulkPricingUpdateService::ProductWrite product) { return writeItem(std::move(product), this); };
-        return waitFor(service_.applyPreview(preview, {}, write, BulkPricingRules{}));
+        const BulkApplyObserver observer{
+            .started =
+                [this](int products, int steps) {
+                    told_.push_back("started: " + std::to_string(products) + " products, " + std::to_string(steps)
+                                    + " steps");
+                },
+            .productStarted = [this](const std::string& name,
+                                     int done) { told_.push_back(name + " starts at " + std::to_string(done)); },
+            .productProgress =
+                [this](const std::string& name, int done, const std::optional<std::string>& territory) {
+                    told_.push_back(name + " at " + std::to_string(done) + (territory ? ": " + *territory : ""));
+                },
+            .productFinished
+            = [this](const std::string& name, int done) { told_.push_back(name + " ends at " + std::to_string(done)); },
+            .finished = [this](const BulkPricingRunResult& result) { finished_.push_back(result); }};
+        return waitFor(service_.applyPreview(preview, {}, write, BulkPricingRules{}, observer));
     }
 
     // The product price writer as the run sees it: the store write through the result adapters,
@@ -168,12 +181,6 @@ protected:
         co_return BulkPricingUpdateService::ProductWritten{.written = true, .recorded = !test->failRecording_};
     }
 
-    [[nodiscard]] ProgressState operation() const
-    {
-        const std::vector<ProgressState> operations = progress_.operations();
-        return operations.empty() ? ProgressState{} : operations.front();
-    }
-
     MemoryAssetBundle bundle_;
     LocalAssetRepository assets_{bundle_};
     FakeHttpClient http_;
@@ -182,13 +189,14 @@ protected:
     std::map<std::string, int> rateRequests_;
     ExchangeRateRepository rates_{http_, "https://rates.test"};
     FixedClock clock_{DateTime::utc(2026, 3, 1, 12)};
-    ManualSleeper sleeper_;
-    ProgressService progress_{clock_, sleeper_};
     FakeAppleClient apple_;
     FakeGoogleClient google_;
     BulkPricingUpdateService service_{
-        assets_, rates_, PppComputer([this] { return clock_.now(); }), apple_, google_, progress_, clock_, &translated};
+        assets_, rates_, PppComputer([this] { return clock_.now(); }), apple_, google_, clock_, &translated};
     std::vector<std::string> recorded_;
+    // What an apply told its observer, in order, and the results it finished with.
+    std::vector<std::string> told_;
+    std::vector<BulkPricingRunResult> finished_;
     bool failRecording_ = false;
 };
 
@@ -258,7 +266,7 @@ TEST_F(BulkPricingUpdateServiceTest, DraftsThatCannotBePricedFailWithTheirReason
     noUs.put(LocalAssetRepository::kNonRenewingLadderAsset,
              R"({"territories": [{"countryCode": "usa", "countryName": "US", "currencyCode": "USD", "points": []}]})");
     LocalAssetRepository otherAssets(noUs);
-    BulkPricingUpdateService other(otherAssets, rates_, PppComputer(), apple_, google_, progress_, clock_, &translated);
+    BulkPricingUpdateService other(otherAssets, rates_, PppComputer(), apple_, google_, clock_, &translated);
     BulkPricingTemplateDraft custom = draftFor(appleSubscription(), 2.0);
     custom.strategy = " custom:lost ";
     const PricingEntity passes{.id = "com.app|nonRenewingSubscription|pass",
@@ -401,12 +409,6 @@ TEST_F(BulkPricingUpdateServiceTest, ApplyWritesProductAfterProductAndCountsFail
     apple_.failingWrites.insert(appleInAppPurchase().id);
     apple_.currentPricesById[appleSubscription().id] = {{"USA", "USD", 1.0}, {"FRA", "EUR", 1.8}};
     google_.currentPrices = {{"US", "USD", 1.0}, {"DE", "EUR", 0.5}};
-    std::vector<std::pair<int, std::string>> steps;
-    QObject::connect(&progress_, &ProgressService::changed, [&] {
-        const ProgressState state = operation();
-        steps.emplace_back(state.currentStep, state.currentStepDescription.value_or(""));
-    });
-
     const BulkPricingRunResult result = apply(preview);
 
     EXPECT_EQ(result.updatedCount, 2);
@@ -426,24 +428,14 @@ TEST_F(BulkPricingUpdateServiceTest, ApplyWritesProductAfterProductAndCountsFail
     ASSERT_EQ(google_.calls().size(), 1u);
     EXPECT_EQ(google_.calls()[0].rows, result.updatedItems[1].rows);
 
-    const ProgressState done = operation();
-    EXPECT_EQ(done.id, "bulk_price_update_" + std::to_string(clock_.now().millisecondsSinceEpoch()));
-    EXPECT_EQ(done.name, "T:bulk_pricing.titles.update");
-    EXPECT_EQ(done.description, "T:bulk_pricing.progress.queued(count=3)");
-    EXPECT_FALSE(done.isForeground);
-    EXPECT_TRUE(done.isCompleted);
-    EXPECT_FALSE(done.success);
-    EXPECT_EQ(done.completionMessage, "T:bulk_pricing.progress.partly_failed(failed=1,updated=2)");
-    // Preview weights: the subscription 4 rows, the purchase 4, the Google product 4.
-    EXPECT_EQ(done.totalSteps, 12);
-    const std::vector<std::pair<int, std::string>> firstProduct(steps.begin() + 1, steps.begin() + 7);
-    EXPECT_EQ(firstProduct,
-              (std::vector<std::pair<int, std::string>>{{0, "T:bulk_pricing.progress.updating(name=Pro)"},
-                                                        {1, "Pro \xE2\x80\xA2 DEU"},
-                                                        {2, "Pro \xE2\x80\xA2 GBR"},
-                                                        {3, "Pro \xE2\x80\xA2 USA"},
-                                                        {3, "T:bulk_pricing.progress.updating(name=Pro)"},
-                                                        {4, "Pro"}}));
+    // Preview weights: the subscription 4 rows, the purchase 4, the Google product 4. Only the App
+    // Store write reports its territories.
+    EXPECT_EQ(
+        told_,
+        (std::vector<std::string>{"started: 3 products, 12 steps", "Pro starts at 0", "Pro at 1: DEU", "Pro at 2: GBR",
+                                  "Pro at 3: USA", "Pro at 3", "Pro ends at 4", "Coins starts at 4", "Coins ends at 8",
+                                  "Draft name starts at 8", "Draft name ends at 12"}));
+    EXPECT_EQ(finished_, std::vector<BulkPricingRunResult>{result});
 }
 
 TEST_F(BulkPricingUpdateServiceTest, ApplySkipsProductsTheStoreAlreadyPricesSo)
@@ -457,11 +449,9 @@ TEST_F(BulkPricingUpdateServiceTest, ApplySkipsProductsTheStoreAlreadyPricesSo)
     EXPECT_EQ(result, BulkPricingRunResult{});
     EXPECT_TRUE(apple_.writes().empty());
     EXPECT_TRUE(recorded_.empty());
-    const ProgressState done = operation();
-    EXPECT_EQ(done.currentStep, 4);
-    EXPECT_EQ(done.totalSteps, 4);
-    EXPECT_TRUE(done.success);
-    EXPECT_EQ(done.completionMessage, "T:bulk_pricing.progress.updated(count=0)");
+    EXPECT_EQ(told_,
+              (std::vector<std::string>{"started: 1 products, 4 steps", "Coins starts at 0", "Coins ends at 4"}));
+    EXPECT_EQ(finished_, std::vector<BulkPricingRunResult>{result});
 }
 
 TEST_F(BulkPricingUpdateServiceTest, AFailedRecordLeavesTheProductUpdatedAndSaysSo)
@@ -476,10 +466,7 @@ TEST_F(BulkPricingUpdateServiceTest, AFailedRecordLeavesTheProductUpdatedAndSays
     EXPECT_EQ(result.failedCount, 0);
     EXPECT_EQ(result.updatedItems, result.unrecordedItems);
     ASSERT_EQ(result.unrecordedItems.size(), 1u);
-    const ProgressState done = operation();
-    EXPECT_FALSE(done.success);
-    EXPECT_EQ(done.completionMessage,
-              "T:bulk_pricing.progress.updated(count=1) T:bulk_pricing.progress.history_not_saved(count=1)");
+    EXPECT_EQ(finished_, std::vector<BulkPricingRunResult>{result});
 }
 
 TEST_F(BulkPricingUpdateServiceTest, AFailedPriceReadFailsTheProductWithoutAWrite)
@@ -493,7 +480,7 @@ TEST_F(BulkPricingUpdateServiceTest, AFailedPriceReadFailsTheProductWithoutAWrit
     EXPECT_EQ(result.failedCount, 1);
     EXPECT_TRUE(google_.calls().empty());
     EXPECT_TRUE(recorded_.empty());
-    EXPECT_EQ(operation().completionMessage, "T:bulk_pricing.progress.partly_failed(failed=1,updated=0)");
+    EXPECT_EQ(finished_, std::vector<BulkPricingRunResult>{result});
 }
 
 // An App Store product whose prices could not be read is not one without prices: its apply
@@ -510,7 +497,7 @@ TEST_F(BulkPricingUpdateServiceTest, AnUnreadableAppleProductFailsWithoutAWrite)
     EXPECT_EQ(apple_.calls("fetchCurrentPricesOrFail"), 1);
     EXPECT_TRUE(apple_.writes().empty());
     EXPECT_TRUE(recorded_.empty());
-    EXPECT_EQ(operation().completionMessage, "T:bulk_pricing.progress.partly_failed(failed=1,updated=0)");
+    EXPECT_EQ(finished_, std::vector<BulkPricingRunResult>{result});
 }
 
 // App Store app prices are never written by the store client, which still completes normally.
@@ -524,7 +511,7 @@ TEST_F(BulkPricingUpdateServiceTest, AnAppPriceIsNotCountedAsWritten)
     EXPECT_EQ(result.updatedCount, 0);
     EXPECT_EQ(result.failedCount, 1);
     EXPECT_TRUE(recorded_.empty());
-    EXPECT_EQ(operation().completionMessage, "T:bulk_pricing.progress.partly_failed(failed=1,updated=0)");
+    EXPECT_EQ(finished_, std::vector<BulkPricingRunResult>{result});
 }
 
 }  // namespace

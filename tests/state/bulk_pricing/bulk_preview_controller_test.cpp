@@ -311,6 +311,9 @@ TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCoun
     const BulkNotice expected{.kind = BulkNotice::Kind::warning,
                               .counts = {{3, "bulk_pricing.labels.products"}, {1, "bulk_pricing.labels.errors"}}};
     EXPECT_EQ(ui.notices.back(), expected);
+    // One card for the run, failed with its counts.
+    EXPECT_EQ(operations("bulk_price_update_"),
+              std::vector<std::string>{"bulk_pricing.progress.partly_failed (failed)"});
     const std::vector<AuditLogEntry> entries = history();
     ASSERT_EQ(entries.size(), 3U);
     for (const AuditLogEntry& entry : entries) {

@@ -1,0 +1,70 @@
+#include "state/bulk_pricing/bulk_run_progress.h"
+
+#include <QPointer>
+#include <utility>
+
+#include "models/bulk_pricing_preview.h"
+#include "services/bulk_pricing/bulk_pricing_update_service.h"
+#include "services/progress_service.h"
+
+namespace ferrolin {
+namespace {
+
+// What the card says once every product ran.
+std::string runMessage(const BulkPricingRunResult& result, const MessageTranslator& translate)
+{
+    std::string message = result.failedCount == 0
+        ? translate("bulk_pricing.progress.updated", {{"count", std::to_string(result.updatedCount)}})
+        : translate("bulk_pricing.progress.partly_failed",
+                    {{"updated", std::to_string(result.updatedCount)}, {"failed", std::to_string(result.failedCount)}});
+    if (!result.unrecordedItems.empty()) {
+        message += " "
+            + translate("bulk_pricing.progress.history_not_saved",
+                        {{"count", std::to_string(result.unrecordedItems.size())}});
+    }
+    return message;
+}
+
+}  // namespace
+
+BulkApplyObserver bulkRunProgress(ProgressService& progress, MessageTranslator translate, std::string operationId)
+{
+    const QPointer<ProgressService> service(&progress);
+    const auto step = [service, operationId](int done, std::string text) {
+        if (service) {
+            service->updateProgress(operationId, done, ProgressStepTexts{.currentStepDescription = std::move(text)});
+        }
+    };
+    const auto updating = [translate](const std::string& name) {
+        return translate("bulk_pricing.progress.updating", {{"name", name}});
+    };
+    return BulkApplyObserver{
+        .started =
+            [service, translate, operationId](int products, int totalSteps) {
+                if (service) {
+                    service->startOperation(
+                        operationId, translate("bulk_pricing.titles.update", {}),
+                        ProgressStartOptions{.description = translate("bulk_pricing.progress.queued",
+                                                                      {{"count", std::to_string(products)}}),
+                                             .totalSteps = totalSteps,
+                                             .isForeground = false,
+                                             .relatedEntityId = std::nullopt});
+                }
+            },
+        .productStarted = [step, updating](const std::string& name, int done) { step(done, updating(name)); },
+        .productProgress =
+            [step, updating](const std::string& name, int done, const std::optional<std::string>& territory) {
+                step(done, territory ? name + " \xE2\x80\xA2 " + *territory : updating(name));
+            },
+        .productFinished = [step](const std::string& name, int done) { step(done, name); },
+        .finished =
+            [service, translate, operationId](const BulkPricingRunResult& result) {
+                if (service) {
+                    const bool success = result.failedCount == 0 && result.unrecordedItems.empty();
+                    service->completeOperation(operationId, success, runMessage(result, translate));
+                }
+            },
+    };
+}
+
+}  // namespace ferrolin
