@@ -25,12 +25,11 @@
 #include "models/user_text.h"
 #include "services/apple/apple_client.h"
 #include "services/support/task_helpers.h"
+#include "state/product_prices/product_price_writer.h"
 
 namespace ferrolin {
 
 class AppScope;
-class ProductPriceWriter;
-struct ProductPriceWriteResult;
 
 // How a message of a write reads to the user.
 enum class EditorMessageTone { info, success, warning, error };
@@ -109,11 +108,10 @@ struct GoogleRollbackRequest {
 // only when the store took everything.
 class EditorStoreWriter : public QObject {
 public:
-    // Seams of the store writes; by default the result adapters over the scope's clients.
-    using AppleWrite = std::function<QCoro::Task<StorePriceUpdateResult>(
-        PricingEntity, AppleClient::ProgressCallback, std::string, bool, std::vector<TerritoryPricing>, DateTime)>;
-    using GoogleWrite
-        = std::function<QCoro::Task<StorePriceUpdateResult>(PricingEntity, std::string, std::vector<TerritoryPricing>)>;
+    // Seams of the store writes, the product price writer's own; by default the result adapters
+    // over the scope's clients.
+    using AppleWrite = ProductPriceWriter::AppleWrite;
+    using GoogleWrite = ProductPriceWriter::GoogleWrite;
 
     struct Options {
         AppleWrite appleWrite{};

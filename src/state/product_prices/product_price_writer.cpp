@@ -201,28 +201,28 @@ QCoro::Task<bool> ProductWriteRun::store(std::optional<AuditLogEntry> entry)
     if (!entry) {
         co_return true;
     }
-    AppScope& scope = writer_.scope_;
-    const Liveness::Token alive = writer_.liveness_.token();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> task = scope.auditLogProvider().addEntry(std::move(*entry));
-        co_await std::move(task);
-    } catch (const OwnerDestroyedError&) {
-        throw;
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    alive.check();
-    co_return co_await logged(failure);
+    HistoryChange add = [entry = std::move(*entry)](AuditLogController& history) mutable {
+        return history.addEntry(std::move(entry));
+    };
+    QCoro::Task<bool> task = saved(std::move(add));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<bool> ProductWriteRun::remove(std::string id)
 {
+    HistoryChange removal
+        = [id = std::move(id)](AuditLogController& history) mutable { return history.removeEntry(std::move(id)); };
+    QCoro::Task<bool> task = saved(std::move(removal));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> ProductWriteRun::saved(HistoryChange change)
+{
     AppScope& scope = writer_.scope_;
     const Liveness::Token alive = writer_.liveness_.token();
     std::exception_ptr failure;
     try {
-        QCoro::Task<> task = scope.auditLogProvider().removeEntry(std::move(id));
+        QCoro::Task<> task = change(scope.auditLogProvider());
         co_await std::move(task);
     } catch (const OwnerDestroyedError&) {
         throw;
@@ -230,20 +230,16 @@ QCoro::Task<bool> ProductWriteRun::remove(std::string id)
         failure = std::current_exception();
     }
     alive.check();
-    co_return co_await logged(failure);
-}
-
-QCoro::Task<bool> ProductWriteRun::logged(std::exception_ptr failure)
-{
     if (!failure) {
         co_return true;
     }
-    AppScope& scope = writer_.scope_;
-    const std::string error = SafeErrorService::sanitize(failure).code;
+    // Named before the wait: the logger's arguments must not be temporaries of the co_await.
+    std::string error = SafeErrorService::sanitize(failure).code;
+    std::string context = "ProductPriceWriter.record";
     try {
-        const ErrorDetails details;
-        co_await scope.errorLogger().logError(error, std::nullopt, "ProductPriceWriter.record", details,
-                                              ErrorCategory::database, ErrorSeverity::error);
+        QCoro::Task<> log = scope.errorLogger().logError(std::move(error), std::nullopt, std::move(context),
+                                                         ErrorDetails{}, ErrorCategory::database, ErrorSeverity::error);
+        co_await std::move(log);
     } catch (const std::exception&) {
         // The logger's own failure has nowhere else to go.
     }

@@ -30,6 +30,7 @@ using ProductWriteStepText
     = std::function<std::optional<std::string>(int completed, const std::optional<std::string>& territory)>;
 
 class AppScope;
+class AuditLogController;
 class ProductPriceWriter;
 struct AuditLogEntry;
 
@@ -108,7 +109,9 @@ private:
     [[nodiscard]] QCoro::Task<bool> completed(std::optional<AuditLogEntry> entry);
     [[nodiscard]] QCoro::Task<bool> store(std::optional<AuditLogEntry> entry);
     [[nodiscard]] QCoro::Task<bool> remove(std::string id);
-    [[nodiscard]] QCoro::Task<bool> logged(std::exception_ptr failure);
+    // One change of the change history; its failure is logged and answers false.
+    using HistoryChange = std::function<QCoro::Task<>(AuditLogController&)>;
+    [[nodiscard]] QCoro::Task<bool> saved(HistoryChange change);
 
     ProductPriceWriter& writer_;
     ProductWriteStart start_;
