@@ -549,7 +549,14 @@ void IntroOfferSettingsSection::present(const IntroOfferSettingsView& view)
 
 void IntroOfferSettingsSection::openStrategyPicker()
 {
-    spawn(this, pickStrategy(), "IntroOfferSettingsSection.pickStrategy");
+    openStrategyPickerSheet(
+        this, localization_,
+        {.selectedKey = view_.strategyKey,
+         .customStrategies = view_.customStrategies,
+         .coverage = view_.coverage,
+         .coverageLoading = view_.coverageLoading,
+         .title = localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)},
+        [this](const std::string& key) { emit strategyChosen(qt(key)); }, "IntroOfferSettingsSection.pickStrategy");
 }
 
 void IntroOfferSettingsSection::openStartDatePicker()
@@ -560,22 +567,6 @@ void IntroOfferSettingsSection::openStartDatePicker()
 void IntroOfferSettingsSection::openEndDatePicker()
 {
     spawn(this, pickDate(IntroOfferDateField::end), "IntroOfferSettingsSection.pickEndDate");
-}
-
-QCoro::Task<> IntroOfferSettingsSection::pickStrategy()
-{
-    const QPointer<IntroOfferSettingsSection> self(this);
-    StrategyPickerRequest request{.selectedKey = view_.strategyKey,
-                                  .customStrategies = view_.customStrategies,
-                                  .coverage = view_.coverage,
-                                  .coverageLoading = view_.coverageLoading,
-                                  .title = localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)};
-    QCoro::Task<std::optional<std::string>> picking = showStrategyPickerSheet(this, localization_, std::move(request));
-    const std::optional<std::string> chosen = co_await picking;
-    if (self.isNull() || !chosen) {
-        co_return;
-    }
-    emit strategyChosen(qt(*chosen));
 }
 
 QCoro::Task<> IntroOfferSettingsSection::pickDate(IntroOfferDateField field)

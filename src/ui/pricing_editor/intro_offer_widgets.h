@@ -230,7 +230,6 @@ signals:
     void endDateCleared();
 
 private:
-    QCoro::Task<> pickStrategy();
     QCoro::Task<> pickDate(IntroOfferDateField field);
 
     const Localization& localization_;

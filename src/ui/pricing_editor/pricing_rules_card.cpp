@@ -393,27 +393,23 @@ void PricingRulesCard::presentMinimum()
 
 void PricingRulesCard::openStrategyPicker()
 {
-    spawn(this, pickStrategy(), "PricingRulesCard.pickStrategy");
+    openStrategyPickerSheet(
+        this, localization_,
+        {.selectedKey = view_.strategyKey,
+         .customStrategies = view_.customStrategies,
+         .coverage = view_.coverage,
+         .coverageLoading = view_.coverageLoading},
+        [this](const std::string& key) {
+            if (actions_.chooseStrategy) {
+                actions_.chooseStrategy(key);
+            }
+        },
+        "PricingRulesCard.pickStrategy");
 }
 
 void PricingRulesCard::openStartDatePicker()
 {
     spawn(this, pickStartDate(), "PricingRulesCard.pickStartDate");
-}
-
-QCoro::Task<> PricingRulesCard::pickStrategy()
-{
-    const QPointer<PricingRulesCard> self(this);
-    StrategyPickerRequest request{.selectedKey = view_.strategyKey,
-                                  .customStrategies = view_.customStrategies,
-                                  .coverage = view_.coverage,
-                                  .coverageLoading = view_.coverageLoading};
-    QCoro::Task<std::optional<std::string>> picking = showStrategyPickerSheet(this, localization_, std::move(request));
-    const std::optional<std::string> chosen = co_await picking;
-    if (self.isNull() || !chosen || !actions_.chooseStrategy) {
-        co_return;
-    }
-    actions_.chooseStrategy(*chosen);
 }
 
 QCoro::Task<> PricingRulesCard::pickStartDate()

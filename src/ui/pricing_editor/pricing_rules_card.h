@@ -139,7 +139,6 @@ public:
     [[nodiscard]] QPushButton* startDateButton() const { return startDate_; }
 
 private:
-    QCoro::Task<> pickStrategy();
     QCoro::Task<> pickStartDate();
     void presentMinimum();
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "logic/pricing_strategies/strategy_picker_choices.h"
+#include "services/support/task_helpers.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -173,6 +174,27 @@ QCoro::Task<std::optional<std::string>> showStrategyPickerSheet(QWidget* context
         co_return std::nullopt;
     }
     co_return chosen->toString().toStdString();
+}
+
+namespace {
+
+QCoro::Task<> pickStrategy(QPointer<QWidget> host, const Localization* localization, StrategyPickerRequest request,
+                           std::function<void(const std::string&)> chosen)
+{
+    QCoro::Task<std::optional<std::string>> picking = showStrategyPickerSheet(host, *localization, std::move(request));
+    const std::optional<std::string> key = co_await std::move(picking);
+    if (host.isNull() || !key || !chosen) {
+        co_return;
+    }
+    chosen(*key);
+}
+
+}  // namespace
+
+void openStrategyPickerSheet(QWidget* host, const Localization& localization, StrategyPickerRequest request,
+                             std::function<void(const std::string&)> chosen, std::string errorContext)
+{
+    spawn(host, pickStrategy(host, &localization, std::move(request), std::move(chosen)), std::move(errorContext));
 }
 
 AppDetailSheet* shownStrategyPickerSheet(QWidget* context)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ struct StrategyPickerRequest {
 // when the sheet is closed or dismissed (Esc, a click beside it).
 QCoro::Task<std::optional<std::string>> showStrategyPickerSheet(QWidget* context, const Localization& localization,
                                                                 StrategyPickerRequest request);
+
+// Opens the picker over `host` and hands the key chosen to `chosen`; nothing when the sheet closes
+// without a choice or the host has gone by then. `errorContext` names the run in the log.
+void openStrategyPickerSheet(QWidget* host, const Localization& localization, StrategyPickerRequest request,
+                             std::function<void(const std::string&)> chosen, std::string errorContext);
 
 // The picker while it is open (not closing), for tests; null otherwise. Its tiles are named
 // "strategyOption:<key>", its close button "strategyPickerClose".

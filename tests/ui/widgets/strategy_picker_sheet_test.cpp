@@ -121,5 +121,48 @@ TEST_F(StrategyPickerSheetTest, AnAnsweredPickerShowsNothing)
     AppOverlayAnswers::reset();
 }
 
+// The picker a widget opens hands it the key chosen, and nothing when the sheet closes without a
+// choice or the widget has gone meanwhile.
+TEST_F(StrategyPickerSheetTest, AnOpenedPickerHandsItsHostTheChosenKeyOnly)
+{
+    std::vector<std::string> chosen;
+    auto* host = new QWidget(&window_);
+    const auto pick = [&] {
+        openStrategyPickerSheet(
+            host, texts_.localization(), {.selectedKey = "ppp"},
+            [&chosen](const std::string& key) { chosen.push_back(key); }, "StrategyPickerSheetTest.pick");
+        QApplication::processEvents();
+        AppDetailSheet* sheet = shownStrategyPickerSheet(&window_);
+        ASSERT_NE(sheet, nullptr);
+        sheet->settle();
+    };
+    const auto closed = [&] {
+        for (int turn = 0; turn < 50 && shownStrategyPickerSheet(&window_) != nullptr; ++turn) {
+            QTest::qWait(20);
+        }
+        QApplication::processEvents();
+    };
+
+    pick();
+    QTest::mouseClick(tile("bigmac"), Qt::LeftButton);
+    closed();
+    EXPECT_EQ(chosen, std::vector<std::string>{"bigmac"});
+
+    pick();
+    shownStrategyPickerSheet(&window_)->findChild<QAbstractButton*>(QStringLiteral("strategyPickerClose"))->click();
+    closed();
+    EXPECT_EQ(chosen, std::vector<std::string>{"bigmac"});
+
+    pick();
+    delete host;
+    QApplication::processEvents();
+    // The sheet is still up: its answer has no one to go to.
+    AppSurface* nearest = tile("nearest");
+    ASSERT_NE(nearest, nullptr);
+    QTest::mouseClick(nearest, Qt::LeftButton);
+    closed();
+    EXPECT_EQ(chosen, std::vector<std::string>{"bigmac"});
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -234,25 +234,19 @@ void PricingRulesPanel::arrange(int width)
 
 void PricingRulesPanel::openStrategyPicker()
 {
-    spawn(this, pickStrategy(), "PricingRulesPanel.pickStrategy");
-}
-
-QCoro::Task<> PricingRulesPanel::pickStrategy()
-{
-    const QPointer<PricingRulesPanel> self(this);
-    StrategyPickerRequest request{.selectedKey = view_.strategyKey,
-                                  .customStrategies = view_.customStrategies,
-                                  .coverage = view_.coverage,
-                                  .coverageLoading = view_.coverageLoading,
-                                  .title = localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)};
-    QCoro::Task<std::optional<std::string>> picking = showStrategyPickerSheet(this, localization_, std::move(request));
-    const std::optional<std::string> chosen = co_await picking;
-    if (self.isNull() || !chosen) {
-        co_return;
-    }
-    if (actions_.strategyChanged) {
-        actions_.strategyChanged(*chosen);
-    }
+    openStrategyPickerSheet(
+        this, localization_,
+        {.selectedKey = view_.strategyKey,
+         .customStrategies = view_.customStrategies,
+         .coverage = view_.coverage,
+         .coverageLoading = view_.coverageLoading,
+         .title = localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)},
+        [this](const std::string& key) {
+            if (actions_.strategyChanged) {
+                actions_.strategyChanged(key);
+            }
+        },
+        "PricingRulesPanel.pickStrategy");
 }
 
 void PricingRulesPanel::showMinimumProblem(const QString& typed)

@@ -67,7 +67,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCoro::Task<> pickStrategy();
     void arrange(int width);
     void showMinimumProblem(const QString& typed);
 
