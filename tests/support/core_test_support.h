@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,19 @@
 #include "scoped_time_zone.h"
 
 namespace ferrolin::test {
+
+// A translator that shows what it was asked: "T:<key>", then "(name=value,…)" when the text
+// takes arguments.
+inline std::string keyText(const std::string& key, const std::map<std::string, std::string>& args)
+{
+    std::string text = "T:" + key;
+    std::string separator = "(";
+    for (const auto& [name, value] : args) {
+        text += separator + name + "=" + value;
+        separator = ",";
+    }
+    return args.empty() ? text : text + ")";
+}
 
 // The whole text form of what the call throws, or "" when it returns.
 inline std::string thrownText(const std::function<void()>& call)

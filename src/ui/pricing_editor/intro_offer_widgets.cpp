@@ -551,11 +551,7 @@ void IntroOfferSettingsSection::openStrategyPicker()
 {
     openStrategyPickerSheet(
         this, localization_,
-        {.selectedKey = view_.strategyKey,
-         .customStrategies = view_.customStrategies,
-         .coverage = view_.coverage,
-         .coverageLoading = view_.coverageLoading,
-         .title = localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)},
+        strategyPickerRequestOf(view_, localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)),
         [this](const std::string& key) { emit strategyChosen(qt(key)); }, "IntroOfferSettingsSection.pickStrategy");
 }
 

@@ -394,11 +394,7 @@ void PricingRulesCard::presentMinimum()
 void PricingRulesCard::openStrategyPicker()
 {
     openStrategyPickerSheet(
-        this, localization_,
-        {.selectedKey = view_.strategyKey,
-         .customStrategies = view_.customStrategies,
-         .coverage = view_.coverage,
-         .coverageLoading = view_.coverageLoading},
+        this, localization_, strategyPickerRequestOf(view_),
         [this](const std::string& key) {
             if (actions_.chooseStrategy) {
                 actions_.chooseStrategy(key);

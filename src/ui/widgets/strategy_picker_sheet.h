@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -28,6 +29,18 @@ struct StrategyPickerRequest {
     // The sheet's title; empty reads "Select a strategy".
     QString title{};
 };
+
+// The request of a view that shows a strategy choice: its chosen key, custom strategies and
+// coverage.
+template <typename View>
+[[nodiscard]] StrategyPickerRequest strategyPickerRequestOf(const View& view, QString title = {})
+{
+    return StrategyPickerRequest{.selectedKey = view.strategyKey,
+                                 .customStrategies = view.customStrategies,
+                                 .coverage = view.coverage,
+                                 .coverageLoading = view.coverageLoading,
+                                 .title = std::move(title)};
+}
 
 // The strategy picker of the editor's rules, the introductory offer and the bulk workspace: a
 // detail sheet with the standard strategies, then the custom ones, each with its coverage and a

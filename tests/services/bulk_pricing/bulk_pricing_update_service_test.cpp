@@ -32,18 +32,6 @@ constexpr const char* kLadders = R"({"territories": [
 constexpr const char* kIndex = R"({"US": {"ppp": 1.0, "year": 2024}, "FR": {"ppp": 0.8, "year": 2024},
   "DE": {"ppp": 0.6, "year": 2024}, "GB": {"ppp": 1.0, "year": 2024}})";
 
-// "T:<key>", then "(name=value,…)" when the text takes arguments.
-std::string translated(const std::string& key, const std::map<std::string, std::string>& args)
-{
-    std::string text = "T:" + key;
-    std::string separator = "(";
-    for (const auto& [name, value] : args) {
-        text += separator + name + "=" + value;
-        separator = ",";
-    }
-    return args.empty() ? text : text + ")";
-}
-
 PricingEntity appleSubscription()
 {
     return PricingEntity{.id = "com.app|subscription|pro",
@@ -192,7 +180,7 @@ protected:
     FakeAppleClient apple_;
     FakeGoogleClient google_;
     BulkPricingUpdateService service_{
-        assets_, rates_, PppComputer([this] { return clock_.now(); }), apple_, google_, clock_, &translated};
+        assets_, rates_, PppComputer([this] { return clock_.now(); }), apple_, google_, clock_, &test::keyText};
     std::vector<std::string> recorded_;
     // What an apply told its observer, in order, and the results it finished with.
     std::vector<std::string> told_;
@@ -266,7 +254,7 @@ TEST_F(BulkPricingUpdateServiceTest, DraftsThatCannotBePricedFailWithTheirReason
     noUs.put(LocalAssetRepository::kNonRenewingLadderAsset,
              R"({"territories": [{"countryCode": "usa", "countryName": "US", "currencyCode": "USD", "points": []}]})");
     LocalAssetRepository otherAssets(noUs);
-    BulkPricingUpdateService other(otherAssets, rates_, PppComputer(), apple_, google_, clock_, &translated);
+    BulkPricingUpdateService other(otherAssets, rates_, PppComputer(), apple_, google_, clock_, &test::keyText);
     BulkPricingTemplateDraft custom = draftFor(appleSubscription(), 2.0);
     custom.strategy = " custom:lost ";
     const PricingEntity passes{.id = "com.app|nonRenewingSubscription|pass",

@@ -1,6 +1,5 @@
 #include "state/bulk_pricing/bulk_run_progress.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,23 +13,12 @@
 #include "models/bulk_pricing_preview.h"
 #include "services/bulk_pricing/bulk_pricing_update_service.h"
 #include "services/progress_service.h"
+#include "support/core_test_support.h"
 
 namespace ferrolin {
 namespace {
 
 constexpr const char* kRun = "bulk_price_update_1";
-
-// "T:<key>", then "(name=value,…)" when the text takes arguments.
-std::string translated(const std::string& key, const std::map<std::string, std::string>& args)
-{
-    std::string text = "T:" + key;
-    std::string separator = "(";
-    for (const auto& [name, value] : args) {
-        text += separator + name + "=" + value;
-        separator = ",";
-    }
-    return args.empty() ? text : text + ")";
-}
 
 class BulkRunProgressTest : public testing::Test {
 protected:
@@ -44,7 +32,7 @@ protected:
     FixedClock clock_{DateTime::utc(2026, 3, 1, 12)};
     ManualSleeper sleeper_;
     std::unique_ptr<ProgressService> progress_ = std::make_unique<ProgressService>(clock_, sleeper_);
-    BulkApplyObserver run_ = bulkRunProgress(*progress_, &translated, kRun);
+    BulkApplyObserver run_ = bulkRunProgress(*progress_, &test::keyText, kRun);
 };
 
 TEST_F(BulkRunProgressTest, TheRunIsOneBackgroundCardWhoseStepsNameTheProductAndItsTerritory)

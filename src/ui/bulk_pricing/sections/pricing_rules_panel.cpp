@@ -236,11 +236,7 @@ void PricingRulesPanel::openStrategyPicker()
 {
     openStrategyPickerSheet(
         this, localization_,
-        {.selectedKey = view_.strategyKey,
-         .customStrategies = view_.customStrategies,
-         .coverage = view_.coverage,
-         .coverageLoading = view_.coverageLoading,
-         .title = localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)},
+        strategyPickerRequestOf(view_, localization_.tr(LocalizationKeys::bulkPricingTitlesSelectStrategy)),
         [this](const std::string& key) {
             if (actions_.strategyChanged) {
                 actions_.strategyChanged(key);
