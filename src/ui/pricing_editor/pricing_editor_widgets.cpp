@@ -32,6 +32,8 @@ namespace ferrolin {
 namespace {
 
 constexpr int kEditMarkSize = 12;
+// The space on either side of the edit mark, between the old and the new price.
+constexpr int kEditMarkGap = 8;
 
 // A pencil drawn with the pen of `color` inside `box`: the mark of a price that was edited.
 void paintEditMark(QPainter& painter, const QRectF& box, const QColor& color)
@@ -224,22 +226,31 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QRect textRect = priceRect.adjusted(10, 0, -10, 0);
     const QString currentText = formatCurrency(row.currencyCode, current);
     if (changed) {
+        // Read in the layout's direction: the old price, the edit mark, then the new price at the
+        // cell's end (its right edge, or its left one right to left). The alignments are
+        // absolute because each piece is placed by hand; a relative one would be mirrored again
+        // and lay the old price over the new one.
+        const bool rightToLeft = option.direction == Qt::RightToLeft;
+        const auto toEnd
+            = static_cast<int>(Qt::AlignAbsolute | Qt::AlignVCenter | (rightToLeft ? Qt::AlignLeft : Qt::AlignRight));
         const QString nextText = formatCurrency(row.currencyCode, next);
-        const QFontMetrics metrics(numeric.font);
-        const int nextWidth = metrics.horizontalAdvance(nextText);
+        const int nextWidth = QFontMetrics(numeric.font).horizontalAdvance(nextText);
         const QColor tone = changedPriceColor(current, next);
         painter->setPen(tone);
-        painter->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, nextText);
+        painter->drawText(textRect, toEnd, nextText);
         // The edit mark: this price is the user's or the computation's, not the store's yet.
-        const QRectF mark(textRect.right() - nextWidth - 6 - kEditMarkSize, textRect.center().y() - kEditMarkSize / 2.0,
-                          kEditMarkSize, kEditMarkSize);
-        paintEditMark(*painter, mark, tone);
+        const int markStart = rightToLeft ? textRect.left() + nextWidth + kEditMarkGap
+                                          : textRect.right() - nextWidth - kEditMarkGap - kEditMarkSize;
+        paintEditMark(*painter,
+                      QRectF(markStart, textRect.center().y() - kEditMarkSize / 2.0, kEditMarkSize, kEditMarkSize),
+                      tone);
         QFont struck = numeric.font;
         struck.setStrikeOut(true);
         painter->setFont(struck);
         painter->setPen(tokens.mutedForeground);
-        painter->drawText(textRect.adjusted(0, 0, -(nextWidth + 14 + kEditMarkSize), 0),
-                          Qt::AlignRight | Qt::AlignVCenter, currentText);
+        const int taken = nextWidth + 2 * kEditMarkGap + kEditMarkSize;
+        painter->drawText(rightToLeft ? textRect.adjusted(taken, 0, 0, 0) : textRect.adjusted(0, 0, -taken, 0), toEnd,
+                          currentText);
     } else {
         painter->setPen(tappable ? tokens.foreground : tokens.mutedForeground);
         painter->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, currentText);
