@@ -25,6 +25,11 @@ std::vector<AuditLogEntry> AuditLogController::readPage(int offset)
     return page;
 }
 
+std::vector<AuditLogTally> AuditLogController::tally(const AuditLogCountQuery& query)
+{
+    return database_.tallyAuditLogs(query);
+}
+
 QCoro::Task<> AuditLogController::load()
 {
     setState(AuditLogValue::loading());

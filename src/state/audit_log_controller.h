@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "models/audit_log_entry.h"
+#include "models/audit_log_tally.h"
 #include "state/async_state_controller.h"
 
 namespace ferrolin {
@@ -26,6 +27,9 @@ public:
 
     // Loading, then the first page, or the read's error.
     [[nodiscard]] QCoro::Task<> load() override;
+    // The stored entries the query takes in, loaded or not, tallied by the database. A failed
+    // read throws.
+    [[nodiscard]] std::vector<AuditLogTally> tally(const AuditLogCountQuery& query);
     // Appends the next page. Does nothing unless the state has data, hasMore() is true and no
     // page is being read. A failed read keeps the loaded pages and throws to the caller;
     // isLoadingMore() is false again at the end in every case.

@@ -30,7 +30,6 @@ namespace ferrolin {
     X(cancelAction, "cancel_action") \
     X(chooseYourLanguage, "choose_your_language") \
     X(clearAction, "clear_action") \
-    X(clearAllLocalDataDescription, "clear_all_local_data_description") \
     X(clearLocalData, "clear_local_data") \
     X(clearLocalDataDescription, "clear_local_data_description") \
     X(clearLocalDataDescriptionComputer, "clear_local_data_description_computer") \
@@ -264,7 +263,6 @@ namespace ferrolin {
     X(bulkPricingDescriptionsStrategyCoverage, "bulk_pricing.descriptions.strategy_coverage") \
     X(bulkPricingDialogsApplyUpdatesConfirmation, "bulk_pricing.dialogs.apply_updates_confirmation") \
     X(bulkPricingDialogsOutsideScopeProducts, "bulk_pricing.dialogs.outside_scope_products") \
-    X(bulkPricingDialogsRevertProductConfirmation, "bulk_pricing.dialogs.revert_product_confirmation") \
     X(bulkPricingErrorsFailedToLoadCatalog, "bulk_pricing.errors.failed_to_load_catalog") \
     X(bulkPricingErrorsMissingUsBasePrice, "bulk_pricing.errors.missing_us_base_price") \
     X(bulkPricingHeadersCurrentUs, "bulk_pricing.headers.current_us") \
@@ -332,7 +330,6 @@ namespace ferrolin {
     X(commonSearchCountriesPlaceholder, "common.search_countries_placeholder") \
     X(commonSelect, "common.select") \
     X(commonSendEmail, "common.send_email") \
-    X(commonTryAgain, "common.try_again") \
     X(commonCurrencyUsd, "common.currency.usd") \
     X(connections, "connections.title") \
     X(connectionsAccountLabelOptionalPlaceholder, "connections.account_label_optional_placeholder") \
@@ -518,7 +515,6 @@ namespace ferrolin {
     X(featureUxPreferencesThemeSubtitle, "feature_ux.preferences.theme_subtitle") \
     X(featureUxPreferencesWorkflow, "feature_ux.preferences.workflow") \
     X(featureUxPreviewLoadFailed, "feature_ux.preview.load_failed") \
-    X(featureUxPreviewNearestTier, "feature_ux.preview.nearest_tier") \
     X(featureUxPreviewNoPreference, "feature_ux.preview.no_preference") \
     X(featureUxPreviewPreparing, "feature_ux.preview.preparing") \
     X(featureUxPreviewRetry, "feature_ux.preview.retry") \
@@ -606,7 +602,6 @@ namespace ferrolin {
     X(featureUxReviewLeaveOutRegions, "feature_ux.review.leave_out_regions") \
     X(featureUxReviewOverrides, "feature_ux.review.overrides") \
     X(featureUxReviewReady, "feature_ux.review.ready") \
-    X(featureUxReviewRisk, "feature_ux.review.risk") \
     X(featureUxReviewRisksDuplicateTerritoryDescription, "feature_ux.review.risks.duplicate_territory.description") \
     X(featureUxReviewRisksDuplicateTerritoryTitle, "feature_ux.review.risks.duplicate_territory.title") \
     X(featureUxReviewRisksInvalidPriceDescription, "feature_ux.review.risks.invalid_price.description") \

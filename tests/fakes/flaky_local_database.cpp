@@ -80,6 +80,13 @@ std::vector<AuditLogEntry> FlakyLocalDatabase::loadAuditLogs(int limit, int offs
     return store_.loadAuditLogs(limit, offset);
 }
 
+std::vector<AuditLogTally> FlakyLocalDatabase::tallyAuditLogs(const AuditLogCountQuery& query)
+{
+    throwWhileScripted(auditTallyFailuresLeft_);
+    ++auditLogTallies_;
+    return store_.tallyAuditLogs(query);
+}
+
 // ---- Everything else goes straight through ------------------------------------------------
 
 void FlakyLocalDatabase::clearAll()

@@ -42,6 +42,10 @@ public:
     // The next `count` saveAuditLog calls throw SQLite::Exception("database is locked") without
     // writing.
     void failNextAuditLogWrites(int count) { auditWriteFailuresLeft_ = count; }
+    // The next `count` tallyAuditLogs calls throw SQLite::Exception("database is locked"); tallies
+    // made so far.
+    void failNextAuditLogTallies(int count) { auditTallyFailuresLeft_ = count; }
+    [[nodiscard]] int auditLogTallies() const { return auditLogTallies_; }
     // The next `count` custom-strategy writes or deletes, or loads, throw
     // SQLite::Exception("database is locked") without touching the store.
     void failNextCustomStrategyWrites(int count) { customStrategyWriteFailuresLeft_ = count; }
@@ -65,6 +69,7 @@ public:
     void saveAuditLog(const AuditLogEntry& entry) override;
     void deleteAuditLog(const std::string& id) override;
     [[nodiscard]] std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) override;
+    [[nodiscard]] std::vector<AuditLogTally> tallyAuditLogs(const AuditLogCountQuery& query) override;
     void upsertCompetitorWatchItem(const CompetitorWatchItem& item) override;
     [[nodiscard]] std::vector<CompetitorWatchItem> loadCompetitorWatchItems() override;
     void deleteCompetitorWatchItem(const std::string& id) override;
@@ -103,6 +108,8 @@ private:
     int connectionLoadFailuresLeft_ = 0;
     int auditReadFailuresLeft_ = 0;
     int auditWriteFailuresLeft_ = 0;
+    int auditTallyFailuresLeft_ = 0;
+    int auditLogTallies_ = 0;
     int cachedEntityReadFailuresLeft_ = 0;
     int metadataReadFailuresLeft_ = 0;
     int syncStatusWrites_ = 0;

@@ -1,9 +1,16 @@
 #include "utils/localization_keys.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -241,7 +248,6 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxReviewRisksMaxTerritoryCountExceededDescription, {"count", "maximum"}},
         {LocalizationKeys::featureUxReviewTerritoriesAndMore, {"names", "count"}},
         {LocalizationKeys::featureUxReviewApplyChanges, {"count"}},
-        {LocalizationKeys::featureUxReviewRisk, {"code"}},
         {LocalizationKeys::featureUxReviewRowSemantics, {"country", "old", "new", "percent", "status"}},
         {LocalizationKeys::featureUxStepsCurrent, {"current", "total", "label"}},
         {LocalizationKeys::pricesUpdatedNotificationBody, {"date"}},
@@ -273,7 +279,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 790u);
+    EXPECT_EQ(localizationKeyCount, 785u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
@@ -316,6 +322,59 @@ TEST(LocalizationKeys, AreUniqueAndNoneIsAlsoAGroup)
     for (const auto& [key, arguments] : keys) {
         const auto next = keys.upper_bound(key + ".");
         EXPECT_TRUE(next == keys.end() || !next->first.starts_with(key + ".")) << key << " and " << next->first;
+    }
+}
+
+// The program's sources, the key table itself left out.
+std::string programSources()
+{
+    // The assets folder sits at the top of the source tree, beside src/ and runner/.
+    const std::filesystem::path root = std::filesystem::path(FERROLIN_ASSETS_DIR).parent_path();
+    std::string sources;
+    for (const char* folder : {"src", "runner"}) {
+        for (const auto& file : std::filesystem::recursive_directory_iterator(root / folder)) {
+            const std::string extension = file.path().extension().string();
+            if (!file.is_regular_file() || file.path().filename() == "localization_keys.h"
+                || (extension != ".h" && extension != ".cpp" && extension != ".mm")) {
+                continue;
+            }
+            std::ifstream in(file.path(), std::ios::binary);
+            sources.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            sources.push_back('\n');
+        }
+    }
+    return sources;
+}
+
+// Whether `text` holds `name` as a whole identifier, not as the start of a longer one.
+bool holdsIdentifier(const std::string& text, const std::string& name)
+{
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if (end == text.size() || (std::isalnum(static_cast<unsigned char>(text[end])) == 0 && text[end] != '_')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(LocalizationKeys, EveryKeyIsUsedByTheProgram)
+{
+    // Texts the code names by a prefix and a code it is handed at run time.
+    constexpr std::array kBuiltPrefixes{std::string_view("price_points.reasons.")};
+    constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
+#define FERROLIN_KEY_NAME(name, key) {#name, key},
+        FERROLIN_LOCALIZATION_KEYS(FERROLIN_KEY_NAME)
+#undef FERROLIN_KEY_NAME
+    };
+    const std::string sources = programSources();
+    ASSERT_NE(sources.find("LocalizationKeys::apply"), std::string::npos);
+    for (const auto& [name, dotted] : kKeys) {
+        const bool named = holdsIdentifier(sources, "LocalizationKeys::" + std::string(name))
+            || sources.find('"' + std::string(dotted) + '"') != std::string::npos
+            || std::any_of(kBuiltPrefixes.begin(), kBuiltPrefixes.end(),
+                           [&](std::string_view prefix) { return dotted.starts_with(prefix); });
+        EXPECT_TRUE(named) << dotted << " is translated but nothing shows it";
     }
 }
 

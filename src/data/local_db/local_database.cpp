@@ -157,6 +157,26 @@ const std::string kSelectAuditChanges
       "currency_code, index_name, base_price_usd, multiplier, status, error_code, created "
       "FROM audit_log_changes WHERE audit_id IN (SELECT value FROM json_each(?)) ORDER BY id";
 
+// The first change row of an entry is its lowest id, and SQLite takes the bare entity_id from the
+// row MIN() picked: one pass over the change rows, which have no index by entry. The period is
+// compared through stored_time_micros(), as stored times are ISO texts with or without a fraction
+// or a zone, which do not sort as text the way they sort in time.
+const std::string kTallyAuditLogs
+    = "SELECT a.connection_id, first_change.entity_id, COUNT(*) FROM audit_logs a "
+      "JOIN (SELECT audit_id, entity_id, MIN(id) FROM audit_log_changes GROUP BY audit_id) first_change "
+      "ON first_change.audit_id = a.id "
+      "WHERE (?1 IS NULL OR a.platform = ?1) AND (?2 IS NULL OR a.app_id = ?2) "
+      "AND (?3 IS NULL OR stored_time_micros(a.timestamp) >= ?3) GROUP BY a.connection_id, first_change.entity_id";
+
+AuditLogTally auditTallyFromRow(const SQLite::Statement& row)
+{
+    return AuditLogTally{
+        .connectionId = optionalText(row.getColumn(0)),
+        .firstEntityId = requireText(row.getColumn(1)),
+        .count = row.getColumn(2).getInt64(),
+    };
+}
+
 AuditLogEntry auditLogFromRow(const SQLite::Statement& row)
 {
     const SQLite::Column preserve = row.getColumn(7);
@@ -259,6 +279,37 @@ void removeUnfinishedFile(const std::string& path)
     }
 }
 
+// stored_time_micros(text): the instant a stored time names, in microseconds since the epoch, read
+// by the same parser as every loaded row (a text without a zone is local time); NULL for a text
+// that parser cannot read.
+void storedTimeMicros(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    const unsigned char* text = sqlite3_value_text(arguments[0]);
+    std::optional<DateTime> time;
+    if (text != nullptr) {
+        try {
+            time = DateTime::parse(reinterpret_cast<const char*>(text));
+        } catch (...) {
+            // A year beyond the microsecond range: no instant to compare.
+        }
+    }
+    if (time) {
+        sqlite3_result_int64(context, time->microsecondsSinceEpoch());
+    } else {
+        sqlite3_result_null(context);
+    }
+}
+
+void registerFunctions(SQLite::Database& db)
+{
+    // Not marked deterministic: a text without a zone reads by the machine's time zone.
+    const int result = sqlite3_create_function_v2(db.getHandle(), "stored_time_micros", 1, SQLITE_UTF8, nullptr,
+                                                  &storedTimeMicros, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK) {
+        throw SQLite::Exception(db.getHandle(), result);
+    }
+}
+
 std::unique_ptr<SQLite::Database> openConnection(const std::string& path, const std::string& vfs)
 {
     // A missing or empty file holds nothing a failed open could lose by removing it.
@@ -274,6 +325,7 @@ std::unique_ptr<SQLite::Database> openConnection(const std::string& path, const 
         // Another process (a second window, a backup tool) may hold the file for a moment;
         // wait for it rather than fail every call with "database is locked".
         db->setBusyTimeout(kBusyTimeoutMilliseconds);
+        registerFunctions(*db);
         migrateDatabase(*db);
         return db;
     } catch (...) {
@@ -524,6 +576,15 @@ std::vector<AuditLogEntry> LocalDatabase::loadAuditLogs(int limit, int offset)
         }
     }
     return entries;
+}
+
+std::vector<AuditLogTally> LocalDatabase::tallyAuditLogs(const AuditLogCountQuery& query)
+{
+    const std::optional<std::string> platform
+        = query.platform ? std::optional<std::string>(std::string(name(*query.platform))) : std::nullopt;
+    const std::optional<std::int64_t> since
+        = query.since ? std::optional<std::int64_t>(query.since->microsecondsSinceEpoch()) : std::nullopt;
+    return queryRows(db(), kTallyAuditLogs, auditTallyFromRow, platform, query.appId, since);
 }
 
 }  // namespace ferrolin

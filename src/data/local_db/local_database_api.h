@@ -12,6 +12,7 @@
 #include "models/app_connection.h"
 #include "models/app_metadata.h"
 #include "models/audit_log_entry.h"
+#include "models/audit_log_tally.h"
 #include "models/competitor_snapshot.h"
 #include "models/competitor_watch_item.h"
 #include "models/connection_sync_status.h"
@@ -120,6 +121,10 @@ public:
     // A page of entries, newest timestamp first; `limit` is clamped to 1..500 and a negative
     // `offset` reads from the start.
     [[nodiscard]] virtual std::vector<AuditLogEntry> loadAuditLogs(int limit, int offset = 0) = 0;
+    // The stored entries the query takes in, counted by their own account and the product of
+    // their first change row, in no particular order. Entries whose time cannot be read are not
+    // counted under a period, as they cannot be placed in one.
+    [[nodiscard]] virtual std::vector<AuditLogTally> tallyAuditLogs(const AuditLogCountQuery& query) = 0;
 
     // ---- Competitor watch list ---------------------------------------------------------------
     // Writes the item's row: a new id inserts it; an existing id is updated in place and keeps

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "foundation/text.h"
+#include "logic/change_history/audit_lookup.h"
 
 namespace ferrolin {
 
@@ -27,6 +28,17 @@ std::vector<AuditFilterOption> sortedOptions(std::vector<AuditFilterOption> opti
     std::stable_sort(unique.begin(), unique.end(),
                      [](const AuditFilterOption& a, const AuditFilterOption& b) { return a.label < b.label; });
     return unique;
+}
+
+// Narrows `field` to `value`; false when it already holds another one.
+template <typename T>
+bool narrow(std::optional<T>& field, T value)
+{
+    if (field && *field != value) {
+        return false;
+    }
+    field = std::move(value);
+    return true;
 }
 
 }  // namespace
@@ -81,6 +93,61 @@ std::vector<AuditEntryViewModel> filterEntries(const std::vector<AuditEntryViewM
         shown.push_back(model);
     }
     return shown;
+}
+
+std::optional<AuditSavedCountRequest> savedCountRequest(const AuditFilters& filters,
+                                                        const std::optional<DateTime>& cutoff)
+{
+    AuditSavedCountRequest request{.query = {.since = cutoff}};
+    if (filters.platform != kAuditFilterAll) {
+        const std::optional<StorePlatform> platform = enumFromNameOrNone(kStorePlatformNames, filters.platform);
+        if (!platform) {
+            return std::nullopt;
+        }
+        request.query.platform = platform;
+    }
+    if (filters.account != kAuditFilterAll) {
+        request.accountId = filters.account;
+    }
+    if (filters.app != kAuditFilterAll) {
+        // The app filter's value is AuditEntryViewModel::appKey(): "<platform>::<account>::<app id>".
+        // Store app ids hold no "::" (numbers, package names); an account id may, so it is what
+        // lies between the first and the last separator.
+        const std::string_view key = filters.app;
+        const std::size_t first = key.find("::");
+        const std::size_t last = key.rfind("::");
+        if (first == std::string_view::npos || first == last) {
+            return std::nullopt;
+        }
+        const std::optional<StorePlatform> platform = enumFromNameOrNone(kStorePlatformNames, key.substr(0, first));
+        if (!platform || !narrow(request.query.platform, *platform)
+            || !narrow(request.accountId, std::string(key.substr(first + 2, last - first - 2)))) {
+            return std::nullopt;
+        }
+        request.query.appId = std::string(key.substr(last + 2));
+    }
+    return request;
+}
+
+std::size_t savedEntryCount(const std::vector<AuditLogTally>& tallies, const std::optional<std::string>& accountId,
+                            const AuditLookup& lookup)
+{
+    std::size_t count = 0;
+    for (const AuditLogTally& tally : tallies) {
+        if (accountId) {
+            // The same rule as the listed entry's: its own account, else that of its first row's
+            // product in the catalogue.
+            AuditLogEntry entry;
+            entry.connectionId = tally.connectionId;
+            AuditLogChange first;
+            first.entityId = tally.firstEntityId;
+            if (lookup.accountIdFor(entry, &first) != *accountId) {
+                continue;
+            }
+        }
+        count += static_cast<std::size_t>(tally.count);
+    }
+    return count;
 }
 
 std::string accountFilterForPlatform(const std::vector<AuditEntryViewModel>& listed, std::string_view platform,

@@ -8,8 +8,11 @@
 #include "foundation/date_time.h"
 #include "foundation/enum_table.h"
 #include "logic/change_history/audit_entry_view_model.h"
+#include "models/audit_log_tally.h"
 
 namespace ferrolin {
+
+class AuditLookup;
 
 // The value that switches the platform, account or app filter off.
 inline constexpr std::string_view kAuditFilterAll = "__all__";
@@ -48,6 +51,27 @@ struct AuditFilters {
                                                              const AuditFilters& filters,
                                                              const std::optional<std::string>& selectedAuditId,
                                                              const std::optional<DateTime>& cutoff);
+
+// What the database tallies for the filters, and the account the tallied entries must belong to
+// (none: any account). The search is not part of it: it matches names the catalogue and the
+// translations give, which the database does not hold.
+struct AuditSavedCountRequest {
+    AuditLogCountQuery query{};
+    std::optional<std::string> accountId{};
+
+    bool operator==(const AuditSavedCountRequest&) const = default;
+};
+
+// The request for the platform, account, app and the period from `cutoff` on; none when no stored
+// entry can pass them (an app of another store or account than the chosen ones, or a value that
+// names no store).
+[[nodiscard]] std::optional<AuditSavedCountRequest> savedCountRequest(const AuditFilters& filters,
+                                                                      const std::optional<DateTime>& cutoff);
+
+// How many tallied entries belong to `accountId` (any account when none), their account worked
+// out by the lookup as for a listed entry.
+[[nodiscard]] std::size_t savedEntryCount(const std::vector<AuditLogTally>& tallies,
+                                          const std::optional<std::string>& accountId, const AuditLookup& lookup);
 
 // The account filter after the platform changed: an account of another store no longer matches
 // anything, so it goes back to all accounts.

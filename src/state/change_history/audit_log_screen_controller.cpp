@@ -1,7 +1,10 @@
 #include "state/change_history/audit_log_screen_controller.h"
 
 #include "data/local_assets/local_asset_repository.h"
+#include "data/local_db/local_database_api.h"
 #include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
 #include "logic/audit_log_export_service.h"
 #include "services/platform/save_file_dialog.h"
 #include "services/support/sleeper.h"
@@ -12,6 +15,7 @@
 #include "state/connections_controller.h"
 #include "state/pricing_entities_controller.h"
 #include "state/state_cell.h"
+#include "state/table_watch.h"
 #include "state/watch.h"
 
 namespace ferrolin {
@@ -59,12 +63,19 @@ AuditLogScreenController::AuditLogScreenController(AppScope& scope, MessageTrans
     , assetSources_(assetSources(scope, translate_))
 {
     const auto update = [this] { rebuild(); };
-    watch(scope.auditLogProvider(), this, update);
     watch(scope.pricingEntitiesProvider(), this, update);
     watch(scope.connectionsProvider(), this, update);
     watch(scope.appMetadataProvider(), this, update);
     watch(scope.selectedAuditIdProvider(), this, update);
     watch(scope.appPreferencesProvider(), this, update);
+    // Whoever writes the change history, the stored count follows it: a reload of the pages, or
+    // a write the pages did not see.
+    const auto recount = [this] {
+        talliedQuery_.reset();
+        rebuild();
+    };
+    watch(scope.auditLogProvider(), this, recount);
+    reloadOnWrite(scope.databaseProvider(), {DatabaseTable::auditLogs}, this, recount);
     rebuild();
 }
 
@@ -88,20 +99,42 @@ AuditLookup AuditLogScreenController::buildLookup()
     return AuditLookup(std::move(sources));
 }
 
-AuditLogScreenView AuditLogScreenController::buildView(const std::vector<AuditLogEntry>& entries) const
+std::optional<std::size_t> AuditLogScreenController::savedCount(const std::optional<DateTime>& cutoff)
+{
+    const std::optional<AuditSavedCountRequest> request = savedCountRequest(filters_, cutoff);
+    if (!request) {
+        return 0;
+    }
+    if (talliedQuery_ != request->query) {
+        try {
+            tallies_ = scope_.auditLogProvider().tally(request->query);
+            talliedQuery_ = request->query;
+        } catch (const std::exception&) {
+            // The list still shows what loaded; only the count is left out, and the next
+            // rebuild asks again.
+            logWarning("AuditLogScreenController",
+                       "Counting the stored changes failed: " + errorText(std::current_exception()));
+            talliedQuery_.reset();
+            return std::nullopt;
+        }
+    }
+    // The account is worked out from the catalogue, which may have changed since the tally.
+    return savedEntryCount(tallies_, request->accountId, lookup_);
+}
+
+AuditLogScreenView AuditLogScreenController::buildView(const std::vector<AuditLogEntry>& entries,
+                                                       const std::optional<DateTime>& cutoff) const
 {
     const AuditLogController& log = scope_.auditLogProvider();
     AuditLogScreenView view;
     view.listed = auditEntryViewModels(entries, lookup_, locale_, translate_);
-    const std::optional<DateTime> cutoff = dateRangeCutoff(filters_.range, scope_.pricingNowProvider().now());
     view.shown = filterEntries(view.listed, filters_, selectedAuditId(), cutoff);
     view.platformOptions = platformOptions(view.listed, translate_("apple", {}), translate_("play_store", {}));
     view.accountOptions = accountOptions(view.listed, filters_.platform);
     view.appOptions = appOptions(view.listed, filters_.platform, filters_.account);
     // Both counts are of entries, as the list shows them, not of the territory rows inside them:
-    // the saved ones that pass the filters, and of those the ones shown (one when the dashboard
-    // singled an entry out).
-    view.savedChangeCount = filterEntries(view.listed, filters_, std::nullopt, cutoff).size();
+    // the saved ones (counted by the caller) and of the loaded ones those shown (one when the
+    // dashboard singled an entry out).
     view.shownChangeCount = view.shown.size();
     view.hasMore = log.hasMore();
     view.isLoadingMore = log.isLoadingMore();
@@ -114,7 +147,10 @@ void AuditLogScreenController::rebuild()
     lookup_ = buildLookup();
     const AsyncValue<std::vector<AuditLogEntry>>& entries = scope_.auditLogProvider().state();
     if (const std::vector<AuditLogEntry>* loaded = entries.dataOrNull()) {
-        view_ = AsyncValue<AuditLogScreenView>::data(buildView(*loaded));
+        const std::optional<DateTime> cutoff = dateRangeCutoff(filters_.range, scope_.pricingNowProvider().now());
+        AuditLogScreenView view = buildView(*loaded, cutoff);
+        view.savedChangeCount = savedCount(cutoff);
+        view_ = AsyncValue<AuditLogScreenView>::data(std::move(view));
     } else if (entries.error()) {
         view_ = AsyncValue<AuditLogScreenView>::error(entries.error());
     } else {

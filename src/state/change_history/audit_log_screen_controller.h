@@ -29,7 +29,10 @@ struct AuditLogScreenView {
     std::vector<AuditFilterOption> platformOptions{};
     std::vector<AuditFilterOption> accountOptions{};
     std::vector<AuditFilterOption> appOptions{};
-    std::size_t savedChangeCount = 0;  // loaded entries that pass the filters
+    // Entries stored under the platform, account, app and period filters, loaded or not; the
+    // search does not narrow it (the database holds none of the names it matches). None when the
+    // database could not count them.
+    std::optional<std::size_t> savedChangeCount{};
     std::size_t shownChangeCount = 0;  // entries shown: those, or the one singled out
     bool hasMore = false;
     bool isLoadingMore = false;
@@ -89,7 +92,11 @@ public:
 private:
     void rebuild();
     [[nodiscard]] AuditLookup buildLookup();
-    [[nodiscard]] AuditLogScreenView buildView(const std::vector<AuditLogEntry>& entries) const;
+    [[nodiscard]] AuditLogScreenView buildView(const std::vector<AuditLogEntry>& entries,
+                                               const std::optional<DateTime>& cutoff) const;
+    // The stored entries under the filters, tallied again only when the query changed or the
+    // change history was written since.
+    [[nodiscard]] std::optional<std::size_t> savedCount(const std::optional<DateTime>& cutoff);
     [[nodiscard]] QCoro::Task<> applySearchAfterPause(std::uint64_t generation);
 
     AppScope& scope_;
@@ -100,6 +107,8 @@ private:
     std::uint64_t searchGeneration_ = 0;
     AuditLookupSources assetSources_;
     AuditLookup lookup_;
+    std::optional<AuditLogCountQuery> talliedQuery_;  // none until a tally is current
+    std::vector<AuditLogTally> tallies_;
     AsyncValue<AuditLogScreenView> view_ = AsyncValue<AuditLogScreenView>::loading();
     Liveness liveness_{"AuditLogScreenController"};
 };

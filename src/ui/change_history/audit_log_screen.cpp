@@ -286,8 +286,11 @@ void AuditLogScreen::render(const AuditLogScreenView& view)
 {
     const Localization& localization = context_.localization;
     const AuditFilters& filters = controller().filters();
-    header_->setDescription(localization.tr(LocalizationKeys::featureUxAuditSavedPriceChanges,
-                                            {{QStringLiteral("count"), countText(view.savedChangeCount)}}));
+    // A count the database could not give is left out rather than guessed from the loaded pages.
+    header_->setDescription(view.savedChangeCount
+                                ? localization.tr(LocalizationKeys::featureUxAuditSavedPriceChanges,
+                                                  {{QStringLiteral("count"), countText(*view.savedChangeCount)}})
+                                : QString());
     export_->setEnabled(!view.shown.empty());
     platform_->setEntries(view.platformOptions, filters.platform);
     account_->setEntries(view.accountOptions, filters.account);

@@ -178,7 +178,8 @@ QWidget* PricingEditorScreen::buildEditorPage()
         }
         const StandardTerritoryRow& row = rows[static_cast<std::size_t>(index.row())];
         const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
-        activateRow(qt(row.iso3), TerritoryRowDelegate::partAt(at.x(), list_->viewport()->width(), row));
+        activateRow(qt(row.iso3),
+                    TerritoryRowDelegate::partAt(at.x(), list_->viewport()->width(), row, list_->layoutDirection()));
     });
     connect(new RowActivationKeys(list_), &RowActivationKeys::activated, this, [this](int index) {
         const std::vector<StandardTerritoryRow>& rows = controller_->view().territoryList.rows;

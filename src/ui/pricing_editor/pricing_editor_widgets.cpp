@@ -32,6 +32,8 @@ namespace ferrolin {
 namespace {
 
 constexpr int kEditMarkSize = 12;
+// The space on either side of the edit mark, between the old and the new price.
+constexpr int kEditMarkGap = 8;
 
 // A pencil drawn with the pen of `color` inside `box`: the mark of a price that was edited.
 void paintEditMark(QPainter& painter, const QRectF& box, const QColor& color)
@@ -145,8 +147,12 @@ QSize TerritoryRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIn
     return {320, kRowHeight};
 }
 
-TerritoryRowPart TerritoryRowDelegate::partAt(int x, int width, const StandardTerritoryRow& row)
+TerritoryRowPart TerritoryRowDelegate::partAt(int x, int width, const StandardTerritoryRow& row,
+                                              Qt::LayoutDirection direction)
 {
+    if (direction == Qt::RightToLeft) {
+        x = width - 1 - x;
+    }
     if (row.explanationAvailable && x >= width - kInfoWidth) {
         return TerritoryRowPart::explanation;
     }
@@ -169,6 +175,10 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect rect = option.rect;
+    // The parts are laid out left to right and mirrored as a whole in a right-to-left layout, as
+    // the list's header is; texts keep relative alignments, which the painter mirrors too.
+    const bool rightToLeft = option.direction == Qt::RightToLeft;
+    const auto visual = [&](const QRect& logical) { return QStyle::visualRect(option.direction, rect, logical); };
     if (option.state & QStyle::State_MouseOver) {
         painter->fillRect(rect, tokens.surfaceSubtle);
     }
@@ -181,7 +191,7 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(flagFont);
     painter->setPen(tokens.foreground);
     const QRect flagRect(rect.left() + 12, rect.top(), 32, rect.height());
-    painter->drawText(flagRect, Qt::AlignCenter, qt(flagEmoji(row.iso2)));
+    painter->drawText(visual(flagRect), Qt::AlignCenter, qt(flagEmoji(row.iso2)));
 
     const int priceRight = row.explanationAvailable ? rect.right() - kInfoWidth : rect.right() - 8;
     const int textLeft = flagRect.right() + 12;
@@ -192,11 +202,11 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(nameStyle.color);
     const QFontMetrics nameMetrics(nameStyle.font);
     const QString name = row.name.empty() ? qt(row.iso2) : qt(row.name);
-    painter->drawText(QRect(textLeft, rect.top() + 10, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(visual(QRect(textLeft, rect.top() + 10, textWidth, 22)), Qt::AlignLeft | Qt::AlignVCenter,
                       nameMetrics.elidedText(name, Qt::ElideRight, textWidth));
     painter->setFont(captionStyle.font);
     painter->setPen(captionStyle.color);
-    painter->drawText(QRect(textLeft, rect.top() + 32, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(visual(QRect(textLeft, rect.top() + 32, textWidth, 18)), Qt::AlignLeft | Qt::AlignVCenter,
                       qt(territoryRowSubtitle(row)));
 
     // The price cell.
@@ -213,7 +223,7 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         next = cell->second.newPrice;
         changed = cell->second.changed;
     }
-    const QRect priceRect(priceRight - kPriceWidth, rect.top() + 10, kPriceWidth, rect.height() - 20);
+    const QRect priceRect = visual(QRect(priceRight - kPriceWidth, rect.top() + 10, kPriceWidth, rect.height() - 20));
     if (tappable) {
         painter->setPen(QPen(tokens.input, 1));
         painter->setBrush(tokens.surface);
@@ -223,29 +233,37 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(numeric.font);
     const QRect textRect = priceRect.adjusted(10, 0, -10, 0);
     const QString currentText = formatCurrency(row.currencyCode, current);
+    // Prices sit at the cell's end (its right edge, or its left one right to left). A changed one
+    // reads in the layout's direction: the old price, the edit mark, then the new price. The
+    // alignments are absolute because each piece is placed by hand; a relative one would be
+    // mirrored again and lay the old price over the new one.
+    const auto toEnd
+        = static_cast<int>(Qt::AlignAbsolute | Qt::AlignVCenter | (rightToLeft ? Qt::AlignLeft : Qt::AlignRight));
     if (changed) {
         const QString nextText = formatCurrency(row.currencyCode, next);
-        const QFontMetrics metrics(numeric.font);
-        const int nextWidth = metrics.horizontalAdvance(nextText);
+        const int nextWidth = QFontMetrics(numeric.font).horizontalAdvance(nextText);
         const QColor tone = changedPriceColor(current, next);
         painter->setPen(tone);
-        painter->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, nextText);
+        painter->drawText(textRect, toEnd, nextText);
         // The edit mark: this price is the user's or the computation's, not the store's yet.
-        const QRectF mark(textRect.right() - nextWidth - 6 - kEditMarkSize, textRect.center().y() - kEditMarkSize / 2.0,
-                          kEditMarkSize, kEditMarkSize);
-        paintEditMark(*painter, mark, tone);
+        const int markStart = rightToLeft ? textRect.left() + nextWidth + kEditMarkGap
+                                          : textRect.right() - nextWidth - kEditMarkGap - kEditMarkSize;
+        paintEditMark(*painter,
+                      QRectF(markStart, textRect.center().y() - kEditMarkSize / 2.0, kEditMarkSize, kEditMarkSize),
+                      tone);
         QFont struck = numeric.font;
         struck.setStrikeOut(true);
         painter->setFont(struck);
         painter->setPen(tokens.mutedForeground);
-        painter->drawText(textRect.adjusted(0, 0, -(nextWidth + 14 + kEditMarkSize), 0),
-                          Qt::AlignRight | Qt::AlignVCenter, currentText);
+        const int taken = nextWidth + 2 * kEditMarkGap + kEditMarkSize;
+        painter->drawText(rightToLeft ? textRect.adjusted(taken, 0, 0, 0) : textRect.adjusted(0, 0, -taken, 0), toEnd,
+                          currentText);
     } else {
         painter->setPen(tappable ? tokens.foreground : tokens.mutedForeground);
-        painter->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, currentText);
+        painter->drawText(textRect, toEnd, currentText);
     }
     if (row.explanationAvailable) {
-        const QRectF info(rect.right() - kInfoWidth + 10, rect.center().y() - 10, 20, 20);
+        const QRect info = visual(QRect(rect.right() - kInfoWidth + 10, rect.center().y() - 10, 20, 20));
         AppIcon::paint(*painter, info, AppIconRole::info, tokens.mutedForeground);
     }
     painter->restore();
@@ -260,9 +278,10 @@ QColor TerritoryRowDelegate::changedPriceColor(double current, double next)
     return next < current ? tokens.destructive : tokens.primary;
 }
 
-QString TerritoryRowDelegate::toolTipAt(int x, int width, const StandardTerritoryRow& row) const
+QString TerritoryRowDelegate::toolTipAt(int x, int width, const StandardTerritoryRow& row,
+                                        Qt::LayoutDirection direction) const
 {
-    return partAt(x, width, row) == TerritoryRowPart::explanation
+    return partAt(x, width, row, direction) == TerritoryRowPart::explanation
         ? localization_.tr(LocalizationKeys::featureUxExplanationTitle)
         : QString();
 }
@@ -274,7 +293,7 @@ bool TerritoryRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (event != nullptr && event->type() == QEvent::ToolTip && index.isValid()
         && static_cast<std::size_t>(index.row()) < rows.size()) {
         const QString tip = toolTipAt(event->pos().x() - option.rect.left(), option.rect.width(),
-                                      rows[static_cast<std::size_t>(index.row())]);
+                                      rows[static_cast<std::size_t>(index.row())], option.direction);
         if (!tip.isEmpty()) {
             QToolTip::showText(event->globalPos(), tip, view);
             return true;

@@ -72,13 +72,15 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // The part of a row of `width` that `x` lies in.
-    [[nodiscard]] static TerritoryRowPart partAt(int x, int width, const StandardTerritoryRow& row);
+    // The part of a row of `width` that `x` lies in; a right-to-left row is mirrored.
+    [[nodiscard]] static TerritoryRowPart partAt(int x, int width, const StandardTerritoryRow& row,
+                                                 Qt::LayoutDirection direction = Qt::LeftToRight);
     // The colour of a changed price: the success colour when it rises, the destructive one when it
     // falls (the primary one when equal).
     [[nodiscard]] static QColor changedPriceColor(double current, double next);
     // The tooltip at `x` in a row of `width`: what the explanation button shows; empty elsewhere.
-    [[nodiscard]] QString toolTipAt(int x, int width, const StandardTerritoryRow& row) const;
+    [[nodiscard]] QString toolTipAt(int x, int width, const StandardTerritoryRow& row,
+                                    Qt::LayoutDirection direction = Qt::LeftToRight) const;
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;

@@ -1,10 +1,12 @@
 #include "data/local_db/local_database.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <limits>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -745,6 +747,85 @@ TEST_F(LocalDatabaseTest, UnknownStoredChangeStatusReadsSucceeded)
     raw().exec("UPDATE audit_log_changes SET status = 'lost'");
 
     EXPECT_EQ(database.loadAuditLogs(1).at(0).changes.at(0).status, AuditChangeStatus::succeeded);
+}
+
+// Sorted by account, then product, as the database tallies in no particular order.
+std::vector<AuditLogTally> sortedTallies(std::vector<AuditLogTally> tallies)
+{
+    std::sort(tallies.begin(), tallies.end(), [](const AuditLogTally& a, const AuditLogTally& b) {
+        return std::tie(a.connectionId, a.firstEntityId) < std::tie(b.connectionId, b.firstEntityId);
+    });
+    return tallies;
+}
+
+AuditLogTally withCount(AuditLogTally tally, std::int64_t count)
+{
+    tally.count = count;
+    return tally;
+}
+
+TEST_F(LocalDatabaseTest, TalliesCountEveryStoredEntryTheQueryTakesInNotOnePage)
+{
+    // 120 Apple entries of account acc1, a minute apart back from kNow: more than a page of the
+    // list. 30 Google Play entries without an account of their own, a day apart, whose first
+    // product is g1. One entry without change rows, which the list never shows.
+    for (int n = 0; n < 120; ++n) {
+        database.saveAuditLog(auditEntry("apple-" + std::to_string(n), kNow.addSeconds(-60LL * n),
+                                         {change("FRA", 3.99), change("DEU", 4.49)}));
+    }
+    for (int n = 0; n < 30; ++n) {
+        AuditLogEntry entry
+            = auditEntry("google-" + std::to_string(n), kNow.addDays(-n), {change("FRA", 3.99), change("DEU", 4.49)});
+        entry.platform = StorePlatform::google;
+        entry.appId = "com.other";
+        entry.connectionId = std::nullopt;
+        entry.changes[0].entityId = "g1";
+        entry.changes[1].entityId = "g2";
+        database.saveAuditLog(entry);
+    }
+    database.saveAuditLog(auditEntry("empty", kNow, {}));
+
+    const AuditLogTally apple{.connectionId = "acc1", .firstEntityId = "com.example|subscription|42", .count = 120};
+    const AuditLogTally google{.connectionId = std::nullopt, .firstEntityId = "g1", .count = 30};
+    struct Case {
+        std::string label;
+        AuditLogCountQuery query;
+        std::vector<AuditLogTally> expected;
+    };
+    const std::vector<Case> cases{
+        {"everything", {}, {google, apple}},
+        {"one store", {.platform = StorePlatform::google}, {google}},
+        {"one app of its store", {.platform = StorePlatform::apple, .appId = "com.example"}, {apple}},
+        {"an app of the other store", {.platform = StorePlatform::apple, .appId = "com.other"}, {}},
+        {"the last nine days", {.since = kNow.addDays(-9)}, {withCount(google, 10), apple}},
+        {"from the newest entry on, which is in", {.since = kNow}, {withCount(google, 1), withCount(apple, 1)}},
+        {"after the newest entry", {.since = kNow.addMicroseconds(1)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(sortedTallies(database.tallyAuditLogs(c.query)), c.expected);
+    }
+}
+
+TEST_F(LocalDatabaseTest, TalliesReadStoredTimesAsTheLoadsDo)
+{
+    // As text, a local time sorts by its wall clock and a longer fraction before "Z": neither
+    // sorts as its instant does against a cutoff written in UTC.
+    const test::ScopedTimeZone berlin("Europe/Berlin");
+    raw().exec("INSERT INTO audit_logs (id, platform, app_id, timestamp, summary, success) VALUES "
+               "('local', 'apple', 'app', '2025-06-01T09:30:00.000', 'old', 1), "
+               "('fraction', 'apple', 'app', '2025-06-01T08:00:00.000500Z', 'new', 1), "
+               "('unreadable', 'apple', 'app', 'soon', 'broken', 1)");
+    raw().exec("INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price) VALUES "
+               "('local', 'FRA', 'p', 1, 2), ('fraction', 'FRA', 'p', 1, 2), ('unreadable', 'FRA', 'p', 1, 2)");
+
+    const AuditLogTally counted{.connectionId = std::nullopt, .firstEntityId = "p", .count = 1};
+    // 09:30 in Berlin is 07:30 UTC, before the cutoff; the fraction is after it.
+    EXPECT_EQ(database.tallyAuditLogs({.since = DateTime::utc(2025, 6, 1, 8)}), std::vector<AuditLogTally>{counted});
+    EXPECT_EQ(database.tallyAuditLogs({.since = DateTime::utc(2025, 6, 1, 7)}),
+              std::vector<AuditLogTally>{withCount(counted, 2)});
+    // Without a period every entry counts, readable time or not.
+    EXPECT_EQ(database.tallyAuditLogs({}).at(0).count, 3);
 }
 
 TEST_F(LocalDatabaseTest, NonFiniteNumbersAreRefusedBeforeAnythingIsWritten)

@@ -337,6 +337,65 @@ TEST(ChangeHistoryRules, FiltersDropdownsAndTheShownValue)
     EXPECT_EQ(shownFilterValue("nope", {{"allTime", "All"}, {"lastMonth", "Last"}}, false), "allTime");
 }
 
+TEST(ChangeHistoryRules, TheSavedCountAsksTheDatabaseForTheFiltersButTheSearch)
+{
+    const DateTime cutoff = DateTime::utc(2025, 4, 1);
+    const auto filtered = [](std::string platform, std::string account, std::string app) {
+        AuditFilters filters;
+        filters.platform = std::move(platform);
+        filters.account = std::move(account);
+        filters.app = std::move(app);
+        filters.searchText = "Pro";
+        return filters;
+    };
+    struct Case {
+        std::string label;
+        AuditFilters filters;
+        std::optional<AuditSavedCountRequest> expected;
+    };
+    const std::string all(kAuditFilterAll);
+    const std::vector<Case> cases{
+        {"no filter", filtered(all, all, all), AuditSavedCountRequest{.query = {.since = cutoff}}},
+        {"a store and an account", filtered("google", "acc-g", all),
+         AuditSavedCountRequest{.query = {.platform = StorePlatform::google, .since = cutoff}, .accountId = "acc-g"}},
+        {"the unknown account", filtered(all, "", all),
+         AuditSavedCountRequest{.query = {.since = cutoff}, .accountId = ""}},
+        {"an app names its store and account", filtered(all, all, "apple::acc::a::com.alpha"),
+         AuditSavedCountRequest{.query = {.platform = StorePlatform::apple, .appId = "com.alpha", .since = cutoff},
+                                .accountId = "acc::a"}},
+        {"an app of the chosen store and account", filtered("apple", "acc-a", "apple::acc-a::com.alpha"),
+         AuditSavedCountRequest{.query = {.platform = StorePlatform::apple, .appId = "com.alpha", .since = cutoff},
+                                .accountId = "acc-a"}},
+        {"an app of the other store", filtered("google", all, "apple::acc-a::com.alpha"), std::nullopt},
+        {"an app of another account", filtered(all, "acc-b", "apple::acc-a::com.alpha"), std::nullopt},
+        {"a store that does not exist", filtered("windows", all, all), std::nullopt},
+        {"an app value without its parts", filtered(all, all, "com.alpha"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(savedCountRequest(c.filters, cutoff), c.expected);
+    }
+}
+
+TEST(ChangeHistoryRules, TalliedEntriesCountForTheAccountTheListWouldShowThemUnder)
+{
+    AuditLookupSources sources;
+    sources.entities = {{.id = "app|1", .connectionId = " acc-b "}, {.id = "app|1", .connectionId = "acc-c"}};
+    const AuditLookup lookup(sources);
+    const std::vector<AuditLogTally> tallies{
+        {.connectionId = "acc-a", .firstEntityId = "app|1", .count = 5},
+        {.connectionId = " acc-a ", .firstEntityId = "other", .count = 1},
+        {.connectionId = std::nullopt, .firstEntityId = "app|1", .count = 7},
+        {.connectionId = "  ", .firstEntityId = "gone", .count = 2},
+    };
+    // Its own account first, trimmed; else the first catalogue product of its first row's id.
+    EXPECT_EQ(savedEntryCount(tallies, std::nullopt, lookup), 15U);
+    EXPECT_EQ(savedEntryCount(tallies, std::string("acc-a"), lookup), 6U);
+    EXPECT_EQ(savedEntryCount(tallies, std::string("acc-b"), lookup), 7U);
+    EXPECT_EQ(savedEntryCount(tallies, std::string("acc-c"), lookup), 0U);
+    EXPECT_EQ(savedEntryCount(tallies, std::string(""), lookup), 2U);
+}
+
 TEST(ChangeHistoryRules, EntriesWithoutRowsAreNotListedAndEmptySummariesCountTheirRows)
 {
     const ScopedTimeZone zone("Asia/Tokyo");

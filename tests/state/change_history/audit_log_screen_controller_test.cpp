@@ -78,6 +78,7 @@ TEST_F(ChangeHistoryScreen, PagesOfAHundredAndAFailedPageKeepsWhatLoaded)
     AuditLogScreenController& screen = open(150);
     ASSERT_NE(screen.view().dataOrNull(), nullptr);
     EXPECT_EQ(view().shown.size(), 100U);
+    EXPECT_EQ(view().savedChangeCount, 150U);
     EXPECT_TRUE(view().hasMore);
 
     database->failNextAuditLogReads(1);
@@ -164,6 +165,81 @@ TEST_F(ChangeHistoryScreen, TheCountsAreOfTheEntriesListedNotOfTheirTerritoryRow
         EXPECT_EQ(view().shownChangeCount, c.shown);
         EXPECT_EQ(view().savedChangeCount, c.saved);
     }
+}
+
+TEST_F(ChangeHistoryScreen, TheSavedCountIsOfEveryStoredEntryUnderTheFiltersButTheSearch)
+{
+    // The periods count back from the fixture's clock, June 1st 2025.
+    AppScope::Overrides given = overrides();
+    given.sleeper = sleeper;
+    given.pricingNow = clock;
+    scope = std::make_unique<AppScope>(std::move(given));
+    // Five more Apple entries from the last month, on top of the 150 of May 1st; 15 of all are
+    // of Google Play.
+    for (int n = 151; n <= 155; ++n) {
+        AuditLogEntry recent = entry(n);
+        recent.timestamp = DateTime::utc(2025, 5, 20).addSeconds(60LL * n);
+        database->saveAuditLog(recent);
+    }
+    AuditLogScreenController& screen = open(150);
+    struct Case {
+        std::string label;
+        std::string platform;
+        std::string account;
+        std::string app;
+        AuditDateRange range;
+        std::string search;
+        std::size_t saved;
+        std::size_t shown;
+    };
+    const std::string all(kAuditFilterAll);
+    const std::vector<Case> cases{
+        {"no filter", all, all, all, AuditDateRange::allTime, "", 155, 100},
+        {"one store", "google", all, all, AuditDateRange::allTime, "", 15, 10},
+        {"one account", all, "acc-a", all, AuditDateRange::allTime, "", 140, 90},
+        {"one app", all, all, "google::acc-g::com.beta", AuditDateRange::allTime, "", 15, 10},
+        {"the last month", all, all, all, AuditDateRange::lastMonth, "", 5, 5},
+        {"the other store in the last month", "google", all, all, AuditDateRange::lastMonth, "", 0, 0},
+        // e140 to e149 of the loaded pages match; the search cannot narrow what is stored.
+        {"a search", all, all, all, AuditDateRange::allTime, "Change 14", 155, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        screen.setPlatformFilter(c.platform);
+        screen.setAccountFilter(c.account);
+        screen.setAppFilter(c.app);
+        screen.setDateRange(c.range);
+        screen.searchChanged(c.search);
+        sleeper->advance(AuditLogScreenController::kSearchDebounce);
+        ASSERT_NE(screen.view().dataOrNull(), nullptr);
+        EXPECT_EQ(view().savedChangeCount, c.saved);
+        EXPECT_EQ(view().shownChangeCount, c.shown);
+    }
+}
+
+TEST_F(ChangeHistoryScreen, TheSavedCountFollowsWritesAndLeavesOutWhatItCouldNotCount)
+{
+    AuditLogScreenController& screen = open(120);
+    EXPECT_EQ(view().savedChangeCount, 120U);
+    // Rebuilding for anything else than the filters or the history asks the database nothing.
+    const int tallies = database->auditLogTallies();
+    scope->selectedAuditIdProvider().set(std::string("e110"));
+    EXPECT_EQ(database->auditLogTallies(), tallies);
+
+    waitFor(scope->auditLogProvider().addEntry(entry(121)));
+    EXPECT_EQ(view().savedChangeCount, 121U);
+    // A write the pages were not reloaded for is counted one turn later.
+    database->saveAuditLog(entry(122));
+    runOneTurn();
+    EXPECT_EQ(view().savedChangeCount, 122U);
+
+    database->failNextAuditLogTallies(1);
+    screen.setPlatformFilter("google");
+    ASSERT_NE(screen.view().dataOrNull(), nullptr);
+    EXPECT_EQ(view().savedChangeCount, std::nullopt);
+    EXPECT_EQ(view().shownChangeCount, 1U);  // e110, still singled out
+    screen.setAccountFilter("acc-g");
+    EXPECT_EQ(view().savedChangeCount, 12U);
 }
 
 TEST_F(ChangeHistoryScreen, ExportWritesTheCsvThroughTheSaveDialog)

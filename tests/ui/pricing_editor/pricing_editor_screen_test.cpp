@@ -289,23 +289,46 @@ TEST_F(PricingEditorScreenTest, ChangedPricesRiseInTheSuccessColourAndFallInTheD
     EXPECT_EQ(delegate->toolTipAt(width - TerritoryRowDelegate::kInfoWidth / 2, width, *explained),
               tr("feature_ux.explanation.title"));
     EXPECT_TRUE(delegate->toolTipAt(10, width, *explained).isEmpty());
+    // A right-to-left row is mirrored: the button is at its left end, the price cell beside it.
+    struct Case {
+        int x;
+        Qt::LayoutDirection direction;
+        TerritoryRowPart part;
+    };
+    for (const Case& c :
+         {Case{width - 1, Qt::LeftToRight, TerritoryRowPart::explanation},
+          Case{width - TerritoryRowDelegate::kInfoWidth - 1, Qt::LeftToRight, TerritoryRowPart::priceCell},
+          Case{10, Qt::LeftToRight, TerritoryRowPart::none}, Case{0, Qt::RightToLeft, TerritoryRowPart::explanation},
+          Case{TerritoryRowDelegate::kInfoWidth, Qt::RightToLeft, TerritoryRowPart::priceCell},
+          Case{width - 10, Qt::RightToLeft, TerritoryRowPart::none}}) {
+        SCOPED_TRACE(testing::Message() << c.x << (c.direction == Qt::RightToLeft ? " right to left" : ""));
+        EXPECT_EQ(TerritoryRowDelegate::partAt(c.x, width, *explained, c.direction), c.part);
+    }
 
-    // The list with computed prices, some up, some down, at both widths and in both themes.
+    // The list with computed prices, some up, some down, at both widths and in both themes, left
+    // to right and mirrored.
     test::ScopedTheme restore;
-    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
-        test::applyThemeMode(theme.mode);
-        for (const int shotWidth : {700, 1300}) {
-            PricingEditorScreen& page = open(kGoogle, shotWidth);
-            page.correctButton()->click();
-            settle();
-            if (QPropertyAnimation* reveal = page.revealAnimation()) {
-                reveal->setCurrentTime(reveal->duration());
+    for (const char* locale : {"en-US", "ar-SA"}) {
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+        const QString state = locale == std::string_view("en-US")
+            ? QStringLiteral("google_list")
+            : QStringLiteral("google_list_%1").arg(QLatin1String(locale));
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            for (const int shotWidth : {700, 1300}) {
+                PricingEditorScreen& page = open(kGoogle, shotWidth);
+                page.correctButton()->click();
+                settle();
+                if (QPropertyAnimation* reveal = page.revealAnimation()) {
+                    reveal->setCurrentTime(reveal->duration());
+                }
+                const int top = page.territoryList()->mapTo(page.scrollArea()->widget(), QPoint(0, 0)).y();
+                page.scrollArea()->verticalScrollBar()->setValue(top - 120);
+                save(state, shotWidth, theme.name);
             }
-            const int top = page.territoryList()->mapTo(page.scrollArea()->widget(), QPoint(0, 0)).y();
-            page.scrollArea()->verticalScrollBar()->setValue(top - 120);
-            save(QStringLiteral("google_list"), shotWidth, theme.name);
         }
     }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
 TEST_F(PricingEditorScreenTest, ScreenshotsOfEveryStateAtTwoWidthsInBothThemes)
