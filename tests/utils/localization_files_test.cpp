@@ -102,5 +102,25 @@ TEST(LocalizationFiles, NonEnglishTextsAreTranslatedInTheirScript)
     }
 }
 
+// A space between two Chinese or Japanese characters is a gap in the sentence; beside a Latin word
+// or a placeholder, and in a language written with spaces, it is not.
+TEST(LocalizationFiles, ChineseAndJapaneseTextsLeaveNoSpaceBetweenTheirCharacters)
+{
+    const TranslationTexts english{{"stored", "Stored on this computer only."}};
+    struct Case {
+        const char* locale;
+        const char* text;
+        std::vector<std::string> faults;
+    };
+    for (const Case& c :
+         {Case{"ja-JP", "このコンピュータ にのみ保存されます。", {"stored: a space between two characters"}},
+          Case{"ja-JP", "このコンピュータにのみ保存されます。", {}}, Case{"ja-JP", "この Mac にのみ保存されます。", {}},
+          Case{"zh-CN", "仅存储在这台电脑 上。", {"stored: a space between two characters"}},
+          Case{"zh-TW", "只儲存在這部電腦上。", {}}, Case{"ko-KR", "이 컴퓨터 에만 저장됩니다.", {}}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(translationFaults(c.locale, english, {{"stored", c.text}}), c.faults);
+    }
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -93,6 +93,15 @@ void checkText(const std::string& locale, const std::string& key, const std::str
     if (shape.arguments != expected) {
         faults.push_back(key + ": placeholders " + joined(shape.arguments) + " instead of " + joined(expected));
     }
+    // Chinese and Japanese write no space between their characters; one left where a word was put
+    // in shows as a gap ("このコンピュータ に").
+    static const QRegularExpression spacedCharacters(
+        QStringLiteral("[\\x{3040}-\\x{30ff}\\x{3400}-\\x{9fff}\\x{3000}-\\x{303f}\\x{ff00}-\\x{ffef}] "
+                       "[\\x{3040}-\\x{30ff}\\x{3400}-\\x{9fff}\\x{3000}-\\x{303f}\\x{ff00}-\\x{ffef}]"));
+    if ((locale.starts_with("ja") || locale.starts_with("zh"))
+        && spacedCharacters.match(QString::fromStdString(text)).hasMatch()) {
+        faults.push_back(key + ": a space between two characters");
+    }
     for (const MessagePlural& plural : shape.plurals) {
         std::set<std::string> lacking = pluralCategories(locale, plural.ordinal);
         lacking.insert("other");

@@ -13,13 +13,19 @@ bool containsFolded(const std::optional<std::string>& text, const std::string& f
     return text && toLowerAscii(*text).find(foldedQuery) != std::string::npos;
 }
 
+std::vector<AppCatalogEntry>::const_iterator entryOf(const std::vector<AppCatalogEntry>& entries,
+                                                     const std::string& key)
+{
+    return std::find_if(entries.begin(), entries.end(), [&](const AppCatalogEntry& entry) {
+        return entry.key() == key || entry.metadata.appId == key;
+    });
+}
+
 }  // namespace
 
 AppCatalogEntry findAppEntry(const std::vector<AppCatalogEntry>& entries, const std::string& key)
 {
-    const auto found = std::find_if(entries.begin(), entries.end(), [&](const AppCatalogEntry& entry) {
-        return entry.key() == key || entry.metadata.appId == key;
-    });
+    const auto found = entryOf(entries, key);
     if (found != entries.end()) {
         return *found;
     }
@@ -33,6 +39,17 @@ AppCatalogEntry findAppEntry(const std::vector<AppCatalogEntry>& entries, const 
                            .connectionLabel = {}};
     standAlone.platform = StorePlatform::apple;
     return standAlone;
+}
+
+bool listsAppEntry(const std::vector<AppCatalogEntry>& entries, const std::string& key)
+{
+    return entryOf(entries, key) != entries.end();
+}
+
+std::string appIdOfCatalogKey(std::string_view key)
+{
+    const std::size_t separator = key.find("::");
+    return std::string(separator == std::string_view::npos ? key : key.substr(separator + 2));
 }
 
 std::vector<ProductGroup> buildProductGroups(const AppCatalogEntry& entry)

@@ -26,6 +26,11 @@ struct ProductGroup {
 // The entry whose catalogue key, or else whose app id, equals `key`; without one, a stand-alone
 // Apple entry named after the key, with no account and no products.
 [[nodiscard]] AppCatalogEntry findAppEntry(const std::vector<AppCatalogEntry>& entries, const std::string& key);
+// Whether findAppEntry finds an entry of the list for `key` rather than making a stand-alone one.
+[[nodiscard]] bool listsAppEntry(const std::vector<AppCatalogEntry>& entries, const std::string& key);
+// The store's id of the app a catalogue key names: what follows the account's "::", or the whole
+// key when it names no account.
+[[nodiscard]] std::string appIdOfCatalogKey(std::string_view key);
 
 // The entry's four groups, subscriptions, non-renewing subscriptions, in-app purchases and app
 // prices, each with the entry's products in their order (empty groups included).

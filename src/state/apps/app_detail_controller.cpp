@@ -25,6 +25,17 @@ AppCatalogEntry AppDetailController::entry() const
     return findAppEntry(entries ? *entries : std::vector<AppCatalogEntry>{}, key_);
 }
 
+bool AppDetailController::isListed() const
+{
+    const std::vector<AppCatalogEntry>* entries = catalogue().valueOrNull();
+    return entries != nullptr && listsAppEntry(*entries, key_);
+}
+
+std::string AppDetailController::appId() const
+{
+    return appIdOfCatalogKey(key_);
+}
+
 void AppDetailController::selectGroup(ProductGroupType group)
 {
     if (group == selected_) {

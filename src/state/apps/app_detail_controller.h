@@ -24,6 +24,10 @@ public:
     [[nodiscard]] const AsyncValue<std::vector<AppCatalogEntry>>& catalogue() const;
     // The app of the key (see findAppEntry); a stand-alone entry while the catalogue has none.
     [[nodiscard]] AppCatalogEntry entry() const;
+    // Whether the catalogue lists the app: not while it loads, nor once the app is gone from it.
+    [[nodiscard]] bool isListed() const;
+    // The store's id of the app, without the account part of the key.
+    [[nodiscard]] std::string appId() const;
 
     [[nodiscard]] ProductGroupType selectedGroup() const { return selected_; }
     void selectGroup(ProductGroupType group);

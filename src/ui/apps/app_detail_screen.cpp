@@ -115,9 +115,9 @@ QWidget* buildAppHeader(const AppCatalogEntry& entry, const Localization& locali
     for (const ProductGroup& group : buildProductGroups(entry)) {
         total += group.products.size();
     }
-    auto* count
-        = new AppStatusBadge(QString::number(total) + QLatin1Char(' ') + localization.tr(LocalizationKeys::products),
-                             AppIconRole::apps, AppStatusTone::info);
+    auto* count = new AppStatusBadge(
+        localization.tr(LocalizationKeys::appListProductsCount, {{"count", QString::number(total)}}), AppIconRole::apps,
+        AppStatusTone::info);
     count->setObjectName(QStringLiteral("app-detail-total"));
     endColumn->addWidget(count, 0, Qt::AlignRight);
     endColumn->addWidget(
@@ -193,8 +193,11 @@ void AppDetailScreen::render()
 {
     const Localization& localization = context_.localization;
     const AppCatalogEntry entry = controller_->entry();
-    const QString title = qt(entry.metadata.displayName);
-    const QString description = qt(entry.metadata.bundleId);
+    // Until the catalogue lists the app its name is unknown: the header shows the store's id of
+    // the app, never the key the page was opened with (which names the account too).
+    const bool listed = controller_->isListed();
+    const QString title = qt(listed ? entry.metadata.displayName : controller_->appId());
+    const QString description = listed ? qt(entry.metadata.bundleId) : QString();
     if (scaffold_ == nullptr || title != shownTitle_ || description != shownDescription_) {
         // The header names the app, which is known only once the catalogue is: the page frame is
         // built again around the same body, so the search keeps its text and focus.
@@ -208,53 +211,62 @@ void AppDetailScreen::render()
         shownTitle_ = title;
         shownDescription_ = description;
     }
-    view_->present(controller_->catalogue(), [this, &entry, &localization](const std::vector<AppCatalogEntry>&) {
-        clearLayout(headerHolder_);
-        headerHolder_->addWidget(buildAppHeader(entry, localization, icons_.get()));
-        toolbar_->setVisible(entry.hasAnyProducts());
-        renderToolbar();
-        clearLayout(groupsColumn_);
-        if (!entry.hasAnyProducts()) {
-            groupsColumn_->addWidget(new AppEmptyState(AppIconRole::apps,
-                                                       localization.tr(LocalizationKeys::noProductsFound),
-                                                       localization.tr(LocalizationKeys::noProductsFound)));
-            return;
-        }
-        const std::vector<ProductGroup> visible = controller_->visibleGroups();
-        if (visible.empty()) {
-            QPushButton* reset = appButton(localization.tr(LocalizationKeys::appDetailResetFilters),
-                                           AppButtonVariant::outline, [this] {
-                                               toolbar_->searchField()->clear();
-                                               controller_->resetFilters();
-                                           });
-            reset->setObjectName(QStringLiteral("app-detail-reset"));
-            auto* empty
-                = new AppEmptyState(AppIconRole::search, localization.tr(LocalizationKeys::appDetailNoFilterMatches),
-                                    localization.tr(LocalizationKeys::appDetailNoFilterMatches), reset);
-            empty->setObjectName(QStringLiteral("app-detail-no-matches"));
-            groupsColumn_->addWidget(empty);
-            return;
-        }
-        const AppColorTokens& tokens = AppTheme::instance().appColors();
-        for (const ProductGroup& group : visible) {
-            const GroupLook look = lookOf(group.type);
-            auto* card = new QWidget;
-            auto* cardColumn = appColumn(card, 8);
-            auto* badge
-                = new AppStatusBadge(QString::number(group.products.size()), AppIconRole::apps, AppStatusTone::neutral);
-            badge->setObjectName(QStringLiteral("app-detail-group-count"));
-            cardColumn->addWidget(new AppSectionHeader(localization.tr(look.label),
-                                                       new AppIconView(look.icon, 18, tokenColor(look.accent)),
-                                                       QString(), badge));
-            for (const PricingEntity& entity : group.products) {
-                cardColumn->addWidget(new CompactProductTile(context_, entity, tokens.*look.accent,
-                                                             [this, entity] { openProduct(entity); }));
+    view_->present(
+        controller_->catalogue(), [this, &entry, &localization, listed](const std::vector<AppCatalogEntry>&) {
+            clearLayout(headerHolder_);
+            clearLayout(groupsColumn_);
+            if (!listed) {
+                // An app gone from the store since the link to it was made: no card of made-up
+                // details, only what happened.
+                toolbar_->setVisible(false);
+                auto* missing = new AppEmptyState(
+                    AppIconRole::apps, localization.tr(LocalizationKeys::featureUxCompetitorAppNotFound), QString());
+                missing->setObjectName(QStringLiteral("app-detail-not-found"));
+                groupsColumn_->addWidget(missing);
+                return;
             }
-            auto* surface = new AppSurface(card);
-            surface->setObjectName(QStringLiteral("app-detail-group-card"));
-            groupsColumn_->addWidget(surface);
-        }
-    });
+            headerHolder_->addWidget(buildAppHeader(entry, localization, icons_.get()));
+            toolbar_->setVisible(entry.hasAnyProducts());
+            renderToolbar();
+            if (!entry.hasAnyProducts()) {
+                groupsColumn_->addWidget(new AppEmptyState(
+                    AppIconRole::apps, localization.tr(LocalizationKeys::noProductsFound), QString()));
+                return;
+            }
+            const std::vector<ProductGroup> visible = controller_->visibleGroups();
+            if (visible.empty()) {
+                QPushButton* reset = appButton(localization.tr(LocalizationKeys::appDetailResetFilters),
+                                               AppButtonVariant::outline, [this] {
+                                                   toolbar_->searchField()->clear();
+                                                   controller_->resetFilters();
+                                               });
+                reset->setObjectName(QStringLiteral("app-detail-reset"));
+                auto* empty = new AppEmptyState(
+                    AppIconRole::search, localization.tr(LocalizationKeys::appDetailNoFilterMatches), QString(), reset);
+                empty->setObjectName(QStringLiteral("app-detail-no-matches"));
+                groupsColumn_->addWidget(empty);
+                return;
+            }
+            const AppColorTokens& tokens = AppTheme::instance().appColors();
+            for (const ProductGroup& group : visible) {
+                const GroupLook look = lookOf(group.type);
+                auto* card = new QWidget;
+                auto* cardColumn = appColumn(card, 8);
+                auto* badge = new AppStatusBadge(QString::number(group.products.size()), AppIconRole::apps,
+                                                 AppStatusTone::neutral);
+                badge->setObjectName(QStringLiteral("app-detail-group-count"));
+                cardColumn->addWidget(new AppSectionHeader(localization.tr(look.label),
+                                                           new AppIconView(look.icon, 18, tokenColor(look.accent)),
+                                                           QString(), badge));
+                for (const PricingEntity& entity : group.products) {
+                    cardColumn->addWidget(new CompactProductTile(context_, entity, tokens.*look.accent,
+                                                                 [this, entity] { openProduct(entity); }));
+                }
+                auto* surface = new AppSurface(card);
+                surface->setObjectName(QStringLiteral("app-detail-group-card"));
+                groupsColumn_->addWidget(surface);
+            }
+        });
 }
 
 void AppDetailScreen::renderToolbar()

@@ -16,6 +16,7 @@
 #include "services/support/task_helpers.h"
 #include "state/app_scope.h"
 #include "state/computed.h"
+#include "state/connections_controller.h"
 #include "state/dashboard/dashboard_screen_controller.h"
 #include "state/watch.h"
 #include "ui/design_system/app_color_tokens.h"
@@ -311,7 +312,13 @@ void DashboardScreen::runAction(QCoro::Task<> task)
 
 void DashboardScreen::render()
 {
-    const AsyncValue<DashboardSnapshot>& snapshot = context_.scope.dashboardSnapshotProvider().value();
+    // A snapshot built before the accounts are first read counts none of them: until then the
+    // page shows loading, not the invitation to connect an account the user already has. The
+    // snapshot is built again once they are read, which renders the page again.
+    const AsyncValue<std::vector<AppConnection>>& accounts = context_.scope.connectionsProvider().state();
+    const bool accountsUnread = accounts.valueOrNull() == nullptr && !accounts.hasError();
+    const AsyncValue<DashboardSnapshot> snapshot = accountsUnread ? AsyncValue<DashboardSnapshot>::loading()
+                                                                  : context_.scope.dashboardSnapshotProvider().value();
     refreshButton_->setEnabled(controller_->canRefresh(snapshot.valueOrNull() != nullptr));
     view_->present(snapshot, [this](const DashboardSnapshot& shown) { renderContent(shown); });
 }

@@ -148,13 +148,16 @@ AppEmptyState::AppEmptyState(AppIconRole icon, const QString& title, const QStri
     titleLabel->setAlignment(Qt::AlignHCenter);
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
-    column->addSpacing(8);
-    QLabel* messageLabel
-        = styledLabel(message, AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)});
-    messageLabel->setObjectName(QStringLiteral("emptyStateMessage"));
-    messageLabel->setAlignment(Qt::AlignHCenter);
-    messageLabel->setWordWrap(true);
-    column->addWidget(messageLabel);
+    // A title that says it all stands alone, without an empty line under it.
+    if (!message.isEmpty()) {
+        column->addSpacing(8);
+        QLabel* messageLabel
+            = styledLabel(message, AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)});
+        messageLabel->setObjectName(QStringLiteral("emptyStateMessage"));
+        messageLabel->setAlignment(Qt::AlignHCenter);
+        messageLabel->setWordWrap(true);
+        column->addWidget(messageLabel);
+    }
     if (action != nullptr || secondaryAction != nullptr) {
         column->addSpacing(24);
         buttons_ = new QWidget;

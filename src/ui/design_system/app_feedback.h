@@ -53,8 +53,8 @@ private:
     QString announcement_;
 };
 
-// What a list or page shows when it has nothing: a muted icon, a title, a message and up to two
-// buttons, centred and at most 720 px wide. The secondary button comes first.
+// What a list or page shows when it has nothing: a muted icon, a title, a message (none when
+// empty) and up to two buttons, centred and at most 720 px wide. The secondary button comes first.
 class AppEmptyState : public QWidget {
     Q_OBJECT
 public:

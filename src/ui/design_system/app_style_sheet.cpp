@@ -15,7 +15,9 @@ namespace {
 // One template for both brightnesses. Inputs keep their text in place on focus: the 2 px ring
 // takes one pixel from the padding. A drop-down's chevron is the kit's, 16 px and 10 px from the
 // end, as the searchable select draws its own. Raised surfaces paint their own shadow
-// (a sheet cannot).
+// (a sheet cannot). Push buttons name their text alignment: Qt then lays an icon and its text out
+// as one centred group, which its default label does not do right to left (the text went to the
+// far edge).
 constexpr const char* kTemplate = R"QSS(
 QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox {
     background-color: {{surface}};
@@ -100,6 +102,7 @@ QPushButton {
     min-height: 20px;
     font-size: {{label.size}}px;
     font-weight: {{label.weight}};
+    text-align: center;
 }
 QPushButton:hover { background-color: {{surfaceSubtle}}; }
 QPushButton:pressed { background-color: {{press}}; }

@@ -337,8 +337,10 @@ QWidget* SettingsScreen::pricingSection()
     platform->setObjectName(QStringLiteral("settings-default-platform"));
     std::vector<std::pair<QString, QString>> countries;
     for (const std::string_view code : kSettingsBaseCountries) {
+        // The country by its name in the user's language; the code is only what is stored.
         const QString text = QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size()));
-        countries.emplace_back(text, text);
+        const std::optional<std::string> name = regionDisplayName(code, l.locale().toStdString());
+        countries.emplace_back(text, name ? QString::fromStdString(*name) : text);
     }
     auto* country = SettingsSelect::of<QString>(
         countries, QString::fromStdString(shownBaseCountry(shown.defaultBaseCountry)),

@@ -63,6 +63,25 @@ TEST(AppListRules, DetailFindsTheEntryByCatalogueKeyOrAppIdElseAStandAloneOne)
     EXPECT_FALSE(standAlone.hasAnyProducts());
 }
 
+TEST(AppListRules, AKeyIsListedWhenFindingItNeedsNoStandAloneEntryAndNamesItsAppAfterTheAccount)
+{
+    const std::vector<AppCatalogEntry> entries{sampleApp()};
+    struct Case {
+        std::string key;
+        bool listed;
+        std::string appId;
+    };
+    for (const Case& c : {Case{"c1::com.example.notes", true, "com.example.notes"},
+                          Case{"com.example.notes", true, "com.example.notes"},
+                          Case{"c9::com.example.notes", false, "com.example.notes"},
+                          Case{"c9::unknown", false, "unknown"}, Case{"unknown", false, "unknown"}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(listsAppEntry(entries, c.key), c.listed);
+        EXPECT_EQ(appIdOfCatalogKey(c.key), c.appId);
+    }
+    EXPECT_FALSE(listsAppEntry({}, "c1::com.example.notes"));
+}
+
 TEST(AppListRules, DetailSearchFindsEverySearchableField)
 {
     const std::vector<ProductGroup> groups = buildProductGroups(sampleApp());

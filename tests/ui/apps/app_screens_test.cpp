@@ -15,6 +15,7 @@
 #include "fakes/fake_http_client.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
+#include "state/app_metadata_notifier.h"
 #include "state/apps/app_detail_controller.h"
 #include "state/apps/app_list_controller.h"
 #include "state/computed.h"
@@ -32,6 +33,7 @@
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_toast.h"
+#include "ui/design_system/async_view.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
@@ -139,6 +141,46 @@ protected:
             for (const int width : kWidths) {
                 navigator_.resize(width, 900);
                 save(QStringLiteral("%1_%2_%3.png").arg(prefix).arg(width).arg(QLatin1String(theme.name)));
+            }
+        }
+        test::applyThemeMode(ThemeMode::light);
+        navigator_.resize(1300, 900);
+    }
+
+    // A scope of its own whose providers have read nothing yet; the page over the old one goes
+    // first.
+    void freshScope()
+    {
+        navigator_.setRoot(new QWidget);
+        settle();
+        context_.reset();
+        scope_.reset();
+        SetUp();
+    }
+
+    // The page's first frame at each width in each theme, each from a fresh scope: laid out
+    // without letting the event loop run the loads queued for its next turn.
+    template <typename Screen, typename... Args>
+    void saveFirstFrames(const QString& prefix, const Args&... args)
+    {
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            for (const int width : kWidths) {
+                SCOPED_TRACE(width);
+                freshScope();
+                navigator_.resize(width, 900);
+                navigator_.setRoot(new Screen(*context_, args...));
+                navigator_.show();
+                for (int round = 0; round < 5; ++round) {
+                    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                }
+                auto* view = navigator_.window()->findChild<AsyncView*>();
+                ASSERT_NE(view, nullptr);
+                EXPECT_EQ(view->phase(), AsyncView::Phase::skeleton);
+                EXPECT_TRUE(navigator_.grab().save(test::screenshotDirectory().filePath(
+                    QStringLiteral("%1_%2_%3.png").arg(prefix).arg(width).arg(QLatin1String(theme.name)))));
+                settle();
+                EXPECT_EQ(view->phase(), AsyncView::Phase::content);
             }
         }
         test::applyThemeMode(ThemeMode::light);
@@ -265,6 +307,29 @@ TEST_F(AppListScreen, EmptyStatesLeadToConnectionsOrSyncAndASearchCanBeCleared)
     EXPECT_NE(find<QWidget>("app-tile"), nullptr);
 }
 
+TEST_F(AppListScreen, TheFirstFrameShowsTheAppsLoading)
+{
+    addAccount("g1", "Play");
+    addAccount("g2", "Studio");
+    saveFirstFrames<ferrolin::AppListScreen>(QStringLiteral("apps_list_loading"));
+}
+
+// A sync the store answers with an error names the account and says what went wrong in the
+// user's words.
+TEST_F(AppListScreen, AFailedSyncShowsItsErrorsScreenshots)
+{
+    addAccount("g1", "Play");
+    google->fetchResult = {.entities = {}, .errors = {"The request timed out."}};
+    auto& screen = open<ferrolin::AppListScreen>();
+    screen.controller().setPlatform(StorePlatform::google);
+    screen.refresh();
+    settle();
+    ASSERT_NE(find<QWidget>("sync-errors-dialog"), nullptr);
+    EXPECT_EQ(find<QAbstractButton>("sync-errors-console"), nullptr);
+    saveAll(QStringLiteral("apps_list_error"));
+    click("sync-errors-ok");
+}
+
 TEST_F(AppListScreen, GroupsFoldAndTheFoldButtonShowsOnlyWithSeveralAccounts)
 {
     seedCatalogue();
@@ -383,6 +448,62 @@ TEST_F(AppDetailScreen, FiltersProductsCopiesIdsAndOpensTheAppPrice)
     settle();
     ASSERT_EQ(navigator_.depth(), 2);
     EXPECT_EQ(navigator_.currentPage()->objectName(), QStringLiteral("app-price-page"));
+}
+
+TEST_F(AppDetailScreen, TheFirstFrameShowsTheAppLoading)
+{
+    seedCatalogue();
+    saveFirstFrames<ferrolin::AppDetailScreen>(QStringLiteral("app_detail_loading"),
+                                               std::string("g1::com.example.notes"));
+}
+
+TEST_F(AppDetailScreen, EmptyAndUnmatchedStatesScreenshots)
+{
+    seedCatalogue();
+    // An app the store lists without a single product.
+    AppMetadataMap apps;
+    for (const auto& [key, app] : scope_->appMetadataProvider().get()) {
+        if (app.platform == StorePlatform::google) {
+            apps.insertOrAssign(key, app);
+        }
+    }
+    apps.insertOrAssign("g1::com.example.empty",
+                        AppMetadata{.appId = "com.example.empty",
+                                    .displayName = "Empty Notes",
+                                    .bundleId = "com.example.empty",
+                                    .platform = StorePlatform::google,
+                                    .iconAsset = std::nullopt,
+                                    .connectionId = "g1",
+                                    .connectionLabel = "Play"});
+    scope_->appMetadataProvider().replaceForPlatform(apps, StorePlatform::google);
+    settle();
+    auto& empty = open<ferrolin::AppDetailScreen>(std::string("g1::com.example.empty"));
+    EXPECT_EQ(empty.controller().entry().metadata.displayName, "Empty Notes");
+    EXPECT_EQ(find<QWidget>("product-tile"), nullptr);
+    EXPECT_EQ(find<AppStatusBadge>("app-detail-total")->label(),
+              tr(LocalizationKeys::appListProductsCount, {{"count", "0"}}));
+    saveAll(QStringLiteral("app_detail_no_products"));
+
+    // A search that finds nothing offers to reset it.
+    auto& products = open<ferrolin::AppDetailScreen>(std::string("g1::com.example.notes"));
+    products.toolbar()->searchField()->setText(QStringLiteral("no such product"));
+    settle();
+    ASSERT_NE(find<QWidget>("app-detail-no-matches"), nullptr);
+    saveAll(QStringLiteral("app_detail_no_match"));
+
+    // An app no longer in the catalogue (removed from the store since the link was made) says
+    // so, headed by its store id, never by the key with its account.
+    open<ferrolin::AppDetailScreen>(std::string("g9::com.unknown"));
+    ASSERT_NE(find<AppEmptyState>("app-detail-not-found"), nullptr);
+    EXPECT_EQ(find<QWidget>("app-detail-header"), nullptr);
+    QStringList shown;
+    for (const QLabel* label : navigator_.window()->findChildren<QLabel*>()) {
+        shown << label->text();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("com.unknown"))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shown.join(QLatin1Char('|')).contains(QStringLiteral("g9")))
+        << shown.join(QLatin1Char('|')).toStdString();
+    saveAll(QStringLiteral("app_detail_unknown"));
 }
 
 TEST_F(AppDetailScreen, AnUnknownKeyShowsTheKeyAndNoProducts)

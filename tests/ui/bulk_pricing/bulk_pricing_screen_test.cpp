@@ -8,21 +8,27 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
+#include "foundation/locale_format.h"
+#include "logic/bulk_pricing_template_service.h"
+#include "services/support/task_helpers.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
 #include "state/pricing_scope_fixture.h"
 #include "support/core_test_support.h"
 #include "ui/bulk_pricing/sections/bulk_workspace_sections.h"
+#include "ui/bulk_pricing/sections/preview_panel.h"
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
 #include "ui/bulk_pricing/sections/product_table.h"
 #include "ui/bulk_pricing/sections/product_table_model.h"
@@ -132,6 +138,9 @@ TEST_F(BulkPricingWorkspace, TableOrCardsByWidthWithPricesWarningsAndThePicker)
             EXPECT_EQ(screen.header()->isStacked(), width < 700);
             EXPECT_EQ(screen.pricingPanel()->isSearchBesideHeading(), width >= 620);
             EXPECT_EQ(table->priceInput(controller.rows()[0].key)->text(), QStringLiteral("9,99"));
+            // An empty price shows a price's form, not an invitation to select.
+            EXPECT_EQ(table->priceInput(controller.rows()[2].key)->placeholderText(),
+                      QString::fromStdString(formatNumber(0.0, 2)));
             EXPECT_EQ(
                 screen.pricingPanel()->counts()->text(),
                 tr(LocalizationKeys::bulkPricingMessagesProductCounts,
@@ -146,6 +155,64 @@ TEST_F(BulkPricingWorkspace, TableOrCardsByWidthWithPricesWarningsAndThePicker)
             ASSERT_NE(picker, nullptr);
             picker->settle();
             save(QStringLiteral("bulk_pricing_picker_%1_%2.png").arg(width).arg(QString::fromLatin1(theme.name)));
+            window_.reset();
+            settle();
+        }
+    }
+}
+
+// A template with one row that cannot be read prices the others and lists the refused row.
+TEST_F(BulkPricingWorkspace, AnImportWithARefusedRowShowsItsWarningScreenshots)
+{
+    std::string csv;
+    for (const std::string_view column : BulkPricingTemplateService::kColumns) {
+        csv += (csv.empty() ? "" : ",") + std::string(column);
+    }
+    // enabled, platform, account, connection, app name, app id, product name, product id, type,
+    // base plan, option id, option type, option state, current, new price, strategy.
+    for (const auto& [connection, app, product, price] : {std::tuple{"c-zeta", "com.habits", "pro.monthly", "12"},
+                                                          std::tuple{"c-acme", "com.notes", "notes.plus", "abc"},
+                                                          std::tuple{"c-acme", "com.notes", "notes.plus", "3.5"}}) {
+        csv += std::string("\ntrue,apple,,") + connection + ",," + app + ",," + product + ",subscription,,,,,," + price
+            + ",ppp,,";
+    }
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(std::string(theme.name) + " " + std::to_string(width));
+            test::applyThemeMode(theme.mode);
+            BulkPricingScreen& screen = open(width);
+            BulkPricingScreenController& controller = screen.controller();
+            controller.setExportScope(BulkExportScope::allAccounts);
+            settle();
+            filePicker->queueFile("prices.csv", csv);
+            spawn(&screen, controller.importTemplate(), "test");
+            // The file is read on a worker thread.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isBusy() && controller.preview() != nullptr; }));
+            settle();
+            ASSERT_EQ(controller.warnings().size(), 1U);
+            auto* warnings = screen.findChild<WarningPanel*>();
+            ASSERT_NE(warnings, nullptr);
+            EXPECT_TRUE(warnings->isVisible());
+            // Nothing of the page is wider than its view: on a narrow page the preview's rows stack.
+            EXPECT_LE(screen.scrollArea()->widget()->width(), screen.scrollArea()->viewport()->width());
+            ASSERT_FALSE(screen.previewPanel()->rows().empty());
+            for (const PreviewRow* row : screen.previewPanel()->rows()) {
+                EXPECT_EQ(row->isStacked(), width < 720);
+            }
+            // The warnings in view (the import scrolled to the preview above them), once the
+            // import's toast is gone.
+            sleeper_.advance(std::chrono::seconds(10));
+            settle();
+            QScrollBar* bar = screen.scrollArea()->verticalScrollBar();
+            if (auto* glide = bar->findChild<QPropertyAnimation*>()) {
+                glide->setCurrentTime(glide->duration());
+            }
+            bar->setValue(warnings->mapTo(screen.scrollArea()->widget(), QPoint()).y() - 200);
+            QApplication::processEvents();
+            EXPECT_TRUE(window_->grab().save(
+                test::screenshotDirectory().filePath(QStringLiteral("bulk_pricing_import_warnings_%1_%2.png")
+                                                         .arg(width)
+                                                         .arg(QString::fromLatin1(theme.name)))));
             window_.reset();
             settle();
         }

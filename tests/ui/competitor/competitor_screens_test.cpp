@@ -429,6 +429,20 @@ TEST_F(CompetitorWatchScreens, ListRowsShowTheirCheckAndOnlyAppStoreItemsRefresh
     EXPECT_EQ(dash, 1);
 }
 
+TEST_F(CompetitorWatchScreens, AnEmptyWatchListScreenshots)
+{
+    ScopedTheme restore;
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            ListPage& page = show(new ListPage(*context_), width);
+            EXPECT_TRUE(page.findChildren<QWidget*>(QStringLiteral("watch-item")).isEmpty());
+            screenshot(
+                QStringLiteral("competitor_watchlist_empty_%1_%2.png").arg(width).arg(QLatin1String(theme.name)));
+        }
+    }
+}
+
 TEST_F(CompetitorWatchScreens, Screenshots)
 {
     ScopedTheme restore;

@@ -120,6 +120,29 @@ protected:
         waitFor(scope->connectionsProvider().upsert(account));
     }
 
+    // The page on a tab with its account search open and, on the App Store tab, a typed key and
+    // a label at its maximum length, saved whole as connections_<store>_<width>_<suffix>.png.
+    void saveFilledPage(int tab, int width, const QString& suffix)
+    {
+        open(tab, width);
+        screen->form()->accountList()->openSearch();
+        if (tab == 0) {
+            appleForm().keyIdField()->setText(QStringLiteral("ABC123DEFG"));
+            // A label at its maximum length shows the line that says so.
+            appleForm().labelField()->setText(QString(kMaxLabelLength, u'W'));
+        }
+        settle();
+        const QString name = QStringLiteral("connections_%1_%2_%3.png")
+                                 .arg(tab == 0 ? QStringLiteral("apple") : QStringLiteral("google"))
+                                 .arg(width)
+                                 .arg(suffix);
+        // The whole scrolled page, so nothing below the fold goes unseen.
+        QWidget* content = screen->findChild<AppPageScaffold*>()->scrollArea()->widget();
+        ASSERT_TRUE(content->grab().save(test::screenshotDirectory().filePath(name)));
+        navigator.pop();
+        settle();
+    }
+
     std::shared_ptr<InMemorySecureTokenStore> store = std::make_shared<InMemorySecureTokenStore>();
     std::unique_ptr<AppScope> scope;
     test::ShippedTexts texts;
@@ -309,31 +332,37 @@ TEST_F(ConnectionsScreen, Screenshots)
     addAppleAccount("Games", "KEY22");
     addGoogleAccount("Play", "play@project.iam.gserviceaccount.com", true);
     addGoogleAccount("Second", "second@project.iam.gserviceaccount.com", false);
-    const QDir directory = test::screenshotDirectory();
     for (const test::ThemeCase c : test::kScreenshotThemes) {
         test::applyThemeMode(c.mode);
         for (const int width : {500, 600, 1300}) {
             for (const int tab : {0, 1}) {
-                open(tab, width);
-                screen->form()->accountList()->openSearch();
-                if (tab == 0) {
-                    appleForm().keyIdField()->setText(QStringLiteral("ABC123DEFG"));
-                    // A label at its maximum length shows the line that says so.
-                    appleForm().labelField()->setText(QString(kMaxLabelLength, u'W'));
-                }
-                settle();
-                const QString name = QStringLiteral("connections_%1_%2_%3.png")
-                                         .arg(tab == 0 ? QStringLiteral("apple") : QStringLiteral("google"))
-                                         .arg(width)
-                                         .arg(QString::fromLatin1(c.name));
-                // The whole scrolled page, so nothing below the fold goes unseen.
-                QWidget* content = screen->findChild<AppPageScaffold*>()->scrollArea()->widget();
-                ASSERT_TRUE(content->grab().save(directory.filePath(name)));
-                navigator.pop();
-                settle();
+                saveFilledPage(tab, width, QString::fromLatin1(c.name));
             }
         }
     }
+}
+
+// The page opened in each other language: its tabs, form and account rows in that language,
+// right to left in Arabic.
+TEST_F(ConnectionsScreen, ScreenshotsInOtherLanguages)
+{
+    test::ScopedTheme theme;
+    addAppleAccount("Studio", "KEY1");
+    addAppleAccount("Games", "KEY22");
+    addGoogleAccount("Play", "play@project.iam.gserviceaccount.com", true);
+    addGoogleAccount("Second", "second@project.iam.gserviceaccount.com", false);
+    for (const test::LocaleShot& shot : test::kLocaleShots) {
+        const QString locale = QString::fromLatin1(shot.locale);
+        SCOPED_TRACE(shot.locale);
+        ASSERT_TRUE(texts.setLocale(locale));
+        test::applyThemeMode(shot.theme.mode);
+        for (const int tab : {0, 1}) {
+            saveFilledPage(tab, shot.width, QLatin1String(shot.theme.name) + QLatin1Char('_') + locale);
+            EXPECT_EQ(navigator.layoutDirection(),
+                      locale == QLatin1String("ar-SA") ? Qt::RightToLeft : Qt::LeftToRight);
+        }
+    }
+    ASSERT_TRUE(texts.setLocale(Localization::fallbackLocale()));
 }
 
 }  // namespace

@@ -90,6 +90,26 @@ protected:
         navigator_.resize(1300, 900);
     }
 
+    // A scope of its own whose providers have read nothing yet; the page over the old one goes
+    // first.
+    void freshScope()
+    {
+        navigator_.setRoot(new QWidget);
+        settle();
+        context_.reset();
+        scope_.reset();
+        SetUp();
+    }
+
+    // Lays the shown page out without letting the event loop run the loads queued for its next
+    // turn, as the first frame shows it.
+    static void layOutWithoutLoading()
+    {
+        for (int round = 0; round < 5; ++round) {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    }
+
     void addAccount(const std::string& id, StorePlatform platform, std::optional<DateTime> syncedAt)
     {
         database->upsertConnection({.id = id,
@@ -259,6 +279,32 @@ protected:
     Navigator navigator_;
     test::ScopedTheme theme_;
 };
+
+// The first frame of a fresh start, before the accounts are read, shows the page loading, never
+// the invitation to connect an account that the user already has.
+TEST_F(DashboardScreen, TheFirstFrameShowsTheSnapshotLoading)
+{
+    addThreeAccounts();
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : kWidths) {
+            SCOPED_TRACE(width);
+            freshScope();
+            navigator_.resize(width, 1000);
+            auto* screen = new ferrolin::DashboardScreen(*context_);
+            navigator_.setRoot(screen);
+            navigator_.show();
+            layOutWithoutLoading();
+            EXPECT_EQ(screen->view()->phase(), AsyncView::Phase::skeleton);
+            EXPECT_EQ(find<AppEmptyState>("dashboard-no-connections"), nullptr);
+            EXPECT_TRUE(navigator_.grab().save(test::screenshotDirectory().filePath(
+                QStringLiteral("dashboard_loading_%1_%2.png").arg(width).arg(QLatin1String(theme.name)))));
+            settle();
+            EXPECT_EQ(screen->view()->phase(), AsyncView::Phase::content);
+            EXPECT_EQ(all<AppMetricTile>().size(), 3);
+        }
+    }
+}
 
 TEST_F(DashboardScreen, WithoutConnectionsOnlyTheEmptyStateLeadsToTheAccounts)
 {

@@ -2,11 +2,13 @@
 #include <QCalendarWidget>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,43 @@ TEST_F(RightToLeft, ThePageTitleSitsBesideItsBackArrow)
         const QImage shown = header.backButton()->icon().pixmap(18, 18).toImage();
         const QImage leftward = AppIcon::icon(AppIconRole::back).pixmap(18, 18).toImage();
         EXPECT_LT(alphaDistance(shown, leftward.mirrored(true, false)), alphaDistance(shown, leftward));
+    }
+}
+
+// A button with an icon keeps the icon beside its text, the two centred together, its icon on
+// the right where the text starts.
+TEST_F(RightToLeft, AButtonKeepsItsIconBesideItsCentredText)
+{
+    test::ScopedTheme theme;
+    test::applyThemeMode(ThemeMode::light);
+    for (const TitleCase& c : kTitleCases) {
+        SCOPED_TRACE(c.name);
+        QPushButton* button
+            = appButton(title(c, LocalizationKeys::testAndSaveConnection), AppButtonVariant::primary, [] {});
+        const std::unique_ptr<QPushButton> owner(button);
+        button->setIcon(AppIcon::icon(AppIconRole::check));
+        button->resize(420, 40);
+        button->show();
+        QApplication::processEvents();
+        const QImage image = button->grab().toImage();
+        // The columns painted in another colour than the button's fill, away from its border.
+        const QColor fill = image.pixelColor(8, image.height() / 2);
+        int left = image.width();
+        int right = -1;
+        for (int y = 6; y < image.height() - 6; ++y) {
+            for (int x = 6; x < image.width() - 6; ++x) {
+                const QColor shown = image.pixelColor(x, y);
+                if (std::abs(shown.red() - fill.red()) + std::abs(shown.green() - fill.green())
+                        + std::abs(shown.blue() - fill.blue())
+                    > 90) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_LT(left, right);
+        EXPECT_LE(std::abs(left - (image.width() - 1 - right)), 8) << left << " " << right;
+        EXPECT_LT(right - left, 260);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "services/support/qt_resource_asset_bundle.h"
+#include "ui/design_system/screenshot_support.h"
 #include "utils/localization.h"
 
 namespace ferrolin::test {
@@ -13,6 +14,16 @@ namespace ferrolin::test {
 // The locales whose screenshots are taken besides English: a long-worded Latin one, one in
 // another script and one written right to left.
 inline const QStringList kScreenshotLocales{QStringLiteral("de-DE"), QStringLiteral("ja-JP"), QStringLiteral("ar-SA")};
+
+// The fewest translated shots that still show each locale's risk: the right-to-left and the
+// other-script one wide in light, the long-worded one narrow in dark.
+struct LocaleShot {
+    const char* locale;
+    int width;
+    ThemeCase theme;
+};
+inline constexpr LocaleShot kLocaleShots[] = {
+    {"ar-SA", 1300, kScreenshotThemes[0]}, {"ja-JP", 1300, kScreenshotThemes[0]}, {"de-DE", 500, kScreenshotThemes[1]}};
 
 // Whether the application ships a translation file for `locale` (one not yet written falls
 // back to English, so its screenshots would show nothing new).

@@ -21,6 +21,7 @@
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
 #include "ui/settings/settings_ui_fixture.h"
 #include "ui/widgets/price_points_test_support.h"
 
@@ -77,6 +78,25 @@ TEST_F(SettingsScreenTest, StoredValuesOutsideTheChoicesShowTheDefaultAndStaySto
     EXPECT_EQ(find<SettingsSelect>(QStringLiteral("settings-default-strategy"))->value().toString(),
               QStringLiteral("ppp"));
     EXPECT_EQ(preferencesService->load(), stored);
+}
+
+// The base country reads as a country in the user's language, never as its stored code.
+TEST_F(SettingsScreenTest, TheBaseCountryIsNamedInTheUsersLanguage)
+{
+    struct Case {
+        const char* locale;
+        QString shown;
+    };
+    for (const Case& c :
+         {Case{"en-US", QStringLiteral("United States")}, Case{"de-DE", QStringLiteral("Vereinigte Staaten")},
+          Case{"ja-JP", QStringLiteral("アメリカ合衆国")}}) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_TRUE(localization_.setLocale(QString::fromLatin1(c.locale)));
+        build(1300);
+        auto* country = find<SettingsSelect>(QStringLiteral("settings-base-country"));
+        EXPECT_EQ(country->value().toString(), QStringLiteral("US"));
+        EXPECT_EQ(country->currentText(), c.shown);
+    }
 }
 
 TEST_F(SettingsScreenTest, APersistFailingPutsTheControlBackWithoutAMessage)
@@ -236,6 +256,54 @@ TEST_F(SettingsScreenTest, Screenshots)
                                      .arg(width)
                                      .arg(QLatin1String(mode.name));
             ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
+        }
+    }
+}
+
+// The page built in each other language: its rail, rows and their values in that language, right
+// to left in Arabic.
+TEST_F(SettingsScreenTest, ScreenshotsInOtherLanguages)
+{
+    const test::ScopedTheme theme;
+    seedLocalData(3);
+    for (const test::LocaleShot& shot : test::kLocaleShots) {
+        SCOPED_TRACE(shot.locale);
+        const QString locale = QString::fromLatin1(shot.locale);
+        ASSERT_TRUE(localization_.setLocale(locale));
+        test::applyThemeMode(shot.theme.mode);
+        build(shot.width, 900);
+        EXPECT_EQ(screen_->isRailShown(), shot.width >= 900);
+        const QString name = QStringLiteral("settings_%1_%2_%3_%4.png")
+                                 .arg(QLatin1String(shot.width >= 900 ? "rail" : "narrow"))
+                                 .arg(shot.width)
+                                 .arg(QLatin1String(shot.theme.name), locale);
+        ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
+    }
+}
+
+// Clearing the local data asks first, in a dialog over the page.
+TEST_F(SettingsScreenTest, ScreenshotsOfTheClearDataConfirmation)
+{
+    const test::ScopedTheme theme;
+    seedLocalData(3);
+    for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            test::applyThemeMode(mode.mode);
+            build(width, 900);
+            // The accounts section, whose last row clears the data, in view behind the dialog.
+            screen_->scrollToCategory(4);
+            settle();
+            tap(QStringLiteral("settings-clear-local-data"));
+            auto* dialog = navigator_->window()->findChild<AppConfirmDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            const QString name
+                = QStringLiteral("settings_clear_data_dialog_%1_%2.png").arg(width).arg(QLatin1String(mode.name));
+            ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
+            emit dialog->chosen(false);
+            settle();
+            EXPECT_EQ(startOvers_, 0);
+            EXPECT_EQ(database->loadConnections().size(), 3u);
         }
     }
 }

@@ -187,6 +187,13 @@ void PreviewRow::arrange(int width)
     }
 }
 
+QSize PreviewRow::minimumSizeHint() const
+{
+    QSize hint = QWidget::minimumSizeHint();
+    hint.setWidth(std::min(hint.width(), kRowBreakpoint - 1));
+    return hint;
+}
+
 void PreviewRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -46,6 +46,9 @@ public:
     [[nodiscard]] QPushButton* detailsButton() const { return details_; }
     [[nodiscard]] QPushButton* revertButton() const { return revert_; }
     [[nodiscard]] RevertStatus status() const { return status_; }
+    // Never wider than the width below which the row stacks, so that the page lays it out at the
+    // width it has and the row can stack (side by side it would hold the page at its own width).
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

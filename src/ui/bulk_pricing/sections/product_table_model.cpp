@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing/bulk_pricing_layout.h"
 #include "logic/number_entry.h"
@@ -413,7 +414,9 @@ QWidget* ProductRowDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 {
     auto* input = new QLineEdit(parent);
     input->setObjectName(QStringLiteral("bulk-price-input"));
-    input->setPlaceholderText(localization_.tr(LocalizationKeys::empty));
+    // A price in the locale's number form, as the minimum price field shows; this is a field to
+    // type in, not a choice to select.
+    input->setPlaceholderText(QString::fromStdString(formatNumber(0.0, 2)));
     input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     input->setAccessibleName(qt(model_.row(index.row()).entity.name));
     // Every keystroke reaches the model, as the workspace counts the priced products as they are
