@@ -16,10 +16,14 @@ namespace {
 
 constexpr std::string_view kUsa = "USA";
 
-// Audit rows keep no currency: the amounts are numbers in the format locale's way.
-std::string twoDecimals(double value)
+// The row's currency, upper-cased; none for a row stored without one.
+std::optional<std::string> knownCurrency(const std::optional<std::string>& currencyCode)
 {
-    return formatNumber(value, 2);
+    if (!currencyCode) {
+        return std::nullopt;
+    }
+    std::string code = toUpperAscii(trim(*currencyCode));
+    return code.empty() ? std::nullopt : std::optional<std::string>(std::move(code));
 }
 
 std::string searchTextOf(const AuditEntryViewModel& model, const AuditLookup& lookup)
@@ -54,6 +58,13 @@ AuditEntryViewModel auditEntryViewModel(const AuditLogEntry& entry, const AuditL
     // Left-out lines changed nothing: the entry lists its written lines and names the others.
     AuditEntryViewModel model{.entry = entry};
     model.entry.changes = withoutLeftOutChanges(entry.changes);
+    // Rows stored before the currency was recorded show their territory's, so that no amount
+    // is shown without one where the territory's currency is known.
+    for (AuditLogChange& change : model.entry.changes) {
+        if (!knownCurrency(change.currencyCode)) {
+            change.currencyCode = lookup.currencyCodeFor(change);
+        }
+    }
     model.leftOutNames = leftOutNames(entry.changes);
     model.accountId = lookup.accountIdFor(entry, first);
     model.accountLabel = lookup.accountLabelFor(entry, first);
@@ -108,7 +119,7 @@ std::string auditChangeDifferenceText(const AuditLogChange& change, const Messag
         return translate(std::string(kAuditCreatedChangeKey), {});
     }
     const double difference = change.newPrice - change.oldPrice;
-    return (difference >= 0 ? "+" : "-") + twoDecimals(std::abs(difference));
+    return (difference >= 0 ? "+" : "-") + auditPriceText(std::abs(difference), change.currencyCode);
 }
 
 std::string auditChangesPreview(const AuditLogEntry& entry, const MessageTranslator& translate)
@@ -121,17 +132,21 @@ std::string auditChangesPreview(const AuditLogEntry& entry, const MessageTransla
     return join(rows, "  ");
 }
 
-std::string auditPriceText(double price)
+std::string auditPriceText(double price, const std::optional<std::string>& currencyCode)
 {
-    return twoDecimals(price);
+    const std::optional<std::string> currency = knownCurrency(currencyCode);
+    // A blank code would read as US dollars in formatMoney: an unknown currency shows no symbol
+    // rather than a wrong one.
+    return currency ? formatMoney(price, *currency) : formatNumber(price, 2);
 }
 
 std::string auditChangePricesText(const AuditLogChange& change)
 {
     if (change.created) {
-        return auditPriceText(change.newPrice);
+        return auditPriceText(change.newPrice, change.currencyCode);
     }
-    return auditPriceText(change.oldPrice) + " \u2192 " + auditPriceText(change.newPrice);
+    return auditPriceText(change.oldPrice, change.currencyCode) + " \u2192 "
+        + auditPriceText(change.newPrice, change.currencyCode);
 }
 
 std::optional<DateTime> previousChangeDateFor(const AuditLogChange& change, const AuditEntryViewModel& owner,

@@ -27,7 +27,8 @@ struct AuditEntryViewModel {
     std::string dateText{};
     // Lower-cased: summary, platform, app id and name, account, product names and country codes.
     std::string searchText{};
-    // The territories the user left out of the write, by name; `entry` holds only written lines.
+    // The territories the user left out of the write, by name; `entry` holds only written lines,
+    // each with its currency where the row or the lookup knows it.
     std::vector<std::string> leftOutNames{};
 
     // "<platform>::<account id>::<app id>": the value of the app filter.
@@ -57,15 +58,17 @@ inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_ed
 // movement: it has no old price, so it neither rose nor fell.
 inline constexpr std::string_view kAuditCreatedChangeKey = "feature_ux.pricing_editor.created_change";
 
-// How far a row moved, to two decimals with its sign ("+2.50", "-2.00", "+0.00"); a created row
-// reads "new" from `translate`. The one place a row's movement becomes text: the card, the
+// How far a row moved, in the row's currency with its sign ("+$2.50", "-2,00 €", "+$0.00"); a
+// created row reads "new" from `translate`. The one place a row's movement becomes text: the card, the
 // detail sheet and their previews all show this.
 [[nodiscard]] std::string auditChangeDifferenceText(const AuditLogChange& change, const MessageTranslator& translate);
-// The card's preview of the first three rows: "USA +2.50  DEU -1.00  FRA New".
+// The card's preview of the first three rows: "USA +$2.50  DEU -1,00 €  FRA New".
 [[nodiscard]] std::string auditChangesPreview(const AuditLogEntry& entry, const MessageTranslator& translate);
-// A price of a row to two decimals ("9.99").
-[[nodiscard]] std::string auditPriceText(double price);
-// A row's old and new price ("9.99 → 12.49"); only the new one for a created row, whose stored
+// A price of a row as money of its currency in the format locale's way ("$9.99", "9,99 €"); a
+// row stored without a currency shows the bare number with two decimals ("9.99") rather than
+// guess one.
+[[nodiscard]] std::string auditPriceText(double price, const std::optional<std::string>& currencyCode);
+// A row's old and new price ("$9.99 → $12.49"); only the new one for a created row, whose stored
 // old price is a placeholder.
 [[nodiscard]] std::string auditChangePricesText(const AuditLogChange& change);
 

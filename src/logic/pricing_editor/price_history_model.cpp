@@ -114,7 +114,7 @@ PriceHistoryRow priceHistoryRow(const PriceHistoryItem& item, std::string_view l
 PriceChangeMove priceChangeMove(const AuditLogChange& change)
 {
     const double difference = change.newPrice - change.oldPrice;
-    return {.isIncrease = difference >= 0, .difference = formatPlainPrice(std::abs(difference))};
+    return {.isIncrease = difference >= 0, .difference = auditPriceText(std::abs(difference), change.currencyCode)};
 }
 
 std::string priceChangeMoveText(const AuditLogChange& change, const MessageTranslator& translate)

@@ -68,7 +68,7 @@ struct PriceHistoryRow {
 // The sheet's direction of one change: an unchanged price is an increase of 0.00.
 struct PriceChangeMove {
     bool isIncrease = true;
-    std::string difference{};  // absolute, two decimals
+    std::string difference{};  // absolute, in the change's currency ("$1.50"; "1.50" without one)
 
     bool operator==(const PriceChangeMove&) const = default;
 };
@@ -76,7 +76,7 @@ struct PriceChangeMove {
 // The sheet's end of a change row: the direction label, ": " and the difference; "new" for a
 // created change.
 [[nodiscard]] std::string priceChangeMoveText(const AuditLogChange& change, const MessageTranslator& translate);
-// The sheet's prices of a change: "4.99 -> 5.99"; only the new price for a created change, whose
+// The sheet's prices of a change: "$4.99 -> $5.99"; only the new price for a created change, whose
 // stored old price is a placeholder.
 [[nodiscard]] std::string priceChangePricesText(const AuditLogChange& change);
 

@@ -1,5 +1,6 @@
 #include "ui/competitor/competitor_analysis_screen.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -34,6 +35,10 @@ namespace ferrolin {
 
 namespace {
 
+constexpr int kDisclosureIconSize = 16;
+// What a push button leaves between its icon and its text.
+constexpr int kDisclosureTextGap = 4;
+
 ScreenActionOptions actionOptions(const ScreenContext& context, LocalizationKeys failureKey)
 {
     return {.failureKey = failureKey, .localization = &context.localization, .notifications = &context.notifications};
@@ -59,6 +64,62 @@ QWidget* priceRow(const QString& title, const QString& caption, const QString& p
     auto* pill = new AppStatusBadge(price, AppIconRole::info, AppStatusTone::neutral);
     layout->addWidget(pill, 0, Qt::AlignVCenter);
     return row;
+}
+
+// The chevron of a country's disclosure row: pointing to the reading end when closed, down when open.
+QIcon disclosureIcon(bool open)
+{
+    if (open) {
+        return AppIcon::icon(AppIconRole::chevronDown);
+    }
+    return AppIcon::icon(QGuiApplication::isRightToLeft() ? AppIconRole::chevronLeft : AppIconRole::chevronRight);
+}
+
+// One country of the in-app purchase card: a full-width disclosure row (chevron and market, the
+// purchase count at the end, where the price pills of the rows below end too) over its
+// purchases, indented under the market's code.
+QWidget* iapCountryTile(const IapCountryPrices& row)
+{
+    auto* tile = new QWidget;
+    tile->setObjectName(QStringLiteral("iap-country-") + QString::fromStdString(row.countryCode));
+    QVBoxLayout* tileColumn = appColumn(tile, 4);
+    auto* titleRow = new QWidget;
+    QHBoxLayout* titleLayout = appRow(titleRow, 12);
+    auto* toggle = new QPushButton(QString::fromStdString(row.countryCode));
+    toggle->setProperty("variant", QStringLiteral("ghost"));
+    toggle->setCheckable(true);
+    toggle->setIcon(disclosureIcon(false));
+    toggle->setIconSize(QSize(kDisclosureIconSize, kDisclosureIconSize));
+    // The code lines up with the purchase names below it, not centred in the row, and the chevron
+    // starts at the card's edge, where the other cards start their rows.
+    toggle->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 6px 8px 6px 0px; }"
+                       "QPushButton:disabled { border-color: transparent; background: transparent; }"));
+    toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A market without purchases has nothing to open.
+    toggle->setEnabled(!row.items.empty());
+    titleLayout->addWidget(toggle, 1);
+    titleLayout->addWidget(
+        new AppStatusBadge(QString::number(row.items.size()), AppIconRole::info, AppStatusTone::neutral), 0,
+        Qt::AlignVCenter);
+    tileColumn->addWidget(titleRow);
+    auto* items = new QWidget;
+    QVBoxLayout* itemColumn = appColumn(items, 8);
+    // Under the code: the chevron and the gap the button leaves before its text.
+    itemColumn->setContentsMargins(kDisclosureIconSize + kDisclosureTextGap, 0, 0, 4);
+    for (const IAPItem& item : row.items) {
+        const QString shown = item.priceAmount && item.currencyCode
+            ? formatCurrency(*item.currencyCode, *item.priceAmount)
+            : QString::fromStdString(item.price);
+        itemColumn->addWidget(priceRow(QString::fromStdString(item.name), {}, shown));
+    }
+    items->setVisible(false);
+    QObject::connect(toggle, &QPushButton::toggled, items, [toggle, items](bool open) {
+        toggle->setIcon(disclosureIcon(open));
+        items->setVisible(open);
+    });
+    tileColumn->addWidget(items);
+    return tile;
 }
 
 }  // namespace
@@ -279,31 +340,7 @@ QWidget* CompetitorAnalysisScreen::buildResult(const CompetitorPriceResult& resu
         QVBoxLayout* list = appColumn(iaps, 8);
         list->addWidget(sectionTitle(localization.tr(LocalizationKeys::iapPricesByCountry)));
         for (const IapCountryPrices& row : *result.iapPrices) {
-            auto* tile = new QWidget;
-            tile->setObjectName(QStringLiteral("iap-country-") + QString::fromStdString(row.countryCode));
-            QVBoxLayout* tileColumn = appColumn(tile, 4);
-            auto* titleRow = new QWidget;
-            QHBoxLayout* titleLayout = appRow(titleRow, 8);
-            auto* toggle = new QPushButton(QString::fromStdString(row.countryCode));
-            toggle->setFlat(true);
-            toggle->setCheckable(true);
-            titleLayout->addWidget(toggle);
-            titleLayout->addWidget(
-                new AppStatusBadge(QString::number(row.items.size()), AppIconRole::info, AppStatusTone::neutral));
-            titleLayout->addStretch(1);
-            tileColumn->addWidget(titleRow);
-            auto* items = new QWidget;
-            QVBoxLayout* itemColumn = appColumn(items, 4);
-            for (const IAPItem& item : row.items) {
-                const QString shown = item.priceAmount && item.currencyCode
-                    ? formatCurrency(*item.currencyCode, *item.priceAmount)
-                    : QString::fromStdString(item.price);
-                itemColumn->addWidget(priceRow(QString::fromStdString(item.name), {}, shown));
-            }
-            items->setVisible(false);
-            connect(toggle, &QPushButton::toggled, items, &QWidget::setVisible);
-            tileColumn->addWidget(items);
-            list->addWidget(tile);
+            list->addWidget(iapCountryTile(row));
         }
         column->addWidget(new AppSurface(iaps));
     }

@@ -55,12 +55,14 @@ inline constexpr AppColorTokens kLightTokens{
     .successSurface = QColor(0xF0, 0xF7, 0xF3),
     .warning = QColor(0x9B, 0x65, 0x0B),
     .warningSurface = QColor(0xFB, 0xF6, 0xEA),
-    .destructive = QColor(0xC1, 0x3C, 0x49),
-    .destructiveSurface = QColor(0xFC, 0xF1, 0xF2),
+    .destructive = QColor(0xC3, 0x30, 0x2A),
+    .destructiveSurface = QColor(0xFC, 0xF2, 0xF1),
 };
 
 // The dark primary is light enough to read as text on the dark surfaces, so what sits on a primary
 // (or destructive) fill is dark: no single fill serves white text and dark-surface text at once.
+// Lightened this far, a red drifts towards the brand's pink: the destructive red leans to orange
+// (its blue below its green) so that an error never reads as a brand accent.
 inline constexpr AppColorTokens kDarkTokens{
     .background = QColor(0x17, 0x17, 0x17),
     .surface = QColor(0x20, 0x20, 0x20),
@@ -82,8 +84,8 @@ inline constexpr AppColorTokens kDarkTokens{
     .successSurface = QColor(0x20, 0x33, 0x2A),
     .warning = QColor(0xE1, 0xB6, 0x60),
     .warningSurface = QColor(0x3A, 0x30, 0x20),
-    .destructive = QColor(0xEE, 0x7E, 0x88),
-    .destructiveSurface = QColor(0x3D, 0x24, 0x27),
+    .destructive = QColor(0xFF, 0x6B, 0x5E),
+    .destructiveSurface = QColor(0x3A, 0x20, 0x1E),
 };
 
 // The toasts keep their own saturated fills in both brightnesses, so that a toast reads the same

@@ -74,7 +74,9 @@ AuditChangeRow::AuditChangeRow(const AuditLogChange& change, bool selectable, co
     code->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 2px 0; }")
                             .arg(AppTheme::instance().appColors().surfaceSubtle.name()));
     line->addWidget(code);
-    line->addWidget(styledLabel(qt(priceChangePricesText(change)), AppTextRole{&AppTypography::numeric}), 1);
+    QLabel* prices = styledLabel(qt(priceChangePricesText(change)), AppTextRole{&AppTypography::numeric});
+    prices->setObjectName(QStringLiteral("auditChangePrices"));
+    line->addWidget(prices, 1);
     // A created change moved from nothing: neither the colour of a rise nor of a fall.
     QColor AppColorTokens::*moveColor = &AppColorTokens::info;
     if (!change.created) {

@@ -204,6 +204,49 @@ TEST(ChangeHistoryRules, ACreatedRowShowsNewWithoutAnOldPriceOrDifference)
               "DEU -2.00  FRA " + created);
 }
 
+AuditLogChange rowIn(std::string code, double oldPrice, double newPrice, std::optional<std::string> currency)
+{
+    AuditLogChange change = row(std::move(code), oldPrice, newPrice);
+    change.currencyCode = std::move(currency);
+    return change;
+}
+
+// A bare "9.99" does not tell dollars from euros: a row's amounts carry its currency, in the
+// currency's own decimals; only a row stored without one keeps the bare number.
+TEST(ChangeHistoryRules, RowAmountsCarryTheirCurrency)
+{
+    struct Case {
+        AuditLogChange change;
+        std::string prices;
+        std::string difference;
+    };
+    const std::vector<Case> cases{
+        {rowIn("USA", 9.99, 12.49, "USD"), "$9.99 \u2192 $12.49", "+$2.50"},
+        {rowIn("DEU", 3, 1, " eur "), "\u20ac3.00 \u2192 \u20ac1.00", "-\u20ac2.00"},
+        {rowIn("JPN", 1200, 1500, "JPY"), "\u00a51,200 \u2192 \u00a51,500", "+\u00a5300"},
+        {rowIn("GBR", 1, 1, ""), "1.00 \u2192 1.00", "+0.00"},  // blank is unknown, not dollars
+        {rowIn("FRA", 1, 2, std::nullopt), "1.00 \u2192 2.00", "+1.00"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.change.countryCode);
+        EXPECT_EQ(auditChangePricesText(each.change), each.prices);
+        EXPECT_EQ(auditChangeDifferenceText(each.change, &keyOnly), each.difference);
+    }
+}
+
+// Rows written before their currency was stored take their territory's from the lookup.
+TEST(ChangeHistoryRules, ViewModelFillsAMissingCurrencyFromTheTerritory)
+{
+    const AuditLookup lookup(AuditLookupSources{.currencyByIso3 = {{"DEU", "EUR"}, {"USA", "USD"}}});
+    const AuditEntryViewModel shown = model(
+        entry("e", {}, {rowIn("deu", 1, 2, std::nullopt), rowIn("USA", 1, 2, "CAD"), rowIn("XKX", 1, 2, "")}), lookup);
+    ASSERT_EQ(shown.entry.changes.size(), 3u);
+    EXPECT_EQ(shown.entry.changes[0].currencyCode, "EUR");
+    EXPECT_EQ(shown.entry.changes[1].currencyCode, "CAD");  // the row's own currency wins
+    EXPECT_EQ(shown.entry.changes[2].currencyCode, std::nullopt);
+    EXPECT_EQ(auditChangePricesText(shown.entry.changes[0]), "\u20ac1.00 \u2192 \u20ac2.00");
+}
+
 TEST(ChangeHistoryRules, OutcomeIsPartialWhenRowsBothSucceededAndFailed)
 {
     struct Case {

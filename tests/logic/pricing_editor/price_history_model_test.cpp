@@ -176,6 +176,27 @@ TEST(PriceHistoryModelTest, SheetShowsAnUnchangedPriceAsAnIncreaseOfZero)
     EXPECT_EQ(priceChangeMoveText(change("FRA", 2.5, 1), choice), "Down: 1.50");
 }
 
+// The sheet tells which currency its amounts are in: the change's own, in its own decimals.
+TEST(PriceHistoryModelTest, SheetAmountsCarryTheChangeCurrency)
+{
+    struct Case {
+        const char* code;
+        double oldPrice;
+        double newPrice;
+        const char* prices;
+        const char* difference;
+    };
+    for (const Case& c : {Case{"EUR", 2.5, 1, "\u20ac2.50 \u2192 \u20ac1.00", "\u20ac1.50"},
+                          Case{"JPY", 160, 200, "\u00a5160 \u2192 \u00a5200", "\u00a540"},
+                          Case{"usd", 0.99, 1.99, "$0.99 \u2192 $1.99", "$1.00"}}) {
+        SCOPED_TRACE(c.code);
+        AuditLogChange moved = change("DEU", c.oldPrice, c.newPrice);
+        moved.currencyCode = c.code;
+        EXPECT_EQ(priceChangePricesText(moved), c.prices);
+        EXPECT_EQ(priceChangeMove(moved).difference, c.difference);
+    }
+}
+
 // An offer made where none was live has no old price: the sheet says "new", the caption counts
 // no rise, and the download leaves the old price empty.
 TEST(IntroOfferWriteHistory, ACreatedChangeReadsNewNotARiseFromZero)
@@ -189,7 +210,7 @@ TEST(IntroOfferWriteHistory, ACreatedChangeReadsNewNotARiseFromZero)
     const AuditLogEntry pushed = entry("e", at, changes);
 
     EXPECT_EQ(priceChangeMoveText(created, translateKey), "feature_ux.pricing_editor.created_change");
-    EXPECT_EQ(priceChangePricesText(created), "0.99");
+    EXPECT_EQ(priceChangePricesText(created), "$0.99");
     EXPECT_EQ(priceChangePricesText(change("FRA", 1, 2)), "1.00 \u2192 2.00");
     EXPECT_EQ(priceMoveCounts(changes), (PriceMoveCounts{.increases = 1, .decreases = 0}));
     EXPECT_EQ(priceHistoryRow({.entry = pushed, .changes = changes}, "en-US", translateKey).caption,

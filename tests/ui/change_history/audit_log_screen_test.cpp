@@ -50,6 +50,12 @@ AuditLogChange change(std::string code, double oldPrice, double newPrice,
     return value;
 }
 
+AuditLogChange inCurrency(AuditLogChange value, std::string currency)
+{
+    value.currencyCode = std::move(currency);
+    return value;
+}
+
 // Entry `n` is written n minutes after the first, so the newest comes first; odd ones are of the
 // App Store, even ones of Google Play.
 AuditLogEntry entry(int n,
@@ -217,7 +223,7 @@ TEST_F(ChangeHistoryScreen, ACreatedChangeShowsAsNewOnTheCardAndInTheSheet)
     ASSERT_EQ(cardCount(), 1);
     const QString isNew = texts.localization().tr(LocalizationKeys::featureUxPricingCreatedChange);
     const QModelIndex preview = screen->entryList()->entries().index(0, static_cast<int>(AuditListColumn::preview));
-    EXPECT_EQ(preview.data().toString(), QStringLiteral("USA +2.50  FRA ") + isNew);
+    EXPECT_EQ(preview.data().toString(), QStringLiteral("USA +$2.50  FRA ") + isNew);
 
     const std::unique_ptr<QWidget> body(auditDetailBody(screen->entryList()->entry(0), texts.localization()));
     QStringList shown;
@@ -225,8 +231,25 @@ TEST_F(ChangeHistoryScreen, ACreatedChangeShowsAsNewOnTheCardAndInTheSheet)
         shown << label->text();
     }
     EXPECT_EQ(shown,
-              (QStringList{QStringLiteral("USA"), QStringLiteral("9.99 \u2192 12.49"), QStringLiteral("+2.50"),
-                           QStringLiteral("FRA"), QStringLiteral("0.99"), isNew}));
+              (QStringList{QStringLiteral("USA"), QStringLiteral("$9.99 \u2192 $12.49"), QStringLiteral("+$2.50"),
+                           QStringLiteral("FRA"), QStringLiteral("\u20ac0.99"), isNew}));
+}
+
+// The sheet's amounts say their currency: each row's own, in that currency's decimals.
+TEST_F(ChangeHistoryScreen, TheSheetShowsEachAmountInItsCurrency)
+{
+    store({entry(1, {inCurrency(change("DEU", 8.99, 7.99), "EUR"), inCurrency(change("JPN", 1200, 1500), "JPY")})});
+    open(1300);
+    ASSERT_EQ(cardCount(), 1);
+    const std::unique_ptr<QWidget> body(auditDetailBody(screen->entryList()->entry(0), texts.localization()));
+    QStringList shown;
+    for (const QLabel* label : body->findChildren<QLabel*>()) {
+        shown << label->text();
+    }
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("DEU"), QStringLiteral("\u20ac8.99 \u2192 \u20ac7.99"),
+                           QStringLiteral("-\u20ac1.00"), QStringLiteral("JPN"),
+                           QStringLiteral("\u00a51,200 \u2192 \u00a51,500"), QStringLiteral("+\u00a5300")}));
 }
 
 // A write the program was stopped in the middle of: the card's badge and the sheet say in words
@@ -315,7 +338,8 @@ TEST_F(ChangeHistoryScreen, TheCardsAreAModelThatStaysConsistentAsTheShownEntrie
     };
     EXPECT_EQ(cell(0, AuditListColumn::summary), QStringLiteral("Updated prices for Pro yearly 120"));
     EXPECT_EQ(cell(0, AuditListColumn::meta), auditMetaLine(list.entry(0)));
-    EXPECT_EQ(cell(0, AuditListColumn::preview), QStringLiteral("USA +2.50  DEU -1.00"));
+    // Rows stored without a currency show their territory's.
+    EXPECT_EQ(cell(0, AuditListColumn::preview), QStringLiteral("USA +$2.50  DEU -\u20ac1.00"));
     EXPECT_EQ(cell(0, AuditListColumn::count), QStringLiteral("2"));
 
     screen->loadMoreButton()->click();
@@ -413,12 +437,14 @@ TEST_F(ChangeHistoryScreen, Screenshots)
     // The sheet then opens and closes without sliding.
     const bool reducedMotion = AccessibilitySettings::reduceMotion();
     AccessibilitySettings::setReduceMotion(true);
-    AuditLogChange created = change("ITA", 0, 0.99);
+    AuditLogChange created = inCurrency(change("ITA", 0, 0.99), "EUR");
     created.created = true;
-    AuditLogEntry partial = entry(3,
-                                  {change("USA", 9.99, 12.49), change("DEU", 8.99, 7.99, AuditChangeStatus::failed),
-                                   created, change("JPN", 1200, 1200), change("FRA", 8.99, 9.49)});
-    AuditLogEntry failed = entry(2, {change("GBR", 7.99, 8.49, AuditChangeStatus::failed)});
+    AuditLogEntry partial
+        = entry(3,
+                {inCurrency(change("USA", 9.99, 12.49), "USD"),
+                 inCurrency(change("DEU", 8.99, 7.99, AuditChangeStatus::failed), "EUR"), created,
+                 inCurrency(change("JPN", 1200, 1200), "JPY"), inCurrency(change("FRA", 8.99, 9.49), "EUR")});
+    AuditLogEntry failed = entry(2, {inCurrency(change("GBR", 7.99, 8.49, AuditChangeStatus::failed), "GBP")});
     failed.success = false;
     failed.summary = "A very long summary of a price update that did not reach the store because the token expired";
     store({entry(1), failed, partial});

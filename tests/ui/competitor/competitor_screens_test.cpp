@@ -21,6 +21,7 @@
 #include "ui/competitor/competitor_analysis_screen.h"
 #include "ui/competitor/competitor_watch_screens.h"
 #include "ui/design_system/app_check_box.h"
+#include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_theme.h"
@@ -217,6 +218,54 @@ TEST_F(CompetitorAnalysisScreen, OnlyInAppPurchasePricesListEveryLookedUpCountry
     }
     // Without an app price there is nothing to build a strategy from.
     EXPECT_FALSE(page.findChild<QPushButton*>(QStringLiteral("create-strategy-from-prices"))->isEnabled());
+}
+
+// The in-app purchase card reads as the countries card above it: its rows start at the card's
+// edge, every count and price pill ends where the countries' pills end, and a market's purchases
+// sit indented under it; a market without purchases has nothing to open.
+TEST_F(CompetitorAnalysisScreen, TheInAppPurchaseCardLinesUpWithTheCountriesCard)
+{
+    for (const int width : {500, 1300}) {
+        SCOPED_TRACE(width);
+        lookups->answer(weatherPro());
+        AnalysisPage& page = show(new AnalysisPage(*context_), width, 1500);
+        lookUp(page);
+        auto* countries = page.findChild<QWidget*>(QStringLiteral("competitor-countries"));
+        auto* iaps = page.findChild<QWidget*>(QStringLiteral("competitor-iap-prices"));
+        ASSERT_NE(countries, nullptr);
+        ASSERT_NE(iaps, nullptr);
+        for (const char* country : {"GB", "US"}) {
+            auto* toggle = iaps->findChild<QWidget*>(QStringLiteral("iap-country-") + QLatin1String(country))
+                               ->findChild<QPushButton*>();
+            ASSERT_TRUE(toggle->isEnabled());
+            toggle->click();
+        }
+        settle();
+        EXPECT_FALSE(
+            iaps->findChild<QWidget*>(QStringLiteral("iap-country-DE"))->findChild<QPushButton*>()->isEnabled());
+
+        const auto left = [&page](const QWidget* widget) { return widget->mapTo(&page, QPoint(0, 0)).x(); };
+        const auto right
+            = [&page](const QWidget* widget) { return widget->mapTo(&page, QPoint(widget->width(), 0)).x(); };
+        const QList<AppStatusBadge*> pricePills = countries->findChildren<AppStatusBadge*>();
+        const QList<AppStatusBadge*> iapPills = iaps->findChildren<AppStatusBadge*>();
+        ASSERT_EQ(pricePills.size(), 3);
+        ASSERT_EQ(iapPills.size(), 6);  // three counts, three purchase prices
+        for (qsizetype index = 0; index < iapPills.size(); ++index) {
+            EXPECT_EQ(right(iapPills[index]), right(pricePills.first())) << "pill " << index;
+        }
+        const QLabel* firstCode = countries->findChildren<QLabel*>().at(1);  // under the card's title
+        const QPushButton* gb = iaps->findChild<QWidget*>(QStringLiteral("iap-country-GB"))->findChild<QPushButton*>();
+        EXPECT_EQ(left(gb), left(firstCode));
+        int purchases = 0;
+        for (const QLabel* label : iaps->findChildren<QLabel*>()) {
+            if (label->text().trimmed() == QStringLiteral("Gems") || label->text() == QStringLiteral("Pro")) {
+                ++purchases;
+                EXPECT_GT(left(label), left(gb) + gb->iconSize().width()) << label->text().toStdString();
+            }
+        }
+        EXPECT_EQ(purchases, 3);
+    }
 }
 
 TEST_F(CompetitorAnalysisScreen, RefusedInputsShowTheirTextsWithoutARequest)

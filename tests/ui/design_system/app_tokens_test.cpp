@@ -38,8 +38,8 @@ TEST(AppColorTokens, EveryTokenHasItsLightAndDarkValue)
         {"successSurface", "#f0f7f3", "#20332a"},
         {"warning", "#9b650b", "#e1b660"},
         {"warningSurface", "#fbf6ea", "#3a3020"},
-        {"destructive", "#c13c49", "#ee7e88"},
-        {"destructiveSurface", "#fcf1f2", "#3d2427"},
+        {"destructive", "#c3302a", "#ff6b5e"},
+        {"destructiveSurface", "#fcf2f1", "#3a201e"},
     };
     const auto light = namedTokens(kLightTokens);
     const auto dark = namedTokens(kDarkTokens);
@@ -85,6 +85,23 @@ TEST(AppColorTokens, EveryPairDrawnTogetherReachesItsContrast)
             ASSERT_TRUE(pair.backgroundColor.isValid());
             EXPECT_GE(contrastRatio(pair.foregroundColor, pair.backgroundColor), pair.minimum);
         }
+    }
+}
+
+// Both are light, saturated and close in hue: the error must stay a red (hue 0 to 15 degrees,
+// leaning to orange) and the brand a pink (magenta side), far enough apart to be told at a glance.
+TEST(AppColorTokens, ErrorRedStaysApartFromTheBrandPink)
+{
+    for (const auto& [theme, tokens] : {std::pair{"light", kLightTokens}, std::pair{"dark", kDarkTokens}}) {
+        SCOPED_TRACE(theme);
+        const int red = tokens.destructive.hsvHue();
+        const int pink = tokens.primary.hsvHue();
+        EXPECT_GE(red, 0);
+        EXPECT_LE(red, 15);
+        EXPECT_GE(pink, 320);
+        EXPECT_LE(pink, 345);
+        EXPECT_GE(red + 360 - pink, 20) << "hues " << red << " and " << pink;
+        EXPECT_EQ(tokens.destructiveSurface.hsvHue() / 30, red / 30) << "the error's fill keeps its red";
     }
 }
 

@@ -189,7 +189,11 @@ TEST_F(PriceHistorySectionTest, OnlyASuccessfulGooglePushOffersCheckboxesAndRoll
         EXPECT_TRUE(priceChangeMove(unchanged).isIncrease);
         EXPECT_EQ(sheet.rows()[0]->moveLabel()->text(),
                   QString::fromStdString(priceChangeMoveText(unchanged, texts_.localization().messageTranslator())));
-        EXPECT_TRUE(sheet.rows()[0]->moveLabel()->text().endsWith(QStringLiteral(": 0.00")));
+        // The rows' amounts are in the rows' currency (euros here), never bare numbers.
+        EXPECT_TRUE(sheet.rows()[0]->moveLabel()->text().endsWith(QStringLiteral(": \u20ac0.00")));
+        const QLabel* prices = sheet.rows()[1]->findChild<QLabel*>(QStringLiteral("auditChangePrices"));
+        ASSERT_NE(prices, nullptr);
+        EXPECT_EQ(prices->text(), QStringLiteral("\u20ac1.99 \u2192 \u20ac2.49"));
         AppOverlayAnswers::reset();
     }
 }

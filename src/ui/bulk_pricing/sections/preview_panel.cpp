@@ -475,13 +475,14 @@ BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localizatio
     column->addStretch(1);
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
-    // The sheet's own surface shows through the list.
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
     column->setContentsMargins(0, 0, 8, 0);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
+    // The sheet's own surface shows through the list; after setWidget, which turns the list's
+    // background filling on.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     scroll->setMaximumHeight(520);
     scroll->setMinimumHeight(std::min(520, list->sizeHint().height()));
     auto* outer = appColumn(this);
