@@ -53,7 +53,12 @@ FerrolinApp::FerrolinApp(FerrolinAppDependencies dependencies, QWidget* parent)
     connect(&AppTheme::instance(), &AppTheme::themeChanged, this, [this] { scheduleTitleBarUpdate(); });
 }
 
-FerrolinApp::~FerrolinApp() = default;
+FerrolinApp::~FerrolinApp()
+{
+    // The sheets' texts are this app's: a sheet opened after it (another window in the same
+    // process, as in the tests) must not read them.
+    AppDetailSheet::useTexts(nullptr);
+}
 
 HomeShell* FerrolinApp::homeShell() const
 {
