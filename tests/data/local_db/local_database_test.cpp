@@ -817,15 +817,19 @@ TEST_F(LocalDatabaseTest, TalliesReadStoredTimesAsTheLoadsDo)
                "('fraction', 'apple', 'app', '2025-06-01T08:00:00.000500Z', 'new', 1), "
                "('unreadable', 'apple', 'app', 'soon', 'broken', 1)");
     raw().exec("INSERT INTO audit_log_changes (audit_id, country_code, entity_id, old_price, new_price) VALUES "
-               "('local', 'FRA', 'p', 1, 2), ('fraction', 'FRA', 'p', 1, 2), ('unreadable', 'FRA', 'p', 1, 2)");
+               "('local', 'FRA', 'p-local', 1, 2), ('fraction', 'FRA', 'p-fraction', 1, 2), "
+               "('unreadable', 'FRA', 'p-unreadable', 1, 2)");
+    const auto tallyOf = [](const char* entityId) {
+        return AuditLogTally{.connectionId = std::nullopt, .firstEntityId = entityId, .count = 1};
+    };
 
-    const AuditLogTally counted{.connectionId = std::nullopt, .firstEntityId = "p", .count = 1};
     // 09:30 in Berlin is 07:30 UTC, before the cutoff; the fraction is after it.
-    EXPECT_EQ(database.tallyAuditLogs({.since = DateTime::utc(2025, 6, 1, 8)}), std::vector<AuditLogTally>{counted});
-    EXPECT_EQ(database.tallyAuditLogs({.since = DateTime::utc(2025, 6, 1, 7)}),
-              std::vector<AuditLogTally>{withCount(counted, 2)});
+    EXPECT_EQ(database.tallyAuditLogs({.since = DateTime::utc(2025, 6, 1, 8)}),
+              std::vector<AuditLogTally>{tallyOf("p-fraction")});
+    EXPECT_EQ(sortedTallies(database.tallyAuditLogs({.since = DateTime::utc(2025, 6, 1, 7)})),
+              (std::vector<AuditLogTally>{tallyOf("p-fraction"), tallyOf("p-local")}));
     // Without a period every entry counts, readable time or not.
-    EXPECT_EQ(database.tallyAuditLogs({}).at(0).count, 3);
+    EXPECT_EQ(database.tallyAuditLogs({}).size(), 3U);
 }
 
 TEST_F(LocalDatabaseTest, NonFiniteNumbersAreRefusedBeforeAnythingIsWritten)
