@@ -53,7 +53,14 @@ FerrolinApp::FerrolinApp(FerrolinAppDependencies dependencies, QWidget* parent)
     connect(&AppTheme::instance(), &AppTheme::themeChanged, this, [this] { scheduleTitleBarUpdate(); });
 }
 
-FerrolinApp::~FerrolinApp() = default;
+FerrolinApp::~FerrolinApp()
+{
+    // The sheets read their close button's text from this localization, which goes with the app:
+    // a later sheet (another window, a test after this one) must not read it.
+    if (shownOnce_) {
+        AppDetailSheet::useTexts(nullptr);
+    }
+}
 
 HomeShell* FerrolinApp::homeShell() const
 {
