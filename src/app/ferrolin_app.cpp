@@ -55,9 +55,11 @@ FerrolinApp::FerrolinApp(FerrolinAppDependencies dependencies, QWidget* parent)
 
 FerrolinApp::~FerrolinApp()
 {
-    // The sheets' texts are this app's: a sheet opened after it (another window in the same
-    // process, as in the tests) must not read them.
-    AppDetailSheet::useTexts(nullptr);
+    // The sheets read their close button's text from this localization, which goes with the app:
+    // a later sheet (another window, a test after this one) must not read it.
+    if (shownOnce_) {
+        AppDetailSheet::useTexts(nullptr);
+    }
 }
 
 HomeShell* FerrolinApp::homeShell() const

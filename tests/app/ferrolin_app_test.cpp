@@ -25,6 +25,8 @@
 #include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
 #include "support/offline_pricing.h"
+#include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/home_shell/home_shell.h"
@@ -145,6 +147,23 @@ TEST_F(RootViewTest, TheFirstScreenFollowsTheOnboardingFlag)
         EXPECT_EQ(app.homeShell() != nullptr, entry.expected == FerrolinApp::FirstScreen::home);
         app_.reset();
     }
+}
+
+// The sheets' close button says "Close" in the app's texts while the app lives; once it is gone
+// with its texts, a later sheet (another window, the next test) reads none of them.
+TEST_F(RootViewTest, SheetsReadTheAppsTextsOnlyWhileTheAppLives)
+{
+    flags_.setBool(kHasCompletedOnboardingKey, true);
+    FerrolinApp& app = build();
+    app.show();
+    settle();
+    {
+        const AppDetailSheet shown(QStringLiteral("Title"), QString());
+        EXPECT_EQ(shown.closeButton()->toolTip(), localization_->tr(LocalizationKeys::commonClose));
+    }
+    app_.reset();
+    const AppDetailSheet later(QStringLiteral("Title"), QString());
+    EXPECT_TRUE(later.closeButton()->toolTip().isEmpty());
 }
 
 TEST_F(RootViewTest, FinishingOnboardingStoresTheFlagAndShowsHome)
