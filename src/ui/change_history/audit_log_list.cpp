@@ -167,7 +167,7 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawText(QRect(end.left(), end.top(), end.width(), labelHeight(styles.count)),
                       Qt::AlignRight | Qt::AlignVCenter, count);
     AppIcon::paint(*painter, QRectF(end.right() + 1 - kChevron, end.bottom() + 1 - kChevron, kChevron, kChevron),
-                   AppIconRole::chevronRight, tokens.foreground);
+                   AppIconRole::chevronRight, tokens.foreground, option.direction);
 
     // The texts between the badge column and the count, each on one line that elides.
     const int textLeft = content.left() + auditBadgeColumnWidth(localization_) + kRowGap;
