@@ -202,7 +202,7 @@ TEST_F(PricingEditorScreenTest, ScreenshotsOfTheExplanationInThreeLanguages)
             page.activateRow(QStringLiteral("FRA"), TerritoryRowPart::explanation);
             AppDetailSheet* explanation = overlay<AppDetailSheet>();
             ASSERT_NE(explanation, nullptr);
-            save(QStringLiteral("explanation_%1").arg(QLatin1String(locale)), width, "light");
+            save(QStringLiteral("explanation"), width, (QByteArray("light_") + locale).constData());
             dismiss(explanation);
         }
     }
