@@ -17,6 +17,7 @@
 #include "state/pricing_scope_fixture.h"
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
 #include "ui/bulk_pricing/sections/preview_panel.h"
+#include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
@@ -162,6 +163,25 @@ TEST_F(BulkPreviewPanel, ApplyIsDisabledWithoutTerritoryRowsAndWhileBusy)
     EXPECT_FALSE(busy.rows()[0]->revertButton()->isEnabled());
     EXPECT_TRUE(busy.rows()[0]->detailsButton()->isEnabled());
     EXPECT_FALSE(busy.rulesPanel()->isEnabled());
+}
+
+// Lowering an App Store subscription's price lowers it for existing subscribers: the warning
+// names those territories in the user's language.
+TEST_F(BulkPreviewPanel, TheSubscriberDecreaseWarningNamesItsTerritories)
+{
+    const BulkPricingPreview preview{.items = {readyItem(1, StorePlatform::apple,
+                                                         {territory("FRA", 5.99, 4.99), territory("DEU", 5.99, 4.99),
+                                                          territory("JPN", 900, 1000)})}};
+    PreviewPanel& panel = panelWith(preview);
+    ASSERT_NE(panel.decreaseBanner(), nullptr);
+    QStringList texts;
+    for (const QLabel* label : panel.decreaseBanner()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(
+        texts.contains(texts_.localization().tr(LocalizationKeys::featureUxReviewApplePriceDecreaseDescription,
+                                                {{QStringLiteral("countries"), QStringLiteral("Germany, France")}})))
+        << texts.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(BulkPreviewPanel, DetailsListSortedTerritoriesEachInItsOwnCurrency)

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing/bulk_preview_rules.h"
+#include "models/iso_mappings.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
@@ -324,9 +326,16 @@ void PreviewPanel::present(const PreviewPanelView& view)
     banner_ = nullptr;
     if (const std::vector<std::string> countries = preview.appleSubscriptionPriceDecreaseCountries();
         !countries.empty()) {
+        // The territories by their names in the user's language, not their codes.
+        const std::string locale = localization_.locale().toStdString();
+        std::vector<std::string> names;
+        for (const std::string& code : countries) {
+            const std::optional<std::string> iso2 = iso2ForIso3(code);
+            names.push_back(iso2 ? regionDisplayName(*iso2, locale).value_or(code) : code);
+        }
         banner_ = new AppInlineBanner(localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseTitle),
                                       localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseDescription,
-                                                       {{QStringLiteral("countries"), qt(join(countries, ", "))}}),
+                                                       {{QStringLiteral("countries"), qt(join(names, ", "))}}),
                                       AppStatusTone::warning);
         body_->addWidget(banner_);
     }
