@@ -194,13 +194,13 @@ TEST_F(BulkPreviewPanel, DetailsListSortedTerritoriesEachInItsOwnCurrency)
     const QString arrow = QStringLiteral(" \u2192 ");
     EXPECT_EQ(sheet.lines(),
               (std::vector<QStringList>{
-                  {QStringLiteral("DEU"), QStringLiteral("\u2014") + arrow + formatCurrency("EUR", 3),
+                  {QStringLiteral("Germany"), QStringLiteral("\u2014") + arrow + formatCurrency("EUR", 3),
                    l.tr(LocalizationKeys::featureUxPricingUnknown)},
-                  {QStringLiteral("FRA"), formatCurrency("EUR", 3) + arrow + formatCurrency("EUR", 2),
+                  {QStringLiteral("France"), formatCurrency("EUR", 3) + arrow + formatCurrency("EUR", 2),
                    l.tr(LocalizationKeys::featureUxPricingDown)},
-                  {QStringLiteral("GBR"), formatCurrency("GBP", 2) + arrow + formatCurrency("GBP", 2.49),
+                  {QStringLiteral("United Kingdom"), formatCurrency("GBP", 2) + arrow + formatCurrency("GBP", 2.49),
                    l.tr(LocalizationKeys::featureUxPricingUp)},
-                  {QStringLiteral("JPN"), formatCurrency("JPY", 900) + arrow + formatCurrency("JPY", 900),
+                  {QStringLiteral("Japan"), formatCurrency("JPY", 900) + arrow + formatCurrency("JPY", 900),
                    l.tr(LocalizationKeys::featureUxPricingSame)},
               }));
     // The yen has no minor unit and the pound its own sign: no territory borrows another's money.
