@@ -69,12 +69,19 @@ AuditEntryViewModel auditEntryViewModel(const AuditLogEntry& entry, const AuditL
     model.accountId = lookup.accountIdFor(entry, first);
     model.accountLabel = lookup.accountLabelFor(entry, first);
     model.appName = lookup.appNameFor(entry, model.accountId);
-    model.summary = !entry.summary.empty()
-        ? entry.summary
-        : translate(std::string(kAuditCountSummaryKey), {{"count", std::to_string(model.entry.changes.size())}});
+    model.summary = auditEntrySummary(entry, translate);
     model.dateText = formatLocalDateTime(entry.timestamp, locale);
     model.searchText = searchTextOf(model, lookup);
     return model;
+}
+
+std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslator& translate)
+{
+    if (!entry.summary.empty()) {
+        return entry.summary;
+    }
+    const std::size_t written = withoutLeftOutChanges(entry.changes).size();
+    return translate(std::string(kAuditCountSummaryKey), {{"count", std::to_string(written)}});
 }
 
 std::vector<AuditEntryViewModel> auditEntryViewModels(const std::vector<AuditLogEntry>& entries,

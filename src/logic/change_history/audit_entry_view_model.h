@@ -40,6 +40,10 @@ struct AuditEntryViewModel {
 // The message an entry without a summary is shown with; it takes the row count as "count".
 inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_editor.audit_price_changes";
 
+// The line an entry is shown with wherever it is listed: its summary, else the count of its
+// written lines (left-out ones are not counted) in the user's language.
+[[nodiscard]] std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslator& translate);
+
 // The view model of an entry with at least one change row. Dates are written in the locale
 // (an ICU id, "en-US"); the summary of an entry without one comes from `translate`.
 [[nodiscard]] AuditEntryViewModel auditEntryViewModel(const AuditLogEntry& entry, const AuditLookup& lookup,

@@ -10,6 +10,7 @@
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/subscription_plan_availability_snapshot.h"
 #include "logic/subscription_plan_type.h"
+#include "logic/territory_names.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
 #include "models/store_price_update_result.h"
@@ -295,9 +296,11 @@ std::vector<IntroTerritoryRow> buildIntroTerritoryRows(const IntroTerritoryRowIn
             continue;
         }
         row.iso2 = iso2Of(row.iso3);
-        const auto name = inputs.territoryNames.find(row.iso3);
-        row.name = name == inputs.territoryNames.end() ? row.iso2 : name->second;
-        if (!query.empty() && toLowerAscii(row.name).find(query) == std::string::npos
+        row.name = territoryDisplayName(row.iso3, inputs.territoryNames, inputs.locale).value_or(row.iso2);
+        const auto listed = inputs.territoryNames.find(row.iso3);
+        const bool listedMatches
+            = listed != inputs.territoryNames.end() && toLowerAscii(listed->second).find(query) != std::string::npos;
+        if (!query.empty() && !listedMatches && toLowerAscii(row.name).find(query) == std::string::npos
             && toLowerAscii(row.iso2).find(query) == std::string::npos
             && toLowerAscii(territory.countryCode).find(query) == std::string::npos) {
             continue;

@@ -174,10 +174,13 @@ struct IntroTerritoryRowInputs {
     // None when the preferences are unavailable, which shows flags.
     std::optional<bool> showCountryFlags{};
     std::string searchText{};
+    // The user's language: the names shown are in it.
+    std::string locale = "en-US";
 };
 
-// The rows of the plan's territories that pass the search (name, alpha-2 or code, lower-cased,
-// anywhere), ascending by territory code.
+// The rows of the plan's territories that pass the search (the list's name, the name shown,
+// alpha-2 or code, lower-cased, anywhere), ascending by territory code. A row is named by
+// territoryDisplayName in the locale, else by its alpha-2 code.
 [[nodiscard]] std::vector<IntroTerritoryRow> buildIntroTerritoryRows(const IntroTerritoryRowInputs& inputs);
 
 // The words of a price cell: without any price an invitation to set an offer; else a caption

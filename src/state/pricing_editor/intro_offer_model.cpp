@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "foundation/locale_format.h"
 #include "logic/pricing_editor/editor_restore_plan.h"
 #include "logic/pricing_editor/editor_snapshot.h"
 #include "models/app_preferences.h"
@@ -169,6 +170,7 @@ void IntroOfferModel::refresh()
             .introSuggestionsEnabled = state_.introSuggestionsEnabled,
             .showCountryFlags = known != nullptr ? std::optional(known->showCountryFlags) : std::nullopt,
             .searchText = context_.searchText,
+            .locale = formatLocale(),
         };
         next.rows = buildIntroTerritoryRows(inputs);
     }

@@ -4,8 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "ui/change_history/audit_log_widgets.h"
 #include "ui/design_system/app_feedback.h"
@@ -58,7 +60,8 @@ int labelHeight(const AppTextStyle& style)
 
 // The badge of an outcome, painted by the kit's own badge so that it looks as everywhere else:
 // on the card's colour, so that its text is smoothed against the card as the badge's own is.
-void paintBadge(QPainter& painter, const QPoint& at, const QString& label, AppStatusTone tone, const QColor& background)
+void paintBadge(QPainter& painter, const QPoint& at, const QString& label, AppStatusTone tone, const QColor& background,
+                const std::function<QRect(const QRect&)>& visual)
 {
     // A write still running is news, not a warning: it takes the tone's information icon.
     const AppIconRole icon = tone == AppStatusTone::success ? AppIconRole::success
@@ -71,7 +74,7 @@ void paintBadge(QPainter& painter, const QPoint& at, const QString& label, AppSt
     pill.setDevicePixelRatio(ratio);
     pill.fill(background);
     badge.render(&pill, QPoint(), QRegion(), QWidget::RenderFlags());
-    painter.drawPixmap(at, pill);
+    painter.drawPixmap(visual(QRect(at, badge.size())).topLeft(), pill);
 }
 
 }  // namespace
@@ -152,8 +155,11 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setBrush(background);
     painter->drawRoundedRect(QRectF(card).adjusted(inset, inset, -inset, -inset), kRadiusSurface, kRadiusSurface);
 
+    // The parts are laid out left to right and mirrored as a whole in a right-to-left layout;
+    // texts keep relative alignments, which the painter mirrors too.
+    const auto visual = [&](const QRect& logical) { return QStyle::visualRect(option.direction, card, logical); };
     const QRect content = card.adjusted(padding, padding, -padding, -padding);
-    paintBadge(*painter, content.topLeft(), localization_.tr(outcome.label), outcome.tone, background);
+    paintBadge(*painter, content.topLeft(), localization_.tr(outcome.label), outcome.tone, background, visual);
 
     // The count and chevron, right-aligned and centred on the card's height.
     const QString count = QString::number(model.entry.changes.size());
@@ -164,10 +170,11 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                     endHeight);
     painter->setFont(styles.count.font);
     painter->setPen(styles.count.color);
-    painter->drawText(QRect(end.left(), end.top(), end.width(), labelHeight(styles.count)),
+    painter->drawText(visual(QRect(end.left(), end.top(), end.width(), labelHeight(styles.count))),
                       Qt::AlignRight | Qt::AlignVCenter, count);
-    AppIcon::paint(*painter, QRectF(end.right() + 1 - kChevron, end.bottom() + 1 - kChevron, kChevron, kChevron),
-                   AppIconRole::chevronRight, tokens.foreground);
+    AppIcon::paint(*painter,
+                   QRectF(visual(QRect(end.right() + 1 - kChevron, end.bottom() + 1 - kChevron, kChevron, kChevron))),
+                   AppIconRole::chevronRight, tokens.foreground, option.direction);
 
     // The texts between the badge column and the count, each on one line that elides.
     const int textLeft = content.left() + auditBadgeColumnWidth(localization_) + kRowGap;
@@ -177,7 +184,7 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         const int height = lineHeight(style);
         painter->setFont(style.font);
         painter->setPen(style.color);
-        painter->drawText(QRect(textLeft, top, textWidth, height), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(visual(QRect(textLeft, top, textWidth, height)), Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(style.font).elidedText(text, Qt::ElideRight, textWidth));
         top += height + kTextGap;
     };

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "foundation/locale_format.h"
 #include "logic/competitor/competitor_screen_rules.h"
 #include "services/support/task_helpers.h"
 #include "state/app_scope.h"
@@ -75,17 +76,23 @@ QIcon disclosureIcon(bool open)
     return AppIcon::icon(QGuiApplication::isRightToLeft() ? AppIconRole::chevronLeft : AppIconRole::chevronRight);
 }
 
+// A market by its name in the user's language; its code where the locale data names none.
+QString countryName(const std::string& iso2, const QString& locale)
+{
+    return QString::fromStdString(regionDisplayName(iso2, locale.toStdString()).value_or(iso2));
+}
+
 // One country of the in-app purchase card: a full-width disclosure row (chevron and market, the
 // purchase count at the end, where the price pills of the rows below end too) over its
-// purchases, indented under the market's code.
-QWidget* iapCountryTile(const IapCountryPrices& row)
+// purchases, indented under the market's name.
+QWidget* iapCountryTile(const IapCountryPrices& row, const QString& locale)
 {
     auto* tile = new QWidget;
     tile->setObjectName(QStringLiteral("iap-country-") + QString::fromStdString(row.countryCode));
     QVBoxLayout* tileColumn = appColumn(tile, 4);
     auto* titleRow = new QWidget;
     QHBoxLayout* titleLayout = appRow(titleRow, 12);
-    auto* toggle = new QPushButton(QString::fromStdString(row.countryCode));
+    auto* toggle = new QPushButton(countryName(row.countryCode, locale));
     toggle->setProperty("variant", QStringLiteral("ghost"));
     toggle->setCheckable(true);
     toggle->setIcon(disclosureIcon(false));
@@ -329,7 +336,8 @@ QWidget* CompetitorAnalysisScreen::buildResult(const CompetitorPriceResult& resu
         list->addWidget(sectionTitle(localization.tr(LocalizationKeys::countries) + QStringLiteral(" (")
                                      + QString::number(result.prices.size()) + QStringLiteral(")")));
         for (const CountryPrice& price : result.prices) {
-            list->addWidget(priceRow(QString::fromStdString(price.countryCode), QString::fromStdString(price.currency),
+            list->addWidget(priceRow(countryName(price.countryCode, localization.locale()),
+                                     QString::fromStdString(price.countryCode + " \u00B7 " + price.currency),
                                      formatCurrency(price.currency, price.price)));
         }
         column->addWidget(new AppSurface(countries));
@@ -340,7 +348,7 @@ QWidget* CompetitorAnalysisScreen::buildResult(const CompetitorPriceResult& resu
         QVBoxLayout* list = appColumn(iaps, 8);
         list->addWidget(sectionTitle(localization.tr(LocalizationKeys::iapPricesByCountry)));
         for (const IapCountryPrices& row : *result.iapPrices) {
-            list->addWidget(iapCountryTile(row));
+            list->addWidget(iapCountryTile(row, localization.locale()));
         }
         column->addWidget(new AppSurface(iaps));
     }

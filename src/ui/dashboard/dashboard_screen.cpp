@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/locale_format.h"
+#include "logic/change_history/audit_entry_view_model.h"
 #include "logic/dashboard/dashboard_rules.h"
 #include "models/dashboard_snapshot.h"
 #include "models/user_text.h"
@@ -539,7 +540,8 @@ QWidget* DashboardScreen::buildRecentChanges(const DashboardSnapshot& snapshot)
         }
         auto* texts = new QWidget;
         QVBoxLayout* textColumn = appColumn(texts, 2);
-        textColumn->addWidget(new AppElidedLabel(qt(entry.summary), AppTextRole{&AppTypography::bodyStrong}));
+        textColumn->addWidget(new AppElidedLabel(qt(auditEntrySummary(entry, localization.messageTranslator())),
+                                                 AppTextRole{&AppTypography::bodyStrong}));
         textColumn->addWidget(caption(qt(formatLocalDateTime(entry.timestamp, locale))));
         line->addWidget(texts, 1);
         rows->addWidget(row);

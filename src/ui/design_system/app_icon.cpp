@@ -375,9 +375,10 @@ const Glyph& glyphOf(AppIconRole role)
 
 class AppIconEngine : public QIconEngine {
 public:
-    AppIconEngine(AppIconRole role, std::optional<QColor> color)
+    AppIconEngine(AppIconRole role, std::optional<QColor> color, Qt::LayoutDirection direction)
         : role_(role)
         , color_(color)
+        , direction_(direction)
     { }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
@@ -386,7 +387,7 @@ public:
         if (mode == QIcon::Disabled) {
             painter->setOpacity(painter->opacity() * kDisabledOpacity);
         }
-        AppIcon::paint(*painter, rect, role_, color_.value_or(AppTheme::instance().appColors().foreground));
+        AppIcon::paint(*painter, rect, role_, color_.value_or(AppTheme::instance().appColors().foreground), direction_);
         painter->restore();
     }
 
@@ -405,13 +406,14 @@ public:
         return pixmap;
     }
 
-    QIconEngine* clone() const override { return new AppIconEngine(role_, color_); }
+    QIconEngine* clone() const override { return new AppIconEngine(role_, color_, direction_); }
     QString key() const override { return QStringLiteral("AppIconEngine"); }
     QString iconName() override { return AppIcon::name(role_); }
 
 private:
     AppIconRole role_;
     std::optional<QColor> color_;
+    Qt::LayoutDirection direction_;
 };
 
 }  // namespace
@@ -433,12 +435,18 @@ QString AppIcon::name(AppIconRole role)
     return QString::fromLatin1(glyphOf(role).name);
 }
 
-QIcon AppIcon::icon(AppIconRole role, std::optional<QColor> color)
+QIcon AppIcon::icon(AppIconRole role, std::optional<QColor> color, Qt::LayoutDirection direction)
 {
-    return QIcon(new AppIconEngine(role, color));
+    return QIcon(new AppIconEngine(role, color, direction));
 }
 
-void AppIcon::paint(QPainter& painter, const QRectF& rect, AppIconRole role, const QColor& color)
+bool AppIcon::pointsAlongTheLine(AppIconRole role)
+{
+    return role == AppIconRole::back || role == AppIconRole::chevronLeft || role == AppIconRole::chevronRight;
+}
+
+void AppIcon::paint(QPainter& painter, const QRectF& rect, AppIconRole role, const QColor& color,
+                    Qt::LayoutDirection direction)
 {
     const qreal side = std::min(rect.width(), rect.height());
     if (side <= 0) {
@@ -447,6 +455,10 @@ void AppIcon::paint(QPainter& painter, const QRectF& rect, AppIconRole role, con
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect.center() - QPointF(side / 2, side / 2));
+    if (direction == Qt::RightToLeft && pointsAlongTheLine(role)) {
+        painter.translate(side, 0);
+        painter.scale(-1, 1);
+    }
     painter.scale(side / kGrid, side / kGrid);
     painter.setPen(QPen(color, kStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);

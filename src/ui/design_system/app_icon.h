@@ -51,8 +51,14 @@ public:
 
     // An icon drawn as outlines at any size. Without a colour it takes the active theme's
     // foreground when it is painted, so it follows a theme switch; disabled icons are faded.
-    [[nodiscard]] static QIcon icon(AppIconRole role, std::optional<QColor> color = {});
-    static void paint(QPainter& painter, const QRectF& rect, AppIconRole role, const QColor& color);
+    // Right to left, an icon that points along the line is drawn as its mirror image.
+    [[nodiscard]] static QIcon icon(AppIconRole role, std::optional<QColor> color = {},
+                                    Qt::LayoutDirection direction = Qt::LeftToRight);
+    static void paint(QPainter& painter, const QRectF& rect, AppIconRole role, const QColor& color,
+                      Qt::LayoutDirection direction = Qt::LeftToRight);
+    // Whether the icon points along the line (back, a chevron to follow or to go on), and so
+    // the other way right to left.
+    [[nodiscard]] static bool pointsAlongTheLine(AppIconRole role);
 };
 
 }  // namespace ferrolin

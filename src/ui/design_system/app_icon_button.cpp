@@ -26,11 +26,12 @@ void showFocusRing(QToolButton& button, bool shown)
 
 AppIconButton::AppIconButton(AppIconRole icon, const QString& tooltip, std::function<void()> onPressed, QWidget* parent)
     : QToolButton(parent)
+    , role_(icon)
 {
     setProperty("variant", QStringLiteral("ghost"));
     setFixedSize(kButtonSize, kButtonSize);
     setIconSize(QSize(kIconSize, kIconSize));
-    setIcon(AppIcon::icon(icon));
+    setIcon(AppIcon::icon(icon, {}, layoutDirection()));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
@@ -58,6 +59,11 @@ bool AppIconButton::event(QEvent* event)
         const auto* help = static_cast<QHelpEvent*>(event);
         QToolTip::showText(help->globalPos(), toolTip(), this);
         return true;
+    }
+    // An arrow follows the direction of the line; an icon the owner has replaced is its own.
+    if (event->type() == QEvent::LayoutDirectionChange && AppIcon::pointsAlongTheLine(role_)
+        && icon().name() == AppIcon::name(role_)) {
+        setIcon(AppIcon::icon(role_, {}, layoutDirection()));
     }
     return QToolButton::event(event);
 }

@@ -24,6 +24,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    AppIconRole role_;
     std::function<void()> onPressed_;
 };
 

@@ -210,7 +210,7 @@ void AppIconView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppColorTokens& tokens = AppTheme::instance().appColors();
-    AppIcon::paint(painter, QRectF(rect()), role_, color_ ? color_(tokens) : tokens.foreground);
+    AppIcon::paint(painter, QRectF(rect()), role_, color_ ? color_(tokens) : tokens.foreground, layoutDirection());
 }
 
 AppElidedLabel::AppElidedLabel(const QString& text, AppTextRole role, QWidget* parent)

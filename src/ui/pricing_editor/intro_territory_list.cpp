@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -85,9 +86,15 @@ void paintIntroOfferCell(QPainter& painter, const QRect& area, const IntroOfferC
     }
     const QColor markColour = display.tappable ? tokens.mutedForeground : tokens.foregroundSubtle;
     constexpr int kMark = 14;
+    // The parts are placed left to right and mirrored as a whole in a right-to-left layout: the
+    // mark sits at the cell's end and the texts keep relative alignments, which the painter
+    // mirrors with them (so they still lean towards the mark).
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    const auto visual = [&](const QRect& logical) { return QStyle::visualRect(direction, area, logical); };
     const QRect inner = area.adjusted(10, 0, -10, 0);
-    const QRectF mark(inner.right() - kMark, area.center().y() - kMark / 2.0, kMark, kMark);
-    const QRect text = inner.adjusted(0, 0, -(kMark + 6), 0);
+    const QRect markBox = visual(QRect(inner.right() - kMark, area.center().y() - kMark / 2, kMark, kMark));
+    const QRectF mark(markBox.left(), area.center().y() - kMark / 2.0, kMark, kMark);
+    const QRect text = visual(inner.adjusted(0, 0, -(kMark + 6), 0));
     if (display.price.isEmpty()) {
         QFont font = AppTypography::caption(tokens).font;
         font.setWeight(QFont::DemiBold);
@@ -115,7 +122,7 @@ void paintIntroOfferCell(QPainter& painter, const QRect& area, const IntroOfferC
                   markColour);
     painter.setFont(captionFont);
     painter.setPen(tokens.mutedForeground);
-    painter.drawText(QRect(inner.left(), top + priceHeight, inner.width(), captionHeight),
+    painter.drawText(visual(QRect(inner.left(), top + priceHeight, inner.width(), captionHeight)),
                      Qt::AlignRight | Qt::AlignVCenter,
                      QFontMetrics(captionFont).elidedText(display.caption, Qt::ElideRight, inner.width()));
     painter.restore();
@@ -191,6 +198,9 @@ public:
         const AppColorTokens& tokens = AppTheme::instance().appColors();
         painter->save();
         const QRect rect = option.rect;
+        // The parts are laid out left to right and mirrored as a whole in a right-to-left layout,
+        // as the list's header is; texts keep relative alignments, which the painter mirrors too.
+        const auto visual = [&](const QRect& logical) { return QStyle::visualRect(option.direction, rect, logical); };
         if (option.state & QStyle::State_MouseOver) {
             painter->fillRect(rect, tokens.surfaceSubtle);
         }
@@ -204,7 +214,7 @@ public:
             painter->setFont(flagFont);
             painter->setPen(tokens.foreground);
             const QRect flagRect(textLeft, rect.top(), 32, rect.height());
-            painter->drawText(flagRect, Qt::AlignCenter, qt(flagEmoji(row.iso2)));
+            painter->drawText(visual(flagRect), Qt::AlignCenter, qt(flagEmoji(row.iso2)));
             textLeft = flagRect.right() + 12;
         }
         const QRect cell(rect.right() - 8 - IntroTerritoryList::kCellWidth, rect.top() + 8,
@@ -214,15 +224,18 @@ public:
         const AppTextStyle captionStyle = AppTypography::caption(tokens);
         painter->setFont(nameStyle.font);
         painter->setPen(nameStyle.color);
-        painter->drawText(QRect(textLeft, rect.top() + 10, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(visual(QRect(textLeft, rect.top() + 10, textWidth, 22)), Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(nameStyle.font).elidedText(qt(row.name), Qt::ElideRight, textWidth));
         painter->setFont(captionStyle.font);
         painter->setPen(captionStyle.color);
         const QString subtitle = qt(introTerritoryRowSubtitle(row, localization_.messageTranslator()));
-        painter->drawText(QRect(textLeft, rect.top() + 32, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(visual(QRect(textLeft, rect.top() + 32, textWidth, 18)), Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(captionStyle.font).elidedText(subtitle, Qt::ElideRight, textWidth));
         painter->restore();
-        paintIntroOfferCell(*painter, cell, introOfferCellDisplay(row.cell, localization_));
+        painter->save();
+        painter->setLayoutDirection(option.direction);
+        paintIntroOfferCell(*painter, visual(cell), introOfferCellDisplay(row.cell, localization_));
+        painter->restore();
     }
 
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
@@ -305,8 +318,11 @@ bool IntroTerritoryList::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool IntroTerritoryList::onCell(int x, int width)
+bool IntroTerritoryList::onCell(int x, int width, Qt::LayoutDirection direction)
 {
+    if (direction == Qt::RightToLeft) {
+        x = width - 1 - x;
+    }
     return x >= width - 8 - kCellWidth && x <= width - 8;
 }
 
@@ -316,7 +332,7 @@ void IntroTerritoryList::activate(int index, int x)
         return;
     }
     const IntroTerritoryRow& row = view_.rows[static_cast<std::size_t>(index)];
-    if (row.cell.tappable && onCell(x, list_->viewport()->width())) {
+    if (row.cell.tappable && onCell(x, list_->viewport()->width(), list_->layoutDirection())) {
         emit cellTapped(qt(row.iso3));
     }
 }

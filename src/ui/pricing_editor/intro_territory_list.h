@@ -92,8 +92,8 @@ public:
     [[nodiscard]] QListView* list() const { return list_; }
     [[nodiscard]] const std::vector<IntroTerritoryRow>& rows() const { return view_.rows; }
 
-    // Whether `x` in a row of `width` lies on the offer cell.
-    [[nodiscard]] static bool onCell(int x, int width);
+    // Whether `x` in a row of `width` lies on the offer cell; a right-to-left row is mirrored.
+    [[nodiscard]] static bool onCell(int x, int width, Qt::LayoutDirection direction = Qt::LeftToRight);
     // What a click on row `index` at `x` does: a tap on a tappable cell is reported.
     void activate(int index, int x);
 

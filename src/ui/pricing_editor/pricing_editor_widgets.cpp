@@ -17,6 +17,7 @@
 #include "logic/flag_emoji.h"
 #include "logic/number_entry.h"
 #include "logic/pricing_editor/google_price_cell.h"
+#include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -123,7 +124,8 @@ QWidget* productInfoCard(const PricingEntity& entity)
     auto* content = new QWidget;
     QVBoxLayout* column = appColumn(content, 8);
     column->addWidget(new AppElidedLabel(qt(entity.name), AppTextRole{&AppTypography::cardTitle}));
-    QLabel* chip = styledLabel(qt(entity.id), AppTextRole{&AppTypography::code});
+    // The id the store knows the product by, not the program's own key.
+    QLabel* chip = styledLabel(qt(productIdFromEntity(entity)), AppTextRole{&AppTypography::code});
     chip->setObjectName(QStringLiteral("productIdChip"));
     chip->setTextInteractionFlags(Qt::TextSelectableByMouse);
     chip->setStyleSheet(

@@ -32,7 +32,8 @@ namespace {
 
 constexpr int kCardGap = 12;
 constexpr double kCardAspectRatio = 2.2;
-constexpr int kMetricTileWidth = 200;
+// Two side by side on a narrow page, as the dashboard's tiles are.
+constexpr int kMetricTileWidth = 168;
 
 QString countText(int count)
 {

@@ -453,6 +453,31 @@ TEST(ChangeHistoryRules, EntriesWithoutRowsAreNotListedAndEmptySummariesCountThe
     EXPECT_NE(models.front().searchText.find("apple com.alpha com.alpha acc-a app|1 usa deu"), std::string::npos);
 }
 
+// The dashboard lists entries by the same line as the history, without building their view.
+TEST(ChangeHistoryRules, AnEntrysLineIsItsSummaryElseTheCountOfItsWrittenLines)
+{
+    AuditLogChange leftOut = row("BRA", 0, 0);
+    leftOut.status = AuditChangeStatus::skipped;
+    leftOut.errorCode = "left_out";
+    struct Case {
+        const char* name;
+        std::string summary;
+        std::vector<AuditLogChange> changes;
+        std::string line;
+    };
+    for (const Case& c : {Case{"named", "Updated prices", {row("USA", 1, 2)}, "Updated prices"},
+                          Case{"unnamed",
+                               "",
+                               {row("USA", 1, 2), row("DEU", 1, 2), leftOut},
+                               "feature_ux.pricing_editor.audit_price_changes:2"},
+                          Case{"without lines", "", {}, "feature_ux.pricing_editor.audit_price_changes:0"}}) {
+        SCOPED_TRACE(c.name);
+        AuditLogEntry value = entry("e", DateTime::utc(2025, 3, 31), c.changes);
+        value.summary = c.summary;
+        EXPECT_EQ(auditEntrySummary(value, &keyWithCount), c.line);
+    }
+}
+
 TEST(ChangeHistoryRules, RegionsLeftOutOfAWriteAreNamedNotListedAsChanges)
 {
     AuditLogChange leftOut = row("BRA", 0, 0);

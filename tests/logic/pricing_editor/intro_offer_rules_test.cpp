@@ -305,6 +305,32 @@ TEST(IntroOfferRules, RowsShowThePlanTerritoriesWithTheirChosenOfferPrice)
     EXPECT_FALSE(buildIntroTerritoryRows(inputs)[0].showFlag);
 }
 
+TEST(IntroOfferRules, RowsNameTheTerritoriesInTheUsersLanguageAndFindThemByEitherName)
+{
+    IntroTerritoryRowInputs inputs;
+    inputs.territories = {{"AUT", "Austria", "EUR", {}}, {"DEU", "Germany", "EUR", {}}, {"ZZZ", "", "USD", {}}};
+    inputs.territoryNames = {{"AUT", "Austria"}, {"DEU", "Germany"}};
+    struct Case {
+        const char* locale;
+        const char* search;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : {Case{"en-US", "", {"Austria", "Germany", "ZZZ"}},
+                          Case{"de-DE", "", {"\u00D6sterreich", "Deutschland", "ZZZ"}},
+                          // The list's English name and the name shown both find a row.
+                          Case{"de-DE", "austria", {"\u00D6sterreich"}}, Case{"de-DE", "deutsch", {"Deutschland"}},
+                          Case{"en-US", "deutsch", {}}}) {
+        SCOPED_TRACE(testing::Message() << c.locale << " '" << c.search << "'");
+        inputs.locale = c.locale;
+        inputs.searchText = c.search;
+        std::vector<std::string> names;
+        for (const IntroTerritoryRow& row : buildIntroTerritoryRows(inputs)) {
+            names.push_back(row.name);
+        }
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 TEST(IntroOfferRules, CellWordsFollowTheOfferAndTheChoice)
 {
     struct Case {

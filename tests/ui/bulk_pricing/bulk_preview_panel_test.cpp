@@ -17,6 +17,7 @@
 #include "state/pricing_scope_fixture.h"
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
 #include "ui/bulk_pricing/sections/preview_panel.h"
+#include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
@@ -164,6 +165,25 @@ TEST_F(BulkPreviewPanel, ApplyIsDisabledWithoutTerritoryRowsAndWhileBusy)
     EXPECT_FALSE(busy.rulesPanel()->isEnabled());
 }
 
+// Lowering an App Store subscription's price lowers it for existing subscribers: the warning
+// names those territories in the user's language.
+TEST_F(BulkPreviewPanel, TheSubscriberDecreaseWarningNamesItsTerritories)
+{
+    const BulkPricingPreview preview{.items = {readyItem(1, StorePlatform::apple,
+                                                         {territory("FRA", 5.99, 4.99), territory("DEU", 5.99, 4.99),
+                                                          territory("JPN", 900, 1000)})}};
+    PreviewPanel& panel = panelWith(preview);
+    ASSERT_NE(panel.decreaseBanner(), nullptr);
+    QStringList texts;
+    for (const QLabel* label : panel.decreaseBanner()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(
+        texts.contains(texts_.localization().tr(LocalizationKeys::featureUxReviewApplePriceDecreaseDescription,
+                                                {{QStringLiteral("countries"), QStringLiteral("Germany, France")}})))
+        << texts.join(QStringLiteral(" | ")).toStdString();
+}
+
 TEST_F(BulkPreviewPanel, DetailsListSortedTerritoriesEachInItsOwnCurrency)
 {
     const BulkPricingPreviewItem item = readyItem(1, StorePlatform::apple,
@@ -174,13 +194,13 @@ TEST_F(BulkPreviewPanel, DetailsListSortedTerritoriesEachInItsOwnCurrency)
     const QString arrow = QStringLiteral(" \u2192 ");
     EXPECT_EQ(sheet.lines(),
               (std::vector<QStringList>{
-                  {QStringLiteral("DEU"), QStringLiteral("\u2014") + arrow + formatCurrency("EUR", 3),
+                  {QStringLiteral("Germany"), QStringLiteral("\u2014") + arrow + formatCurrency("EUR", 3),
                    l.tr(LocalizationKeys::featureUxPricingUnknown)},
-                  {QStringLiteral("FRA"), formatCurrency("EUR", 3) + arrow + formatCurrency("EUR", 2),
+                  {QStringLiteral("France"), formatCurrency("EUR", 3) + arrow + formatCurrency("EUR", 2),
                    l.tr(LocalizationKeys::featureUxPricingDown)},
-                  {QStringLiteral("GBR"), formatCurrency("GBP", 2) + arrow + formatCurrency("GBP", 2.49),
+                  {QStringLiteral("United Kingdom"), formatCurrency("GBP", 2) + arrow + formatCurrency("GBP", 2.49),
                    l.tr(LocalizationKeys::featureUxPricingUp)},
-                  {QStringLiteral("JPN"), formatCurrency("JPY", 900) + arrow + formatCurrency("JPY", 900),
+                  {QStringLiteral("Japan"), formatCurrency("JPY", 900) + arrow + formatCurrency("JPY", 900),
                    l.tr(LocalizationKeys::featureUxPricingSame)},
               }));
     // The yen has no minor unit and the pound its own sign: no territory borrows another's money.

@@ -483,7 +483,12 @@ TEST_F(ChangeHistoryScreen, Screenshots)
 TEST_F(ChangeHistoryScreen, ALanguageSwitchRedrawsTheOpenList)
 {
     test::ScopedTheme theme;
-    store({entry(1), entry(2)});
+    // Stored without a summary, the cards' titles are translated too.
+    AuditLogEntry first = entry(1);
+    AuditLogEntry second = entry(2);
+    first.summary.clear();
+    second.summary.clear();
+    store({first, second});
     for (const test::ThemeCase& mode : test::kScreenshotThemes) {
         test::applyThemeMode(mode.mode);
         for (const int width : {500, 1300}) {

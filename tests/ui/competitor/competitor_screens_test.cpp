@@ -197,6 +197,11 @@ TEST_F(CompetitorAnalysisScreen, ALookupWithAFailingCountryShowsProgressThenTheP
     auto* countries = page.findChild<QWidget*>(QStringLiteral("competitor-countries"));
     ASSERT_NE(countries, nullptr);
     EXPECT_TRUE(countries->findChildren<QLabel*>().first()->text().contains(QStringLiteral("(3)")));
+    // A market is named, its code beside its currency.
+    EXPECT_EQ(countries->findChildren<QLabel*>().at(1)->text(), QStringLiteral("Germany"));
+    EXPECT_EQ(countries->findChildren<QLabel*>().at(2)->text(), QStringLiteral("DE \u00B7 EUR"));
+    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("iap-country-GB"))->findChild<QPushButton*>()->text(),
+              QStringLiteral("United Kingdom"));
     EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("create-strategy-from-iap")), nullptr);
     const CompetitorFetchState state = page.controller().state();
     EXPECT_EQ(state.progress, state.total);

@@ -168,7 +168,15 @@ protected:
         entry.platform = StorePlatform::apple;
         entry.appId = "com.example.notes";
         entry.timestamp = kNow.addSeconds(-3600LL * n);
-        entry.summary = success ? "Updated 12 prices of Notes Pro" : "Price update of Notes Pro failed";
+        // Stored without a summary: the line is the count of its lines, in the language shown.
+        for (const char* territory : {"FRA", "DEU", "JPN"}) {
+            AuditLogChange change;
+            change.countryCode = territory;
+            change.oldPrice = 1.99;
+            change.newPrice = 2.49;
+            change.status = success ? AuditChangeStatus::succeeded : AuditChangeStatus::failed;
+            entry.changes.push_back(change);
+        }
         entry.success = success;
         database->saveAuditLog(entry);
     }

@@ -2,6 +2,7 @@
 #include <QCalendarWidget>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextCharFormat>
@@ -114,6 +115,49 @@ TEST_F(RightToLeft, ThePageTitleSitsBesideItsBackArrow)
         const QImage shown = header.backButton()->icon().pixmap(18, 18).toImage();
         const QImage leftward = AppIcon::icon(AppIconRole::back).pixmap(18, 18).toImage();
         EXPECT_LT(alphaDistance(shown, leftward.mirrored(true, false)), alphaDistance(shown, leftward));
+    }
+}
+
+// Icons that point along the line (back, forward, a chevron to open or follow) point the other
+// way right to left, in an icon view, an icon button and a delegate's painting alike; the
+// others are drawn as they are.
+TEST_F(RightToLeft, IconsThatPointAlongTheLinePointTheOtherWay)
+{
+    struct Case {
+        AppIconRole role;
+        bool mirrored;
+    };
+    for (const Case& c :
+         {Case{AppIconRole::back, true}, Case{AppIconRole::chevronRight, true}, Case{AppIconRole::chevronLeft, true},
+          Case{AppIconRole::chevronDown, false}, Case{AppIconRole::copy, false}}) {
+        SCOPED_TRACE(AppIcon::name(c.role).toStdString());
+        const QImage leftToRight = AppIcon::icon(c.role).pixmap(18, 18).toImage();
+        const QImage mirrored = leftToRight.mirrored(true, false);
+        const auto expectPointing = [&](const QImage& shown, const char* where) {
+            SCOPED_TRACE(where);
+            if (c.mirrored) {
+                EXPECT_LT(alphaDistance(shown, mirrored), alphaDistance(shown, leftToRight));
+            } else {
+                EXPECT_EQ(alphaDistance(shown, leftToRight), 0);
+            }
+        };
+
+        AppIconButton button(c.role, QStringLiteral("x"), [] {});
+        ASSERT_EQ(button.layoutDirection(), Qt::RightToLeft);
+        expectPointing(button.icon().pixmap(18, 18).toImage(), "button");
+
+        AppIconView view(c.role, 18);
+        QImage painted(18, 18, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        view.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+        expectPointing(painted, "view");
+
+        QImage drawn(18, 18, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        AppIcon::paint(painter, QRectF(0, 0, 18, 18), c.role, Qt::black, Qt::RightToLeft);
+        painter.end();
+        expectPointing(drawn, "painting");
     }
 }
 

@@ -323,6 +323,18 @@ TEST_F(OnboardingScreen, TheDemosShowTheirTimelineStatesAndOnlyTheAutomationHono
     EXPECT_EQ(bulk.visibleKeys().count(QStringLiteral("selected")), 3);
 
     PriceHistoryAnalysisDemo history(localization);
+    // The sample's numbers are written as the user's locale writes them.
+    struct NumberCase {
+        const char* locale;
+        const char* growth;
+    };
+    for (const NumberCase& c : {NumberCase{"en-US", "+18.4%"}, NumberCase{"de-DE", "+18,4\u00A0%"}}) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_TRUE(texts.setLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(history.growthText(), QString::fromUtf8(c.growth));
+        EXPECT_EQ(history.changeCountText(), QStringLiteral("12"));
+    }
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("en-US")));
     history.freezeAt(0.3);
     EXPECT_FALSE(history.visibleKeys().contains(QStringLiteral("history-insight-card")));
     history.freezeAt(0.8);

@@ -50,7 +50,7 @@ AppleIntroductoryOffer offer(std::string territory, std::string currency, double
 
 // Rows as the rules build them: offers in the United States and France, a manual choice in the
 // United Kingdom without an offer, and Japan without a ladder or offer.
-std::vector<IntroTerritoryRow> sampleRows()
+std::vector<IntroTerritoryRow> sampleRows(const char* locale = "en-US")
 {
     IntroTerritoryRowInputs inputs;
     inputs.territories = {{.countryCode = "USA", .countryName = "United States", .currencyCode = "USD"},
@@ -64,6 +64,7 @@ std::vector<IntroTerritoryRow> sampleRows()
     inputs.planOffers = {offer("USA", "USD", 1.99), offer("FRA", "EUR", 0.99, "FREE_TRIAL")};
     inputs.introOverrides = {{"FRA", "f2"}, {"GBR", "g2"}};
     inputs.showCountryFlags = true;
+    inputs.locale = locale;
     return buildIntroTerritoryRows(inputs);
 }
 
@@ -522,6 +523,27 @@ TEST_F(IntroOfferScreenWidgetsTest, TerritoryListFollowsTheOffersAndReportsTapsO
     const QRect usa = list.list()->visualRect(list.list()->model()->index(3, 0));
     QTest::mouseClick(list.list()->viewport(), Qt::LeftButton, {}, QPoint(onCell, usa.center().y()));
     EXPECT_EQ(tapped.size(), 4U);
+
+    // Right to left the row is mirrored under its mirrored header: the cell is at the left end.
+    struct Case {
+        int x;
+        Qt::LayoutDirection direction;
+        bool onCell;
+    };
+    for (const Case& c : {Case{onCell, Qt::LeftToRight, true}, Case{20, Qt::LeftToRight, false},
+                          Case{width - 1 - onCell, Qt::RightToLeft, true}, Case{width - 20, Qt::RightToLeft, false},
+                          Case{onCell, Qt::RightToLeft, false}}) {
+        SCOPED_TRACE(testing::Message() << c.x << (c.direction == Qt::RightToLeft ? " right to left" : ""));
+        EXPECT_EQ(IntroTerritoryList::onCell(c.x, width, c.direction), c.onCell);
+    }
+    list.setLayoutDirection(Qt::RightToLeft);
+    settle();
+    QTest::mouseClick(list.list()->viewport(), Qt::LeftButton, {}, QPoint(onCell, usa.center().y()));
+    EXPECT_EQ(tapped.size(), 4U);
+    QTest::mouseClick(list.list()->viewport(), Qt::LeftButton, {}, QPoint(width - 1 - onCell, usa.center().y()));
+    EXPECT_EQ(tapped,
+              (std::vector<QString>{QStringLiteral("FRA"), QStringLiteral("GBR"), QStringLiteral("USA"),
+                                    QStringLiteral("USA"), QStringLiteral("USA")}));
 }
 
 TEST_F(IntroOfferScreenWidgetsTest, ScreenshotsAtTwoWidthsInBothThemes)
@@ -583,6 +605,18 @@ TEST_F(IntroOfferScreenWidgetsTest, ScreenshotsAtTwoWidthsInBothThemes)
             save(QStringLiteral("list"), width, theme.name);
         }
     }
+    // The list mirrored, at both widths in both themes.
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("ar-SA")));
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            IntroTerritoryList& list = standalone(new IntroTerritoryList(texts()), width);
+            ASSERT_EQ(list.list()->layoutDirection(), Qt::RightToLeft);
+            list.present({.state = IntroOffersState::data, .rows = sampleRows("ar-SA")});
+            save(QStringLiteral("list"), width, (QByteArray(theme.name) + "_ar-SA").constData());
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
 }  // namespace

@@ -89,6 +89,10 @@ TEST_F(PricingEditorScreenTest, PagesFollowTheCatalogueAndTheLookup)
     }
     EXPECT_TRUE(headerTexts.contains(tr("subscription_pricing")));
     EXPECT_TRUE(headerTexts.contains(QStringLiteral("Pro Monthly")));
+    // The product card shows the id the store knows the product by, not the program's own key.
+    auto* productId = loading.findChild<QLabel*>(QStringLiteral("productIdChip"));
+    ASSERT_NE(productId, nullptr);
+    EXPECT_EQ(productId->text(), QStringLiteral("pro.monthly"));
 
     PricingEntity missing = kApple;
     missing.id = "com.acme|subscription|missing";
@@ -202,7 +206,7 @@ TEST_F(PricingEditorScreenTest, ScreenshotsOfTheExplanationInThreeLanguages)
             page.activateRow(QStringLiteral("FRA"), TerritoryRowPart::explanation);
             AppDetailSheet* explanation = overlay<AppDetailSheet>();
             ASSERT_NE(explanation, nullptr);
-            save(QStringLiteral("explanation_%1").arg(QLatin1String(locale)), width, "light");
+            save(QStringLiteral("explanation"), width, (QByteArray("light_") + locale).constData());
             dismiss(explanation);
         }
     }

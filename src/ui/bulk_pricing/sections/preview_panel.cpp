@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing/bulk_preview_rules.h"
+#include "models/iso_mappings.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
@@ -324,9 +326,16 @@ void PreviewPanel::present(const PreviewPanelView& view)
     banner_ = nullptr;
     if (const std::vector<std::string> countries = preview.appleSubscriptionPriceDecreaseCountries();
         !countries.empty()) {
+        // The territories by their names in the user's language, not their codes.
+        const std::string locale = localization_.locale().toStdString();
+        std::vector<std::string> names;
+        for (const std::string& code : countries) {
+            const std::optional<std::string> iso2 = iso2ForIso3(code);
+            names.push_back(iso2 ? regionDisplayName(*iso2, locale).value_or(code) : code);
+        }
         banner_ = new AppInlineBanner(localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseTitle),
                                       localization_.tr(LocalizationKeys::featureUxReviewApplePriceDecreaseDescription,
-                                                       {{QStringLiteral("countries"), qt(join(countries, ", "))}}),
+                                                       {{QStringLiteral("countries"), qt(join(names, ", "))}}),
                                       AppStatusTone::warning);
         body_->addWidget(banner_);
     }
@@ -450,7 +459,12 @@ BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localizatio
         case PriceDirection::unknown:
             break;
         }
-        const QStringList line{qt(toUpperAscii(row.iso3Code)),
+        // The territory by its name in the user's language, its code under it.
+        const std::string code = toUpperAscii(row.iso3Code);
+        const std::optional<std::string> iso2 = iso2ForIso3(code);
+        const std::optional<std::string> name
+            = iso2 ? regionDisplayName(*iso2, localization.locale().toStdString()) : std::nullopt;
+        const QStringList line{qt(name.value_or(code)),
                                qt(previewPriceText(oldPrice, row.currencyCode)) + changeArrow()
                                    + qt(previewPriceText(newPrice, row.currencyCode)),
                                localization.tr(direction)};
@@ -465,10 +479,13 @@ BulkPreviewDetailsSheet::BulkPreviewDetailsSheet(const Localization& localizatio
         auto* rowBox = new QWidget;
         auto* rowLayout = appRow(rowBox, 8);
         rowLayout->setContentsMargins(0, 8, 0, 8);
-        QLabel* code = plain(line[0], AppTextRole{&AppTypography::bodyStrong});
-        code->setFixedWidth(74);
-        rowLayout->addWidget(code);
-        rowLayout->addWidget(plain(line[1], AppTextRole{&AppTypography::numeric}), 1);
+        auto* place = new QWidget;
+        auto* placeColumn = appColumn(place, 0);
+        placeColumn->addWidget(new AppElidedLabel(line[0], AppTextRole{&AppTypography::bodyStrong}));
+        placeColumn->addWidget(new AppElidedLabel(
+            qt(code), AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}));
+        rowLayout->addWidget(place, 1);
+        rowLayout->addWidget(plain(line[1], AppTextRole{&AppTypography::numeric}));
         rowLayout->addWidget(plain(line[2], AppTextRole{&AppTypography::caption}));
         column->addWidget(rowBox);
     }

@@ -126,7 +126,8 @@ public:
     BulkPreviewDetailsSheet(const Localization& localization, const BulkPricingPreviewItem& item,
                             QWidget* parent = nullptr);
 
-    // Each row's code, "old → new" as money of the row's currency, and direction text.
+    // Each row's territory name (its code where none is known), "old → new" as money of the row's
+    // currency, and direction text.
     [[nodiscard]] std::vector<QStringList> lines() const { return lines_; }
 
 private:

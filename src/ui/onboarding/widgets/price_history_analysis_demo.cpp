@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "foundation/locale_format.h"
 #include "logic/onboarding/onboarding_timelines.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_icon.h"
@@ -13,8 +14,8 @@ namespace ferrolin {
 
 namespace {
 
-const QString kGrowth = QStringLiteral("+18.4%");
-const QString kChangeCount = QStringLiteral("12");
+constexpr double kGrowthPercent = 18.4;
+constexpr long long kChangeCount = 12;
 constexpr qreal kPadding = 16;
 
 }  // namespace
@@ -28,6 +29,16 @@ PriceHistoryAnalysisDemo::PriceHistoryAnalysisDemo(const Localization& localizat
     syncChart();
     // The chart's colours follow the theme.
     connect(&AppTheme::instance(), &AppTheme::themeChanged, this, [this] { syncChart(); });
+}
+
+QString PriceHistoryAnalysisDemo::growthText() const
+{
+    return QString::fromStdString(formatPercent(kGrowthPercent, 1, true, localization().locale().toStdString()));
+}
+
+QString PriceHistoryAnalysisDemo::changeCountText() const
+{
+    return QString::fromStdString(formatCount(kChangeCount, localization().locale().toStdString()));
 }
 
 QStringList PriceHistoryAnalysisDemo::visibleKeys() const
@@ -89,7 +100,8 @@ void PriceHistoryAnalysisDemo::paintEvent(QPaintEvent*)
     AppIcon::paint(painter, tile.adjusted(9, 9, -9, -9), AppIconRole::changes, colors.info);
     const QRectF badge(parts.header.right() - 64, parts.header.center().y() - 12, 64, 24);
     demo_paint::box(painter, badge, 12, colors.successSurface, withAlpha(colors.success, 0.24));
-    demo_paint::text(painter, badge, kGrowth, 12, QFont::DemiBold, colors.success, Qt::AlignCenter);
+    const QString growth = growthText();
+    demo_paint::text(painter, badge, growth, 12, QFont::DemiBold, colors.success, Qt::AlignCenter);
     demo_paint::text(painter, QRectF(tile.right() + 12, parts.header.top(), badge.left() - tile.right() - 20, 36),
                      localization().tr(LocalizationKeys::onboardingHistoryTitle), 15, QFont::DemiBold,
                      colors.foreground);
@@ -102,8 +114,8 @@ void PriceHistoryAnalysisDemo::paintEvent(QPaintEvent*)
         QString value;
         LocalizationKeys label;
         QColor color;
-    } metrics[] = {{kGrowth, LocalizationKeys::onboardingHistoryRevenue, colors.success},
-                   {kChangeCount, LocalizationKeys::onboardingHistoryChanges, colors.foreground}};
+    } metrics[] = {{growth, LocalizationKeys::onboardingHistoryRevenue, colors.success},
+                   {changeCountText(), LocalizationKeys::onboardingHistoryChanges, colors.foreground}};
     for (int index = 0; index < 2; ++index) {
         const QRectF tileRect(parts.metrics.left() + index * (half + 10), parts.metrics.top(), half,
                               parts.metrics.height());

@@ -14,6 +14,9 @@ public:
 
     [[nodiscard]] QStringList visibleKeys() const override;
     [[nodiscard]] HistoryChartPainter& chart() const { return *chart_; }
+    // The sample's growth and change count as the user's locale writes numbers.
+    [[nodiscard]] QString growthText() const;
+    [[nodiscard]] QString changeCountText() const;
     [[nodiscard]] QSize sizeHint() const override { return {420, 340}; }
     [[nodiscard]] QSize minimumSizeHint() const override { return {260, 280}; }
 
