@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <variant>
 
 #include "foundation/csv.h"
 #include "foundation/errors.h"
@@ -87,33 +88,40 @@ public:
         return parseDouble(text);
     }
 
-    [[nodiscard]] FormatError rowError(std::string_view problem) const
+    [[nodiscard]] BulkPricingTemplateRowProblem problem(BulkPricingTemplateRowProblem::Kind kind,
+                                                        std::string_view column = {},
+                                                        std::string_view otherColumn = {}) const
     {
-        return FormatError(rowPrefix(rowNumber_) + " " + std::string(problem));
+        return {.kind = kind,
+                .rowNumber = rowNumber_,
+                .column = std::string(column),
+                .otherColumn = std::string(otherColumn)};
     }
 
-    [[nodiscard]] BulkPricingTemplateDraft draft() const
+    // The draft of the row, or why it cannot be read.
+    [[nodiscard]] std::variant<BulkPricingTemplateDraft, BulkPricingTemplateRowProblem> draft() const
     {
+        using Kind = BulkPricingTemplateRowProblem::Kind;
         if (!isValidRecordText(record_)) {
-            throw rowError(kInvalidTextProblem);
+            return problem(Kind::unreadableText);
         }
         const auto platform = enumFromNameOrNone(kStorePlatformNames, toLowerAscii(cell("platform")));
         if (!platform) {
-            throw rowError("has an invalid platform.");
+            return problem(Kind::invalidValue, "platform");
         }
         const auto productType = enumFromNameOrNone(kEntityTypeNames, cell("product_type"));
         if (!productType) {
-            throw rowError("has an invalid product_type.");
+            return problem(Kind::invalidValue, "product_type");
         }
         const bool enabled = flag("enabled", true);
         const auto newPrice = price("new_us_base_price");
         if (enabled && !newPrice) {
-            throw rowError("is enabled but new_us_base_price is empty or invalid.");
+            return problem(Kind::missingPrice, "new_us_base_price");
         }
         const std::string appId = cell("app_id");
         const std::string productId = cell("product_id");
         if (appId.empty() || productId.empty()) {
-            throw rowError("must include app_id and product_id.");
+            return problem(Kind::missingIds, "app_id", "product_id");
         }
         const std::string strategy = cell("strategy");
         const std::string effectiveDateText = cell("effective_date");
@@ -123,7 +131,7 @@ public:
             // App Store write start at once instead of at the date the user chose.
             effectiveDate = DateTime::parse(effectiveDateText);
             if (!effectiveDate) {
-                throw rowError("has an invalid effective_date.");
+                return problem(Kind::invalidValue, "effective_date");
             }
         }
         return BulkPricingTemplateDraft{
@@ -248,13 +256,14 @@ BulkPricingTemplateParseResult BulkPricingTemplateService::parseCsv(std::string_
         if (isBlankRecord(record)) {
             continue;
         }
-        try {
-            result.drafts.push_back(TemplateRow(record, columns, static_cast<int>(i) + 1).draft());
-        } catch (const FormatError& error) {
-            result.errors.push_back(error.message());
+        auto read = TemplateRow(record, columns, static_cast<int>(i) + 1).draft();
+        if (auto* draft = std::get_if<BulkPricingTemplateDraft>(&read)) {
+            result.drafts.push_back(std::move(*draft));
+        } else {
+            result.problems.push_back(std::get<BulkPricingTemplateRowProblem>(std::move(read)));
         }
     }
-    if (result.drafts.empty() && result.errors.empty()) {
+    if (result.drafts.empty() && result.problems.empty()) {
         throw FormatError("No product rows found in the template.");
     }
     return result;

@@ -52,15 +52,14 @@ public:
     // mark; prices with two decimals. Free-text cells are neutralised against formulas.
     [[nodiscard]] std::string buildCsv(const std::vector<BulkPricingTemplateProduct>& products) const;
 
-    // The drafts of a template and the messages of the rows that could not be read ("Row <n> …",
-    // the header being row 1). Columns are found by name (trimmed, lower-cased, blanks as "_");
-    // only the purchase option columns may be missing. A row with a cell that holds a NUL
-    // character or is not valid UTF-8 is not read ("Row <n> has a NUL character or text that is
-    // not valid UTF-8."). Throws FormatError when the file as a whole is unusable:
-    // checkFileSize()'s error, "Template has more than 50,000 rows.", "Row <n> has more than 100
-    // columns." (read no further), "Template contains an
-    // unterminated quote.", "Template is empty.", that row error for row 1, "Missing required
-    // template column(s): <names>." or "No product rows found in the template.".
+    // The drafts of a template and the problems of the rows that could not be read, the header
+    // being row 1. Columns are found by name (trimmed, lower-cased, blanks as "_"); only the
+    // purchase option columns may be missing. A row with a cell that holds a NUL character or is
+    // not valid UTF-8 is not read (unreadableText). Throws FormatError, in English for logs, when
+    // the file as a whole is unusable: checkFileSize()'s error, "Template has more than 50,000
+    // rows.", "Row <n> has more than 100 columns." (read no further), "Template contains an
+    // unterminated quote.", "Template is empty.", the unreadable text error for row 1, "Missing
+    // required template column(s): <names>." or "No product rows found in the template.".
     [[nodiscard]] BulkPricingTemplateParseResult parseCsv(std::string_view text) const;
 
     // The entity's trimmed store product id; else the entity id's third "|" part, trimmed, when

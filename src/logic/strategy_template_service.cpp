@@ -34,8 +34,11 @@ std::vector<NumberedLine> nonBlankLines(std::string_view text)
     for (std::string line : split(text, "\n")) {
         ++number;
         if (!isValidCellText(line)) {
-            throw FormatError("Row " + std::to_string(number)
-                              + " of the template file has a NUL character or text that is not valid UTF-8.");
+            throw StrategyTemplateError(
+                {.reason = StrategyTemplateRefusal::Reason::invalidRow, .row = static_cast<int>(number)},
+                "Row " + std::to_string(number)
+                    + " of the template file has a NUL character or text that is not valid "
+                      "UTF-8.");
         }
         if (line.ends_with('\r')) {
             line.pop_back();
@@ -62,8 +65,10 @@ CsvRecord cellsOf(const NumberedLine& line)
     try {
         return splitCsvLine(line.text, StrategyTemplateService::kMaxColumns);
     } catch (const CsvFieldLimitError&) {
-        throw FormatError("Row " + std::to_string(line.number) + " of the template file has more than "
-                          + std::to_string(StrategyTemplateService::kMaxColumns) + " columns.");
+        throw StrategyTemplateError(
+            {.reason = StrategyTemplateRefusal::Reason::tooManyColumns, .row = static_cast<int>(line.number)},
+            "Row " + std::to_string(line.number) + " of the template file has more than "
+                + std::to_string(StrategyTemplateService::kMaxColumns) + " columns.");
     }
 }
 
@@ -109,7 +114,8 @@ std::string StrategyTemplateService::buildCsv(const std::map<std::string, double
 void StrategyTemplateService::checkFileSize(std::uint64_t bytes) const
 {
     if (bytes > kMaxFileBytes) {
-        throw FormatError("Template file is larger than 20 MB.");
+        throw StrategyTemplateError({.reason = StrategyTemplateRefusal::Reason::tooLarge},
+                                    "Template file is larger than 20 MB.");
     }
 }
 
@@ -118,11 +124,12 @@ StrategyTemplateImportResult StrategyTemplateService::parseCsv(std::string_view 
 {
     checkFileSize(text.size());
     if (rowsAfterHeader(text) > kMaxRows) {
-        throw FormatError("Template file has more than 50,000 rows.");
+        throw StrategyTemplateError({.reason = StrategyTemplateRefusal::Reason::tooManyRows},
+                                    "Template file has more than 50,000 rows.");
     }
     const std::vector<NumberedLine> lines = nonBlankLines(text);
     if (lines.empty()) {
-        throw FormatError("Template file is empty.");
+        throw StrategyTemplateError({.reason = StrategyTemplateRefusal::Reason::empty}, "Template file is empty.");
     }
     std::map<std::string, std::size_t> columns;
     const CsvRecord header = cellsOf(lines.front());
@@ -130,7 +137,9 @@ StrategyTemplateImportResult StrategyTemplateService::parseCsv(std::string_view 
         columns[toLowerAscii(trim(header[i]))] = i;  // a later duplicate wins
     }
     if (!columns.contains("iso3") || !columns.contains("factor")) {
-        throw FormatError("Invalid template format. Expected columns: strategy_name, iso3, country_name, factor.");
+        throw StrategyTemplateError(
+            {.reason = StrategyTemplateRefusal::Reason::missingColumns},
+            "Invalid template format. Expected columns: strategy_name, iso3, country_name, factor.");
     }
     StrategyTemplateImportResult result;
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -138,9 +147,10 @@ StrategyTemplateImportResult StrategyTemplateService::parseCsv(std::string_view 
         if (!result.strategyName) {
             result.strategyName = line.cell("strategy_name");
             if (result.strategyName && !fitsLength(*result.strategyName, kMaxLabelLength)) {
-                throw FormatError("Row " + std::to_string(lines[i].number)
-                                  + " of the template file has a strategy name longer than "
-                                  + std::to_string(kMaxLabelLength) + " characters.");
+                throw StrategyTemplateError(
+                    {.reason = StrategyTemplateRefusal::Reason::nameTooLong, .row = static_cast<int>(lines[i].number)},
+                    "Row " + std::to_string(lines[i].number) + " of the template file has a strategy name longer than "
+                        + std::to_string(kMaxLabelLength) + " characters.");
             }
         }
         const std::optional<std::string> code = line.cell("iso3");
@@ -159,7 +169,8 @@ StrategyTemplateImportResult StrategyTemplateService::parseCsv(std::string_view 
         ++result.skippedRows;
     }
     if (result.factors.empty()) {
-        throw FormatError("No valid factor rows found in the template file.");
+        throw StrategyTemplateError({.reason = StrategyTemplateRefusal::Reason::noValidRows},
+                                    "No valid factor rows found in the template file.");
     }
     return result;
 }

@@ -24,4 +24,20 @@ std::string describe(const BulkPricingTemplateDraft& value)
         .str();
 }
 
+std::string describe(const BulkPricingTemplateRowProblem& value)
+{
+    const std::string row = "Row " + std::to_string(value.rowNumber);
+    switch (value.kind) {
+    case BulkPricingTemplateRowProblem::Kind::unreadableText:
+        return row + " has a NUL character or text that is not valid UTF-8.";
+    case BulkPricingTemplateRowProblem::Kind::invalidValue:
+        return row + " has an invalid " + value.column + ".";
+    case BulkPricingTemplateRowProblem::Kind::missingPrice:
+        return row + " is enabled but " + value.column + " is empty or invalid.";
+    case BulkPricingTemplateRowProblem::Kind::missingIds:
+        return row + " must include " + value.column + " and " + value.otherColumn + ".";
+    }
+    return row + " could not be read.";
+}
+
 }  // namespace ferrolin

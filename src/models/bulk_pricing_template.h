@@ -41,14 +41,34 @@ struct BulkPricingTemplateDraft {
     bool operator==(const BulkPricingTemplateDraft&) const = default;
 };
 
-// The drafts and the row error messages of one template, each in file order.
+// Why one row of a template was not read: the kind, the row (the header is row 1) and the
+// template columns it names, as the file writes them.
+struct BulkPricingTemplateRowProblem {
+    enum class Kind {
+        unreadableText,  // a NUL character or text that is not valid UTF-8
+        invalidValue,    // `column` holds a value the template does not allow
+        missingPrice,    // the row is enabled but `column` holds no price
+        missingIds,      // `column` or `otherColumn` is blank
+    };
+    Kind kind = Kind::unreadableText;
+    int rowNumber = 0;
+    std::string column{};
+    std::string otherColumn{};
+
+    bool operator==(const BulkPricingTemplateRowProblem&) const = default;
+};
+
+// The drafts and the problems of the rows that could not be read, each in file order.
 struct BulkPricingTemplateParseResult {
     std::vector<BulkPricingTemplateDraft> drafts{};
-    std::vector<std::string> errors{};
+    std::vector<BulkPricingTemplateRowProblem> problems{};
 
     bool operator==(const BulkPricingTemplateParseResult&) const = default;
 };
 
 [[nodiscard]] std::string describe(const BulkPricingTemplateDraft& value);
+// The problem in English for logs ("Row 3 has an invalid platform."); the screen says it in the
+// user's language.
+[[nodiscard]] std::string describe(const BulkPricingTemplateRowProblem& value);
 
 }  // namespace ferrolin

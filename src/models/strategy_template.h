@@ -14,6 +14,25 @@ struct StrategyTemplateTerritory {
     bool operator==(const StrategyTemplateTerritory&) const = default;
 };
 
+// Why a strategy template file was refused; `row` (the header being 1) for a row that is not
+// valid text, has too many columns or too long a name.
+struct StrategyTemplateRefusal {
+    enum class Reason {
+        tooLarge,
+        tooManyRows,
+        empty,
+        invalidRow,
+        missingColumns,
+        noValidRows,
+        tooManyColumns,
+        nameTooLong,
+    };
+    Reason reason = Reason::empty;
+    int row = 0;
+
+    bool operator==(const StrategyTemplateRefusal&) const = default;
+};
+
 // What reading a strategy template gave.
 struct StrategyTemplateImportResult {
     std::optional<std::string> strategyName{};  // the first one found

@@ -253,6 +253,11 @@ namespace ferrolin {
     X(bulkPricingButtonsApplyInBackground, "bulk_pricing.buttons.apply_in_background") \
     X(bulkPricingButtonsImportTemplate, "bulk_pricing.buttons.import_template") \
     X(bulkPricingButtonsPreview, "bulk_pricing.buttons.preview") \
+    X(bulkPricingCountsErrors, "bulk_pricing.counts.errors") \
+    X(bulkPricingCountsProducts, "bulk_pricing.counts.products") \
+    X(bulkPricingCountsProductsToUpdate, "bulk_pricing.counts.products_to_update") \
+    X(bulkPricingCountsRowsNeedingAttention, "bulk_pricing.counts.rows_needing_attention") \
+    X(bulkPricingCountsTerritoryChanges, "bulk_pricing.counts.territory_changes") \
     X(bulkPricingDescriptionsCatalogScope, "bulk_pricing.descriptions.catalog_scope") \
     X(bulkPricingDescriptionsCoverageCalculating, "bulk_pricing.descriptions.coverage_calculating") \
     X(bulkPricingDescriptionsCoverageCounts, "bulk_pricing.descriptions.coverage_counts") \
@@ -268,6 +273,10 @@ namespace ferrolin {
     X(bulkPricingHeadersCurrentUs, "bulk_pricing.headers.current_us") \
     X(bulkPricingHeadersNewUsBase, "bulk_pricing.headers.new_us_base") \
     X(bulkPricingHeadersProduct, "bulk_pricing.headers.product") \
+    X(bulkPricingImportProblemsInvalidValue, "bulk_pricing.import_problems.invalid_value") \
+    X(bulkPricingImportProblemsMissingIds, "bulk_pricing.import_problems.missing_ids") \
+    X(bulkPricingImportProblemsMissingPrice, "bulk_pricing.import_problems.missing_price") \
+    X(bulkPricingImportProblemsUnreadableText, "bulk_pricing.import_problems.unreadable_text") \
     X(bulkPricingLabelsAccount, "bulk_pricing.labels.account") \
     X(bulkPricingLabelsAllAccounts, "bulk_pricing.labels.all_accounts") \
     X(bulkPricingLabelsCatalogScope, "bulk_pricing.labels.catalog_scope") \

@@ -18,6 +18,11 @@ void PrintTo(const BulkPricingTemplateDraft& draft, std::ostream* out)
     *out << describe(draft);
 }
 
+void PrintTo(const BulkPricingTemplateRowProblem& problem, std::ostream* out)
+{
+    *out << describe(problem);
+}
+
 namespace {
 
 using test::thrownText;
@@ -135,7 +140,7 @@ TEST(BulkPricingTemplate, WrittenProductsReadBackAsMatchingDrafts)
     EXPECT_TRUE(contains(text, ",,4.99,custom:0b6f,,\n"));
 
     const BulkPricingTemplateParseResult result = kService.parseCsv(text);
-    EXPECT_EQ(result.errors, std::vector<std::string>{});
+    EXPECT_EQ(result.problems, std::vector<BulkPricingTemplateRowProblem>{});
     const std::vector<BulkPricingTemplateDraft> expected{
         {.rowNumber = 2,
          .platform = StorePlatform::apple,
@@ -199,7 +204,7 @@ TEST(BulkPricingTemplate, HeaderVariantsAreAccepted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const BulkPricingTemplateParseResult result = kService.parseCsv(c.text);
-        EXPECT_EQ(result.errors, std::vector<std::string>{});
+        EXPECT_EQ(result.problems, std::vector<BulkPricingTemplateRowProblem>{});
         ASSERT_EQ(result.drafts.size(), 1U);
         EXPECT_EQ(result.drafts[0].productId, "com.example.pro");
         EXPECT_EQ(result.drafts[0].newUsBasePrice, 4.99);
@@ -238,7 +243,12 @@ TEST(BulkPricingTemplate, RowCellsAreReadOrReportedAsRowErrors)
         std::string name;
         std::map<std::string, std::string> cells;
         std::optional<BulkPricingTemplateDraft> draft;
-        std::string error;
+        std::optional<BulkPricingTemplateRowProblem> problem;
+    };
+    using Kind = BulkPricingTemplateRowProblem::Kind;
+    const BulkPricingTemplateRowProblem noPrice{Kind::missingPrice, 2, "new_us_base_price"};
+    const auto invalid = [](std::string column) {
+        return BulkPricingTemplateRowProblem{Kind::invalidValue, 2, std::move(column)};
     };
     const auto draftWith = [](auto change) {
         BulkPricingTemplateDraft draft = defaultDraft();
@@ -246,24 +256,18 @@ TEST(BulkPricingTemplate, RowCellsAreReadOrReportedAsRowErrors)
         return std::optional<BulkPricingTemplateDraft>(draft);
     };
     const std::vector<Case> cases{
-        {"decimal comma", {{"new_us_base_price", "\"4,99\""}}, defaultDraft(), ""},
-        {"thousands comma with a decimal point",
-         {{"new_us_base_price", "\"1,234.50\""}},
-         std::nullopt,
-         "Row 2 is enabled but new_us_base_price is empty or invalid."},
-        {"not a number",
-         {{"new_us_base_price", "nan"}},
-         std::nullopt,
-         "Row 2 is enabled but new_us_base_price is empty or invalid."},
+        {"decimal comma", {{"new_us_base_price", "\"4,99\""}}, defaultDraft(), std::nullopt},
+        {"thousands comma with a decimal point", {{"new_us_base_price", "\"1,234.50\""}}, std::nullopt, noPrice},
+        {"not a number", {{"new_us_base_price", "nan"}}, std::nullopt, noPrice},
         {"enabled no, no price",
          {{"enabled", "no"}, {"new_us_base_price", ""}},
          draftWith([](auto& d) {
              d.enabled = false;
              d.newUsBasePrice = std::nullopt;
          }),
-         ""},
-        {"blank enabled is enabled", {{"enabled", " "}}, defaultDraft(), ""},
-        {"Y is enabled", {{"enabled", "Y"}}, defaultDraft(), ""},
+         std::nullopt},
+        {"blank enabled is enabled", {{"enabled", " "}}, defaultDraft(), std::nullopt},
+        {"Y is enabled", {{"enabled", "Y"}}, defaultDraft(), std::nullopt},
         {"upper-case platform, blank strategy, preserve yes",
          {{"platform", " GOOGLE "}, {"strategy", ""}, {"preserve_existing_subscribers", "yes"}},
          draftWith([](auto& d) {
@@ -271,35 +275,32 @@ TEST(BulkPricingTemplate, RowCellsAreReadOrReportedAsRowErrors)
              d.strategy = "ppp";
              d.preserveExistingSubscribers = true;
          }),
-         ""},
-        {"unknown platform", {{"platform", "steam"}}, std::nullopt, "Row 2 has an invalid platform."},
-        {"product type is case-sensitive",
-         {{"product_type", "Subscription"}},
+         std::nullopt},
+        {"unknown platform", {{"platform", "steam"}}, std::nullopt, invalid("platform")},
+        {"product type is case-sensitive", {{"product_type", "Subscription"}}, std::nullopt, invalid("product_type")},
+        {"no app id",
+         {{"app_id", " "}},
          std::nullopt,
-         "Row 2 has an invalid product_type."},
-        {"no app id", {{"app_id", " "}}, std::nullopt, "Row 2 must include app_id and product_id."},
+         BulkPricingTemplateRowProblem{Kind::missingIds, 2, "app_id", "product_id"}},
         {"effective date",
          {{"effective_date", "2025-03-01"}},
          draftWith([](auto& d) { d.effectiveDate = DateTime::local(2025, 3, 1); }),
-         ""},
+         std::nullopt},
         {"effective date and time",
          {{"effective_date", "2025-03-01T10:30:00Z"}},
          draftWith([](auto& d) { d.effectiveDate = DateTime::utc(2025, 3, 1, 10, 30); }),
-         ""},
-        {"invalid effective date",
-         {{"effective_date", "2025-13-40"}},
-         std::nullopt,
-         "Row 2 has an invalid effective_date."},
+         std::nullopt},
+        {"invalid effective date", {{"effective_date", "2025-13-40"}}, std::nullopt, invalid("effective_date")},
         {"invalid effective date on a disabled row",
          {{"enabled", "false"}, {"effective_date", "soon"}},
          std::nullopt,
-         "Row 2 has an invalid effective_date."},
+         invalid("effective_date")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const BulkPricingTemplateParseResult result = kService.parseCsv(headerLine() + templateLine(c.cells));
         EXPECT_EQ(result.drafts, c.draft ? std::vector{*c.draft} : std::vector<BulkPricingTemplateDraft>{});
-        EXPECT_EQ(result.errors, c.error.empty() ? std::vector<std::string>{} : std::vector{c.error});
+        EXPECT_EQ(result.problems, c.problem ? std::vector{*c.problem} : std::vector<BulkPricingTemplateRowProblem>{});
     }
 }
 
@@ -309,9 +310,10 @@ TEST(BulkPricingTemplate, OneBadRowDoesNotStopTheOthers)
         = headerLine() + templateLine({{"platform", "x"}}) + "\n" + templateLine() + templateLine({{"app_id", ""}});
     const BulkPricingTemplateParseResult result = kService.parseCsv(text);
     EXPECT_EQ(result.drafts, std::vector{defaultDraft(4)});
-    EXPECT_EQ(
-        result.errors,
-        (std::vector<std::string>{"Row 2 has an invalid platform.", "Row 5 must include app_id and product_id."}));
+    using Kind = BulkPricingTemplateRowProblem::Kind;
+    const std::vector<BulkPricingTemplateRowProblem> expected{{Kind::invalidValue, 2, "platform"},
+                                                              {Kind::missingIds, 5, "app_id", "product_id"}};
+    EXPECT_EQ(result.problems, expected);
 }
 
 TEST(BulkPricingTemplate, FormulaLikeTextIsNeutralizedAndReadBackAsItWas)
@@ -395,8 +397,8 @@ TEST(BulkPricingTemplateFault, RowsWithNulOrMalformedTextAreRefusedByNumber)
         const BulkPricingTemplateParseResult result
             = kService.parseCsv(headerLine() + templateLine() + templateLine(c.cells));
         EXPECT_EQ(result.drafts, std::vector{defaultDraft()});
-        EXPECT_EQ(result.errors,
-                  std::vector<std::string>{"Row 3 has a NUL character or text that is not valid UTF-8."});
+        const BulkPricingTemplateRowProblem unreadable{BulkPricingTemplateRowProblem::Kind::unreadableText, 3};
+        EXPECT_EQ(result.problems, std::vector{unreadable});
     }
     EXPECT_EQ(thrownText([] { (void)kService.parseCsv(replaceAll(headerLine(), "\n", ",\xFF\n") + templateLine()); }),
               "FormatException: Row 1 has a NUL character or text that is not valid UTF-8.");

@@ -154,6 +154,15 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingMessagesUnrecordedProducts, {"count"}},
         {LocalizationKeys::bulkPricingDialogsOutsideScopeProducts, {"store", "account", "count"}},
         {LocalizationKeys::bulkPricingMessagesMoreWarnings, {"count"}},
+        {LocalizationKeys::bulkPricingCountsErrors, {"count"}},
+        {LocalizationKeys::bulkPricingCountsProducts, {"count"}},
+        {LocalizationKeys::bulkPricingCountsProductsToUpdate, {"count"}},
+        {LocalizationKeys::bulkPricingCountsRowsNeedingAttention, {"count"}},
+        {LocalizationKeys::bulkPricingCountsTerritoryChanges, {"count"}},
+        {LocalizationKeys::bulkPricingImportProblemsInvalidValue, {"row", "column"}},
+        {LocalizationKeys::bulkPricingImportProblemsMissingIds, {"row", "column", "other_column"}},
+        {LocalizationKeys::bulkPricingImportProblemsMissingPrice, {"row", "column"}},
+        {LocalizationKeys::bulkPricingImportProblemsUnreadableText, {"row"}},
         {LocalizationKeys::bulkPricingMessagesProductCounts, {"total", "priced"}},
         {LocalizationKeys::commonNumberEntryNotANumber, {"example"}},
         {LocalizationKeys::bulkPricingDescriptionsLadderTerritories, {"count"}},
@@ -279,7 +288,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 785u);
+    EXPECT_EQ(localizationKeyCount, 794u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -129,7 +129,7 @@ std::string countLabels(const std::vector<BulkCount>& counts, const MessageTrans
 {
     std::vector<std::string> labels;
     for (const BulkCount& count : counts) {
-        labels.push_back(std::to_string(count.count) + " " + translate(count.key, {}));
+        labels.push_back(translate(count.key, {{"count", std::to_string(count.count)}}));
     }
     return join(labels, " · ");
 }
@@ -192,6 +192,27 @@ UserText previewRowErrorText(const BulkPricingPreviewItem& item)
                     .args = {{"row", formatCount(item.draft.rowNumber)},
                              {"product", item.draft.productId},
                              {"message", item.message.value_or("")}}};
+}
+
+UserText templateProblemText(const BulkPricingTemplateRowProblem& problem)
+{
+    using Kind = BulkPricingTemplateRowProblem::Kind;
+    std::map<std::string, std::string> args{{"row", formatCount(problem.rowNumber)}};
+    switch (problem.kind) {
+    case Kind::unreadableText:
+        return UserText{.key = "bulk_pricing.import_problems.unreadable_text", .args = std::move(args)};
+    case Kind::invalidValue:
+        args["column"] = problem.column;
+        return UserText{.key = "bulk_pricing.import_problems.invalid_value", .args = std::move(args)};
+    case Kind::missingPrice:
+        args["column"] = problem.column;
+        return UserText{.key = "bulk_pricing.import_problems.missing_price", .args = std::move(args)};
+    case Kind::missingIds:
+        args["column"] = problem.column;
+        args["other_column"] = problem.otherColumn;
+        return UserText{.key = "bulk_pricing.import_problems.missing_ids", .args = std::move(args)};
+    }
+    return UserText{.key = "bulk_pricing.import_problems.unreadable_text", .args = std::move(args)};
 }
 
 std::string previewPriceText(std::optional<double> price, std::string_view currencyCode)

@@ -59,7 +59,8 @@ using AppleRevertAvailability = std::map<std::string, bool>;
 // answer (false while it runs).
 [[nodiscard]] bool canRevert(const BulkPricingPreviewItem& item, const AppleRevertAvailability& availability);
 
-// A number and the text of a key ("3 Products"); several are joined by " · ".
+// A number and the plural message of a key that takes it as {count} ("3 products"); several are
+// joined by " · ".
 struct BulkCount {
     int count = 0;
     std::string key{};
@@ -111,6 +112,10 @@ struct BulkPreviewStats {
 
 // The line of a row the preview could not price: its row number, product id and why.
 [[nodiscard]] UserText previewRowErrorText(const BulkPricingPreviewItem& item);
+
+// The line of a template row that could not be read: its row number and why, naming the
+// template columns as the file writes them.
+[[nodiscard]] UserText templateProblemText(const BulkPricingTemplateRowProblem& problem);
 
 // A price in its currency in the format locale's way, "—" when unknown.
 [[nodiscard]] std::string previewPriceText(std::optional<double> price, std::string_view currencyCode);

@@ -121,35 +121,4 @@ const std::vector<std::string>& builtInStrategySources()
     return sources;
 }
 
-std::optional<TemplateRefusal> templateRefusalOf(std::string_view message)
-{
-    using Reason = TemplateRefusal::Reason;
-    static const std::map<std::string_view, Reason> fixed{
-        {"Template file is larger than 20 MB.", Reason::tooLarge},
-        {"Template file has more than 50,000 rows.", Reason::tooManyRows},
-        {"Template file is empty.", Reason::empty},
-        {"Invalid template format. Expected columns: strategy_name, iso3, country_name, factor.",
-         Reason::missingColumns},
-        {"No valid factor rows found in the template file.", Reason::noValidRows},
-    };
-    if (const auto found = fixed.find(message); found != fixed.end()) {
-        return TemplateRefusal{.reason = found->second};
-    }
-    constexpr std::string_view kRowPrefix = "Row ";
-    if (message.starts_with(kRowPrefix)) {
-        const std::string_view rest = message.substr(kRowPrefix.size());
-        const std::size_t space = rest.find(' ');
-        if (const std::optional<long long> row = parseInteger(rest.substr(0, space)); row && *row > 0) {
-            Reason reason = Reason::invalidRow;
-            if (message.ends_with(" columns.")) {
-                reason = Reason::tooManyColumns;
-            } else if (message.ends_with(" characters.")) {
-                reason = Reason::nameTooLong;
-            }
-            return TemplateRefusal{.reason = reason, .row = static_cast<int>(*row)};
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace ferrolin

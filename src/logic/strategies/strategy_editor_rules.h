@@ -49,24 +49,4 @@ struct StrategyTerritory {
 // four built-in indices.
 [[nodiscard]] const std::vector<std::string>& builtInStrategySources();
 
-// Why a template file was refused, read from the reader's format error; none for any other
-// failure. `row` is set for a row that is not valid text, has too many columns or too long a name.
-struct TemplateRefusal {
-    enum class Reason {
-        tooLarge,
-        tooManyRows,
-        empty,
-        invalidRow,
-        missingColumns,
-        noValidRows,
-        tooManyColumns,
-        nameTooLong,
-    };
-    Reason reason;
-    int row = 0;
-
-    bool operator==(const TemplateRefusal&) const = default;
-};
-[[nodiscard]] std::optional<TemplateRefusal> templateRefusalOf(std::string_view formatErrorMessage);
-
 }  // namespace ferrolin

@@ -10,7 +10,7 @@
 
 namespace ferrolin::bulk_notices {
 
-inline constexpr const char* kProducts = "bulk_pricing.labels.products";
+inline constexpr const char* kProducts = "bulk_pricing.counts.products";
 inline constexpr const char* kRetry = "feature_ux.preview.retry";
 
 inline BulkNotice notice(BulkNotice::Kind kind, std::string key, std::vector<BulkCount> counts = {})

@@ -90,8 +90,8 @@ QCoro::Task<BulkPricingUpdateService::ProductWritten> writeBulkProduct(BulkWrite
 BulkApplyConfirmation BulkPricingScreenController::applyConfirmation(const BulkPricingPreview& preview) const
 {
     BulkApplyConfirmation confirmation{.counts
-                                       = {{preview.changedProductCount(), "bulk_pricing.labels.products_to_update"},
-                                          {preview.changedTerritoryCount(), "bulk_pricing.labels.territory_changes"}}};
+                                       = {{preview.changedProductCount(), "bulk_pricing.counts.products_to_update"},
+                                          {preview.changedTerritoryCount(), "bulk_pricing.counts.territory_changes"}}};
     const std::vector<AppConnection>* connections = scope_.connectionsProvider().state().dataOrNull();
     for (const BulkOutsideScope& group : outsideScope(preview, rows_)) {
         std::string account = group.connectionId;
@@ -146,7 +146,7 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
         showPreview(mergeAppliedItems(*shown, result.updatedItems), warnings_);
         if (result.failedCount > 0) {
             notify({.kind = BulkNotice::Kind::warning,
-                    .counts = {{result.updatedCount, kProducts}, {result.failedCount, "bulk_pricing.labels.errors"}}});
+                    .counts = {{result.updatedCount, kProducts}, {result.failedCount, "bulk_pricing.counts.errors"}}});
         } else {
             notify(notice(BulkNotice::Kind::success, "bulk_pricing.titles.update", {{result.updatedCount, kProducts}}));
         }

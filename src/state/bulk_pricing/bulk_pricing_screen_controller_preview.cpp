@@ -52,7 +52,7 @@ std::vector<std::string> territoriesOf(const std::vector<AppleUpcomingPriceChang
 std::string previewOutcome(const BulkPricingPreview& preview, const MessageTranslator& translate)
 {
     if (preview.errorCount() > 0) {
-        return countLabels({{preview.errorCount(), "bulk_pricing.labels.rows_needing_attention"}}, translate);
+        return countLabels({{preview.errorCount(), "bulk_pricing.counts.rows_needing_attention"}}, translate);
     }
     return translate("bulk_pricing.titles.review_changes", {});
 }

@@ -83,9 +83,14 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
         if (!alive.alive()) {
             co_return;
         }
-        const std::vector<BulkCount> counts{{preview.changedProductCount(), "bulk_pricing.labels.products_to_update"},
-                                            {preview.changedTerritoryCount(), "bulk_pricing.labels.territory_changes"}};
-        showPreview(std::move(preview), std::move(parsed.errors));
+        const std::vector<BulkCount> counts{{preview.changedProductCount(), "bulk_pricing.counts.products_to_update"},
+                                            {preview.changedTerritoryCount(), "bulk_pricing.counts.territory_changes"}};
+        std::vector<std::string> warnings;
+        for (const BulkPricingTemplateRowProblem& problem : parsed.problems) {
+            const UserText text = templateProblemText(problem);
+            warnings.push_back(translate_(text.key, text.args));
+        }
+        showPreview(std::move(preview), std::move(warnings));
         if (ui_ != nullptr) {
             ui_->scrollToPreview();
         }

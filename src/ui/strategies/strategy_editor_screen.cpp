@@ -41,24 +41,24 @@ namespace {
 // The mark before a territory's factor: the factor multiplies the base price.
 constexpr QChar kFactorMark = u'x';
 
-LocalizationKeys refusalKey(TemplateRefusal::Reason reason)
+LocalizationKeys refusalKey(StrategyTemplateRefusal::Reason reason)
 {
     switch (reason) {
-    case TemplateRefusal::Reason::tooLarge:
+    case StrategyTemplateRefusal::Reason::tooLarge:
         return LocalizationKeys::strategiesTemplateTooLarge;
-    case TemplateRefusal::Reason::tooManyRows:
+    case StrategyTemplateRefusal::Reason::tooManyRows:
         return LocalizationKeys::strategiesTemplateTooManyRows;
-    case TemplateRefusal::Reason::empty:
+    case StrategyTemplateRefusal::Reason::empty:
         return LocalizationKeys::strategiesTemplateEmpty;
-    case TemplateRefusal::Reason::invalidRow:
+    case StrategyTemplateRefusal::Reason::invalidRow:
         return LocalizationKeys::strategiesTemplateInvalidRow;
-    case TemplateRefusal::Reason::missingColumns:
+    case StrategyTemplateRefusal::Reason::missingColumns:
         return LocalizationKeys::strategiesTemplateMissingColumns;
-    case TemplateRefusal::Reason::noValidRows:
+    case StrategyTemplateRefusal::Reason::noValidRows:
         return LocalizationKeys::strategiesTemplateNoValidRows;
-    case TemplateRefusal::Reason::tooManyColumns:
+    case StrategyTemplateRefusal::Reason::tooManyColumns:
         return LocalizationKeys::strategiesTemplateTooManyColumns;
-    case TemplateRefusal::Reason::nameTooLong:
+    case StrategyTemplateRefusal::Reason::nameTooLong:
         return LocalizationKeys::strategiesTemplateNameTooLong;
     }
     return LocalizationKeys::strategiesTemplateEmpty;
@@ -72,7 +72,7 @@ QString savedText(const Localization& localization, const std::string& path)
     return localization.tr(LocalizationKeys::strategiesTemplateSavedTo, {{QStringLiteral("path"), qt(path)}});
 }
 
-QString refusalText(const Localization& localization, const TemplateRefusal& refusal)
+QString refusalText(const Localization& localization, const StrategyTemplateRefusal& refusal)
 {
     return localization.tr(refusalKey(refusal.reason), {{QStringLiteral("row"), QString::number(refusal.row)}});
 }
@@ -509,14 +509,11 @@ QCoro::Task<> StrategyEditorScreen::importTask()
     const QPointer<StrategyEditorScreen> self(this);
     const Localization& localization = context_.localization;
     std::optional<StrategyTemplateImportResult> result;
-    std::optional<TemplateRefusal> refusal;
+    std::optional<StrategyTemplateRefusal> refusal;
     try {
         result = co_await controller_->importTemplate();
-    } catch (const FormatError& error) {
-        refusal = templateRefusalOf(error.message());
-        if (!refusal) {
-            throw;
-        }
+    } catch (const StrategyTemplateError& error) {
+        refusal = error.refusal();
     }
     if (!self) {
         co_return;

@@ -161,11 +161,35 @@ TEST(BulkPreviewRules, RevertPredicates)
 
 TEST(BulkPreviewRules, CountLabelsAndNotices)
 {
-    EXPECT_EQ(countLabels({{3, "a"}, {1, "b"}}, translated), "3 T:a · 1 T:b");
+    // The count goes into the key's plural message rather than before its text.
+    EXPECT_EQ(countLabels({{3, "a"}, {1, "b"}}, translated), "T:a count=3 · T:b count=1");
     EXPECT_EQ(
         noticeText({.kind = BulkNotice::Kind::success, .title = UserText{"t", {}}, .counts = {{0, "p"}}}, translated),
-        "T:t: 0 T:p");
+        "T:t: T:p count=0");
     EXPECT_EQ(noticeText({.title = UserText{"t", {}}}, translated), "T:t");
+}
+
+TEST(BulkPreviewRules, TemplateProblemsNameTheirRowAndColumns)
+{
+    using Kind = BulkPricingTemplateRowProblem::Kind;
+    struct Case {
+        BulkPricingTemplateRowProblem problem;
+        UserText text;
+    };
+    const std::vector<Case> cases{
+        {{Kind::unreadableText, 3}, {"bulk_pricing.import_problems.unreadable_text", {{"row", "3"}}}},
+        {{Kind::invalidValue, 4, "platform"},
+         {"bulk_pricing.import_problems.invalid_value", {{"row", "4"}, {"column", "platform"}}}},
+        {{Kind::missingPrice, 5, "new_us_base_price"},
+         {"bulk_pricing.import_problems.missing_price", {{"row", "5"}, {"column", "new_us_base_price"}}}},
+        {{Kind::missingIds, 6, "app_id", "product_id"},
+         {"bulk_pricing.import_problems.missing_ids",
+          {{"row", "6"}, {"column", "app_id"}, {"other_column", "product_id"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c.problem));
+        EXPECT_EQ(templateProblemText(c.problem), c.text);
+    }
 }
 
 TEST(BulkPreviewRules, RowAndPreviewStats)

@@ -98,29 +98,54 @@ TEST(StrategyEditorRules, FactorsFromIndexTakeOnlyMappedCodesTheIndexHolds)
     EXPECT_EQ(factorsFromIndex(index, territories), (std::map<std::string, double>{{"GBR", 0.5}, {"USA", 1.0}}));
 }
 
-TEST(StrategyEditorRules, TemplateRefusalsAreReadFromTheReadersOwnErrors)
+TEST(StrategyEditorRules, TemplateRefusalsComeWithTheReadersOwnErrors)
 {
     const StrategyTemplateService service;
-    const auto refusalOf = [&service](std::string_view text) -> std::optional<TemplateRefusal> {
+    const auto refusalOf = [&service](std::string_view text) -> std::optional<StrategyTemplateRefusal> {
         try {
             (void)service.parseCsv(text, {"USA"});
-        } catch (const FormatError& error) {
-            return templateRefusalOf(error.message());
+        } catch (const StrategyTemplateError& error) {
+            return error.refusal();
         }
         return std::nullopt;
     };
-    using Reason = TemplateRefusal::Reason;
-    EXPECT_EQ(refusalOf(""), (TemplateRefusal{.reason = Reason::empty}));
-    EXPECT_EQ(refusalOf("a,b\n1,2\n"), (TemplateRefusal{.reason = Reason::missingColumns}));
-    EXPECT_EQ(refusalOf("strategy_name,iso3,country_name,factor\nx,FRA,France,1.0\n"),
-              (TemplateRefusal{.reason = Reason::noValidRows}));
-    EXPECT_EQ(refusalOf("strategy_name,iso3,country_name,factor\nx,USA,\xFF,1.0\n"),
-              (TemplateRefusal{.reason = Reason::invalidRow, .row = 2}));
-    EXPECT_EQ(refusalOf("iso3,factor\nUSA,0.9" + std::string(200, ',') + "\n"),
-              (TemplateRefusal{.reason = Reason::tooManyColumns, .row = 2}));
-    EXPECT_EQ(refusalOf("strategy_name,iso3,factor\n,FRA,1.0\n" + std::string(101, 'n') + ",USA,0.9\n"),
-              (TemplateRefusal{.reason = Reason::nameTooLong, .row = 3}));
-    EXPECT_EQ(templateRefusalOf("Something else."), std::nullopt);
+    using Reason = StrategyTemplateRefusal::Reason;
+    struct Case {
+        std::string name;
+        std::string text;
+        StrategyTemplateRefusal refusal;
+    };
+    const std::vector<Case> cases{
+        {"empty", "", {.reason = Reason::empty}},
+        {"no factor columns", "a,b\n1,2\n", {.reason = Reason::missingColumns}},
+        {"no known territory",
+         "strategy_name,iso3,country_name,factor\nx,FRA,France,1.0\n",
+         {.reason = Reason::noValidRows}},
+        {"not UTF-8",
+         "strategy_name,iso3,country_name,factor\nx,USA,\xFF,1.0\n",
+         {.reason = Reason::invalidRow, .row = 2}},
+        {"too many columns",
+         "iso3,factor\nUSA,0.9" + std::string(200, ',') + "\n",
+         {.reason = Reason::tooManyColumns, .row = 2}},
+        {"name too long",
+         "strategy_name,iso3,factor\n,FRA,1.0\n" + std::string(101, 'n') + ",USA,0.9\n",
+         {.reason = Reason::nameTooLong, .row = 3}},
+        {"too many rows",
+         "iso3,factor\n" + std::string(StrategyTemplateService::kMaxRows + 1, '\n'),
+         {.reason = Reason::tooManyRows}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusalOf(c.text), c.refusal);
+    }
+    try {
+        service.checkFileSize(StrategyTemplateService::kMaxFileBytes + 1);
+        ADD_FAILURE() << "a file above the limit is read";
+    } catch (const StrategyTemplateError& error) {
+        EXPECT_EQ(error.refusal(), (StrategyTemplateRefusal{.reason = Reason::tooLarge}));
+        // The English message stays for logs.
+        EXPECT_EQ(error.message(), "Template file is larger than 20 MB.");
+    }
 }
 
 TEST(StrategyEditorRules, ListSummaryCountsStrategiesAndTheirFactorEntries)

@@ -305,11 +305,11 @@ TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCoun
     waitFor(workspace.applyPreview());
     settle();
     ASSERT_EQ(ui.applyConfirmations.size(), 1U);
-    EXPECT_EQ(ui.applyConfirmations[0].counts[0], (BulkCount{4, "bulk_pricing.labels.products_to_update"}));
+    EXPECT_EQ(ui.applyConfirmations[0].counts[0], (BulkCount{4, "bulk_pricing.counts.products_to_update"}));
     EXPECT_TRUE(ui.applyConfirmations[0].outsideScope.empty());
     ASSERT_FALSE(ui.notices.empty());
     const BulkNotice expected{.kind = BulkNotice::Kind::warning,
-                              .counts = {{3, "bulk_pricing.labels.products"}, {1, "bulk_pricing.labels.errors"}}};
+                              .counts = {{3, "bulk_pricing.counts.products"}, {1, "bulk_pricing.counts.errors"}}};
     EXPECT_EQ(ui.notices.back(), expected);
     // One card for the run, failed with its counts.
     EXPECT_EQ(operations("bulk_price_update_"),
@@ -622,7 +622,7 @@ TEST_F(BulkPreviewController, AnApplyLeavesAProductTheEditorIsWriting)
     ASSERT_EQ(apple->writes().size(), 1U);
     EXPECT_EQ(apple->writes()[0].entity.id, yearly.id);
     const BulkNotice expected{.kind = BulkNotice::Kind::warning,
-                              .counts = {{1, "bulk_pricing.labels.products"}, {1, "bulk_pricing.labels.errors"}}};
+                              .counts = {{1, "bulk_pricing.counts.products"}, {1, "bulk_pricing.counts.errors"}}};
     EXPECT_EQ(ui.notices.back(), expected);
 
     const std::string fra = "FRA";
@@ -662,7 +662,7 @@ TEST_F(BulkPreviewController, TheEditorLeavesAProductAnApplyIsWriting)
     ASSERT_EQ(apple->writes().size(), 1U) << "only the apply's write reached the store";
     const BulkNotice written{.kind = BulkNotice::Kind::success,
                              .title = UserText{"bulk_pricing.titles.update", {}},
-                             .counts = {{1, "bulk_pricing.labels.products"}}};
+                             .counts = {{1, "bulk_pricing.counts.products"}}};
     EXPECT_EQ(ui.notices.back(), written);
 }
 

@@ -161,8 +161,8 @@ TEST_F(BulkPricingWorkspace, TableOrCardsByWidthWithPricesWarningsAndThePicker)
     }
 }
 
-// A template with one row that cannot be read prices the others and lists the refused row.
-TEST_F(BulkPricingWorkspace, AnImportWithARefusedRowShowsItsWarningScreenshots)
+// A template of three rows whose second (row 3 of the file) has a price that does not read.
+std::string templateWithARefusedRow()
 {
     std::string csv;
     for (const std::string_view column : BulkPricingTemplateService::kColumns) {
@@ -176,6 +176,13 @@ TEST_F(BulkPricingWorkspace, AnImportWithARefusedRowShowsItsWarningScreenshots)
         csv += std::string("\ntrue,apple,,") + connection + ",," + app + ",," + product + ",subscription,,,,,," + price
             + ",ppp,,";
     }
+    return csv;
+}
+
+// A template with one row that cannot be read prices the others and lists the refused row.
+TEST_F(BulkPricingWorkspace, AnImportWithARefusedRowShowsItsWarningScreenshots)
+{
+    const std::string csv = templateWithARefusedRow();
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         for (const int width : {500, 1300}) {
             SCOPED_TRACE(std::string(theme.name) + " " + std::to_string(width));
@@ -216,6 +223,44 @@ TEST_F(BulkPricingWorkspace, AnImportWithARefusedRowShowsItsWarningScreenshots)
             window_.reset();
             settle();
         }
+    }
+}
+
+// The refused row is said in the user's language; the column keeps the name the file gives it,
+// set apart from a right-to-left sentence.
+TEST_F(BulkPricingWorkspace, AnImportWarningIsInTheUsersLanguage)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("de-DE"),
+         QStringLiteral("Zeile 3 ist aktiviert, aber new_us_base_price ist leer oder kein gültiger Preis.")},
+        {QStringLiteral("ar-SA"),
+         QStringLiteral("الصف 3 مفعّل، لكن \u2068new_us_base_price\u2069 فارغ أو ليس سعرًا صالحًا.")},
+    };
+    test::applyThemeMode(test::kScreenshotThemes[0].mode);
+    for (const auto& [locale, expected] : cases) {
+        SCOPED_TRACE(locale.toStdString());
+        ASSERT_TRUE(texts_.setLocale(locale));
+        BulkPricingScreen& screen = open(1300);
+        BulkPricingScreenController& controller = screen.controller();
+        controller.setExportScope(BulkExportScope::allAccounts);
+        settle();
+        filePicker->queueFile("prices.csv", templateWithARefusedRow());
+        spawn(&screen, controller.importTemplate(), "test");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isBusy() && controller.preview() != nullptr; }));
+        settle();
+        ASSERT_EQ(controller.warnings().size(), 1U);
+        EXPECT_EQ(QString::fromStdString(controller.warnings()[0]), expected);
+        sleeper_.advance(std::chrono::seconds(10));
+        settle();
+        auto* warnings = screen.findChild<WarningPanel*>();
+        ASSERT_NE(warnings, nullptr);
+        QScrollBar* bar = screen.scrollArea()->verticalScrollBar();
+        if (auto* glide = bar->findChild<QPropertyAnimation*>()) {
+            glide->setCurrentTime(glide->duration());
+        }
+        bar->setValue(warnings->mapTo(screen.scrollArea()->widget(), QPoint()).y() - 200);
+        save(QStringLiteral("bulk_pricing_import_warnings_1300_%1_%2.png")
+                 .arg(QString::fromLatin1(test::kScreenshotThemes[0].name), locale));
     }
 }
 
