@@ -3,6 +3,8 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <algorithm>
 
 #include "foundation/text.h"
@@ -19,6 +21,26 @@ namespace {
 // Ends the combo's text in an ellipsis instead of widening it for a long label.
 constexpr int kDropdownMinimumCharacters = 8;
 
+// A combo box whose label ends in an ellipsis where its field is too narrow; the styled combo
+// box would cut the label off mid-letter.
+class ElidingComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
 }  // namespace
 
 FilterDropdown::FilterDropdown(QString allLabel, bool includesAll, std::function<void(const std::string&)> onChosen,
@@ -27,7 +49,7 @@ FilterDropdown::FilterDropdown(QString allLabel, bool includesAll, std::function
     , allLabel_(std::move(allLabel))
     , includesAll_(includesAll)
     , onChosen_(std::move(onChosen))
-    , combo_(new QComboBox(this))
+    , combo_(new ElidingComboBox(this))
 {
     auto* column = appColumn(this);
     column->addWidget(combo_);

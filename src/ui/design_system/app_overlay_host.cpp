@@ -340,6 +340,8 @@ AppDetailSheet::AppDetailSheet(const QString& title, const QString& description,
     titleRow->setSpacing(12);
     QLabel* titleLabel = styledLabel(title, AppTextRole{&AppTypography::sectionTitle});
     titleLabel->setObjectName(QStringLiteral("sheetTitle"));
+    // A product's name in Latin letters still starts where the page's lines start.
+    alignToLayoutStart(*titleLabel);
     titleLabel->setWordWrap(true);
     titleRow->addWidget(titleLabel, 1);
     const QString closeLabel = sheetTexts() != nullptr ? sheetTexts()->tr(LocalizationKeys::commonClose) : QString();
@@ -351,6 +353,7 @@ AppDetailSheet::AppDetailSheet(const QString& title, const QString& description,
         column->addSpacing(4);
         QLabel* descriptionLabel = styledLabel(description, AppTextRole{&AppTypography::caption});
         descriptionLabel->setObjectName(QStringLiteral("sheetDescription"));
+        alignToLayoutStart(*descriptionLabel);
         descriptionLabel->setWordWrap(true);
         column->addWidget(descriptionLabel);
     }

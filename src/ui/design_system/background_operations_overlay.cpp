@@ -231,9 +231,15 @@ void BackgroundOperationsOverlay::rebuild()
 {
     std::vector<ProgressState> shown;
     int hidden = 0;
-    for (const ProgressState& state : progress_.operations()) {
-        if (!state.isCompleted && state.isForeground) {
-            continue;
+    // An operation running in the foreground is shown by its screen, over the page and in place
+    // of it; the cards would lie over that screen's progress, so none show until it is done or
+    // sent to the background.
+    const std::vector<ProgressState> operations = progress_.operations();
+    const bool covered = std::ranges::any_of(
+        operations, [](const ProgressState& state) { return !state.isCompleted && state.isForeground; });
+    for (const ProgressState& state : operations) {
+        if (covered) {
+            break;
         }
         if (static_cast<int>(shown.size()) < kMaxCards) {
             shown.push_back(state);

@@ -230,6 +230,24 @@ TEST_F(BackgroundOperationsTest, LeavesRunningForegroundOperationsToTheirScreens
     EXPECT_TRUE(overlay.cards().isEmpty());
 }
 
+// A write running in the foreground covers its page with its own progress: no card lies over it
+// until the write is done or sent to the background.
+TEST_F(BackgroundOperationsTest, NoCardLiesOverAForegroundOperationsProgress)
+{
+    start("sync", {.isForeground = false});
+    progress.completeOperation("sync", false);
+    start("read", {.isForeground = false});
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"read", "sync"}));
+
+    start("editor", {.isForeground = true});
+    EXPECT_TRUE(overlay.cards().isEmpty());
+    EXPECT_EQ(overlay.column(), nullptr);
+
+    // Sent to the background, it joins the cards.
+    progress.setForeground("editor");
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"editor", "read", "sync"}));
+}
+
 TEST_F(BackgroundOperationsTest, DetailLineAndBadgeFollowTheState)
 {
     struct Case {
