@@ -37,8 +37,8 @@ ferrolin_unity_group(ferrolin_core 3
   src/logic/automation_rule_evaluator.cpp
   src/logic/automation_time_service.cpp
   src/logic/bulk_pricing/bulk_pricing_layout.cpp
-  src/logic/change_history/audit_entry_view_model.cpp
   src/logic/change_history/audit_lookup.cpp
+  src/logic/change_history/store_write_audit.cpp
 )
 ferrolin_unity_group(ferrolin_core 4
   src/foundation/text.cpp
@@ -48,12 +48,12 @@ ferrolin_unity_group(ferrolin_core 4
   src/logic/bulk_pricing/bulk_preview_rules.cpp
   src/logic/bulk_pricing/bulk_pricing_rows.cpp
   src/logic/bulk_pricing_template_service.cpp
-  src/logic/change_history/change_history_filters.cpp
+  src/logic/change_history/audit_entry_view_model.cpp
 )
 ferrolin_unity_group(ferrolin_core 5
   src/logic/apps/app_list_rules.cpp
   src/logic/audit_log_export_service.cpp
-  src/logic/change_history/store_write_audit.cpp
+  src/logic/changed_price_rows.cpp
   src/logic/code_texts.cpp
   src/logic/competitor/competitor_screen_rules.cpp
   src/logic/competitor_watch_rules.cpp
@@ -61,17 +61,17 @@ ferrolin_unity_group(ferrolin_core 5
   src/logic/connections/connection_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 6
-  src/logic/changed_price_rows.cpp
+  src/logic/change_history/change_history_filters.cpp
   src/logic/dashboard/dashboard_rules.cpp
+  src/logic/dashboard_action_service.cpp
   src/logic/flag_emoji.cpp
   src/logic/google_package_names.cpp
   src/logic/google_play_app_name.cpp
   src/logic/help/help_text_grammar.cpp
   src/logic/ladder_set.cpp
-  src/logic/ladders.cpp
 )
 ferrolin_unity_group(ferrolin_core 7
-  src/logic/dashboard_action_service.cpp
+  src/logic/ladders.cpp
   src/logic/message_translator.cpp
   src/logic/number_entry.cpp
   src/logic/onboarding/onboarding_connection_step.cpp
@@ -334,13 +334,14 @@ ferrolin_unity_group(ferrolin_state 1
   src/state/bulk_pricing/bulk_pricing_screen_controller_apply.cpp
   src/state/bulk_pricing/bulk_pricing_screen_controller_preview.cpp
   src/state/bulk_pricing/bulk_pricing_screen_controller_templates.cpp
+  src/state/bulk_pricing/bulk_run_progress.cpp
   src/state/change_history/audit_log_screen_controller.cpp
   src/state/competitor/competitor_analysis_controller.cpp
   src/state/competitor/competitor_watch_detail_controller.cpp
   src/state/competitor_price_fetch_controller.cpp
-  src/state/competitor_snapshot_providers.cpp
 )
 ferrolin_unity_group(ferrolin_state 2
+  src/state/competitor_snapshot_providers.cpp
   src/state/competitor_watch_controller.cpp
   src/state/connections/apple_connection_form_controller.cpp
   src/state/connections/connection_form_controller.cpp
@@ -348,47 +349,46 @@ ferrolin_unity_group(ferrolin_state 2
   src/state/connections_controller.cpp
   src/state/custom_strategies_controller.cpp
   src/state/dashboard/dashboard_screen_controller.cpp
-  src/state/dashboard_state.cpp
 )
 ferrolin_unity_group(ferrolin_state 3
   src/state/connections/google_connection_form_controller.cpp
+  src/state/dashboard_state.cpp
   src/state/help/help_screen_model.cpp
   src/state/home_navigation.cpp
   src/state/observable.cpp
   src/state/onboarding/onboarding_controller.cpp
   src/state/price_preview/price_preview_controller.cpp
   src/state/price_preview_provider.cpp
-  src/state/pricing_edit_history_controller.cpp
 )
 ferrolin_unity_group(ferrolin_state 4
   src/state/package_list_model.cpp
   src/state/price_points/price_point_ladders_controller.cpp
+  src/state/pricing_edit_history_controller.cpp
   src/state/pricing_editor/google_suggestion_resolver.cpp
   src/state/pricing_editor/intro_offer_model.cpp
   src/state/pricing_editor/pricing_editor_controller_drafts.cpp
   src/state/pricing_editor/pricing_editor_controller_writes.cpp
   src/state/pricing_editor/review_sheet_controller.cpp
-  src/state/pricing_options_notifier.cpp
 )
 ferrolin_unity_group(ferrolin_state 5
   src/state/pricing_editor/audit_entry_details_model.cpp
   src/state/pricing_editor/pricing_editor_controller.cpp
   src/state/pricing_entities_controller.cpp
+  src/state/pricing_options_notifier.cpp
   src/state/scope/automation_area.cpp
   src/state/scope/catalogue_area.cpp
   src/state/scope/competitors_area.cpp
   src/state/scope/history_area.cpp
-  src/state/scope/platform_area.cpp
 )
 ferrolin_unity_group(ferrolin_state 6
   src/state/pricing_editor/editor_store_writer.cpp
   src/state/pricing_providers.cpp
+  src/state/scope/platform_area.cpp
   src/state/scope/pricing_area.cpp
   src/state/scope/scope_area.cpp
   src/state/scope/settings_area.cpp
   src/state/strategies/strategy_list_controller.cpp
   src/state/strategy_coverage_provider.cpp
-  src/state/table_watch.cpp
 )
 ferrolin_unity_group(ferrolin_state 7
   src/state/product_prices/product_price_writer.cpp
@@ -396,6 +396,7 @@ ferrolin_unity_group(ferrolin_state 7
   src/state/settings/settings_controller.cpp
   src/state/strategies/strategy_editor_controller.cpp
   src/state/support/contact_us_controller.cpp
+  src/state/table_watch.cpp
   src/state/watch.cpp
 )
 ferrolin_unity_group(App 0
@@ -877,11 +878,11 @@ ferrolin_unity_group(state_tests 0
   tests/state/app_metadata_notifier_test.cpp
   tests/state/app_preferences_controller_test.cpp
   tests/state/apps/app_detail_controller_test.cpp
+  tests/state/bulk_pricing/bulk_run_progress_test.cpp
   tests/state/help/help_screen_model_test.cpp
   tests/state/home_navigation_test.cpp
   tests/state/onboarding/onboarding_controller_test.cpp
   tests/state/price_preview/price_preview_controller_test.cpp
-  tests/state/pricing_editor/audit_entry_details_model_test.cpp
 )
 ferrolin_unity_group(state_tests 1
   tests/state/app_scope_test.cpp
@@ -891,21 +892,22 @@ ferrolin_unity_group(state_tests 1
   tests/state/package_list_model_test.cpp
   tests/state/price_points/price_point_ladders_controller_test.cpp
   tests/state/pricing_edit_history_controller_test.cpp
-  tests/state/pricing_editor/google_suggestion_resolver_test.cpp
+  tests/state/pricing_editor/audit_entry_details_model_test.cpp
 )
 ferrolin_unity_group(state_tests 2
   tests/state/audit_log_controller_test.cpp
   tests/state/automation_state_test.cpp
   tests/state/competitor_price_fetch_controller_test.cpp
+  tests/state/pricing_editor/google_suggestion_resolver_test.cpp
   tests/state/pricing_editor/review_sheet_controller_test.cpp
   tests/state/settings/settings_controller_test.cpp
   tests/state/state_primitives_test.cpp
   tests/state/store_wait_sleeper_test.cpp
-  tests/state/support/contact_us_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 3
   tests/state/bulk_pricing/bulk_preview_controller_test.cpp
   tests/state/pricing_editor/intro_offer_model_test.cpp
+  tests/state/support/contact_us_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 4
   tests/state/change_history/audit_log_screen_controller_test.cpp
@@ -954,28 +956,28 @@ ferrolin_unity_group(ui_tests 1
   tests/ui/bulk_pricing/bulk_preview_panel_test.cpp
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/connections/connections_screen_test.cpp
-  tests/ui/dashboard/dashboard_screen_test.cpp
-  tests/ui/design_system/app_controls_test.cpp
   tests/ui/design_system/app_theme_test.cpp
   tests/ui/design_system/async_view_test.cpp
   tests/ui/help/help_screen_test.cpp
   tests/ui/home_shell/home_shell_resize_test.cpp
   tests/ui/kit_gallery/kit_gallery_test.cpp
   tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
+  tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
+  tests/ui/strategies/strategy_list_screen_test.cpp
 )
 ferrolin_unity_group(ui_tests 2
   tests/ui/apps/app_screens_test.cpp
   tests/ui/competitor/competitor_screens_test.cpp
+  tests/ui/design_system/app_controls_test.cpp
   tests/ui/design_system/app_tokens_test.cpp
   tests/ui/design_system/async_list_model_test.cpp
   tests/ui/design_system/feedback_overlays_test.cpp
-  tests/ui/design_system/right_to_left_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
-  tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
+  tests/ui/settings/language_selection_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/change_history/audit_log_screen_test.cpp
@@ -984,31 +986,31 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/platform/platform_services_test.cpp
   tests/ui/pricing_editor/pricing_editor_screen_test.cpp
   tests/ui/screen_action_test.cpp
-  tests/ui/settings/language_selection_test.cpp
   tests/ui/strategies/strategy_editor_screen_test.cpp
   tests/ui/support/support_pages_test.cpp
   tests/ui/widgets/app_responsive_builder_theme_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
+  tests/ui/widgets/small_components_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
+  tests/ui/dashboard/dashboard_screen_test.cpp
+  tests/ui/design_system/right_to_left_test.cpp
   tests/ui/home_shell/home_shell_test.cpp
   tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/onboarding/onboarding_screen_test.cpp
-  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
   tests/ui/settings/settings_screen_test.cpp
-  tests/ui/strategies/strategy_list_screen_test.cpp
   tests/ui/widgets/network_image_test.cpp
-  tests/ui/widgets/small_components_test.cpp
   tests/ui/widgets/store_switch_test.cpp
   tests/ui/widgets/strategy_picker_sheet_test.cpp
   tests/utils/code_texts_test.cpp
+  tests/utils/currency_format_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
+  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
   tests/ui/pricing_editor/pricing_review_sheet_test.cpp
   tests/ui/pricing_editor/pricing_rules_card_test.cpp
-  tests/utils/currency_format_test.cpp
   tests/utils/localization_files_test.cpp
   tests/utils/localization_keys_test.cpp
   tests/utils/localization_test.cpp
