@@ -2368,9 +2368,12 @@ TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyWritesTheReviewedFranceFromT
           QString::fromStdString(formatShortDate(editor->controller().workingState().startDate, formatLocale()))}})))
         << toasts.join(QStringLiteral(" | ")).toStdString();
 
-    // The card shows the one scheduled price.
-    ASSERT_TRUE(waitUntil([&] { return editor->controller().view().scheduledChangeCount == 1; }));
-    EXPECT_TRUE(editor->upcomingChangesCard()->isVisibleTo(editor));
+    // The card shows the one scheduled price. The page draws a changed view on the controller's
+    // next change notice, which may come a frame after the view itself reads one change.
+    ASSERT_TRUE(waitUntil([&] {
+        return editor->controller().view().scheduledChangeCount == 1
+            && editor->upcomingChangesCard()->isVisibleTo(editor);
+    }));
     EXPECT_TRUE(editor->upcomingChangesCard()->description()->text().endsWith(
         localization_->tr(LocalizationKeys::featureUxPricingTerritoriesCount, {{"count", "1"}})));
     screenshot("pricing-review-04-applied");
