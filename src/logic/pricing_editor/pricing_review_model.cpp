@@ -393,6 +393,18 @@ std::string PricingReviewModel::strategyText() const
     return named ? context_.strategyLabel : kNoValue;
 }
 
+std::string PricingReviewModel::baseMarketText() const
+{
+    const std::string code = toUpperAscii(trim(set_.optionsSnapshot.baseCountryCode));
+    if (code.empty()) {
+        return kNoValue;
+    }
+    // The options keep the base market as alpha-2 or alpha-3.
+    const std::string iso3 = code.size() == 2 ? iso3ForIso2(code).value_or(code) : code;
+    const TerritoryLabel label = territoryLabel(iso3, context_.territoryNames, formatLocale());
+    return label.code.empty() ? code : label.name;
+}
+
 UserText PricingReviewModel::fixLabel(ReviewFixKind kind)
 {
     return key(kind == ReviewFixKind::keepCurrentPrices ? "feature_ux.review.keep_current_prices"

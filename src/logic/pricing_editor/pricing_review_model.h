@@ -153,6 +153,9 @@ public:
                                             const MessageTranslator& translate) const;
     // The strategy's label; "—" without one, or when the label is only the strategy's key.
     [[nodiscard]] std::string strategyText() const;
+    // The set's base market by its name in the format locale (its code when nothing names it);
+    // "—" without one.
+    [[nodiscard]] std::string baseMarketText() const;
     [[nodiscard]] static UserText fixLabel(ReviewFixKind kind);
     [[nodiscard]] static ReviewTone rowTone(PricingChangeRowStatus status);
     [[nodiscard]] static ReviewTone percentTone(double percent);

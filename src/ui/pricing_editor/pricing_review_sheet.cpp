@@ -368,7 +368,7 @@ QWidget* PricingReviewSheet::contextStrip()
         flow->addWidget(cell);
     };
     pair(localization_.tr(LocalizationKeys::featureUxReviewStrategy), qt(controller_.model().strategyText()));
-    pair(localization_.tr(LocalizationKeys::featureUxReviewBaseMarket), qt(set.optionsSnapshot.baseCountryCode));
+    pair(localization_.tr(LocalizationKeys::featureUxReviewBaseMarket), qt(controller_.model().baseMarketText()));
     pair(localization_.tr(LocalizationKeys::featureUxReviewEffectiveDate),
          set.effectiveAt ? qt(formatShortDate(set.effectiveAt->toLocal(), formatLocale())) : QStringLiteral("—"));
     return new AppSurface(strip, AppSurfaceOptions{.padding = QMargins(16, 12, 16, 12)});

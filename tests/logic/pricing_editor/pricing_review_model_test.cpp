@@ -491,6 +491,31 @@ TEST(PricingReviewModelTest, AStrategyIsShownByItsLabelNeverByItsKey)
     }
 }
 
+TEST(PricingReviewModelTest, TheBaseMarketIsNamedInTheUsersLanguage)
+{
+    struct Case {
+        std::string code;
+        const char* locale;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"US", "de-DE", "Vereinigte Staaten"},
+        {"usa", "de-DE", "Vereinigte Staaten"},
+        {"BR", "en-US", "Brazil"},
+        // Nothing names it: the code as the options keep it.
+        {"US", "en-US", "US"},
+        {"", "en-US", "—"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code + " " + c.locale);
+        setFormatLocale(c.locale);
+        PricingChangeSet set = setOf({});
+        set.optionsSnapshot.baseCountryCode = c.code;
+        EXPECT_EQ(PricingReviewModel(set, namedContext()).baseMarketText(), c.shown);
+    }
+    setFormatLocale("en-US");
+}
+
 TEST(PricingReviewModelTest, RowTextsAndSpacing)
 {
     // In the format locale (en-US in tests); zero carries no sign, halves round away from zero.

@@ -102,7 +102,8 @@ PricingReviewContext namedContext()
                                                    {"GBR", "United Kingdom"},
                                                    {"ITA", "Italy"},
                                                    {"JPN", "Japan"},
-                                                   {"NLD", "Netherlands"}},
+                                                   {"NLD", "Netherlands"},
+                                                   {"USA", "United States"}},
                                 .strategyLabel = "PPP Global",
                                 .keepableTerritories = {}};
 }
