@@ -48,6 +48,16 @@ std::optional<std::string> territoryDisplayName(std::string_view iso3,
     return found->second;
 }
 
+TerritoryLabel territoryLabel(std::string_view iso3, const std::map<std::string, std::string>& englishNames,
+                              std::string_view locale)
+{
+    std::string code = toUpperAscii(trim(iso3));
+    if (std::optional<std::string> name = territoryDisplayName(code, englishNames, locale)) {
+        return TerritoryLabel{.name = std::move(*name), .code = std::move(code)};
+    }
+    return TerritoryLabel{.name = std::move(code), .code = {}};
+}
+
 std::string nameSortKey(std::string_view name, std::string_view locale)
 {
     // Collators are costly to make and sorting asks for many keys: one per locale, kept.

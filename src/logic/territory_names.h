@@ -18,6 +18,18 @@ namespace ferrolin {
                                                               const std::map<std::string, std::string>& englishNames,
                                                               std::string_view locale);
 
+// A territory as a list shows it: its name, with its code in small type beneath.
+struct TerritoryLabel {
+    std::string name{};  // territoryDisplayName, else the code itself
+    std::string code{};  // upper-cased; empty when the name is the code, so it is not shown twice
+
+    bool operator==(const TerritoryLabel&) const = default;
+};
+
+// The label of an alpha-3 territory (compared upper-cased), named by territoryDisplayName.
+[[nodiscard]] TerritoryLabel
+territoryLabel(std::string_view iso3, const std::map<std::string, std::string>& englishNames, std::string_view locale);
+
 // A key whose byte order is the alphabetical order of `name` in `locale` ("Österreich" sorts
 // with "O" in German, after "Z" in Swedish). Names compared by these keys sort as the user reads.
 [[nodiscard]] std::string nameSortKey(std::string_view name, std::string_view locale);

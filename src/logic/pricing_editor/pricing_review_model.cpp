@@ -7,6 +7,7 @@
 #include <set>
 
 #include "foundation/locale_format.h"
+#include "foundation/text.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
 
@@ -360,22 +361,10 @@ std::vector<ReviewScheduledPrice> PricingReviewModel::replacedScheduledPrices() 
 std::string PricingReviewModel::territoryText(const std::vector<std::string>& codes,
                                               const MessageTranslator& translate) const
 {
-    // The territory list's names are English; another language names the territories itself.
     const std::string locale = formatLocale();
-    const bool english = locale.starts_with("en");
     std::string names;
     for (std::size_t i = 0; i < codes.size() && i < kNamesShown; ++i) {
-        std::optional<std::string> name;
-        if (!english) {
-            if (const auto iso2 = iso3ToIso2().find(codes[i]); iso2 != iso3ToIso2().end()) {
-                name = regionDisplayName(iso2->second, locale);
-            }
-        }
-        if (!name) {
-            const auto found = context_.territoryNames.find(codes[i]);
-            name = found == context_.territoryNames.end() ? codes[i] : found->second;
-        }
-        names += (i == 0 ? "" : ", ") + *name;
+        names += (i == 0 ? "" : ", ") + territoryLabel(codes[i], context_.territoryNames, locale).name;
     }
     if (codes.size() <= kNamesShown) {
         return names;
@@ -383,11 +372,37 @@ std::string PricingReviewModel::territoryText(const std::vector<std::string>& co
     return translate(kNamesAndMore, {{"names", names}, {"count", std::to_string(codes.size() - kNamesShown)}});
 }
 
+TerritoryLabel PricingReviewModel::rowTerritory(const PricingChangeRow& row) const
+{
+    // A row computed for a territory the ISO table does not map carries its code only in countryCode.
+    const std::string iso3
+        = !row.iso3Code.empty() ? row.iso3Code : iso3ForIso2(row.countryCode).value_or(row.countryCode);
+    TerritoryLabel label = territoryLabel(iso3, context_.territoryNames, formatLocale());
+    const std::string shownCode = toUpperAscii(trim(row.countryCode));
+    if (label.code.empty() || shownCode.empty()) {
+        return label;
+    }
+    label.code = shownCode;
+    return label;
+}
+
 std::string PricingReviewModel::strategyText() const
 {
     // A label that is the key itself names a strategy that is gone: the key is no name.
     const bool named = !context_.strategyLabel.empty() && context_.strategyLabel != set_.strategyKey;
     return named ? context_.strategyLabel : kNoValue;
+}
+
+std::string PricingReviewModel::baseMarketText() const
+{
+    const std::string code = toUpperAscii(trim(set_.optionsSnapshot.baseCountryCode));
+    if (code.empty()) {
+        return kNoValue;
+    }
+    // The options keep the base market as alpha-2 or alpha-3.
+    const std::string iso3 = code.size() == 2 ? iso3ForIso2(code).value_or(code) : code;
+    const TerritoryLabel label = territoryLabel(iso3, context_.territoryNames, formatLocale());
+    return label.code.empty() ? code : label.name;
 }
 
 UserText PricingReviewModel::fixLabel(ReviewFixKind kind)
@@ -440,10 +455,10 @@ int PricingReviewModel::rowSpacing(TableDensity density)
     return 12;
 }
 
-UserText PricingReviewModel::rowSemantics(const PricingChangeRow& row, const std::string& statusText)
+UserText PricingReviewModel::rowSemantics(const PricingChangeRow& row, const std::string& statusText) const
 {
     return UserText{.key = "feature_ux.review.row_semantics",
-                    .args = {{"country", row.iso3Code},
+                    .args = {{"country", rowTerritory(row).name},
                              {"old", priceText(row.oldPrice, row.currencyCode)},
                              {"new", priceText(row.newPrice, row.currencyCode)},
                              {"percent", row.deltaPercent ? formatNumber(*row.deltaPercent, 1) : kNoValue},

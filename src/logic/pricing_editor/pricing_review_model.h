@@ -10,6 +10,7 @@
 
 #include "foundation/date_time.h"
 #include "logic/message_translator.h"
+#include "logic/territory_names.h"
 #include "models/app_preferences.h"
 #include "models/pricing_change_set.h"
 #include "models/user_text.h"
@@ -152,6 +153,9 @@ public:
                                             const MessageTranslator& translate) const;
     // The strategy's label; "—" without one, or when the label is only the strategy's key.
     [[nodiscard]] std::string strategyText() const;
+    // The set's base market by its name in the format locale (its code when nothing names it);
+    // "—" without one.
+    [[nodiscard]] std::string baseMarketText() const;
     [[nodiscard]] static UserText fixLabel(ReviewFixKind kind);
     [[nodiscard]] static ReviewTone rowTone(PricingChangeRowStatus status);
     [[nodiscard]] static ReviewTone percentTone(double percent);
@@ -160,8 +164,12 @@ public:
     // The price in its currency in the format locale's way, or "—" when there is no price.
     [[nodiscard]] static std::string priceText(const std::optional<double>& price, std::string_view currencyCode);
     [[nodiscard]] static int rowSpacing(TableDensity density);
-    // The row for assistive technology; the status as the page translated rowStatusLabel().
-    [[nodiscard]] static UserText rowSemantics(const PricingChangeRow& row, const std::string& statusText);
+    // The row's territory as the review lists it: named in the format locale (over the context's
+    // English names), with the row's own code beneath, alpha-2 where the row carries one.
+    [[nodiscard]] TerritoryLabel rowTerritory(const PricingChangeRow& row) const;
+    // The row for assistive technology, its territory by name; the status as the page translated
+    // rowStatusLabel().
+    [[nodiscard]] UserText rowSemantics(const PricingChangeRow& row, const std::string& statusText) const;
 
 private:
     PricingChangeSet set_;

@@ -62,7 +62,7 @@ QString priceText(const std::optional<ApplePricePoint>& point, const std::string
     return point ? QString::fromStdString(formatMoney(point->customerPrice, currencyCode)) : QStringLiteral("—");
 }
 
-QWidget* updatingRow(const TerritoryPricing& row, UpdatingRowPhase phase)
+QWidget* updatingRow(const TerritoryPricing& row, const TerritoryLabel& territory, UpdatingRowPhase phase)
 {
     const AppColorTokens& tokens = AppTheme::instance().appColors();
     auto* widget = new QWidget;
@@ -86,10 +86,22 @@ QWidget* updatingRow(const TerritoryPricing& row, UpdatingRowPhase phase)
                                                               : QStringLiteral("waiting"));
     mark->setObjectName(QStringLiteral("updatingRowMark"));
     line->addWidget(mark);
-    QLabel* code = styledLabel(qt(row.iso3Code), AppTextRole{&AppTypography::bodyStrong});
-    code->setFixedWidth(48);
-    line->addWidget(code);
-    line->addStretch(1);
+    // The territory by its name, its code in small type under it; a long name wraps.
+    auto* place = new QWidget;
+    QVBoxLayout* placeColumn = appColumn(place, 0);
+    QLabel* name = styledLabel(qt(territory.name), AppTextRole{&AppTypography::bodyStrong});
+    name->setObjectName(QStringLiteral("updatingRowTerritory"));
+    name->setWordWrap(true);
+    // A name or code in Latin letters still starts where a right-to-left page's lines start.
+    alignToLayoutStart(*name);
+    placeColumn->addWidget(name);
+    if (!territory.code.empty()) {
+        QLabel* code = styledLabel(qt(territory.code),
+                                   AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+        alignToLayoutStart(*code);
+        placeColumn->addWidget(code);
+    }
+    line->addWidget(place, 1);
     line->addWidget(styledLabel(priceText(row.oldPricePoint, row.currencyCode) + changeArrow()
                                     + priceText(row.newPricePoint, row.currencyCode),
                                 AppTextRole{&AppTypography::numeric}));
@@ -335,9 +347,11 @@ showRevertTerritoriesDialog(QWidget* context, std::vector<AppleUpcomingPriceChan
 }
 
 BlockingUpdatingOverlay::BlockingUpdatingOverlay(const Localization& localization,
+                                                 std::map<std::string, std::string> territoryNames,
                                                  std::function<void()> onRunInBackground, QWidget* parent)
     : QWidget(parent)
     , localization_(localization)
+    , territoryNames_(std::move(territoryNames))
     , card_(new QWidget(this))
     , label_(styledLabel(QString(), AppTextRole{&AppTypography::body, tokenColor(&AppColorTokens::mutedForeground)}))
     , barHolder_(new QWidget)
@@ -421,6 +435,7 @@ void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::ve
         QVBoxLayout* column = appColumn(holder, 0);
         rows_.clear();
         const AppColorTokens& tokens = AppTheme::instance().appColors();
+        const std::string locale = formatLocale();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (i > 0) {
                 auto* divider = new QFrame;
@@ -428,7 +443,8 @@ void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::ve
                 divider->setStyleSheet(QStringLiteral("background: %1;").arg(tokens.border.name()));
                 column->addWidget(divider);
             }
-            QWidget* row = updatingRow(rows[i], updatingRowPhase(static_cast<int>(i), state.currentStep));
+            QWidget* row = updatingRow(rows[i], territoryLabel(rows[i].iso3Code, territoryNames_, locale),
+                                       updatingRowPhase(static_cast<int>(i), state.currentStep));
             rows_.push_back(row);
             column->addWidget(row);
         }

@@ -103,13 +103,14 @@ showRevertTerritoriesDialog(QWidget* context, std::vector<AppleUpcomingPriceChan
                             std::map<std::string, std::string> territoryNames, const Localization& localization);
 
 // The overlay that covers the editor while a write of its product runs in the foreground: the
-// progress of the write, the territories being written and the way to go on working while the
+// progress of the write, the territories being written (named in the user's language over
+// `territoryNames`, upper-case alpha-3 → English name) and the way to go on working while the
 // write continues in the background. Clicks never reach the page below.
 class BlockingUpdatingOverlay : public QWidget {
     Q_OBJECT
 public:
-    BlockingUpdatingOverlay(const Localization& localization, std::function<void()> onRunInBackground,
-                            QWidget* parent = nullptr);
+    BlockingUpdatingOverlay(const Localization& localization, std::map<std::string, std::string> territoryNames,
+                            std::function<void()> onRunInBackground, QWidget* parent = nullptr);
 
     void setState(const ProgressState& state, const std::vector<TerritoryPricing>& rows);
 
@@ -132,6 +133,7 @@ private:
     void scrollToStep();
 
     const Localization& localization_;
+    std::map<std::string, std::string> territoryNames_;
     QWidget* card_;
     QLabel* label_;
     QWidget* barHolder_;

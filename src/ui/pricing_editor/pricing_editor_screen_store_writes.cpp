@@ -41,7 +41,7 @@ void PricingEditorScreen::renderStoreWrites()
     }
     if (!overlay_) {
         overlay_ = new BlockingUpdatingOverlay(
-            context_.localization, [this] { runUpdateInBackground(); }, this);
+            context_.localization, controller_->territoryNames(), [this] { runUpdateInBackground(); }, this);
         overlay_->setGeometry(rect());
         overlay_->show();
     }

@@ -34,7 +34,7 @@ constexpr int kInset = 32;
 constexpr int kDialogMaxWidth = 1120;
 constexpr int kDialogMaxHeight = 760;
 constexpr double kSheetHeightShare = 0.94;
-constexpr int kCodeWidth = 64;
+constexpr int kTerritoryWidth = 200;
 constexpr int kContextMinWidth = 140;
 constexpr int kFilterMaxWidth = 260;
 constexpr double kCornerRadius = 12;
@@ -99,16 +99,37 @@ QWidget* summaryCard(const QString& title, const QString& badge, const QString& 
     return new AppSurface(content, AppSurfaceOptions{.semanticLabel = title + QStringLiteral(": ") + badge});
 }
 
-// One row of the set: code, old and new price, and its marks; one line from 600 px, else stacked.
+// The territory by its name, its code in small type under it; a long name wraps rather than being cut.
+QWidget* territoryCell(const TerritoryLabel& label)
+{
+    auto* cell = new QWidget;
+    QVBoxLayout* column = appColumn(cell, 0);
+    QLabel* name = styledLabel(qt(label.name), AppTextRole{&AppTypography::bodyStrong});
+    name->setObjectName(QStringLiteral("reviewRowTerritory"));
+    name->setWordWrap(true);
+    // A name or code in Latin letters still starts where a right-to-left page's lines start.
+    alignToLayoutStart(*name);
+    column->addWidget(name);
+    if (!label.code.empty()) {
+        QLabel* code = styledLabel(qt(label.code),
+                                   AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+        code->setObjectName(QStringLiteral("reviewRowCode"));
+        alignToLayoutStart(*code);
+        column->addWidget(code);
+    }
+    return cell;
+}
+
+// One row of the set: territory, old and new price, and its marks; one line from 600 px, else
+// stacked.
 class ReviewRowWidget : public QWidget {
 public:
-    ReviewRowWidget(const PricingChangeRow& row, PricingChangeRowStatus status, const Localization& localization,
+    ReviewRowWidget(const PricingReviewModel& model, const PricingChangeRow& row, const Localization& localization,
                     ReviewSheetLook look)
     {
+        const PricingChangeRowStatus status = model.shownStatus(row);
         const QString statusText = localization.trText(PricingReviewModel::rowStatusLabel(status));
-        code_ = styledLabel(qt(row.countryCode.empty() ? row.iso3Code : row.countryCode),
-                            AppTextRole{&AppTypography::bodyStrong});
-        code_->setFixedWidth(kCodeWidth);
+        territory_ = territoryCell(model.rowTerritory(row));
 
         price_ = new QWidget;
         QHBoxLayout* prices = appRow(price_, 6);
@@ -136,7 +157,7 @@ public:
         grid_->setContentsMargins(spacing, spacing, spacing, spacing);
         grid_->setHorizontalSpacing(12);
         grid_->setVerticalSpacing(6);
-        setAccessibleName(localization.trText(PricingReviewModel::rowSemantics(row, statusText.toStdString())));
+        setAccessibleName(localization.trText(model.rowSemantics(row, statusText.toStdString())));
         arrange(true);
     }
 
@@ -162,7 +183,7 @@ private:
         }
         arranged_ = true;
         wide_ = wide;
-        for (QWidget* widget : std::initializer_list<QWidget*>{code_, price_, percent_, override_, status_}) {
+        for (QWidget* widget : std::initializer_list<QWidget*>{territory_, price_, percent_, override_, status_}) {
             if (widget != nullptr) {
                 grid_->removeWidget(widget);
             }
@@ -171,7 +192,8 @@ private:
             grid_->setColumnStretch(column, 0);
         }
         if (wide) {
-            grid_->addWidget(code_, 0, 0);
+            territory_->setFixedWidth(kTerritoryWidth);
+            grid_->addWidget(territory_, 0, 0);
             grid_->addWidget(price_, 0, 1);
             grid_->setColumnStretch(1, 1);
             if (percent_ != nullptr) {
@@ -183,8 +205,10 @@ private:
             grid_->addWidget(status_, 0, 4);
             return;
         }
-        grid_->addWidget(code_, 0, 0);
-        grid_->addWidget(status_, 0, 2, Qt::AlignRight);
+        territory_->setMinimumWidth(0);
+        territory_->setMaximumWidth(QWIDGETSIZE_MAX);
+        grid_->addWidget(territory_, 0, 0, 1, 2);
+        grid_->addWidget(status_, 0, 2, Qt::AlignRight | Qt::AlignTop);
         grid_->setColumnStretch(1, 1);
         grid_->addWidget(price_, 1, 0, 1, 3);
         if (percent_ != nullptr) {
@@ -196,7 +220,7 @@ private:
     }
 
     QGridLayout* grid_ = nullptr;
-    QLabel* code_ = nullptr;
+    QWidget* territory_ = nullptr;
     QWidget* price_ = nullptr;
     QLabel* percent_ = nullptr;
     QWidget* override_ = nullptr;
@@ -344,7 +368,7 @@ QWidget* PricingReviewSheet::contextStrip()
         flow->addWidget(cell);
     };
     pair(localization_.tr(LocalizationKeys::featureUxReviewStrategy), qt(controller_.model().strategyText()));
-    pair(localization_.tr(LocalizationKeys::featureUxReviewBaseMarket), qt(set.optionsSnapshot.baseCountryCode));
+    pair(localization_.tr(LocalizationKeys::featureUxReviewBaseMarket), qt(controller_.model().baseMarketText()));
     pair(localization_.tr(LocalizationKeys::featureUxReviewEffectiveDate),
          set.effectiveAt ? qt(formatShortDate(set.effectiveAt->toLocal(), formatLocale())) : QStringLiteral("—"));
     return new AppSurface(strip, AppSurfaceOptions{.padding = QMargins(16, 12, 16, 12)});
@@ -427,7 +451,7 @@ void PricingReviewSheet::fillRows()
     }
     for (const std::size_t index : shown) {
         const PricingChangeRow& row = controller_.model().set().rows[index];
-        rows_->addWidget(new ReviewRowWidget(row, controller_.model().shownStatus(row), localization_, look_));
+        rows_->addWidget(new ReviewRowWidget(controller_.model(), row, localization_, look_));
     }
 }
 

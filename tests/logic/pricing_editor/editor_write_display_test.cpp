@@ -67,6 +67,9 @@ TEST(TerritoryNames, NamesInTheUsersLanguageAndItsAlphabeticalOrder)
     EXPECT_EQ(territoryDisplayName("AUT", names, "de-DE"), "\u00D6sterreich");
     EXPECT_EQ(territoryDisplayName("XKS", names, "de-DE"), "Kosovo");
     EXPECT_EQ(territoryDisplayName("ZZZ", names, "en-US"), std::nullopt);
+    // A list shows the name with the code beneath; a territory named by its code alone shows it once.
+    EXPECT_EQ(territoryLabel(" aut", names, "de-DE"), (TerritoryLabel{.name = "\u00D6sterreich", .code = "AUT"}));
+    EXPECT_EQ(territoryLabel("zzz", names, "de-DE"), (TerritoryLabel{.name = "ZZZ", .code = ""}));
 
     // German sorts "Ö" with "O"; Swedish after "Z".
     EXPECT_LT(nameSortKey("\u00D6sterreich", "de-DE"), nameSortKey("Schweiz", "de-DE"));

@@ -280,6 +280,40 @@ TEST(PricingReviewModelTest, TerritoriesAreNamedInTheUsersLanguage)
     setFormatLocale("en-US");
 }
 
+TEST(PricingReviewModelTest, ARowIsNamedInTheUsersLanguageItsCodeUnderTheName)
+{
+    const auto coded = [](std::string iso3, std::string countryCode) {
+        PricingChangeRow value = row(std::move(iso3), 5.0);
+        value.countryCode = std::move(countryCode);
+        return value;
+    };
+    const PricingReviewModel model(setOf({}), namedContext());
+    struct Case {
+        const char* locale;
+        PricingChangeRow row;
+        TerritoryLabel label;
+    };
+    const std::vector<Case> cases{
+        {"de-DE", coded("FRA", ""), {"Frankreich", "FRA"}},
+        // A Google Play row carries the store's two-letter code: that is the code shown.
+        {"de-DE", coded("AIA", "AI"), {"Anguilla", "AI"}},
+        {"de-DE", coded("", "BR"), {"Brasilien", "BR"}},
+        {"en-US", coded("VGB", "vg"), {"British Virgin Islands", "VG"}},
+        // English names come from the territory list; a territory it lacks is named by its code,
+        // which is then not shown a second time beneath.
+        {"en-US", coded("FRA", ""), {"FRA", ""}},
+        {"de-DE", coded("ZZZ", ""), {"ZZZ", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.row.iso3Code + "/" + c.row.countryCode);
+        setFormatLocale(c.locale);
+        EXPECT_EQ(model.rowTerritory(c.row), c.label);
+    }
+    setFormatLocale("de-DE");
+    EXPECT_EQ(model.rowSemantics(coded("FRA", ""), "Bereit").args.at("country"), "Frankreich");
+    setFormatLocale("en-US");
+}
+
 TEST(PricingReviewModelTest, EveryFindingTheReviewShowsHasATitleAndASentenceOfItsOwn)
 {
     std::set<std::string> keys;
@@ -457,6 +491,31 @@ TEST(PricingReviewModelTest, AStrategyIsShownByItsLabelNeverByItsKey)
     }
 }
 
+TEST(PricingReviewModelTest, TheBaseMarketIsNamedInTheUsersLanguage)
+{
+    struct Case {
+        std::string code;
+        const char* locale;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"US", "de-DE", "Vereinigte Staaten"},
+        {"usa", "de-DE", "Vereinigte Staaten"},
+        {"BR", "en-US", "Brazil"},
+        // Nothing names it: the code as the options keep it.
+        {"US", "en-US", "US"},
+        {"", "en-US", "—"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code + " " + c.locale);
+        setFormatLocale(c.locale);
+        PricingChangeSet set = setOf({});
+        set.optionsSnapshot.baseCountryCode = c.code;
+        EXPECT_EQ(PricingReviewModel(set, namedContext()).baseMarketText(), c.shown);
+    }
+    setFormatLocale("en-US");
+}
+
 TEST(PricingReviewModelTest, RowTextsAndSpacing)
 {
     // In the format locale (en-US in tests); zero carries no sign, halves round away from zero.
@@ -471,7 +530,8 @@ TEST(PricingReviewModelTest, RowTextsAndSpacing)
     EXPECT_EQ(PricingReviewModel::rowSpacing(TableDensity::compact), 8);
     EXPECT_EQ(PricingReviewModel::rowSpacing(TableDensity::standard), 12);
     EXPECT_EQ(PricingReviewModel::rowSpacing(TableDensity::comfortable), 16);
-    const UserText semantics = PricingReviewModel::rowSemantics(row("FRA", 12.5), "Ready");
+    const UserText semantics = PricingReviewModel(setOf({}), namedContext()).rowSemantics(row("VGB", 12.5), "Ready");
+    EXPECT_EQ(semantics.args.at("country"), "British Virgin Islands");
     // The row has no currency code: formatMoney reads a blank code as dollars.
     EXPECT_EQ(semantics.args.at("old"), "$10.00");
     EXPECT_EQ(semantics.args.at("new"), "$11.25");

@@ -46,7 +46,7 @@ std::vector<AppleUpcomingPriceChange> scheduled()
 std::vector<TerritoryPricing> writtenRows()
 {
     std::vector<TerritoryPricing> rows;
-    for (const char* code : {"DEU", "FRA", "GBR", "ITA", "JPN"}) {
+    for (const char* code : {"DEU", "FRA", "GBR", "CHE", "JPN"}) {
         TerritoryPricing row;
         row.iso3Code = code;
         row.currencyCode = "EUR";
@@ -178,12 +178,21 @@ TEST_F(BlockingUpdatingOverlayTest, RowsFollowTheStepAndTheBarNeedsAStepCount)
     QWidget host;
     host.resize(1300, 900);
     BlockingUpdatingOverlay overlay(
-        texts_.localization(), [] {}, &host);
+        texts_.localization(),
+        {{"DEU", "Germany"}, {"FRA", "France"}, {"GBR", "United Kingdom"}, {"CHE", "Switzerland"}}, [] {}, &host);
 
     overlay.setState(stepState(5, 2, "Territory FRA"), writtenRows());
     EXPECT_EQ(overlay.rowPhases(),
               (std::vector<QString>{QStringLiteral("done"), QStringLiteral("done"), QStringLiteral("active"),
                                     QStringLiteral("waiting"), QStringLiteral("waiting")}));
+    // Each territory by its name; one the names lack (Japan here) by its code.
+    QStringList names;
+    for (const QLabel* label : overlay.findChildren<QLabel*>(QStringLiteral("updatingRowTerritory"))) {
+        names << label->text();
+    }
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("Germany"), QStringLiteral("France"), QStringLiteral("United Kingdom"),
+                           QStringLiteral("Switzerland"), QStringLiteral("JPN")}));
     ASSERT_NE(overlay.progressBar(), nullptr);
     EXPECT_DOUBLE_EQ(overlay.progressBar()->fraction(), 0.4);
     EXPECT_EQ(overlay.progressLabel()->text(), QStringLiteral("2 / 5 • Territory FRA"));
@@ -234,16 +243,48 @@ TEST_F(BlockingUpdatingOverlayTest, ScreenshotsOfCardDialogAndOverlay)
             const std::string id = "price_update_apple_" + kProduct.id + "::set";
             scope_->progressServiceProvider().startOperation(id, "Updating",
                                                              {.description = "Pro Monthly", .totalSteps = 5});
-            scope_->progressServiceProvider().updateProgress(id, 2, {.currentStepDescription = "Territory FRA"});
+            // The step as the writer words it: the territory in progress by its name.
+            const std::string step = tr("feature_ux.pricing_editor.territory_progress",
+                                        {{QStringLiteral("territory"), QStringLiteral("United Kingdom")}})
+                                         .toStdString();
+            scope_->progressServiceProvider().updateProgress(id, 2, {.currentStepDescription = step});
             settle();
             ASSERT_NE(screen.updatingOverlay(), nullptr);
-            screen.updatingOverlay()->setState(stepState(5, 2, "Territory FRA"), writtenRows());
+            screen.updatingOverlay()->setState(stepState(5, 2, step), writtenRows());
             settle();
             save(QStringLiteral("overlay"), width, theme.name);
             scope_->progressServiceProvider().removeOperation(id);
             settle();
         }
     }
+}
+
+// The overlay in each other language the screenshots cover: the territories by their names there.
+TEST_F(BlockingUpdatingOverlayTest, OverlayScreenshotsInOtherLanguages)
+{
+    test::ScopedTheme restore;
+    for (const QString& locale : test::kScreenshotLocales) {
+        ASSERT_TRUE(texts_.setLocale(locale));
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            const QByteArray themeAndLocale = QByteArray(theme.name) + '_' + locale.toLatin1();
+            for (const int width : {500, 1300}) {
+                SCOPED_TRACE(locale.toStdString() + " " + std::to_string(width));
+                PricingEditorScreen& screen = open(width);
+                const std::string id = "price_update_apple_" + kProduct.id + "::set";
+                scope_->progressServiceProvider().startOperation(id, "Updating",
+                                                                 {.description = "Pro Monthly", .totalSteps = 5});
+                settle();
+                ASSERT_NE(screen.updatingOverlay(), nullptr);
+                screen.updatingOverlay()->setState(stepState(5, 2, "Pro Monthly"), writtenRows());
+                settle();
+                save(QStringLiteral("overlay"), width, themeAndLocale.constData());
+                scope_->progressServiceProvider().removeOperation(id);
+                settle();
+            }
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
 }
 
 }  // namespace

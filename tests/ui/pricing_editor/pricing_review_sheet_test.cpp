@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -100,7 +102,8 @@ PricingReviewContext namedContext()
                                                    {"GBR", "United Kingdom"},
                                                    {"ITA", "Italy"},
                                                    {"JPN", "Japan"},
-                                                   {"NLD", "Netherlands"}},
+                                                   {"NLD", "Netherlands"},
+                                                   {"USA", "United States"}},
                                 .strategyLabel = "PPP Global",
                                 .keepableTerritories = {}};
 }
@@ -383,6 +386,51 @@ TEST_F(PricingReviewSheetTest, NoCodeIsDrawn)
     }
 }
 
+// A row reads its territory's name in the user's language, the code in small type beneath it, as
+// a dialog and as a stacked bottom sheet; its accessible name says the name too.
+TEST_F(PricingReviewSheetTest, EachRowNamesItsTerritoryWithItsCodeBeneath)
+{
+    struct Case {
+        QString locale;
+        int width;
+        QStringList names;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("en-US"),
+         1300,
+         {QStringLiteral("France"), QStringLiteral("United Kingdom"), QStringLiteral("Japan")}},
+        {QStringLiteral("en-US"),
+         500,
+         {QStringLiteral("France"), QStringLiteral("United Kingdom"), QStringLiteral("Japan")}},
+        {QStringLiteral("de-DE"),
+         1300,
+         {QStringLiteral("Frankreich"), QStringLiteral("Vereinigtes K\u00F6nigreich"), QStringLiteral("Japan")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.toStdString() + " " + std::to_string(c.width));
+        ASSERT_TRUE(texts_.setLocale(c.locale));
+        open(c.width, false);
+        QStringList names;
+        QStringList codes;
+        for (const QLabel* label : sheet()->findChildren<QLabel*>(QStringLiteral("reviewRowTerritory"))) {
+            names << label->text();
+            EXPECT_GT(label->height(), 0);
+        }
+        for (const QLabel* label : sheet()->findChildren<QLabel*>(QStringLiteral("reviewRowCode"))) {
+            codes << label->text();
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(codes, (QStringList{QStringLiteral("FRA"), QStringLiteral("GBR"), QStringLiteral("JPN")}));
+        const QWidget* firstRow
+            = sheet()->findChild<QLabel*>(QStringLiteral("reviewRowTerritory"))->parentWidget()->parentWidget();
+        EXPECT_TRUE(firstRow->accessibleName().startsWith(c.names.front() + QStringLiteral(":")))
+            << firstRow->accessibleName().toStdString();
+        sheet()->controller().dismiss();
+        settle();
+    }
+    ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
+}
+
 // Scheduled prices of the written territories from the write's start day on, and one before it.
 PricingReviewContext scheduledContext()
 {
@@ -417,6 +465,11 @@ TEST_F(PricingReviewSheetTest, ScreenshotsInOtherLanguages)
             for (const int width : {500, 1300}) {
                 open(width, true);
                 save(QStringLiteral("blocked"), width, themeAndLocale.constData());
+                // The rows at the foot, named in the language.
+                QScrollBar* scroll = sheet()->findChild<QScrollArea*>()->verticalScrollBar();
+                scroll->setValue(scroll->maximum());
+                settle();
+                save(QStringLiteral("rows"), width, themeAndLocale.constData());
                 sheet()->controller().dismiss();
                 settle();
             }

@@ -223,8 +223,11 @@ void PricingAutomationDemo::paintScreen(QPainter& painter, const QRectF& screen)
     demo_paint::text(painter, QRectF(base.left() + 12, base.top(), 30, base.height()), flag("US"), 20, QFont::Normal,
                      colors.foreground);
     const qreal baseText = base.left() + 46;
-    const QRectF mark(base.right() - (frame.basePriceSelected ? 86 : 24), base.center().y() - 11,
-                      frame.basePriceSelected ? 76 : 14, 22);
+    // The pill is as wide as its word in the user's language, after the check mark.
+    const QString selected = texts.tr(LocalizationKeys::onboardingDemoSelected);
+    const qreal pillWidth = std::max(76.0, 22 + textWidth(painter, selected, 11, QFont::DemiBold) + 8);
+    const QRectF mark(base.right() - (frame.basePriceSelected ? pillWidth + 10 : 24), base.center().y() - 11,
+                      frame.basePriceSelected ? pillWidth : 14, 22);
     const QString basePrice = oldPrice();
     // The price takes the room its text needs in the user's locale, from 52 px on.
     const qreal basePriceWidth
@@ -239,8 +242,7 @@ void PricingAutomationDemo::paintScreen(QPainter& painter, const QRectF& screen)
     if (frame.basePriceSelected) {
         demo_paint::box(painter, mark, 11, colors.primary, Qt::transparent);
         demo_paint::checkMark(painter, QRectF(mark.left() + 6, mark.top() + 4, 14, 14), Qt::white, 1.8);
-        demo_paint::text(painter, mark.adjusted(22, 0, -4, 0), texts.tr(LocalizationKeys::onboardingDemoSelected), 11,
-                         QFont::DemiBold, Qt::white);
+        demo_paint::text(painter, mark.adjusted(22, 0, -4, 0), selected, 11, QFont::DemiBold, Qt::white);
     } else {
         AppIcon::paint(painter, mark, AppIconRole::chevronRight, colors.mutedForeground);
     }
