@@ -250,7 +250,7 @@ TEST_F(PriceHistorySectionTest, ScreenshotsAtTwoWidthsInBothThemes)
     test::ScopedTheme restore;
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         test::applyThemeMode(theme.mode);
-        for (const int width : {700, 1300}) {
+        for (const int width : {500, 700, 1300}) {
             SCOPED_TRACE(width);
             freshDatabase();
             PricingEditorScreen& emptyPage = open(kApple, width, 900);

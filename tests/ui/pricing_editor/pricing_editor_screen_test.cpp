@@ -196,7 +196,7 @@ TEST_F(PricingEditorScreenTest, ScreenshotsOfTheExplanationInThreeLanguages)
     for (const char* locale : {"de-DE", "ja-JP", "ar-SA"}) {
         SCOPED_TRACE(locale);
         ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
-        for (const int width : {700, 1300}) {
+        for (const int width : {500, 700, 1300}) {
             PricingEditorScreen& page = open(kApple, width);
             page.correctButton()->click();
             settle();
@@ -319,7 +319,7 @@ TEST_F(PricingEditorScreenTest, ChangedPricesRiseInTheSuccessColourAndFallInTheD
             : QStringLiteral("google_list_%1").arg(QLatin1String(locale));
         for (const test::ThemeCase& theme : test::kScreenshotThemes) {
             test::applyThemeMode(theme.mode);
-            for (const int shotWidth : {700, 1300}) {
+            for (const int shotWidth : {500, 700, 1300}) {
                 PricingEditorScreen& page = open(kGoogle, shotWidth);
                 page.correctButton()->click();
                 settle();
@@ -340,7 +340,7 @@ TEST_F(PricingEditorScreenTest, ScreenshotsOfEveryStateAtTwoWidthsInBothThemes)
     test::ScopedTheme restore;
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         test::applyThemeMode(theme.mode);
-        for (const int width : {700, 1300}) {
+        for (const int width : {500, 700, 1300}) {
             SCOPED_TRACE(width);
             // A fresh scope, whose catalogue has not been read yet.
             resetScope();
