@@ -142,6 +142,9 @@ ModeTile modeTile(const QString& title, const QString& subtitle, const char* nam
     column->addWidget(titleLabel);
     QLabel* subtitleLabel = mutedCaption(subtitle);
     column->addWidget(subtitleLabel);
+    // The tiles share a height: when one subtitle wraps (a narrow page), the other's texts stay at
+    // the top beside it instead of sinking to the middle.
+    column->addStretch(1);
     row->addWidget(texts, 1);
     auto* check = new AppIconView(AppIconRole::check, 18, tokenColor(&AppColorTokens::primary));
     check->setObjectName(QStringLiteral("modeTileCheck"));

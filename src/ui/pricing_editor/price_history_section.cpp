@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -68,11 +69,15 @@ AuditHistoryListItem::AuditHistoryListItem(const PriceHistoryRow& row, const Loc
     setObjectName(QStringLiteral("priceHistoryItem"));
     auto* line = new QWidget;
     QHBoxLayout* layout = appRow(line, 12);
+    // The badge and the texts: side by side, or the badge above on a narrow row.
+    auto* body = new QWidget;
+    body_ = appRow(body, 12);
+    layout->addWidget(body, 1);
     badge_ = outcomeBadge(localization.trText(row.badge), row.success, row.status);
     auto* badgeColumn = new QWidget;
     badgeColumn->setFixedWidth(badgeColumnWidth(localization));
     appColumn(badgeColumn)->addWidget(badge_, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    layout->addWidget(badgeColumn, 0, Qt::AlignVCenter);
+    body_->addWidget(badgeColumn, 0, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* texts = new QWidget;
     QVBoxLayout* textColumn = appColumn(texts, 2);
@@ -83,7 +88,7 @@ AuditHistoryListItem::AuditHistoryListItem(const PriceHistoryRow& row, const Loc
     caption_->setWordWrap(true);
     caption_->setMaximumHeight(caption_->fontMetrics().lineSpacing() * kCaptionLines);
     textColumn->addWidget(caption_);
-    layout->addWidget(texts, 1);
+    body_->addWidget(texts, 1);
     layout->addWidget(new AppIconView(AppIconRole::chevronRight, 18, tokenColor(&AppColorTokens::mutedForeground)), 0,
                       Qt::AlignVCenter);
 
@@ -93,6 +98,21 @@ AuditHistoryListItem::AuditHistoryListItem(const PriceHistoryRow& row, const Loc
                                .onTap = std::move(onOpen),
                                .semanticLabel = qt(row.accessibleLabel)});
     appColumn(this)->addWidget(surface_);
+}
+
+bool AuditHistoryListItem::isStacked() const
+{
+    return body_->direction() == QBoxLayout::TopToBottom;
+}
+
+void AuditHistoryListItem::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QBoxLayout::Direction wanted = width() < kStackBelow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (body_->direction() != wanted) {
+        body_->setDirection(wanted);
+        body_->setSpacing(wanted == QBoxLayout::TopToBottom ? 6 : 12);
+    }
 }
 
 PriceHistorySection::PriceHistorySection(const ScreenContext& context, PricingEntity product,

@@ -11,7 +11,9 @@
 #include "models/pricing_entity.h"
 #include "ui/screen_context.h"
 
+class QBoxLayout;
 class QLabel;
+class QResizeEvent;
 
 namespace ferrolin {
 
@@ -33,11 +35,20 @@ public:
     [[nodiscard]] AppSurface* surface() const { return surface_; }
     [[nodiscard]] AppStatusBadge* badge() const { return badge_; }
     [[nodiscard]] QLabel* caption() const { return caption_; }
+    // Whether the badge stands above the texts (a narrow row) rather than beside them.
+    [[nodiscard]] bool isStacked() const;
+
+    // Rows narrower than this put the badge above the texts, which then keep the whole width.
+    static constexpr int kStackBelow = 480;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     AppSurface* surface_;
     AppStatusBadge* badge_;
     QLabel* caption_;
+    QBoxLayout* body_ = nullptr;
 };
 
 // The editor's card of the product's latest pushes, read from the loaded pages of the change

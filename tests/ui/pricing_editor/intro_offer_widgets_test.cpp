@@ -559,7 +559,7 @@ TEST_F(IntroOfferScreenWidgetsTest, ScreenshotsAtTwoWidthsInBothThemes)
     suggestions.rows = {{.iso3Code = "USA", .newPricePoint = ApplePricePoint{.id = "u1", .customerPrice = 0.99}}};
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         test::applyThemeMode(theme.mode);
-        for (const int width : {700, 1300}) {
+        for (const int width : {500, 700, 1300}) {
             SCOPED_TRACE(width);
             auto* modeCard = new PricingEditorModeCard(texts());
             modeCard->present({.mode = PricingEditorMode::introductory});

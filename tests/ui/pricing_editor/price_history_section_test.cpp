@@ -245,12 +245,40 @@ TEST_F(PriceHistorySectionTest, DownloadFailureShowsOneErrorToastAndKeepsTheShee
     EXPECT_TRUE(sheet.model().details().allSelected());
 }
 
+TEST_F(PriceHistorySectionTest, NarrowRowsPutTheBadgeAboveTheirWholeCaption)
+{
+    struct Case {
+        int width;
+        const char* locale;
+        bool stacked;
+    };
+    for (const Case& c :
+         {Case{500, "en-US", true}, Case{500, "de-DE", true}, Case{500, "ja-JP", true}, Case{1300, "de-DE", false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << c.locale);
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(c.locale)));
+        freshDatabase();
+        database->saveAuditLog(push(kApple, "apple-1", 2, threeChanges(kApple), false));
+        database->saveAuditLog(push(kApple, "apple-2", 5, threeChanges(kApple)));
+        PricingEditorScreen& page = open(kApple, c.width, 900);
+        reveal(page);
+        const PriceHistorySection& history = section(page);
+        ASSERT_EQ(history.items().size(), 2U);
+        for (const AuditHistoryListItem* item : history.items()) {
+            EXPECT_EQ(item->isStacked(), c.stacked);
+            // The caption shows all its lines: none is cut at the foot of the row.
+            const QLabel* caption = item->caption();
+            EXPECT_GE(caption->height(), caption->heightForWidth(caption->width())) << caption->text().toStdString();
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(PriceHistorySectionTest, ScreenshotsAtTwoWidthsInBothThemes)
 {
     test::ScopedTheme restore;
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         test::applyThemeMode(theme.mode);
-        for (const int width : {700, 1300}) {
+        for (const int width : {500, 700, 1300}) {
             SCOPED_TRACE(width);
             freshDatabase();
             PricingEditorScreen& emptyPage = open(kApple, width, 900);

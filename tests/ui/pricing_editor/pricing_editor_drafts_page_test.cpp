@@ -119,7 +119,7 @@ TEST_F(PricingEditorDraftsPageTest, BannerScreenshotsAtTwoWidthsInBothThemes)
     test::ScopedTheme restore;
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         test::applyThemeMode(theme.mode);
-        for (const int width : {700, 1300}) {
+        for (const int width : {500, 700, 1300}) {
             SCOPED_TRACE(width);
             resetScope();
             database->deletePricingDraft("draft::" + pricingEntityKey(kApple));

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,14 @@
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
 #include "ui/pricing_editor/editor_page_fixture.h"
+#include "ui/pricing_editor/intro_offer_widgets.h"
 #include "ui/pricing_editor/pricing_editor_widgets.h"
 #include "ui/pricing_editor/pricing_review_sheet.h"
 #include "utils/currency_format.h"
@@ -196,7 +199,7 @@ TEST_F(PricingEditorScreenTest, ScreenshotsOfTheExplanationInThreeLanguages)
     for (const char* locale : {"de-DE", "ja-JP", "ar-SA"}) {
         SCOPED_TRACE(locale);
         ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
-        for (const int width : {700, 1300}) {
+        for (const int width : {500, 700, 1300}) {
             PricingEditorScreen& page = open(kApple, width);
             page.correctButton()->click();
             settle();
@@ -319,7 +322,7 @@ TEST_F(PricingEditorScreenTest, ChangedPricesRiseInTheSuccessColourAndFallInTheD
             : QStringLiteral("google_list_%1").arg(QLatin1String(locale));
         for (const test::ThemeCase& theme : test::kScreenshotThemes) {
             test::applyThemeMode(theme.mode);
-            for (const int shotWidth : {700, 1300}) {
+            for (const int shotWidth : {500, 700, 1300}) {
                 PricingEditorScreen& page = open(kGoogle, shotWidth);
                 page.correctButton()->click();
                 settle();
@@ -335,12 +338,75 @@ TEST_F(PricingEditorScreenTest, ChangedPricesRiseInTheSuccessColourAndFallInTheD
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
+// The visible parts of the page's content that run past its sides, and the one-line labels
+// narrower than their text (which then cut it), named for the failure message.
+QStringList narrowPageFaults(QWidget& content)
+{
+    QStringList faults;
+    for (QWidget* child : content.findChildren<QWidget*>()) {
+        if (child->isWindow() || !child->isVisibleTo(&content)) {
+            continue;
+        }
+        const QString name
+            = QString::fromLatin1(child->metaObject()->className()) + QLatin1Char(' ') + child->objectName();
+        const QRect box(child->mapTo(&content, QPoint(0, 0)), child->size());
+        if (box.left() < 0 || box.right() >= content.width()) {
+            faults << name + QStringLiteral(" spans %1..%2").arg(box.left()).arg(box.right());
+        }
+        const auto* label = qobject_cast<QLabel*>(child);
+        if (label != nullptr && !label->wordWrap() && !label->text().isEmpty()
+            && label->width() < label->minimumSizeHint().width()) {
+            faults << name + QStringLiteral(" cuts \"%1\"").arg(label->text());
+        }
+    }
+    return faults;
+}
+
+TEST_F(PricingEditorScreenTest, ANarrowPageFitsItsViewAndCutsNoLabel)
+{
+    struct Case {
+        const PricingEntity* entity;
+        bool introductory;
+        const char* locale;
+    };
+    for (const Case& c : {Case{&kApple, false, "en-US"}, Case{&kGoogle, false, "en-US"}, Case{&kApple, true, "en-US"},
+                          Case{&kApple, false, "de-DE"}, Case{&kApple, true, "de-DE"}}) {
+        SCOPED_TRACE(testing::Message() << c.entity->name << (c.introductory ? " offer " : " ") << c.locale);
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(c.locale)));
+        PricingEditorScreen& page = open(*c.entity, 500);
+        if (c.introductory) {
+            emit page.modeCard()->modeChosen(PricingEditorMode::introductory);
+        }
+        page.correctButton()->click();
+        settle();
+        QWidget* content = page.scrollArea()->widget();
+        EXPECT_LE(content->width(), page.scrollArea()->viewport()->width());
+        EXPECT_EQ(narrowPageFaults(*content), QStringList());
+        // The editing-mode tiles share a height; their titles stand at the top, level, even when
+        // one subtitle wraps and the other does not. (A label centres its text in its height, so a
+        // title stretched taller than its text sinks.)
+        if (!page.modeCard()->isVisible()) {
+            continue;
+        }
+        std::vector<int> tops;
+        for (const PricingEditorMode mode : {PricingEditorMode::standard, PricingEditorMode::introductory}) {
+            const AppSurface* tile = page.modeCard()->tile(mode);
+            const auto* title = tile->findChild<QLabel*>();
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->height(), title->heightForWidth(title->width()));
+            tops.push_back(title->mapTo(tile, QPoint(0, 0)).y());
+        }
+        EXPECT_EQ(tops[0], tops[1]);
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(PricingEditorScreenTest, ScreenshotsOfEveryStateAtTwoWidthsInBothThemes)
 {
     test::ScopedTheme restore;
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         test::applyThemeMode(theme.mode);
-        for (const int width : {700, 1300}) {
+        for (const int width : {500, 700, 1300}) {
             SCOPED_TRACE(width);
             // A fresh scope, whose catalogue has not been read yet.
             resetScope();
