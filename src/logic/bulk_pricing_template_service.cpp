@@ -13,6 +13,8 @@
 namespace ferrolin {
 namespace {
 
+using Reason = BulkPricingTemplateRefusal::Reason;
+
 constexpr std::array<std::string_view, 3> kOptionalColumns{"purchase_option_id", "purchase_option_type",
                                                            "purchase_option_state"};
 constexpr std::array<std::string_view, 2> kNumberColumns{"current_us_price", "new_us_base_price"};
@@ -161,7 +163,8 @@ private:
 std::map<std::string, std::size_t> headerColumns(const CsvRecord& header)
 {
     if (!isValidRecordText(header)) {
-        throw FormatError(rowPrefix(1) + " " + std::string(kInvalidTextProblem));
+        throw BulkPricingTemplateError({.reason = Reason::unreadableHeader, .row = 1},
+                                       rowPrefix(1) + " " + std::string(kInvalidTextProblem));
     }
     std::map<std::string, std::size_t> columns;
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -174,7 +177,9 @@ std::map<std::string, std::size_t> headerColumns(const CsvRecord& header)
         }
     }
     if (!missing.empty()) {
-        throw FormatError("Missing required template column(s): " + join(missing, ", ") + ".");
+        std::string message = "Missing required template column(s): " + join(missing, ", ") + ".";
+        throw BulkPricingTemplateError({.reason = Reason::missingColumns, .columns = std::move(missing)},
+                                       std::move(message));
     }
     return columns;
 }
@@ -225,7 +230,9 @@ std::string BulkPricingTemplateService::buildCsv(const std::vector<BulkPricingTe
 void BulkPricingTemplateService::checkFileSize(std::uint64_t bytes) const
 {
     if (bytes > kMaxFileBytes) {
-        throw FormatError("Template is larger than 20 MB.");
+        throw BulkPricingTemplateError(
+            {.reason = Reason::tooLarge, .limit = static_cast<long long>(kMaxFileBytes / (1024 * 1024))},
+            "Template is larger than 20 MB.");
     }
 }
 
@@ -237,17 +244,21 @@ BulkPricingTemplateParseResult BulkPricingTemplateService::parseCsv(std::string_
     try {
         records = splitCsvRecords(text, kMaxRows + 2, kMaxColumns);
     } catch (const CsvFieldLimitError& error) {
-        throw FormatError("Row " + std::to_string(error.recordNumber()) + " has more than "
-                          + std::to_string(kMaxColumns) + " columns.");
+        const int row = static_cast<int>(error.recordNumber());
+        throw BulkPricingTemplateError(
+            {.reason = Reason::tooManyColumns, .row = row, .limit = static_cast<long long>(kMaxColumns)},
+            rowPrefix(row) + " has more than " + std::to_string(kMaxColumns) + " columns.");
     }
     if (records && records->size() > kMaxRows + 1) {
-        throw FormatError("Template has more than 50,000 rows.");
+        throw BulkPricingTemplateError({.reason = Reason::tooManyRows, .limit = static_cast<long long>(kMaxRows)},
+                                       "Template has more than 50,000 rows.");
     }
     if (!records) {
-        throw FormatError("Template contains an unterminated quote.");
+        throw BulkPricingTemplateError({.reason = Reason::unterminatedQuote},
+                                       "Template contains an unterminated quote.");
     }
     if (records->empty()) {
-        throw FormatError("Template is empty.");
+        throw BulkPricingTemplateError({.reason = Reason::empty}, "Template is empty.");
     }
     const std::map<std::string, std::size_t> columns = headerColumns(records->front());
     BulkPricingTemplateParseResult result;
@@ -264,7 +275,7 @@ BulkPricingTemplateParseResult BulkPricingTemplateService::parseCsv(std::string_
         }
     }
     if (result.drafts.empty() && result.problems.empty()) {
-        throw FormatError("No product rows found in the template.");
+        throw BulkPricingTemplateError({.reason = Reason::noProductRows}, "No product rows found in the template.");
     }
     return result;
 }

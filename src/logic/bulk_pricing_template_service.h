@@ -6,10 +6,26 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "models/bulk_pricing_template.h"
 #include "models/pricing_models.h"
 
 namespace ferrolin {
+
+// The reader's refusal of a whole file: the message in English for logs, the refusal for the
+// screen to say in the user's language.
+class BulkPricingTemplateError : public FormatError {
+public:
+    BulkPricingTemplateError(BulkPricingTemplateRefusal refusal, std::string message)
+        : FormatError(std::move(message))
+        , refusal_(std::move(refusal))
+    { }
+
+    [[nodiscard]] const BulkPricingTemplateRefusal& refusal() const { return refusal_; }
+
+private:
+    BulkPricingTemplateRefusal refusal_;
+};
 
 // The bulk pricing template: one CSV row per product, exported for the selected products, filled
 // in a spreadsheet and imported again as drafts. Stateless; every instance behaves the same.
@@ -44,8 +60,8 @@ public:
     // The template has 18 columns; a spreadsheet may add empty ones, never this many.
     static constexpr std::size_t kMaxColumns = 100;
 
-    // Refuses a file before it is read, from the size its picker reports: FormatError
-    // "Template is larger than 20 MB." above kMaxFileBytes.
+    // Refuses a file before it is read, from the size its picker reports: BulkPricingTemplateError
+    // tooLarge ("Template is larger than 20 MB.") above kMaxFileBytes.
     void checkFileSize(std::uint64_t bytes) const;
 
     // The header and one row per product, every line ending with a line feed, no byte-order
@@ -55,11 +71,12 @@ public:
     // The drafts of a template and the problems of the rows that could not be read, the header
     // being row 1. Columns are found by name (trimmed, lower-cased, blanks as "_"); only the
     // purchase option columns may be missing. A row with a cell that holds a NUL character or is
-    // not valid UTF-8 is not read (unreadableText). Throws FormatError, in English for logs, when
-    // the file as a whole is unusable: checkFileSize()'s error, "Template has more than 50,000
-    // rows.", "Row <n> has more than 100 columns." (read no further), "Template contains an
-    // unterminated quote.", "Template is empty.", the unreadable text error for row 1, "Missing
-    // required template column(s): <names>." or "No product rows found in the template.".
+    // not valid UTF-8 is not read (unreadableText). Throws BulkPricingTemplateError, with the
+    // refusal and in English for logs, when the file as a whole is unusable: checkFileSize()'s
+    // error, "Template has more than 50,000 rows.", "Row <n> has more than 100 columns." (read no
+    // further), "Template contains an unterminated quote.", "Template is empty.", the unreadable
+    // text error for row 1, "Missing required template column(s): <names>." or "No product rows
+    // found in the template.".
     [[nodiscard]] BulkPricingTemplateParseResult parseCsv(std::string_view text) const;
 
     // The entity's trimmed store product id; else the entity id's third "|" part, trimmed, when

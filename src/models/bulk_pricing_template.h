@@ -58,6 +58,28 @@ struct BulkPricingTemplateRowProblem {
     bool operator==(const BulkPricingTemplateRowProblem&) const = default;
 };
 
+// Why a whole template file was refused, with what the user needs to fix it: `row` (the header
+// being 1) for a row of too many columns, `limit` for a bound the file passed, `columns` for the
+// required columns it lacks, in template order.
+struct BulkPricingTemplateRefusal {
+    enum class Reason {
+        tooLarge,           // more than `limit` MB
+        tooManyRows,        // more than `limit` rows after the header
+        tooManyColumns,     // row `row` has more than `limit` cells
+        unterminatedQuote,  // a quoted cell runs to the end of the file
+        empty,
+        unreadableHeader,  // the header has a NUL character or text that is not valid UTF-8
+        missingColumns,    // the header lacks `columns`
+        noProductRows,     // nothing but the header and blank rows
+    };
+    Reason reason = Reason::empty;
+    int row = 0;
+    long long limit = 0;
+    std::vector<std::string> columns{};
+
+    bool operator==(const BulkPricingTemplateRefusal&) const = default;
+};
+
 // The drafts and the problems of the rows that could not be read, each in file order.
 struct BulkPricingTemplateParseResult {
     std::vector<BulkPricingTemplateDraft> drafts{};

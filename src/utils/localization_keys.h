@@ -277,6 +277,14 @@ namespace ferrolin {
     X(bulkPricingImportProblemsMissingIds, "bulk_pricing.import_problems.missing_ids") \
     X(bulkPricingImportProblemsMissingPrice, "bulk_pricing.import_problems.missing_price") \
     X(bulkPricingImportProblemsUnreadableText, "bulk_pricing.import_problems.unreadable_text") \
+    X(bulkPricingImportRefusalsEmpty, "bulk_pricing.import_refusals.empty") \
+    X(bulkPricingImportRefusalsMissingColumns, "bulk_pricing.import_refusals.missing_columns") \
+    X(bulkPricingImportRefusalsNoProductRows, "bulk_pricing.import_refusals.no_product_rows") \
+    X(bulkPricingImportRefusalsTooLarge, "bulk_pricing.import_refusals.too_large") \
+    X(bulkPricingImportRefusalsTooManyColumns, "bulk_pricing.import_refusals.too_many_columns") \
+    X(bulkPricingImportRefusalsTooManyRows, "bulk_pricing.import_refusals.too_many_rows") \
+    X(bulkPricingImportRefusalsUnreadableHeader, "bulk_pricing.import_refusals.unreadable_header") \
+    X(bulkPricingImportRefusalsUnterminatedQuote, "bulk_pricing.import_refusals.unterminated_quote") \
     X(bulkPricingLabelsAccount, "bulk_pricing.labels.account") \
     X(bulkPricingLabelsAllAccounts, "bulk_pricing.labels.all_accounts") \
     X(bulkPricingLabelsCatalogScope, "bulk_pricing.labels.catalog_scope") \

@@ -28,6 +28,19 @@ namespace {
 using test::thrownText;
 
 const BulkPricingTemplateService kService;
+using Reason = BulkPricingTemplateRefusal::Reason;
+
+// The refusal `read` throws, none when it throws nothing.
+template <typename Read>
+std::optional<BulkPricingTemplateRefusal> refusalOf(const Read& read)
+{
+    try {
+        read();
+    } catch (const BulkPricingTemplateError& error) {
+        return error.refusal();
+    }
+    return std::nullopt;
+}
 
 // A data line with every column in header order; `cells` replaces the defaults by column name.
 std::string templateLine(const std::map<std::string, std::string>& cells = {})
@@ -211,30 +224,42 @@ TEST(BulkPricingTemplate, HeaderVariantsAreAccepted)
     }
 }
 
-TEST(BulkPricingTemplate, UnusableFilesAreRefused)
+TEST(BulkPricingTemplate, UnusableFilesAreRefusedWithTheirReason)
 {
     struct Case {
         std::string name;
         std::string text;
-        std::string thrown;
+        BulkPricingTemplateRefusal refusal;
     };
     const std::vector<Case> cases{
-        {"empty text", "", "FormatException: Template is empty."},
-        {"missing current_us_price", replaceAll(headerLine(), "current_us_price,", "") + templateLine(),
-         "FormatException: Missing required template column(s): current_us_price."},
-        {"missing several, in table order", "new_us_base_price,enabled,platform\n4.99,true,apple\n",
-         "FormatException: Missing required template column(s): account_label, connection_id, app_name, app_id, "
-         "product_name, product_id, product_type, base_plan_id, current_us_price, strategy, effective_date, "
-         "preserve_existing_subscribers."},
-        {"unterminated quote", headerLine() + replaceAll(templateLine(), "Pro", "\"Pro"),
-         "FormatException: Template contains an unterminated quote."},
-        {"header only", headerLine(), "FormatException: No product rows found in the template."},
-        {"only blank records", headerLine() + "\n , ,\n", "FormatException: No product rows found in the template."},
+        {"empty text", "", {.reason = Reason::empty}},
+        {"missing current_us_price",
+         replaceAll(headerLine(), "current_us_price,", "") + templateLine(),
+         {.reason = Reason::missingColumns, .columns = {"current_us_price"}}},
+        {"missing several, in table order",
+         "new_us_base_price,enabled,platform\n4.99,true,apple\n",
+         {.reason = Reason::missingColumns,
+          .columns
+          = {"account_label", "connection_id", "app_name", "app_id", "product_name", "product_id", "product_type",
+             "base_plan_id", "current_us_price", "strategy", "effective_date", "preserve_existing_subscribers"}}},
+        {"unterminated quote",
+         headerLine() + replaceAll(templateLine(), "Pro", "\"Pro"),
+         {.reason = Reason::unterminatedQuote}},
+        {"header only", headerLine(), {.reason = Reason::noProductRows}},
+        {"only blank records", headerLine() + "\n , ,\n", {.reason = Reason::noProductRows}},
+        {"header not UTF-8",
+         replaceAll(headerLine(), "\n", ",\xFF\n") + templateLine(),
+         {.reason = Reason::unreadableHeader, .row = 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(thrownText([&] { (void)kService.parseCsv(c.text); }), c.thrown);
+        EXPECT_EQ(refusalOf([&] { (void)kService.parseCsv(c.text); }), c.refusal);
     }
+    // The English message stays for logs.
+    EXPECT_EQ(thrownText([] { (void)kService.parseCsv("new_us_base_price,enabled,platform,app_id\n"); }),
+              "FormatException: Missing required template column(s): account_label, connection_id, app_name, "
+              "product_name, product_id, product_type, base_plan_id, current_us_price, strategy, effective_date, "
+              "preserve_existing_subscribers.");
 }
 
 TEST(BulkPricingTemplate, RowCellsAreReadOrReportedAsRowErrors)
@@ -351,27 +376,29 @@ TEST(BulkPricingTemplate, FormulaLikeTextIsNeutralizedAndReadBackAsItWas)
 TEST(BulkPricingTemplateFault, FilesOverTheLimitsAreRefusedBeforeTheyAreRead)
 {
     constexpr std::uint64_t kMaxBytes = BulkPricingTemplateService::kMaxFileBytes;
-    const std::string tooLarge = "FormatException: Template is larger than 20 MB.";
+    const BulkPricingTemplateRefusal tooLarge{.reason = Reason::tooLarge, .limit = 20};
     EXPECT_EQ(kMaxBytes, 20U * 1024 * 1024);
     EXPECT_EQ(thrownText([] { kService.checkFileSize(kMaxBytes); }), "");
-    EXPECT_EQ(thrownText([] { kService.checkFileSize(kMaxBytes + 1); }), tooLarge);
-    EXPECT_EQ(thrownText([] { (void)kService.parseCsv(std::string(kMaxBytes + 1, ' ')); }), tooLarge);
+    EXPECT_EQ(refusalOf([] { kService.checkFileSize(kMaxBytes + 1); }), tooLarge);
+    EXPECT_EQ(refusalOf([] { (void)kService.parseCsv(std::string(kMaxBytes + 1, ' ')); }), tooLarge);
+    EXPECT_EQ(thrownText([] { kService.checkFileSize(kMaxBytes + 1); }),
+              "FormatException: Template is larger than 20 MB.");
 
     // Blank rows count, so that a file cannot hold millions of them.
     const std::string blankRows(BulkPricingTemplateService::kMaxRows - 1, '\n');
     EXPECT_EQ(kService.parseCsv(headerLine() + blankRows + templateLine()).drafts.size(), 1U);
-    EXPECT_EQ(thrownText([&] { (void)kService.parseCsv(headerLine() + blankRows + "\n" + templateLine()); }),
-              "FormatException: Template has more than 50,000 rows.");
+    EXPECT_EQ(refusalOf([&] { (void)kService.parseCsv(headerLine() + blankRows + "\n" + templateLine()); }),
+              (BulkPricingTemplateRefusal{.reason = Reason::tooManyRows, .limit = 50'000}));
 }
 
 TEST(BulkPricingTemplateFault, ARowOfMoreColumnsThanAnyTemplateStopsTheRead)
 {
     // 20 MB of commas once took seconds and a gigabyte; the read now stops at the row's 101st cell.
     const std::string commas(BulkPricingTemplateService::kMaxFileBytes - 1000, ',');
-    EXPECT_EQ(thrownText([&] { (void)kService.parseCsv(headerLine() + commas); }),
-              "FormatException: Row 2 has more than 100 columns.");
-    EXPECT_EQ(thrownText([&] { (void)kService.parseCsv(commas + "\n" + templateLine()); }),
-              "FormatException: Row 1 has more than 100 columns.");
+    EXPECT_EQ(refusalOf([&] { (void)kService.parseCsv(headerLine() + commas); }),
+              (BulkPricingTemplateRefusal{.reason = Reason::tooManyColumns, .row = 2, .limit = 100}));
+    EXPECT_EQ(refusalOf([&] { (void)kService.parseCsv(commas + "\n" + templateLine()); }),
+              (BulkPricingTemplateRefusal{.reason = Reason::tooManyColumns, .row = 1, .limit = 100}));
     // Empty columns a spreadsheet adds after the template's own stay readable.
     const std::string padding(BulkPricingTemplateService::kMaxColumns - BulkPricingTemplateService::kColumns.size(),
                               ',');

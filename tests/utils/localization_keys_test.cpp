@@ -163,6 +163,10 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingImportProblemsMissingIds, {"row", "column", "other_column"}},
         {LocalizationKeys::bulkPricingImportProblemsMissingPrice, {"row", "column"}},
         {LocalizationKeys::bulkPricingImportProblemsUnreadableText, {"row"}},
+        {LocalizationKeys::bulkPricingImportRefusalsMissingColumns, {"columns"}},
+        {LocalizationKeys::bulkPricingImportRefusalsTooLarge, {"limit"}},
+        {LocalizationKeys::bulkPricingImportRefusalsTooManyColumns, {"row", "limit"}},
+        {LocalizationKeys::bulkPricingImportRefusalsTooManyRows, {"limit"}},
         {LocalizationKeys::bulkPricingMessagesProductCounts, {"total", "priced"}},
         {LocalizationKeys::commonNumberEntryNotANumber, {"example"}},
         {LocalizationKeys::bulkPricingDescriptionsLadderTerritories, {"count"}},
@@ -288,7 +292,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 794u);
+    EXPECT_EQ(localizationKeyCount, 802u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -215,6 +215,34 @@ UserText templateProblemText(const BulkPricingTemplateRowProblem& problem)
     return UserText{.key = "bulk_pricing.import_problems.unreadable_text", .args = std::move(args)};
 }
 
+UserText templateRefusalText(const BulkPricingTemplateRefusal& refusal)
+{
+    using Reason = BulkPricingTemplateRefusal::Reason;
+    const auto text = [](const char* key, std::map<std::string, std::string> args = {}) {
+        return UserText{.key = key, .args = std::move(args)};
+    };
+    switch (refusal.reason) {
+    case Reason::tooLarge:
+        return text("bulk_pricing.import_refusals.too_large", {{"limit", formatCount(refusal.limit)}});
+    case Reason::tooManyRows:
+        return text("bulk_pricing.import_refusals.too_many_rows", {{"limit", formatCount(refusal.limit)}});
+    case Reason::tooManyColumns:
+        return text("bulk_pricing.import_refusals.too_many_columns",
+                    {{"row", formatCount(refusal.row)}, {"limit", formatCount(refusal.limit)}});
+    case Reason::unterminatedQuote:
+        return text("bulk_pricing.import_refusals.unterminated_quote");
+    case Reason::empty:
+        return text("bulk_pricing.import_refusals.empty");
+    case Reason::unreadableHeader:
+        return text("bulk_pricing.import_refusals.unreadable_header");
+    case Reason::missingColumns:
+        return text("bulk_pricing.import_refusals.missing_columns", {{"columns", join(refusal.columns, ", ")}});
+    case Reason::noProductRows:
+        return text("bulk_pricing.import_refusals.no_product_rows");
+    }
+    return text("bulk_pricing.import_refusals.empty");
+}
+
 std::string previewPriceText(std::optional<double> price, std::string_view currencyCode)
 {
     return price ? formatMoney(*price, currencyCode) : std::string("\u2014");

@@ -117,6 +117,10 @@ struct BulkPreviewStats {
 // template columns as the file writes them.
 [[nodiscard]] UserText templateProblemText(const BulkPricingTemplateRowProblem& problem);
 
+// Why a whole template file was refused and what to do about it; numbers in the format locale's
+// way, the missing columns named as the template writes them.
+[[nodiscard]] UserText templateRefusalText(const BulkPricingTemplateRefusal& refusal);
+
 // A price in its currency in the format locale's way, "—" when unknown.
 [[nodiscard]] std::string previewPriceText(std::optional<double> price, std::string_view currencyCode);
 

@@ -57,6 +57,7 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
     ProgressService& progress = scope_.progressServiceProvider();
     const std::string id = operationId("bulk_template_import_");
     std::optional<BulkNotice::Kind> failure;
+    std::optional<BulkPricingTemplateRefusal> refusal;
     try {
         const BulkPricingTemplateService templates;
         if (file->tooLarge) {
@@ -95,8 +96,14 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
             ui_->scrollToPreview();
         }
         notify({.kind = BulkNotice::Kind::success, .counts = counts});
+    } catch (const BulkPricingTemplateError& error) {
+        // A refused file is said in the warning, with why and what to do; its reading card goes.
+        if (!alive.alive()) {
+            co_return;
+        }
+        progress.removeOperation(id);
+        refusal = error.refusal();
     } catch (const FormatError&) {
-        // A file that cannot be read is said in the warning; its reading card goes.
         if (!alive.alive()) {
             co_return;
         }
@@ -108,6 +115,9 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
     }
     if (!alive.alive()) {
         co_return;
+    }
+    if (refusal) {
+        notify({.kind = BulkNotice::Kind::warning, .title = templateRefusalText(*refusal)});
     }
     finish(busy_, failure.has_value(), failure.value_or(BulkNotice::Kind::error));
 }

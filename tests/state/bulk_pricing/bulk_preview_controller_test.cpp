@@ -518,7 +518,7 @@ TEST_F(BulkPreviewController, ImportFillsMatchingRowsAndPricesEveryGoodRow)
     EXPECT_FALSE(workspace.isBusy());
 }
 
-TEST_F(BulkPreviewController, AnUnusableTemplateWarnsLeavesNoCardAndDropsThePreview)
+TEST_F(BulkPreviewController, AnUnusableTemplateSaysWhyLeavesNoCardAndDropsThePreview)
 {
     BulkPricingScreenController& workspace = open();
     workspace.setExportScope(BulkExportScope::allAccounts);
@@ -526,7 +526,8 @@ TEST_F(BulkPreviewController, AnUnusableTemplateWarnsLeavesNoCardAndDropsThePrev
     filePicker->queueFile("empty.csv", "");
     waitFor(workspace.importTemplate());
     settle();
-    EXPECT_EQ(ui.notices, std::vector<BulkNotice>{titled(BulkNotice::Kind::warning, "feature_ux.preview.retry")});
+    EXPECT_EQ(ui.notices,
+              std::vector<BulkNotice>{titled(BulkNotice::Kind::warning, "bulk_pricing.import_refusals.empty")});
     EXPECT_TRUE(operations("bulk_template_import_").empty());
     EXPECT_EQ(workspace.preview(), nullptr);
     EXPECT_FALSE(workspace.isBusy());
@@ -536,12 +537,15 @@ TEST_F(BulkPreviewController, AnUnusableTemplateWarnsLeavesNoCardAndDropsThePrev
     EXPECT_EQ(ui.notices.size(), 1U);
 
     // A row of millions of cells is refused where it goes past the template's columns, off the
-    // event thread, with the same warning and no card left.
+    // event thread, saying the row and the limit, with no card left.
     filePicker->queueFile("commas.csv", "enabled,platform\n" + std::string(19'000'000, ','));
     waitFor(workspace.importTemplate());
     settle();
     EXPECT_EQ(ui.notices.size(), 2U);
-    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::warning, "feature_ux.preview.retry"));
+    EXPECT_EQ(ui.notices.back(),
+              (BulkNotice{.kind = BulkNotice::Kind::warning,
+                          .title = UserText{"bulk_pricing.import_refusals.too_many_columns",
+                                            {{"row", "2"}, {"limit", "100"}}}}));
     EXPECT_TRUE(operations("bulk_template_import_").empty());
     EXPECT_FALSE(workspace.isBusy());
 }

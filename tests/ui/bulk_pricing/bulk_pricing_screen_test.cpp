@@ -34,6 +34,7 @@
 #include "ui/bulk_pricing/sections/product_table_model.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_toast.h"
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
@@ -261,6 +262,59 @@ TEST_F(BulkPricingWorkspace, AnImportWarningIsInTheUsersLanguage)
         bar->setValue(warnings->mapTo(screen.scrollArea()->widget(), QPoint()).y() - 200);
         save(QStringLiteral("bulk_pricing_import_warnings_1300_%1_%2.png")
                  .arg(QString::fromLatin1(test::kScreenshotThemes[0].name), locale));
+    }
+}
+
+// A refused file says why and what to do in the user's language: the limit in the locale's
+// digits, the missing columns as the template writes them, set apart from a right-to-left
+// sentence.
+TEST_F(BulkPricingWorkspace, ARefusedFileSaysWhyInTheUsersLanguageScreenshots)
+{
+    std::string missingColumns;
+    for (const std::string_view column : BulkPricingTemplateService::kColumns) {
+        if (column != "current_us_price" && column != "strategy") {
+            missingColumns += std::string(missingColumns.empty() ? "" : ",") + std::string(column);
+        }
+    }
+    struct Case {
+        QString locale;
+        std::string file;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("de-DE"), "enabled,platform" + std::string(BulkPricingTemplateService::kMaxRows + 2, '\n'),
+         QStringLiteral("Die Datei hat mehr als 50.000 Zeilen. Teilen Sie sie in kleinere Dateien auf.")},
+        {QStringLiteral("ar-SA"), missingColumns + "\n",
+         QStringLiteral("تنقص الملفَ أعمدةٌ مطلوبة: \u2068current_us_price, strategy\u2069. صدّر قالبًا جديدًا وانقل "
+                        "أسعارك إليه.")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(texts_.setLocale(c.locale));
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            for (const int width : {500, 1300}) {
+                SCOPED_TRACE(c.locale.toStdString() + " " + theme.name + " " + std::to_string(width));
+                test::applyThemeMode(theme.mode);
+                BulkPricingScreen& screen = open(width);
+                BulkPricingScreenController& controller = screen.controller();
+                controller.setExportScope(BulkExportScope::allAccounts);
+                settle();
+                filePicker->queueFile("prices.csv", c.file);
+                spawn(&screen, controller.importTemplate(), "test");
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isBusy(); }));
+                settle();
+                auto* toast = window_->findChild<AppToast*>();
+                ASSERT_NE(toast, nullptr);
+                EXPECT_EQ(toast->kind(), ToastKind::warning);
+                EXPECT_EQ(toast->message(), c.expected);
+                EXPECT_EQ(controller.preview(), nullptr);
+                save(QStringLiteral("bulk_pricing_refused_file_%1_%2_%3.png")
+                         .arg(width)
+                         .arg(QString::fromLatin1(theme.name), c.locale));
+                sleeper_.advance(std::chrono::seconds(10));
+                window_.reset();
+                settle();
+            }
+        }
     }
 }
 
