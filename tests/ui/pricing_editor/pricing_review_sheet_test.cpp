@@ -315,11 +315,11 @@ PricingChangeSet unpricedSet(bool kept)
 
 PricingReviewContext unpricedContext()
 {
-    return PricingReviewContext{
-        .territoryNames
-        = {{"AIA", "Anguilla"}, {"MSR", "Montserrat"}, {"TWN", "Taiwan"}, {"VGB", "British Virgin Islands"}},
-        .strategyLabel = "PPP Global",
-        .keepableTerritories = {"AIA", "MSR", "TWN", "VGB"}};
+    PricingReviewContext context = namedContext();
+    context.territoryNames.insert(
+        {{"AIA", "Anguilla"}, {"MSR", "Montserrat"}, {"TWN", "Taiwan"}, {"VGB", "British Virgin Islands"}});
+    context.keepableTerritories = {"AIA", "MSR", "TWN", "VGB"};
+    return context;
 }
 
 QCoro::Task<std::optional<PricingChangeSet>> keptSet()
