@@ -114,7 +114,11 @@ PriceHistoryRow priceHistoryRow(const PriceHistoryItem& item, std::string_view l
 PriceChangeMove priceChangeMove(const AuditLogChange& change)
 {
     const double difference = change.newPrice - change.oldPrice;
-    return {.isIncrease = difference >= 0, .difference = auditPriceText(std::abs(difference), change.currencyCode)};
+    // The label beside it names no direction in most languages ("Price change"), so the amount
+    // carries its sign; an unchanged price reads as a bare zero.
+    const std::string amount = auditPriceText(std::abs(difference), change.currencyCode);
+    const std::string sign = difference > 0 ? "+" : difference < 0 ? "-" : "";
+    return {.isIncrease = difference >= 0, .difference = sign + amount};
 }
 
 std::string priceChangeMoveText(const AuditLogChange& change, const MessageTranslator& translate)

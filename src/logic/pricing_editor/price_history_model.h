@@ -68,7 +68,8 @@ struct PriceHistoryRow {
 // The sheet's direction of one change: an unchanged price is an increase of 0.00.
 struct PriceChangeMove {
     bool isIncrease = true;
-    std::string difference{};  // absolute, in the change's currency ("$1.50"; "1.50" without one)
+    // Signed, in the change's currency ("+$1.50", "-$0.50", "$0.00"; "+1.50" without one).
+    std::string difference{};
 
     bool operator==(const PriceChangeMove&) const = default;
 };

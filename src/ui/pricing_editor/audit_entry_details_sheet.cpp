@@ -14,7 +14,6 @@
 #include "state/watch.h"
 #include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_icon.h"
-#include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_theme.h"
@@ -150,10 +149,7 @@ AuditEntryDetailsSheet::AuditEntryDetailsSheet(const ScreenContext& context, Pri
     csv_->setObjectName(QStringLiteral("auditEntryCsv"));
     csv_->setIcon(AppIcon::icon(AppIconRole::download));
     headerRow->addWidget(csv_);
-    close_
-        = new AppIconButton(AppIconRole::close, texts.tr(LocalizationKeys::commonClose), [this] { model_->close(); });
-    close_->setObjectName(QStringLiteral("auditEntryClose"));
-    headerRow->addWidget(close_);
+    // The sheet that holds this body draws the one close button.
     column->addWidget(header);
 
     QLabel* subtitle = styledLabel(qt(details.subtitle(texts.locale().toStdString(), texts.messageTranslator())),

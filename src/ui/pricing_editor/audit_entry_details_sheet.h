@@ -16,7 +16,6 @@ class QPushButton;
 namespace ferrolin {
 
 class AppCheckBox;
-class AppIconButton;
 class AuditEntryDetailsModel;
 class EditorMessageSink;
 
@@ -62,7 +61,6 @@ public:
 
     [[nodiscard]] AuditEntryDetailsModel& model() const { return *model_; }
     [[nodiscard]] QPushButton* csvButton() const { return csv_; }
-    [[nodiscard]] AppIconButton* closeButton() const { return close_; }
     // Null without a rollback on offer.
     [[nodiscard]] QPushButton* toggleAllButton() const { return toggleAll_; }
     [[nodiscard]] QPushButton* rollbackButton() const { return rollback_; }
@@ -76,7 +74,6 @@ private:
     ScreenContext context_;
     AuditEntryDetailsModel* model_;
     QPushButton* csv_ = nullptr;
-    AppIconButton* close_ = nullptr;
     QPushButton* toggleAll_ = nullptr;
     QPushButton* rollback_ = nullptr;
     QWidget* spinner_ = nullptr;

@@ -166,14 +166,20 @@ TEST(PriceHistoryModelTest, AnEntryInProgressOrOfUnknownOutcomeIsNotShownAsFaile
 TEST(PriceHistoryModelTest, SheetShowsAnUnchangedPriceAsAnIncreaseOfZero)
 {
     EXPECT_EQ(priceChangeMove(change("FRA", 2, 2)), (PriceChangeMove{.isIncrease = true, .difference = "0.00"}));
-    EXPECT_EQ(priceChangeMove(change("FRA", 2.5, 1)), (PriceChangeMove{.isIncrease = false, .difference = "1.50"}));
-    EXPECT_EQ(priceChangeMove(change("FRA", 1, 3.25)), (PriceChangeMove{.isIncrease = true, .difference = "2.25"}));
+    EXPECT_EQ(priceChangeMove(change("FRA", 2.5, 1)), (PriceChangeMove{.isIncrease = false, .difference = "-1.50"}));
+    EXPECT_EQ(priceChangeMove(change("FRA", 1, 3.25)), (PriceChangeMove{.isIncrease = true, .difference = "+2.25"}));
 
     const MessageTranslator choice = [](const std::string& key, const std::map<std::string, std::string>&) {
         return key == "pricing.price_change_indicator" ? "${isIncrease ? 'Up' : 'Down'}" : key;
     };
     EXPECT_EQ(priceChangeMoveText(change("FRA", 2, 2), choice), "Up: 0.00");
-    EXPECT_EQ(priceChangeMoveText(change("FRA", 2.5, 1), choice), "Down: 1.50");
+    EXPECT_EQ(priceChangeMoveText(change("FRA", 2.5, 1), choice), "Down: -1.50");
+    // A label that names no direction leaves it to the amount's sign.
+    const MessageTranslator plain = [](const std::string& key, const std::map<std::string, std::string>&) {
+        return key == "pricing.price_change_indicator" ? std::string("Price change") : key;
+    };
+    EXPECT_EQ(priceChangeMoveText(change("FRA", 2.5, 1), plain), "Price change: -1.50");
+    EXPECT_EQ(priceChangeMoveText(change("FRA", 1, 3.25), plain), "Price change: +2.25");
 }
 
 // The sheet tells which currency its amounts are in: the change's own, in its own decimals.
@@ -186,9 +192,9 @@ TEST(PriceHistoryModelTest, SheetAmountsCarryTheChangeCurrency)
         const char* prices;
         const char* difference;
     };
-    for (const Case& c : {Case{"EUR", 2.5, 1, "\u20ac2.50 \u2192 \u20ac1.00", "\u20ac1.50"},
-                          Case{"JPY", 160, 200, "\u00a5160 \u2192 \u00a5200", "\u00a540"},
-                          Case{"usd", 0.99, 1.99, "$0.99 \u2192 $1.99", "$1.00"}}) {
+    for (const Case& c : {Case{"EUR", 2.5, 1, "\u20ac2.50 \u2192 \u20ac1.00", "-\u20ac1.50"},
+                          Case{"JPY", 160, 200, "\u00a5160 \u2192 \u00a5200", "+\u00a540"},
+                          Case{"usd", 0.99, 1.99, "$0.99 \u2192 $1.99", "+$1.00"}}) {
         SCOPED_TRACE(c.code);
         AuditLogChange moved = change("DEU", c.oldPrice, c.newPrice);
         moved.currencyCode = c.code;
