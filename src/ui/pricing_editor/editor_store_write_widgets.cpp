@@ -86,22 +86,7 @@ QWidget* updatingRow(const TerritoryPricing& row, const TerritoryLabel& territor
                                                               : QStringLiteral("waiting"));
     mark->setObjectName(QStringLiteral("updatingRowMark"));
     line->addWidget(mark);
-    // The territory by its name, its code in small type under it; a long name wraps.
-    auto* place = new QWidget;
-    QVBoxLayout* placeColumn = appColumn(place, 0);
-    QLabel* name = styledLabel(qt(territory.name), AppTextRole{&AppTypography::bodyStrong});
-    name->setObjectName(QStringLiteral("updatingRowTerritory"));
-    name->setWordWrap(true);
-    // A name or code in Latin letters still starts where a right-to-left page's lines start.
-    alignToLayoutStart(*name);
-    placeColumn->addWidget(name);
-    if (!territory.code.empty()) {
-        QLabel* code = styledLabel(qt(territory.code),
-                                   AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
-        alignToLayoutStart(*code);
-        placeColumn->addWidget(code);
-    }
-    line->addWidget(place, 1);
+    line->addWidget(territoryNameCell(territory, QStringLiteral("updatingRow")), 1);
     line->addWidget(styledLabel(priceText(row.oldPricePoint, row.currencyCode) + changeArrow()
                                     + priceText(row.newPricePoint, row.currencyCode),
                                 AppTextRole{&AppTypography::numeric}));

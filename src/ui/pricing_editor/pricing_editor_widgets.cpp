@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "logic/flag_emoji.h"
 #include "logic/number_entry.h"
 #include "logic/pricing_editor/google_price_cell.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "logic/territory_names.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -457,6 +459,26 @@ QPixmap iconPixmap(AppIconRole role, const QColor& color)
     painter.setRenderHint(QPainter::Antialiasing);
     AppIcon::paint(painter, QRectF(0, 0, 20, 20), role, color);
     return pixmap;
+}
+
+QWidget* territoryNameCell(const TerritoryLabel& label, const QString& objectPrefix)
+{
+    auto* cell = new QWidget;
+    QVBoxLayout* column = appColumn(cell, 0);
+    QLabel* name = styledLabel(qt(label.name), AppTextRole{&AppTypography::bodyStrong});
+    name->setObjectName(objectPrefix + QStringLiteral("Territory"));
+    name->setWordWrap(true);
+    // A name or code in Latin letters still starts where a right-to-left page's lines start.
+    alignToLayoutStart(*name);
+    column->addWidget(name);
+    if (!label.code.empty()) {
+        QLabel* code = styledLabel(qt(label.code),
+                                   AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+        code->setObjectName(objectPrefix + QStringLiteral("Code"));
+        alignToLayoutStart(*code);
+        column->addWidget(code);
+    }
+    return cell;
 }
 
 }  // namespace ferrolin

@@ -19,6 +19,8 @@ class QPushButton;
 
 namespace ferrolin {
 
+struct TerritoryLabel;
+
 enum class AppIconRole;
 class AppSurface;
 class Localization;
@@ -152,5 +154,9 @@ void paintEditorDialogPanel(QWidget& panel);
 // A 20-point icon in one colour, drawn at twice the resolution (the search field's and the
 // price-point sheet's marks).
 QPixmap iconPixmap(AppIconRole role, const QColor& color);
+
+// A territory by its name, its code in small type under it; a long name wraps rather than being
+// cut. The labels are named `<objectPrefix>Territory` and `<objectPrefix>Code`.
+QWidget* territoryNameCell(const TerritoryLabel& label, const QString& objectPrefix);
 
 }  // namespace ferrolin

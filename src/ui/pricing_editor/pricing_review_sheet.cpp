@@ -23,6 +23,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/flow_layout.h"
+#include "ui/pricing_editor/pricing_editor_widgets.h"
 #include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 #include "utils/localization_keys.h"
@@ -99,27 +100,6 @@ QWidget* summaryCard(const QString& title, const QString& badge, const QString& 
     return new AppSurface(content, AppSurfaceOptions{.semanticLabel = title + QStringLiteral(": ") + badge});
 }
 
-// The territory by its name, its code in small type under it; a long name wraps rather than being cut.
-QWidget* territoryCell(const TerritoryLabel& label)
-{
-    auto* cell = new QWidget;
-    QVBoxLayout* column = appColumn(cell, 0);
-    QLabel* name = styledLabel(qt(label.name), AppTextRole{&AppTypography::bodyStrong});
-    name->setObjectName(QStringLiteral("reviewRowTerritory"));
-    name->setWordWrap(true);
-    // A name or code in Latin letters still starts where a right-to-left page's lines start.
-    alignToLayoutStart(*name);
-    column->addWidget(name);
-    if (!label.code.empty()) {
-        QLabel* code = styledLabel(qt(label.code),
-                                   AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
-        code->setObjectName(QStringLiteral("reviewRowCode"));
-        alignToLayoutStart(*code);
-        column->addWidget(code);
-    }
-    return cell;
-}
-
 // One row of the set: territory, old and new price, and its marks; one line from 600 px, else
 // stacked.
 class ReviewRowWidget : public QWidget {
@@ -129,7 +109,7 @@ public:
     {
         const PricingChangeRowStatus status = model.shownStatus(row);
         const QString statusText = localization.trText(PricingReviewModel::rowStatusLabel(status));
-        territory_ = territoryCell(model.rowTerritory(row));
+        territory_ = territoryNameCell(model.rowTerritory(row), QStringLiteral("reviewRow"));
 
         price_ = new QWidget;
         QHBoxLayout* prices = appRow(price_, 6);
