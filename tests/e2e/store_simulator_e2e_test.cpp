@@ -1430,10 +1430,11 @@ TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRe
                   std::chrono::seconds(30));
     ASSERT_TRUE(written.allSucceeded());
     // Recorded as the editor records its writes, and one write the store refused.
-    const auto row = [](const PricingEntity& entity, const std::string& code, double oldPrice, double newPrice,
-                        AuditChangeStatus outcome) {
+    const auto row = [](const PricingEntity& entity, const std::string& code, const std::string& currency,
+                        double oldPrice, double newPrice, AuditChangeStatus outcome) {
         AuditLogChange change;
         change.countryCode = code;
+        change.currencyCode = currency;
         change.entityId = entity.id;
         change.oldPrice = oldPrice;
         change.newPrice = newPrice;
@@ -1454,11 +1455,11 @@ TEST_F(StoreSimulatorEndToEndTest, ChangeHistoryListsFiltersOpensAndExportsTheRe
         waitFor(scope_->auditLogProvider().addEntry(std::move(entry)));
     };
     record("e2e-history-write", "Updated " + monthly->name,
-           {row(*monthly, "USA", 4.99, 5.49, AuditChangeStatus::succeeded),
-            row(*monthly, "JPN", 800, 900, AuditChangeStatus::succeeded)},
+           {row(*monthly, "USA", "USD", 4.99, 5.49, AuditChangeStatus::succeeded),
+            row(*monthly, "JPN", "JPY", 800, 900, AuditChangeStatus::succeeded)},
            true, 0);
-    record("e2e-history-refused", "Refused update", {row(*other, "DEU", 4.49, 4.99, AuditChangeStatus::failed)}, false,
-           1);
+    record("e2e-history-refused", "Refused update", {row(*other, "DEU", "EUR", 4.49, 4.99, AuditChangeStatus::failed)},
+           false, 1);
 
     scope_->homeNavigationProvider().handle(OpenChanges{});
     auto* screen = app_->findChild<AuditLogScreen*>();
