@@ -42,9 +42,10 @@ public:
     virtual void showEditorMessage(const UserText& message, EditorMessageTone tone) = 0;
 };
 
-// An App Store standard write: the requests the user reviewed, sent as they are, and what the
-// change-history entry records beside them.
-struct AppleStoreWriteRequest {
+// A standard write to either store: the requests the user reviewed, sent as they are, and what
+// the change-history entry records beside them. A Google Play write's rows are in each region's
+// store currency.
+struct StoreWriteRequest {
     PricingEntity entity{};
     std::optional<double> basePriceUsd{};
     std::optional<std::string> changeSetId{};
@@ -54,18 +55,8 @@ struct AppleStoreWriteRequest {
     std::vector<StorePrice> storePrices{};                // the change history's old-price fallback
     std::map<std::string, std::string> territoryNames{};  // ISO3 → name
 };
-
-// A Google Play standard write, likewise; its rows are in each region's store currency.
-struct GoogleStoreWriteRequest {
-    PricingEntity entity{};
-    std::optional<double> basePriceUsd{};
-    std::optional<std::string> changeSetId{};
-    std::string strategyLabel{};
-    std::string operationId{};
-    EditorWriteRequests write{};
-    std::vector<StorePrice> storePrices{};
-    std::map<std::string, std::string> territoryNames{};
-};
+using AppleStoreWriteRequest = StoreWriteRequest;
+using GoogleStoreWriteRequest = StoreWriteRequest;
 
 // A revert of scheduled App Store prices in the chosen territories (upper-case alpha-3).
 struct AppleRevertRequest {

@@ -383,27 +383,17 @@ QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, 
         = view_.selectedBasePoint ? std::optional(view_.selectedBasePoint->customerPrice) : std::nullopt;
     // A writer of the coroutine's own: the write finishes after a closed page.
     EditorStoreWriter writer(scope_);
-    if (entity.platform == StorePlatform::google) {
-        GoogleStoreWriteRequest request{.entity = entity,
-                                        .basePriceUsd = basePrice,
-                                        .changeSetId = changeSetId,
-                                        .strategyLabel = label,
-                                        .operationId = operationId,
-                                        .write = std::move(write),
-                                        .storePrices = storePrices,
-                                        .territoryNames = territoryNames_};
-        QCoro::Task<bool> task = writer.updateGooglePrices(std::move(request), std::move(sink));
-        co_return co_await std::move(task);
-    }
-    AppleStoreWriteRequest request{.entity = entity,
-                                   .basePriceUsd = basePrice,
-                                   .changeSetId = changeSetId,
-                                   .strategyLabel = label,
-                                   .operationId = operationId,
-                                   .write = std::move(write),
-                                   .storePrices = storePrices,
-                                   .territoryNames = territoryNames_};
-    QCoro::Task<bool> task = writer.updateApplePrices(std::move(request), std::move(sink));
+    StoreWriteRequest request{.entity = entity,
+                              .basePriceUsd = basePrice,
+                              .changeSetId = changeSetId,
+                              .strategyLabel = label,
+                              .operationId = operationId,
+                              .write = std::move(write),
+                              .storePrices = storePrices,
+                              .territoryNames = territoryNames_};
+    QCoro::Task<bool> task = entity.platform == StorePlatform::google
+        ? writer.updateGooglePrices(std::move(request), std::move(sink))
+        : writer.updateApplePrices(std::move(request), std::move(sink));
     co_return co_await std::move(task);
 }
 
