@@ -9,6 +9,7 @@
 #include "foundation/errors.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/google_play_pricing.h"
 #include "models/iso_mappings.h"
 #include "models/pricing_models.h"
 
@@ -212,7 +213,7 @@ public:
                 return;
             }
         }
-        if (territory.ladder.empty()) {
+        if (territory.ladder.empty() && !in_.extras.googlePlayRounding) {
             stopped(territory, iso2, PricingStatus::error, factor->applied, message("official_ladder_missing"));
             return;
         }
@@ -249,6 +250,9 @@ public:
                 break;
             case Planned::Kind::exact:
                 completeExact(planned, rows);
+                break;
+            case Planned::Kind::googlePlay:
+                completeGooglePlay(planned, rows);
                 break;
             }
         }
@@ -321,7 +325,7 @@ private:
     // (the new point's, then the current price's when the product has one there), or priced at
     // the exact target.
     struct Planned {
-        enum class Kind : std::uint8_t { stopped, onLadder, exact };
+        enum class Kind : std::uint8_t { stopped, onLadder, exact, googlePlay };
 
         const LadderTerritory* territory = nullptr;
         const std::string* countryCode = nullptr;
@@ -361,6 +365,10 @@ private:
         planned.target = target;
         planned.position = position;
         planned.hasCurrent = current != nullptr;
+        if (in_.extras.googlePlayRounding) {
+            planned.kind = Planned::Kind::googlePlay;
+            return;
+        }
         if (in_.extras.useExactTargetPrices) {
             planned.kind = Planned::Kind::exact;
             return;
@@ -406,6 +414,20 @@ private:
             const int targetIndex = ladder.indexOf(made);
             emplacePriced(planned, std::move(current), std::move(made), targetIndex, rows);
         }
+    }
+
+    // A row priced as Google Play takes it: off any ladder, so it has no ladder position.
+    void completeGooglePlay(const Planned& planned, std::vector<TerritoryPricing>& rows) const
+    {
+        std::optional<ApplePricePoint> current;
+        if (planned.hasCurrent) {
+            current = madePoint("store_", *currentPrices_[planned.position]);
+        }
+        const double price = roundGooglePlayPrice(planned.target.sought, planned.territory->currencyKey,
+                                                  in_.options.preferredEnding, planned.target.minimum);
+        // Named as the editor names a typed price, which it is to the store.
+        emplacePriced(planned, std::move(current),
+                      ApplePricePoint{.id = "custom_" + numberText(price), .customerPrice = price}, -1, rows);
     }
 
     // A priced row: its current point, if any, and its new one.

@@ -29,6 +29,10 @@ struct PppComputeExtras {
     std::optional<CustomStrategy> custom;
     // The target price itself becomes the new price instead of a ladder point.
     bool useExactTargetPrices = false;
+    // Every row is priced off the ladders, at the target rounded as Google Play takes prices in
+    // the row's currency (roundGooglePlayPrice, with the options' ending and minimum); the base
+    // territory's ladder gives the base price only. Takes precedence over useExactTargetPrices.
+    bool googlePlayRounding = false;
 
     bool operator==(const PppComputeExtras&) const = default;
 };

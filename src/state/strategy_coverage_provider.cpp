@@ -1,15 +1,35 @@
 #include "state/strategy_coverage_provider.h"
 
+#include "data/local_assets/asset_formats.h"
 #include "data/local_assets/local_asset_repository.h"
+#include "foundation/asset_bundle.h"
 #include "state/state_cell.h"
 
 namespace ferrolin {
 
 namespace {
 
-QCoro::Task<StrategyCoverageSnapshot> loadCoverage(LocalAssetRepository* assets, EntityType type)
+constexpr const char* kTerritoryListAsset = "assets/data/apple_territories.json";
+
+// Every territory of the shipped list, as a ladder without points.
+std::vector<AppleTerritory> shippedTerritories(const AssetBundle& bundle)
 {
-    const std::vector<AppleTerritory>& ladder = assets->loadAppleTerritoriesFor(type);
+    std::vector<AppleTerritory> territories;
+    for (const AppStoreTerritory& territory :
+         appStoreTerritoriesFromAssetText(bundle.loadString(kTerritoryListAsset))) {
+        territories.push_back(AppleTerritory{.countryCode = territory.code,
+                                             .countryName = territory.name,
+                                             .currencyCode = territory.currency.value_or("")});
+    }
+    return territories;
+}
+
+QCoro::Task<StrategyCoverageSnapshot> loadCoverage(LocalAssetRepository* assets, const AssetBundle* bundle,
+                                                   StrategyCoverageKey key)
+{
+    const std::vector<AppleTerritory> ladder = key.platform == StorePlatform::google
+        ? shippedTerritories(*bundle)
+        : assets->loadAppleTerritoriesFor(key.type);
     const StrategyCoverageIndices indices{
         .ppp = assets->loadPppIndex(),
         .bigMac = assets->loadBigMacIndex(),
@@ -22,12 +42,13 @@ QCoro::Task<StrategyCoverageSnapshot> loadCoverage(LocalAssetRepository* assets,
 }  // namespace
 
 std::unique_ptr<StrategyCoverageFamily> makeStrategyCoverageFamily(LocalAssetRepository& assets,
+                                                                   const AssetBundle& bundle,
                                                                    const StateCell<int>& ladderRevision)
 {
     return std::make_unique<StrategyCoverageFamily>(
-        [assets = &assets, revision = &ladderRevision](EntityType type) {
-            return Computed<StrategyCoverageSnapshot>::makeAsync({revision},
-                                                                 [assets, type] { return loadCoverage(assets, type); });
+        [assets = &assets, bundle = &bundle, revision = &ladderRevision](const StrategyCoverageKey& key) {
+            return Computed<StrategyCoverageSnapshot>::makeAsync(
+                {revision}, [assets, bundle, key] { return loadCoverage(assets, bundle, key); });
         },
         FamilyDisposal::keepAlive);
 }

@@ -25,6 +25,12 @@ QCoro::Task<std::vector<StorePrice>> FakeGoogleClient::fetchCurrentPrices(Pricin
     co_return std::vector<StorePrice>(currentPrices);
 }
 
+QCoro::Task<std::vector<StorePrice>> FakeGoogleClient::fetchSellingRegions(PricingEntity)
+{
+    ++sellingRegionReads_;
+    co_return std::vector<StorePrice>(sellingRegions);
+}
+
 QCoro::Task<> FakeGoogleClient::updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows)
 {
     calls_.push_back(Call{.entity = std::move(entity), .rows = std::move(rows)});

@@ -24,6 +24,7 @@ public:
     [[nodiscard]] QCoro::Task<GoogleFetchResult> fetchEntities(std::string connectionId) override;
     [[nodiscard]] QCoro::Task<std::optional<AppMetadata>> fetchMetadataForPackage(std::string packageName) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchSellingRegions(PricingEntity entity) override;
     [[nodiscard]] QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
     [[nodiscard]] QCoro::Task<std::vector<std::string>> discoverPackageNames(std::string connectionId) override;
     [[nodiscard]] QCoro::Task<bool> testConnection(std::string serviceAccountJson) override;
@@ -35,6 +36,9 @@ public:
     std::vector<StorePrice> currentPrices;
     // Every later price read throws this failure instead (an empty pointer answers again).
     std::exception_ptr currentPricesFailure;
+    // The regions every selling-regions read answers, and how many reads there were.
+    std::vector<StorePrice> sellingRegions;
+    [[nodiscard]] int sellingRegionReads() const { return sellingRegionReads_; }
 
     // The names every discovery finds, or the failure it throws instead.
     std::vector<std::string> discoveredPackages;
@@ -52,6 +56,7 @@ public:
 private:
     std::vector<Call> calls_;
     std::exception_ptr failure_;
+    int sellingRegionReads_ = 0;
 };
 
 }  // namespace ferrolin

@@ -10,6 +10,7 @@
 #include "../support/core_test_support.h"
 #include "data/local_assets/local_asset_repository.h"
 #include "foundation/asset_bundle.h"
+#include "logic/google_play_pricing.h"
 #include "models/pricing_models.h"
 
 namespace ferrolin {
@@ -494,4 +495,60 @@ TEST_F(PppComputerTest, PreparedRunComputesWhatThePlainPathComputes)
     }
 }
 
+}  // namespace ferrolin
+
+namespace ferrolin {
+namespace {
+
+// A Google Play product: priced in its regions' own currencies without App Store points (Germany
+// has none in the fixture), Japan in whole yen, the ending and the minimum applied after rounding;
+// a region without an index value or a rate says why instead.
+TEST_F(PppComputerTest, GooglePlayRegionsArePricedOffTheLaddersAsGoogleTakesPrices)
+{
+    const std::vector<StorePrice> regions{
+        {.territoryCode = "US", .currencyCode = "USD", .amount = 2.99},
+        {.territoryCode = "JP", .currencyCode = "JPY", .amount = 480},
+        {.territoryCode = "DE", .currencyCode = "EUR", .amount = 2.99},
+        {.territoryCode = "GB", .currencyCode = "USD", .amount = 2.99},
+        {.territoryCode = "CH", .currencyCode = "CHF", .amount = 2.99},
+        {.territoryCode = "TW", .currencyCode = "TWD", .amount = 90},
+    };
+    const LadderSet google(googlePlayPricingTerritories(regions, {}, assets_.loadAppleTerritories(), "USA"));
+    PppComputeExtras extras;
+    extras.googlePlayRounding = true;
+    const auto computeWith = [&](const PricingOptions& options) {
+        return computer_.compute({}, options, google, assets_.loadIndex(PriceIndexKind::ppp), rates_, extras);
+    };
+    struct Case {
+        std::optional<double> ending;
+        double minimum;
+        std::map<std::string, double> prices;
+    };
+    const Case cases[] = {
+        // 2.99 × factor × rate: JPN 269.1, DEU 2.287, GBR (sold in dollars) 1.9136.
+        {std::nullopt, 0, {{"USA", 2.99}, {"JPN", 269}, {"DEU", 2.29}, {"GBR", 1.91}}},
+        {0.99, 0, {{"USA", 2.99}, {"JPN", 269}, {"DEU", 1.99}, {"GBR", 1.99}}},
+        // A minimum of $2.50: ¥375, €2.25 and $2.50, each on the ending above it where there is one.
+        {0.99, 2.5, {{"USA", 2.99}, {"JPN", 375}, {"DEU", 2.99}, {"GBR", 2.99}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minimum);
+        const PricingComputation computation
+            = computeWith({.basePricePointId = "usa-2_99", .minBasePrice = c.minimum, .preferredEnding = c.ending});
+        ASSERT_EQ(computation.rows.size(), 6U);
+        for (const auto& [iso3, price] : c.prices) {
+            SCOPED_TRACE(iso3);
+            const TerritoryPricing& priced = row(computation, iso3);
+            EXPECT_NEAR(newPrice(priced).value_or(-1), price, 1e-9);
+            EXPECT_EQ(priced.targetIndex, -1);
+            EXPECT_EQ(priced.status, PricingStatus::pending);
+        }
+        EXPECT_EQ(row(computation, "GBR").currencyCode, "USD");
+        EXPECT_EQ(row(computation, "CHE").message, "exchange_rate_missing(targetCurrency=CHF)");
+        EXPECT_EQ(row(computation, "CHE").newPricePoint, std::nullopt);
+        EXPECT_EQ(row(computation, "TWN").message, "ppp_index_missing()");
+    }
+}
+
+}  // namespace
 }  // namespace ferrolin

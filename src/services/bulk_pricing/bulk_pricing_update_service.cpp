@@ -12,6 +12,7 @@
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/changed_price_rows.h"
 #include "logic/code_texts.h"
+#include "logic/google_play_pricing.h"
 #include "logic/ladders.h"
 #include "logic/price_update_rows.h"
 #include "logic/strategy_selection_key.h"
@@ -76,23 +77,12 @@ int weightOf(const BulkPricingPreviewItem& item)
 
 }  // namespace
 
-double roundGooglePrice(double price)
-{
-    if (price < 1) {
-        return std::round(price * 100) / 100;
-    }
-    if (price < 10) {
-        return std::round(price * 10) / 10;
-    }
-    return std::max(1.0, std::round(price));
-}
-
 BulkPricingUpdateService::BulkPricingUpdateService(LocalAssetRepository& assets, ExchangeRateRepository& rates,
                                                    PppComputer computer, AppleClient& apple, GoogleClient& google,
                                                    const Clock& clock, MessageTranslator translate)
     : assets_(assets)
     , rates_(rates)
-    , compute_(assets, rates, std::move(computer))
+    , compute_(assets, rates, std::move(computer), &google)
     , apple_(apple)
     , google_(google)
     , clock_(clock)
@@ -195,7 +185,7 @@ QCoro::Task<BulkPricingRowBuild> BulkPricingUpdateService::buildRowsForDraft(std
                               .usedUsBasePrice = google ? typed : basePoint->customerPrice,
                               .basePricePointId = google ? "google_custom_" + numberText(typed) : basePoint->id.str()};
     if (google) {
-        build.rows = co_await restateForGoogle(std::move(build.rows), storePrices);
+        build.rows = co_await restateForGoogle(std::move(build.rows), storePrices, rules.preferredEnding);
         alive.check();
     }
     co_return build;
@@ -203,14 +193,14 @@ QCoro::Task<BulkPricingRowBuild> BulkPricingUpdateService::buildRowsForDraft(std
 
 QCoro::Task<std::vector<TerritoryPricing>>
 BulkPricingUpdateService::restateForGoogle(std::vector<TerritoryPricing> rows,
-                                           const std::vector<StorePrice>& storePrices)
+                                           const std::vector<StorePrice>& storePrices,
+                                           std::optional<double> preferredEnding)
 {
+    // The computation priced each region in the currency Google gave it, as Google takes prices.
     std::vector<TerritoryPricing> restated;
     if (storePrices.empty()) {
         for (TerritoryPricing& row : rows) {
             if (row.newPricePoint) {
-                const double price = roundGooglePrice(row.newPricePoint->customerPrice);
-                row.newPricePoint = ApplePricePoint{"custom_" + numberText(price), price};
                 restated.push_back(std::move(row));
             }
         }
@@ -227,8 +217,8 @@ BulkPricingUpdateService::restateForGoogle(std::vector<TerritoryPricing> rows,
         }
         const std::string storeCurrency = upperTrimmed(store->currencyCode);
         const std::string rowCurrency = upperTrimmed(row.currencyCode);
-        double price = row.newPricePoint->customerPrice;
         if (rowCurrency != storeCurrency) {
+            // The store sells the region in another currency than the one it was priced in.
             auto rates = ratesByCurrency.find(rowCurrency);
             if (rates == ratesByCurrency.end()) {
                 ExchangeRates loaded = co_await rates_.loadRates(rowCurrency);
@@ -239,12 +229,13 @@ BulkPricingUpdateService::restateForGoogle(std::vector<TerritoryPricing> rows,
             if (rate == rates->second.end()) {
                 continue;
             }
-            price *= rate->second;
+            const double minimum = row.minimumAllowedPrice > 0 ? row.minimumAllowedPrice * rate->second : 0.0;
+            const double price = roundGooglePlayPrice(row.newPricePoint->customerPrice * rate->second, storeCurrency,
+                                                      preferredEnding, minimum);
+            row.newPricePoint = ApplePricePoint{"custom_" + numberText(price), price};
+            row.currencyCode = storeCurrency;
         }
-        price = roundGooglePrice(price);
         row.oldPricePoint = ApplePricePoint{"store_" + numberText(store->amount), store->amount};
-        row.newPricePoint = ApplePricePoint{"custom_" + numberText(price), price};
-        row.currencyCode = storeCurrency;
         restated.push_back(std::move(row));
     }
     co_return restated;

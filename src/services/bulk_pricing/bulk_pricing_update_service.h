@@ -121,7 +121,8 @@ private:
     [[nodiscard]] ProductWrite productWrite(const BulkPricingPreviewItem& item, const BulkApplyObserver& observer,
                                             int done, int weight) const;
     [[nodiscard]] QCoro::Task<std::vector<TerritoryPricing>>
-    restateForGoogle(std::vector<TerritoryPricing> rows, const std::vector<StorePrice>& storePrices);
+    restateForGoogle(std::vector<TerritoryPricing> rows, const std::vector<StorePrice>& storePrices,
+                     std::optional<double> preferredEnding);
 
     LocalAssetRepository& assets_;
     ExchangeRateRepository& rates_;
@@ -132,9 +133,5 @@ private:
     MessageTranslator translate_;
     Liveness liveness_{"BulkPricingUpdateService"};  // last, so that it dies first
 };
-
-// A Google Play price rounded to a store-friendly value, halves away from zero: two decimals
-// below 1, one decimal below 10, whole units (at least 1) from 10.
-[[nodiscard]] double roundGooglePrice(double price);
 
 }  // namespace ferrolin

@@ -35,6 +35,12 @@ public:
     // answer cannot be read, or the entity's base plan or purchase option is not in the product.
     [[nodiscard]] virtual QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) = 0;
 
+    // The regions Google Play sells in for the entity's package, each with the currency Google
+    // prices it in (from the conversion of one US dollar; the amount is that conversion). Remembered
+    // per package for the client's life. Throws as fetchCurrentPrices does, and when Google's
+    // answer cannot be read.
+    [[nodiscard]] virtual QCoro::Task<std::vector<StorePrice>> fetchSellingRegions(PricingEntity entity) = 0;
+
     // Writes the rows whose new price exists and whose old price is absent or differs by more
     // than 1e-6 (keyed by the trimmed, upper-cased territory code, a later row replacing an
     // earlier one) to the subscription's base plan or the one-time product's purchase option of

@@ -421,4 +421,28 @@ QCoro::Task<std::vector<StorePrice>> GooglePlayClient::fetchCurrentPrices(Pricin
     }
 }
 
+QCoro::Task<std::vector<StorePrice>> GooglePlayClient::fetchSellingRegions(PricingEntity entity)
+{
+    std::string packageName = entity.appId();
+    if (isBlank(packageName)) {
+        throw StateError("Invalid entity ID format: " + entity.id);
+    }
+    if (const auto known = sellingRegions_.find(packageName);
+        known != sellingRegions_.end() && !known->second.empty()) {
+        std::vector<StorePrice> regions = known->second;
+        co_return regions;
+    }
+    const Liveness::Token alive = liveness_.token();
+    std::shared_ptr<GoogleAuthorizedClient> client = co_await getPublisherClient(entity.connectionId.value_or(""));
+    if (!alive.alive()) {
+        throw StateError(std::string(kClientClosed));
+    }
+    if (!client) {
+        logError(kLog, "ERROR: Failed to create auth client");
+        throw Exception("Failed to create auth client");
+    }
+    std::vector<StorePrice> regions = co_await convertOneDollar(std::move(client), std::move(packageName));
+    co_return regions;
+}
+
 }  // namespace ferrolin

@@ -55,6 +55,7 @@ public:
     // 15 s; any status but 200, an empty page or a failure gives none.
     [[nodiscard]] QCoro::Task<std::optional<AppMetadata>> fetchMetadataForPackage(std::string packageName) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchSellingRegions(PricingEntity entity) override;
 
     // Reads the subscription or one-time product, prices each changed region in the currency it
     // already uses and sends one PATCH of the whole resource (updateMask basePlans or
@@ -154,11 +155,19 @@ private:
                                                                  std::string packageName,
                                                                  std::optional<std::string> resourceVersion);
 
+    // POST pricing:convertRegionPrices of USD 1 for the package: the regions it converts into, each
+    // with its currency and the converted amount. Remembers them and the regions version the answer
+    // names (when it names one) for the package.
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> convertOneDollar(std::shared_ptr<GoogleAuthorizedClient> client,
+                                                                        std::string packageName);
+
     SecureTokenStore& tokenStore_;
     LocalAssetRepository& assets_;
     // Package name to the regions version convertRegionPrices last gave; lives as long as the
     // client.
     std::map<std::string, std::string> regionsVersions_;
+    // Package name to the regions it sells in, as fetchSellingRegions last read them.
+    std::map<std::string, std::vector<StorePrice>> sellingRegions_;
     HttpClient& http_;
     Sleeper& sleeper_;
     ErrorLogger& errorLogger_;

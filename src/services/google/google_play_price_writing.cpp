@@ -418,6 +418,21 @@ QCoro::Task<std::string> GooglePlayClient::currentRegionsVersion(std::shared_ptr
         std::string version = cached->second;
         co_return version;
     }
+    co_await convertOneDollar(client, packageName);
+    alive.check();
+    const auto remembered = regionsVersions_.find(packageName);
+    if (remembered == regionsVersions_.end() || remembered->second.empty()) {
+        throw StateError("Google Play did not return a regionsVersion for " + packageName
+                         + ". No prices were updated.");
+    }
+    std::string version = remembered->second;
+    co_return version;
+}
+
+QCoro::Task<std::vector<StorePrice>> GooglePlayClient::convertOneDollar(std::shared_ptr<GoogleAuthorizedClient> client,
+                                                                        std::string packageName)
+{
+    const Liveness::Token alive = liveness_.token();
     const Json requestBody{{"price", moneyToJson(GoogleMoney{.currencyCode = "USD", .units = 1, .nanos = 0})}};
     HttpRequest request{.method = "POST",
                         .url = client->androidPublisherUrl(packageName, "/pricing:convertRegionPrices"),
@@ -434,12 +449,31 @@ QCoro::Task<std::string> GooglePlayClient::currentRegionsVersion(std::shared_ptr
     std::string version = regionVersion && regionVersion->is_object()
         ? trim(optionalString(*regionVersion, "version").value_or(""))
         : "";
-    if (version.empty()) {
-        throw StateError("Google Play did not return a regionsVersion for " + packageName
-                         + ". No prices were updated.");
+    if (!version.empty()) {
+        regionsVersions_[packageName] = version;
     }
-    regionsVersions_[packageName] = version;
-    co_return version;
+    std::vector<StorePrice> regions;
+    const Json* converted = answer.is_object() ? presentValue(answer, "convertedRegionPrices") : nullptr;
+    if (converted != nullptr && converted->is_object()) {
+        for (const auto& [key, entry] : converted->items()) {
+            if (!entry.is_object()) {
+                continue;
+            }
+            const std::string code = trim(optionalString(entry, "regionCode").value_or(key));
+            const Json* price = presentValue(entry, "price");
+            if (code.empty() || price == nullptr || !price->is_object()) {
+                continue;
+            }
+            const GoogleMoney money = googleMoneyFromJson(*price);
+            if (money.currencyCode.empty()) {
+                continue;
+            }
+            regions.push_back(StorePrice{
+                .territoryCode = code, .currencyCode = toUpperAscii(money.currencyCode), .amount = money.amount()});
+        }
+    }
+    sellingRegions_[packageName] = regions;
+    co_return regions;
 }
 
 }  // namespace ferrolin

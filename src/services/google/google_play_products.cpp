@@ -165,6 +165,11 @@ bool isActive(const GooglePurchaseOption& option)
 
 }  // namespace
 
+GoogleMoney googleMoneyFromJson(const Json& json)
+{
+    return moneyFromJson(json);
+}
+
 double GoogleMoney::amount() const
 {
     return static_cast<double>(units) + static_cast<double>(nanos) / 1e9;

@@ -102,6 +102,8 @@ public:
 
 // Strict readers of Google's JSON. A value of the wrong type throws TypeError (GoogleNullValueError
 // for a null where an object or a list must be), units that are not an integer FormatError.
+// A Money object; throws FormatError or TypeError for units or nanos that are not integers.
+[[nodiscard]] GoogleMoney googleMoneyFromJson(const Json& json);
 [[nodiscard]] GoogleSubscription googleSubscriptionFromJson(const Json& json);
 [[nodiscard]] GoogleOneTimeProduct googleOneTimeProductFromJson(const Json& json);
 // {"subscriptions": [...], "nextPageToken"} and {"oneTimeProducts": [...], "nextPageToken"}.

@@ -1,7 +1,6 @@
 #include "services/google/google_price_rules.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "foundation/json.h"
@@ -9,11 +8,6 @@
 
 namespace ferrolin {
 namespace {
-
-constexpr std::array<std::string_view, 29> kWholeUnitCurrencies{
-    "BIF", "CLP", "DJF", "GNF", "JPY", "KMF", "KRW", "MGA", "PYG", "RWF", "UGX", "VND", "VUV", "XAF", "XOF",
-    "XPF", "ISK", "TWD", "BOB", "CRC", "IDR", "IQD", "KZT", "LBP", "MMK", "NGN", "PKR", "TZS", "UZS",
-};
 
 constexpr double kNanosPerUnit = 1e9;
 
@@ -26,12 +20,6 @@ std::optional<double> ratioOf(const TerritoryPricing& row)
 }
 
 }  // namespace
-
-bool isWholeUnitCurrency(std::string_view currencyCode)
-{
-    return std::find(kWholeUnitCurrencies.begin(), kWholeUnitCurrencies.end(), currencyCode)
-        != kWholeUnitCurrencies.end();
-}
 
 GoogleMoney priceToMoney(std::string_view currencyCode, double amount)
 {

@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "foundation/json_fwd.h"
+#include "logic/google_play_pricing.h"
 #include "models/pricing_models.h"
 #include "services/google/google_play_products.h"
 
 namespace ferrolin {
 
 // The arithmetic of a Google Play price write, apart from the requests.
-
-// Whether Google takes only whole units of the currency (upper case).
-[[nodiscard]] bool isWholeUnitCurrency(std::string_view currencyCode);
 
 // The amount as Google's Money in the upper-cased currency: whole units for a whole-unit
 // currency, else two decimals; both round halves away from zero.

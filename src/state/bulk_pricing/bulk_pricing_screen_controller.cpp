@@ -111,11 +111,13 @@ void BulkPricingScreenController::refreshRows()
 
 void BulkPricingScreenController::followCoverage()
 {
-    if (coverage_ && coverage_.key() == rulesEntityType_) {
+    // Google Play products are priced in Google's regions, not on an App Store ladder.
+    const StrategyCoverageKey key(rulesEntityType_, platform_);
+    if (coverage_ && coverage_.key() == key) {
         return;
     }
     QObject::disconnect(coverageWatch_);
-    coverage_ = scope_.strategyCoverageProvider().watch(rulesEntityType_);
+    coverage_ = scope_.strategyCoverageProvider().watch(key);
     coverageWatch_ = watch(*coverage_, this, [this] { emit changed(); });
 }
 

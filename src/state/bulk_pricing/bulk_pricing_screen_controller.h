@@ -11,7 +11,6 @@
 #include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "logic/message_translator.h"
-#include "logic/strategy_coverage.h"
 #include "models/app_preferences.h"
 #include "models/custom_strategy.h"
 #include "services/support/task_helpers.h"
@@ -19,6 +18,7 @@
 #include "state/computed.h"
 #include "state/family.h"
 #include "state/observable.h"
+#include "state/strategy_coverage_provider.h"
 
 namespace ferrolin {
 
@@ -233,7 +233,7 @@ private:
     AppleRevertAvailability appleRevert_;
     std::set<std::string> preparingRevert_;
     std::uint64_t minimumEdits_ = 0;
-    Family<EntityType, Computed<StrategyCoverageSnapshot>>::Handle coverage_;
+    Family<StrategyCoverageKey, Computed<StrategyCoverageSnapshot>>::Handle coverage_;
     QMetaObject::Connection coverageWatch_;
     Liveness liveness_{"BulkPricingScreenController"};
 };

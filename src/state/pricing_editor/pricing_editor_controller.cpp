@@ -150,7 +150,7 @@ void PricingEditorController::followEntity(const std::optional<PricingEntity>& e
     const auto later = [this] { scheduleRebuild(); };
     entityConnections_.push_back(watch(*storePrices_, this, later));
     entityConnections_.push_back(watch(*upcomingChanges_, this, later));
-    coverage_ = scope_.strategyCoverageProvider().watch(entity->type);
+    coverage_ = scope_.strategyCoverageProvider().watch(StrategyCoverageKey(entity->type, entity->platform));
     entityConnections_.push_back(watch(*coverage_, this, [this] { emit changed(); }));
 
     // The computation follows the selected product; it is published after the frame, and until

@@ -20,7 +20,6 @@
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "logic/pricing_editor/pricing_review_model.h"
 #include "logic/pricing_editor/standard_territory_rows.h"
-#include "logic/strategy_coverage.h"
 #include "models/ladder_values.h"
 #include "models/pricing_change_set.h"
 #include "models/pricing_draft.h"
@@ -36,6 +35,7 @@
 #include "state/computed.h"
 #include "state/family.h"
 #include "state/observable.h"
+#include "state/strategy_coverage_provider.h"
 
 namespace ferrolin {
 
@@ -267,7 +267,7 @@ private:
     Family<std::monostate, Computed<std::optional<PricingComputation>>>::Handle computationHandle_;
     Family<PricingEntity, Computed<std::vector<StorePrice>>>::Handle storePrices_;
     Family<PricingEntity, Computed<std::vector<AppleUpcomingPriceChange>>>::Handle upcomingChanges_;
-    Family<EntityType, Computed<StrategyCoverageSnapshot>>::Handle coverage_;
+    Family<StrategyCoverageKey, Computed<StrategyCoverageSnapshot>>::Handle coverage_;
     std::vector<QMetaObject::Connection> entityConnections_;
     std::unique_ptr<GoogleSuggestionResolver> suggestions_;
 

@@ -63,7 +63,7 @@ PppComputeService& PricingArea::pppComputerProvider()
             = given().messageTranslator ? given().messageTranslator : MessageTranslator(&untranslatedMessage);
         PppComputer computer([now] { return now->now().toLocal(); }, std::move(translate));
         return std::make_shared<PppComputeService>(scope().assetRepositoryProvider(), exchangeRateRepositoryProvider(),
-                                                   std::move(computer));
+                                                   std::move(computer), &scope().googleClientProvider());
     });
 }
 
@@ -140,11 +140,11 @@ StateCell<std::string>& PricingArea::selectedStrategyKeyProvider()
     });
 }
 
-Family<EntityType, Computed<StrategyCoverageSnapshot>>& PricingArea::strategyCoverageProvider()
+Family<StrategyCoverageKey, Computed<StrategyCoverageSnapshot>>& PricingArea::strategyCoverageProvider()
 {
     return provide(strategyCoverage_, [this] {
-        return std::shared_ptr<StrategyCoverageFamily>(
-            makeStrategyCoverageFamily(scope().assetRepositoryProvider(), scope().ladderRevisionProvider()));
+        return std::shared_ptr<StrategyCoverageFamily>(makeStrategyCoverageFamily(
+            scope().assetRepositoryProvider(), scope().assets(), scope().ladderRevisionProvider()));
     });
 }
 

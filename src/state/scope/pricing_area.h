@@ -26,6 +26,7 @@ struct PricePreviewRequest;
 struct PricingComputation;
 struct PricingEntity;
 struct StorePrice;
+struct StrategyCoverageKey;
 struct StrategyCoverageSnapshot;
 template <typename T>
 class Computed;
@@ -65,7 +66,7 @@ public:
     // The editor's strategy key: the preferences' default strategy, else "ppp".
     [[nodiscard]] StateCell<std::string>& selectedStrategyKeyProvider();
     // Each entity type's coverage, computed on its first watch and kept.
-    [[nodiscard]] Family<EntityType, Computed<StrategyCoverageSnapshot>>& strategyCoverageProvider();
+    [[nodiscard]] Family<StrategyCoverageKey, Computed<StrategyCoverageSnapshot>>& strategyCoverageProvider();
 
     // The price preview of each request, kept for the life of the scope; every kept request
     // computes again when the custom strategies change.
@@ -97,7 +98,7 @@ private:
     Family<PricingEntity, Computed<std::vector<AppleUpcomingPriceChange>>>* productUpcomingChanges_ = nullptr;
     CustomStrategiesController* customStrategies_ = nullptr;
     StateCell<std::string>* selectedStrategyKey_ = nullptr;
-    Family<EntityType, Computed<StrategyCoverageSnapshot>>* strategyCoverage_ = nullptr;
+    Family<StrategyCoverageKey, Computed<StrategyCoverageSnapshot>>* strategyCoverage_ = nullptr;
     Computed<std::vector<CustomStrategy>>* loadedCustomStrategies_ = nullptr;
     Family<PricePreviewRequest, Computed<PricePreviewData>>* pricePreview_ = nullptr;
     PricingDraftsController* pricingDrafts_ = nullptr;

@@ -204,7 +204,7 @@ TEST_F(BulkPricingUpdateServiceTest, GoogleDraftsTakeRoundedExactPrices)
         double typed;
         double price;
         std::string id;
-    } cases[] = {{0.456, 0.46, "custom_0.46"}, {3.14, 3.1, "custom_3.1"}, {12.5, 13.0, "custom_13.0"}};
+    } cases[] = {{0.456, 0.46, "custom_0.46"}, {3.14, 3.14, "custom_3.14"}, {12.5, 12.5, "custom_12.5"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const BulkPricingRowBuild build = rowsFor(draftFor(googleSubscription(), c.typed), googleSubscription());
@@ -213,16 +213,6 @@ TEST_F(BulkPricingUpdateServiceTest, GoogleDraftsTakeRoundedExactPrices)
         ASSERT_FALSE(build.rows.empty());
         EXPECT_EQ(build.rows.back().iso3Code, "USA");
         EXPECT_EQ(build.rows.back().newPricePoint, (ApplePricePoint{c.id, c.price}));
-    }
-}
-
-TEST_F(BulkPricingUpdateServiceTest, GoogleRoundingBoundaries)
-{
-    const std::pair<double, double> cases[] = {{0.994, 0.99}, {0.995, 1.0}, {1.0, 1.0},   {9.94, 9.9},
-                                               {9.96, 10.0},  {10.4, 10.0}, {10.5, 11.0}, {0.004, 0.0}};
-    for (const auto& [price, rounded] : cases) {
-        SCOPED_TRACE(price);
-        EXPECT_DOUBLE_EQ(roundGooglePrice(price), rounded);
     }
 }
 
@@ -237,7 +227,7 @@ TEST_F(BulkPricingUpdateServiceTest, GoogleRowsAreRestatedInTheStoreCurrency)
     const TerritoryPricing& germany = build.rows[0];
     EXPECT_EQ(germany.currencyCode, "USD");
     EXPECT_EQ(germany.oldPricePoint, (ApplePricePoint{"store_3.0", 3.0}));
-    EXPECT_EQ(germany.newPricePoint, (ApplePricePoint{"custom_5.9", 5.9}));
+    EXPECT_EQ(germany.newPricePoint, (ApplePricePoint{"custom_5.94", 5.94}));
     const TerritoryPricing& france = build.rows[1];
     EXPECT_EQ(france.currencyCode, "EUR");
     EXPECT_EQ(france.oldPricePoint, (ApplePricePoint{"store_1.8", 1.8}));

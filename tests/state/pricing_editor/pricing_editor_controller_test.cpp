@@ -487,13 +487,14 @@ TEST_F(PricingEditorControllerTest, GoogleCellsSuggestInTheStoreCurrencyAndStore
     const GooglePriceCell fr = controller->view().territoryList.googleCells.at("FRA");
     EXPECT_EQ(fr.suggestion, france.newPricePoint->customerPrice);
     EXPECT_EQ(rateRequests, ratesAfterComputation);
-    // Canada's row is in Canadian dollars, its store price in euros: converted with the rates of
-    // the Canadian dollar.
+    // Canada is sold in euros: its row is priced in euros, as Google takes it, and suggested as
+    // computed, with no conversion either.
     const TerritoryPricing& canada = *computationRowFor(computation, "CAN");
-    ASSERT_EQ(canada.currencyCode, "CAD");
+    ASSERT_EQ(canada.currencyCode, "EUR");
     const GooglePriceCell ca = controller->view().territoryList.googleCells.at("CAN");
     ASSERT_TRUE(ca.suggestion.has_value());
-    EXPECT_NEAR(*ca.suggestion, canada.newPricePoint->customerPrice * 0.9, 1e-9);
+    EXPECT_DOUBLE_EQ(*ca.suggestion, canada.newPricePoint->customerPrice);
+    EXPECT_EQ(rateRequests, ratesAfterComputation);
     EXPECT_TRUE(ca.changed);
 
     ui.priceAnswers = {5.0, *ca.suggestion};
@@ -873,7 +874,7 @@ TEST_F(PricingEditorApplyTest, AGoogleComputedPriceIsReviewedInTheStoreCurrencyT
     controller->correctPrices();
     settle();
     const TerritoryPricing canada = *computationRowFor(*controller->computation(), "CAN");
-    ASSERT_EQ(canada.currencyCode, "CAD");
+    ASSERT_EQ(canada.currencyCode, "EUR");
     applyWhenReviewed();
     EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
 
@@ -882,7 +883,7 @@ TEST_F(PricingEditorApplyTest, AGoogleComputedPriceIsReviewedInTheStoreCurrencyT
     ASSERT_NE(reviewed, ui.reviews[0].rows.end());
     EXPECT_EQ(reviewed->currencyCode, "EUR");
     ASSERT_TRUE(reviewed->newPrice.has_value());
-    EXPECT_NEAR(*reviewed->newPrice, canada.newPricePoint->customerPrice * 0.9, 0.01);
+    EXPECT_DOUBLE_EQ(*reviewed->newPrice, canada.newPricePoint->customerPrice);
 
     ASSERT_EQ(google->calls().size(), 1u);
     const std::vector<TerritoryPricing>& written = google->calls()[0].rows;
@@ -1038,7 +1039,9 @@ TEST_F(PricingEditorApplyTest, KeepCurrentPricesLeavesTheTerritoriesWithoutAComp
 TEST_F(PricingEditorApplyTest, LeavingRegionsOutWritesTheOthersAndTheChangeHistoryNamesThem)
 {
     cache({googleSubscription()});
-    google->currentPrices = {price("US", "USD", 1.99), price("CA", "EUR", 1.99), price("FR", "EUR", 1.99)};
+    // Taiwan is sold, but the index has no value for it.
+    google->currentPrices
+        = {price("US", "USD", 1.99), price("CA", "EUR", 1.99), price("FR", "EUR", 1.99), price("TW", "TWD", 60)};
     const auto controller = open(googleSubscription());
     controller->correctPrices();
     settle();
@@ -1051,14 +1054,15 @@ TEST_F(PricingEditorApplyTest, LeavingRegionsOutWritesTheOthersAndTheChangeHisto
     settle();
 
     EXPECT_FALSE(steps.applicableBefore);
-    // Regions without a current price, then regions without a computed price.
+    // Regions without a computed price (a Google product is priced only where Google sells it, so
+    // none lacks a current price).
     std::vector<std::string> leftOut;
-    for (const char* code : {"missingCurrentPrice", "missingTerritoryMapping"}) {
-        const auto banner = std::ranges::find(steps.before, std::string(code), &ReviewBanner::code);
-        ASSERT_NE(banner, steps.before.end()) << code;
-        ASSERT_TRUE(banner->fix) << code;
-        leftOut.insert(leftOut.end(), banner->fix->territories.begin(), banner->fix->territories.end());
-    }
+    EXPECT_EQ(std::ranges::find(steps.before, std::string("missingCurrentPrice"), &ReviewBanner::code),
+              steps.before.end());
+    const auto banner = std::ranges::find(steps.before, std::string("missingTerritoryMapping"), &ReviewBanner::code);
+    ASSERT_NE(banner, steps.before.end());
+    ASSERT_TRUE(banner->fix);
+    leftOut.insert(leftOut.end(), banner->fix->territories.begin(), banner->fix->territories.end());
     EXPECT_TRUE(std::ranges::find(leftOut, std::string("TWN")) != leftOut.end());
     for (const std::string& region : leftOut) {
         EXPECT_NE(reviewRow(ui.reviews[0], region), nullptr) << region;
