@@ -27,12 +27,12 @@ int main(int argc, char** argv)
     ferrolin::setUpApplication();
     app.setProperty(ferrolin::kBuildNumberProperty, QStringLiteral(FERROLIN_BUILD_NUMBER));
     // One running copy per data folder: a second one would write over the first one's database.
+    // A copy that does not hold the folder's lock never opens the database; it says why and ends.
     ferrolin::SingleInstance instance(ferrolin::appDataDirectory());
-    // Only a copy that answered is "already open"; without an answer the start-up checks run and
-    // show what is wrong with the folder.
-    if (!instance.claimOrHandOver()) {
-        ferrolin::showAlreadyRunningMessage();
-        return 0;
+    const ferrolin::SingleInstance::Start start = instance.claimOrHandOver();
+    if (const auto message = ferrolin::SingleInstance::startMessage(start, instance.lockFault())) {
+        ferrolin::showStartRefusedMessage(*message);
+        return start == ferrolin::SingleInstance::Start::handedOver ? 0 : 1;
     }
     // Declared before the window so that the channels outlive it.
     ferrolin::BinaryMessenger messenger;

@@ -145,13 +145,16 @@ std::shared_ptr<LocalDatabase> openLocalDatabase(const QString& folder,
     return database;
 }
 
-void showAlreadyRunningMessage()
+void showStartRefusedMessage(LocalizationKeys message)
 {
     QtResourceAssetBundle assets;
     QSettings settings(QString::fromUtf8(kOrganizationName), QString::fromUtf8(kLocalizationSettingsName));
     const Localization localization(assets, settings);
-    QMessageBox::information(nullptr, localization.tr(LocalizationKeys::appDarvessa),
-                             localization.tr(LocalizationKeys::appAlreadyRunning));
+    if (message == LocalizationKeys::appAlreadyRunning) {
+        QMessageBox::information(nullptr, localization.tr(LocalizationKeys::appDarvessa), localization.tr(message));
+        return;
+    }
+    QMessageBox::warning(nullptr, localization.tr(LocalizationKeys::appStartFailedTitle), localization.tr(message));
 }
 
 // ---- The production application -------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "services/service_hosts.h"
+#include "utils/localization_keys.h"
 
 namespace ferrolin {
 
@@ -55,9 +56,11 @@ struct StartupSteps {
 [[nodiscard]] std::shared_ptr<LocalDatabase> openLocalDatabase(const QString& folder,
                                                                std::shared_ptr<const TimeZoneDatabase> timeZones);
 
-// Tells the user, in a message box, that the application is already open on this data folder
-// and was brought forward. For a copy that is refused, before any window of its own opens.
-void showAlreadyRunningMessage();
+// Tells the user, in a message box, why this copy does not start (SingleInstance::startMessage):
+// that the application already open on this data folder was brought forward, or a warning that
+// it could not tell whether the data is in use. For a copy that is refused, before any window of
+// its own opens.
+void showStartRefusedMessage(LocalizationKeys message);
 
 // Runs the steps once, in order. An error in any step but the remote configuration ends the
 // sequence: it is reported once and the interface is not started.

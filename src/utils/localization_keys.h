@@ -205,6 +205,7 @@ namespace ferrolin {
     X(updatingPrices, "updating_prices") \
     X(useSuggested, "use_suggested") \
     X(appAlreadyRunning, "app.already_running") \
+    X(appAlreadyRunningNotAnswering, "app.already_running_not_answering") \
     X(appDarvessa, "app.darvessa") \
     X(appStartFailed, "app.start_failed") \
     X(appStartFailedDiskFull, "app.start_failed_disk_full") \

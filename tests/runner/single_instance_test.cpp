@@ -1,19 +1,26 @@
 #include "runner/single_instance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "runner/binary_messenger.h"
 #include "runner/main_window.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ferrolin {
 namespace {
@@ -33,6 +40,80 @@ qint64 endedProcessId()
 bool receivedRequest(QSignalSpy& requests)
 {
     return !requests.isEmpty() || requests.wait(5000);
+}
+
+// What a lock file left by a killed copy of an earlier version holds: its process id, program and
+// host.
+QByteArray staleLockText()
+{
+    return QByteArray::number(endedProcessId()) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n'
+        + QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// The copy of the program that runs in a process of its own (tests/support/single_instance_copy).
+QString copyProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("single_instance_copy"));
+}
+
+// Ends a copy that still runs when its test is over.
+struct CopyEnder {
+    void operator()(QProcess* process) const
+    {
+        process->kill();
+        process->waitForFinished(10000);
+        delete process;
+    }
+};
+using Copy = std::unique_ptr<QProcess, CopyEnder>;
+
+// Starts a copy on `folder` in a process of its own, with its own TMPDIR.
+Copy startCopy(const QString& folder, const QString& temporaryFolder)
+{
+    Copy process(new QProcess);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporaryFolder);
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(copyProgram(), {folder});
+    return process;
+}
+
+// The next line a copy prints, waiting (under a deadline) for it; empty when none comes.
+QString nextLine(QProcess& process)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!process.canReadLine() && !deadline.hasExpired()) {
+        if (!process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            break;
+        }
+    }
+    return QString::fromUtf8(process.readLine()).trimmed();
+}
+
+struct Ended {
+    QStringList lines;
+    int exitCode = -1;
+};
+
+// Runs a copy that is expected not to start to its end.
+Ended runCopyToItsEnd(const QString& folder, const QString& temporaryFolder)
+{
+    const Copy process = startCopy(folder, temporaryFolder);
+    EXPECT_TRUE(process->waitForFinished(10000));
+    return {QString::fromUtf8(process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), process->exitCode()};
+}
+
+QString messageKey(LocalizationKeys message)
+{
+    return QString::fromUtf8(dottedKey(message));
 }
 
 TEST(SingleInstance, FaultASecondCopyOnTheSameFolderIsRefusedAndTheFirstComesForward)
@@ -56,15 +137,9 @@ TEST(SingleInstance, FaultASecondCopyOnTheSameFolderIsRefusedAndTheFirstComesFor
 TEST(SingleInstance, TheLockOfACopyThatNoLongerRunsIsTakenOver)
 {
     QTemporaryDir folder;
-    QFile stale(QDir(folder.path()).filePath(QStringLiteral("ferrolin.lock")));
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write(QByteArray::number(endedProcessId()) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n'
-                + QSysInfo::machineHostName().toUtf8() + '\n');
-    stale.close();
+    writeFile(QDir(folder.path()).filePath(QStringLiteral("ferrolin.lock")), staleLockText());
     // The killed copy's channel is still there too.
-    QFile leftChannel(QDir(QDir::tempPath()).filePath(SingleInstance::channelName(folder.path())));
-    ASSERT_TRUE(leftChannel.open(QIODevice::WriteOnly));
-    leftChannel.close();
+    writeFile(SingleInstance::channelPath(folder.path()), {});
 
     SingleInstance restarted(folder.path());
     ASSERT_EQ(restarted.claim(), SingleInstance::Claim::first);
@@ -75,42 +150,84 @@ TEST(SingleInstance, TheLockOfACopyThatNoLongerRunsIsTakenOver)
     EXPECT_TRUE(receivedRequest(requests));
 }
 
-TEST(SingleInstance, OnlyAnAnsweringCopyKeepsThisOneFromStarting)
+TEST(SingleInstance, OnlyTheCopyThatHoldsTheLockStarts)
 {
+    using Claim = SingleInstance::Claim;
+    using Start = SingleInstance::Start;
     struct Case {
-        SingleInstance::Claim claim;
+        Claim claim;
         bool answered;
-        bool startsHere;
+        Start start;
     };
     const std::vector<Case> cases{
-        {SingleInstance::Claim::first, false, true},
-        {SingleInstance::Claim::unavailable, false, true},
-        {SingleInstance::Claim::alreadyRunning, true, false},
-        {SingleInstance::Claim::alreadyRunning, false, true},
+        {Claim::first, false, Start::here},
+        {Claim::alreadyRunning, true, Start::handedOver},
+        {Claim::alreadyRunning, false, Start::holderNotAnswering},
+        {Claim::unavailable, false, Start::lockUnavailable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.claim) * 2 + static_cast<int>(c.answered));
-        EXPECT_EQ(SingleInstance::startsHere(c.claim, c.answered), c.startsHere);
+        EXPECT_EQ(SingleInstance::startOf(c.claim, c.answered), c.start);
     }
 }
 
-TEST(SingleInstance, FaultAHeldLockThatNoCopyAnswersForDoesNotStopTheStart)
+TEST(SingleInstance, EveryCopyThatDoesNotStartSaysWhy)
 {
-    // The lock is held (by this process, so it is not stale) but nothing listens on the channel,
-    // as when a killed copy's lock cannot be taken over on a full disk.
+    using Start = SingleInstance::Start;
+    using Fault = SingleInstance::LockFault;
+    struct Case {
+        Start start;
+        Fault fault;
+        std::optional<LocalizationKeys> message;
+    };
+    const std::vector<Case> cases{
+        {Start::here, Fault::none, std::nullopt},
+        {Start::handedOver, Fault::none, LocalizationKeys::appAlreadyRunning},
+        {Start::holderNotAnswering, Fault::none, LocalizationKeys::appAlreadyRunningNotAnswering},
+        {Start::lockUnavailable, Fault::diskFull, LocalizationKeys::appStartFailedDiskFull},
+        {Start::lockUnavailable, Fault::notWritable, LocalizationKeys::appStartFailedNotWritable},
+        {Start::lockUnavailable, Fault::other, LocalizationKeys::appStartFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.start) * 4 + static_cast<int>(c.fault));
+        EXPECT_EQ(SingleInstance::startMessage(c.start, c.fault), c.message);
+    }
+}
+
+TEST(SingleInstance, ALockThatCannotBeTakenIsToldApartByItsCause)
+{
+    using Fault = SingleInstance::LockFault;
+    struct Case {
+        int error;
+        Fault fault;
+    };
+    for (const Case c : {Case{0, Fault::none}, Case{ENOSPC, Fault::diskFull}, Case{EDQUOT, Fault::diskFull},
+                         Case{EACCES, Fault::notWritable}, Case{EPERM, Fault::notWritable},
+                         Case{EROFS, Fault::notWritable}, Case{EIO, Fault::other}, Case{ENOLCK, Fault::other}}) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(SingleInstance::lockFaultOf(c.error), c.fault);
+    }
+}
+
+TEST(SingleInstance, FaultAHeldLockWhoseCopyDoesNotAnswerKeepsThisCopyFromStarting)
+{
     QTemporaryDir folder;
-    QLockFile held(QDir(folder.path()).filePath(QStringLiteral("ferrolin.lock")));
-    ASSERT_TRUE(held.tryLock(0));
+    {
+        SingleInstance first(folder.path());
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::first);
+        // The running copy's channel is gone: nothing can bring it forward.
+        ASSERT_TRUE(QFile::remove(SingleInstance::channelPath(folder.path())));
 
-    SingleInstance second(folder.path());
-    EXPECT_TRUE(second.claimOrHandOver());
+        SingleInstance second(folder.path());
+        EXPECT_EQ(second.claimOrHandOver(), SingleInstance::Start::holderNotAnswering);
+        EXPECT_EQ(second.lockFault(), SingleInstance::LockFault::none);
+    }
 
-    // A copy that answers still keeps a later one from starting.
-    held.unlock();
+    // The lock ends with its copy; a copy that answers still keeps a later one from starting.
     SingleInstance first(folder.path());
-    ASSERT_EQ(first.claim(), SingleInstance::Claim::first);
+    ASSERT_EQ(first.claimOrHandOver(), SingleInstance::Start::here);
     SingleInstance later(folder.path());
-    EXPECT_FALSE(later.claimOrHandOver());
+    EXPECT_EQ(later.claimOrHandOver(), SingleInstance::Start::handedOver);
 }
 
 TEST(SingleInstance, TheChannelNameHoldsNothingOfThePath)
@@ -126,6 +243,182 @@ TEST(SingleInstance, TheChannelNameHoldsNothingOfThePath)
               SingleInstance::channelName(QStringLiteral("/tmp/a")));
     EXPECT_NE(SingleInstance::channelName(QStringLiteral("/tmp/a")),
               SingleInstance::channelName(QStringLiteral("/tmp/b")));
+}
+
+TEST(SingleInstance, TheChannelFollowsFromTheDataFolderAlone)
+{
+    QTemporaryDir base;
+    const QString folder = QFileInfo(base.path()).canonicalFilePath();
+    const QString link = QDir(base.path()).filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath(QStringLiteral("data"))));
+    ASSERT_TRUE(QFile::link(QDir(folder).filePath(QStringLiteral("data")), link));
+    const QString data = QDir(folder).filePath(QStringLiteral("data"));
+
+    EXPECT_EQ(SingleInstance::channelPath(data), QDir(data).filePath(QStringLiteral("ferrolin.socket")));
+    // Whatever path a copy is given to the folder, it finds the same channel.
+    EXPECT_EQ(SingleInstance::channelPath(link), SingleInstance::channelPath(data));
+    // A copy takes its channel with it when it ends.
+    {
+        SingleInstance copy(link);
+        ASSERT_EQ(copy.claim(), SingleInstance::Claim::first);
+        EXPECT_TRUE(QFileInfo::exists(SingleInstance::channelPath(data)));
+    }
+    EXPECT_FALSE(QFileInfo::exists(SingleInstance::channelPath(data)));
+    // The temporary folder of the environment plays no part.
+    const QByteArray temporary = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", temporary); });
+    qputenv("TMPDIR", QDir(folder).filePath(QStringLiteral("elsewhere")).toUtf8());
+    EXPECT_EQ(SingleInstance::channelPath(data), QDir(data).filePath(QStringLiteral("ferrolin.socket")));
+}
+
+TEST(SingleInstance, AFolderWhosePathIsTooLongForASocketHasItsChannelInAPrivateFolder)
+{
+    QTemporaryDir base;
+    QString deep = QFileInfo(base.path()).canonicalFilePath();
+    while (deep.size() <= 110) {
+        deep = QDir(deep).filePath(QStringLiteral("a-long-folder-name"));
+    }
+    ASSERT_TRUE(QDir().mkpath(deep));
+
+    const QString channel = SingleInstance::channelPath(deep);
+    const QString privateFolder = QStringLiteral("/tmp/ferrolin-") + QString::number(::getuid());
+    EXPECT_EQ(channel, QDir(privateFolder).filePath(SingleInstance::channelName(deep)));
+    EXPECT_LE(QFile::encodeName(channel).size(), 103);
+
+    SingleInstance first(deep);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::first);
+    QSignalSpy requests(&first, &SingleInstance::showRequested);
+    struct stat status { };
+    ASSERT_EQ(::lstat(QFile::encodeName(privateFolder).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777u, 0700u);
+    SingleInstance second(deep);
+    EXPECT_EQ(second.claimOrHandOver(), SingleInstance::Start::handedOver);
+    EXPECT_TRUE(receivedRequest(requests));
+}
+
+TEST(SingleInstance, FaultCopiesWithDifferentTemporaryFoldersShareOneLockAndOneChannel)
+{
+    ASSERT_TRUE(QFileInfo(copyProgram()).isExecutable()) << copyProgram().toStdString();
+    for (const bool staleLock : {false, true}) {
+        SCOPED_TRACE(staleLock ? "a killed copy's lock is left" : "no lock file");
+        QTemporaryDir folder;
+        QTemporaryDir firstTemporary;
+        QTemporaryDir secondTemporary;
+        if (staleLock) {
+            writeFile(QDir(folder.path()).filePath(QStringLiteral("ferrolin.lock")), staleLockText());
+        }
+
+        const Copy first = startCopy(folder.path(), firstTemporary.path());
+        ASSERT_EQ(nextLine(*first), QStringLiteral("here"));
+        const Ended second = runCopyToItsEnd(folder.path(), secondTemporary.path());
+        EXPECT_EQ(second.lines,
+                  QStringList({QStringLiteral("handedOver"), messageKey(LocalizationKeys::appAlreadyRunning)}));
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_EQ(nextLine(*first), QStringLiteral("shown"));
+        SingleInstance inThisProcess(folder.path());
+        EXPECT_EQ(inThisProcess.claim(), SingleInstance::Claim::alreadyRunning);
+
+        // Killed, the first copy lets go of the folder at once.
+        first->kill();
+        ASSERT_TRUE(first->waitForFinished(10000));
+        const Copy restarted = startCopy(folder.path(), secondTemporary.path());
+        EXPECT_EQ(nextLine(*restarted), QStringLiteral("here"));
+    }
+}
+
+TEST(SingleInstance, FaultALiveCopyWhoseChannelIsGoneKeepsALaterCopyFromOpeningTheData)
+{
+    QTemporaryDir folder;
+    QTemporaryDir temporary;
+    const Copy first = startCopy(folder.path(), temporary.path());
+    ASSERT_EQ(nextLine(*first), QStringLiteral("here"));
+    ASSERT_TRUE(QFile::remove(SingleInstance::channelPath(folder.path())));
+
+    const Ended second = runCopyToItsEnd(folder.path(), temporary.path());
+    EXPECT_EQ(second.lines,
+              QStringList(
+                  {QStringLiteral("holderNotAnswering"), messageKey(LocalizationKeys::appAlreadyRunningNotAnswering)}));
+    EXPECT_EQ(second.exitCode, 1);
+    // The first copy still holds the folder.
+    SingleInstance inThisProcess(folder.path());
+    EXPECT_EQ(inThisProcess.claim(), SingleInstance::Claim::alreadyRunning);
+}
+
+// Two copies, each with its own TMPDIR, one after the other on a data folder that is a tiny file
+// system with neither a block nor a file left; `staleLock` is what a killed copy left in it before
+// it filled up. Runs in a mount namespace of its own (so nothing outside sees the file system), and
+// prints nothing where this system does not allow one.
+constexpr const char* kFullDiskScript = R"(
+folder=$1 copy=$2 stale=$3 first_tmp=$4 second_tmp=$5
+mount -t tmpfs -o size=64k,nr_inodes=8 tmpfs "$folder" 2>/dev/null || exit 0
+echo mounted
+if [ -n "$stale" ]; then printf '%s' "$stale" > "$folder/ferrolin.lock"; fi
+cat /dev/zero > "$folder/filler" 2>/dev/null
+n=0
+while [ $n -lt 100 ] && touch "$folder/f$n" 2>/dev/null; do n=$((n+1)); done
+TMPDIR=$first_tmp "$copy" "$folder" > "$first_tmp/out" 2>/dev/null & first=$!
+i=0
+while [ ! -s "$first_tmp/out" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done
+TMPDIR=$second_tmp "$copy" "$folder" > "$second_tmp/out" 2>/dev/null
+kill $first 2>/dev/null
+wait $first 2>/dev/null
+exit 0
+)";
+
+QStringList readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST(SingleInstance, FaultOnAFullDiskNoMoreThanOneCopyStarts)
+{
+    struct Case {
+        const char* name;
+        bool staleLock;
+        QStringList first;
+        QStringList second;
+    };
+    const QStringList refusedFull{QStringLiteral("lockUnavailable"),
+                                  messageKey(LocalizationKeys::appStartFailedDiskFull)};
+    const std::vector<Case> cases{
+        // The lock file needs no room to be locked again; the first copy has no room for its
+        // channel, so the second cannot reach it and says so.
+        {"a killed copy's lock is left",
+         true,
+         {QStringLiteral("here")},
+         {QStringLiteral("holderNotAnswering"), messageKey(LocalizationKeys::appAlreadyRunningNotAnswering)}},
+        // No room for a lock file: neither copy can prove that it is alone.
+        {"no lock file", false, refusedFull, refusedFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir base;
+        QTemporaryDir firstTemporary;
+        QTemporaryDir secondTemporary;
+        const QString folder = QDir(base.path()).filePath(QStringLiteral("data"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QProcess shell;
+        shell.start(QStringLiteral("unshare"),
+                    {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                     QStringLiteral("sh"), QStringLiteral("-c"), QString::fromUtf8(kFullDiskScript),
+                     QStringLiteral("full-disk"), folder, copyProgram(),
+                     c.staleLock ? QString::fromUtf8(staleLockText()) : QString(), firstTemporary.path(),
+                     secondTemporary.path()});
+        if (!shell.waitForStarted()) {
+            GTEST_SKIP() << "No unshare here";
+        }
+        ASSERT_TRUE(shell.waitForFinished(30000));
+        if (!shell.readAllStandardOutput().startsWith("mounted")) {
+            GTEST_SKIP() << "No mount namespace with a file system of its own here: "
+                         << shell.readAllStandardError().toStdString();
+        }
+        EXPECT_EQ(readLines(QDir(firstTemporary.path()).filePath(QStringLiteral("out"))), c.first);
+        EXPECT_EQ(readLines(QDir(secondTemporary.path()).filePath(QStringLiteral("out"))), c.second);
+    }
 }
 
 TEST(SingleInstance, AMinimisedWindowIsBroughtForward)

@@ -1,0 +1,56 @@
+// A copy of the program as far as the data folder's lock goes, for the single-instance tests that
+// need copies in processes of their own: `single_instance_copy <data folder>` claims the folder as
+// the program does at start and prints how its start ended, then the key of the message it would
+// show, if any. A copy that starts here keeps the folder and prints "shown" for each later copy
+// that asks it to come forward, until it is ended.
+#include <QCoreApplication>
+#include <QObject>
+#include <cstdio>
+#include <string_view>
+
+#include "runner/single_instance.h"
+#include "utils/localization_keys.h"
+
+namespace {
+
+std::string_view startName(ferrolin::SingleInstance::Start start)
+{
+    switch (start) {
+    case ferrolin::SingleInstance::Start::here:
+        return "here";
+    case ferrolin::SingleInstance::Start::handedOver:
+        return "handedOver";
+    case ferrolin::SingleInstance::Start::holderNotAnswering:
+        return "holderNotAnswering";
+    case ferrolin::SingleInstance::Start::lockUnavailable:
+        break;
+    }
+    return "lockUnavailable";
+}
+
+void printLine(std::string_view line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fputs("usage: single_instance_copy <data folder>\n", stderr);
+        return 2;
+    }
+    ferrolin::SingleInstance instance(QString::fromLocal8Bit(argv[1]));
+    const ferrolin::SingleInstance::Start start = instance.claimOrHandOver();
+    printLine(startName(start));
+    if (const auto message = ferrolin::SingleInstance::startMessage(start, instance.lockFault())) {
+        printLine(ferrolin::dottedKey(*message));
+        return start == ferrolin::SingleInstance::Start::handedOver ? 0 : 1;
+    }
+    QObject::connect(&instance, &ferrolin::SingleInstance::showRequested, [] { printLine("shown"); });
+    return QCoreApplication::exec();
+}
