@@ -6,6 +6,11 @@
 
 #include <qt6keychain/keychain.h>
 
+#include "services/security/keychain_entry_probe.h"
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include "services/security/secret_service_entry_probe.h"
+#endif
+
 namespace ferrolin {
 namespace {
 
@@ -53,10 +58,21 @@ void throwOnError(const QKeychain::Job& job)
 
 }  // namespace
 
-QtKeychainSeedVault::QtKeychainSeedVault(std::string service, std::string key)
+QtKeychainSeedVault::QtKeychainSeedVault(std::string service, std::string key,
+                                         std::shared_ptr<KeychainEntryProbe> probe)
     : service_(std::move(service))
     , key_(std::move(key))
+    , probe_(std::move(probe))
 { }
+
+std::shared_ptr<KeychainEntryProbe> QtKeychainSeedVault::platformProbe()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return std::make_shared<SecretServiceEntryProbe>();
+#else
+    return nullptr;
+#endif
+}
 
 std::string QtKeychainSeedVault::keychainServiceName()
 {
@@ -71,13 +87,20 @@ std::string QtKeychainSeedVault::keychainServiceName()
 
 QCoro::Task<std::optional<std::string>> QtKeychainSeedVault::readSeed()
 {
-    const auto job = newJob<QKeychain::ReadPasswordJob>(service_, key_);
+    // Copied before the first wait: nothing below needs the vault once the read started.
+    const std::shared_ptr<KeychainEntryProbe> probe = probe_;
+    std::string service = service_;
+    std::string key = key_;
+    const auto job = newJob<QKeychain::ReadPasswordJob>(service, key);
     co_await run(job.get());
     throwOnError(*job);
-    if (job->error() == QKeychain::EntryNotFound) {
-        co_return std::nullopt;
+    if (job->error() != QKeychain::EntryNotFound) {
+        co_return job->textData().toStdString();
     }
-    co_return job->textData().toStdString();
+    if (probe) {
+        co_await confirmEntryAbsent(*probe, std::move(service), std::move(key), keychainServiceName());
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<> QtKeychainSeedVault::writeSeed(std::string seed)

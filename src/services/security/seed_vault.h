@@ -47,8 +47,9 @@ class SeedVault {
 public:
     virtual ~SeedVault() = default;
 
-    // The stored seed, or none only when the keychain answers that it holds no such entry.
-    // Every other failure throws KeychainError.
+    // The stored seed, or none only when the keychain answers that it holds no such entry, in
+    // none of its collections, locked ones included. Every other answer throws KeychainError,
+    // because a new seed would make every stored value unreadable.
     [[nodiscard]] virtual QCoro::Task<std::optional<std::string>> readSeed() = 0;
     // Stores the seed, replacing any earlier one; throws KeychainError.
     [[nodiscard]] virtual QCoro::Task<> writeSeed(std::string seed) = 0;

@@ -14,6 +14,7 @@
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
 #include "models/text_limits.h"
+#include "services/security/seed_vault.h"
 #include "state/connections/connection_form_controller.h"
 #include "state/connections_controller.h"
 #include "state/pricing_scope_fixture.h"
@@ -21,9 +22,11 @@
 #include "ui/connections/apple_connection_form.h"
 #include "ui/connections/connected_account_list.h"
 #include "ui/connections/connection_field.h"
+#include "ui/connections/google_connection_form.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_toast.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
@@ -323,6 +326,70 @@ TEST_F(ConnectionsScreen, SearchShowsFromTwoAccountsAndFiltersThem)
     list.setSearchText(QStringLiteral("nothing"));
     settle();
     EXPECT_EQ(shown(list, "accounts-no-match"), 1);
+}
+
+// The keychain failing the save after the store accepted the credentials (locked, or none
+// running): the toast says what to unlock or install, and every form keeps what was typed for
+// the next try.
+TEST_F(ConnectionsScreen, AKeychainFailureKeepsWhatWasTypedAndSaysWhatToUnlock)
+{
+    test::ScopedTheme theme;
+    store->failSaves(std::make_exception_ptr(
+        KeychainError(KeychainError::Kind::failed, "the Secret Service (org.freedesktop.secrets)",
+                      "the keyring that holds the key is locked; unlock it, then try again")));
+    const QString toastText = texts.localization().trKey(
+        QStringLiteral("connections.action_failed"),
+        {{QStringLiteral("error"), texts.localization().trKey(QStringLiteral("errors.keychain_unavailable"))}});
+    const QString googleKey = QStringLiteral(R"({"type":"service_account","client_email":"play@p.iam"})");
+    for (const test::ThemeCase c : test::kScreenshotThemes) {
+        test::applyThemeMode(c.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            for (const int tab : {0, 1}) {
+                open(tab, width);
+                std::vector<std::pair<ConnectionField*, QString>> typed;
+                if (tab == 0) {
+                    AppleConnectionForm& form = appleForm();
+                    typed = {{form.labelField(), QStringLiteral("Studio")},
+                             {form.keyIdField(), QStringLiteral("KEY1")},
+                             {form.issuerIdField(), QStringLiteral("issuer-1")},
+                             {form.privateKeyField(), QStringLiteral("-----PEM 1-----")}};
+                } else {
+                    auto& form = dynamic_cast<GoogleConnectionForm&>(*screen->form());
+                    typed = {{form.labelField(), QStringLiteral("Play")}, {form.keyField(), googleKey}};
+                    form.packageField()->setText(QStringLiteral("com.example.one"));
+                    button(form, "google-add-package")->click();
+                }
+                for (const auto& [field, text] : typed) {
+                    field->setText(text);
+                }
+                button(*screen->form(), "connections-test-and-save")->click();
+                settle();
+
+                for (const auto& [field, text] : typed) {
+                    EXPECT_EQ(field->text(), text);
+                }
+                if (tab == 1) {
+                    EXPECT_EQ(dynamic_cast<GoogleConnectionForm&>(*screen->form()).packages(),
+                              std::vector<std::string>{"com.example.one"});
+                }
+                EXPECT_TRUE(screen->form()->controller().listedAccounts().empty());
+                EXPECT_TRUE(store->values().empty());
+                const AppToast* toast = navigator.findChild<AppToast*>();
+                ASSERT_NE(toast, nullptr);
+                EXPECT_EQ(toast->message(), toastText);
+                const QString name = QStringLiteral("connections_keychain_failure_%1_%2_%3.png")
+                                         .arg(tab == 0 ? QStringLiteral("apple") : QStringLiteral("google"))
+                                         .arg(width)
+                                         .arg(QLatin1String(c.name));
+                ASSERT_TRUE(navigator.grab().save(test::screenshotDirectory().filePath(name)));
+                navigator.pop();
+                settle();
+                sleeper.advance(std::chrono::seconds(10));
+                settle();
+            }
+        }
+    }
 }
 
 TEST_F(ConnectionsScreen, Screenshots)
