@@ -16,16 +16,20 @@
 // from 10 to 12.5.
 //
 // It writes a throw-away App Store key and Google service-account file into DIR, prints the
-// environment that points the application at it, and serves until it is interrupted. --record
+// environment that points the application at it, and serves until SIGTERM or SIGINT, which end
+// it with status 0 even while requests are in flight (those answer 503). --record
 // appends every App Store Connect and Google Play request to FILE as one JSON line {"method",
 // "url", "body"}, the form the store API reference's request validators read.
 #include <QCoreApplication>
-#include <QTimer>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
-#include <csignal>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -35,7 +39,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,6 +59,11 @@
 #include "services/http/http_error.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace ferrolin {
 namespace {
@@ -140,28 +148,80 @@ public:
         server.Delete(".*", handler);
         server_.start();
     }
+    ~HttpBridge() { stop(); }
+    HttpBridge(const HttpBridge&) = delete;
+    HttpBridge& operator=(const HttpBridge&) = delete;
 
     [[nodiscard]] std::string baseUrl() const { return server_.baseUrl(); }
-    void stop() { server_.stop(); }
+
+    // Stops serving. Stopping the server waits for its threads, so the requests still in their
+    // latency or waiting for the event loop are answered 503 first, and any that come after
+    // the same way: the loop that would answer them is the one stopping here, or has ended.
+    void stop()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+            for (auto& [id, answer] : pending_) {
+                answer.set_value(closingAnswer());
+            }
+            pending_.clear();
+        }
+        closed_.notify_all();
+        server_.stop();
+    }
 
 private:
-    static QCoro::Task<> forward(HttpClient& fake, HttpRequest request,
-                                 std::shared_ptr<std::promise<HttpResponse>> answer)
+    static HttpResponse closingAnswer()
     {
+        return HttpResponse{.status = 503, .headers = {}, .body = R"({"error":"The store simulator is stopping."})"};
+    }
+
+    QCoro::Task<> forward(HttpRequest request, std::uint64_t id)
+    {
+        HttpResponse response;
         try {
-            answer->set_value(co_await fake.send(std::move(request)));
+            response = co_await fake_.send(std::move(request));
         } catch (const HttpError& error) {
-            answer->set_value(HttpResponse{.status = 502, .headers = {}, .body = error.what()});
+            response = HttpResponse{.status = 502, .headers = {}, .body = error.what()};
         } catch (const std::exception& error) {
-            answer->set_value(HttpResponse{.status = 500, .headers = {}, .body = error.what()});
+            response = HttpResponse{.status = 500, .headers = {}, .body = error.what()};
         }
+        const std::lock_guard lock(mutex_);
+        // Gone when stopping answered it already.
+        if (const auto waiting = pending_.find(id); waiting != pending_.end()) {
+            waiting->second.set_value(std::move(response));
+            pending_.erase(waiting);
+        }
+    }
+
+    // The fake's answer after the latency, or closingAnswer() once stopping.
+    HttpResponse answer(HttpRequest request)
+    {
+        std::future<HttpResponse> answered;
+        std::uint64_t id = 0;
+        {
+            std::unique_lock lock(mutex_);
+            if (latencyMs_ > 0) {
+                closed_.wait_for(lock, std::chrono::milliseconds(latencyMs_), [this] { return closing_; });
+            }
+            if (closing_) {
+                return closingAnswer();
+            }
+            id = ++lastId_;
+            answered = pending_[id].get_future();
+        }
+        QMetaObject::invokeMethod(
+            &loop_,
+            [this, request = std::move(request), id]() mutable {
+                spawn(&loop_, forward(std::move(request), id), "simulating");
+            },
+            Qt::QueuedConnection);
+        return answered.get();
     }
 
     void serve(const httplib::Request& request, httplib::Response& response)
     {
-        if (latencyMs_ > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs_));
-        }
         HttpRequest forwarded;
         forwarded.method = request.method;
         forwarded.url = server_.baseUrl() + request.target;
@@ -172,14 +232,7 @@ private:
                 forwarded.headers.emplace_back(name, value);
             }
         }
-        // Shared, so that the answer can still be set while this thread already returns.
-        auto answer = std::make_shared<std::promise<HttpResponse>>();
-        std::future<HttpResponse> answered = answer->get_future();
-        QMetaObject::invokeMethod(
-            &loop_,
-            [this, &forwarded, answer] { spawn(&loop_, forward(fake_, std::move(forwarded), answer), "simulating"); },
-            Qt::QueuedConnection);
-        const HttpResponse result = answered.get();
+        const HttpResponse result = answer(std::move(forwarded));
         response.status = result.status;
         std::string contentType = "application/json";
         for (const auto& [name, value] : result.headers) {
@@ -203,6 +256,11 @@ private:
     HttpClient& fake_;
     QObject& loop_;
     int latencyMs_;
+    std::mutex mutex_;
+    std::condition_variable closed_;                               // notified once closing_
+    bool closing_ = false;                                         // under mutex_
+    std::uint64_t lastId_ = 0;                                     // under mutex_
+    std::map<std::uint64_t, std::promise<HttpResponse>> pending_;  // under mutex_: waiting on the loop
     LoopbackServer server_{};
 };
 
@@ -1099,7 +1157,37 @@ void seedCompetitor(FakePublicAppStore& store, const std::string& artworkBase)
                   {.body = FakePublicAppStore::pageBody({{"Gems", "5,49 \u20ac"}, {"Pro Upgrade", "21,99 \u20ac"}})});
 }
 
-volatile std::sig_atomic_t interrupted = 0;
+// SIGTERM and SIGINT reach the event loop through a socket pair, since a write is about all a
+// signal handler may do: the loop reads it and stops the servers itself.
+int signalSockets[2] = {-1, -1};  // written by the handler, read by the loop
+
+void onStopSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    // Non-blocking: a full socket already holds a stop.
+    [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
+    errno = saved;
+}
+
+// Sets up the socket pair and the handlers of SIGTERM and SIGINT.
+void catchStopSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0) {
+        throw std::runtime_error(std::string("cannot make the signal sockets: ") + std::strerror(errno));
+    }
+    for (const int socket : signalSockets) {
+        ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+        ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+    }
+    struct sigaction action { };
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // The servers' threads may take a signal in a call of their own, which then goes on.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
 
 }  // namespace
 }  // namespace ferrolin
@@ -1234,6 +1322,21 @@ int main(int argc, char** argv)
                    {"token_uri", endpoints.tokenUrl}}
                   .dump(2));
 
+    // Stopping happens on the loop, before it ends: the bridges answer the requests still waiting
+    // for it, and every server's threads end, so that the process ends while requests are in flight.
+    catchStopSignals();
+    QSocketNotifier stopSignal(signalSockets[1], QSocketNotifier::Read);
+    QObject::connect(&stopSignal, &QSocketNotifier::activated, &application, [&] {
+        stopSignal.setEnabled(false);
+        makerServer.stop();
+        ratesServer.stop();
+        appleBridge.stop();
+        googleBridge.stop();
+        playWebBridge.stop();
+        lookupBridge.stop();
+        QCoreApplication::quit();
+    });
+
     std::cout << "FERROLIN_APPSTORE_API_BASE=" << appleBridge.baseUrl() << "\n"
               << "FERROLIN_APPSTORE_LOOKUP_BASE=" << lookupBridge.baseUrl() << "\n"
               << "FERROLIN_APPSTORE_WEB_BASE=" << competitors.baseUrl() << "\n"
@@ -1250,21 +1353,5 @@ int main(int argc, char** argv)
               << "SIMULATOR_COMPETITOR_RAISE=" << makerServer.baseUrl() << "/simulator/competitor/raise\n"
               << "READY" << std::endl;
 
-    std::signal(SIGINT, [](int) { interrupted = 1; });
-    std::signal(SIGTERM, [](int) { interrupted = 1; });
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &application, [] {
-        if (interrupted != 0) {
-            QCoreApplication::quit();
-        }
-    });
-    watch.start(100);
-    const int status = QCoreApplication::exec();
-    makerServer.stop();
-    ratesServer.stop();
-    appleBridge.stop();
-    googleBridge.stop();
-    playWebBridge.stop();
-    lookupBridge.stop();
-    return status;
+    return QCoreApplication::exec();
 }
