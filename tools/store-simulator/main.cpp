@@ -318,7 +318,10 @@ public:
             const Json& currency = territory.at("currency");
             const std::string code = currency.is_string() ? currency.get<std::string>() : "USD";
             if (usdRates.contains(code)) {
-                points_[territory.at("code").get<std::string>()] = ladder(tiers, code, usdRates.at(code).get<double>());
+                const std::string territoryCode = territory.at("code");
+                const double rate = usdRates.at(code).get<double>();
+                points_[territoryCode] = ladder(tiers, code, rate);
+                currencies_[territoryCode] = Currency{.code = code, .usdRate = rate};
             }
         }
         empty_ = tiers.empty();
@@ -353,8 +356,37 @@ public:
         return std::nullopt;
     }
 
+    // The tier of the territory's point that the base territory's point of the tier equalizes
+    // to, as Apple derives an in-app purchase's automatic prices: the base price in US dollars
+    // at the seed's rates, priced in the territory's currency as the stores round prices, at the
+    // territory's first point of at least that price (its last point above its ladder). Not the
+    // same tier: a ladder climbs past the rounding wherever tiers round alike, so in Japan the
+    // tier of US$2.99 costs ¥2,400 where US$2.99 is ¥500. The seed's automatic prices are priced
+    // the same way (generate_seed.py), and --check refuses any other.
+    [[nodiscard]] std::optional<std::string>
+    equalizedTier(const std::string& baseTerritory, const std::string& baseTier, const std::string& territory) const
+    {
+        const std::optional<double> basePrice = priceOf(baseTerritory, baseTier);
+        const auto base = currencies_.find(baseTerritory);
+        const auto local = currencies_.find(territory);
+        const std::vector<Tier>& points = pointsOf(territory);
+        if (!basePrice || base == currencies_.end() || local == currencies_.end() || points.empty()) {
+            return std::nullopt;
+        }
+        const double usd = *basePrice / base->second.usdRate;
+        const double price = storePrice(usd, local->second.code, local->second.usdRate);
+        const auto found
+            = std::ranges::find_if(points, [price](const Tier& point) { return point.second > price - 1e-6; });
+        return found == points.end() ? points.back().first : found->first;
+    }
+
 private:
     using Tier = std::pair<std::string, double>;
+
+    struct Currency {
+        std::string code;
+        double usdRate = 1.0;  // units per US dollar
+    };
 
     // Apple's prices rise with every tier, so a tier whose rounded price does not pass the tier
     // before it takes the next store price after it; every price the rounding gives is still
@@ -374,8 +406,13 @@ private:
     }
 
     std::map<std::string, std::vector<Tier>> points_;  // territory to its points in tier order
+    std::map<std::string, Currency> currencies_;       // territory to its currency, of a known rate
     bool empty_ = true;
 };
+
+// The base territory of every seeded in-app purchase's price schedule: its prices there are the
+// manual prices, every other territory's the automatic ones.
+constexpr const char* kBaseTerritory = "USA";
 
 // The App Store side of the seed: apps, in-app purchases (with non-renewing subscriptions),
 // subscription groups and subscriptions with their current and scheduled prices and their
@@ -470,6 +507,10 @@ private:
                                                                           purchase.at("type").get<std::string>());
                 schedule->useStoreFormIds();
                 schedule->setLadder([&ladders](const std::string& territory) { return ladders.pointsOf(territory); });
+                schedule->setEqualization(
+                    [&ladders](const std::string& base, const std::string& tier, const std::string& territory) {
+                        return ladders.equalizedTier(base, tier, territory);
+                    });
                 for (const Json& territory : seed.at("territories")) {
                     const Json& currency = territory.at("currency");
                     schedule->setCurrency(territory.at("code"),
@@ -819,8 +860,6 @@ private:
         return price.at("relationships").at("territory").at("data").at("id").get<std::string>();
     }
 
-    static constexpr const char* kBaseTerritory = "USA";
-
     struct SimulatedPoint {
         std::string subscriptionId;
         std::string territory;
@@ -998,6 +1037,41 @@ void checkApplePrices(const Json& product, const Json& territories, const PriceP
     }
 }
 
+// The problems of one in-app purchase's seeded automatic prices: a price, current or scheduled,
+// other than the one its base price equalizes to, so that the schedule a write derives would
+// not read as seeded after the base price is written back.
+void checkAutomaticPrices(const Json& purchase, const PricePointLadders& ladders, std::vector<std::string>& problems)
+{
+    const std::string name = purchase.at("productId");
+    const Json scheduled = purchase.value("scheduledPrices", Json::object());
+    const Json scheduledPrices = scheduled.value("prices", Json::object());
+    for (const Json& prices : {purchase.at("prices"), scheduledPrices}) {
+        if (!prices.contains(kBaseTerritory)) {
+            continue;
+        }
+        const double basePrice = prices.at(kBaseTerritory).get<double>();
+        const std::optional<std::string> baseTier = ladders.tierAt(kBaseTerritory, basePrice);
+        if (!baseTier) {
+            continue;  // not a point: checkApplePrices says so
+        }
+        for (const auto& [territory, price] : prices.items()) {
+            if (territory == kBaseTerritory) {
+                continue;
+            }
+            const std::optional<std::string> tier = ladders.equalizedTier(kBaseTerritory, *baseTier, territory);
+            const std::optional<double> automatic = tier ? ladders.priceOf(territory, *tier) : std::nullopt;
+            if (!automatic) {
+                problems.push_back(name + ": " + territory + " has no point that " + priceText(basePrice) + " in "
+                                   + kBaseTerritory + " equalizes to");
+            } else if (std::abs(*automatic - price.get<double>()) > 1e-6) {
+                problems.push_back(name + ": " + priceText(price.get<double>()) + " in " + territory
+                                   + " is not the automatic price " + priceText(*automatic) + " that "
+                                   + priceText(basePrice) + " in " + kBaseTerritory + " equalizes to");
+            }
+        }
+    }
+}
+
 // The amount of a seeded Google Money value.
 double googleAmount(const Json& money)
 {
@@ -1062,6 +1136,7 @@ std::vector<std::string> seedProblems(const Json& seed, const PricePointLadders&
     for (const Json& app : apple.at("apps")) {
         for (const Json& purchase : app.value("inAppPurchases", Json::array())) {
             checkApplePrices(purchase, apple.at("territories"), ladders, problems);
+            checkAutomaticPrices(purchase, ladders, problems);
         }
         for (const Json& group : app.value("subscriptionGroups", Json::array())) {
             for (const Json& subscription : group.at("subscriptions")) {
