@@ -424,16 +424,27 @@ void FakeInAppPurchasePrices::deriveAutomaticPrices()
         manualTerritories.insert(price.territory);
     }
     automatic_.clear();
-    for (const std::string& territory : territoryOrder_) {
+    // A copy: listing a territory's ladder below never adds a territory, but keeps this safe if it did.
+    const std::vector<std::string> territories = territoryOrder_;
+    for (const std::string& territory : territories) {
         if (manualTerritories.contains(territory)) {
             continue;
         }
-        // The same tier as the base price of each base interval.
+        // The point the base price of each base interval equalizes to.
         for (const StoredPrice& basePrice : manual_) {
             if (basePrice.territory != baseTerritory_) {
                 continue;
             }
-            const std::string id = pricePointId(territory, points_.at(basePrice.pricePointId).tier);
+            const std::string& baseTier = points_.at(basePrice.pricePointId).tier;
+            const std::optional<std::string> tier
+                = equalization_ ? equalization_(baseTerritory_, baseTier, territory) : std::optional(baseTier);
+            if (!tier) {
+                continue;
+            }
+            const std::string id = pricePointId(territory, *tier);
+            if (!points_.contains(id)) {
+                addLadderPoints(territory);
+            }
             if (points_.contains(id)) {
                 automatic_.push_back(StoredPrice{.territory = territory,
                                                  .pricePointId = id,

@@ -24,8 +24,9 @@ namespace ferrolin {
 // Pacific, by the server's clock) without gaps, no interval starts in the past, no two of a
 // territory overlap; a date that is not a calendar date ("YYYY-MM-DD", the schema's `date`) is
 // refused by the API description. The lists answer dates in that one form. An accepted POST replaces the whole schedule: manual prices not in the body
-// are gone, and every territory without a manual price gets automatic prices at the tier of the
-// base territory's prices. Refusals answer 409 with Apple's codes and texts.
+// are gone, and every territory without a manual price gets automatic prices at the points the
+// base territory's prices equalize to (setEqualization; by default the same tier). Refusals
+// answer 409 with Apple's codes and texts.
 class FakeInAppPurchasePrices {
 public:
     // One automatic or manual price of the schedule; dates as App Store Connect writes them.
@@ -75,6 +76,13 @@ public:
     // that territory besides the points added one by one, as Apple lists every tier.
     using Ladder = std::function<std::vector<std::pair<std::string, double>>(const std::string& territory)>;
     void setLadder(Ladder ladder) { ladder_ = std::move(ladder); }
+    // The tier of a territory's point that a point of the base territory equalizes to, which
+    // the automatic prices take (none: the territory gets no automatic price). Without one, the
+    // point of the base point's own tier. With a ladder, an equalized point need not have been
+    // listed first: Apple has every point of every tier.
+    using Equalization = std::function<std::optional<std::string>(
+        const std::string& baseTerritory, const std::string& baseTier, const std::string& territory)>;
+    void setEqualization(Equalization equalization) { equalization_ = std::move(equalization); }
     // The currency answered with the territory.
     void setCurrency(const std::string& territory, std::string currency)
     {
@@ -115,6 +123,7 @@ private:
     bool storeFormIds_ = false;
     MissingDate missingDate_ = MissingDate::null;
     Ladder ladder_;
+    Equalization equalization_;
     std::map<std::string, Point> points_;                           // by id, listed or not
     std::map<std::string, Json> resources_;                         // the listed points as answered
     std::map<std::string, std::vector<std::string>> listedPoints_;  // territory to ids in tier order

@@ -8,6 +8,13 @@ below, rounded the way the stores round them (x.99 for small units, whole hundre
 for large ones). The simulator derives each territory's points the same way (storePrice in
 main.cpp), and its --check refuses a seeded price that is not one of its territory's points.
 
+An in-app purchase's prices outside its base territory (the United States) are the automatic
+prices App Store Connect derives from the base price: its equalization, the base price at the
+territory's rate with the same rounding, not the point of the same tier on the territory's ladder
+(which climbs past the rounding wherever tiers round alike). The simulator derives them the same
+way after a write (equalizedTier in main.cpp), so a base price written back reads as seeded, and
+its --check refuses any other.
+
 Google Play sells in the same places: every App Store territory is a Google region (its alpha-2
 code, its currency), and every base plan and one-time product has a price in each of them, the
 price the Play Console fills in from Google's converted prices when a product is made. The
@@ -125,6 +132,8 @@ def introductory_offer(territories, usd):
 
 
 def in_app_purchase(iid, product_id, name, kind, usd, territories, scheduled_usd=None):
+    """The purchase with its base price in the United States and the automatic prices elsewhere,
+    each the base price's equalization: apple_prices prices it at every territory's rate."""
     return priced({"id": iid, "productId": product_id, "name": name, "type": kind}, territories, usd, scheduled_usd)
 
 

@@ -16,16 +16,20 @@
 // from 10 to 12.5.
 //
 // It writes a throw-away App Store key and Google service-account file into DIR, prints the
-// environment that points the application at it, and serves until it is interrupted. --record
+// environment that points the application at it, and serves until SIGTERM or SIGINT, which end
+// it with status 0 even while requests are in flight (those answer 503). --record
 // appends every App Store Connect and Google Play request to FILE as one JSON line {"method",
 // "url", "body"}, the form the store API reference's request validators read.
 #include <QCoreApplication>
-#include <QTimer>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
-#include <csignal>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -35,7 +39,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,6 +59,11 @@
 #include "services/http/http_error.h"
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace ferrolin {
 namespace {
@@ -140,28 +148,80 @@ public:
         server.Delete(".*", handler);
         server_.start();
     }
+    ~HttpBridge() { stop(); }
+    HttpBridge(const HttpBridge&) = delete;
+    HttpBridge& operator=(const HttpBridge&) = delete;
 
     [[nodiscard]] std::string baseUrl() const { return server_.baseUrl(); }
-    void stop() { server_.stop(); }
+
+    // Stops serving. Stopping the server waits for its threads, so the requests still in their
+    // latency or waiting for the event loop are answered 503 first, and any that come after
+    // the same way: the loop that would answer them is the one stopping here, or has ended.
+    void stop()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+            for (auto& [id, answer] : pending_) {
+                answer.set_value(closingAnswer());
+            }
+            pending_.clear();
+        }
+        closed_.notify_all();
+        server_.stop();
+    }
 
 private:
-    static QCoro::Task<> forward(HttpClient& fake, HttpRequest request,
-                                 std::shared_ptr<std::promise<HttpResponse>> answer)
+    static HttpResponse closingAnswer()
     {
+        return HttpResponse{.status = 503, .headers = {}, .body = R"({"error":"The store simulator is stopping."})"};
+    }
+
+    QCoro::Task<> forward(HttpRequest request, std::uint64_t id)
+    {
+        HttpResponse response;
         try {
-            answer->set_value(co_await fake.send(std::move(request)));
+            response = co_await fake_.send(std::move(request));
         } catch (const HttpError& error) {
-            answer->set_value(HttpResponse{.status = 502, .headers = {}, .body = error.what()});
+            response = HttpResponse{.status = 502, .headers = {}, .body = error.what()};
         } catch (const std::exception& error) {
-            answer->set_value(HttpResponse{.status = 500, .headers = {}, .body = error.what()});
+            response = HttpResponse{.status = 500, .headers = {}, .body = error.what()};
         }
+        const std::lock_guard lock(mutex_);
+        // Gone when stopping answered it already.
+        if (const auto waiting = pending_.find(id); waiting != pending_.end()) {
+            waiting->second.set_value(std::move(response));
+            pending_.erase(waiting);
+        }
+    }
+
+    // The fake's answer after the latency, or closingAnswer() once stopping.
+    HttpResponse answer(HttpRequest request)
+    {
+        std::future<HttpResponse> answered;
+        std::uint64_t id = 0;
+        {
+            std::unique_lock lock(mutex_);
+            if (latencyMs_ > 0) {
+                closed_.wait_for(lock, std::chrono::milliseconds(latencyMs_), [this] { return closing_; });
+            }
+            if (closing_) {
+                return closingAnswer();
+            }
+            id = ++lastId_;
+            answered = pending_[id].get_future();
+        }
+        QMetaObject::invokeMethod(
+            &loop_,
+            [this, request = std::move(request), id]() mutable {
+                spawn(&loop_, forward(std::move(request), id), "simulating");
+            },
+            Qt::QueuedConnection);
+        return answered.get();
     }
 
     void serve(const httplib::Request& request, httplib::Response& response)
     {
-        if (latencyMs_ > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs_));
-        }
         HttpRequest forwarded;
         forwarded.method = request.method;
         forwarded.url = server_.baseUrl() + request.target;
@@ -172,14 +232,7 @@ private:
                 forwarded.headers.emplace_back(name, value);
             }
         }
-        // Shared, so that the answer can still be set while this thread already returns.
-        auto answer = std::make_shared<std::promise<HttpResponse>>();
-        std::future<HttpResponse> answered = answer->get_future();
-        QMetaObject::invokeMethod(
-            &loop_,
-            [this, &forwarded, answer] { spawn(&loop_, forward(fake_, std::move(forwarded), answer), "simulating"); },
-            Qt::QueuedConnection);
-        const HttpResponse result = answered.get();
+        const HttpResponse result = answer(std::move(forwarded));
         response.status = result.status;
         std::string contentType = "application/json";
         for (const auto& [name, value] : result.headers) {
@@ -203,6 +256,11 @@ private:
     HttpClient& fake_;
     QObject& loop_;
     int latencyMs_;
+    std::mutex mutex_;
+    std::condition_variable closed_;                               // notified once closing_
+    bool closing_ = false;                                         // under mutex_
+    std::uint64_t lastId_ = 0;                                     // under mutex_
+    std::map<std::uint64_t, std::promise<HttpResponse>> pending_;  // under mutex_: waiting on the loop
     LoopbackServer server_{};
 };
 
@@ -260,7 +318,10 @@ public:
             const Json& currency = territory.at("currency");
             const std::string code = currency.is_string() ? currency.get<std::string>() : "USD";
             if (usdRates.contains(code)) {
-                points_[territory.at("code").get<std::string>()] = ladder(tiers, code, usdRates.at(code).get<double>());
+                const std::string territoryCode = territory.at("code");
+                const double rate = usdRates.at(code).get<double>();
+                points_[territoryCode] = ladder(tiers, code, rate);
+                currencies_[territoryCode] = Currency{.code = code, .usdRate = rate};
             }
         }
         empty_ = tiers.empty();
@@ -295,8 +356,37 @@ public:
         return std::nullopt;
     }
 
+    // The tier of the territory's point that the base territory's point of the tier equalizes
+    // to, as Apple derives an in-app purchase's automatic prices: the base price in US dollars
+    // at the seed's rates, priced in the territory's currency as the stores round prices, at the
+    // territory's first point of at least that price (its last point above its ladder). Not the
+    // same tier: a ladder climbs past the rounding wherever tiers round alike, so in Japan the
+    // tier of US$2.99 costs ¥2,400 where US$2.99 is ¥500. The seed's automatic prices are priced
+    // the same way (generate_seed.py), and --check refuses any other.
+    [[nodiscard]] std::optional<std::string>
+    equalizedTier(const std::string& baseTerritory, const std::string& baseTier, const std::string& territory) const
+    {
+        const std::optional<double> basePrice = priceOf(baseTerritory, baseTier);
+        const auto base = currencies_.find(baseTerritory);
+        const auto local = currencies_.find(territory);
+        const std::vector<Tier>& points = pointsOf(territory);
+        if (!basePrice || base == currencies_.end() || local == currencies_.end() || points.empty()) {
+            return std::nullopt;
+        }
+        const double usd = *basePrice / base->second.usdRate;
+        const double price = storePrice(usd, local->second.code, local->second.usdRate);
+        const auto found
+            = std::ranges::find_if(points, [price](const Tier& point) { return point.second > price - 1e-6; });
+        return found == points.end() ? points.back().first : found->first;
+    }
+
 private:
     using Tier = std::pair<std::string, double>;
+
+    struct Currency {
+        std::string code;
+        double usdRate = 1.0;  // units per US dollar
+    };
 
     // Apple's prices rise with every tier, so a tier whose rounded price does not pass the tier
     // before it takes the next store price after it; every price the rounding gives is still
@@ -316,8 +406,13 @@ private:
     }
 
     std::map<std::string, std::vector<Tier>> points_;  // territory to its points in tier order
+    std::map<std::string, Currency> currencies_;       // territory to its currency, of a known rate
     bool empty_ = true;
 };
+
+// The base territory of every seeded in-app purchase's price schedule: its prices there are the
+// manual prices, every other territory's the automatic ones.
+constexpr const char* kBaseTerritory = "USA";
 
 // The App Store side of the seed: apps, in-app purchases (with non-renewing subscriptions),
 // subscription groups and subscriptions with their current and scheduled prices and their
@@ -412,6 +507,10 @@ private:
                                                                           purchase.at("type").get<std::string>());
                 schedule->useStoreFormIds();
                 schedule->setLadder([&ladders](const std::string& territory) { return ladders.pointsOf(territory); });
+                schedule->setEqualization(
+                    [&ladders](const std::string& base, const std::string& tier, const std::string& territory) {
+                        return ladders.equalizedTier(base, tier, territory);
+                    });
                 for (const Json& territory : seed.at("territories")) {
                     const Json& currency = territory.at("currency");
                     schedule->setCurrency(territory.at("code"),
@@ -761,8 +860,6 @@ private:
         return price.at("relationships").at("territory").at("data").at("id").get<std::string>();
     }
 
-    static constexpr const char* kBaseTerritory = "USA";
-
     struct SimulatedPoint {
         std::string subscriptionId;
         std::string territory;
@@ -940,6 +1037,41 @@ void checkApplePrices(const Json& product, const Json& territories, const PriceP
     }
 }
 
+// The problems of one in-app purchase's seeded automatic prices: a price, current or scheduled,
+// other than the one its base price equalizes to, so that the schedule a write derives would
+// not read as seeded after the base price is written back.
+void checkAutomaticPrices(const Json& purchase, const PricePointLadders& ladders, std::vector<std::string>& problems)
+{
+    const std::string name = purchase.at("productId");
+    const Json scheduled = purchase.value("scheduledPrices", Json::object());
+    const Json scheduledPrices = scheduled.value("prices", Json::object());
+    for (const Json& prices : {purchase.at("prices"), scheduledPrices}) {
+        if (!prices.contains(kBaseTerritory)) {
+            continue;
+        }
+        const double basePrice = prices.at(kBaseTerritory).get<double>();
+        const std::optional<std::string> baseTier = ladders.tierAt(kBaseTerritory, basePrice);
+        if (!baseTier) {
+            continue;  // not a point: checkApplePrices says so
+        }
+        for (const auto& [territory, price] : prices.items()) {
+            if (territory == kBaseTerritory) {
+                continue;
+            }
+            const std::optional<std::string> tier = ladders.equalizedTier(kBaseTerritory, *baseTier, territory);
+            const std::optional<double> automatic = tier ? ladders.priceOf(territory, *tier) : std::nullopt;
+            if (!automatic) {
+                problems.push_back(name + ": " + territory + " has no point that " + priceText(basePrice) + " in "
+                                   + kBaseTerritory + " equalizes to");
+            } else if (std::abs(*automatic - price.get<double>()) > 1e-6) {
+                problems.push_back(name + ": " + priceText(price.get<double>()) + " in " + territory
+                                   + " is not the automatic price " + priceText(*automatic) + " that "
+                                   + priceText(basePrice) + " in " + kBaseTerritory + " equalizes to");
+            }
+        }
+    }
+}
+
 // The amount of a seeded Google Money value.
 double googleAmount(const Json& money)
 {
@@ -1004,6 +1136,7 @@ std::vector<std::string> seedProblems(const Json& seed, const PricePointLadders&
     for (const Json& app : apple.at("apps")) {
         for (const Json& purchase : app.value("inAppPurchases", Json::array())) {
             checkApplePrices(purchase, apple.at("territories"), ladders, problems);
+            checkAutomaticPrices(purchase, ladders, problems);
         }
         for (const Json& group : app.value("subscriptionGroups", Json::array())) {
             for (const Json& subscription : group.at("subscriptions")) {
@@ -1099,7 +1232,37 @@ void seedCompetitor(FakePublicAppStore& store, const std::string& artworkBase)
                   {.body = FakePublicAppStore::pageBody({{"Gems", "5,49 \u20ac"}, {"Pro Upgrade", "21,99 \u20ac"}})});
 }
 
-volatile std::sig_atomic_t interrupted = 0;
+// SIGTERM and SIGINT reach the event loop through a socket pair, since a write is about all a
+// signal handler may do: the loop reads it and stops the servers itself.
+int signalSockets[2] = {-1, -1};  // written by the handler, read by the loop
+
+void onStopSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    // Non-blocking: a full socket already holds a stop.
+    [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
+    errno = saved;
+}
+
+// Sets up the socket pair and the handlers of SIGTERM and SIGINT.
+void catchStopSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0) {
+        throw std::runtime_error(std::string("cannot make the signal sockets: ") + std::strerror(errno));
+    }
+    for (const int socket : signalSockets) {
+        ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+        ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+    }
+    struct sigaction action { };
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // The servers' threads may take a signal in a call of their own, which then goes on.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
 
 }  // namespace
 }  // namespace ferrolin
@@ -1234,6 +1397,21 @@ int main(int argc, char** argv)
                    {"token_uri", endpoints.tokenUrl}}
                   .dump(2));
 
+    // Stopping happens on the loop, before it ends: the bridges answer the requests still waiting
+    // for it, and every server's threads end, so that the process ends while requests are in flight.
+    catchStopSignals();
+    QSocketNotifier stopSignal(signalSockets[1], QSocketNotifier::Read);
+    QObject::connect(&stopSignal, &QSocketNotifier::activated, &application, [&] {
+        stopSignal.setEnabled(false);
+        makerServer.stop();
+        ratesServer.stop();
+        appleBridge.stop();
+        googleBridge.stop();
+        playWebBridge.stop();
+        lookupBridge.stop();
+        QCoreApplication::quit();
+    });
+
     std::cout << "FERROLIN_APPSTORE_API_BASE=" << appleBridge.baseUrl() << "\n"
               << "FERROLIN_APPSTORE_LOOKUP_BASE=" << lookupBridge.baseUrl() << "\n"
               << "FERROLIN_APPSTORE_WEB_BASE=" << competitors.baseUrl() << "\n"
@@ -1250,21 +1428,5 @@ int main(int argc, char** argv)
               << "SIMULATOR_COMPETITOR_RAISE=" << makerServer.baseUrl() << "/simulator/competitor/raise\n"
               << "READY" << std::endl;
 
-    std::signal(SIGINT, [](int) { interrupted = 1; });
-    std::signal(SIGTERM, [](int) { interrupted = 1; });
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &application, [] {
-        if (interrupted != 0) {
-            QCoreApplication::quit();
-        }
-    });
-    watch.start(100);
-    const int status = QCoreApplication::exec();
-    makerServer.stop();
-    ratesServer.stop();
-    appleBridge.stop();
-    googleBridge.stop();
-    playWebBridge.stop();
-    lookupBridge.stop();
-    return status;
+    return QCoreApplication::exec();
 }

@@ -1,0 +1,298 @@
+// The store simulator binary as scripts/simulate runs it: started on free ports, asked over
+// loopback, stopped by a signal.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "foundation/clock.h"
+#include "foundation/json.h"
+#include "services/apple/app_store_connect_client.h"
+
+#include <signal.h>
+
+namespace ferrolin {
+namespace {
+
+constexpr const char* kOfflineMaps = "6400000001";  // the seed's Offline Maps, US$2.99, no scheduled change
+
+Json readJson(const std::string& path)
+{
+    std::ifstream file(path);
+    return parseJson(std::string(std::istreambuf_iterator<char>(file), {}));
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// One simulator process on free ports, its printed environment read; ended by the destructor.
+class Simulator {
+public:
+    explicit Simulator(const QStringList& extra = {})
+    {
+        process_.setProgram(QStringLiteral(FERROLIN_STORE_SIMULATOR));
+        process_.setArguments(QStringList{"--seed", FERROLIN_SIMULATOR_SEED, "--keys-dir", keys_.path()} + extra);
+        process_.start();
+        QByteArray output;
+        while (!output.contains("READY\n") && process_.waitForReadyRead(30000)) {
+            output += process_.readAllStandardOutput();
+        }
+        ready_ = output.contains("READY\n");
+        for (const QByteArray& line : output.split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0) {
+                environment_[line.left(equals).toStdString()] = line.mid(equals + 1).toStdString();
+            }
+        }
+    }
+    ~Simulator()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    [[nodiscard]] bool ready() const { return ready_; }
+    [[nodiscard]] std::string value(const std::string& name) const
+    {
+        const auto found = environment_.find(name);
+        return found == environment_.end() ? std::string() : found->second;
+    }
+    QProcess& process() { return process_; }
+
+private:
+    QTemporaryDir keys_;
+    QProcess process_;
+    bool ready_ = false;
+    std::map<std::string, std::string> environment_;
+};
+
+// App Store Connect on the simulator, with a token signed by the key it wrote.
+class AppStoreConnect {
+public:
+    explicit AppStoreConnect(const Simulator& simulator)
+        : client_(simulator.value("FERROLIN_APPSTORE_API_BASE"))
+        , base_(simulator.value("FERROLIN_APPSTORE_API_BASE"))
+    {
+        const SystemClock clock;
+        const std::string token = AppStoreConnectClient::signToken(
+            clock, simulator.value("SIMULATOR_APPLE_ISSUER_ID"), simulator.value("SIMULATOR_APPLE_KEY_ID"),
+            readText(simulator.value("SIMULATOR_APPLE_KEY_FILE")));
+        client_.set_default_headers({{"Authorization", "Bearer " + token}});
+        client_.set_read_timeout(60, 0);
+    }
+
+    // The answer's JSON; a failed request or a status other than `expected` fails the test.
+    Json get(const std::string& target)
+    {
+        const httplib::Result answer = client_.Get(target);
+        EXPECT_TRUE(answer) << target;
+        if (!answer) {
+            return Json::object();
+        }
+        EXPECT_EQ(answer->status, 200) << target << ": " << answer->body;
+        return parseJson(answer->body);
+    }
+
+    // Every item of a collection and what its pages include, following the next links.
+    std::pair<std::vector<Json>, std::vector<Json>> getAll(std::string target)
+    {
+        std::vector<Json> items;
+        std::vector<Json> included;
+        for (int page = 0; page < 50 && !target.empty(); ++page) {
+            const Json body = get(target);
+            for (const Json& item : body.value("data", Json::array())) {
+                items.push_back(item);
+            }
+            for (const Json& item : body.value("included", Json::array())) {
+                included.push_back(item);
+            }
+            const std::string next = body.value("links", Json::object()).value("next", "");
+            target = next.starts_with(base_) ? next.substr(base_.size()) : next;
+        }
+        return {items, included};
+    }
+
+    // A new schedule for the purchase: the one base price from now, in the United States.
+    void writeBasePrice(const std::string& purchaseId, const std::string& pricePointId)
+    {
+        const Json purchase{{"type", "inAppPurchases"}, {"id", purchaseId}};
+        const Json body{
+            {"data",
+             {{"type", "inAppPurchasePriceSchedules"},
+              {"relationships",
+               {{"inAppPurchase", {{"data", purchase}}},
+                {"baseTerritory", {{"data", {{"type", "territories"}, {"id", "USA"}}}}},
+                {"manualPrices",
+                 {{"data", Json::array({{{"type", "inAppPurchasePrices"}, {"id", "${price-0}"}}})}}}}}}},
+            {"included",
+             Json::array({{{"type", "inAppPurchasePrices"},
+                           {"id", "${price-0}"},
+                           {"relationships",
+                            {{"inAppPurchaseV2", {{"data", purchase}}},
+                             {"inAppPurchasePricePoint",
+                              {{"data", {{"type", "inAppPurchasePricePoints"}, {"id", pricePointId}}}}}}}}})}};
+        const httplib::Result answer = client_.Post("/v1/inAppPurchasePriceSchedules", body.dump(), "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 201) << answer->body;
+    }
+
+private:
+    httplib::Client client_;
+    std::string base_;
+};
+
+// The customer price of each territory's price, as the schedule list answers it.
+std::map<std::string, double> pricesByTerritory(AppStoreConnect& store, const std::string& scheduleId,
+                                                const std::string& relationship)
+{
+    const auto [prices, included] = store.getAll("/v1/inAppPurchasePriceSchedules/" + scheduleId + "/" + relationship
+                                                 + "?include=inAppPurchasePricePoint,territory&limit=200");
+    std::map<std::string, double> points;
+    for (const Json& point : included) {
+        if (point.at("type") == "inAppPurchasePricePoints") {
+            points[point.at("id")] = std::stod(point.at("attributes").at("customerPrice").get<std::string>());
+        }
+    }
+    std::map<std::string, double> byTerritory;
+    for (const Json& price : prices) {
+        const Json& relationships = price.at("relationships");
+        const std::string point = relationships.at("inAppPurchasePricePoint").at("data").at("id");
+        byTerritory[relationships.at("territory").at("data").at("id")] = points.at(point);
+    }
+    return byTerritory;
+}
+
+// A write of a new base price leaves every other territory at the automatic price that price
+// equalizes to, and writing the old price back gives the seed's prices again, as App Store
+// Connect derives them: Japan at ¥500 for US$2.99, not the price of the same rung on its ladder.
+TEST(StoreSimulatorTest, WritingTheBasePriceBackReadsTheSeedsAutomaticPrices)
+{
+    const Simulator simulator;
+    ASSERT_TRUE(simulator.ready());
+    AppStoreConnect store(simulator);
+    const Json seed = readJson(FERROLIN_SIMULATOR_SEED);
+    std::map<std::string, double> seeded;
+    for (const auto& [territory, price] :
+         seed.at("apple").at("apps").at(0).at("inAppPurchases").at(0).at("prices").items()) {
+        if (territory != "USA") {
+            seeded[territory] = price.get<double>();
+        }
+    }
+    ASSERT_EQ(seeded.at("JPN"), 500.0);
+
+    const std::string scheduleId
+        = store.get(std::string("/v2/inAppPurchases/") + kOfflineMaps + "/iapPriceSchedule").at("data").at("id");
+    EXPECT_EQ(pricesByTerritory(store, scheduleId, "automaticPrices"), seeded);
+    std::map<double, std::string> usPoints;
+    for (const Json& point : store
+                                 .getAll(std::string("/v2/inAppPurchases/") + kOfflineMaps
+                                         + "/pricePoints?filter[territory]=USA&limit=8000")
+                                 .first) {
+        usPoints[std::stod(point.at("attributes").at("customerPrice").get<std::string>())] = point.at("id");
+    }
+    ASSERT_TRUE(usPoints.contains(2.99) && usPoints.contains(3.99));
+
+    ASSERT_NO_FATAL_FAILURE(store.writeBasePrice(kOfflineMaps, usPoints.at(3.99)));
+    const std::map<std::string, double> raised = pricesByTerritory(store, scheduleId, "automaticPrices");
+    EXPECT_EQ(raised.size(), seeded.size());
+    EXPECT_EQ(raised.at("JPN"), 700.0);  // US$3.99 at ¥155
+
+    ASSERT_NO_FATAL_FAILURE(store.writeBasePrice(kOfflineMaps, usPoints.at(2.99)));
+    EXPECT_EQ(pricesByTerritory(store, scheduleId, "automaticPrices"), seeded);
+    EXPECT_EQ(pricesByTerritory(store, scheduleId, "manualPrices"), (std::map<std::string, double>{{"USA", 2.99}}));
+}
+
+// --check refuses a seed whose automatic prices are not what their base price equalizes to,
+// current or scheduled, and passes the shipped seed.
+TEST(StoreSimulatorTest, CheckRefusesAutomaticPricesOtherThanTheBasePricesEqualization)
+{
+    struct Case {
+        const char* name;
+        std::size_t purchase;  // of the first app
+        const char* prices;    // "prices", or the scheduled change's
+        double japan;          // 0: left as seeded
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"as shipped", 0, "prices", 0, nullptr},
+        {"current", 0, "prices", 2400,
+         "seed: com.example.trailnote.maps: 2400.00 in JPN is not the automatic price 500.00 that 2.99 in USA "
+         "equalizes to\n"},
+        {"scheduled", 1, "scheduled", 2400,
+         "seed: com.example.trailnote.season: 2400.00 in JPN is not the automatic price 2100.00 that 12.99 in USA "
+         "equalizes to\n"},
+    };
+    const QTemporaryDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json seed = readJson(FERROLIN_SIMULATOR_SEED);
+        Json& purchase = seed.at("apple").at("apps").at(0).at("inAppPurchases").at(c.purchase);
+        if (c.japan > 0) {
+            Json& prices = std::string(c.prices) == "prices" ? purchase.at("prices")
+                                                             : purchase.at("scheduledPrices").at("prices");
+            prices["JPN"] = c.japan;
+        }
+        const QString path = folder.filePath(QString::fromUtf8(c.name) + ".json");
+        std::ofstream(path.toStdString()) << seed.dump();
+        QProcess check;
+        check.start(QStringLiteral(FERROLIN_STORE_SIMULATOR), {"--seed", path, "--check"});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), c.problem ? 1 : 0);
+        EXPECT_EQ(check.readAllStandardError().toStdString(), c.problem ? c.problem : "");
+    }
+}
+
+// SIGTERM (what scripts/simulate sends once the application ends) and SIGINT end the simulator with
+// status 0 while a price write waits in its latency, the write answered 503: it does not wait
+// the two minutes out, nor for an event loop that has ended.
+TEST(StoreSimulatorTest, ASignalEndsItWhileAWriteIsInFlight)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        Simulator simulator({"--latency-ms", "120000"});
+        ASSERT_TRUE(simulator.ready());
+        std::future<int> written
+            = std::async(std::launch::async, [base = simulator.value("FERROLIN_APPSTORE_API_BASE")] {
+                  httplib::Client client(base);
+                  client.set_read_timeout(180, 0);
+                  const httplib::Result answer
+                      = client.Post("/v1/inAppPurchasePriceSchedules", "{}", "application/json");
+                  return answer ? answer->status : -1;
+              });
+        // Time for the write to reach the simulator; one that had not would end in a connection
+        // error, not the 503 expected below.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        ASSERT_EQ(::kill(static_cast<pid_t>(simulator.process().processId()), signal), 0);
+        // A deadline against a hang, far below the write's latency; the exit takes well under a second.
+        const bool ended = simulator.process().waitForFinished(10000);
+        if (!ended) {
+            simulator.process().kill();  // so that the write ends too
+        }
+        ASSERT_TRUE(ended) << "still running " << sinceSignal.elapsed() << " ms after the signal";
+        EXPECT_EQ(simulator.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(simulator.process().exitCode(), 0);
+        ASSERT_EQ(written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(written.get(), 503);
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
