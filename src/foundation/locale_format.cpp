@@ -6,12 +6,14 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 
 #include <unicode/datefmt.h>
+#include <unicode/dcfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -192,9 +194,60 @@ MoneyFormatter makeMoneyFormatter(const std::string& locale, const std::string& 
     return formatter;
 }
 
+// The marks of a locale's number format as the typed-number reader writes them: '.' and ','
+// as they are (the Arabic decimal separator is '.', its thousands separator ','), '\'' for a
+// blank or an apostrophe, which only ever groups; 0 for any other symbol.
+struct NumberMarks {
+    char decimal = '.';
+    char group = ',';
+};
+
+char markOf(const icu::UnicodeString& symbol)
+{
+    if (symbol.length() != 1) {
+        return 0;
+    }
+    switch (symbol.charAt(0)) {
+    case u'.':
+    case 0x066B:
+        return '.';
+    case u',':
+    case 0x066C:
+        return ',';
+    case u' ':
+    case u'\'':
+    case 0x00A0:
+    case 0x2009:
+    case 0x2019:
+    case 0x202F:
+        return '\'';
+    default:
+        return 0;
+    }
+}
+
+NumberMarks numberMarks(std::string_view locale)
+{
+    const std::lock_guard lock(formatMutex());
+    static std::map<std::string, NumberMarks, std::less<>> known;
+    if (const auto found = known.find(locale); found != known.end()) {
+        return found->second;
+    }
+    NumberMarks marks;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(icuLocale(locale), status);
+    if (U_SUCCESS(status)) {
+        marks.decimal = markOf(symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+        marks.group = markOf(symbols.getConstSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+    }
+    known.emplace(std::string(locale), marks);
+    return marks;
+}
+
 // A typed number's characters as ASCII: digits of any script become 0-9, the Arabic decimal
-// and thousands separators "." and ",", the grouping blanks and apostrophes "'"; none when the
-// text holds anything else.
+// separator 'd' (it is nothing but the decimal mark), blanks inside the number, apostrophes and
+// the Arabic thousands separator '\'' (they are nothing but grouping); bidirectional marks are
+// dropped. None when the text holds anything else.
 std::optional<std::string> asciiNumberText(std::string_view text)
 {
     const icu::UnicodeString typed
@@ -208,38 +261,73 @@ std::optional<std::string> asciiNumberText(std::string_view text)
         } else if (c == 0x2212) {  // minus sign
             ascii += '-';
         } else if (c == 0x066B) {  // Arabic decimal separator
-            ascii += '.';
-        } else if (c == 0x066C) {  // Arabic thousands separator
-            ascii += ',';
-        } else if (c == 0x00A0 || c == 0x202F || c == '\'' || c == 0x2019) {
+            ascii += 'd';
+        } else if (c == ' ' || c == 0x00A0 || c == 0x2009 || c == 0x202F) {
+            ascii += ' ';
+        } else if (c == '\'' || c == 0x2019 || c == 0x066C) {
             ascii += '\'';
+        } else if (c == 0x200E || c == 0x200F || c == 0x061C) {  // LRM, RLM, ALM
+            continue;
         } else if (u_charType(c) == U_DECIMAL_DIGIT_NUMBER) {
             ascii += static_cast<char>('0' + u_charDigitValue(c));
         } else {
             return std::nullopt;
         }
     }
+    const std::size_t first = ascii.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    ascii = ascii.substr(first, ascii.find_last_not_of(' ') - first + 1);
+    std::replace(ascii.begin(), ascii.end(), ' ', '\'');
     return ascii;
 }
 
-// Whether every separator in `digits` (an integral part) splits groups of three after a first
-// group of one to three digits.
-bool isGroupedByThree(std::string_view digits, char separator)
+bool isDigitText(std::string_view text)
 {
-    std::size_t group = 0;
-    bool first = true;
-    for (const char c : digits) {
-        if (c == separator) {
-            if (group == 0 || group > 3 || (!first && group != 3)) {
-                return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether digit runs split by a grouping mark are groups: of three after a first group of one
+// to three digits, or of two between a first group of one or two and a last group of three, as
+// India groups ("1,23,45,678").
+bool isGrouping(const std::vector<std::size_t>& sizes)
+{
+    const std::size_t first = sizes.front();
+    bool threes = first >= 1 && first <= 3;
+    bool indian = first >= 1 && first <= 2 && sizes.back() == 3;
+    for (std::size_t i = 1; i < sizes.size(); ++i) {
+        threes = threes && sizes[i] == 3;
+        indian = indian && (i + 1 == sizes.size() || sizes[i] == 2);
+    }
+    return threes || indian;
+}
+
+// The digits of an integral part whose grouping marks are all of one kind and group; none
+// otherwise.
+std::optional<std::string> ungrouped(std::string_view integral)
+{
+    char mark = 0;
+    std::vector<std::size_t> sizes{0};
+    std::string digits;
+    for (const char c : integral) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+            ++sizes.back();
+        } else if (c == '.' || c == ',' || c == '\'') {
+            if (mark != 0 && c != mark) {
+                return std::nullopt;
             }
-            first = false;
-            group = 0;
+            mark = c;
+            sizes.push_back(0);
         } else {
-            ++group;
+            return std::nullopt;
         }
     }
-    return first || group == 3;
+    if (sizes.size() > 1 && !isGrouping(sizes)) {
+        return std::nullopt;
+    }
+    return digits;
 }
 
 }  // namespace
@@ -402,73 +490,86 @@ std::size_t moneyFormatterCount()
     return moneyFormatters().size();
 }
 
-std::optional<double> parseTypedNumber(std::string_view text)
+int currencyFractionDigits(std::string_view code)
 {
-    std::optional<std::string> ascii = asciiNumberText(trim(text));
+    const std::string iso = normalisedCurrencyCode(code);
+    if (!isIsoCurrency(iso)) {
+        return 2;
+    }
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(iso);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t digits = ucurr_getDefaultFractionDigits(unicode.getTerminatedBuffer(), &status);
+    return U_SUCCESS(status) ? static_cast<int>(digits) : 2;
+}
+
+std::optional<TypedNumber> readTypedNumber(std::string_view text, std::string_view locale, TypedNumberRules rules)
+{
+    const std::optional<std::string> ascii = asciiNumberText(trim(text));
     if (!ascii || ascii->empty()) {
         return std::nullopt;
     }
-    std::string number = *ascii;
-    const std::size_t signLength = number.front() == '+' || number.front() == '-' ? 1 : 0;
-    const std::string sign = number.substr(0, signLength);
-    std::string body = number.substr(signLength);
-    if (body.find_first_of("+-") != std::string::npos) {
+    const std::size_t signLength = ascii->front() == '+' || ascii->front() == '-' ? 1 : 0;
+    const std::string sign = ascii->substr(0, signLength);
+    const std::string body = ascii->substr(signLength);
+    if (body.empty() || body.find_first_of("+-") != std::string::npos) {
         return std::nullopt;
     }
-    // Blanks and apostrophes only ever group.
-    const std::size_t lastMark = body.find_last_of(".,");
-    const std::string integral = body.substr(0, lastMark == std::string::npos ? body.size() : lastMark);
-    if (lastMark != std::string::npos && body.find('\'', lastMark) != std::string::npos) {
-        return std::nullopt;  // no grouping after the decimal point
-    }
-    std::string plain;
-    const bool hasDot = body.find('.') != std::string::npos;
-    const bool hasComma = body.find(',') != std::string::npos;
-    if (hasDot && hasComma) {
-        // The last mark is the decimal point; the other kind groups the digits before it.
-        const char point = body[lastMark];
-        const char group = point == '.' ? ',' : '.';
-        if (integral.find(point) != std::string::npos || !isGroupedByThree(integral, group)) {
+    const auto count = [&body](char c) { return std::count(body.begin(), body.end(), c); };
+    const std::size_t lastMark = body.find_last_of(".,d");
+    std::size_t point = std::string::npos;
+    bool ambiguous = false;
+    if (count('d') > 0) {
+        // The Arabic decimal separator is the point; any other mark before it groups.
+        if (count('d') > 1 || body[lastMark] != 'd') {
             return std::nullopt;
         }
-        for (const char c : integral) {
-            if (c != group && c != '\'') {
-                plain += c;
-            }
+        point = lastMark;
+    } else if (count('.') > 0 && count(',') > 0) {
+        // The last mark is the decimal point; the other kind groups the digits before it.
+        if (count(body[lastMark]) != 1) {
+            return std::nullopt;
         }
-        plain += '.' + body.substr(lastMark + 1);
-    } else if (hasDot || hasComma) {
-        const char mark = hasDot ? '.' : ',';
-        const bool repeated = integral.find(mark) != std::string::npos;
-        if (repeated) {
-            // "1.234.567": the mark groups, and then there is no decimal point.
-            if (!isGroupedByThree(body, mark)) {
-                return std::nullopt;
-            }
-            for (const char c : body) {
-                if (c != mark && c != '\'') {
-                    plain += c;
-                }
-            }
-        } else {
-            for (const char c : integral) {
-                if (c != '\'') {
-                    plain += c;
-                }
-            }
-            plain += '.' + body.substr(lastMark + 1);
+        point = lastMark;
+    } else if (count('.') + count(',') == 1) {
+        const std::string_view before = std::string_view(body).substr(0, lastMark);
+        const std::string_view after = std::string_view(body).substr(lastMark + 1);
+        // One group of one to three digits and one of three: either mark can group them.
+        const bool canGroup = rules.grouping && !before.empty() && before.size() <= 3 && before.front() != '0'
+            && isDigitText(before) && after.size() == 3 && isDigitText(after);
+        const bool groups = canGroup && (body[lastMark] == numberMarks(locale).group || rules.wholeUnits);
+        if (!groups) {
+            point = lastMark;
         }
-    } else {
-        for (const char c : body) {
-            if (c != '\'') {
-                plain += c;
-            }
-        }
+        // The other reading counts where the field would take it: in whole units only "1.000".
+        ambiguous = canGroup && (!rules.wholeUnits || after == "000");
     }
-    if (plain.empty() || plain == "." || plain.find('\'') != std::string::npos) {
+    // Else one mark repeated or none: all marks group.
+    const std::string integral = body.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : body.substr(point + 1);
+    const std::optional<std::string> digits = ungrouped(integral);
+    if (!digits || !isDigitText(fraction) || (digits->empty() && fraction.empty())) {
         return std::nullopt;
     }
-    return parseDouble(sign + plain);
+    if (rules.wholeUnits && fraction.find_first_not_of('0') != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::optional<double> value
+        = parseDouble(sign + (digits->empty() ? "0" : *digits) + (fraction.empty() ? "" : "." + fraction));
+    if (!value || !std::isfinite(*value)) {
+        return std::nullopt;
+    }
+    return TypedNumber{.value = *value, .ambiguous = ambiguous};
+}
+
+std::optional<double> parseTypedNumber(std::string_view text, std::string_view locale)
+{
+    const std::optional<TypedNumber> typed = readTypedNumber(text, locale);
+    return typed ? std::optional(typed->value) : std::nullopt;
+}
+
+std::optional<double> parseTypedNumber(std::string_view text)
+{
+    return parseTypedNumber(text, formatLocale());
 }
 
 std::optional<std::string> regionDisplayName(std::string_view iso2, std::string_view locale)

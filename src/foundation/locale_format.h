@@ -66,13 +66,52 @@ void setFormatLocale(std::string_view locale);
 // How many money formatters have been made: one per locale and code, kept for the process.
 [[nodiscard]] std::size_t moneyFormatterCount();
 
-// Reads a number the user typed, in any locale's way: "." and "," are both taken as the decimal
-// point ("9,99" and "9.99"), and so is the Arabic decimal separator ("٩٫٩٩"); Arabic-Indic and
-// other Unicode decimal digits count as digits. Grouping is read where it cannot be a decimal
-// point: before a decimal point of the other kind ("1.234,5", "1,234.5"), a separator repeated
-// between groups of three ("1.234.567"), or a no-break space, narrow no-break space or
-// apostrophe ("1 234,5", "1'234.5"). Blanks around the number are ignored; none for an empty
-// text, a sign alone, exponents or anything else that is not one such number.
+// The number of decimals ICU gives the currency `code` (trimmed, upper-cased; blank is "USD"): 2
+// for "USD" and "EUR", 0 for "JPY" and "KRW", 3 for "KWD"; 2 for a code ICU does not know.
+[[nodiscard]] int currencyFractionDigits(std::string_view code);
+
+// How a field takes its text.
+struct TypedNumberRules {
+    // A price in a currency without minor units: the text never has a decimal part (zeros alone,
+    // "1200.00", are allowed), so a single "." or "," before exactly three digits groups in
+    // every locale ("1.500" is 1500 in en-US) and "1.5" is refused rather than rounded.
+    bool wholeUnits = false;
+    // False for a field whose own shape has no grouping (a factor: digits, one mark, decimals):
+    // its single "." or "," is always the decimal mark.
+    bool grouping = true;
+
+    bool operator==(const TypedNumberRules&) const = default;
+};
+
+// A typed number and whether the text had a second reading that the field would take too:
+// "1,500" is 1500 where "," groups and 1.5 where it is the decimal mark (in whole units, where
+// 1.5 is refused, only "1,000" and the like are); a field says how it read such a text.
+struct TypedNumber {
+    double value = 0.0;
+    bool ambiguous = false;
+
+    bool operator==(const TypedNumber&) const = default;
+};
+
+// Reads a number the user typed, in the number format of `locale` (a BCP 47 tag), so that
+// everything formatNumber and formatCount write reads back as the same value:
+// - a single mark that is the locale's grouping mark followed by exactly three digits groups
+//   ("1,500" is 1500 in en-US, "1.500" in de-DE); the locale's decimal mark is the decimal mark
+//   ("1.5" in en-US, "1,5" in de-DE); a mark that cannot group (not three digits after it:
+//   "2,5" in en-US, "1.25" in de-DE) is the decimal mark, whatever the locale;
+// - both marks: the last one is the decimal mark and the other groups ("1.234,5", "1,234.5");
+// - one mark repeated groups ("1.234.567"); no-break, narrow no-break and plain blanks and
+//   apostrophes only ever group ("1 234,5", "1'234.5"); groups are of three, or of two before a
+//   last three as India groups ("1,23,456.78");
+// - the Arabic decimal and thousands separators are read as such, digits of any script as
+//   0-9, U+2212 as "-"; bidirectional marks and blanks around the number are ignored.
+// None for an empty text, a sign alone, exponents, symbols or anything else that is not one
+// such number, and for a decimal part under `rules.wholeUnits`.
+[[nodiscard]] std::optional<TypedNumber> readTypedNumber(std::string_view text, std::string_view locale,
+                                                         TypedNumberRules rules = {});
+
+// The value readTypedNumber reads in `locale`, else in the format locale.
+[[nodiscard]] std::optional<double> parseTypedNumber(std::string_view text, std::string_view locale);
 [[nodiscard]] std::optional<double> parseTypedNumber(std::string_view text);
 
 // The name of a region (ISO 3166-1 alpha-2) in the locale's language: "Deutschland" for "DE" in

@@ -8,14 +8,23 @@
 namespace ferrolin {
 
 // What a field that takes a price or a factor says under itself about a typed text. The text is
-// read as parseTypedNumber reads it: either decimal mark, the locale's grouping.
+// read as readTypedNumber reads it in the format locale: the locale's grouping and decimal
+// marks; with `wholeUnits` (a price in a currency without minor units), no decimal part.
 enum class NumberEntryRule {
     aboveZero,          // a price or a factor: 0 and less are refused
     blankOrZeroOrMore,  // an optional lower bound: empty is "none", 0 is allowed
 };
 
 // None when the text is a number the rule allows; else the sentence that says what is wrong:
-// not a number (with an example in the format locale's way, "9.99" or "9,99"), or not above 0.
-[[nodiscard]] std::optional<UserText> numberEntryProblem(std::string_view text, NumberEntryRule rule);
+// not a number (with an example in the format locale's way, "9.99" or "9,99"; a whole one with
+// `wholeUnits`), a decimal part where the currency has none, or not above 0.
+[[nodiscard]] std::optional<UserText> numberEntryProblem(std::string_view text, NumberEntryRule rule,
+                                                         bool wholeUnits = false);
+
+// How a price field read a text that reads otherwise with the other decimal mark ("1,500" in
+// en-US): "Read as $1,500.00", the value as money of `currencyCode`. None for a text with one
+// reading or none.
+[[nodiscard]] std::optional<UserText> numberEntryReading(std::string_view text, std::string_view currencyCode,
+                                                         bool wholeUnits = false);
 
 }  // namespace ferrolin

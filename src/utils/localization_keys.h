@@ -339,6 +339,8 @@ namespace ferrolin {
     X(commonMoreOperations, "common.more_operations") \
     X(commonNumberEntryAboveZero, "common.number_entry.above_zero") \
     X(commonNumberEntryNotANumber, "common.number_entry.not_a_number") \
+    X(commonNumberEntryReadAs, "common.number_entry.read_as") \
+    X(commonNumberEntryWholeUnits, "common.number_entry.whole_units") \
     X(commonOk, "common.ok") \
     X(commonPrice, "common.price") \
     X(commonRefresh, "common.refresh") \

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,101 @@ TEST(TypedNumber, TakesEitherDecimalMarkAndGroupingOnlyWhereItCannotBeThePoint)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(parseTypedNumber(c.typed), c.expected);
+    }
+}
+
+TEST(TypedNumber, ReadsASingleMarkAsTheLocaleReadsIt)
+{
+    struct Case {
+        const char* locale;
+        const char* typed;
+        std::optional<TypedNumber> expected;
+        TypedNumberRules rules = {};
+    };
+    const TypedNumberRules whole{.wholeUnits = true};
+    const TypedNumberRules noGrouping{.grouping = false};
+    const std::string huge = "1" + std::string(400, '0');
+    const Case cases[] = {
+        // The grouping mark before three digits groups; the decimal mark is decimal.
+        {"en-US", "1,500", TypedNumber{1500.0, true}},
+        {"en-US", "12,000", TypedNumber{12000.0, true}},
+        {"de-DE", "1.500", TypedNumber{1500.0, true}},
+        {"en-US", "1.500", TypedNumber{1.5, true}},
+        {"de-DE", "1,500", TypedNumber{1.5, true}},
+        {"en-US", "1.5", TypedNumber{1.5, false}},
+        {"de-DE", "1,5", TypedNumber{1.5, false}},
+        // A mark that cannot group is the decimal mark in every locale.
+        {"en-US", "2,5", TypedNumber{2.5, false}},
+        {"de-DE", "1.25", TypedNumber{1.25, false}},
+        {"en-US", "0,500", TypedNumber{0.5, false}},
+        {"en-US", "1234,567", TypedNumber{1234.567, false}},
+        // Both marks, a repeated mark, India's grouping.
+        {"de-DE", "1,234.56", TypedNumber{1234.56, false}},
+        {"en-US", "1.234,56", TypedNumber{1234.56, false}},
+        {"de-DE", "1.234.567", TypedNumber{1234567.0, false}},
+        {"hi-IN", "1,23,456.78", TypedNumber{123456.78, false}},
+        {"hi-IN", "12,34,56,789", TypedNumber{123456789.0, false}},
+        {"en-US", "1,23,456.78", TypedNumber{123456.78, false}},
+        {"hi-IN", "12,345", TypedNumber{12345.0, true}},
+        // French groups with a narrow no-break space; "." is not its grouping mark.
+        {"fr-FR", "1\u202f234,56", TypedNumber{1234.56, false}},
+        {"fr-FR", "1 234,56", TypedNumber{1234.56, false}},
+        {"fr-FR", "1,500", TypedNumber{1.5, true}},
+        {"fr-FR", "1.500", TypedNumber{1.5, true}},
+        {"de-CH", "1\u2019234.5", TypedNumber{1234.5, false}},
+        {"ar-SA", "\u0661\u066c\u0662\u0663\u0664\u066b\u0665", TypedNumber{1234.5, false}},
+        {"sv-SE", "\u22121\u00a0234,5", TypedNumber{-1234.5, false}},
+        // A currency without minor units: no decimals, and a mark before three digits groups.
+        {"ja-JP", "1,500", TypedNumber{1500.0, false}, whole},
+        {"en-US", "1.500", TypedNumber{1500.0, false}, whole},
+        {"de-DE", "1,500", TypedNumber{1500.0, false}, whole},
+        {"en-US", "2.000", TypedNumber{2000.0, true}, whole},
+        {"en-US", "1,200.00", TypedNumber{1200.0, false}, whole},
+        {"ja-JP", "1200", TypedNumber{1200.0, false}, whole},
+        {"ja-JP", "1.5", std::nullopt, whole},
+        {"en-US", "1,200.50", std::nullopt, whole},
+        {"ko-KR", "0.500", std::nullopt, whole},
+        // A field without grouping (a factor) reads its one mark as the decimal mark.
+        {"de-DE", "1.125", TypedNumber{1.125, false}, noGrouping},
+        {"en-US", "1,125", TypedNumber{1.125, false}, noGrouping},
+        // Garbage.
+        {"en-US", "1,5,00", std::nullopt},
+        {"de-DE", "1.50.0", std::nullopt},
+        {"hi-IN", "1,2,34,567", std::nullopt},
+        {"en-US", "1 5", std::nullopt},
+        {"en-US", "1.5.", std::nullopt},
+        {"en-US", ".", std::nullopt},
+        {"en-US", "'5", std::nullopt},
+        {"en-US", "$1,500", std::nullopt},
+        {"en-US", "1,500 USD", std::nullopt},
+        {"en-US", "0x10", std::nullopt},
+        {"en-US", "1\u066b5\u066b0", std::nullopt},
+        {"en-US", huge.c_str(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+        EXPECT_EQ(readTypedNumber(c.typed, c.locale, c.rules), c.expected);
+    }
+}
+
+TEST(TypedNumber, OneArgumentFormReadsInTheFormatLocale)
+{
+    const std::string previous = formatLocale();
+    setFormatLocale("de-DE");
+    EXPECT_EQ(parseTypedNumber("1.500"), 1500.0);
+    EXPECT_EQ(parseTypedNumber("1,500"), 1.5);
+    setFormatLocale("en-US");
+    EXPECT_EQ(parseTypedNumber("1.500"), 1.5);
+    EXPECT_EQ(parseTypedNumber("1,500"), 1500.0);
+    setFormatLocale(previous);
+}
+
+TEST(CurrencyFractionDigits, AreIcusForTheCurrency)
+{
+    for (const auto& [code, digits] : std::vector<std::pair<std::string, int>>{
+             {"USD", 2}, {" eur ", 2}, {"JPY", 0}, {"KRW", 0}, {"KWD", 3}, {"", 2}, {"EURO", 2}}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(currencyFractionDigits(code), digits);
     }
 }
 

@@ -1,8 +1,13 @@
 #include "logic/number_entry.h"
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "foundation/locale_format.h"
+#include "logic/settings/language_options.h"
 
 namespace ferrolin {
 namespace {
@@ -41,6 +46,92 @@ TEST(NumberEntry, GivesTheExampleInTheFormatLocalesWay)
     EXPECT_EQ(numberEntryProblem("x", NumberEntryRule::aboveZero),
               (UserText{.key = "common.number_entry.not_a_number", .args = {{"example", "9,99"}}}));
     setFormatLocale(previous);
+}
+
+TEST(NumberEntry, SaysHowAnAmbiguousTextWasRead)
+{
+    const std::string previous = formatLocale();
+    struct Case {
+        const char* locale;
+        const char* typed;
+        const char* currency;
+        bool wholeUnits;
+        std::optional<std::string> readAs;  // the money text of the reading, none for no line
+    };
+    const Case cases[] = {
+        {"en-US", "1,500", "USD", false, "$1,500.00"},
+        {"en-US", "1.500", "USD", false, "$1.50"},
+        {"de-DE", "1.500", "EUR", false, "1.500,00\u00a0\u20ac"},
+        {"de-DE", "1,500", "EUR", false, "1,50\u00a0\u20ac"},
+        {"en-US", "1,500.00", "USD", false, std::nullopt},
+        {"en-US", "1.5", "USD", false, std::nullopt},
+        {"en-US", "2,5", "USD", false, std::nullopt},
+        {"en-US", "x", "USD", false, std::nullopt},
+        {"en-US", "1,500", "JPY", true, std::nullopt},
+        {"en-US", "2.000", "JPY", true, "\u00a52,000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+        setFormatLocale(c.locale);
+        const std::optional<UserText> expected = c.readAs
+            ? std::optional(UserText{.key = "common.number_entry.read_as", .args = {{"value", *c.readAs}}})
+            : std::nullopt;
+        EXPECT_EQ(numberEntryReading(c.typed, c.currency, c.wholeUnits), expected);
+    }
+    setFormatLocale(previous);
+}
+
+TEST(NumberEntry, RefusesADecimalPartOfAWholeUnitCurrency)
+{
+    const UserText wholeUnits{.key = "common.number_entry.whole_units", .args = {{"example", "1,200"}}};
+    const UserText notANumber{.key = "common.number_entry.not_a_number", .args = {{"example", "1,200"}}};
+    EXPECT_EQ(numberEntryProblem("1.5", NumberEntryRule::aboveZero, true), wholeUnits);
+    EXPECT_EQ(numberEntryProblem("abc", NumberEntryRule::aboveZero, true), notANumber);
+    EXPECT_EQ(numberEntryProblem("1,500", NumberEntryRule::aboveZero, true), std::nullopt);
+    EXPECT_EQ(numberEntryProblem("1200.00", NumberEntryRule::aboveZero, true), std::nullopt);
+}
+
+double rounded(double value, int digits)
+{
+    const double scale = std::pow(10.0, digits);
+    return std::round(value * scale) / scale;
+}
+
+// Whatever a screen shows of a number, in any language the user can choose, types back into a
+// field as the same value: plain numbers and prices at their currency's decimals (as the price
+// fields start and fill), and counts.
+TEST(NumberEntry, WhatTheProgramShowsTypesBackInEveryOfferedLocale)
+{
+    const std::vector<double> values{0.0,     0.01,  0.5,       1.0,        1.5,        9.99,     12.0,
+                                     99.99,   999.0, 1000.0,    1200.0,     1234.5,     12000.0,  12345.67,
+                                     -1500.0, -0.25, 123456.78, 1234567.89, 98765432.1, 1000000.0};
+    const std::vector<std::string> currencies{"USD", "EUR", "JPY", "KRW", "INR", "KWD"};
+    ASSERT_EQ(languageOptions().size(), 38U);
+    for (const LanguageOption& option : languageOptions()) {
+        const std::string locale = option.tag();
+        for (const double value : values) {
+            for (const int digits : {0, 2, 4}) {
+                const std::string shown = formatNumber(value, digits, locale);
+                SCOPED_TRACE(locale + " " + shown);
+                const std::optional<TypedNumber> typed = readTypedNumber(shown, locale);
+                ASSERT_TRUE(typed.has_value());
+                EXPECT_DOUBLE_EQ(typed->value, rounded(value, digits));
+            }
+            for (const std::string& currency : currencies) {
+                const int digits = currencyFractionDigits(currency);
+                const std::string shown = formatNumber(value, digits, locale);
+                SCOPED_TRACE(locale + " " + currency + " " + shown);
+                const std::optional<TypedNumber> typed = readTypedNumber(shown, locale, {.wholeUnits = digits == 0});
+                ASSERT_TRUE(typed.has_value());
+                EXPECT_DOUBLE_EQ(typed->value, rounded(value, digits));
+            }
+        }
+        for (const long long count : {0LL, 7LL, 1500LL, 12345LL, 1234567LL, -98765LL}) {
+            const std::string shown = formatCount(count, locale);
+            SCOPED_TRACE(locale + " " + shown);
+            EXPECT_EQ(parseTypedNumber(shown, locale), static_cast<double>(count));
+        }
+    }
 }
 
 }  // namespace

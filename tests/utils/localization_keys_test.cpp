@@ -169,6 +169,8 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingImportRefusalsTooManyRows, {"limit"}},
         {LocalizationKeys::bulkPricingMessagesProductCounts, {"total", "priced"}},
         {LocalizationKeys::commonNumberEntryNotANumber, {"example"}},
+        {LocalizationKeys::commonNumberEntryReadAs, {"value"}},
+        {LocalizationKeys::commonNumberEntryWholeUnits, {"example"}},
         {LocalizationKeys::bulkPricingDescriptionsLadderTerritories, {"count"}},
         {LocalizationKeys::commonErrorLaunchingEmail, {"error"}},
         {LocalizationKeys::commonMoreOperations, {"count"}},
@@ -292,7 +294,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 803u);
+    EXPECT_EQ(localizationKeyCount, 805u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -20,7 +20,8 @@ std::string connectionIdOf(const AppCatalogEntry& entry, const PricingEntity& en
     return entity.connectionId.value_or(entry.connectionId.value_or(std::string{}));
 }
 
-// Typed in any locale's way: "9,99" and "9.99" are 9.99, "1.234,50" and "1,234.50" 1234.5.
+// Typed in the format locale's way: "1,500" is 1500 in en-US and 1.5 in de-DE; "9,99" and
+// "9.99" are 9.99 everywhere, "1.234,50" and "1,234.50" 1234.5.
 std::optional<double> readDecimal(std::string_view text)
 {
     return parseTypedNumber(text);

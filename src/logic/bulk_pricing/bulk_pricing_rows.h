@@ -69,8 +69,9 @@ struct BulkSelections {
 // trimmed query, ignoring ASCII case; all rows for a blank query.
 [[nodiscard]] std::vector<BulkProductRow> filterRows(const std::vector<BulkProductRow>& rows, std::string_view query);
 
-// A typed price: trimmed, every "," read as ".", a finite decimal number above 0; none otherwise
-// (blank, "abc", "1,000.00", "nan", "inf", "1e400", 0 and negatives).
+// A typed price: a number above 0 as parseTypedNumber reads it in the format locale ("1,500" is
+// 1500 in en-US, 1.5 in de-DE); none otherwise (blank, "abc", "nan", "inf", "1e400", 0 and
+// negatives).
 [[nodiscard]] std::optional<double> parseBulkPrice(std::string_view text);
 
 // The minimum US price of the rules: read as a typed price, but 0 allowed; anything unreadable or

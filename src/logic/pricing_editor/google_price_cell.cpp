@@ -45,18 +45,31 @@ GooglePriceCell deriveGooglePriceCell(const GooglePriceCellInputs& inputs, std::
     return cell;
 }
 
-std::string googlePriceDialogStartText(const GooglePriceCell& cell)
+std::string googlePriceDialogStartText(const GooglePriceCell& cell, bool wholeUnits)
 {
-    return formatNumber(cell.typedPrice.value_or(cell.suggestion.value_or(cell.currentPrice)), 2);
+    return googlePriceSuggestionText(cell.typedPrice.value_or(cell.suggestion.value_or(cell.currentPrice)), wholeUnits);
 }
 
-std::optional<double> parseGooglePriceInput(std::string_view text)
+std::optional<double> parseGooglePriceInput(std::string_view text, bool wholeUnits)
 {
-    const std::optional<double> value = parseTypedNumber(text);
-    if (!value || !(*value > 0.0)) {
+    const std::optional<TypedNumber> value = readTypedNumber(text, formatLocale(), {.wholeUnits = wholeUnits});
+    if (!value || !(value->value > 0.0)) {
         return std::nullopt;
     }
-    return value;
+    return value->value;
+}
+
+std::string googlePriceSuggestionText(double suggestion, bool wholeUnits)
+{
+    return formatNumber(suggestion, wholeUnits ? 0 : 2);
+}
+
+std::optional<double> googlePriceDialogValue(std::string_view text, std::optional<double> suggestion, bool wholeUnits)
+{
+    if (suggestion && *suggestion > 0.0 && trim(text) == googlePriceSuggestionText(*suggestion, wholeUnits)) {
+        return suggestion;
+    }
+    return parseGooglePriceInput(text, wholeUnits);
 }
 
 std::string googlePriceOverrideText(double price)

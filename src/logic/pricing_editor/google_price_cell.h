@@ -50,12 +50,19 @@ struct GooglePriceCell {
 [[nodiscard]] GooglePriceCell deriveGooglePriceCell(const GooglePriceCellInputs& inputs,
                                                     std::optional<double> convertedSuggestion);
 
-// The price dialog: its input starts at the typed, else suggested, else current price to 2
-// decimals in the format locale's way; "apply" takes only a number above 0, typed with either
-// decimal mark (parseTypedNumber); the override keeps the number's shortest text (a suggestion
-// unrounded).
-[[nodiscard]] std::string googlePriceDialogStartText(const GooglePriceCell& cell);
-[[nodiscard]] std::optional<double> parseGooglePriceInput(std::string_view text);
+// The price dialog. Its field shows prices with the store's precision, in the format locale's
+// way: whole units for a currency Google takes only whole units of (`wholeUnits`), else 2
+// decimals. It starts at the typed, else suggested, else current price; "apply" takes only a
+// number above 0 as readTypedNumber reads it in the format locale (no decimal part with
+// `wholeUnits`); the override keeps the number's shortest text.
+[[nodiscard]] std::string googlePriceDialogStartText(const GooglePriceCell& cell, bool wholeUnits = false);
+[[nodiscard]] std::optional<double> parseGooglePriceInput(std::string_view text, bool wholeUnits = false);
+// What "Use suggested" puts into the field.
+[[nodiscard]] std::string googlePriceSuggestionText(double suggestion, bool wholeUnits = false);
+// What "apply" takes from the field: the whole suggestion, unrounded, while the field holds the
+// suggestion's text; else the typed price (parseGooglePriceInput).
+[[nodiscard]] std::optional<double> googlePriceDialogValue(std::string_view text, std::optional<double> suggestion,
+                                                           bool wholeUnits = false);
 [[nodiscard]] std::string googlePriceOverrideText(double price);
 
 // An amount in another currency with the rates of `fromCurrency` (currency → units per unit of

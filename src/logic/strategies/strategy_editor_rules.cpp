@@ -48,7 +48,10 @@ std::optional<double> factorOfField(std::string_view text)
     if (trimmed.empty()) {
         return std::nullopt;
     }
-    return parseTypedNumber(trimmed);
+    // The field takes no grouping (acceptedFactorInput): its one mark is the decimal mark, so
+    // "1.125" is 1.125 in de-DE too.
+    const std::optional<TypedNumber> factor = readTypedNumber(trimmed, formatLocale(), {.grouping = false});
+    return factor ? std::optional(factor->value) : std::nullopt;
 }
 
 std::string territoryFlag(std::string_view iso3)

@@ -24,8 +24,8 @@ struct StrategyTerritory {
 // "1.2345", "1,5" → "1,5"); nothing when the text starts with anything else (".5", "-1", "a").
 [[nodiscard]] std::string acceptedFactorInput(std::string_view typed);
 
-// The factor a field's text stores, as parsed with either decimal mark (no further rounding); none
-// for an empty field.
+// The factor a field's text stores, its one mark read as the decimal mark whichever it is and
+// whatever the locale (no further rounding); none for an empty field.
 [[nodiscard]] std::optional<double> factorOfField(std::string_view text);
 
 // The flag of an alpha-3 code: its alpha-2 code, else its first two letters.

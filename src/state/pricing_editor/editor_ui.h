@@ -25,13 +25,14 @@ struct PricePointSheetRequest {
     bool operator==(const PricePointSheetRequest&) const = default;
 };
 
-// The price dialog of a Google Play region; it starts at `startText` (two decimals).
+// The price dialog of a Google Play region; it starts at `startText` (the store's precision).
 struct GooglePriceDialogRequest {
     std::string iso3{};
     std::string currencyCode{};
     std::string startText{};
     double currentPrice = 0.0;
     std::optional<double> suggestion{};  // in the store currency, unrounded
+    bool wholeUnits = false;             // Google takes only whole units of the currency
 
     bool operator==(const GooglePriceDialogRequest&) const = default;
 };

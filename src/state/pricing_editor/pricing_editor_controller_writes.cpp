@@ -16,6 +16,7 @@
 #include "logic/pricing_explanation_builder.h"
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_entity_key.h"
+#include "services/google/google_price_rules.h"
 #include "services/pricing/exchange_rate_repository.h"
 #include "services/pricing_draft_autosave_controller.h"
 #include "services/progress_service.h"
@@ -99,11 +100,13 @@ QCoro::Task<> PricingEditorController::editGooglePrice(std::string iso3)
     if (cell == view_.territoryList.googleCells.end() || row == nullptr) {
         co_return;
     }
+    const bool wholeUnits = isWholeUnitCurrency(row->currencyCode);
     GooglePriceDialogRequest request{.iso3 = iso3,
                                      .currencyCode = row->currencyCode,
-                                     .startText = googlePriceDialogStartText(cell->second),
+                                     .startText = googlePriceDialogStartText(cell->second, wholeUnits),
                                      .currentPrice = cell->second.currentPrice,
-                                     .suggestion = cell->second.suggestion};
+                                     .suggestion = cell->second.suggestion,
+                                     .wholeUnits = wholeUnits};
     const std::optional<double> typed = co_await ui_.editGooglePrice(std::move(request));
     if (!alive.alive() || !typed || !(*typed > 0.0)) {
         co_return;

@@ -335,9 +335,14 @@ GooglePriceDialog::GooglePriceDialog(const GooglePriceDialogRequest& request, co
                                      QWidget* parent)
     : QWidget(parent)
     , localization_(localization)
+    , currencyCode_(request.currencyCode)
+    , wholeUnits_(request.wholeUnits)
+    , suggestion_(request.suggestion)
     , field_(new QLineEdit(qt(request.startText)))
     , hint_(styledLabel(qt(request.currencyCode), AppTextRole{&AppTypography::bodyStrong}))
     , problem_(styledLabel(QString(), AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::destructive)}))
+    , reading_(
+          styledLabel(QString(), AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)}))
 {
     setObjectName(QStringLiteral("googlePriceDialog"));
     setAccessibleName(localization.tr(LocalizationKeys::editPrice));
@@ -365,9 +370,8 @@ GooglePriceDialog::GooglePriceDialog(const GooglePriceDialogRequest& request, co
         suggested_->setObjectName(QStringLiteral("googlePriceSuggested"));
         suggested_->setWordWrap(true);
         line->addWidget(suggested_, 1);
-        // The whole suggestion goes into the field, not the two decimals shown: the override keeps
-        // the number as the computation gave it.
-        const std::string suggestionText = googlePriceOverrideText(*request.suggestion);
+        // The suggestion in the field's own way; applied as it is, it is the whole suggestion.
+        const std::string suggestionText = googlePriceSuggestionText(*request.suggestion, request.wholeUnits);
         useSuggested_ = appButton(localization.tr(LocalizationKeys::useSuggested), AppButtonVariant::outline,
                                   [this, suggestionText] {
                                       field_->setText(qt(suggestionText));
@@ -395,6 +399,10 @@ GooglePriceDialog::GooglePriceDialog(const GooglePriceDialogRequest& request, co
     problem_->setWordWrap(true);
     problem_->hide();
     column->addWidget(problem_);
+    reading_->setObjectName(QStringLiteral("googlePriceReading"));
+    reading_->setWordWrap(true);
+    reading_->hide();
+    column->addWidget(reading_);
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 8, 0, 0);
@@ -409,23 +417,43 @@ GooglePriceDialog::GooglePriceDialog(const GooglePriceDialogRequest& request, co
     row->addWidget(ok);
     column->addWidget(buttons);
     connect(field_, &QLineEdit::returnPressed, this, &GooglePriceDialog::apply);
+    connect(field_, &QLineEdit::textChanged, this, &GooglePriceDialog::showReading);
+    showReading();
+}
+
+void GooglePriceDialog::showReading()
+{
+    const std::optional<UserText> reading
+        = numberEntryReading(field_->text().toStdString(), currencyCode_, wholeUnits_);
+    const QString text = reading ? localization_.trText(*reading) : QString();
+    if (text == reading_->text() && reading_->isVisible() == reading.has_value()) {
+        return;
+    }
+    reading_->setText(text);
+    reading_->setVisible(reading.has_value());
+    fitHeight();
+}
+
+void GooglePriceDialog::fitHeight()
+{
+    // A sentence adds a line: the panel grows about its centre so the buttons stay in it.
+    layout()->activate();
+    const int wanted
+        = parentWidget() != nullptr ? std::min(sizeHint().height(), parentWidget()->height()) : sizeHint().height();
+    if (wanted > height()) {
+        setGeometry(x(), std::max(0, y() - (wanted - height()) / 2), width(), wanted);
+    }
 }
 
 void GooglePriceDialog::apply()
 {
     const std::string typed = field_->text().trimmed().toStdString();
-    const std::optional<double> price = parseGooglePriceInput(typed);
+    const std::optional<double> price = googlePriceDialogValue(typed, suggestion_, wholeUnits_);
     if (!price) {
-        const std::optional<UserText> problem = numberEntryProblem(typed, NumberEntryRule::aboveZero);
+        const std::optional<UserText> problem = numberEntryProblem(typed, NumberEntryRule::aboveZero, wholeUnits_);
         problem_->setText(problem ? localization_.trText(*problem) : QString());
         problem_->setVisible(problem.has_value());
-        // The sentence adds a line: the panel grows about its centre so the buttons stay in it.
-        layout()->activate();
-        const int wanted
-            = parentWidget() != nullptr ? std::min(sizeHint().height(), parentWidget()->height()) : sizeHint().height();
-        if (wanted > height()) {
-            setGeometry(x(), std::max(0, y() - (wanted - height()) / 2), width(), wanted);
-        }
+        fitHeight();
         field_->setProperty("invalid", true);
         const QColor error = AppTheme::instance().appColors().destructive;
         field_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(error.name()));

@@ -110,9 +110,10 @@ private:
 };
 
 // The price dialog of a Google Play region, shown in the window over a modal barrier: the current
-// price, the suggested one with a button that puts all of it into the field, and the new price
-// after its currency. Apply takes only a number above 0; anything else keeps the dialog open with
-// the field marked.
+// price, the suggested one with a button that puts it into the field, and the new price after its
+// currency. A text that reads otherwise with the other decimal mark says under the field how it
+// was read. Apply takes only a number above 0; anything else keeps the dialog open with the field
+// marked.
 class GooglePriceDialog : public QWidget {
     Q_OBJECT
 public:
@@ -128,6 +129,8 @@ public:
     [[nodiscard]] QPushButton* useSuggestedButton() const { return useSuggested_; }
     // The sentence under the field that says what is wrong with the typed text; hidden while none.
     [[nodiscard]] QLabel* problem() const { return problem_; }
+    // The line under the field that says how an ambiguous text was read; hidden while none.
+    [[nodiscard]] QLabel* reading() const { return reading_; }
     // Applies the typed text: emits chosen() with the price, or marks the field, says what is
     // wrong under it and stays.
     void apply();
@@ -139,13 +142,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showReading();
+    // Grows the panel about its centre when a line under the field appears.
+    void fitHeight();
+
     const Localization& localization_;
+    std::string currencyCode_;
+    bool wholeUnits_;
+    std::optional<double> suggestion_;
     QLineEdit* field_;
     QLabel* hint_;
     QLabel* current_ = nullptr;
     QLabel* suggested_ = nullptr;
     QPushButton* useSuggested_ = nullptr;
     QLabel* problem_;
+    QLabel* reading_;
 };
 
 // The rounded, bordered panel of the editor's in-window dialogs.

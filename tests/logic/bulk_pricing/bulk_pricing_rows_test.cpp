@@ -3,10 +3,12 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/locale_format.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/strategy_coverage.h"
 #include "models/custom_strategy.h"
@@ -85,6 +87,9 @@ TEST(BulkPricingRows, TypedPricesBecomeDraftsOrTheInvalidPriceWarning)
         {"abc", std::nullopt},
         {"1,000.00", 1000.0},
         {"1.000,50", 1000.5},
+        {"1,500", 1500.0},
+        {"12,000", 12000.0},
+        {"1.500", 1.5},
         {"1,000,00", std::nullopt},
         {"nan", std::nullopt},
         {"inf", std::nullopt},
@@ -138,6 +143,23 @@ TEST(BulkPricingRows, DraftsAreNumberedOverValidRowsOnlyAndCarryTheRowIdentity)
         .strategy = "ppp",
     };
     EXPECT_EQ(result.drafts[0], expected);
+}
+
+TEST(BulkPricingRows, TypedPricesAreReadInTheFormatLocale)
+{
+    const std::string previous = formatLocale();
+    for (const auto& [locale, typed, price] :
+         std::vector<std::tuple<std::string, std::string, double>>{{"en-US", "1,500", 1500.0},
+                                                                   {"de-DE", "1.500", 1500.0},
+                                                                   {"de-DE", "1,500", 1.5},
+                                                                   {"hi-IN", "1,23,456.78", 123456.78},
+                                                                   {"fr-FR", "1\u202f500,25", 1500.25}}) {
+        SCOPED_TRACE(locale + " " + typed);
+        setFormatLocale(locale);
+        EXPECT_EQ(parseBulkPrice(typed), price);
+        EXPECT_EQ(minimumBasePrice(typed), price);
+    }
+    setFormatLocale(previous);
 }
 
 TEST(BulkPricingRows, MinimumBasePriceCountsUnreadableTextAsZero)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/locale_format.h"
 #include "logic/pricing_editor/google_price_cell.h"
 #include "logic/pricing_editor/standard_territory_rows.h"
 
@@ -255,6 +256,32 @@ TEST(PricingEditorRulesGoogleCell, PriceDialogAcceptsOnlyPositiveNumbersAndStore
     EXPECT_EQ(googlePriceDialogStartText(cell), "0.33");
     cell.typedPrice = 7.0;
     EXPECT_EQ(googlePriceDialogStartText(cell), "7.00");
+}
+
+TEST(PricingEditorRulesGoogleCell, PriceDialogReadsAndWritesInTheFormatLocaleAtTheStoresPrecision)
+{
+    const std::string previous = formatLocale();
+    setFormatLocale("en-US");
+    EXPECT_EQ(parseGooglePriceInput("1,500"), 1500.0);
+    EXPECT_EQ(parseGooglePriceInput("1,200", true), 1200.0);
+    EXPECT_EQ(parseGooglePriceInput("1.5", true), std::nullopt) << "no decimal part of a whole-unit currency";
+    GooglePriceCell yen;
+    yen.currentPrice = 1200.0;
+    EXPECT_EQ(googlePriceDialogStartText(yen, true), "1,200");
+    EXPECT_EQ(parseGooglePriceInput(googlePriceDialogStartText(yen, true), true), 1200.0);
+    EXPECT_EQ(googlePriceSuggestionText(1234.567, true), "1,235");
+
+    setFormatLocale("de-DE");
+    EXPECT_EQ(parseGooglePriceInput("1.500"), 1500.0);
+    EXPECT_EQ(parseGooglePriceInput("1,500"), 1.5);
+    const double suggestion = 1.0 / 0.42;
+    EXPECT_EQ(googlePriceSuggestionText(suggestion), "2,38");
+    // The suggestion's own text applies the whole suggestion; anything else is read as typed.
+    EXPECT_EQ(googlePriceDialogValue(" 2,38 ", suggestion), suggestion);
+    EXPECT_EQ(googlePriceDialogValue("2,39", suggestion), 2.39);
+    EXPECT_EQ(googlePriceDialogValue("2,38", std::nullopt), 2.38);
+    EXPECT_EQ(googlePriceDialogValue("x", suggestion), std::nullopt);
+    setFormatLocale(previous);
 }
 
 TEST(PricingEditorRulesGoogleCell, ConversionNeedsBothCodesAndARate)

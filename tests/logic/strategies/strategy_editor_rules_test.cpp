@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/errors.h"
+#include "foundation/locale_format.h"
 #include "logic/flag_emoji.h"
 #include "logic/strategies/strategy_list_rules.h"
 #include "logic/strategy_template_service.h"
@@ -26,6 +27,20 @@ TEST(StrategyEditorRules, FactorFieldKeepsWhatTheInputRuleAcceptsAndStoresItAsPa
         EXPECT_EQ(acceptedFactorInput(c.typed), c.kept);
         EXPECT_EQ(factorOfField(acceptedFactorInput(c.typed)), c.stored);
     }
+}
+
+TEST(StrategyEditorRules, FactorFieldReadsItsOneMarkAsTheDecimalMarkInEveryLocale)
+{
+    const std::string previous = formatLocale();
+    for (const char* locale : {"en-US", "de-DE", "fr-FR", "hi-IN"}) {
+        setFormatLocale(locale);
+        SCOPED_TRACE(locale);
+        // What the editor shows of a factor types back as the same factor.
+        EXPECT_EQ(factorOfField(formatFactor(1.125)), 1.125);
+        EXPECT_EQ(factorOfField("1,125"), 1.125);
+        EXPECT_EQ(factorOfField("1.125"), 1.125);
+    }
+    setFormatLocale(previous);
 }
 
 TEST(StrategyEditorRules, FormatFactorRoundsToFourDecimalsInShortestForm)

@@ -507,6 +507,23 @@ TEST_F(PricingEditorControllerTest, GoogleCellsSuggestInTheStoreCurrencyAndStore
     EXPECT_EQ(controller->view().territoryList.googleCells.at("FRA").typedPrice, 5.0);
 }
 
+TEST_F(PricingEditorControllerTest, GooglePriceDialogStartsAtTheStoresPrecision)
+{
+    cache({googleSubscription()});
+    google->currentPrices = {price("US", "USD", 1.99), price("FR", "EUR", 2.49), price("JP", "JPY", 1200.0)};
+    const auto controller = open(googleSubscription());
+    settle();
+    ui.priceAnswers = {std::nullopt, std::nullopt};
+    waitFor(controller->editGooglePrice("FRA"));
+    waitFor(controller->editGooglePrice("JPN"));
+    ASSERT_EQ(ui.dialogs.size(), 2u);
+    EXPECT_EQ(ui.dialogs[0].startText, "2.49");
+    EXPECT_FALSE(ui.dialogs[0].wholeUnits);
+    // Google takes whole yen: no ".00" that the field would have to refuse.
+    EXPECT_EQ(ui.dialogs[1].startText, "1,200");
+    EXPECT_TRUE(ui.dialogs[1].wholeUnits);
+}
+
 TEST_F(PricingEditorControllerTest, ForegroundUpdateBlocksLeavingAndBackgroundKeepsActionsDisabled)
 {
     const PricingEntity entity = appleSubscription();

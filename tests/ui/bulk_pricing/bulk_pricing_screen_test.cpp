@@ -21,6 +21,7 @@
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
 #include "foundation/locale_format.h"
+#include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "services/support/task_helpers.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
@@ -373,6 +374,28 @@ TEST_F(BulkPricingWorkspace, TypingAPriceAndSearchingReachTheController)
     EXPECT_TRUE(screen.pricingPanel()->emptyText()->isVisible());
     EXPECT_FALSE(screen.pricingPanel()->table()->isVisible());
     EXPECT_EQ(controller.priceText(key), "4,99");
+}
+
+TEST_F(BulkPricingWorkspace, ANewUsBaseThatReadsOtherwiseWithTheOtherMarkSaysHowItWasRead)
+{
+    BulkPricingScreen& screen = open(1300);
+    BulkPricingScreenController& controller = screen.controller();
+    controller.setExportScope(BulkExportScope::allAccounts);
+    settle();
+    const std::string key = controller.rows()[2].key;
+    QLineEdit* input = screen.pricingPanel()->table()->priceInput(key);
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    // In en-US "," groups: "1,500" is 1500 dollars, and the field says so.
+    QTest::keyClicks(input, QStringLiteral("1,500"));
+    EXPECT_EQ(controller.priceText(key), "1,500");
+    EXPECT_EQ(parseBulkPrice(controller.priceText(key)), 1500.0);
+    EXPECT_EQ(input->toolTip(),
+              tr(LocalizationKeys::commonNumberEntryReadAs, {{QStringLiteral("value"), QStringLiteral("$1,500.00")}}));
+    EXPECT_EQ(input->accessibleDescription(), input->toolTip());
+    EXPECT_FALSE(input->property("invalid").toBool());
+    QTest::keyClicks(input, QStringLiteral(".00"));
+    EXPECT_TRUE(input->toolTip().isEmpty()) << "a text with one reading needs no sentence";
 }
 
 // The products are rows of a model that stays consistent while the search narrows them, the

@@ -19,6 +19,7 @@
 #include "app/routes.h"
 #include "data/local_assets/local_asset_repository.h"
 #include "fakes/manual_sleeper.h"
+#include "foundation/locale_format.h"
 #include "services/progress_service.h"
 #include "state/custom_strategies_controller.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
@@ -192,6 +193,98 @@ TEST_F(PricingEditorScreenTest, GoogleDialogStaysOpenUntilAPriceAboveZero)
     EXPECT_EQ(screen.controller().workingState().manualOverrides.at("FRA"), "5.5");
 }
 
+TEST_F(PricingEditorScreenTest, GoogleDialogReadsThePriceInTheUsersNumberFormat)
+{
+    google->currentPrices.push_back(StorePrice{.territoryCode = "JP", .currencyCode = "JPY", .amount = 160.0});
+    PricingEditorScreen& screen = open(kGoogle, 1300);
+    screen.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+    auto* dialog = overlay<GooglePriceDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->reading()->isHidden());
+    // In en-US "," groups: the text says how it was read, and 1500 is stored.
+    dialog->field()->setText(QStringLiteral("1,500"));
+    EXPECT_FALSE(dialog->reading()->isHidden());
+    EXPECT_EQ(dialog->reading()->text(),
+              tr("common.number_entry.read_as", {{QStringLiteral("value"), formatCurrency("EUR", 1500.0)}}));
+    dialog->field()->setText(QStringLiteral("1,500.00"));
+    EXPECT_TRUE(dialog->reading()->isHidden()) << "a text with one reading needs no line";
+    dialog->field()->setText(QStringLiteral("1,500"));
+    dialog->apply();
+    settle();
+    EXPECT_EQ(navigator_->findChild<GooglePriceDialog*>(), nullptr);
+    EXPECT_EQ(screen.controller().workingState().manualOverrides.at("FRA"), googlePriceOverrideText(1500.0));
+
+    // Google takes whole yen: the field starts without decimals and takes none.
+    screen.activateRow(QStringLiteral("JPN"), TerritoryRowPart::priceCell);
+    auto* yen = overlay<GooglePriceDialog>();
+    ASSERT_NE(yen, nullptr);
+    EXPECT_EQ(yen->field()->text(), QStringLiteral("160"));
+    yen->field()->setText(QStringLiteral("1.5"));
+    yen->apply();
+    settle();
+    ASSERT_EQ(navigator_->findChild<GooglePriceDialog*>(), yen);
+    EXPECT_EQ(yen->problem()->text(),
+              tr("common.number_entry.whole_units", {{QStringLiteral("example"), QStringLiteral("1,200")}}));
+    yen->field()->setText(QStringLiteral("1.500"));
+    EXPECT_TRUE(yen->reading()->isHidden()) << "yen have no decimals, so the mark can only group";
+    yen->apply();
+    settle();
+    EXPECT_EQ(screen.controller().workingState().manualOverrides.at("JPN"), googlePriceOverrideText(1500.0));
+}
+
+TEST_F(PricingEditorScreenTest, GoogleDialogInGermanFillsTheSuggestionInGermanAndReadsGermanGrouping)
+{
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("de-DE")));
+    PricingEditorScreen& screen = open(kGoogle, 1300);
+    screen.correctButton()->click();
+    settle();
+    const auto cell = screen.controller().view().territoryList.googleCells.find("FRA");
+    ASSERT_NE(cell, screen.controller().view().territoryList.googleCells.end());
+    ASSERT_TRUE(cell->second.suggestion);
+    const double suggestion = *cell->second.suggestion;
+    screen.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+    auto* dialog = overlay<GooglePriceDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->field()->setText(QStringLiteral("1.500"));
+    EXPECT_EQ(dialog->reading()->text(),
+              tr("common.number_entry.read_as", {{QStringLiteral("value"), formatCurrency("EUR", 1500.0)}}));
+    ASSERT_NE(dialog->useSuggestedButton(), nullptr);
+    dialog->useSuggestedButton()->click();
+    EXPECT_EQ(dialog->field()->text(), QString::fromStdString(formatNumber(suggestion, 2, "de-DE")));
+    EXPECT_TRUE(dialog->field()->text().contains(QLatin1Char(','))) << "the German decimal comma";
+    dialog->apply();
+    settle();
+    EXPECT_EQ(screen.controller().workingState().manualOverrides.at("FRA"), googlePriceOverrideText(suggestion));
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
+TEST_F(PricingEditorScreenTest, ScreenshotsOfTheGoogleDialogSayingHowItReadThePrice)
+{
+    test::ScopedTheme restore;
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        test::applyThemeMode(mode);
+        for (const int width : {420, 1300}) {
+            PricingEditorScreen& screen = open(kGoogle, width);
+            screen.activateRow(QStringLiteral("FRA"), TerritoryRowPart::priceCell);
+            auto* dialog = overlay<GooglePriceDialog>();
+            ASSERT_NE(dialog, nullptr);
+            dialog->field()->setText(QStringLiteral("1,500"));
+            ASSERT_FALSE(dialog->reading()->isHidden());
+            // The line fits in the panel, under the field and above the buttons.
+            const auto* apply = dialog->findChild<QPushButton*>(QStringLiteral("googlePriceApply"));
+            ASSERT_NE(apply, nullptr);
+            EXPECT_GE(dialog->reading()->mapTo(dialog, QPoint(0, 0)).y(),
+                      dialog->field()->mapTo(dialog, QPoint(0, dialog->field()->height())).y());
+            EXPECT_LE(dialog->reading()->mapTo(dialog, QPoint(0, dialog->reading()->height())).y(),
+                      apply->mapTo(dialog, QPoint(0, 0)).y());
+            EXPECT_LE(apply->mapTo(dialog, QPoint(0, apply->height())).y(), dialog->height());
+            save(QStringLiteral("google_dialog_read_as"), width, mode == ThemeMode::light ? "light" : "dark");
+            dialog->chosen(std::nullopt);
+            settle();
+        }
+    }
+}
+
 TEST_F(PricingEditorScreenTest, ScreenshotsOfTheExplanationInThreeLanguages)
 {
     test::ScopedTheme restore;
@@ -245,8 +338,8 @@ TEST_F(PricingEditorScreenTest, GoogleDialogShowsBothPricesAndTakesTheWholeSugge
     dialog->field()->clear();
     ASSERT_NE(dialog->useSuggestedButton(), nullptr);
     dialog->useSuggestedButton()->click();
-    // All of the suggestion, not the two decimals the line shows.
-    EXPECT_EQ(dialog->field()->text(), QString::fromStdString(googlePriceOverrideText(suggestion)));
+    // The field shows the two decimals the line shows; applied, it is all of the suggestion.
+    EXPECT_EQ(dialog->field()->text(), QString::fromStdString(googlePriceSuggestionText(suggestion)));
     dialog->apply();
     settle();
     EXPECT_EQ(screen.controller().workingState().manualOverrides.at("FRA"), googlePriceOverrideText(suggestion));

@@ -436,7 +436,8 @@ void ProductRowDelegate::showPriceProblem(QLineEdit& input) const
     const std::string typed = input.text().toStdString();
     const std::optional<UserText> problem
         = trim(typed).empty() ? std::nullopt : numberEntryProblem(typed, NumberEntryRule::aboveZero);
-    const QString sentence = problem ? localization_.trText(*problem) : QString();
+    const std::optional<UserText> said = problem ? problem : numberEntryReading(typed, "USD");
+    const QString sentence = said ? localization_.trText(*said) : QString();
     if (input.toolTip() == sentence) {
         return;
     }

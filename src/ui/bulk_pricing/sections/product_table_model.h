@@ -90,7 +90,8 @@ public:
 
 private:
     [[nodiscard]] int prefixWidth() const;
-    // Marks a price input whose text is not a price above 0 and says why in its tooltip.
+    // Marks a price input whose text is not a price above 0 and says why in its tooltip; a text
+    // that reads otherwise with the other decimal mark says there how it was read.
     void showPriceProblem(QLineEdit& input) const;
     void paintWide(QPainter& painter, const QRect& rect, const BulkProductRow& row) const;
     void paintCard(QPainter& painter, const QRect& rect, const BulkProductRow& row) const;
