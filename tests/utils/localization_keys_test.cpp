@@ -292,7 +292,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 802u);
+    EXPECT_EQ(localizationKeyCount, 803u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
