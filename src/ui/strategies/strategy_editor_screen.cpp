@@ -81,7 +81,7 @@ QString refusalText(const Localization& localization, const StrategyTemplateRefu
 QString importedText(const Localization& localization, const StrategyTemplateImportResult& result)
 {
     return localization.tr(LocalizationKeys::strategiesImportedFactors,
-                           {{QStringLiteral("imported"), QString::number(result.importedRows)},
+                           {{QStringLiteral("imported"), QString::number(result.importedFactors())},
                             {QStringLiteral("skipped"), QString::number(result.skippedRows)}});
 }
 

@@ -141,6 +141,22 @@ TEST_F(StrategyEditorScreen, ImportReplacesEveryFactorAndSaysWhatWasTakenAndSkip
     EXPECT_EQ(filePicker->requests[0].extension, "csv");
 }
 
+TEST_F(StrategyEditorScreen, ImportCountsTheFactorsKeptNotTheRowsRead)
+{
+    EditorPage& screen = editor();
+    std::string file = kHeader;
+    for (int row = 0; row < 1'000; ++row) {
+        file += "Europe,DEU,Germany,0.8\n";
+    }
+    filePicker->queueFile("repeated.csv", file + "Europe,FRA,France,0.75\n");
+    importFile(screen);
+    EXPECT_EQ(screen.controller().factors(), (std::map<std::string, double>{{"DEU", 0.8}, {"FRA", 0.75}}));
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->message(),
+              tr(LocalizationKeys::strategiesImportedFactors,
+                 {{QStringLiteral("imported"), "2"}, {QStringLiteral("skipped"), "0"}}));
+}
+
 TEST_F(StrategyEditorScreen, ImportKeepsANameAlreadyTypedAndWithoutANameColumn)
 {
     EditorPage& screen = editor();
