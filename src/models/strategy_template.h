@@ -37,8 +37,11 @@ struct StrategyTemplateRefusal {
 struct StrategyTemplateImportResult {
     std::optional<std::string> strategyName{};  // the first one found
     std::map<std::string, double> factors{};    // by upper-case ISO3 code
-    int importedRows = 0;
+    int importedRows = 0;  // rows read into a factor; a later row of a territory replaces an earlier one
     int skippedRows = 0;
+
+    // The factors kept: one per territory, however many rows named it.
+    [[nodiscard]] int importedFactors() const { return static_cast<int>(factors.size()); }
 
     bool operator==(const StrategyTemplateImportResult&) const = default;
 };

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t kSignatureLength = 200;
 constexpr std::size_t kResponseBodyLimit = 200;
+constexpr std::size_t kResponseBodyReadLimit = 64 * 1024;
 constexpr std::int64_t kDefaultRetryAfterSeconds = 5;
 constexpr std::int64_t kUnreadableRateLimitSeconds = 10;
 // The Bot API asks for seconds or minutes; one answer asking for more must not silence reports
@@ -107,8 +108,13 @@ QCoro::Task<> ChatBotErrorLogger::logApiError(std::string error, std::optional<s
         details.emplace_back("Status Code", std::to_string(*statusCode));
     }
     if (responseBody) {
-        std::string body = firstCharacters(*responseBody, kResponseBodyLimit);
-        if (body.size() < responseBody->size()) {
+        // Redacted before it is cut: a cut through a secret would leave a start of it that no
+        // rule knows any more. A body is read only so far, which keeps a huge one from stalling
+        // the event thread; a secret that starts in the part shown ends well before that.
+        const std::string_view readable = std::string_view(*responseBody).substr(0, kResponseBodyReadLimit);
+        const std::string redactedBody = redact(readable);
+        std::string body = firstCharacters(redactedBody, kResponseBodyLimit);
+        if (body.size() < redactedBody.size() || readable.size() < responseBody->size()) {
             body += "...";
         }
         details.emplace_back("Response", std::move(body));
@@ -140,6 +146,9 @@ std::string ChatBotErrorLogger::redact(std::string_view text) const
     std::vector<std::string> secrets = extraSecrets_;
     if (botToken_) {
         secrets.push_back(*botToken_);
+    }
+    if (chatId_) {
+        secrets.push_back(*chatId_);
     }
     return redactSecrets(text, secrets);
 }

@@ -33,8 +33,8 @@ struct HttpResponse;
 // minute old by a timer that runs every 60 s. A report refused by the gate for time reasons is
 // lost, not counted.
 //
-// Every text of a report is redacted first (redactSecrets), with the bot token and the secrets
-// given to addSecretToRedact as known secrets. The bot token never appears in a log line: the
+// Every text of a report is redacted first (redactSecrets), before anything cuts it, with the
+// bot token, the chat id and the secrets given to addSecretToRedact as known secrets. The bot token never appears in a log line: the
 // logger writes nothing locally, and the failures of its own requests, whose URL holds the
 // token, are dropped. Nothing throws. Lives on the event thread; tasks still running when it is
 // destroyed stop at their next step without touching it.

@@ -350,6 +350,7 @@ namespace ferrolin {
     X(commonSearchCountriesPlaceholder, "common.search_countries_placeholder") \
     X(commonSelect, "common.select") \
     X(commonSendEmail, "common.send_email") \
+    X(commonTextShortened, "common.text_shortened") \
     X(commonCurrencyUsd, "common.currency.usd") \
     X(connections, "connections.title") \
     X(connectionsAccountLabelOptionalPlaceholder, "connections.account_label_optional_placeholder") \

@@ -64,6 +64,19 @@ TEST(StrategyTemplate, ReadsKnownCodesAndCountsTheRest)
             .strategyName = "Mine", .factors = {{"USA", 0.9}, {"DEU", 0.7}}, .importedRows = 2, .skippedRows = 5}));
 }
 
+TEST(StrategyTemplate, RowsThatRepeatATerritoryCountAsTheOneFactorTheyKeep)
+{
+    std::string text = "iso3,factor\n";
+    for (std::size_t row = 0; row < StrategyTemplateService::kMaxRows; ++row) {
+        text += row % 2 == 0 ? "USA,0.9\n" : "usa,0.8\n";
+    }
+    const StrategyTemplateImportResult result = kService.parseCsv(text, kKnown);
+    EXPECT_EQ(result.factors, (std::map<std::string, double>{{"USA", 0.8}}));
+    EXPECT_EQ(result.importedFactors(), 1);
+    EXPECT_EQ(result.importedRows, 50'000);
+    EXPECT_EQ(result.skippedRows, 0);
+}
+
 TEST(StrategyTemplate, UnusableTemplatesAreRefused)
 {
     struct Case {

@@ -294,7 +294,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 805u);
+    EXPECT_EQ(localizationKeyCount, 806u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

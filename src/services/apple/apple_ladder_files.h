@@ -24,15 +24,24 @@ struct PricePointFilesSource {
 // The note beside the ladder files that says where they came from.
 inline constexpr const char* kPricePointSourceFileName = "price_points_source.json";
 
+// The hidden folder beside the ladder files that holds them: one folder per pair written, and the
+// link "current" to the pair in use.
+inline constexpr const char* kLadderStoreFolderName = ".price_point_ladders";
+inline constexpr const char* kCurrentPairLinkName = "current";
+
 // Writes apple_subscription_price_points.json and apple_non_renewing_price_points.json into the
-// folder in the shipped form: each to a temporary name first, both renamed only once both are
-// written, so a failure leaves the earlier ladders as they were. The note of where the earlier
-// ladders came from goes: a caller that knows writes a new one after. Gives the files written;
-// throws Exception (or a filesystem error) when a file cannot be written.
+// folder in the shipped form, replacing both in one step: the two files are written (and synced
+// to the disk) into a new pair folder of the store; the names in the folder are links through
+// the store's "current" link, which is then made to name the new pair by one rename. A failure
+// or a crash at any point leaves the earlier pair in use, both files of it. Files of those names
+// that are no such links yet (another program's) are taken into the store first, unchanged. The
+// note of where the earlier ladders came from goes: a caller that knows writes a new one after.
+// Gives the names written; throws Exception (or a filesystem error) when a file cannot be
+// written.
 std::vector<std::filesystem::path> writeLadderFiles(const std::filesystem::path& folder,
                                                     const ExportedAppleLadders& ladders);
 
-// Writes the note beside the ladder files, through a temporary file.
+// Writes the note beside the ladder files, through a temporary file synced to the disk.
 void writePricePointSource(const std::filesystem::path& folder, const PricePointFilesSource& source);
 
 // Where the folder's ladder files came from: the note when it is readable, else the subscription

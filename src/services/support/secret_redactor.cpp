@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
+#include <algorithm>
 #include <optional>
 
 namespace ferrolin {
@@ -33,7 +34,8 @@ QRegularExpression caseless(const QString& pattern)
 const QString& secretMemberNames()
 {
     static const QString names
-        = QStringLiteral("(?:private[_-]?key|access[_-]?token|refresh[_-]?token|id[_-]?token|client[_-]?secret)");
+        = QStringLiteral("(?:private[_-]?key[_-]?id|private[_-]?key|access[_-]?token|refresh[_-]?token|id[_-]?token"
+                         "|client[_-]?secret|api[_-]?key)");
     return names;
 }
 
@@ -50,6 +52,20 @@ const std::vector<Rule>& quotedValueRules()
         {caseless(QStringLiteral("(\"token\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*\"?")), QStringLiteral("\\1[REDACTED]\"")},
     };
     return table;
+}
+
+// The headers whose whole value is a secret.
+const QString& secretHeaderNames()
+{
+    static const QString names = QStringLiteral("(?:proxy-authorization|authorization|x-goog-api-key|x-api-key)");
+    return names;
+}
+
+// Characters of `characters`, at least `least` of them, that go on across a line break (and the
+// next line's indentation) when the line ends inside them: a token wrapped by a text's width.
+QString wrapped(const QString& characters, int least = 1)
+{
+    return QStringLiteral("(?:%1|\\r?\\n[ \\t]*(?=%1)){%2,}").arg(characters).arg(least);
 }
 
 // PCRE rather than std::regex: libstdc++'s matcher recurses per character and can exhaust the
@@ -72,23 +88,43 @@ const std::vector<Rule>& decodedTextRules()
         {QRegularExpression(
              QStringLiteral("(?<![A-Za-z0-9+/=])M[HI][A-Za-z0-9+/]{38,}={0,2}(?:\\r?\\n[A-Za-z0-9+/]{4,}={0,2})*")),
          redacted()},
+        // Tokens of a known shape before the labels, so that a label's rule, which ends at the end
+        // of a line, cannot leave a wrapped token's next line behind. Google's access tokens, API
+        // keys and refresh tokens carry a fixed prefix: found after any word, in any parameter or
+        // member.
+        {QRegularExpression(QStringLiteral("ya29\\.") + wrapped(QStringLiteral("[A-Za-z0-9._~+/-]"))), redacted()},
+        {QRegularExpression(QStringLiteral("AIza[A-Za-z0-9_-]{30,}") + wrapped(QStringLiteral("[A-Za-z0-9_-]"), 0)),
+         redacted()},
+        {QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])1//[A-Za-z0-9_-]{8,}")
+                            + wrapped(QStringLiteral("[A-Za-z0-9_-]"), 0)),
+         redacted()},
+        // A JWT, its lines wrapped anywhere (before or after a dot).
+        {QRegularExpression(QStringLiteral("\\beyJ") + wrapped(QStringLiteral("[A-Za-z0-9_-]"), 0)
+                            + QStringLiteral("(?:\\r?\\n[ \\t]*)?\\.") + wrapped(QStringLiteral("[A-Za-z0-9_.-]"), 0)),
+         redacted()},
         // Query parameters, form fields and unquoted members.
         {caseless(QStringLiteral("(\\b") + secretMemberNames()
                   + QStringLiteral("['\"]?\\s*[:=]\\s*['\"]?)[^\\s&\"',;}#]+")),
          QStringLiteral("\\1[REDACTED]")},
-        // The header's whole value, whatever its scheme; Google's key header likewise.
-        {caseless(QStringLiteral("((?:authorization|x-goog-api-key)[\"']?\\s*[:=]\\s*[\"']?)[^\"'\\r\\n]+")),
+        // Query parameters that carry a token or a key under a plain name.
+        {caseless(QStringLiteral("([?&;](?:token|key|api[_-]?key|apikey|sig|signature)=)[^&#\\s\"']+")),
+         QStringLiteral("\\1[REDACTED]")},
+        // A header given as a name/value object (as HAR files and request dumps write them).
+        {caseless(QStringLiteral("(\"name\"\\s*:\\s*\"") + secretHeaderNames()
+                  + QStringLiteral("\"\\s*,\\s*\"value\"\\s*:\\s*\")[^\"]*")),
+         QStringLiteral("\\1[REDACTED]")},
+        // The header's whole value, whatever its scheme, written as "name: value", as a pair in a
+        // list ("name", "value") or with the value in a list {"name": ["value"]}. A scheme alone
+        // on its line is followed onto the next one, where the token then stands.
+        {caseless(QStringLiteral("(") + secretHeaderNames()
+                  + QStringLiteral("(?:[\"']?\\s*[:=]|[\"']\\s*,)\\s*(?:[\\[(]\\s*(?=[\"']))?[\"']?)"
+                                   "(?:(?:bearer|basic|token|digest)[ \\t]*\\r?\\n[ \\t]*)?[^\"'\\r\\n]+")),
          QStringLiteral("\\1[REDACTED]")},
         {caseless(QStringLiteral("\\b(bearer(?:\\s+|\\+))[A-Za-z0-9._~+/=-]{8,}")), QStringLiteral("\\1[REDACTED]")},
         // A chat bot's token in its API path, whichever bot it belongs to, and bare: a number, a
         // colon and a long random part.
         {QRegularExpression(QStringLiteral("(/bot)\\d+:[A-Za-z0-9_-]+")), QStringLiteral("\\1[REDACTED]")},
         {QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])\\d{5,}:[A-Za-z0-9_-]{30,}")), redacted()},
-        // Google's access tokens and API keys carry a fixed prefix: found after any word, in any
-        // parameter or member.
-        {QRegularExpression(QStringLiteral("ya29\\.[A-Za-z0-9._~+/-]+")), redacted()},
-        {QRegularExpression(QStringLiteral("AIza[A-Za-z0-9_-]{30,}")), redacted()},
-        {QRegularExpression(QStringLiteral("\\beyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]*)?")), redacted()},
     };
     return table;
 }
@@ -100,10 +136,168 @@ void applyRules(QString& text, const std::vector<Rule>& rules)
     }
 }
 
+// A known secret's piece this long is itself worth hiding: what a cut or a wrap leaves of it.
+constexpr qsizetype kShortestSecretPiece = 8;
+
+// The length of a line break and the next line's indentation at `at`, or 0.
+qsizetype lineBreakAt(const QString& text, qsizetype at)
+{
+    qsizetype i = at;
+    if (i < text.size() && text[i] == u'\r') {
+        ++i;
+    }
+    if (i >= text.size() || text[i] != u'\n') {
+        return 0;
+    }
+    ++i;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) {
+        ++i;
+    }
+    return i - at;
+}
+
+bool sameLetter(QChar a, QChar b)
+{
+    return a == b || a.toCaseFolded() == b.toCaseFolded();
+}
+
+// Whether only the marks of a cut ("...", "…") and white space follow `at`.
+bool onlyCutMarksFrom(const QString& text, qsizetype at)
+{
+    for (qsizetype i = at; i < text.size(); ++i) {
+        if (text[i] != u'.' && text[i] != u'\u2026' && !text[i].isSpace()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where the secret that starts at `at` ends, in any case and with line breaks anywhere inside
+// it; a long enough start of it that runs to the end of the text (a text cut inside it) counts
+// too. None when it does not start there.
+std::optional<qsizetype> knownSecretEnd(const QString& text, qsizetype at, const QString& secret)
+{
+    qsizetype i = at;
+    qsizetype matched = 0;
+    while (matched < secret.size()) {
+        if (i < text.size() && sameLetter(text[i], secret[matched])) {
+            ++i;
+            ++matched;
+            continue;
+        }
+        if (const qsizetype lineBreak = matched > 0 ? lineBreakAt(text, i) : 0;
+            lineBreak > 0 && i + lineBreak < text.size() && sameLetter(text[i + lineBreak], secret[matched])) {
+            i += lineBreak;
+            continue;
+        }
+        if (matched >= kShortestSecretPiece && onlyCutMarksFrom(text, i)) {
+            return i;
+        }
+        return std::nullopt;
+    }
+    return i;
+}
+
+// The length of the end of the secret that the text starts with (a text cut inside it), or 0.
+qsizetype knownSecretTailAtStart(const QString& text, const QString& secret)
+{
+    for (qsizetype length = std::min(secret.size() - 1, text.size()); length >= kShortestSecretPiece; --length) {
+        if (text.startsWith(QStringView(secret).right(length), Qt::CaseInsensitive)) {
+            return length;
+        }
+    }
+    return 0;
+}
+
 void replaceKnownSecrets(QString& text, const std::vector<QString>& secrets)
 {
     for (const QString& secret : secrets) {
-        text.replace(secret, redacted(), Qt::CaseInsensitive);
+        QString result;
+        qsizetype from = knownSecretTailAtStart(text, secret);
+        if (from > 0) {
+            result += redacted();
+        }
+        qsizetype copied = from;
+        while (from < text.size()) {
+            if (const std::optional<qsizetype> end = knownSecretEnd(text, from, secret)) {
+                result += QStringView(text).mid(copied, from - copied);
+                result += redacted();
+                from = copied = *end;
+            } else {
+                ++from;
+            }
+        }
+        if (copied > 0) {
+            result += QStringView(text).mid(copied);
+            text = std::move(result);
+        }
+    }
+}
+
+// Long runs of base64 whose letters change case and turn into digits as random bytes do, with
+// the lines around them that continue them: a key's body without its armour, whatever its first
+// bytes. Paths, words and hex digests change class far less often, or lack one case.
+bool looksLikeRandomBase64(QStringView run)
+{
+    constexpr qsizetype kShortestRun = 40;
+    if (run.size() < kShortestRun) {
+        return false;
+    }
+    int changes = 0;
+    int alphanumerics = 0;
+    bool upper = false;
+    bool lower = false;
+    int previous = -1;
+    for (const QChar c : run) {
+        int kind = -1;
+        if (c >= u'A' && c <= u'Z') {
+            kind = 0;
+            upper = true;
+        } else if (c >= u'a' && c <= u'z') {
+            kind = 1;
+            lower = true;
+        } else if (c >= u'0' && c <= u'9') {
+            kind = 2;
+        } else {
+            continue;
+        }
+        ++alphanumerics;
+        if (previous >= 0 && kind != previous) {
+            ++changes;
+        }
+        previous = kind;
+    }
+    // Random base64 changes class at about 62 % of its characters.
+    return upper && lower && changes * 10 >= alphanumerics * 4;
+}
+
+void redactKeyBodies(QString& text)
+{
+    static const QRegularExpression block(
+        QStringLiteral("(?<![A-Za-z0-9+/=])[A-Za-z0-9+/]{4,}={0,2}(?:[ \\t]*\\r?\\n[ \\t]*[A-Za-z0-9+/]{4,}={0,2})*"));
+    static const QRegularExpression lineSpace(QStringLiteral("\\s+"));
+    QString result;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator matches = block.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const QStringView found = match.capturedView();
+        bool isKey = false;
+        for (const QStringView run : found.split(lineSpace, Qt::SkipEmptyParts)) {
+            if (looksLikeRandomBase64(run)) {
+                isKey = true;
+                break;
+            }
+        }
+        if (isKey) {
+            result += QStringView(text).mid(copied, match.capturedStart() - copied);
+            result += redacted();
+            copied = match.capturedEnd();
+        }
+    }
+    if (copied > 0) {
+        result += QStringView(text).mid(copied);
+        text = std::move(result);
     }
 }
 
@@ -230,6 +424,7 @@ std::string redactSecrets(std::string_view text, const std::vector<std::string>&
             result = std::move(decoded);
         }
         applyRules(result, decodedTextRules());
+        redactKeyBodies(result);
         return result.toStdString();
     } catch (...) {
         // Nothing is sent rather than something unredacted.

@@ -163,6 +163,7 @@ AppDetailScreen::AppDetailScreen(const ScreenContext& context, std::string catal
     toolbar_ = new AppFilterBar(
         {.searchLabel = localization.tr(LocalizationKeys::appDetailSearchProducts),
          .summary = QString(),
+         .searchCutHint = localization.tr(LocalizationKeys::commonTextShortened),
          .onSearchChanged = [this](const QString& text) { controller_->setQuery(text.toStdString()); },
          .filters = {groupSelect_, clearSearch_},
          .clearLabel = localization.tr(LocalizationKeys::appDetailResetFilters),

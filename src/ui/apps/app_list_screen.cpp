@@ -27,6 +27,7 @@
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_text_limit.h"
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/flow_layout.h"
 #include "ui/notification_service.h"
@@ -172,7 +173,7 @@ AppListScreen::AppListScreen(const ScreenContext& context, QWidget* parent)
     // The account filter bar: the app search, the account search and the fold button, then the
     // account chips. Built once so that typing keeps the focus.
     accountSearch_ = new QLineEdit;
-    accountSearch_->setMaxLength(kMaxSearchLength);
+    limitTextLength(*accountSearch_, kMaxSearchLength, localization.tr(LocalizationKeys::commonTextShortened));
     accountSearch_->setObjectName(QStringLiteral("apps-account-search"));
     accountSearch_->setPlaceholderText(localization.tr(LocalizationKeys::appListSearchAccountsPlaceholder));
     accountSearch_->setClearButtonEnabled(true);
@@ -184,6 +185,7 @@ AppListScreen::AppListScreen(const ScreenContext& context, QWidget* parent)
     filterBar_ = new AppFilterBar(
         {.searchLabel = localization.tr(LocalizationKeys::appListSearchAppsPlaceholder),
          .summary = QString(),
+         .searchCutHint = localization.tr(LocalizationKeys::commonTextShortened),
          .onSearchChanged = [this](const QString& text) { controller_->setSearch(text.toStdString()); },
          .filters = {accountSearch_, foldButton_},
          .fullWidthFieldsBelow = kFullWidthFieldsBelow});

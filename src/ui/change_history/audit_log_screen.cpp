@@ -24,6 +24,7 @@
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_text_limit.h"
 #include "ui/design_system/async_view.h"
 #include "ui/notification_service.h"
 #include "ui/screen_action.h"
@@ -259,7 +260,7 @@ QWidget* AuditLogScreen::buildFilterPanel()
     period_->setObjectName(QStringLiteral("audit-filter-period"));
 
     search_ = new QLineEdit;
-    search_->setMaxLength(kMaxSearchLength);
+    limitTextLength(*search_, kMaxSearchLength, localization.tr(LocalizationKeys::commonTextShortened));
     search_->setObjectName(QStringLiteral("audit-search"));
     search_->setPlaceholderText(localization.tr(LocalizationKeys::featureUxAuditSearch));
     search_->setAccessibleName(localization.tr(LocalizationKeys::featureUxAuditSearch));

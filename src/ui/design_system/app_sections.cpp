@@ -12,6 +12,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_text_limit.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/flow_layout.h"
 
@@ -24,10 +25,10 @@ constexpr int kSearchMaxWidth = 360;
 // Wants its widest size; the wrap gives it less when the row is short.
 class SearchField : public QLineEdit {
 public:
-    explicit SearchField(const QString& text)
+    SearchField(const QString& text, const QString& cutHint)
         : QLineEdit(text)
     {
-        setMaxLength(kMaxSearchLength);
+        limitTextLength(*this, kMaxSearchLength, cutHint);
     }
 
     [[nodiscard]] QSize sizeHint() const override { return {kSearchMaxWidth, QLineEdit::sizeHint().height()}; }
@@ -114,7 +115,7 @@ AppSectionHeader::AppSectionHeader(const QString& title, QWidget* icon, const QS
 
 AppFilterBar::AppFilterBar(AppFilterBarOptions options, QWidget* parent)
     : QWidget(parent)
-    , search_(new SearchField(options.searchText))
+    , search_(new SearchField(options.searchText, options.searchCutHint))
 {
     setObjectName(QStringLiteral("appFilterBar"));
     auto* column = appColumn(this, 8);

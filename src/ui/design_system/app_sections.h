@@ -28,7 +28,8 @@ public:
 struct AppFilterBarOptions {
     QString searchLabel;
     QString summary;
-    QString searchText{};  // what the search field starts with
+    QString searchText{};     // what the search field starts with
+    QString searchCutHint{};  // shown for a moment when a text too long for the search is cut
     std::function<void(const QString&)> onSearchChanged{};
     std::vector<QWidget*> filters{};
     QString clearLabel{};

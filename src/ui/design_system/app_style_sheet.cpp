@@ -1,9 +1,9 @@
 #include <QDir>
-#include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryDir>
 
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_layout.h"
@@ -219,16 +219,30 @@ QString cssColor(const QColor& color)
         .arg(color.alpha());
 }
 
+// A folder of this process alone (made 0700 under a random name, removed at exit), for files
+// that must have a path: a fixed name in the shared temporary folder could be planted by anyone
+// beforehand, a FIFO there blocking the first read. Empty when none can be made.
+QString privateImageFolder()
+{
+    static QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("ferrolin-XXXXXX")));
+    return folder.isValid() ? folder.path() : QString();
+}
+
 // Style sheets draw a drop-down's arrow only from an image file, so the kit's chevron is written
-// once per colour (and at twice the size for dense screens) into the temporary folder.
+// once per colour (and at twice the size for dense screens) into the process's private folder.
+// Files it wrote itself are the only ones read back. Empty when it cannot be written.
 QString chevronImage(const QColor& color)
 {
-    const QString base = QDir::temp().filePath(QStringLiteral("ferrolin-chevron-%1").arg(color.name().mid(1)));
+    static QHash<QRgb, QString> written;
+    if (const auto found = written.constFind(color.rgba()); found != written.cend()) {
+        return *found;
+    }
+    const QString folder = privateImageFolder();
+    if (folder.isEmpty()) {
+        return {};
+    }
+    const QString base = QDir(folder).filePath(QStringLiteral("chevron-%1").arg(color.rgba(), 8, 16, QLatin1Char('0')));
     for (const int scale : {1, 2}) {
-        const QString path = base + (scale == 1 ? QString() : QStringLiteral("@2x")) + QStringLiteral(".png");
-        if (QFileInfo::exists(path)) {
-            continue;
-        }
         QImage image(16 * scale, 16 * scale, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
@@ -236,13 +250,14 @@ QString chevronImage(const QColor& color)
             painter.setRenderHint(QPainter::Antialiasing);
             AppIcon::paint(painter, QRectF(image.rect()), AppIconRole::chevronDown, color);
         }
-        // Written aside and renamed, so that another process never reads half a file.
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG")) {
-            file.commit();
+        const QString path = base + (scale == 1 ? QString() : QStringLiteral("@2x")) + QStringLiteral(".png");
+        if (!image.save(path, "PNG")) {
+            return {};
         }
     }
-    return base + QStringLiteral(".png");
+    const QString path = base + QStringLiteral(".png");
+    written.insert(color.rgba(), path);
+    return path;
 }
 
 }  // namespace

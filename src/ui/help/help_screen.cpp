@@ -24,6 +24,7 @@
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_text_limit.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/notification_service.h"
 #include "ui/widgets/view_helpers.h"
@@ -293,7 +294,7 @@ HelpScreen::HelpScreen(const ScreenContext& context, SupportContact contact, QWi
     column->addWidget(new AppSurface(intro));
 
     search_ = new QLineEdit;
-    search_->setMaxLength(kMaxSearchLength);
+    limitTextLength(*search_, kMaxSearchLength, texts.tr(LocalizationKeys::commonTextShortened));
     search_->setObjectName(QStringLiteral("help-search"));
     search_->setPlaceholderText(texts.tr(LocalizationKeys::helpHowCanWeHelp));
     search_->setAccessibleName(texts.tr(LocalizationKeys::helpHowCanWeHelp));

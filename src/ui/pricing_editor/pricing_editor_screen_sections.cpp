@@ -19,6 +19,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_text_limit.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/design_system/async_list_model.h"
@@ -135,7 +136,7 @@ QWidget* PricingEditorScreen::buildEditorPage()
     buildIntroSections(sectionColumn);
 
     search_ = new QLineEdit;
-    search_->setMaxLength(kMaxSearchLength);
+    limitTextLength(*search_, kMaxSearchLength, texts.tr(LocalizationKeys::commonTextShortened));
     search_->setObjectName(QStringLiteral("pricingEditorSearch"));
     search_->setPlaceholderText(texts.tr(LocalizationKeys::commonSearchCountriesPlaceholder));
     search_->setClearButtonEnabled(true);

@@ -17,6 +17,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_text_limit.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/notification_service.h"
 #include "ui/screen_action.h"
@@ -44,7 +45,7 @@ void LanguageSelectionScreen::buildPage()
     auto* body = new QWidget;
     auto* column = appColumn(body);
     search_ = new QLineEdit;
-    search_->setMaxLength(kMaxSearchLength);
+    limitTextLength(*search_, kMaxSearchLength, l.tr(LocalizationKeys::commonTextShortened));
     search_->setObjectName(QStringLiteral("language-search"));
     search_->setPlaceholderText(l.tr(LocalizationKeys::selectLanguage));
     search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);

@@ -24,6 +24,7 @@
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_text_limit.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/flow_layout.h"
@@ -80,7 +81,7 @@ QString refusalText(const Localization& localization, const StrategyTemplateRefu
 QString importedText(const Localization& localization, const StrategyTemplateImportResult& result)
 {
     return localization.tr(LocalizationKeys::strategiesImportedFactors,
-                           {{QStringLiteral("imported"), QString::number(result.importedRows)},
+                           {{QStringLiteral("imported"), QString::number(result.importedFactors())},
                             {QStringLiteral("skipped"), QString::number(result.skippedRows)}});
 }
 
@@ -347,7 +348,7 @@ StrategyEditorScreen::StrategyEditorScreen(const ScreenContext& context, std::op
 
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("territory-search"));
-    search_->setMaxLength(kMaxSearchLength);
+    limitTextLength(*search_, kMaxSearchLength, localization.tr(LocalizationKeys::commonTextShortened));
     search_->setPlaceholderText(localization.tr(LocalizationKeys::commonSearchCountriesPlaceholder));
     search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);

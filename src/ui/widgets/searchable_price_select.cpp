@@ -12,6 +12,7 @@
 #include "models/text_limits.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_layout.h"
+#include "ui/design_system/app_text_limit.h"
 #include "ui/design_system/app_theme.h"
 
 namespace ferrolin {
@@ -46,7 +47,8 @@ SearchablePricePanel::SearchablePricePanel(SearchablePriceFilterModel* model, QW
     , empty_(new QLabel(this))
 {
     search_->setObjectName(QStringLiteral("priceSelectSearch"));
-    search_->setMaxLength(kMaxSearchLength);
+    // The popup has no line for a hint: a text too long is cut between whole characters.
+    limitTextLength(*search_, kMaxSearchLength, {});
     search_->setClearButtonEnabled(true);
     search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);
     list_->setObjectName(QStringLiteral("priceSelectList"));

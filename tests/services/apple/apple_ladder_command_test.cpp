@@ -25,6 +25,7 @@
 #include "logic/apple_price_point_ids.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_ladder_exporter.h"
+#include "services/apple/apple_ladder_files.h"
 #include "services/http/http_client.h"
 #include "services/pricing/ppp_compute_service.h"
 #include "services/service_hosts.h"
@@ -51,7 +52,10 @@ std::set<std::string> namesIn(const TemporaryDirectory& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        names.insert(entry.path().filename().string());
+        // The store the ladder files link into is checked by the ladder files' own tests.
+        if (entry.path().filename() != kLadderStoreFolderName) {
+            names.insert(entry.path().filename().string());
+        }
     }
     return names;
 }
@@ -129,7 +133,9 @@ protected:
             all += call.error + call.responseBody.value_or("") + "\n";
         }
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dataFolder_.path())) {
-            all += fileText(entry.path());
+            if (entry.is_regular_file()) {
+                all += fileText(entry.path());
+            }
         }
         return all;
     }

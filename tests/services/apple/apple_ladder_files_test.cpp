@@ -1,8 +1,11 @@
 #include "services/apple/apple_ladder_files.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -11,8 +14,19 @@
 #include "services/apple/apple_ladder_exporter.h"
 #include "support/core_test_support.h"
 
+#include <sys/resource.h>
+
 namespace ferrolin {
 namespace {
+
+std::set<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
 
 ExportedAppleLadders twoTerritories()
 {
@@ -40,11 +54,101 @@ TEST(AppleLadderFiles, BothLaddersAreWrittenInTheShippedFormWithNothingLeftBehin
               twoTerritories().subscription);
     EXPECT_EQ(appleTerritoriesFromAssetText(files.loadString("apple_non_renewing_price_points.json")),
               twoTerritories().nonRenewing);
-    int entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(target)) {
-        ++entries;
+    // Beside the two names, only the store: the pair in use and the link to it.
+    EXPECT_EQ(namesIn(target),
+              (std::set<std::string>{"apple_non_renewing_price_points.json", "apple_subscription_price_points.json",
+                                     kLadderStoreFolderName}));
+    const std::set<std::string> stored = namesIn(target / kLadderStoreFolderName);
+    ASSERT_EQ(stored.size(), 2U);
+    EXPECT_TRUE(stored.contains(kCurrentPairLinkName));
+    EXPECT_EQ(namesIn(target / kLadderStoreFolderName / kCurrentPairLinkName),
+              (std::set<std::string>{"apple_non_renewing_price_points.json", "apple_subscription_price_points.json"}));
+}
+
+// Both ladders as the readers read them.
+ExportedAppleLadders laddersIn(const std::filesystem::path& folder)
+{
+    const DirectoryAssetBundle files(folder);
+    return ExportedAppleLadders{
+        .subscription = appleTerritoriesFromAssetText(files.loadString("apple_subscription_price_points.json")),
+        .nonRenewing = appleTerritoriesFromAssetText(files.loadString("apple_non_renewing_price_points.json"))};
+}
+
+// Ladders whose non-renewing file is far longer than its subscription file.
+ExportedAppleLadders lopsided(const char* id)
+{
+    const auto territory = [](const char* code, const char* currency) {
+        return AppleTerritory{.countryCode = code, .countryName = code, .currencyCode = currency, .points = {}};
+    };
+    ExportedAppleLadders ladders{.subscription = {territory("USA", "USD")}, .nonRenewing = {territory("USA", "USD")}};
+    ladders.subscription[0].points.push_back(ApplePricePoint{.id = id, .customerPrice = 0.49});
+    for (int point = 0; point < 2'000; ++point) {
+        ladders.nonRenewing[0].points.push_back(
+            ApplePricePoint{.id = id + std::to_string(point), .customerPrice = point + 0.99});
     }
-    EXPECT_EQ(entries, 2);
+    return ladders;
+}
+
+// The process may write files no longer than `bytes` while it lives: a write beyond fails as
+// on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(AppleLadderFilesFault, AFailureBetweenTheTwoFilesLeavesTheEarlierPairInUse)
+{
+    const ExportedAppleLadders next = lopsided("next");
+    const std::size_t subscriptionBytes = appleTerritoriesToAssetText(next.subscription).size();
+    const std::size_t nonRenewingBytes = appleTerritoriesToAssetText(next.nonRenewing).size();
+    ASSERT_LT(subscriptionBytes * 4, nonRenewingBytes);
+    const auto limit = static_cast<rlim_t>(subscriptionBytes * 2);
+    struct Case {
+        const char* name;
+        bool earlierFilesWereWrittenByAnotherProgram;
+    };
+    for (const Case& c : {Case{"earlier pair written here", false}, Case{"earlier files of another program", true}}) {
+        SCOPED_TRACE(c.name);
+        const test::TemporaryDirectory folder;
+        if (c.earlierFilesWereWrittenByAnotherProgram) {
+            std::ofstream(folder.path() / "apple_subscription_price_points.json")
+                << appleTerritoriesToAssetText(twoTerritories().subscription);
+            std::ofstream(folder.path() / "apple_non_renewing_price_points.json")
+                << appleTerritoriesToAssetText(twoTerritories().nonRenewing);
+        } else {
+            writeLadderFiles(folder.path(), twoTerritories());
+        }
+        {
+            // The first file of the new pair is written whole, the second fails.
+            const FileSizeLimit full(limit);
+            EXPECT_THROW(writeLadderFiles(folder.path(), next), std::exception);
+        }
+        EXPECT_EQ(laddersIn(folder.path()), twoTerritories());
+        // Nothing of the failed pair is left (the earlier files are the pair in use, whoever
+        // wrote them); the next write goes through.
+        EXPECT_EQ(namesIn(folder.path() / kLadderStoreFolderName).size(), 2U);
+        writeLadderFiles(folder.path(), next);
+        EXPECT_EQ(laddersIn(folder.path()), next);
+        EXPECT_EQ(namesIn(folder.path() / kLadderStoreFolderName).size(), 2U);
+    }
 }
 
 TEST(AppleLadderFiles, TheSourceIsTheNoteOrElseTheLadderFilesOwnTime)
@@ -75,6 +179,24 @@ TEST(AppleLadderFiles, TheSourceIsTheNoteOrElseTheLadderFilesOwnTime)
     // An unreadable note says nothing.
     std::ofstream(folder.path() / kPricePointSourceFileName) << "{";
     EXPECT_EQ(readPricePointSource(folder.path())->accountLabel, std::nullopt);
+}
+
+TEST(AppleLadderFilesFault, ANameThatCannotBeReplacedLeavesTheEarlierFileInUse)
+{
+    const test::TemporaryDirectory folder;
+    std::ofstream(folder.path() / "apple_subscription_price_points.json")
+        << appleTerritoriesToAssetText(twoTerritories().subscription);
+    // The second name cannot take a file: replacing the first would have mixed two exports.
+    std::filesystem::create_directories(folder.path() / "apple_non_renewing_price_points.json" / "in-the-way");
+
+    EXPECT_THROW(writeLadderFiles(folder.path(), lopsided("next")), std::exception);
+    const DirectoryAssetBundle files(folder.path());
+    EXPECT_EQ(appleTerritoriesFromAssetText(files.loadString("apple_subscription_price_points.json")),
+              twoTerritories().subscription);
+
+    std::filesystem::remove_all(folder.path() / "apple_non_renewing_price_points.json");
+    writeLadderFiles(folder.path(), lopsided("next"));
+    EXPECT_EQ(laddersIn(folder.path()), lopsided("next"));
 }
 
 }  // namespace

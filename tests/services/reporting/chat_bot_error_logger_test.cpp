@@ -336,6 +336,31 @@ TEST(ChatBotErrorLogger, SecretsInAReportAreRemovedBeforeSending)
     }
 }
 
+TEST(ChatBotErrorLogger, AConfiguredSecretCutByTheResponseLimitLeavesNoPiece)
+{
+    constexpr std::size_t kShownBody = 200;
+    constexpr std::size_t kPiece = 8;
+    const std::string extra = "qk_live_0123456789abcdef";
+    for (const std::string& secret : {std::string(kToken), std::string(kChat), extra}) {
+        // The cut falls after each of the secret's characters in turn.
+        for (std::size_t inside = 1; inside < secret.size(); ++inside) {
+            SCOPED_TRACE(secret + " cut after " + std::to_string(inside));
+            Harness h;
+            h.logger.addSecretToRedact(extra);
+            h.bot.answerNext({.status = 400, .headers = {}, .body = "{}"});
+            const std::string body = std::string(kShownBody - inside, 'r') + secret + " and more";
+            waitFor(h.logger.logApiError("HTTP 500", std::nullopt, "Fetch", "/v1/apps", 500, body));
+            h.settle();
+            ASSERT_EQ(h.bot.messages().size(), 2u);
+            for (const auto& message : h.bot.messages()) {
+                for (std::size_t at = 0; at + std::min(kPiece, secret.size()) <= secret.size(); ++at) {
+                    EXPECT_EQ(message.text.find(secret.substr(at, kPiece)), std::string::npos) << message.text;
+                }
+            }
+        }
+    }
+}
+
 TEST(ChatBotErrorLogger, AFailingSendIsNeitherLoggedNorRetried)
 {
     ScopedLogCapture capture;

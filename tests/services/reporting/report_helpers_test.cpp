@@ -1,9 +1,11 @@
 #include <QByteArray>
 #include <QUrl>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include "fakes/test_ec_key.h"
 #include "foundation/json.h"
@@ -134,6 +136,172 @@ TEST(RedactSecretsFault, NoSecretSurvivesInAnyCommonForm)
     }
 }
 
+// The first piece of `secret` at least `length` characters long that `text` still holds, in any
+// case; empty when none does.
+std::string survivingPiece(const std::string& text, const std::string& secret, std::size_t length = 8)
+{
+    const std::string haystack = toLowerAscii(text);
+    const std::string needle = toLowerAscii(secret);
+    if (needle.size() < length) {
+        return contains(haystack, needle) ? secret : std::string();
+    }
+    for (std::size_t at = 0; at + length <= needle.size(); ++at) {
+        if (contains(haystack, needle.substr(at, length))) {
+            return secret.substr(at, length);
+        }
+    }
+    return {};
+}
+
+std::string ed25519PrivatePem()
+{
+    const std::shared_ptr<EVP_PKEY> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free);
+    return keyPairPems(key.get()).first;
+}
+
+// The lines of a PEM document's body, as a key file holds them.
+std::string bodyLinesOf(const std::string& pem)
+{
+    const std::size_t start = pem.find('\n') + 1;
+    return pem.substr(start, pem.find("-----END") - start - 1);
+}
+
+TEST(RedactSecretsFault, NoPieceOfASecretSurvivesInAnyShape)
+{
+    const TestEcKey key = TestEcKey::generateP256();
+    const std::string ecBody = key.privateKeyBody();
+    const std::string ecLines = bodyLinesOf(key.privatePem);
+    const std::string edBody = pemBody(ed25519PrivatePem());
+    const std::string publicBody = pemBody(key.publicPem);
+    const std::string jwt = "eyJhbGciOiJFUzI1NiIsImtpZCI6IkZBS0VLRVkxMjMifQ.eyJpc3MiOiJmYWtlLWlzc3VlciIsImV4cCI6"
+                            "MTcwMDAwMDAwMH0.ZmFrZS1zaWduYXR1cmUtZm9yLXRlc3RzLW9ubHktMDEyMzQ1Njc4OQ";
+    const std::string refresh = "1//0gFakeRefreshTokenForTests-0123456789_abcdefABCDEF";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> secrets;
+    };
+    const std::vector<Case> cases{
+        {"JWT wrapped inside its payload", "jwt " + jwt.substr(0, 70) + "\n" + jwt.substr(70) + "\n(done)", {jwt}},
+        {"JWT wrapped inside its signature",
+         "jwt " + jwt.substr(0, 130) + "\r\n    " + jwt.substr(130) + " (done)",
+         {jwt}},
+        {"JWT wrapped before a dot", "jwt " + jwt.substr(0, 45) + "\n" + jwt.substr(45) + " (done)", {jwt}},
+        {"bearer JWT wrapped after a header",
+         "Authorization: Bearer " + jwt.substr(0, 60) + "\n" + jwt.substr(60) + "\n(done)",
+         {jwt}},
+        {"bearer token on the next line",
+         "Authorization: Bearer\n    opaqueNextLineToken42\n(done)",
+         {"opaqueNextLineToken42"}},
+        {"bearer token on the next line after CRLF",
+         "authorization: bearer\r\nopaqueCrlfToken4242\r\n(done)",
+         {"opaqueCrlfToken4242"}},
+        {"header value on the next line",
+         "Authorization:\n  Bearer opaqueAfterColon99\n(done)",
+         {"opaqueAfterColon99"}},
+        {"header pair in a list of tuples", R"~([("Authorization", "Bearer x")] (done))~", {"Bearer x"}},
+        {"header pair in a list of lists",
+         R"~([["Authorization", "Basic ZmFrZTpwYXNzd29yZA=="]] (done))~",
+         {"ZmFrZTpwYXNzd29yZA=="}},
+        {"header value in a list", R"~({"authorization": ["Bearer x"]} (done))~", {"Bearer x"}},
+        {"header value in a Python list",
+         R"~({'Authorization': ['Token tkFakeListed77']} (done))~",
+         {"tkFakeListed77"}},
+        {"header as a name and value",
+         R"~({"name": "Authorization", "value": "Bearer fakeHarValue12"} (done))~",
+         {"fakeHarValue12"}},
+        {"EC key body lines without the first",
+         "key:\n" + ecLines.substr(ecLines.find('\n') + 1) + "\n(done)",
+         {ecBody.substr(64)}},
+        {"EC key body from the middle of a line", "key " + ecBody.substr(7) + " (done)", {ecBody.substr(7)}},
+        {"Ed25519 key body", "key " + edBody + " (done)", {edBody}},
+        {"public key body",
+         "key\n" + publicBody.substr(0, 64) + "\n" + publicBody.substr(64) + "\n(done)",
+         {publicBody}},
+        {"indented key body lines",
+         "key:\n    " + ecBody.substr(3, 64) + "\n    " + ecBody.substr(67, 64) + "\n(done)",
+         {ecBody.substr(3, 128)}},
+        {"bare refresh token", "refresh failed with " + refresh + " (done)", {refresh}},
+        {"refresh token wrapped",
+         "refresh " + refresh.substr(0, 20) + "\n" + refresh.substr(20) + " (done)",
+         {refresh}},
+        {"refresh token percent-encoded",
+         "grant=1%2F%2F0gFakeRefreshEncoded-42&x=1 (done)",
+         {"0gFakeRefreshEncoded-42"}},
+        {"private_key_id member",
+         R"~({"type": "service_account", "private_key_id": "0123456789abcdef0123456789abcdef01234567", "x": "(done)"})~",
+         {"0123456789abcdef0123456789abcdef01234567"}},
+        {"private_key_id parameter", "private_key_id=fedcba9876543210fedcba&x=1 (done)", {"fedcba9876543210fedcba"}},
+        {"token query value", "GET /v1/hooks?token=opaqueQueryToken42&alt=json (done)", {"opaqueQueryToken42"}},
+        {"token as a later query value", "GET /v1/hooks?a=1&token=opaqueLaterToken77 (done)", {"opaqueLaterToken77"}},
+        {"api_key query value", "GET /v2/rates?api_key=fakeApiKeyValue9901&base=USD (done)", {"fakeApiKeyValue9901"}},
+        {"apikey query value", "GET /v2/rates?apikey=fakeApiKeyValue9902 (done)", {"fakeApiKeyValue9902"}},
+        {"x-api-key header", "x-api-key: xak_fakeHeaderValue0001\n(done)", {"xak_fakeHeaderValue0001"}},
+        {"X-Api-Key header as JSON",
+         R"~({"X-API-KEY": "xak_fakeHeaderValue0002"} (done))~",
+         {"xak_fakeHeaderValue0002"}},
+        {"X-Api-Key header in a list",
+         R"~([("x-api-key", "xak_fakeHeaderValue0003")] (done))~",
+         {"xak_fakeHeaderValue0003"}},
+        {"api_key member", R"~({"api_key": "fakeMemberKey0004"} (done))~", {"fakeMemberKey0004"}},
+        {"known secret over two lines", "upload failed for abcdSecret\nKEY42 (done)", {"abcdSecretKEY42"}},
+        {"known secret over two lines with indentation",
+         "token 7012345678:AAH-fake\r\n    _bot-token-value (done)",
+         {"7012345678:AAH-fake_bot-token-value"}},
+        {"known secret cut at the end", "upload failed for ABCDSECRETK", {"abcdSecretKEY42"}},
+        {"known secret cut before an ellipsis", "upload failed for abcdSecre...", {"abcdSecretKEY42"}},
+        {"known secret cut at the start", "retKEY42 was refused (done)", {"abcdSecretKEY42"}},
+    };
+    const std::vector<std::string> known{"7012345678:AAH-fake_bot-token-value", "abcdSecretKEY42"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string result = redactSecrets(c.text, known);
+        for (const std::string& secret : c.secrets) {
+            EXPECT_EQ(survivingPiece(result, secret), "") << result;
+        }
+        EXPECT_TRUE(contains(result, "[REDACTED]")) << result;
+        if (contains(c.text, "(done)")) {
+            EXPECT_TRUE(contains(result, "(done)")) << result;
+        }
+    }
+}
+
+TEST(RedactSecretsFault, AKnownSecretCutOrWrappedAtAnyPointLeavesNoPiece)
+{
+    const std::vector<std::string> known{"7012345678:AAH-fake_bot-token-value", "-100200300400",
+                                         "qk_live_0123456789abcdef"};
+    for (const std::string& secret : known) {
+        for (std::size_t at = 1; at < secret.size(); ++at) {
+            SCOPED_TRACE(secret + " at " + std::to_string(at));
+            // Cut there, with and without the cut's mark; wrapped there.
+            for (const std::string& text :
+                 {"Response: {\"x\": \"" + secret.substr(0, at), "Response: " + secret.substr(0, at) + "...",
+                  "Response: " + secret.substr(0, at) + "\n" + secret.substr(at) + " (done)",
+                  secret.substr(at) + " was refused"}) {
+                const std::string result = redactSecrets(text, known);
+                EXPECT_EQ(survivingPiece(result, secret), "") << result;
+            }
+        }
+    }
+}
+
+TEST(RedactSecrets, OrdinaryTextOverLinesIsKept)
+{
+    const std::vector<std::string> texts{
+        "GET /v1/subscriptionGroups/20512345/subscriptions?limit=200&sort=name failed\nRetrying in 2 s",
+        "GET /v1/inAppPurchases/6444444444/relationships/iapPriceSchedule?include=manualPrices",
+        "digest 9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08 did not match",
+        "DIGEST 9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08",
+        "#3 ferrolin::AppleTransport::fetchCollection(std::string, std::string)\n#4 main",
+        "Authorization failed for the account; the token expired.\nSign in again.",
+        "com.example.subscriptionMonthlyPremiumWithIntroductoryOfferForStudents",
+        "id 8f14e45f-ceea-467f-a0e6-1e2b5bd6b7c1 not found",
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(redactSecrets(text, {"abcdSecretKEY42"}), text);
+    }
+}
+
 TEST(RedactSecrets, RemovesTokensAndKeysThatNoOneConfigured)
 {
     struct Case {
@@ -192,7 +360,7 @@ TEST(RedactSecrets, EscapesAreRemovedAndOrdinaryTextKept)
 {
     EXPECT_EQ(redactSecrets(R"(path%20%2Fv1 said \"no\" at 100%)", {}), R"(path /v1 said "no" at 100%)");
     EXPECT_EQ(redactSecrets(R"({"privateKeyId": "k1", "access token": "t"})", {}),
-              R"({"privateKeyId": "k1", "access token": "t"})");
+              R"({"privateKeyId": "[REDACTED]", "access token": "t"})");
     EXPECT_EQ(redactSecrets(std::string(256, '\\') + "n", {}), "[REDACTED]");
 }
 

@@ -15,6 +15,7 @@
 #include "fakes/fake_http_client.h"
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
+#include "fakes/task_test_support.h"
 #include "state/app_metadata_notifier.h"
 #include "state/apps/app_detail_controller.h"
 #include "state/apps/app_list_controller.h"
@@ -576,6 +577,22 @@ TEST_F(AppPriceDetail, AnAppIconShowsOnceLoadedAndTheStoreLogoOtherwise)
         const std::size_t asked = c.iconShown ? 1 : (c.answer ? 2 : 0);
         EXPECT_EQ(network.requests().size(), asked);
     }
+}
+
+TEST(AppIconClient, EveryRequestForAKeptIconGetsTheSameBytes)
+{
+    FakeHttpClient network;
+    const std::string png = test::pngBytes();
+    network.setHandler([&png](const HttpRequest&) { return HttpResponse{.status = 200, .body = png}; });
+    AppIconClient icons(network);
+    for (int request = 1; request <= 3; ++request) {
+        SCOPED_TRACE(request);
+        const HttpResponse answer
+            = waitFor(icons.send(HttpRequest{.method = "GET", .url = "https://play.example/icon.png"}));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, png);
+    }
+    EXPECT_EQ(network.requests().size(), 1U);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "logic/flag_emoji.h"
 #include "models/text_limits.h"
 #include "state/strategies/strategy_editor_controller.h"
+#include "ui/design_system/app_text_limit.h"
 #include "ui/strategies/strategy_screens_fixture.h"
 
 namespace ferrolin::test {
@@ -17,6 +18,13 @@ namespace {
 using EditorPage = ::ferrolin::StrategyEditorScreen;
 
 const char* kHeader = "strategy_name,iso3,country_name,factor\n";
+
+// The limit the field's text is kept to, or -1 when none is.
+int lengthLimitOf(const QLineEdit& field)
+{
+    const auto* limit = qobject_cast<const AppTextLengthValidator*>(field.validator());
+    return limit != nullptr ? limit->maxLength() : -1;
+}
 
 class StrategyEditorScreen : public StrategyScreensFixture {
 protected:
@@ -133,6 +141,22 @@ TEST_F(StrategyEditorScreen, ImportReplacesEveryFactorAndSaysWhatWasTakenAndSkip
     EXPECT_EQ(filePicker->requests[0].extension, "csv");
 }
 
+TEST_F(StrategyEditorScreen, ImportCountsTheFactorsKeptNotTheRowsRead)
+{
+    EditorPage& screen = editor();
+    std::string file = kHeader;
+    for (int row = 0; row < 1'000; ++row) {
+        file += "Europe,DEU,Germany,0.8\n";
+    }
+    filePicker->queueFile("repeated.csv", file + "Europe,FRA,France,0.75\n");
+    importFile(screen);
+    EXPECT_EQ(screen.controller().factors(), (std::map<std::string, double>{{"DEU", 0.8}, {"FRA", 0.75}}));
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->message(),
+              tr(LocalizationKeys::strategiesImportedFactors,
+                 {{QStringLiteral("imported"), "2"}, {QStringLiteral("skipped"), "0"}}));
+}
+
 TEST_F(StrategyEditorScreen, ImportKeepsANameAlreadyTypedAndWithoutANameColumn)
 {
     EditorPage& screen = editor();
@@ -190,8 +214,8 @@ TEST_F(StrategyEditorScreen, TheNameStopsAtItsMaximumLengthAndSaysSo)
             auto* hint = screen.findChild<QLabel*>(QStringLiteral("length-limit-hint"));
             ASSERT_NE(hint, nullptr);
             EXPECT_FALSE(hint->isVisible());
-            EXPECT_EQ(screen.nameField()->maxLength(), kMaxLabelLength);
-            EXPECT_EQ(screen.searchField()->maxLength(), kMaxSearchLength);
+            EXPECT_EQ(lengthLimitOf(*screen.nameField()), kMaxLabelLength);
+            EXPECT_EQ(lengthLimitOf(*screen.searchField()), kMaxSearchLength);
 
             // Typing beyond the limit adds nothing, and the line under the field says why.
             QTest::keyClicks(screen.nameField(), QString(kMaxLabelLength + 5, u'n'));
@@ -205,6 +229,44 @@ TEST_F(StrategyEditorScreen, TheNameStopsAtItsMaximumLengthAndSaysSo)
             screen.nameField()->backspace();
             settle();
             EXPECT_FALSE(hint->isVisible());
+        }
+    }
+}
+
+TEST_F(StrategyEditorScreen, TextTooLongIsCutBetweenWholeCharactersAndTheUserIsTold)
+{
+    ScopedTheme restore;
+    const QString thumbsUp = QString::fromUtf8("\U0001F44D\U0001F3FD");  // four UTF-16 units, one character
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            EditorPage& screen = editor(std::nullopt, width);
+
+            // A pasted name whose last character does not fit whole: the pair is not split, so
+            // no lone half of it is saved as "?".
+            auto* hint = screen.findChild<QLabel*>(QStringLiteral("length-limit-hint"));
+            ASSERT_NE(hint, nullptr);
+            screen.nameField()->insert(QString(kMaxLabelLength - 2, u'n') + QStringLiteral("a") + thumbsUp);
+            settle();
+            EXPECT_EQ(screen.nameField()->text(), QString(kMaxLabelLength - 2, u'n') + QStringLiteral("a"));
+            EXPECT_EQ(screen.controller().name(), std::string(kMaxLabelLength - 2, 'n') + "a");
+            EXPECT_TRUE(hint->isVisible()) << "a cut one unit short of the limit says so too";
+
+            // A pasted search is cut the same way, and a hint under the field says so.
+            QLineEdit& search = *screen.searchField();
+            search.insert(QString(kMaxSearchLength - 1, u's') + thumbsUp + QStringLiteral(" and more"));
+            settle();
+            EXPECT_EQ(search.text(), QString(kMaxSearchLength - 1, u's'));
+            auto* cut = qobject_cast<QLabel*>(shownLengthHint(search));
+            ASSERT_NE(cut, nullptr);
+            EXPECT_EQ(cut->text(), tr(LocalizationKeys::commonTextShortened));
+            screenshot(*navigator_, QStringLiteral("strategy_editor_search_cut_%1_%2.png").arg(width).arg(theme.name));
+
+            // The next edit takes the hint away.
+            search.backspace();
+            settle();
+            EXPECT_EQ(shownLengthHint(search), nullptr);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/design_system/app_text_limit.h"
 #include "ui/design_system/app_typography.h"
 #include "utils/localization.h"
 
@@ -197,7 +198,7 @@ InlinePricingPanel::InlinePricingPanel(const Localization& localization,
     counts_->setWordWrap(true);
     headingColumn->addWidget(counts_);
     search_->setObjectName(QStringLiteral("bulk-product-search"));
-    search_->setMaxLength(kMaxSearchLength);
+    limitTextLength(*search_, kMaxSearchLength, localization_.tr(LocalizationKeys::commonTextShortened));
     search_->setPlaceholderText(localization_.tr(LocalizationKeys::bulkPricingPlaceholdersSearchProducts));
     search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);
     QObject::connect(
