@@ -4,8 +4,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,7 @@
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
+#include "foundation/errors.h"
 #include "models/text_limits.h"
 #include "state/connections/connection_form_controller.h"
 #include "state/connections_controller.h"
@@ -21,6 +26,7 @@
 #include "ui/connections/apple_connection_form.h"
 #include "ui/connections/connected_account_list.h"
 #include "ui/connections/connection_field.h"
+#include "ui/connections/google_connection_form.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_page.h"
@@ -29,6 +35,7 @@
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
 #include "ui/screen_context.h"
+#include "ui/widgets/store_switch.h"
 #include "utils/localization.h"
 
 namespace ferrolin::connections_test {
@@ -59,6 +66,30 @@ protected:
         navigator.show();
         settle();
         return *screen;
+    }
+
+    // The page as the route table builds it, with the behaviour every routed page gets (mouse
+    // drag-scrolling among it), pushed over the root.
+    ferrolin::ConnectionsScreen& openRouted(int initialTab, bool popOnSuccess)
+    {
+        navigator.resize(900, 900);
+        navigator.show();
+        showRoute(&navigator, *context, kConnectionsRoute,
+                  {{QStringLiteral("initialTab"), initialTab}, {QStringLiteral("popOnSuccess"), popOnSuccess}});
+        settle();
+        screen = qobject_cast<ferrolin::ConnectionsScreen*>(navigator.currentPage());
+        if (screen == nullptr) {
+            throw StateError("The connections route opened no connections page.");
+        }
+        return *screen;
+    }
+
+    // Scrolls `target` into the page's view and clicks it with the mouse, as a user would.
+    void clickOnPage(QWidget* target)
+    {
+        screen->findChild<AppPageScaffold*>()->scrollArea()->ensureWidgetVisible(target);
+        QApplication::processEvents();
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     }
 
     // Lets spawned actions and the reloads they start finish; fakes answer at once, so a bounded
@@ -323,6 +354,42 @@ TEST_F(ConnectionsScreen, SearchShowsFromTwoAccountsAndFiltersThem)
     list.setSearchText(QStringLiteral("nothing"));
     settle();
     EXPECT_EQ(shown(list, "accounts-no-match"), 1);
+}
+
+// On the routed page, where the page drags with the mouse, a drag across a line input or a text
+// box selects its text and leaves the page where it was.
+TEST_F(ConnectionsScreen, ADragInATextInputOfARoutedPageSelectsRatherThanScrolls)
+{
+    openRouted(0, false);
+    QScrollArea* pageArea = screen->findChild<AppPageScaffold*>()->scrollArea();
+    ASSERT_TRUE(QScroller::hasScroller(pageArea->viewport()));
+    AppleConnectionForm& form = appleForm();
+    form.keyIdField()->setText(QStringLiteral("ABCDEFGHIJKLMNOP"));
+    form.privateKeyField()->setText(QStringLiteral("-----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMGByqGSM49\n"));
+    const auto selected = [](QWidget* input) {
+        if (auto* line = qobject_cast<QLineEdit*>(input)) {
+            return line->selectedText();
+        }
+        return qobject_cast<QPlainTextEdit*>(input)->textCursor().selectedText();
+    };
+    for (ConnectionField* field : {form.keyIdField(), form.privateKeyField()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        QWidget* input = field->input();
+        auto* box = qobject_cast<QPlainTextEdit*>(input);
+        QWidget* target = box != nullptr ? box->viewport() : input;
+        pageArea->ensureWidgetVisible(target);
+        QApplication::processEvents();
+        const int scrolled = pageArea->verticalScrollBar()->value();
+        const QPoint start(6, 8);
+        QTest::mousePress(target, Qt::LeftButton, {}, start);
+        for (const QPoint step : {QPoint(40, 20), QPoint(80, 30), QPoint(120, 40)}) {
+            QTest::mouseMove(target, start + step);
+        }
+        QTest::mouseRelease(target, Qt::LeftButton, {}, start + QPoint(120, 40));
+        settle();
+        EXPECT_FALSE(selected(input).isEmpty());
+        EXPECT_EQ(pageArea->verticalScrollBar()->value(), scrolled);
+    }
 }
 
 TEST_F(ConnectionsScreen, Screenshots)
