@@ -1,7 +1,5 @@
 #include "app/routes.h"
 
-#include <QAbstractScrollArea>
-#include <QScroller>
 #include <algorithm>
 
 #include "app/ferrolin_app.h"
@@ -34,6 +32,7 @@
 #include "ui/strategies/strategy_list_screen.h"
 #include "ui/support/support_pages.h"
 #include "ui/widgets/dismiss_keyboard_on_tap_outside.h"
+#include "ui/widgets/mouse_drag_scrolling.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -46,12 +45,8 @@ constexpr std::string_view kLog = "Routes";
 QWidget* withPageBehaviour(QWidget* page)
 {
     new DismissKeyboardOnTapOutside(page);
-    // Every list of the page can also be dragged with the mouse.
-    afterFrame(page, [page] {
-        for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>()) {
-            QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
-        }
-    });
+    // Every list of the page can also be dragged with the mouse; text boxes keep it for selecting.
+    afterFrame(page, [page] { enableMouseDragScrolling(page); });
     return page;
 }
 

@@ -18,6 +18,7 @@
 #include "ui/screen_action.h"
 #include "ui/screen_context.h"
 #include "ui/widgets/platform_logo.h"
+#include "ui/widgets/view_helpers.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -148,12 +149,9 @@ void ConnectionFormView::render()
     const bool busy = controller_->busy();
     list_->setVisible(!accounts.empty());
     list_->setAccounts(accounts, busy);
-    QLayout* holder = countHolder_->layout();
-    while (QLayoutItem* item = holder->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    holder->addWidget(
+    // Later: a render follows the controller, which can change inside a click on this form.
+    clearLayout(countHolder_->layout(), LayoutClearing::later);
+    countHolder_->layout()->addWidget(
         new AppStatusBadge(context_.localization.tr(LocalizationKeys::connectionsConnectedCount,
                                                     {{QStringLiteral("count"), QString::number(accounts.size())}}),
                            AppIconRole::success, AppStatusTone::neutral));

@@ -116,7 +116,15 @@ void ConnectionsScreen::showForm()
         static_cast<QHBoxLayout*>(tabBar_->layout())->addStretch(1);
     }
     stores->present(shownTab == 1 ? StorePlatform::google : StorePlatform::apple);
-    delete form_;
+    if (form_ != nullptr) {
+        // Later, not now: this runs inside the click on a store tab, and on a routed page the
+        // mouse drag gesture that delivers the click still counts on the form's scrolled areas,
+        // each with a drag of its own. The form leaves the page at once all the same.
+        formHolder_->layout()->removeWidget(form_);
+        form_->hide();
+        form_->deleteLater();
+        form_ = nullptr;
+    }
     std::function<void()> onSuccess;
     if (popOnSuccess_) {
         onSuccess = [navigator = &context_.navigator] { navigator->pop(true); };

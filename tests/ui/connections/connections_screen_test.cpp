@@ -4,8 +4,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,7 @@
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
+#include "foundation/errors.h"
 #include "models/text_limits.h"
 #include "services/security/seed_vault.h"
 #include "state/connections/connection_form_controller.h"
@@ -32,6 +37,7 @@
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
 #include "ui/screen_context.h"
+#include "ui/widgets/store_switch.h"
 #include "utils/localization.h"
 
 namespace ferrolin::connections_test {
@@ -62,6 +68,30 @@ protected:
         navigator.show();
         settle();
         return *screen;
+    }
+
+    // The page as the route table builds it, with the behaviour every routed page gets (mouse
+    // drag-scrolling among it), pushed over the root.
+    ferrolin::ConnectionsScreen& openRouted(int initialTab, bool popOnSuccess)
+    {
+        navigator.resize(900, 900);
+        navigator.show();
+        showRoute(&navigator, *context, kConnectionsRoute,
+                  {{QStringLiteral("initialTab"), initialTab}, {QStringLiteral("popOnSuccess"), popOnSuccess}});
+        settle();
+        screen = qobject_cast<ferrolin::ConnectionsScreen*>(navigator.currentPage());
+        if (screen == nullptr) {
+            throw StateError("The connections route opened no connections page.");
+        }
+        return *screen;
+    }
+
+    // Scrolls `target` into the page's view and clicks it with the mouse, as a user would.
+    void clickOnPage(QWidget* target)
+    {
+        screen->findChild<AppPageScaffold*>()->scrollArea()->ensureWidgetVisible(target);
+        QApplication::processEvents();
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     }
 
     // Lets spawned actions and the reloads they start finish; fakes answer at once, so a bounded
@@ -389,6 +419,163 @@ TEST_F(ConnectionsScreen, AKeychainFailureKeepsWhatWasTypedAndSaysWhatToUnlock)
                 settle();
             }
         }
+    }
+}
+
+// The store tabs of the routed page, where every list drags with the mouse, clicked back and forth
+// with a form open: after typing into the App Store's private key box, after a drag over the tabs
+// and from the keyboard. Each switch shows the chosen store's form, and nothing the click was
+// still handling goes away under it.
+TEST_F(ConnectionsScreen, TheStoreTabsSwitchFormsUnderTheMouseOfARoutedPage)
+{
+    // Opened on Google Play with an account whose package list, a scrolled area of the form,
+    // drags with the mouse too.
+    addGoogleAccount("Play", "play@project.iam.gserviceaccount.com", true);
+    openRouted(1, true);
+    QScrollArea* pageArea = screen->findChild<AppPageScaffold*>()->scrollArea();
+    ASSERT_TRUE(QScroller::hasScroller(pageArea->viewport()));
+    auto* packages = screen->form()->findChild<QScrollArea*>(QStringLiteral("package-list"));
+    ASSERT_NE(packages, nullptr);
+    EXPECT_TRUE(QScroller::hasScroller(packages->viewport()));
+    auto* stores = screen->findChild<StoreSwitch*>(QStringLiteral("connections-tab-switch"));
+    ASSERT_NE(stores, nullptr);
+    const auto expectShown = [&](int tab) {
+        settle();
+        ASSERT_EQ(screen->selectedTab(), tab);
+        ConnectionFormView* form = screen->form();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(dynamic_cast<GoogleConnectionForm*>(form) != nullptr, tab == 1);
+        EXPECT_EQ(dynamic_cast<AppleConnectionForm*>(form) != nullptr, tab == 0);
+        EXPECT_TRUE(form->isVisible());
+        // The form it replaced went once control was back in the event loop.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(screen->findChildren<ConnectionFormView*>().size(), 1);
+        EXPECT_EQ(stores->platform(), tab == 1 ? StorePlatform::google : StorePlatform::apple);
+    };
+    expectShown(1);
+    clickOnPage(stores->segment(StorePlatform::apple));
+    expectShown(0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Typing in the private key box first leaves the focus, and its text box, in the form
+        // that the click replaces.
+        auto* key = qobject_cast<QPlainTextEdit*>(appleForm().privateKeyField()->input());
+        ASSERT_NE(key, nullptr);
+        // A text box selects with the mouse rather than dragging the page.
+        EXPECT_FALSE(QScroller::hasScroller(key->viewport()));
+        clickOnPage(key->viewport());
+        EXPECT_TRUE(key->hasFocus());
+        QTest::keyClicks(key, QStringLiteral("-----BEGIN PRIVATE KEY-----"));
+        EXPECT_EQ(appleForm().privateKeyField()->text(), QStringLiteral("-----BEGIN PRIVATE KEY-----"));
+
+        clickOnPage(stores->segment(StorePlatform::google));
+        expectShown(1);
+        auto* json
+            = qobject_cast<QPlainTextEdit*>(dynamic_cast<GoogleConnectionForm&>(*screen->form()).keyField()->input());
+        ASSERT_NE(json, nullptr);
+        EXPECT_FALSE(QScroller::hasScroller(json->viewport()));
+        clickOnPage(json->viewport());
+        QTest::keyClicks(json, QStringLiteral("{}"));
+
+        // A drag that starts on a tab scrolls rather than switching.
+        QWidget* dragged = stores->segment(StorePlatform::apple);
+        pageArea->ensureWidgetVisible(dragged);
+        const QPoint start = dragged->rect().center();
+        QTest::mousePress(dragged, Qt::LeftButton, {}, start);
+        QTest::mouseMove(dragged, start + QPoint(0, 30));
+        QTest::mouseMove(dragged, start + QPoint(0, 60));
+        QTest::mouseRelease(dragged, Qt::LeftButton, {}, start + QPoint(0, 60));
+        settle();
+        EXPECT_EQ(screen->selectedTab(), 1);
+        ASSERT_NE(screen->form(), nullptr);
+        // A press while the page still glides only stops it, as on a touch screen.
+        QScroller::scroller(pageArea->viewport())->stop();
+
+        clickOnPage(stores->segment(StorePlatform::apple));
+        expectShown(0);
+        // A click on the chosen tab keeps its form.
+        ConnectionFormView* before = screen->form();
+        clickOnPage(stores->segment(StorePlatform::apple));
+        expectShown(0);
+        EXPECT_EQ(screen->form(), before);
+
+        // The keyboard: the focused tab switches on the space bar.
+        StoreSwitchSegment* forth = stores->segment(StorePlatform::google);
+        forth->setFocus();
+        QTest::keyClick(forth, Qt::Key_Space);
+        expectShown(1);
+        StoreSwitchSegment* back = stores->segment(StorePlatform::apple);
+        back->setFocus();
+        QTest::keyClick(back, Qt::Key_Space);
+        expectShown(0);
+    }
+    navigator.pop();
+    settle();
+}
+
+// An import clicked with the mouse on the routed page that closes after a success: a file it
+// refuses leaves the page and the typed key as they were; an accepted one saves the account and
+// closes the page once the click is over.
+TEST_F(ConnectionsScreen, AnImportClickedWithTheMouseClosesTheRoutedPageAfterASuccess)
+{
+    openRouted(0, true);
+    const QPointer<ferrolin::ConnectionsScreen> page(screen);
+    ConnectionField& key = *appleForm().privateKeyField();
+    clickOnPage(qobject_cast<QPlainTextEdit*>(key.input())->viewport());
+    QTest::keyClicks(key.input(), QStringLiteral("typed"));
+
+    filePicker->queueFile("accounts.json", "not json");
+    clickOnPage(button(*screen, "connections-import-json"));
+    settle();
+    ASSERT_EQ(navigator.currentPage(), page.data());
+    EXPECT_EQ(appleForm().privateKeyField()->text(), QStringLiteral("typed"));
+    EXPECT_TRUE(appleForm().controller().listedAccounts().empty());
+
+    filePicker->queueFile("accounts.json",
+                          R"([{"label": "Studio", "keyId": "KEY1", "issuerId": "issuer-1", "privateKey": "PEM"}])");
+    clickOnPage(button(*screen, "connections-import-json"));
+    settle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.isNull());
+    EXPECT_NE(navigator.currentPage(), page.data());
+    const std::vector<AppConnection>* saved = scope->connectionsProvider().state().valueOrNull();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->size(), 1u);
+}
+
+// On the routed page, where the page drags with the mouse, a drag across a line input or a text
+// box selects its text and leaves the page where it was.
+TEST_F(ConnectionsScreen, ADragInATextInputOfARoutedPageSelectsRatherThanScrolls)
+{
+    openRouted(0, false);
+    QScrollArea* pageArea = screen->findChild<AppPageScaffold*>()->scrollArea();
+    ASSERT_TRUE(QScroller::hasScroller(pageArea->viewport()));
+    AppleConnectionForm& form = appleForm();
+    form.keyIdField()->setText(QStringLiteral("ABCDEFGHIJKLMNOP"));
+    form.privateKeyField()->setText(QStringLiteral("-----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMGByqGSM49\n"));
+    const auto selected = [](QWidget* input) {
+        if (auto* line = qobject_cast<QLineEdit*>(input)) {
+            return line->selectedText();
+        }
+        return qobject_cast<QPlainTextEdit*>(input)->textCursor().selectedText();
+    };
+    for (ConnectionField* field : {form.keyIdField(), form.privateKeyField()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        QWidget* input = field->input();
+        auto* box = qobject_cast<QPlainTextEdit*>(input);
+        QWidget* target = box != nullptr ? box->viewport() : input;
+        pageArea->ensureWidgetVisible(target);
+        QApplication::processEvents();
+        const int scrolled = pageArea->verticalScrollBar()->value();
+        const QPoint start(6, 8);
+        QTest::mousePress(target, Qt::LeftButton, {}, start);
+        for (const QPoint step : {QPoint(40, 20), QPoint(80, 30), QPoint(120, 40)}) {
+            QTest::mouseMove(target, start + step);
+        }
+        QTest::mouseRelease(target, Qt::LeftButton, {}, start + QPoint(120, 40));
+        settle();
+        EXPECT_FALSE(selected(input).isEmpty());
+        EXPECT_EQ(pageArea->verticalScrollBar()->value(), scrolled);
     }
 }
 
