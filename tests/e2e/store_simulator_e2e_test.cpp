@@ -156,6 +156,7 @@
 #include "ui/pricing_editor/price_history_section.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
 #include "ui/pricing_editor/pricing_editor_shortcut_scope.h"
+#include "ui/pricing_editor/pricing_editor_widgets.h"
 #include "ui/pricing_editor/pricing_review_sheet.h"
 #include "ui/pricing_editor/pricing_rules_card.h"
 #include "ui/screen_action.h"
@@ -2791,6 +2792,9 @@ TEST_F(StoreSimulatorEndToEndTest, EditorIntroOffersSwitchCorrectPickAndUpdate)
 // purchase and a Google Play base plan, each read back from the store afterwards.
 class EveryStorefront : public StoreSimulatorEndToEndTest {
 protected:
+    // What the screenshots of the helpers below are named after.
+    QString prefix_ = QStringLiteral("every-storefront-");
+
     // The App Store and Google Play accounts through the connections screen, as a user adds them;
     // the price points are read as soon as the App Store account is saved.
     void saveBothAccountsThroughTheForms()
@@ -2860,7 +2864,7 @@ protected:
         if (!picked || !correctPrices(*editor)) {
             return nullptr;
         }
-        screenshot("every-storefront-" + step + "-corrected");
+        screenshot(prefix_ + step + "-corrected");
         return editor;
     }
 
@@ -2910,7 +2914,7 @@ protected:
             return std::nullopt;
         }
         sheet.applyButton()->click();
-        const OverlaidWait applied = waitShowingTheOverlay(editor, "every-storefront-" + step + "-overlay",
+        const OverlaidWait applied = waitShowingTheOverlay(editor, prefix_ + step + "-overlay",
                                                            [&] { return endedWrite(entity).has_value(); });
         EXPECT_TRUE(applied.ended);
         EXPECT_TRUE(applied.overlaid);
@@ -2919,7 +2923,7 @@ protected:
             ADD_FAILURE() << "the write failed: " << (ended ? ended->completionMessage.value_or("") : "not ended");
             return std::nullopt;
         }
-        screenshot("every-storefront-" + step + "-applied");
+        screenshot(prefix_ + step + "-applied");
         return reviewed;
     }
 
@@ -3078,6 +3082,216 @@ TEST_F(EveryStorefront, ANewUserPricesEveryStorefrontOfBothStoresAndReadsTheWrit
         EXPECT_NEAR(current.at(region), row.newPrice.value_or(-1), 0.005) << region;
     }
     EXPECT_GE(written, 150);
+}
+
+// A developer who publishes on Google Play only: a fresh profile, no App Store account, so the
+// App Store price points are the shipped United States ones; every Google region is priced anyway.
+class GooglePlayOnly : public EveryStorefront {
+protected:
+    GooglePlayOnly() { prefix_ = QStringLiteral("google-only-"); }
+
+    // The store's current prices of the product, by region.
+    std::map<std::string, StorePrice> pricesOf(const PricingEntity& entity)
+    {
+        std::map<std::string, StorePrice> byRegion;
+        for (const StorePrice& price :
+             waitFor(scope_->googleClientProvider().fetchCurrentPrices(entity), std::chrono::seconds(60))) {
+            byRegion[price.territoryCode] = price;
+        }
+        return byRegion;
+    }
+
+    // The Google Play account saved through the connections page, its tab chosen with the mouse
+    // while the App Store form (with the key box the page can drag) is open.
+    void connectThroughTheForm()
+    {
+        const ScreenContext& context = pageContext();
+        QCoro::Task<QVariant> opened = pushRoute(context, kConnectionsRoute);
+        const QPointer<ConnectionsScreen> screen = app_->findChild<ConnectionsScreen*>();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(dynamic_cast<AppleConnectionForm*>(screen->form()), nullptr);
+        screenshot("google-only-02-connections");
+        auto* google = screen->findChild<QAbstractButton*>(QStringLiteral("connections-tab-google"));
+        ASSERT_NE(google, nullptr);
+        QTest::mouseClick(google, Qt::LeftButton, {}, google->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return screen && screen->selectedTab() == 1; }));
+        ASSERT_NE(dynamic_cast<GoogleConnectionForm*>(screen->form()), nullptr);
+        std::string serviceAccount;
+        ASSERT_FALSE(submitGoogleForm(*screen, serviceAccount).id.empty());
+        screenshot("google-only-03-account-saved");
+        app_->navigator().pop();
+        (void)waitFor(std::move(opened));
+    }
+};
+
+TEST_F(GooglePlayOnly, EveryRegionIsPricedReviewedWrittenAndReadBackWithoutAnAppStoreAccount)
+{
+    ASSERT_NO_FATAL_FAILURE(buildApplication());
+    screenshot("google-only-01-started");
+    EXPECT_TRUE(scope_->pricePointLaddersProvider().status().onlyUnitedStates);
+    ASSERT_NO_FATAL_FAILURE(connectThroughTheForm());
+    const RefreshStatus status
+        = waitFor(scope_->pricingEntitiesProvider().refresh(StorePlatform::google), std::chrono::seconds(60));
+    ASSERT_TRUE(status.success);
+    EXPECT_TRUE(scope_->pricePointLaddersProvider().status().onlyUnitedStates);
+
+    // The monthly base plan with PPP: its strategy counts Google's regions, not the one App Store
+    // storefront whose points are known.
+    const PricingEntity plan = product(StorePlatform::google, "pro", "monthly");
+    const std::map<std::string, StorePrice> seeded = pricesOf(plan);
+    ASSERT_GE(seeded.size(), 170U);
+    PricingEditorScreen* editor = corrected(plan, QStringLiteral("04-base-plan"));
+    ASSERT_NE(editor, nullptr);
+    const AsyncValue<StrategyCoverageSnapshot>* coverage = editor->controller().coverage();
+    ASSERT_TRUE(coverage != nullptr && coverage->hasData());
+    EXPECT_GE(coverage->dataOrNull()->countsByKey.at("ppp"), 170);
+    // No App Store reason on a Google page.
+    auto* pricePoints = editor->findChild<QWidget*>(QStringLiteral("pricePointsBanner"));
+    EXPECT_TRUE(pricePoints == nullptr || !pricePoints->isVisible());
+
+    PricingReviewSheet* sheet = openReview(*app_, *editor);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([sheet] { return !sheet->controller().model().set().rows.empty(); }));
+    EXPECT_GE(sheet->controller().model().summary().ready, 170);
+    // The regions the index has no value for are named in words.
+    const std::set<std::string> blocked
+        = territoriesOf(sheet->controller().model().set(), PricingChangeRowStatus::blocked);
+    EXPECT_EQ(blocked, (std::set<std::string>{"AIA", "MSR", "TWN", "VGB"}));
+    const QString banners = bannerTexts(*sheet);
+    for (const char* name : {"Anguilla", "Montserrat", "Taiwan"}) {
+        EXPECT_TRUE(banners.contains(QString::fromUtf8(name))) << name << " in " << banners.toStdString();
+    }
+    for (const char* code : {"missingTerritoryMapping", "ppp_index_missing", "AIA"}) {
+        EXPECT_FALSE(drawnTexts(*sheet).contains(QString::fromUtf8(code))) << code;
+    }
+    screenshot("google-only-05-review");
+    QPushButton* keep = fixButton(*sheet, LocalizationKeys::featureUxReviewKeepCurrentPrices);
+    QPushButton* leave = fixButton(*sheet, LocalizationKeys::featureUxReviewLeaveOutRegions);
+    ASSERT_TRUE(keep != nullptr || leave != nullptr) << banners.toStdString();
+    (keep != nullptr ? keep : leave)->click();
+    ASSERT_TRUE(waitUntil([sheet] { return !sheet->controller().fixing() && sheet->controller().canApply(); }));
+    screenshot("google-only-06-settled");
+    const std::optional<PricingChangeSet> reviewed = apply(*sheet, *editor, plan, QStringLiteral("07-base-plan"));
+    ASSERT_TRUE(reviewed);
+    const std::map<std::string, StorePrice> written = pricesOf(plan);
+    int changed = 0;
+    for (const PricingChangeRow& row : reviewed->rows) {
+        const auto stored = written.find(row.countryCode);
+        ASSERT_NE(stored, written.end()) << row.countryCode;
+        if (row.status != PricingChangeRowStatus::ready) {
+            EXPECT_DOUBLE_EQ(stored->second.amount, seeded.at(row.countryCode).amount) << row.countryCode;
+            continue;
+        }
+        ++changed;
+        EXPECT_EQ(stored->second.currencyCode, row.currencyCode) << row.countryCode;
+        EXPECT_NEAR(stored->second.amount, row.newPrice.value_or(-1), 1e-9) << row.countryCode;
+    }
+    EXPECT_GE(changed, 170);
+    app_->navigator().pop();
+    test::runOneTurn();
+
+    // A one-time product: Japan's price typed into the Google price dialog, reviewed and written.
+    const PricingEntity maps = product(StorePlatform::google, "offline_maps");
+    PricingEditorScreen* mapsEditor = openEditor(maps);
+    ASSERT_NE(mapsEditor, nullptr);
+    mapsEditor->activateRow(QStringLiteral("JPN"), TerritoryRowPart::priceCell);
+    GooglePriceDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = app_->findChild<GooglePriceDialog*>()) != nullptr; }));
+    dialog->field()->selectAll();
+    QTest::keyClicks(dialog->field(), QStringLiteral("1500"));
+    screenshot("google-only-08-price-dialog");
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const StandardTerritoryRow* japan = editorRow(*mapsEditor, "JPN");
+        const auto cell = mapsEditor->controller().view().territoryList.googleCells.find("JPN");
+        return japan != nullptr && cell != mapsEditor->controller().view().territoryList.googleCells.end()
+            && cell->second.typedPrice == 1500.0;
+    }));
+    PricingReviewSheet* mapsSheet = openReview(*app_, *mapsEditor);
+    ASSERT_NE(mapsSheet, nullptr);
+    ASSERT_TRUE(waitUntil([mapsSheet] { return !mapsSheet->controller().model().set().rows.empty(); }));
+    screenshot("google-only-09-one-time-review");
+    ASSERT_TRUE(apply(*mapsSheet, *mapsEditor, maps, QStringLiteral("10-one-time")));
+    const std::map<std::string, StorePrice> mapsWritten = pricesOf(maps);
+    EXPECT_EQ(mapsWritten.at("JP"), (StorePrice{.territoryCode = "JP", .currencyCode = "JPY", .amount = 1500.0}));
+    app_->navigator().pop();
+    test::runOneTurn();
+
+    // Bulk pricing of two products, applied and reverted.
+    HomeShell* shell = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shell = app_->findChild<HomeShell*>()) != nullptr; }));
+    shell->select(indexOf(HomeTab::workflows));
+    auto* bulk = shell->tabPage(HomeTab::workflows)->findChild<BulkPricingScreen*>();
+    ASSERT_NE(bulk, nullptr);
+    BulkPricingScreenController& controller = bulk->controller();
+    ASSERT_TRUE(waitUntil([&] { return controller.googleOffered() && controller.catalogue().hasData(); }));
+    controller.selectPlatform(StorePlatform::google);
+    ASSERT_TRUE(waitUntil([&] { return !controller.apps().empty(); }));
+    bulk->exportPanel()->scopeButton(BulkExportScope::allAccounts)->click();
+    const std::map<std::string, QString> typed{{"yearly", QStringLiteral("49.99")},
+                                               {"offline_maps", QStringLiteral("3.99")}};
+    std::map<std::string, PricingEntity> bulkProducts;
+    for (const BulkProductRow& row : controller.rows()) {
+        const std::string key = row.entity.basePlanId.value_or(row.entity.storeProductId.value_or(""));
+        if (const auto price = typed.find(key); price != typed.end()) {
+            bulkProducts[key] = row.entity;
+            QLineEdit* input = bulk->pricingPanel()->table()->priceInput(row.key);
+            ASSERT_NE(input, nullptr);
+            QTest::keyClicks(input, price->second);
+        }
+    }
+    ASSERT_EQ(bulkProducts.size(), 2U);
+    std::map<std::string, std::map<std::string, StorePrice>> before;
+    for (const auto& [key, entity] : bulkProducts) {
+        before[key] = pricesOf(entity);
+    }
+    bulk->previewButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return controller.preview() != nullptr && !controller.isBusy(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(controller.preview()->changedProductCount(), 2);
+    std::map<std::string, std::vector<TerritoryPricing>> previewed;
+    for (const BulkPricingPreviewItem& item : controller.preview()->items) {
+        ASSERT_TRUE(item.entity);
+        EXPECT_GE(item.rows.size(), 170U) << item.entity->id;
+        previewed[item.entity->id] = item.rows;
+    }
+    bulk->scrollArea()->verticalScrollBar()->setValue(bulk->previewSlot()->y());
+    screenshot("google-only-11-bulk-preview");
+    AppOverlayAnswers::answerNextConfirm(true);
+    bulk->previewPanel()->applyButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return scope_->databaseProvider().loadAuditLogs(10).size() == 4U; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }, std::chrono::seconds(60)));
+    screenshot("google-only-12-bulk-applied");
+    for (const auto& [key, entity] : bulkProducts) {
+        const std::map<std::string, StorePrice> applied = pricesOf(entity);
+        int same = 0;
+        for (const TerritoryPricing& row : previewed.at(entity.id)) {
+            const auto stored = applied.find(row.countryCode);
+            ASSERT_NE(stored, applied.end()) << key << " " << row.countryCode;
+            if (row.newPricePoint && std::abs(stored->second.amount - row.newPricePoint->customerPrice) < 1e-9) {
+                ++same;
+            }
+        }
+        EXPECT_GE(same, 170) << key;
+    }
+
+    const auto revertible = std::ranges::find_if(controller.preview()->items, [&](const BulkPricingPreviewItem& item) {
+        return item.entity && item.entity->id == bulkProducts.at("offline_maps").id;
+    });
+    ASSERT_NE(revertible, controller.preview()->items.end());
+    ASSERT_TRUE(controller.canRevertItem(*revertible));
+    AppOverlayAnswers::answerNextConfirm(true);
+    spawn(bulk, controller.revertPreviewItem(*revertible), "e2e");
+    ASSERT_TRUE(
+        waitUntil([&] { return scope_->databaseProvider().loadAuditLogs(10).size() == 5U; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }));
+    const std::map<std::string, StorePrice> reverted = pricesOf(bulkProducts.at("offline_maps"));
+    for (const auto& [region, price] : before.at("offline_maps")) {
+        EXPECT_DOUBLE_EQ(reverted.at(region).amount, price.amount) << region;
+    }
+    screenshot("google-only-13-bulk-reverted");
+    AppOverlayAnswers::reset();
 }
 
 }  // namespace
