@@ -1,6 +1,13 @@
 #include "app/routes.h"
 
+#include <QAbstractButton>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QSet>
+#include <QTest>
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +20,7 @@
 #include "foundation/log.h"
 #include "services/preferences_service.h"
 #include "services/support/in_memory_key_value_store.h"
+#include "services/support/qt_resource_asset_bundle.h"
 #include "state/app_scope.h"
 #include "state/home_navigation.h"
 #include "state/settings/settings_services.h"
@@ -20,9 +28,12 @@
 #include "support/offline_pricing.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_page.h"
+#include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 #include "ui/notification_service.h"
+#include "utils/localization.h"
 
 namespace ferrolin {
 namespace {
@@ -123,6 +134,121 @@ TEST_F(RoutesTest, AnUnknownRouteIsRefusedAndLoggedAsAFault)
     EXPECT_EQ(log.sink().lines()[0].level, LogLevel::error);
     EXPECT_EQ(log.sink().lines()[0].component, "Routes");
     EXPECT_NE(log.sink().lines()[0].message.find("/nowhere"), std::string::npos);
+}
+
+// Every text of a translation file by its dotted key.
+QHash<QString, QString> shippedTexts(const QString& locale)
+{
+    const std::string text
+        = QtResourceAssetBundle().loadString("assets/translations/" + locale.toStdString() + ".json");
+    QHash<QString, QString> texts;
+    std::function<void(const QJsonObject&, const QString&)> flatten
+        = [&](const QJsonObject& object, const QString& prefix) {
+              for (auto it = object.begin(); it != object.end(); ++it) {
+                  const QString key = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('.') + it.key();
+                  if (it->isObject()) {
+                      flatten(it->toObject(), key);
+                  } else {
+                      texts.insert(key, it->toString());
+                  }
+              }
+          };
+    flatten(QJsonDocument::fromJson(QByteArray::fromStdString(text)).object(), {});
+    return texts;
+}
+
+// The English texts that read differently in `other` and that no text of `other` reads: shown
+// after a switch to `other`, such a text was drawn before it. Texts with placeholders are left
+// out, as their filled form is not in the file.
+QSet<QString> englishOnlyTexts(const QString& other)
+{
+    const QHash<QString, QString> english = shippedTexts(Localization::fallbackLocale());
+    const QHash<QString, QString> translated = shippedTexts(other);
+    QSet<QString> translatedValues;
+    for (const QString& value : translated) {
+        translatedValues.insert(value);
+    }
+    QSet<QString> only;
+    for (auto it = english.begin(); it != english.end(); ++it) {
+        if (!it->contains(QLatin1Char('{')) && !it->trimmed().isEmpty() && translated.value(it.key()) != *it
+            && !translatedValues.contains(*it)) {
+            only.insert(*it);
+        }
+    }
+    return only;
+}
+
+// The texts of the labels and buttons the page shows.
+QStringList visibleTexts(const QWidget& page)
+{
+    QStringList texts;
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&page)) {
+            texts << label->text();
+        }
+    }
+    for (const QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(&page)) {
+            texts << button->text();
+        }
+    }
+    return texts;
+}
+
+// Pages built before a language switch kept the words they were built with: a switch to Japanese
+// with the shell or any of its tabs open leaves none of their English words on screen.
+TEST_F(RoutesTest, ALanguageSwitchRedrawsTheShellAndEveryTab)
+{
+    const Routes& table = Routes::application();
+    const ScreenContext context = contextWith(table);
+    const QString japanese = QStringLiteral("ja-JP");
+    const QSet<QString> englishOnly = englishOnlyTexts(japanese);
+    ASSERT_GT(englishOnly.size(), 100);
+    const auto check = [&](QWidget* built, const std::string& name, const QString& shotName = {}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(built, nullptr);
+        std::unique_ptr<QWidget> page(built);
+        page->resize(1000, 760);
+        page->show();
+        QTest::qWait(0);
+        test::runOneTurn();
+        // The page showed English words before the switch: the check below has something to find.
+        const QStringList before = visibleTexts(*page);
+        EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                                [&englishOnly](const QString& text) { return englishOnly.contains(text); }));
+        ASSERT_TRUE(texts_.setLocale(japanese));
+        QTest::qWait(0);
+        test::runOneTurn();
+        for (const QString& text : visibleTexts(*page)) {
+            EXPECT_FALSE(englishOnly.contains(text)) << text.toStdString();
+        }
+        if (!shotName.isEmpty()) {
+            for (const int width : {500, 1300}) {
+                page->resize(width, 900);
+                for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+                    test::applyThemeMode(mode.mode);
+                    QTest::qWait(0);
+                    EXPECT_TRUE(page->grab().save(
+                        test::screenshotDirectory().filePath(QStringLiteral("%1_after_switch_ja-JP_%2_%3.png")
+                                                                 .arg(shotName)
+                                                                 .arg(width)
+                                                                 .arg(QLatin1String(mode.name)))));
+                }
+            }
+            test::applyThemeMode(ThemeMode::light);
+        }
+        ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
+        page.reset();
+        test::runOneTurn();
+    };
+    check(table.buildPage(kHomeRoute, context, {}), kHomeRoute.toStdString());
+    for (const HomeTab tab : kHomeTabs) {
+        // The two pages that used to keep their words are also shot after the switch.
+        const QString shot = tab == HomeTab::apps ? QStringLiteral("apps")
+            : tab == HomeTab::workflows           ? QStringLiteral("workflows")
+                                                  : QString();
+        check(table.buildTab(tab, context), "tab " + std::to_string(indexOf(tab)), shot);
+    }
 }
 
 QWidget* buildProductPage(const ScreenContext&, const RouteArguments& arguments)

@@ -146,8 +146,7 @@ std::vector<std::string> leftOutNames(const std::vector<AuditLogChange>& changes
 }
 
 std::optional<AuditLogEntry> buildStoreWriteAuditEntry(const StoreWriteAuditInput& input,
-                                                       const std::vector<TerritoryPricing>& rows,
-                                                       const std::function<std::string(int count)>& translateSummary)
+                                                       const std::vector<TerritoryPricing>& rows)
 {
     const InsertionOrderedMap<std::string, StorePrice> storePrices = buildStorePriceByIso3Map(input.storePrices);
     const StoreWriteAuditSource source{.entityId = input.entity.id,
@@ -162,8 +161,7 @@ std::optional<AuditLogEntry> buildStoreWriteAuditEntry(const StoreWriteAuditInpu
     if (input.failureCode) {
         markAllFailed(changes, *input.failureCode);
     }
-    std::optional<AuditLogEntry> entry
-        = buildStoreWriteAuditEntryOfChanges(input, std::move(changes), translateSummary);
+    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntryOfChanges(input, std::move(changes));
     if (entry) {
         for (AuditLogChange& leftOut : buildLeftOutAuditChanges(source, input.leftOutTerritories)) {
             entry->changes.push_back(std::move(leftOut));
@@ -172,22 +170,19 @@ std::optional<AuditLogEntry> buildStoreWriteAuditEntry(const StoreWriteAuditInpu
     return entry;
 }
 
-std::optional<AuditLogEntry>
-buildStoreWriteAuditEntryOfChanges(const StoreWriteAuditInput& input, std::vector<AuditLogChange> changes,
-                                   const std::function<std::string(int count)>& translateSummary)
+std::optional<AuditLogEntry> buildStoreWriteAuditEntryOfChanges(const StoreWriteAuditInput& input,
+                                                                std::vector<AuditLogChange> changes)
 {
     if (changes.empty()) {
         return std::nullopt;
     }
-    const int count = static_cast<int>(changes.size());
     return AuditLogEntry{
         .id = std::string(name(input.entity.platform)) + "_" + input.entity.id + "_"
             + std::to_string(input.now.microsecondsSinceEpoch()),
         .platform = input.entity.platform,
         .appId = input.entity.appId(),
         .timestamp = input.now,
-        .summary
-        = input.summary ? *input.summary : (translateSummary ? translateSummary(count) : kAuditPriceChangesKey),
+        .summary = input.summary.value_or(std::string()),
         .connectionId = input.entity.connectionId,
         .changes = std::move(changes),
         .success = input.success,

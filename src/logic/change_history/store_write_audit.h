@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -69,7 +68,8 @@ struct StoreWriteAuditInput {
     std::vector<StorePrice> storePrices{};  // the old-price fallback
     const std::map<std::string, std::string>* countryNames = nullptr;
     bool success = false;
-    // The summary; none: featureUxPricingAuditPriceChanges with the number of lines.
+    // The summary; none: the entry stores none and is shown with the count of its lines, drawn
+    // in the language of the moment it is shown.
     std::optional<std::string> summary{};
     std::optional<bool> preserveCurrentPrices{};
     std::optional<std::string> changeSetId{};
@@ -81,19 +81,15 @@ struct StoreWriteAuditInput {
     std::set<std::string> leftOutTerritories{};
 };
 
-// The summary of an entry without one is translated by the caller from this key and `count`.
-inline constexpr const char* kAuditPriceChangesKey = "feature_ux.pricing_editor.audit_price_changes";
-
-// The entry "<platform>_<entity id>_<µs>"; none when no line remains. `translateSummary` gives
-// the default summary from its count. Left-out lines follow the written ones; they neither count
-// in the summary nor make an entry of their own.
-[[nodiscard]] std::optional<AuditLogEntry>
-buildStoreWriteAuditEntry(const StoreWriteAuditInput& input, const std::vector<TerritoryPricing>& rows,
-                          const std::function<std::string(int count)>& translateSummary);
+// The entry "<platform>_<entity id>_<µs>"; none when no line remains. Without a summary in the
+// input the entry stores none: a sentence stored in the language of the write would stay in it
+// after a language switch. Left-out lines follow the written ones; they neither count in the
+// shown summary nor make an entry of their own.
+[[nodiscard]] std::optional<AuditLogEntry> buildStoreWriteAuditEntry(const StoreWriteAuditInput& input,
+                                                                     const std::vector<TerritoryPricing>& rows);
 // The same entry over lines a write built by its own rules (the rows, result and failure code of
 // the input are not read).
-[[nodiscard]] std::optional<AuditLogEntry>
-buildStoreWriteAuditEntryOfChanges(const StoreWriteAuditInput& input, std::vector<AuditLogChange> changes,
-                                   const std::function<std::string(int count)>& translateSummary);
+[[nodiscard]] std::optional<AuditLogEntry> buildStoreWriteAuditEntryOfChanges(const StoreWriteAuditInput& input,
+                                                                              std::vector<AuditLogChange> changes);
 
 }  // namespace ferrolin

@@ -120,32 +120,20 @@ StoreWriteAuditInput ProductWriteRun::stamped(StoreWriteAuditInput input)
     return input;
 }
 
-namespace {
-
-std::function<std::string(int)> countSummary(const ProductPriceWriter& writer)
-{
-    return [writer = &writer](int count) {
-        return writer->translate(kAuditPriceChangesKey, {{"count", std::to_string(count)}});
-    };
-}
-
-}  // namespace
-
 QCoro::Task<bool> ProductWriteRun::recordStart(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows)
 {
     // Nothing is known of the store yet: the lines are the rows as sent.
     input = stamped(std::move(input));
     input.result = nullptr;
     input.failureCode = std::nullopt;
-    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, rows, countSummary(writer_));
+    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, rows);
     co_return co_await started(std::move(entry));
 }
 
 QCoro::Task<bool> ProductWriteRun::recordStartOfChanges(StoreWriteAuditInput input, std::vector<AuditLogChange> changes)
 {
     input = stamped(std::move(input));
-    std::optional<AuditLogEntry> entry
-        = buildStoreWriteAuditEntryOfChanges(input, std::move(changes), countSummary(writer_));
+    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntryOfChanges(input, std::move(changes));
     co_return co_await started(std::move(entry));
 }
 
@@ -161,15 +149,14 @@ QCoro::Task<bool> ProductWriteRun::withdrawStart()
 QCoro::Task<bool> ProductWriteRun::record(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows)
 {
     input = stamped(std::move(input));
-    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, rows, countSummary(writer_));
+    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, rows);
     co_return co_await completed(std::move(entry));
 }
 
 QCoro::Task<bool> ProductWriteRun::recordChanges(StoreWriteAuditInput input, std::vector<AuditLogChange> changes)
 {
     input = stamped(std::move(input));
-    std::optional<AuditLogEntry> entry
-        = buildStoreWriteAuditEntryOfChanges(input, std::move(changes), countSummary(writer_));
+    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntryOfChanges(input, std::move(changes));
     co_return co_await completed(std::move(entry));
 }
 

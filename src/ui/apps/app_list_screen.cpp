@@ -1,5 +1,6 @@
 #include "ui/apps/app_list_screen.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,7 +145,38 @@ AppListScreen::AppListScreen(const ScreenContext& context, QWidget* parent)
     , icons_(std::make_unique<AppIconClient>(context.scope.makeHttpClient()))
 {
     setObjectName(QStringLiteral("app-list-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildPage();
+    watch(*controller_, this, [this] { render(); });
+    render();
+}
+
+AppListScreen::~AppListScreen() = default;
+
+// Every text is set when the page is built: a language switch builds it again.
+void AppListScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && page_ != nullptr) {
+        buildPage();
+        render();
+    }
+}
+
+void AppListScreen::buildPage()
+{
     const Localization& localization = context_.localization;
+    QString appSearch;
+    QString accountSearch;
+    if (page_ != nullptr) {
+        appSearch = filterBar_->searchField()->text();
+        accountSearch = accountSearch_->text();
+        // Later, not now: the event goes on to the old page's children once this returns.
+        page_->hide();
+        page_->deleteLater();
+        packageCard_ = nullptr;
+    }
 
     auto* help = new AppIconButton(AppIconRole::help, localization.tr(LocalizationKeys::helpAndSupport),
                                    [this] { showRoute(this, context_, kHelpRoute); });
@@ -222,16 +254,12 @@ AppListScreen::AppListScreen(const ScreenContext& context, QWidget* parent)
     view_->setRetry([this] { refresh(); });
     column->addWidget(view_, 1);
 
-    auto* scaffold = new AppPageScaffold({.body = body, .header = header, .scrollable = false});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scaffold);
-
-    watch(*controller_, this, [this] { render(); });
-    render();
+    page_ = new AppPageScaffold({.body = body, .header = header, .scrollable = false});
+    layout()->addWidget(page_);
+    // What was typed stays: the controller filters by it already.
+    filterBar_->searchField()->setText(appSearch);
+    accountSearch_->setText(accountSearch);
 }
-
-AppListScreen::~AppListScreen() = default;
 
 void AppListScreen::refresh()
 {

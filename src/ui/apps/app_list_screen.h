@@ -40,7 +40,11 @@ public:
     // Syncs the shown store and reports the outcome (snack bar or sync errors dialog).
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void buildPage();
     void render();
     void renderTabs();
     void renderFilterBar();
@@ -70,6 +74,7 @@ private:
     QLabel* noAccountMatch_ = nullptr;
     QWidget* packageHolder_ = nullptr;
     GooglePackageManagerCard* packageCard_ = nullptr;
+    QWidget* page_ = nullptr;
     AsyncView* view_ = nullptr;
     QScrollArea* groupsScroll_ = nullptr;
     QVBoxLayout* contentColumn_ = nullptr;

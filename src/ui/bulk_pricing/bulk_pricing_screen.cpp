@@ -1,6 +1,7 @@
 #include "ui/bulk_pricing/bulk_pricing_screen.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -113,13 +114,37 @@ BulkPricingScreen::BulkPricingScreen(const ScreenContext& context, QWidget* pare
     : QWidget(parent)
     , controller_(new BulkPricingScreenController(context.scope, context.localization.messageTranslator(), this))
     , localization_(context.localization)
+    , scope_(context.scope)
 {
     ui_ = std::make_unique<Ui>(*this, context.notifications);
     controller_->setUi(ui_.get());
     setObjectName(QStringLiteral("bulk-pricing-screen"));
-    const Localization& localization = context.localization;
-    BulkPricingScreenController& controller = *controller_;
+    previewAction_ = [this] { spawn(this, controller_->preparePreview(), "BulkPricingScreen.preview"); };
+    (void)appColumn(this);
+    buildPage();
 
+    watch(*controller_, this, [this] { render(); });
+    render();
+}
+
+// Every section sets its words when built: a language switch builds them again, and render()
+// gives them what the controller holds (edits live there, not in the fields).
+void BulkPricingScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && view_ != nullptr) {
+        // Later, not now: the event goes on to the old page's children once this returns.
+        view_->hide();
+        view_->deleteLater();
+        buildPage();
+        render();
+    }
+}
+
+void BulkPricingScreen::buildPage()
+{
+    const Localization& localization = localization_;
+    BulkPricingScreenController& controller = *controller_;
     header_ = new BulkHeader(
         localization,
         {.exportTemplate = [this] { spawn(this, controller_->exportTemplate(), "BulkPricingScreen.export"); },
@@ -158,12 +183,11 @@ BulkPricingScreen::BulkPricingScreen(const ScreenContext& context, QWidget* pare
              }});
     appColumn(previewSlot_)->addWidget(previewPanel_);
     previewSlot_->hide();
-    previewAction_ = [this] { spawn(this, controller_->preparePreview(), "BulkPricingScreen.preview"); };
 
     auto* scrolling = new QWidget;
     scrolling->setObjectName(QStringLiteral("bulk-scroll-body"));
     auto* column = appColumn(scrolling, 16);
-    pricePoints_ = new PricePointsBanner(context.scope.pricePointLaddersProvider(), localization, scrolling);
+    pricePoints_ = new PricePointsBanner(scope_.pricePointLaddersProvider(), localization, scrolling);
     column->addWidget(pricePoints_);
     column->addWidget(exportPanel_);
     column->addWidget(rules_);
@@ -203,11 +227,7 @@ BulkPricingScreen::BulkPricingScreen(const ScreenContext& context, QWidget* pare
     view_
         = new AsyncView(content, localization, {.failureKey = LocalizationKeys::bulkPricingErrorsFailedToLoadCatalog});
     view_->setRetry([&controller] { controller.retryCatalogue(); });
-    auto* outer = appColumn(this);
-    outer->addWidget(view_);
-
-    watch(controller, this, [this] { render(); });
-    render();
+    layout()->addWidget(view_);
 }
 
 BulkPricingScreen::~BulkPricingScreen()

@@ -11,6 +11,7 @@ class QScrollArea;
 
 namespace ferrolin {
 
+class AppScope;
 class AsyncView;
 class Localization;
 class BulkHeader;
@@ -55,14 +56,19 @@ public:
     // Opens one item's territories in a sheet; completes when it closes.
     QCoro::Task<> showPreviewItemDetails(BulkPricingPreviewItem item);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     class Ui;
+    void buildPage();
     void render();
     void renderContent();
 
     BulkPricingScreenController* controller_;
     std::unique_ptr<Ui> ui_;
     const Localization& localization_;
+    AppScope& scope_;
     std::function<void()> previewAction_;
     AsyncView* view_ = nullptr;
     BulkHeader* header_ = nullptr;

@@ -273,6 +273,15 @@ bool AppPageHeader::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void AppPageHeader::setTitle(const QString& title)
+{
+    options_.title = title;
+    if (title_ != nullptr) {
+        title_->setText(title);
+    }
+    arrange(width());
+}
+
 void AppPageHeader::setDescription(const QString& description)
 {
     if (description_ != nullptr) {

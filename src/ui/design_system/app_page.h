@@ -79,7 +79,9 @@ class AppPageHeader : public QWidget {
 public:
     AppPageHeader(AppPageHeaderOptions options, const Localization& localization, QWidget* parent = nullptr);
 
-    // A new text for a header built with a description (counts that change while it shows).
+    // A new title, and a new text for a header built with a description (counts that change
+    // while it shows, words of another language).
+    void setTitle(const QString& title);
     void setDescription(const QString& description);
     [[nodiscard]] AppIconButton* backButton() const { return back_; }
     [[nodiscard]] bool isBackButtonShown() const;

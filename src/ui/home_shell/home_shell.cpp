@@ -449,20 +449,27 @@ QWidget* homeTabPlaceholder(const Localization& localization, HomeTab tab)
 
 WorkflowScreen::WorkflowScreen(const Localization& localization, QWidget* body, QWidget* parent)
     : QWidget(parent)
+    , localization_(localization)
 {
     const QString title = localization.tr(LocalizationKeys::featureUxNavigationWorkflows);
     if (body == nullptr) {
         body = new AppEmptyState(AppIconRole::workflows, title,
                                  localization.tr(LocalizationKeys::workspaceScreenPending));
     }
+    header_ = new AppPageHeader(
+        {.title = title, .description = localization.tr(LocalizationKeys::bulkPricingDescriptionsMain)}, localization);
     auto* column = appColumn(this);
-    column->addWidget(new AppPageScaffold(
-        {.body = body,
-         .header = new AppPageHeader(
-             {.title = title, .description = localization.tr(LocalizationKeys::bulkPricingDescriptionsMain)},
-             localization),
-         .scrollable = false,
-         .narrow = false}));
+    column->addWidget(new AppPageScaffold({.body = body, .header = header_, .scrollable = false, .narrow = false}));
+}
+
+// The body redraws itself; the header is this page's.
+void WorkflowScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && header_ != nullptr) {
+        header_->setTitle(localization_.tr(LocalizationKeys::featureUxNavigationWorkflows));
+        header_->setDescription(localization_.tr(LocalizationKeys::bulkPricingDescriptionsMain));
+    }
 }
 
 // ---- Shell --------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@ class QStackedWidget;
 namespace ferrolin {
 
 class AppPreferencesController;
+class AppPageHeader;
 class AppResponsiveBuilder;
 class Localization;
 
@@ -188,6 +189,13 @@ class WorkflowScreen : public QWidget {
 public:
     // `body` is the bulk pricing view; a placeholder until that view exists.
     explicit WorkflowScreen(const Localization& localization, QWidget* body = nullptr, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    const Localization& localization_;
+    AppPageHeader* header_ = nullptr;
 };
 
 // A page of a screen that is not built yet: the kit's frame, its title and an empty state.

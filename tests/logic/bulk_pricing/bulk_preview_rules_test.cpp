@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/store_write_audit.h"
 #include "models/pricing_models.h"
 
@@ -99,17 +100,16 @@ TEST(BulkPreviewRules, AuditEntryNamesTheWholeEntityIdAndIsNoneWithoutChanges)
     const PricingEntity apple = entity(StorePlatform::apple, "app|subscription|pro");
     const DateTime now = DateTime::fromMicrosecondsSinceEpoch(1'750'000'000'123'456);
     const StoreWriteAuditInput input{.entity = apple, .strategyLabel = "PPP", .success = true, .now = now};
-    const auto summary = [](int count) {
-        return translated(kAuditPriceChangesKey, {{"count", std::to_string(count)}});
-    };
-    EXPECT_FALSE(buildStoreWriteAuditEntryOfChanges(input, {}, summary));
+    EXPECT_FALSE(buildStoreWriteAuditEntryOfChanges(input, {}));
 
     const std::optional<AuditLogEntry> entry
-        = buildStoreWriteAuditEntryOfChanges(input, auditChangesFor(1, apple, "PPP", {row("FRA", 1, 2)}), summary);
+        = buildStoreWriteAuditEntryOfChanges(input, auditChangesFor(1, apple, "PPP", {row("FRA", 1, 2)}));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->id, "apple_app|subscription|pro_1750000000123456");
     EXPECT_EQ(entry->appId, "app");
-    EXPECT_EQ(entry->summary, "T:feature_ux.pricing_editor.audit_price_changes count=1");
+    // The entry stores no sentence: the count is put in words when it is shown.
+    EXPECT_EQ(entry->summary, "");
+    EXPECT_EQ(auditEntrySummary(*entry, translated), "T:feature_ux.pricing_editor.audit_price_changes count=1");
     EXPECT_EQ(entry->connectionId, "c1");
     EXPECT_TRUE(entry->success);
 }

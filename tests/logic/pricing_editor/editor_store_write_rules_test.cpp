@@ -7,12 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/store_write_audit.h"
 #include "logic/price_update_rows.h"
 #include "logic/pricing_editor/editor_review_set.h"
 
 namespace ferrolin {
 namespace {
+
+// The count summary in a form a test can read: "changes:<count>".
+std::string countWords(const std::string&, const std::map<std::string, std::string>& args)
+{
+    return "changes:" + args.at("count");
+}
 
 AuditLogChange historyChange(std::string code, double oldPrice, double newPrice)
 {
@@ -206,14 +213,15 @@ TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)
                                .result = &result,
                                .now = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'123'456)};
 
-    const auto summary = [](int count) { return "changes:" + std::to_string(count); };
-    const std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, {fra, deu, fraAgain, same}, summary);
+    const std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, {fra, deu, fraAgain, same});
 
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->id, "apple_com.x.app|subscription|123_1700000000123456");
     EXPECT_EQ(entry->appId, "com.x.app");
     EXPECT_EQ(entry->connectionId, "conn-1");
-    EXPECT_EQ(entry->summary, "changes:2");
+    // No sentence is stored: the count is put in words when the entry is shown.
+    EXPECT_EQ(entry->summary, "");
+    EXPECT_EQ(auditEntrySummary(*entry, countWords), "changes:2");
     EXPECT_EQ(entry->preserveCurrentPrices, true);
     EXPECT_EQ(entry->changeSetId, "set-1");
     EXPECT_FALSE(entry->success);
@@ -230,7 +238,7 @@ TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)
 
     // A write that threw: every line failed with its code, whatever a result said.
     input.failureCode = "network_error";
-    const std::optional<AuditLogEntry> thrown = buildStoreWriteAuditEntry(input, {fra, deu}, summary);
+    const std::optional<AuditLogEntry> thrown = buildStoreWriteAuditEntry(input, {fra, deu});
     ASSERT_TRUE(thrown);
     for (const AuditLogChange& change : thrown->changes) {
         EXPECT_EQ(change.status, AuditChangeStatus::failed);
@@ -252,12 +260,10 @@ TEST(EditorStoreWriteRules, AuditEntryNamesTheRegionsLeftOutAfterTheWrittenOnes)
                                .success = true,
                                .now = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'000'000),
                                .leftOutTerritories = {"ind", " BRA", "XKS"}};
-    const auto summary = [](int count) { return "changes:" + std::to_string(count); };
-    const std::optional<AuditLogEntry> entry
-        = buildStoreWriteAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)}, summary);
+    const std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)});
     ASSERT_TRUE(entry);
     // The left-out regions are no price changes: the summary counts the one written line.
-    EXPECT_EQ(entry->summary, "changes:1");
+    EXPECT_EQ(auditEntrySummary(*entry, countWords), "changes:1");
     ASSERT_EQ(entry->changes.size(), 4U);
     EXPECT_FALSE(isLeftOutChange(entry->changes[0]));
     EXPECT_EQ(withoutLeftOutChanges(entry->changes), std::vector<AuditLogChange>{entry->changes[0]});
@@ -271,8 +277,7 @@ TEST(EditorStoreWriteRules, AuditEntryNamesTheRegionsLeftOutAfterTheWrittenOnes)
     // Left-out regions alone make no entry, and a write that threw fails only what it tried.
     EXPECT_FALSE(buildStoreWriteAuditEntry(input, {}, summary));
     input.failureCode = "network_error";
-    const std::optional<AuditLogEntry> thrown
-        = buildStoreWriteAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)}, summary);
+    const std::optional<AuditLogEntry> thrown = buildStoreWriteAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)});
     ASSERT_TRUE(thrown);
     EXPECT_EQ(thrown->changes[0].status, AuditChangeStatus::failed);
     EXPECT_EQ(leftOutNames(thrown->changes).size(), 3U);

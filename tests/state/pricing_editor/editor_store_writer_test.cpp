@@ -215,7 +215,9 @@ TEST_F(EditorStoreWriterTest, AppleWriteSendsTheChangedTerritoriesAndRecordsOneE
     EXPECT_TRUE(entry.success);
     EXPECT_EQ(entry.changeSetId, "set-7");
     EXPECT_EQ(entry.preserveCurrentPrices, true);
-    EXPECT_EQ(entry.summary, "feature_ux.pricing_editor.audit_price_changes|count=2");
+    // No sentence is stored for a write that went through: the count is put in words when shown.
+    EXPECT_EQ(entry.summary, "");
+    EXPECT_EQ(entry.changes.size(), 2U);
     ASSERT_EQ(entry.changes.size(), 2U);
     EXPECT_EQ(entry.changes[0].countryCode, "DEU");
     EXPECT_EQ(entry.changes[0].countryName, "Germany");

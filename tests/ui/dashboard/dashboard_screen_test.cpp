@@ -11,6 +11,8 @@
 
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
+#include "logic/change_history/audit_entry_view_model.h"
+#include "logic/change_history/store_write_audit.h"
 #include "models/pricing_draft.h"
 #include "models/upcoming_change_summary.h"
 #include "models/user_text.h"
@@ -21,11 +23,15 @@
 #include "state/home_navigation.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_scope_fixture.h"
+#include "ui/change_history/audit_log_list.h"
+#include "ui/change_history/audit_log_screen.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
+#include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_toast.h"
+#include "ui/design_system/async_list_model.h"
 #include "ui/design_system/async_view.h"
 #include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
@@ -466,6 +472,82 @@ TEST_F(DashboardScreen, AFailedSnapshotOffersRetryInsteadOfRefresh)
     }
     EXPECT_EQ(screen.view()->phase(), AsyncView::Phase::content);
     EXPECT_TRUE(screen.refreshButton()->isEnabled());
+}
+
+// History written in one language read in another: the entry stores its count, not the sentence
+// of the language it was written in; an entry stored with its sentence keeps that sentence.
+TEST_F(DashboardScreen, HistoryWrittenInJapaneseReadsInGermanAfterASwitch)
+{
+    addThreeAccounts();
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("ja-JP")));
+    PricingEntity product = playProduct("gems");
+    product.platform = StorePlatform::apple;
+    product.connectionId = "a1";
+    std::vector<AuditLogChange> changes;
+    for (const char* territory : {"FRA", "DEU"}) {
+        AuditLogChange change;
+        change.countryCode = territory;
+        change.entityId = product.id;
+        change.oldPrice = 1.99;
+        change.newPrice = 2.49;
+        changes.push_back(change);
+    }
+    const std::optional<AuditLogEntry> written = buildStoreWriteAuditEntryOfChanges(
+        {.entity = product, .strategyLabel = "PPP", .success = true, .now = kNow.addSeconds(-60)}, changes);
+    ASSERT_TRUE(written);
+    database->saveAuditLog(*written);
+    AuditLogEntry old = *written;
+    old.id = "stored-with-its-sentence";
+    old.timestamp = kNow.addSeconds(-120);
+    old.summary = "価格を手動で更新しました";
+    database->saveAuditLog(old);
+
+    open();
+    const auto countIn = [this] { return trKey(kAuditCountSummaryKey.data(), {{"count", QStringLiteral("2")}}); };
+    const QString japanese = countIn();
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("de-DE")));
+    settle();
+    const QString german = countIn();
+    ASSERT_NE(german, japanese);
+
+    QStringList recent;
+    for (const QWidget* row : all<QWidget>("dashboard-recent-change")) {
+        for (const AppElidedLabel* label : row->findChildren<AppElidedLabel*>()) {
+            recent << label->text();
+        }
+    }
+    EXPECT_TRUE(recent.contains(german)) << recent.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(recent.contains(QString::fromStdString(old.summary))) << recent.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(recent.contains(japanese));
+    for (const int width : {500, 1300}) {
+        navigator_.resize(width, 1000);
+        for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+            test::applyThemeMode(mode.mode);
+            save(QStringLiteral("dashboard_history_after_switch_de-DE_%1_%2.png")
+                     .arg(width)
+                     .arg(QLatin1String(mode.name)));
+        }
+    }
+    test::applyThemeMode(ThemeMode::light);
+
+    auto* history = new AuditLogScreen(*context_);
+    navigator_.setRoot(history);
+    settle();
+    QStringList listed;
+    for (int row = 0; row < history->entryList()->entries().rowCount(); ++row) {
+        listed << QString::fromStdString(history->entryList()->entry(row).summary);
+    }
+    EXPECT_EQ(listed, (QStringList{german, QString::fromStdString(old.summary)}));
+    for (const int width : {500, 1300}) {
+        navigator_.resize(width, 900);
+        for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+            test::applyThemeMode(mode.mode);
+            save(
+                QStringLiteral("change_history_after_switch_de-DE_%1_%2.png").arg(width).arg(QLatin1String(mode.name)));
+        }
+    }
+    test::applyThemeMode(ThemeMode::light);
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
 }  // namespace
