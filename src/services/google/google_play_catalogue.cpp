@@ -402,15 +402,7 @@ QCoro::Task<std::vector<StorePrice>> GooglePlayClient::fetchCurrentPrices(Pricin
     std::string packageName = entity.appId();
     std::string productId
         = entity.storeProductId && !isBlank(*entity.storeProductId) ? *entity.storeProductId : parts[2];
-    const Liveness::Token alive = liveness_.token();
-    std::shared_ptr<GoogleAuthorizedClient> client = co_await getPublisherClient(entity.connectionId.value_or(""));
-    if (!alive.alive()) {
-        throw StateError(std::string(kClientClosed));
-    }
-    if (!client) {
-        logError(kLog, "ERROR: Failed to create auth client");
-        throw Exception("Failed to create auth client");
-    }
+    std::shared_ptr<GoogleAuthorizedClient> client = co_await requirePublisherClient(entity.connectionId.value_or(""));
     try {
         co_return co_await readCurrentPrices(std::move(client), std::move(entity), std::move(packageName),
                                              std::move(productId));
@@ -419,6 +411,20 @@ QCoro::Task<std::vector<StorePrice>> GooglePlayClient::fetchCurrentPrices(Pricin
         logError(kLog, "ERROR fetching prices: " + errorText(e));
         throw;
     }
+}
+
+QCoro::Task<std::shared_ptr<GoogleAuthorizedClient>> GooglePlayClient::requirePublisherClient(std::string connectionId)
+{
+    const Liveness::Token alive = liveness_.token();
+    std::shared_ptr<GoogleAuthorizedClient> client = co_await getPublisherClient(std::move(connectionId));
+    if (!alive.alive()) {
+        throw StateError(std::string(kClientClosed));
+    }
+    if (!client) {
+        logError(kLog, "ERROR: Failed to create auth client");
+        throw Exception("Failed to create auth client");
+    }
+    co_return client;
 }
 
 QCoro::Task<std::vector<StorePrice>> GooglePlayClient::fetchSellingRegions(PricingEntity entity)
@@ -432,15 +438,7 @@ QCoro::Task<std::vector<StorePrice>> GooglePlayClient::fetchSellingRegions(Prici
         std::vector<StorePrice> regions = known->second;
         co_return regions;
     }
-    const Liveness::Token alive = liveness_.token();
-    std::shared_ptr<GoogleAuthorizedClient> client = co_await getPublisherClient(entity.connectionId.value_or(""));
-    if (!alive.alive()) {
-        throw StateError(std::string(kClientClosed));
-    }
-    if (!client) {
-        logError(kLog, "ERROR: Failed to create auth client");
-        throw Exception("Failed to create auth client");
-    }
+    std::shared_ptr<GoogleAuthorizedClient> client = co_await requirePublisherClient(entity.connectionId.value_or(""));
     std::vector<StorePrice> regions = co_await convertOneDollar(std::move(client), std::move(packageName));
     co_return regions;
 }

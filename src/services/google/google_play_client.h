@@ -74,6 +74,8 @@ public:
     // token; none (after a log line) when there is no key file or it is unusable, including a
     // refused token exchange and a failing credential read. Never throws.
     [[nodiscard]] QCoro::Task<std::shared_ptr<GoogleAuthorizedClient>> getPublisherClient(std::string connectionId);
+    // getPublisherClient, throwing when the client has closed meanwhile or none can be made.
+    [[nodiscard]] QCoro::Task<std::shared_ptr<GoogleAuthorizedClient>> requirePublisherClient(std::string connectionId);
 
     // The trimmed "project_id" of the connection's key file; none when absent, empty or
     // unreadable. Never throws.

@@ -246,7 +246,7 @@ TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)
     }
 
     // Nothing changed: no entry.
-    EXPECT_FALSE(buildStoreWriteAuditEntry(input, {same}, summary));
+    EXPECT_FALSE(buildStoreWriteAuditEntry(input, {same}));
 }
 
 TEST(EditorStoreWriteRules, AuditEntryNamesTheRegionsLeftOutAfterTheWrittenOnes)
@@ -275,7 +275,7 @@ TEST(EditorStoreWriteRules, AuditEntryNamesTheRegionsLeftOutAfterTheWrittenOnes)
     }
 
     // Left-out regions alone make no entry, and a write that threw fails only what it tried.
-    EXPECT_FALSE(buildStoreWriteAuditEntry(input, {}, summary));
+    EXPECT_FALSE(buildStoreWriteAuditEntry(input, {}));
     input.failureCode = "network_error";
     const std::optional<AuditLogEntry> thrown = buildStoreWriteAuditEntry(input, {computedRow("DEU", "EUR", 5.0, 4.0)});
     ASSERT_TRUE(thrown);

@@ -220,6 +220,27 @@ TEST(GooglePriceWriting, PatchesTheWholeSubscriptionUnderTheRegionsVersion)
     EXPECT_EQ(f.requests("PATCH").size(), 2U);
 }
 
+// The regions a product is priced in when it has no regional prices of its own: each region
+// Google converts into, in its currency; read once per package, and its regions version serves the
+// next write.
+TEST(GooglePriceWriting, SellingRegionsComeFromOneConversionThatAlsoGivesTheWritesVersion)
+{
+    WriteFixture f;
+    f.h.server.setRegions({{"US", "USD", 1.0, 0.0}, {"MX", "USD", 1.0, 0.16}, {"JP", "JPY", 155, 0.10}});
+    std::vector<StorePrice> regions = waitFor(f.h.client.fetchSellingRegions(subscriptionEntity()));
+    std::ranges::sort(regions, {}, &StorePrice::territoryCode);
+    ASSERT_EQ(regions.size(), 3U);
+    EXPECT_EQ(regions[0].territoryCode, "JP");
+    EXPECT_EQ(regions[0].currencyCode, "JPY");
+    EXPECT_EQ(regions[1], (StorePrice{.territoryCode = "MX", .currencyCode = "USD", .amount = 1.16}));
+    EXPECT_EQ(regions[2].currencyCode, "USD");
+
+    EXPECT_EQ(waitFor(f.h.client.fetchSellingRegions(oneTimeEntity())).size(), 3U);
+    f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)});
+    EXPECT_EQ(f.h.server.requestCount("POST", kConvertPath), 1);
+    EXPECT_EQ(f.requests("PATCH").at(0).queryValue("regionsVersion.version"), "2022/02");
+}
+
 TEST(GooglePriceWriting, PatchesTheOneTimeProductUnderItsOwnVersion)
 {
     WriteFixture f;
