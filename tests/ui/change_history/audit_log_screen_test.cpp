@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -368,7 +369,9 @@ TEST_F(ChangeHistoryScreen, AClickOrAKeyOnACardOpensItAndTheGapBelowItDoesNot)
     AuditLogList& list = *screen->entryList();
     ASSERT_EQ(cardCount(), 3);
     const AuditLogCardDelegate& delegate = list.cardDelegate();
-    EXPECT_EQ(list.height(), 3 * delegate.cardHeight() + 2 * delegate.gap());
+    // As tall as its rows: no row reaches past the list, so none scrolls it.
+    EXPECT_EQ(list.height(), 3 * (delegate.cardHeight() + delegate.gap()));
+    EXPECT_FALSE(list.hasAutoScroll());
     const auto rowRect = [&](int row) { return list.visualRect(list.entries().index(row, 0)); };
     struct Case {
         const char* name;
@@ -414,6 +417,9 @@ TEST_F(ChangeHistoryScreen, AClickOrAKeyOnACardOpensItAndTheGapBelowItDoesNot)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             runOneTurn();
         }
+        // Opening and closing an entry, the last one included, leaves the first card in place.
+        EXPECT_EQ(rowRect(0).top(), 0);
+        EXPECT_EQ(list.verticalScrollBar()->value(), 0);
     }
     AccessibilitySettings::setReduceMotion(reducedMotion);
 }
