@@ -198,7 +198,7 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         advice.color = toneColor;
         line(localization_.tr(LocalizationKeys::featureUxAuditOutcomeUnknownHint), advice);
     } else {
-        line(qt(auditChangesPreview(model.entry, localization_.messageTranslator())), styles.preview);
+        line(auditPreviewLine(model.entry, localization_.messageTranslator()), styles.preview);
     }
     painter->restore();
 }

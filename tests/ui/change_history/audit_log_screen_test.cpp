@@ -136,6 +136,8 @@ protected:
     AuditLogScreen* screen = nullptr;
 };
 
+using ChangeHistoryScreenRightToLeft = ChangeHistoryScreen;
+
 TEST_F(ChangeHistoryScreen, PagesOfAHundredAndAFailedPageKeepsTheCardsWithAToast)
 {
     storeNumbered(150);
@@ -482,6 +484,43 @@ TEST_F(ChangeHistoryScreen, Screenshots)
         }
     }
     AccessibilitySettings::setReduceMotion(reducedMotion);
+}
+
+// A card's meta line and preview mix directions (an English app name, an Arabic date, signed
+// amounts): each run is set apart by first-strong isolates, so that a right-to-left line keeps
+// the day with its month and every sign before its amount.
+TEST_F(ChangeHistoryScreenRightToLeft, EachRunOfTheMetaLineAndThePreviewIsIsolatedScreenshots)
+{
+    test::ScopedTheme theme;
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("ar-SA")));
+    store({entry(1, {inCurrency(change("USA", 9.99, 12.49), "USD"), inCurrency(change("DEU", 8.99, 7.99), "EUR")})});
+    open(1300);
+    ASSERT_EQ(cardCount(), 1);
+    const AuditEntryViewModel& model = screen->entryList()->entry(0);
+    const QString fsi = QStringLiteral("\u2068");
+    const QString pdi = QStringLiteral("\u2069");
+    EXPECT_EQ(auditMetaLine(model),
+              fsi + QString::fromStdString(model.appName) + pdi + QStringLiteral(" \u2022 ") + fsi
+                  + QString::fromStdString(model.accountLabel) + pdi + QStringLiteral(" \u2022 ") + fsi
+                  + QString::fromStdString(model.dateText) + pdi);
+    const QString preview = auditPreviewLine(model.entry, texts.localization().messageTranslator());
+    const QString lri = QStringLiteral("\u2066");
+    EXPECT_TRUE(preview.startsWith(lri + QStringLiteral("USA") + pdi + QLatin1Char(' ') + lri + QLatin1Char('+')))
+        << preview.toStdString();
+    // A code and an amount for each of the first three rows, every isolate closed (those the
+    // translated amounts bring with them included).
+    const auto runs = static_cast<qsizetype>(2 * std::min<std::size_t>(3, model.entry.changes.size()));
+    EXPECT_GE(preview.count(lri), runs);
+    EXPECT_EQ(preview.count(pdi), preview.count(lri) + preview.count(fsi) + preview.count(QChar(0x2067)));
+    for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+        test::applyThemeMode(mode.mode);
+        for (const int width : {500, 1300}) {
+            open(width);
+            saveShot(QStringLiteral("list_ar-SA"), width, mode.name);
+            navigator.reset();
+        }
+    }
+    ASSERT_TRUE(texts.setLocale(Localization::fallbackLocale()));
 }
 
 // The list switched to each other language while shown: its title, filters, search and cards are
