@@ -395,6 +395,8 @@ TEST_F(BulkPricingWorkspace, RightToLeftMirrorsTheColumnsAndTheCardsScreenshots)
                 const QRect last(headings[3]->mapTo(&table, QPoint(0, 0)), headings[3]->size());
                 EXPECT_EQ(c.rightToLeft ? last.right() : last.left(), inputEdge);
             }
+            screen.scrollArea()->ensureWidgetVisible(&table, 0, 0);
+            settle();
             save(QStringLiteral("bulk_pricing_table_direction_%1_%2_%3.png")
                      .arg(c.width)
                      .arg(QString::fromLatin1(theme.name), QString::fromLatin1(c.locale)));
