@@ -58,6 +58,8 @@ struct BulkPricingRunResult {
     // Written items whose per-item callback failed: their prices are in the store, the record of
     // the change is not.
     std::vector<BulkPricingPreviewItem> unrecordedItems{};
+    // A product's store prices changed since the preview: the run stopped before writing it.
+    bool storeChanged = false;
 
     bool operator==(const BulkPricingRunResult&) const = default;
 };

@@ -25,6 +25,7 @@ std::string describe(const TerritoryWriteOutcome& value)
         .field("iso3Code", value.iso3Code)
         .field("status", value.status)
         .field("reason", value.reason)
+        .field("confirmed", value.confirmed)
         .str();
 }
 

@@ -31,6 +31,10 @@ struct TerritoryWriteOutcome {
     // What the store or the network did where the territory failed; absent for territories the
     // write left out by its own decision (no price point, no plan).
     std::optional<FailureCause> cause{};
+    // A written territory the store took (it answered the write) but that could not be read back
+    // afterwards: written, not confirmed. Its reason and cause say why the read failed. It is
+    // never counted as failed: the store holds the price.
+    bool confirmed = true;
 
     bool operator==(const TerritoryWriteOutcome&) const = default;
 };

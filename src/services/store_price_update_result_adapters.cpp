@@ -72,7 +72,12 @@ StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const Territo
                                       const std::optional<std::string>& failureCode)
 {
     if (outcome.status == TerritoryWriteStatus::written) {
-        return succeeded(row);
+        StorePriceUpdateRowResult result = succeeded(row);
+        if (!outcome.confirmed) {
+            // Taken by the store, not read back: a success that says so, never a failure.
+            result.errorCode = std::string(kNotConfirmedCode);
+        }
+        return result;
     }
     if (outcome.cause) {
         return failed(row, SafeErrorService::sanitizeCause(*outcome.cause).code);

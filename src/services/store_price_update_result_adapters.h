@@ -20,6 +20,9 @@ class GoogleClient;
 
 // The code of a row that asked for an app price change: App Store app prices are never written.
 inline constexpr const char* kAppPriceNotWrittenCode = "app_price_update_unsupported";
+// The code of a succeeded row the store took but that could not be read back afterwards: written,
+// not confirmed.
+inline constexpr const char* kNotConfirmedCode = "written_not_confirmed";
 
 // Runs AppleClient::updatePrices and reports what happened to every row the caller passed, so
 // that the editor and the audit log can trust each row: a written territory succeeded; a

@@ -2179,11 +2179,18 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRevertThatTheStoreRefusesEndsFailedWith
     ASSERT_TRUE(waitUntil([editor] { return editor->shown() == PricingEditorScreen::Shown::editor; }));
     screenshot("pricing-revert-05-refused");
 
-    // France keeps its scheduled price, and nothing was recorded as reverted.
+    // France keeps its scheduled price, and nothing was recorded as reverted: the history keeps
+    // the attempt, France's line failed.
     const std::vector<AppleUpcomingPriceChange> left
         = waitFor(scope_->appleClientProvider().fetchUpcomingPriceChanges(product), std::chrono::seconds(30));
     EXPECT_EQ(static_cast<int>(left.size()), scheduled);
-    EXPECT_TRUE(scope_->databaseProvider().loadAuditLogs(100, 0).empty());
+    const std::vector<AuditLogEntry> entries = scope_->databaseProvider().loadAuditLogs(100, 0);
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].status, AuditEntryStatus::done);
+    EXPECT_FALSE(entries[0].success);
+    ASSERT_EQ(entries[0].changes.size(), 1U);
+    EXPECT_EQ(entries[0].changes[0].countryCode, "FRA");
+    EXPECT_EQ(entries[0].changes[0].status, AuditChangeStatus::failed);
 }
 
 TEST_F(StoreSimulatorEndToEndTest, BulkPreviewAppliesRevertsAndExchangesTheTemplate)

@@ -61,7 +61,10 @@ FakeAppleClient::revertUpcomingPriceChanges(PricingEntity entity, std::set<std::
 {
     record("revertUpcomingPriceChanges", entity);
     reverts_.push_back({entity, territories});
-    if (revertFailure) {
+    if (beforeRevert) {
+        beforeRevert();
+    }
+    if (revertFailure && !revertFailsPartWay) {
         std::rethrow_exception(revertFailure);
     }
     AppleRevertUpcomingPriceChangesResult result;
@@ -77,6 +80,9 @@ FakeAppleClient::revertUpcomingPriceChanges(PricingEntity entity, std::set<std::
         }
     }
     upcomingChanges = std::move(kept);
+    if (revertFailure) {
+        std::rethrow_exception(revertFailure);
+    }
     co_return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -64,6 +65,11 @@ public:
     std::vector<AppleUpcomingPriceChange> upcomingChanges;
     std::set<std::string> refusedReverts;
     std::exception_ptr revertFailure;
+    // With `revertFailure`: the deletions of the chosen territories not refused go through first,
+    // as a store that goes away mid-revert leaves them.
+    bool revertFailsPartWay = false;
+    // Called as a revert reaches the store, before anything is deleted.
+    std::function<void()> beforeRevert;
     std::vector<AppleIntroductoryOffer> introductoryOffers;
     std::vector<AppleSubscriptionPlanAvailability> planAvailabilities;
 

@@ -434,9 +434,11 @@ QCoro::Task<> AppleInAppPurchasePriceWriter::readBackSchedule(std::string schedu
             return price.territory == territory && price.pricePointId == draft.pricePointId;
         });
         if (error) {
-            outcome.status = TerritoryWriteStatus::failed;
+            // The schedule POST was taken; only the read failed: written, not confirmed.
+            outcome.confirmed = false;
             outcome.reason = "Could not read the written price of " + territory + " back: " + errorText(error);
             outcome.cause = appleFailureCause(error);
+            logWarning(kLogComponent, *outcome.reason);
         } else if (written != schedule.end() && std::ranges::find(stored, *written) == stored.end()) {
             outcome.status = TerritoryWriteStatus::failed;
             outcome.reason = "App Store Connect does not show the new price of " + territory + ".";

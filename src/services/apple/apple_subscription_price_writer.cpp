@@ -189,6 +189,23 @@ struct AppleSubscriptionPriceWriter::WriteCall {
         }
     }
 
+    // The territory's rows the store took, which could not be read back (the read itself failed):
+    // they stay written, not confirmed. Turning them into failures would report prices the store
+    // holds as never written.
+    void leaveUnconfirmed(const std::string& territory, const std::string& reason,
+                          const std::optional<FailureCause>& cause)
+    {
+        for (std::optional<TerritoryWriteOutcome>& outcome : outcomes) {
+            if (outcome && outcome->iso3Code == territory && outcome->status == TerritoryWriteStatus::written
+                && outcome->confirmed) {
+                logWarning(kLog, reason);
+                outcome->reason = reason;
+                outcome->cause = cause;
+                outcome->confirmed = false;
+            }
+        }
+    }
+
     // Every row's outcome; rows without one were never reached.
     [[nodiscard]] std::vector<TerritoryWriteOutcome> finalOutcomes(const std::vector<TerritoryPricing>& rows) const
     {
@@ -379,9 +396,9 @@ QCoro::Task<> AppleSubscriptionPriceWriter::readBackWrittenPrices(WriteCall* cal
             }
             const std::string what = price.planType + " price of " + price.territory + " from " + price.startDay;
             if (error) {
-                call->failAfterReadBack(price.territory,
-                                        "Could not read the written " + what + " back: " + errorText(error),
-                                        appleFailureCause(error));
+                call->leaveUnconfirmed(price.territory,
+                                       "Could not read the written " + what + " back: " + errorText(error),
+                                       appleFailureCause(error));
                 continue;
             }
             std::optional<double> found;

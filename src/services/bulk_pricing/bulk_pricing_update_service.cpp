@@ -266,9 +266,16 @@ QCoro::Task<BulkPricingPreview> BulkPricingUpdateService::buildPreview(std::vect
         }
         std::exception_ptr failure;
         BulkPricingRowBuild build;
-        const std::vector<StorePrice> noStorePrices;
+        // The preview is built against the store's current prices (and so each Google Play
+        // region's own currency), as the editor's review is: apply writes these rows as shown.
+        std::vector<StorePrice> current;
         try {
-            build = co_await buildRowsForDraft(strategies, draft, *item.entity, noStorePrices, rules);
+            QCoro::Task<std::vector<StorePrice>> read = currentPricesOf(*item.entity);
+            current = co_await std::move(read);
+            alive.check();
+            build = co_await buildRowsForDraft(strategies, draft, *item.entity, current, rules);
+        } catch (const OwnerDestroyedError&) {
+            throw;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -278,7 +285,8 @@ QCoro::Task<BulkPricingPreview> BulkPricingUpdateService::buildPreview(std::vect
             logInfo(kLog, "Preview row " + std::to_string(draft.rowNumber) + ": " + errorText(failure));
             item.message = rowFailureText(failure, translate_);
         } else {
-            item.rows = filterChangedRows(build.rows);
+            item.rows = filterRowsWithEffectiveChanges(build.rows, current);
+            item.storePrices = std::move(current);
             item.requestedUsBasePrice = build.requestedUsBasePrice;
             item.usedUsBasePrice = build.usedUsBasePrice;
         }
@@ -290,35 +298,31 @@ QCoro::Task<BulkPricingPreview> BulkPricingUpdateService::buildPreview(std::vect
     co_return preview;
 }
 
-QCoro::Task<std::optional<BulkPricingPreviewItem>>
-BulkPricingUpdateService::refreshed(BulkPricingPreviewItem item, const std::vector<CustomStrategy>& strategies,
-                                    BulkPricingRules rules)
+QCoro::Task<std::vector<StorePrice>> BulkPricingUpdateService::currentPricesOf(PricingEntity entity)
 {
-    if (!item.storePrices.empty()) {
-        co_return item;
-    }
-    const Liveness::Token alive = liveness_.token();
-    const PricingEntity& entity = *item.entity;
-    std::vector<StorePrice> current;
-    // A product whose prices cannot be read fails here: with no store prices every row would
-    // count as changed.
+    // A product whose prices cannot be read fails: with no store prices every row would count as
+    // changed.
     if (entity.platform == StorePlatform::apple) {
-        current = co_await apple_.fetchCurrentPricesOrFail(entity);
-    } else {
-        current = co_await google_.fetchCurrentPrices(entity);
+        co_return co_await apple_.fetchCurrentPricesOrFail(std::move(entity));
     }
-    alive.check();
-    const BulkPricingRowBuild build = co_await buildRowsForDraft(strategies, item.draft, entity, current, rules);
-    alive.check();
-    std::vector<TerritoryPricing> rows = filterRowsWithEffectiveChanges(build.rows, current);
-    if (rows.empty()) {
-        co_return std::nullopt;
+    co_return co_await google_.fetchCurrentPrices(std::move(entity));
+}
+
+bool sameStorePrices(const std::vector<StorePrice>& shown, const std::vector<StorePrice>& now)
+{
+    const InsertionOrderedMap<std::string, StorePrice> before = buildStorePriceByIso3Map(shown);
+    const InsertionOrderedMap<std::string, StorePrice> after = buildStorePriceByIso3Map(now);
+    if (before.size() != after.size()) {
+        return false;
     }
-    item.storePrices = std::move(current);
-    item.rows = std::move(rows);
-    item.requestedUsBasePrice = build.requestedUsBasePrice;
-    item.usedUsBasePrice = build.usedUsBasePrice;
-    co_return item;
+    for (const auto& [iso3, price] : before) {
+        const StorePrice* current = after.find(iso3);
+        if (current == nullptr || upperTrimmed(current->currencyCode) != upperTrimmed(price.currencyCode)
+            || std::abs(current->amount - price.amount) > 1e-6) {
+            return false;
+        }
+    }
+    return true;
 }
 
 BulkPricingUpdateService::ProductWrite BulkPricingUpdateService::productWrite(const BulkPricingPreviewItem& item,
@@ -337,9 +341,9 @@ BulkPricingUpdateService::ProductWrite BulkPricingUpdateService::productWrite(co
                         .onProgress = std::move(onProgress)};
 }
 
-QCoro::Task<BulkPricingRunResult>
-BulkPricingUpdateService::applyPreview(BulkPricingPreview preview, std::vector<CustomStrategy> strategies,
-                                       WriteProduct writeProduct, BulkPricingRules rules, BulkApplyObserver observer)
+QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPricingPreview preview,
+                                                                         WriteProduct writeProduct,
+                                                                         BulkApplyObserver observer)
 {
     const std::vector<BulkPricingPreviewItem> ready = preview.readyItems();
     int totalSteps = 0;
@@ -362,10 +366,17 @@ BulkPricingUpdateService::applyPreview(BulkPricingPreview preview, std::vector<C
             std::optional<BulkPricingPreviewItem> written;
             ProductWritten outcome;
             bool failed = false;
+            bool changedInStore = false;
             try {
-                QCoro::Task<std::optional<BulkPricingPreviewItem>> refresh = refreshed(item, strategies, rules);
-                written = co_await std::move(refresh);
+                // The rows are written exactly as previewed, and only while the store still has
+                // the prices they were built against: otherwise the user never saw what would go.
+                QCoro::Task<std::vector<StorePrice>> read = currentPricesOf(*item.entity);
+                const std::vector<StorePrice> now = co_await std::move(read);
                 alive.check();
+                changedInStore = !sameStorePrices(item.storePrices, now);
+                if (!changedInStore) {
+                    written = item;
+                }
                 if (written) {
                     QCoro::Task<ProductWritten> write = writeProduct(productWrite(*written, observer, done, weight));
                     outcome = co_await std::move(write);
@@ -376,6 +387,11 @@ BulkPricingUpdateService::applyPreview(BulkPricingPreview preview, std::vector<C
                 throw;
             } catch (...) {
                 failed = true;
+            }
+            if (changedInStore) {
+                // Nothing more is written: the caller shows a new preview instead.
+                result.storeChanged = true;
+                break;
             }
             if (failed) {
                 ++result.failedCount;

@@ -58,10 +58,14 @@ struct BulkApplyObserver {
     std::function<void(const BulkPricingRunResult& result)> finished{};
 };
 
-// Reprices many products from typed US base prices: a preview computed from the catalogue, then
-// an apply that reads each product's current prices again, recomputes and writes product after
-// product. App Store products snap to price points; Google Play products take the exact prices,
+// Reprices many products from typed US base prices: a preview computed against each product's
+// current store prices, then an apply that writes the previewed rows product after product, as
+// they are. A product whose store prices changed since the preview stops the apply: nothing of
+// it or after it is written, and the caller builds a new preview. App Store products snap to price points; Google Play products take the exact prices,
 // rounded to store-friendly values in each region's store currency. Holds no state between calls.
+// True when both lists hold the same territories at the same currency and amount (1e-6).
+[[nodiscard]] bool sameStorePrices(const std::vector<StorePrice>& shown, const std::vector<StorePrice>& now);
+
 class BulkPricingUpdateService {
 public:
     using PreviewProgress = std::function<void(int done, int total, const std::string& label)>;
@@ -104,19 +108,16 @@ public:
                                                                std::vector<PricingEntity> entities,
                                                                PreviewProgress onProgress, BulkPricingRules rules);
 
-    // Writes the ready items one after another through `writeProduct`, telling `observer` how
-    // far the run is. A product's failure is counted and the run goes on; a product written whose
+    // Writes the ready items one after another through `writeProduct`, exactly as previewed,
+    // telling `observer` how far the run is. A product whose store prices are no longer those of
+    // the preview ends the run there (storeChanged). A product's failure is counted and the run goes on; a product written whose
     // record failed stays updated and is listed as unrecorded.
-    [[nodiscard]] QCoro::Task<BulkPricingRunResult> applyPreview(BulkPricingPreview preview,
-                                                                 std::vector<CustomStrategy> strategies,
-                                                                 WriteProduct writeProduct, BulkPricingRules rules,
+    [[nodiscard]] QCoro::Task<BulkPricingRunResult> applyPreview(BulkPricingPreview preview, WriteProduct writeProduct,
                                                                  BulkApplyObserver observer);
 
 private:
-    // The item as it will be written, rows recomputed against fresh store prices; none when no
-    // row changes any more.
-    [[nodiscard]] QCoro::Task<std::optional<BulkPricingPreviewItem>>
-    refreshed(BulkPricingPreviewItem item, const std::vector<CustomStrategy>& strategies, BulkPricingRules rules);
+    // The product's current store prices; a read that fails throws.
+    [[nodiscard]] QCoro::Task<std::vector<StorePrice>> currentPricesOf(PricingEntity entity);
     // The write of one product, its App Store territories reported as steps of the run.
     [[nodiscard]] ProductWrite productWrite(const BulkPricingPreviewItem& item, const BulkApplyObserver& observer,
                                             int done, int weight) const;

@@ -3,6 +3,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "foundation/text.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/change_history/store_write_audit.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
@@ -126,6 +127,7 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
     emit changed();
 
     bool failed = false;
+    bool storeChanged = false;
     try {
         const std::unique_ptr<BulkPricingUpdateService> service = makeService();
         const BulkWriteContext context{
@@ -133,18 +135,22 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
         BulkPricingUpdateService::WriteProduct record = [context](BulkPricingUpdateService::ProductWrite write) {
             return writeBulkProduct(context, std::move(write));
         };
-        const BulkPricingRules applyRules = rules();
         // One card for the whole run; each product's own operation is the writer's.
         BulkApplyObserver runProgress
             = bulkRunProgress(scope_.progressServiceProvider(), translate_, operationId("bulk_price_update_"));
         QCoro::Task<BulkPricingRunResult> run
-            = service->applyPreview(*shown, customStrategies_, std::move(record), applyRules, std::move(runProgress));
+            = service->applyPreview(*shown, std::move(record), std::move(runProgress));
         const BulkPricingRunResult result = co_await std::move(run);
         if (!alive.alive()) {
             co_return;
         }
         showPreview(mergeAppliedItems(*shown, result.updatedItems), warnings_);
-        if (result.failedCount > 0) {
+        storeChanged = result.storeChanged;
+        if (storeChanged) {
+            // The store's prices moved since the preview: what is left is not written, and the
+            // user gets a new preview to review instead.
+            notify(notice(BulkNotice::Kind::warning, "feature_ux.review.stale"));
+        } else if (result.failedCount > 0) {
             notify({.kind = BulkNotice::Kind::warning,
                     .counts = {{result.updatedCount, kProducts}, {result.failedCount, "bulk_pricing.counts.errors"}}});
         } else {
@@ -162,6 +168,9 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
         co_return;
     }
     finish(busy_, failed);
+    if (storeChanged) {
+        co_await preparePreview(true, true);
+    }
 }
 
 QCoro::Task<> BulkPricingScreenController::revertPreviewItem(BulkPricingPreviewItem item)
@@ -213,6 +222,8 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
     const Liveness::Token alive = liveness_.token();
     busy_ = true;
     emit changed();
+    // Everything the revert needs is taken before the first wait: the page may be rebuilt (and
+    // this controller gone) while the store answers.
     ProductPriceWriter& writer = scope_.productPriceWriterProvider();
     const PricingEntity entity = *item.entity;
     const bool apple = isAppleItem(item);
@@ -225,55 +236,46 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
                                   .foreground = false};
     // A revert changes store prices as much as an apply does, so the history shows it too.
     const StoreWriteAuditInput audit = bulkAudit(item, customStrategies_, translate_);
-    std::vector<TerritoryPricing> restored = swappedPriceRows(apple ? rowsIn(item.rows, territories) : item.rows);
     bool failed = false;
     // The store has the old prices by now: a history that cannot be saved is told, not reported
     // as a failed revert.
     bool recorded = true;
-    if (apple) {
-        const std::unique_ptr<ProductWriteRun> run = writer.begin(start);
-        if (!run) {
-            failed = true;
+    try {
+        if (apple) {
+            // The preview's old prices are the store's current ones it was built against.
+            std::map<std::string, double> current;
+            for (const TerritoryPricing& row : item.rows) {
+                if (row.oldPricePoint) {
+                    current.try_emplace(toUpperAscii(row.iso3Code), row.oldPricePoint->customerPrice);
+                }
+            }
+            // The writer deletes the scheduled prices and records per territory what the store
+            // still has scheduled: a refusal is never reported as reverted.
+            QCoro::Task<ScheduledPriceRevertResult> task
+                = writer.revertScheduledPrices({.start = start,
+                                                .territories = territories,
+                                                .currentPrices = std::move(current),
+                                                .audit = audit,
+                                                .recordFailures = false,
+                                                .completedText = completed});
+            const ScheduledPriceRevertResult result = co_await std::move(task);
+            failed = result.status != ProductPriceWriteStatus::written;
+            recorded = result.recorded;
         } else {
-            // In the history before the store is asked, so that a stop mid-revert leaves a trace; a
-            // revert that fails records nothing, as before.
-            QCoro::Task<bool> recording = run->recordStart(audit, restored);
-            static_cast<void>(co_await std::move(recording));
-            try {
-                QCoro::Task<AppleRevertUpcomingPriceChangesResult> revert = run->revertScheduled(territories);
-                co_await std::move(revert);
-                UpcomingChangesRepository repository(scope_.appleClientProvider(), scope_.databaseProvider(),
-                                                     scope_.clock());
-                repository.cache(entity, {});
-                QCoro::Task<bool> record = run->record(audit, restored);
-                recorded = co_await std::move(record);
-                run->step(start.totalSteps.value_or(0), completed);
-                run->finish(true, completed);
-            } catch (const std::exception& error) {
-                run->finish(false, SafeErrorService::sanitize(error).code);
-                failed = true;
-            }
-            if (failed) {
-                QCoro::Task<bool> withdraw = run->withdrawStart();
-                static_cast<void>(co_await std::move(withdraw));
-            }
-        }
-    } else {
-        ProductPriceWriteRequest request{.start = start,
-                                         .rows = std::move(restored),
-                                         .audit = audit,
-                                         .recordFailures = false,
-                                         .outcomeText = [completed](const StorePriceUpdateResult& result) {
-                                             return result.allSucceeded() ? completed : firstFailedRowCode(result);
-                                         }};
-        try {
+            ProductPriceWriteRequest request{.start = start,
+                                             .rows = swappedPriceRows(item.rows),
+                                             .audit = audit,
+                                             .recordFailures = false,
+                                             .outcomeText = [completed](const StorePriceUpdateResult& result) {
+                                                 return result.allSucceeded() ? completed : firstFailedRowCode(result);
+                                             }};
             QCoro::Task<ProductPriceWriteResult> task = writer.writePrices(std::move(request));
             const ProductPriceWriteResult result = co_await std::move(task);
             failed = result.status != ProductPriceWriteStatus::written;
             recorded = result.recorded;
-        } catch (const std::exception&) {
-            failed = true;
         }
+    } catch (const std::exception&) {
+        failed = true;
     }
     if (!alive.alive()) {
         co_return;
@@ -283,11 +285,11 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
             appleRevert_[previewItemKey(item)] = false;
         }
         notify(notice(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
-        if (!recorded) {
-            notify({.kind = BulkNotice::Kind::warning,
-                    .title = UserText{"bulk_pricing.messages.unrecorded_products", {{"count", "1"}}}});
-        }
         scope_.dashboardSnapshotProvider().invalidate();
+    }
+    if (!recorded) {
+        notify({.kind = BulkNotice::Kind::warning,
+                .title = UserText{"bulk_pricing.messages.unrecorded_products", {{"count", "1"}}}});
     }
     finish(busy_, failed);
 }

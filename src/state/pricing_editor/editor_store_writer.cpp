@@ -265,124 +265,49 @@ bool EditorStoreWriter::finishPriceWrite(const ProductPriceWriteResult& outcome,
     return false;
 }
 
-QCoro::Task<std::vector<AppleUpcomingPriceChange>> EditorStoreWriter::scheduledChanges(const PricingEntity& entity)
-{
-    co_return co_await scope_.appleClientProvider().fetchUpcomingPriceChanges(entity);
-}
-
 QCoro::Task<bool> EditorStoreWriter::revertAppleUpcomingChanges(AppleRevertRequest request,
                                                                 QPointer<EditorMessageSink> sink)
 {
     if (!sink || request.territories.empty()) {
         co_return false;
     }
-    const std::unique_ptr<ProductWriteRun> run = writer().begin({.entity = request.entity,
-                                                                 .operationId = request.operationId,
-                                                                 .title = translate(text(kRevertingTitle)),
-                                                                 .totalSteps = 1,
-                                                                 .foreground = true});
-    if (!run) {
-        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
-        co_return false;
-    }
     const Liveness::Token alive = liveness_.token();
-    const std::string operationId = request.operationId;
-    std::optional<std::string> failureCode;
+    // The writer owns the revert: the entry is stored before the first deletion and completed
+    // with what the store still has scheduled.
+    ScheduledPriceRevertRequest revert{.start = {.entity = request.entity,
+                                                 .operationId = request.operationId,
+                                                 .title = translate(text(kRevertingTitle)),
+                                                 .totalSteps = 1,
+                                                 .foreground = true},
+                                       .territories = request.territories,
+                                       .audit
+                                       = StoreWriteAuditInput{.strategyLabel = translate(text(kRevertSelected))}};
+    ScheduledPriceRevertResult outcome;
     try {
-        const std::vector<AppleUpcomingPriceChange> before = co_await scheduledChanges(request.entity);
-        alive.check();
-        QCoro::Task<AppleRevertUpcomingPriceChangesResult> deleting = run->revertScheduled(request.territories);
-        const AppleRevertUpcomingPriceChangesResult result = co_await std::move(deleting);
-        alive.check();
-        const UserText outcome = revertOutcomeMessage(result.deletedCount, result.skippedCount);
-        const bool allRefused = result.deletedCount == 0 && result.skippedCount > 0;
-        if (result.deletedCount == 0) {
-            // Nothing deleted: the step says so, and a revert refused everywhere failed.
-            const UserText step = allRefused ? outcome : revertOutcomeMessage(0, 0);
-            run->step(1, translate(step));
-        } else {
-            run->step(1);
-        }
-        run->finish(!allRefused, translate(outcome));
-
-        if (result.deletedCount + result.skippedCount > 0) {
-            std::optional<std::vector<AppleUpcomingPriceChange>> after;
-            std::optional<std::string> unreadable;
-            try {
-                after = co_await scheduledChanges(request.entity);
-            } catch (const OwnerDestroyedError&) {
-                throw;
-            } catch (const std::exception& error) {
-                unreadable = SafeErrorService::sanitize(error).code;
-            }
-            alive.check();
-            if (unreadable) {
-                // The store did what it did; only the record of it is lost.
-                const ErrorDetails details;
-                co_await scope_.errorLogger().logError(*unreadable, std::nullopt,
-                                                       "EditorStoreWriter.revertAppleUpcomingChanges", details,
-                                                       ErrorCategory::api, ErrorSeverity::warning);
-                alive.check();
-            }
-            if (after) {
-                std::vector<RevertedTerritory> territories;
-                for (const std::string& territory : request.territories) {
-                    const std::string iso3 = upperTrimmed(territory);
-                    // The earliest scheduled price of the territory is the one it would have reached.
-                    const AppleUpcomingPriceChange* scheduled = nullptr;
-                    for (const AppleUpcomingPriceChange& change : before) {
-                        if (upperTrimmed(change.territoryCode) == iso3
-                            && (scheduled == nullptr || change.effectiveDate < scheduled->effectiveDate)) {
-                            scheduled = &change;
-                        }
-                    }
-                    if (scheduled == nullptr) {
-                        continue;
-                    }
-                    const bool stillScheduled = std::ranges::any_of(*after, [&iso3](const AppleUpcomingPriceChange& c) {
-                        return upperTrimmed(c.territoryCode) == iso3;
-                    });
-                    territories.push_back(RevertedTerritory{.iso3Code = iso3,
-                                                            .currencyCode = scheduled->currencyCode,
-                                                            .scheduledPrice = scheduled->newPrice,
-                                                            .currentPrice = scheduled->currentPrice,
-                                                            .stillScheduled = stillScheduled});
-                }
-                const RevertAudit revert = buildRevertAudit(territories);
-                const StorePriceUpdateResult rowResults{.operationId = operationId,
-                                                        .platform = request.entity.platform,
-                                                        .entityKey = request.entity.id,
-                                                        .rowResults = revert.rowResults};
-                const bool everyRowReverted
-                    = std::ranges::none_of(revert.rowResults, [](const StorePriceUpdateRowResult& row) {
-                          return row.status == StorePriceUpdateRowStatus::failed;
-                      });
-                const StoreWriteAuditInput audit{.strategyLabel = translate(text(kRevertSelected)),
-                                                 .success = everyRowReverted,
-                                                 .result = &rowResults};
-                QCoro::Task<bool> record = run->record(audit, revert.rows);
-                const bool recorded = co_await std::move(record);
-                alive.check();
-                tellUnrecorded(recorded, sink);
-            }
-        }
-        show(sink, outcome,
-             allRefused ? EditorMessageTone::warning
-                        : (result.skippedCount > 0 ? EditorMessageTone::warning : EditorMessageTone::success));
-        refreshStoreData(request.entity, true);
-        co_return result.deletedCount > 0 && result.skippedCount == 0;
+        QCoro::Task<ScheduledPriceRevertResult> task = writer().revertScheduledPrices(std::move(revert));
+        outcome = co_await std::move(task);
     } catch (const OwnerDestroyedError&) {
         co_return false;
-    } catch (const std::exception& error) {
-        failureCode = SafeErrorService::sanitize(error).code;
     }
     if (!alive.alive()) {
         co_return false;
     }
-    run->finish(false, *failureCode);
-    show(sink, text(kRetry), EditorMessageTone::error);
     refreshStoreData(request.entity, true);
-    co_return false;
+    if (outcome.status == ProductPriceWriteStatus::busy) {
+        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
+        co_return false;
+    }
+    tellUnrecorded(outcome.recorded, sink);
+    const int reverted = static_cast<int>(outcome.reverted.size());
+    const int still = static_cast<int>(outcome.stillScheduled.size());
+    if (!outcome.known || (outcome.failureCode && reverted == 0)) {
+        // What the store kept is not known, or nothing was reverted before the error: try again.
+        show(sink, text(kRetry), EditorMessageTone::error);
+        co_return false;
+    }
+    show(sink, revertOutcomeMessage(reverted, still),
+         still > 0 || outcome.failureCode ? EditorMessageTone::warning : EditorMessageTone::success);
+    co_return outcome.status == ProductPriceWriteStatus::written&& reverted > 0;
 }
 
 QCoro::Task<bool> EditorStoreWriter::rollbackGooglePricesFromAudit(GoogleRollbackRequest request,
@@ -478,104 +403,62 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
                                        .basePriceUsd = request.basePriceUsd,
                                        .storePricesByIso3 = nullptr,
                                        .countryNames = &request.territoryNames};
-    StoreWriteAuditInput audit{
-        .strategyLabel = request.strategyLabel, .basePriceUsd = request.basePriceUsd, .success = false};
-
+    MessageTranslator translator = translator_;
+    const UserText done = introWriteSuccessText(request.introConfiguration, formatLocale());
+    const UserText unchanged = text(kNoIntroOfferChanges);
     // No review and no change set: the offer write runs under the plain id.
-    const std::unique_ptr<ProductWriteRun> run = writer().begin({.entity = request.entity,
-                                                                 .operationId = priceUpdateOperationId(request.entity),
-                                                                 .title = translate(text(kUpdatingOffersTitle)),
-                                                                 .totalSteps = std::nullopt,
-                                                                 .foreground = true});
-    if (!run) {
-        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
+    IntroductoryOfferWriteRequest write{
+        .start = {.entity = request.entity,
+                  .operationId = priceUpdateOperationId(request.entity),
+                  .title = translate(text(kUpdatingOffersTitle)),
+                  .totalSteps = std::nullopt,
+                  .foreground = true},
+        .configuration = request.introConfiguration,
+        .rows = rows,
+        .changes = buildIntroOfferAuditChanges(source, rows),
+        .audit = StoreWriteAuditInput{.strategyLabel = request.strategyLabel, .basePriceUsd = request.basePriceUsd},
+        .territoryStep = [translator](int, const std::optional<std::string>& territory) -> std::optional<std::string> {
+            return territory ? std::optional(translator(kTerritoryProgress, {{"territory", *territory}}))
+                             : std::nullopt;
+        },
+        .doneText = translate(done),
+        .unchangedText = translate(unchanged),
+        .failureSummary =
+            [translator](const std::string& code) {
+                return translator(kFailedToUpdateIntroOffers, {{"error", code}});
+            }};
+    const Liveness::Token alive = liveness_.token();
+    IntroductoryOfferWriteResult outcome;
+    try {
+        QCoro::Task<IntroductoryOfferWriteResult> task = writer().writeIntroductoryOffers(std::move(write));
+        outcome = co_await std::move(task);
+    } catch (const OwnerDestroyedError&) {
         co_return false;
     }
-    const Liveness::Token alive = liveness_.token();
-    run->sending(rows);
-    {
-        // In the history before the first store request, so that a stop mid-write leaves a trace.
-        QCoro::Task<bool> start = run->recordStartOfChanges(audit, buildIntroOfferAuditChanges(source, rows));
-        static_cast<void>(co_await std::move(start));
-        if (!alive.alive()) {
-            co_return false;
-        }
+    if (!alive.alive()) {
+        co_return false;
     }
-    std::optional<std::string> failureCode;
-    std::vector<TerritoryWriteOutcome> outcomes;
-    try {
-        AppleClient::ProgressCallback onProgress = run->territoryProgress(
-            [translator = translator_](int, const std::optional<std::string>& territory) -> std::optional<std::string> {
-                return territory ? std::optional(translator(kTerritoryProgress, {{"territory", *territory}}))
-                                 : std::nullopt;
-            });
-        // The store is asked for prices: the ladder's point ids are not this subscription's own.
-        std::map<std::string, double> requestedPrices;
-        for (const TerritoryPricing& row : rows) {
-            requestedPrices.insert_or_assign(row.iso3Code, row.newPricePoint->customerPrice);
-        }
-        QCoro::Task<AppleIntroductoryOfferUpdateResult> send = run->sendIntroductoryOffers(
-            request.introConfiguration, std::move(requestedPrices), std::move(onProgress));
-        const AppleIntroductoryOfferUpdateResult result = co_await std::move(send);
-        if (!alive.alive()) {
-            co_return false;
-        }
-        if (result.updatedCount <= 0) {
-            const UserText unchanged = text(kNoIntroOfferChanges);
-            QCoro::Task<bool> withdraw = run->withdrawStart();
-            static_cast<void>(co_await std::move(withdraw));
-            alive.check();
-            run->finish(true, translate(unchanged));
-            show(sink, unchanged, EditorMessageTone::info);
-            co_return false;
-        }
-        const UserText done = introWriteSuccessText(request.introConfiguration, formatLocale());
-        run->finish(true, translate(done));
-        audit.success = true;
-        QCoro::Task<bool> record = run->recordChanges(audit, buildIntroOfferAuditChanges(source, rows));
-        const bool recorded = co_await std::move(record);
-        alive.check();
-        tellUnrecorded(recorded, sink);
+    switch (outcome.status) {
+    case ProductPriceWriteStatus::busy:
+        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
+        co_return false;
+    case ProductPriceWriteStatus::nothingToSend:
+        show(sink, unchanged, EditorMessageTone::info);
+        co_return false;
+    case ProductPriceWriteStatus::written:
+        tellUnrecorded(outcome.recorded, sink);
         show(sink, done, EditorMessageTone::success);
         refreshIntroductoryOffers(request.entity);
         requestReview();
         co_return true;
-    } catch (const OwnerDestroyedError&) {
-        co_return false;
-    } catch (const ApplePriceUpdateException& error) {
-        failureCode = SafeErrorService::sanitize(error).code;
-        outcomes = error.outcomes();
-    } catch (const std::exception& error) {
-        failureCode = SafeErrorService::sanitize(error).code;
+    case ProductPriceWriteStatus::failed:
+    case ProductPriceWriteStatus::threw:
+        break;
     }
-    if (!alive.alive()) {
-        co_return false;
-    }
-    // A territory that failed on its own (a refusal, a time-out) is named by that cause.
-    std::map<std::string, std::string> territoryCodes;
-    for (const TerritoryWriteOutcome& outcome : outcomes) {
-        if (outcome.status == TerritoryWriteStatus::failed && outcome.cause) {
-            territoryCodes[toUpperAscii(outcome.iso3Code)] = SafeErrorService::sanitizeCause(*outcome.cause).code;
-        }
-    }
-    std::vector<AuditLogChange> changes = buildIntroOfferAuditChanges(source, rows);
-    applyIntroOfferWriteFailure(changes, outcomes, *failureCode, territoryCodes);
-    const UserText failed = text(kFailedToUpdateIntroOffers, {{"error", *failureCode}});
-    audit.summary = translate(failed);
-    bool recorded = true;
-    try {
-        QCoro::Task<bool> record = run->recordChanges(audit, std::move(changes));
-        recorded = co_await std::move(record);
-    } catch (const OwnerDestroyedError&) {
-        co_return false;
-    }
-    if (!alive.alive()) {
-        co_return false;
-    }
-    tellUnrecorded(recorded, sink);
-    run->finish(false, *failureCode);
+    tellUnrecorded(outcome.recorded, sink);
     refreshIntroductoryOffers(request.entity);
-    show(sink, failed, EditorMessageTone::error);
+    show(sink, text(kFailedToUpdateIntroOffers, {{"error", outcome.failureCode.value_or("unknown_error")}}),
+         EditorMessageTone::error);
     co_return false;
 }
 

@@ -148,7 +148,6 @@ private:
     void refreshStoreData(const PricingEntity& entity, bool upcomingChanges);
     void refreshIntroductoryOffers(const PricingEntity& entity);
     void requestReview();
-    [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>> scheduledChanges(const PricingEntity& entity);
 
     AppScope& scope_;
     Options options_;

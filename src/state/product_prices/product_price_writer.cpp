@@ -1,13 +1,20 @@
 #include "state/product_prices/product_price_writer.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
 #include "foundation/clock.h"
+#include "foundation/text.h"
+#include "logic/price_update_rows.h"
+#include "logic/pricing_editor/editor_store_write_rules.h"
+#include "logic/pricing_editor/intro_offer_rules.h"
 #include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
+#include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_upcoming_price_change.h"
+#include "services/apple/upcoming_changes_repository.h"
 #include "services/progress_service.h"
 #include "services/store_price_update_result_adapters.h"
 #include "services/support/error_category.h"
@@ -22,18 +29,28 @@ namespace ferrolin {
 
 ProductWriteRun::ProductWriteRun(ProductPriceWriter& writer, ProductWriteStart start)
     : writer_(writer)
+    , writerAlive_(writer.liveness_.token())
+    , progress_(&writer.scope_.progressServiceProvider())
     , start_(std::move(start))
 {
-    writer_.scope_.progressServiceProvider().startOperation(start_.operationId, start_.title,
-                                                            ProgressStartOptions{.description = start_.entity.name,
-                                                                                 .totalSteps = start_.totalSteps,
-                                                                                 .isForeground = start_.foreground,
-                                                                                 .relatedEntityId = start_.entity.id});
+    progress_->startOperation(start_.operationId, start_.title,
+                              ProgressStartOptions{.description = start_.entity.name,
+                                                   .totalSteps = start_.totalSteps,
+                                                   .isForeground = start_.foreground,
+                                                   .relatedEntityId = start_.entity.id});
 }
 
 ProductWriteRun::~ProductWriteRun()
 {
-    writer_.inFlight_.erase(start_.operationId);
+    // A run dropped before its end (its caller gone, an error on the way) must not keep the
+    // product's id family busy: its card ends as not done. The writer and the progress service
+    // may have gone first at exit; neither is touched then.
+    if (!finished_ && progress_) {
+        progress_->completeOperation(start_.operationId, false);
+    }
+    if (writerAlive_.alive()) {
+        writer_.inFlight_.erase(start_.operationId);
+    }
 }
 
 void ProductWriteRun::sending(std::vector<TerritoryPricing> rows)
@@ -170,7 +187,16 @@ QCoro::Task<bool> ProductWriteRun::started(std::optional<AuditLogEntry> entry)
     co_return co_await store(std::move(entry));
 }
 
-QCoro::Task<bool> ProductWriteRun::completed(std::optional<AuditLogEntry> entry)
+QCoro::Task<bool> ProductWriteRun::recordUnknown(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows)
+{
+    input = stamped(std::move(input));
+    input.result = nullptr;
+    input.failureCode = std::nullopt;
+    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, rows, countSummary(writer_));
+    co_return co_await completed(std::move(entry), AuditEntryStatus::outcomeUnknown);
+}
+
+QCoro::Task<bool> ProductWriteRun::completed(std::optional<AuditLogEntry> entry, AuditEntryStatus status)
 {
     if (!entry) {
         // No line remains of what was stored in progress: nothing to show of the write.
@@ -179,7 +205,7 @@ QCoro::Task<bool> ProductWriteRun::completed(std::optional<AuditLogEntry> entry)
     if (startedEntryId_) {
         entry->id = *std::exchange(startedEntryId_, std::nullopt);
     }
-    entry->status = AuditEntryStatus::done;
+    entry->status = status;
     co_return co_await store(std::move(entry));
 }
 
@@ -239,7 +265,9 @@ void ProductWriteRun::finish(bool success, const std::string& message)
         return;
     }
     finished_ = true;
-    writer_.scope_.progressServiceProvider().completeOperation(start_.operationId, success, message);
+    if (progress_) {
+        progress_->completeOperation(start_.operationId, success, message);
+    }
 }
 
 ProductPriceWriter::ProductPriceWriter(AppScope& scope, QObject* parent)
@@ -374,7 +402,11 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
             audit.success = true;
             audit.summary = std::nullopt;
         }
-        if (written || request.recordFailures) {
+        // A write the store took in part changed store prices: its entry stays, naming what changed.
+        const bool tookAny = std::ranges::any_of(result.rowResults, [](const StorePriceUpdateRowResult& row) {
+            return row.status == StorePriceUpdateRowStatus::succeeded;
+        });
+        if (written || tookAny || request.recordFailures) {
             QCoro::Task<bool> record = run->record(audit, request.rows);
             outcome.recorded = co_await std::move(record);
             alive.check();
@@ -411,6 +443,285 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
     refreshStoreData(request.start.entity);
     outcome.status = ProductPriceWriteStatus::threw;
     outcome.failureCode = failureCode;
+    co_return outcome;
+}
+
+namespace {
+
+// The chosen territories as scheduled before the revert: the earliest scheduled price of each is
+// the one it would have reached. A territory with nothing scheduled has no line.
+std::vector<RevertedTerritory> scheduledTerritories(const std::vector<AppleUpcomingPriceChange>& before,
+                                                    const std::set<std::string>& territories,
+                                                    const std::map<std::string, double>& currentPrices)
+{
+    std::vector<RevertedTerritory> result;
+    for (const std::string& territory : territories) {
+        const std::string iso3 = upperTrimmed(territory);
+        const AppleUpcomingPriceChange* scheduled = nullptr;
+        for (const AppleUpcomingPriceChange& change : before) {
+            if (upperTrimmed(change.territoryCode) == iso3
+                && (scheduled == nullptr || change.effectiveDate < scheduled->effectiveDate)) {
+                scheduled = &change;
+            }
+        }
+        if (scheduled == nullptr) {
+            continue;
+        }
+        std::optional<double> current = scheduled->currentPrice;
+        if (!current) {
+            // The scheduled list of an in-app purchase names no price in effect: the store's own.
+            if (const auto found = currentPrices.find(iso3); found != currentPrices.end()) {
+                current = found->second;
+            }
+        }
+        result.push_back(RevertedTerritory{.iso3Code = iso3,
+                                           .currencyCode = scheduled->currencyCode,
+                                           .scheduledPrice = scheduled->newPrice,
+                                           .currentPrice = current,
+                                           .stillScheduled = false});
+    }
+    return result;
+}
+
+}  // namespace
+
+QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrices(ScheduledPriceRevertRequest request)
+{
+    ScheduledPriceRevertResult outcome;
+    if (request.territories.empty()) {
+        co_return outcome;
+    }
+    std::unique_ptr<ProductWriteRun> run = begin(request.start);
+    if (!run) {
+        outcome.status = ProductPriceWriteStatus::busy;
+        co_return outcome;
+    }
+    const Liveness::Token alive = liveness_.token();
+    AppleClient& apple = scope_.appleClientProvider();
+    const PricingEntity entity = request.start.entity;
+    const int steps = request.start.totalSteps.value_or(1);
+
+    // What is scheduled now: the lines of the entry, stored before the first deletion.
+    std::vector<AppleUpcomingPriceChange> before;
+    try {
+        QCoro::Task<std::vector<AppleUpcomingPriceChange>> read = apple.fetchUpcomingPriceChanges(entity);
+        before = co_await std::move(read);
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const std::exception& error) {
+        outcome.failureCode = SafeErrorService::sanitize(error).code;
+    }
+    alive.check();
+    if (outcome.failureCode) {
+        // Nothing was asked of the store.
+        run->finish(false, *outcome.failureCode);
+        outcome.status = ProductPriceWriteStatus::threw;
+        co_return outcome;
+    }
+    std::map<std::string, double> currentPrices = request.currentPrices;
+    const bool needsCurrent
+        = std::ranges::any_of(before, [&request, &currentPrices](const AppleUpcomingPriceChange& change) {
+              const std::string iso3 = upperTrimmed(change.territoryCode);
+              return !change.currentPrice && request.territories.contains(iso3) && !currentPrices.contains(iso3);
+          });
+    if (needsCurrent) {
+        try {
+            QCoro::Task<std::vector<StorePrice>> read = apple.fetchCurrentPricesOrFail(entity);
+            const std::vector<StorePrice> prices = co_await std::move(read);
+            for (const auto& [iso3, price] : buildStorePriceByIso3Map(prices)) {
+                currentPrices.try_emplace(iso3, price.amount);
+            }
+        } catch (const OwnerDestroyedError&) {
+            throw;
+        } catch (const std::exception&) {
+            // A territory without a known current price has no line; the revert goes on.
+        }
+        alive.check();
+    }
+    std::vector<RevertedTerritory> chosen = scheduledTerritories(before, request.territories, currentPrices);
+    StoreWriteAuditInput audit = request.audit;
+    audit.success = false;
+    // A revert names itself: its lines go from the scheduled price back to the one in effect.
+    audit.summary = translate("feature_ux.pricing_editor.revert_success", {{"count", std::to_string(chosen.size())}});
+    run->sending(buildRevertAudit(chosen).rows);
+    {
+        QCoro::Task<bool> start = run->recordStart(audit, buildRevertAudit(chosen).rows);
+        static_cast<void>(co_await std::move(start));
+        alive.check();
+    }
+
+    AppleRevertUpcomingPriceChangesResult answer;
+    try {
+        QCoro::Task<AppleRevertUpcomingPriceChangesResult> deleting = run->revertScheduled(request.territories);
+        answer = co_await std::move(deleting);
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const std::exception& error) {
+        outcome.failureCode = SafeErrorService::sanitize(error).code;
+    }
+    alive.check();
+
+    // What is still scheduled: read again, since a deletion that failed part-way names nothing.
+    std::vector<AppleUpcomingPriceChange> after;
+    bool afterRead = true;
+    try {
+        QCoro::Task<std::vector<AppleUpcomingPriceChange>> read = apple.fetchUpcomingPriceChanges(entity);
+        after = co_await std::move(read);
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const std::exception&) {
+        afterRead = false;
+    }
+    alive.check();
+    std::set<std::string> still;
+    for (const AppleUpcomingPriceChange& change : after) {
+        still.insert(upperTrimmed(change.territoryCode));
+    }
+    const bool refusedAny = outcome.failureCode || answer.skippedCount > 0;
+    if (!refusedAny) {
+        // The store answered every deletion: nothing chosen is scheduled any more.
+        outcome.known = true;
+        still.clear();
+    } else {
+        // The list reads empty when it cannot be read: it is trusted only where it agrees with a
+        // store that refused something.
+        outcome.known = afterRead && std::ranges::any_of(chosen, [&still](const RevertedTerritory& territory) {
+                            return still.contains(territory.iso3Code);
+                        });
+    }
+    for (RevertedTerritory& territory : chosen) {
+        territory.stillScheduled = still.contains(territory.iso3Code);
+        (territory.stillScheduled ? outcome.stillScheduled : outcome.reverted).insert(territory.iso3Code);
+    }
+    for (const std::string& territory : request.territories) {
+        const std::string iso3 = upperTrimmed(territory);
+        if (still.contains(iso3) && !outcome.stillScheduled.contains(iso3)) {
+            outcome.stillScheduled.insert(iso3);
+        }
+    }
+    const RevertAudit revert = buildRevertAudit(chosen);
+    if (!outcome.known) {
+        outcome.reverted.clear();
+        outcome.stillScheduled.clear();
+        QCoro::Task<bool> record = run->recordUnknown(audit, revert.rows);
+        outcome.recorded = co_await std::move(record);
+        alive.check();
+    } else if (outcome.reverted.empty() && !request.recordFailures) {
+        QCoro::Task<bool> withdraw = run->withdrawStart();
+        static_cast<void>(co_await std::move(withdraw));
+        alive.check();
+    } else {
+        const StorePriceUpdateResult rowResults{.operationId = request.start.operationId,
+                                                .platform = entity.platform,
+                                                .entityKey = entity.id,
+                                                .rowResults = revert.rowResults};
+        audit.result = &rowResults;
+        audit.success = outcome.stillScheduled.empty() && !outcome.failureCode;
+        const UserText summary = revertOutcomeMessage(static_cast<int>(outcome.reverted.size()),
+                                                      static_cast<int>(outcome.stillScheduled.size()));
+        audit.summary = translate(summary.key, summary.args);
+        QCoro::Task<bool> record = run->record(audit, revert.rows);
+        outcome.recorded = co_await std::move(record);
+        alive.check();
+    }
+    if (afterRead && outcome.known) {
+        // The dashboard's list of scheduled changes follows the store.
+        UpcomingChangesRepository(apple, scope_.databaseProvider(), scope_.clock()).cache(entity, after);
+    }
+
+    const bool success = outcome.known && outcome.stillScheduled.empty() && !outcome.failureCode;
+    const UserText said
+        = revertOutcomeMessage(outcome.known ? static_cast<int>(outcome.reverted.size()) : answer.deletedCount,
+                               outcome.known ? static_cast<int>(outcome.stillScheduled.size()) : answer.skippedCount);
+    const std::string closing = outcome.failureCode.value_or(
+        success && request.completedText ? *request.completedText : translate(said.key, said.args));
+    if (outcome.reverted.empty()) {
+        // Nothing reverted: the step says why.
+        run->step(steps, closing);
+    } else {
+        run->step(steps);
+    }
+    run->finish(success, closing);
+    refreshStoreData(entity);
+    outcome.status = outcome.failureCode
+        ? ProductPriceWriteStatus::threw
+        : (success ? ProductPriceWriteStatus::written : ProductPriceWriteStatus::failed);
+    co_return outcome;
+}
+
+QCoro::Task<IntroductoryOfferWriteResult>
+ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest request)
+{
+    IntroductoryOfferWriteResult outcome;
+    std::unique_ptr<ProductWriteRun> run = begin(request.start);
+    if (!run) {
+        outcome.status = ProductPriceWriteStatus::busy;
+        co_return outcome;
+    }
+    const Liveness::Token alive = liveness_.token();
+    StoreWriteAuditInput audit = request.audit;
+    audit.success = false;
+    run->sending(request.rows);
+    {
+        // In the history before the first store request, so that a stop mid-write leaves a trace.
+        QCoro::Task<bool> start = run->recordStartOfChanges(audit, request.changes);
+        static_cast<void>(co_await std::move(start));
+        alive.check();
+    }
+    std::vector<TerritoryWriteOutcome> outcomes;
+    try {
+        AppleClient::ProgressCallback onProgress = run->territoryProgress(request.territoryStep);
+        std::map<std::string, double> requestedPrices;
+        for (const TerritoryPricing& row : request.rows) {
+            if (row.newPricePoint) {
+                requestedPrices.insert_or_assign(row.iso3Code, row.newPricePoint->customerPrice);
+            }
+        }
+        QCoro::Task<AppleIntroductoryOfferUpdateResult> send
+            = run->sendIntroductoryOffers(request.configuration, std::move(requestedPrices), std::move(onProgress));
+        const AppleIntroductoryOfferUpdateResult result = co_await std::move(send);
+        alive.check();
+        if (result.updatedCount <= 0) {
+            QCoro::Task<bool> withdraw = run->withdrawStart();
+            static_cast<void>(co_await std::move(withdraw));
+            alive.check();
+            run->finish(true, request.unchangedText);
+            outcome.status = ProductPriceWriteStatus::nothingToSend;
+            co_return outcome;
+        }
+        run->finish(true, request.doneText);
+        audit.success = true;
+        QCoro::Task<bool> record = run->recordChanges(audit, request.changes);
+        outcome.recorded = co_await std::move(record);
+        alive.check();
+        outcome.status = ProductPriceWriteStatus::written;
+        co_return outcome;
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const ApplePriceUpdateException& error) {
+        outcome.failureCode = SafeErrorService::sanitize(error).code;
+        outcomes = error.outcomes();
+    } catch (const std::exception& error) {
+        outcome.failureCode = SafeErrorService::sanitize(error).code;
+    }
+    alive.check();
+    // A territory that failed on its own (a refusal, a time-out) is named by that cause.
+    std::map<std::string, std::string> territoryCodes;
+    for (const TerritoryWriteOutcome& territory : outcomes) {
+        if (territory.status == TerritoryWriteStatus::failed && territory.cause) {
+            territoryCodes[toUpperAscii(territory.iso3Code)] = SafeErrorService::sanitizeCause(*territory.cause).code;
+        }
+    }
+    std::vector<AuditLogChange> changes = request.changes;
+    applyIntroOfferWriteFailure(changes, outcomes, *outcome.failureCode, territoryCodes);
+    if (request.failureSummary) {
+        audit.summary = request.failureSummary(*outcome.failureCode);
+    }
+    QCoro::Task<bool> record = run->recordChanges(audit, std::move(changes));
+    outcome.recorded = co_await std::move(record);
+    alive.check();
+    run->finish(false, *outcome.failureCode);
+    outcome.status = ProductPriceWriteStatus::threw;
     co_return outcome;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "logic/message_translator.h"
 #include "models/apple_introductory_offer.h"
 #include "models/audit_log_change.h"
+#include "models/audit_log_entry.h"
 #include "models/pricing_entity.h"
 #include "models/pricing_models.h"
 #include "models/store_price_update_result.h"
@@ -31,6 +33,7 @@ using ProductWriteStepText
 
 class AppScope;
 class AuditLogController;
+class ProgressService;
 class ProductPriceWriter;
 struct AuditLogEntry;
 
@@ -97,6 +100,9 @@ public:
     [[nodiscard]] QCoro::Task<bool> record(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows);
     // The same over lines the write built by its own rules.
     [[nodiscard]] QCoro::Task<bool> recordChanges(StoreWriteAuditInput input, std::vector<AuditLogChange> changes);
+    // Completes the entry stored in progress as one whose outcome is unknown: the store was asked,
+    // and what it kept cannot be told per territory.
+    [[nodiscard]] QCoro::Task<bool> recordUnknown(StoreWriteAuditInput input, std::vector<TerritoryPricing> rows);
 
     // Ends the operation; once only.
     void finish(bool success, const std::string& message);
@@ -106,7 +112,8 @@ private:
     // completed entry has the id of the one stored in progress.
     [[nodiscard]] StoreWriteAuditInput stamped(StoreWriteAuditInput input);
     [[nodiscard]] QCoro::Task<bool> started(std::optional<AuditLogEntry> entry);
-    [[nodiscard]] QCoro::Task<bool> completed(std::optional<AuditLogEntry> entry);
+    [[nodiscard]] QCoro::Task<bool> completed(std::optional<AuditLogEntry> entry,
+                                              AuditEntryStatus status = AuditEntryStatus::done);
     [[nodiscard]] QCoro::Task<bool> store(std::optional<AuditLogEntry> entry);
     [[nodiscard]] QCoro::Task<bool> remove(std::string id);
     // One change of the change history; its failure is logged and answers false.
@@ -114,6 +121,8 @@ private:
     [[nodiscard]] QCoro::Task<bool> saved(HistoryChange change);
 
     ProductPriceWriter& writer_;
+    Liveness::Token writerAlive_;  // the writer may go before a run its caller still holds
+    QPointer<ProgressService> progress_;
     ProductWriteStart start_;
     bool finished_ = false;
     std::optional<DateTime> recordedAt_;
@@ -131,7 +140,8 @@ struct ProductPriceWriteRequest {
     StoreWriteAuditInput audit{};
     // The summary of the entry of a write the store did not wholly take; none: the count of lines.
     std::optional<std::string> failureSummary{};
-    // False: a write the store did not wholly take is not recorded.
+    // False: a write the store took no row of is not recorded. One it took in part always is,
+    // naming what changed and what was refused.
     bool recordFailures = true;
     // The step text of an App Store territory; none: no step text.
     ProductWriteStepText territoryStep{};
@@ -154,6 +164,62 @@ struct ProductPriceWriteResult {
     StorePriceUpdateResult result{};
     std::optional<std::string> failureCode{};  // threw: the sanitised code
     bool recorded = true;                      // false: the change-history entry could not be stored
+};
+
+// A revert of scheduled App Store prices of one product in the chosen territories.
+struct ScheduledPriceRevertRequest {
+    ProductWriteStart start{};
+    std::set<std::string> territories{};  // upper-case alpha-3
+    // Upper-case alpha-3 → the price in effect now, as the caller read it from the store: where
+    // the scheduled list names none (an in-app purchase) and this names none either, the writer
+    // reads the store's current prices.
+    std::map<std::string, double> currentPrices{};
+    // The change-history entry besides its lines; entity, time, statuses, success and summary
+    // are the revert's.
+    StoreWriteAuditInput audit{};
+    // False: a revert the store took nothing of is not recorded. One it took in part always is.
+    bool recordFailures = true;
+    // The card's closing text once every chosen territory is reverted; none: the counts.
+    std::optional<std::string> completedText{};
+};
+
+// What a revert did, per territory as far as the store tells: `status` is written when every
+// chosen territory is no longer scheduled, failed when the store answered and some still are,
+// threw when a deletion ended in an error (the territories may still have been read after it).
+struct ScheduledPriceRevertResult {
+    ProductPriceWriteStatus status = ProductPriceWriteStatus::nothingToSend;
+    std::set<std::string> reverted{};        // no longer scheduled
+    std::set<std::string> stillScheduled{};  // still scheduled: refused or never reached
+    // False: the scheduled list read after the deletions does not agree with the store's answer
+    // (it reads empty when it cannot be read): which territories changed is unknown, and the
+    // entry says so (outcome unknown).
+    bool known = true;
+    std::optional<std::string> failureCode{};  // threw: the sanitised code
+    bool recorded = true;
+};
+
+// An introductory-offer write of an App Store auto-renewable subscription.
+struct IntroductoryOfferWriteRequest {
+    ProductWriteStart start{};
+    AppleIntroductoryOfferConfiguration configuration{};
+    // One per territory: its offer price (the store is asked for the price, not the point id).
+    std::vector<TerritoryPricing> rows{};
+    // The entry's lines as written; a failure marks them by the store's outcomes.
+    std::vector<AuditLogChange> changes{};
+    // The entry besides its lines; entity, time and success are the write's.
+    StoreWriteAuditInput audit{};
+    ProductWriteStepText territoryStep{};
+    std::string doneText{};       // the card's closing text once the store took the offers
+    std::string unchangedText{};  // the card's closing text when the store changed nothing
+    // The entry's summary of a failed write, from its sanitised code.
+    std::function<std::string(const std::string& code)> failureSummary{};
+};
+
+struct IntroductoryOfferWriteResult {
+    // written: offers taken; nothingToSend: the store changed nothing; threw: the write failed.
+    ProductPriceWriteStatus status = ProductPriceWriteStatus::nothingToSend;
+    std::optional<std::string> failureCode{};
+    bool recorded = true;
 };
 
 // The code of the first row the store did not take: what a failed write names.
@@ -190,6 +256,16 @@ public:
     // A whole price write: start, send, record, finish. Never throws but for a writer destroyed
     // while it runs (OwnerDestroyedError).
     [[nodiscard]] QCoro::Task<ProductPriceWriteResult> writePrices(ProductPriceWriteRequest request);
+
+    // A whole revert of scheduled App Store prices: start, read what is scheduled, record it in
+    // progress, delete, read again, record per territory what is no longer scheduled, finish.
+    // Never throws but for a writer destroyed while it runs (OwnerDestroyedError).
+    [[nodiscard]] QCoro::Task<ScheduledPriceRevertResult> revertScheduledPrices(ScheduledPriceRevertRequest request);
+
+    // A whole introductory-offer write: start, record in progress, send, record what the store
+    // kept, finish. Never throws but for a writer destroyed while it runs (OwnerDestroyedError).
+    [[nodiscard]] QCoro::Task<IntroductoryOfferWriteResult>
+    writeIntroductoryOffers(IntroductoryOfferWriteRequest request);
 
     // The rows a running write of this operation sends, in order; null when none runs.
     [[nodiscard]] const std::vector<TerritoryPricing>* rowsInFlight(const std::string& operationId) const;

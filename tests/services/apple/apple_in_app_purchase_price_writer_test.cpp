@@ -430,7 +430,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ARefusedPostFailsEveryTerritoryOfIt)
 }
 
 // The schedule is read back after the POST; a territory whose new price the store does not
-// list, or whose read fails, has failed.
+// list has failed. One whose read fails stays written, not confirmed: the store took the POST.
 TEST_F(AppleInAppPurchasePriceWriterTest, AWrittenPriceTheStoreDoesNotListFailsItsTerritory)
 {
     struct Case {
@@ -438,10 +438,14 @@ TEST_F(AppleInAppPurchasePriceWriterTest, AWrittenPriceTheStoreDoesNotListFailsI
         int status;  // of the read-back
         int tier;
         std::string reasonStart;
+        TerritoryWriteStatus outcome;
+        bool confirmed;
     };
     const std::vector<Case> cases{
-        {"listed without it", 200, 10003, "App Store Connect does not show the new price of FRA."},
-        {"no answer", 404, 10004, "Could not read the written price of FRA back: "},
+        {"listed without it", 200, 10003, "App Store Connect does not show the new price of FRA.",
+         TerritoryWriteStatus::failed, true},
+        {"no answer", 404, 10004, "Could not read the written price of FRA back: ", TerritoryWriteStatus::written,
+         false},
     };
     addLadders({"USA", "FRA"});
     store_.addManualPrice(stored("USA", 10001));
@@ -463,7 +467,8 @@ TEST_F(AppleInAppPurchasePriceWriterTest, AWrittenPriceTheStoreDoesNotListFailsI
         const WriteResult result = write({change("FRA", c.tier)});
 
         ASSERT_EQ(result.outcomes.size(), 1U);
-        EXPECT_EQ(result.outcomes[0].status, TerritoryWriteStatus::failed);
+        EXPECT_EQ(result.outcomes[0].status, c.outcome);
+        EXPECT_EQ(result.outcomes[0].confirmed, c.confirmed);
         EXPECT_TRUE(result.outcomes[0].reason.value_or("").starts_with(c.reasonStart))
             << result.outcomes[0].reason.value_or("");
         EXPECT_EQ(store_.postedBodies().size(), before + 1);

@@ -462,18 +462,24 @@ TEST_F(AppleSubscriptionPriceWriterTest, ARefusedPriceLeavesTheScheduledOneInPla
     EXPECT_EQ(ids, (std::vector<std::string>{"current-FRA", "future-FRA"}));
 }
 
-// Every written price is read back; a territory where the store shows another price, or whose
-// price cannot be read, has failed.
+// Every written price is read back; a territory where the store shows another price has failed.
+// One whose price cannot be read stays written, not confirmed: the store took the write, and an
+// outage after it must not turn prices the store holds into failures.
 TEST(AppleSubscriptionPriceWriter, AWrittenPriceTheStoreDoesNotShowFailsItsTerritory)
 {
     struct Case {
         std::string name;
         std::optional<double> shown;  // none: the read-back fails
         std::string reasonStart;
+        std::string error;
+        TerritoryWriteStatus status;
+        bool confirmed;
     };
     const std::vector<Case> cases{
-        {"another price", 5.49, "App Store Connect shows the UPFRONT price of FRA from 2026-03-02 as 5.49, not 5.99."},
-        {"no answer", std::nullopt, "Could not read the written UPFRONT price of FRA from 2026-03-02 back: "},
+        {"another price", 5.49, "App Store Connect shows the UPFRONT price of FRA from 2026-03-02 as 5.49, not 5.99.",
+         "App Store update failed for 1 territories. Failed territories: FRA.", TerritoryWriteStatus::failed, true},
+        {"no answer", std::nullopt, "Could not read the written UPFRONT price of FRA from 2026-03-02 back: ", "",
+         TerritoryWriteStatus::written, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,9 +508,10 @@ TEST(AppleSubscriptionPriceWriter, AWrittenPriceTheStoreDoesNotShowFailsItsTerri
 
         const WriteResult result = rig.write({row("FRA", 4.99, 5.99)});
 
-        EXPECT_EQ(result.error, "App Store update failed for 1 territories. Failed territories: FRA.");
+        EXPECT_EQ(result.error, c.error);
         ASSERT_EQ(result.outcomes.size(), 1U);
-        EXPECT_EQ(result.outcomes[0].status, TerritoryWriteStatus::failed);
+        EXPECT_EQ(result.outcomes[0].status, c.status);
+        EXPECT_EQ(result.outcomes[0].confirmed, c.confirmed);
         EXPECT_TRUE(result.outcomes[0].reason.value_or("").starts_with(c.reasonStart))
             << result.outcomes[0].reason.value_or("");
         EXPECT_EQ(rig.postedTerritories(), (std::vector<std::string>{"FRA"}));

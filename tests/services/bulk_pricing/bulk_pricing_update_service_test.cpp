@@ -143,7 +143,7 @@ protected:
             .productFinished
             = [this](const std::string& name, int done) { told_.push_back(name + " ends at " + std::to_string(done)); },
             .finished = [this](const BulkPricingRunResult& result) { finished_.push_back(result); }};
-        return waitFor(service_.applyPreview(preview, {}, write, BulkPricingRules{}, observer));
+        return waitFor(service_.applyPreview(preview, write, observer));
     }
 
     // The product price writer as the run sees it: the store write through the result adapters,
@@ -382,11 +382,11 @@ TEST_F(BulkPricingUpdateServiceTest, ApplyWritesProductAfterProductAndCountsFail
     dated.effectiveDate = DateTime::utc(2026, 4, 1);
     dated.preserveExistingSubscribers = true;
     const std::vector<PricingEntity> catalogue{appleSubscription(), appleInAppPurchase(), googleSubscription()};
+    apple_.currentPricesById[appleSubscription().id] = {{"USA", "USD", 1.0}, {"FRA", "EUR", 1.8}};
+    google_.currentPrices = {{"US", "USD", 1.0}, {"DE", "EUR", 0.5}};
     const BulkPricingPreview preview
         = previewOf({dated, draftFor(appleInAppPurchase(), 2.0), draftFor(googleSubscription(), 2.0)}, catalogue);
     apple_.failingWrites.insert(appleInAppPurchase().id);
-    apple_.currentPricesById[appleSubscription().id] = {{"USA", "USD", 1.0}, {"FRA", "EUR", 1.8}};
-    google_.currentPrices = {{"US", "USD", 1.0}, {"DE", "EUR", 0.5}};
     const BulkPricingRunResult result = apply(preview);
 
     EXPECT_EQ(result.updatedCount, 2);
@@ -394,7 +394,7 @@ TEST_F(BulkPricingUpdateServiceTest, ApplyWritesProductAfterProductAndCountsFail
     EXPECT_TRUE(result.unrecordedItems.empty());
     EXPECT_EQ(recorded_, (std::vector<std::string>{appleSubscription().id, googleSubscription().id}));
     ASSERT_EQ(result.updatedItems.size(), 2u);
-    // Written against the fresh prices: France now needs no change.
+    // Previewed against the store's prices, and written as previewed: France needs no change.
     EXPECT_EQ(result.updatedItems[0].storePrices, apple_.currentPricesById[appleSubscription().id]);
     EXPECT_EQ(codesOf(result.updatedItems[0].rows), (std::vector<std::string>{"DEU", "GBR", "USA"}));
     EXPECT_EQ(codesOf(result.updatedItems[1].rows), (std::vector<std::string>{"DEU", "USA"}));
@@ -406,36 +406,75 @@ TEST_F(BulkPricingUpdateServiceTest, ApplyWritesProductAfterProductAndCountsFail
     ASSERT_EQ(google_.calls().size(), 1u);
     EXPECT_EQ(google_.calls()[0].rows, result.updatedItems[1].rows);
 
-    // Preview weights: the subscription 4 rows, the purchase 4, the Google product 4. Only the App
-    // Store write reports its territories.
+    // Preview weights, the rows that change against the store: the subscription 3 rows, the
+    // purchase (no store prices) 4, the Google product 2. Only the App Store write reports its
+    // territories.
     EXPECT_EQ(
         told_,
-        (std::vector<std::string>{"started: 3 products, 12 steps", "Pro starts at 0", "Pro at 1: DEU", "Pro at 2: GBR",
-                                  "Pro at 3: USA", "Pro at 3", "Pro ends at 4", "Coins starts at 4", "Coins ends at 8",
-                                  "Draft name starts at 8", "Draft name ends at 12"}));
+        (std::vector<std::string>{"started: 3 products, 9 steps", "Pro starts at 0", "Pro at 1: DEU", "Pro at 2: GBR",
+                                  "Pro at 3: USA", "Pro at 3", "Pro ends at 3", "Coins starts at 3", "Coins ends at 7",
+                                  "Draft name starts at 7", "Draft name ends at 9"}));
     EXPECT_EQ(finished_, std::vector<BulkPricingRunResult>{result});
 }
 
 TEST_F(BulkPricingUpdateServiceTest, ApplySkipsProductsTheStoreAlreadyPricesSo)
 {
-    const BulkPricingPreview preview = previewOf({draftFor(appleInAppPurchase(), 2.0)}, {appleInAppPurchase()});
     apple_.currentPricesById[appleInAppPurchase().id]
         = {{"USA", "USD", 2.0}, {"FRA", "EUR", 1.8}, {"DEU", "EUR", 0.5}, {"GBR", "GBP", 0.8}};
+    const BulkPricingPreview preview = previewOf({draftFor(appleInAppPurchase(), 2.0)}, {appleInAppPurchase()});
 
     const BulkPricingRunResult result = apply(preview);
 
     EXPECT_EQ(result, BulkPricingRunResult{});
     EXPECT_TRUE(apple_.writes().empty());
     EXPECT_TRUE(recorded_.empty());
+    // The preview already shows no row to change: the product weighs one step.
     EXPECT_EQ(told_,
-              (std::vector<std::string>{"started: 1 products, 4 steps", "Coins starts at 0", "Coins ends at 4"}));
+              (std::vector<std::string>{"started: 1 products, 1 steps", "Coins starts at 0", "Coins ends at 1"}));
     EXPECT_EQ(finished_, std::vector<BulkPricingRunResult>{result});
+}
+
+// What is previewed is what is written: the preview reads the store's prices, so a Google Play
+// region sold in another currency (Germany in dollars) is previewed in that currency, and the
+// write sends the previewed rows, row for row. A store that changed since the preview stops the
+// apply before anything of it is written.
+TEST_F(BulkPricingUpdateServiceTest, ThePreviewsRowsAreTheRowsSentUnlessTheStoreChangedInBetween)
+{
+    for (const bool storeChanges : {false, true}) {
+        SCOPED_TRACE(storeChanges ? "the store changed" : "the store is as previewed");
+        const std::size_t sent = google_.calls().size();
+        google_.currentPrices = {{"US", "USD", 9.0}, {"DE", "USD", 3.0}, {"FR", "EUR", 1.8}};
+        const BulkPricingPreview preview = previewOf({draftFor(googleSubscription(), 10.0)}, {googleSubscription()});
+        ASSERT_EQ(preview.items.size(), 1U);
+        const BulkPricingPreviewItem& shown = preview.items[0];
+        const auto germany
+            = std::ranges::find_if(shown.rows, [](const TerritoryPricing& row) { return row.iso3Code == "DEU"; });
+        ASSERT_NE(germany, shown.rows.end());
+        EXPECT_EQ(germany->currencyCode, "USD");
+        EXPECT_EQ(germany->oldPricePoint, (ApplePricePoint{"store_3.0", 3.0}));
+        EXPECT_EQ(shown.storePrices, google_.currentPrices);
+        if (storeChanges) {
+            google_.currentPrices[1].amount = 3.5;
+        }
+
+        const BulkPricingRunResult result = apply(preview);
+
+        EXPECT_EQ(result.storeChanged, storeChanges);
+        if (storeChanges) {
+            EXPECT_EQ(google_.calls().size(), sent);
+            EXPECT_EQ(result.updatedCount, 0);
+            continue;
+        }
+        ASSERT_EQ(google_.calls().size(), sent + 1);
+        EXPECT_EQ(google_.calls()[sent].rows, shown.rows);
+        EXPECT_EQ(result.updatedCount, 1);
+    }
 }
 
 TEST_F(BulkPricingUpdateServiceTest, AFailedRecordLeavesTheProductUpdatedAndSaysSo)
 {
-    const BulkPricingPreview preview = previewOf({draftFor(googleSubscription(), 2.0)}, {googleSubscription()});
     google_.currentPrices = {{"US", "USD", 1.0}};
+    const BulkPricingPreview preview = previewOf({draftFor(googleSubscription(), 2.0)}, {googleSubscription()});
     failRecording_ = true;
 
     const BulkPricingRunResult result = apply(preview);
@@ -472,7 +511,8 @@ TEST_F(BulkPricingUpdateServiceTest, AnUnreadableAppleProductFailsWithoutAWrite)
 
     EXPECT_EQ(result.updatedCount, 0);
     EXPECT_EQ(result.failedCount, 1);
-    EXPECT_EQ(apple_.calls("fetchCurrentPricesOrFail"), 1);
+    // Read once for the preview, once more before the write to check the store is unchanged.
+    EXPECT_EQ(apple_.calls("fetchCurrentPricesOrFail"), 2);
     EXPECT_TRUE(apple_.writes().empty());
     EXPECT_TRUE(recorded_.empty());
     EXPECT_EQ(finished_, std::vector<BulkPricingRunResult>{result});

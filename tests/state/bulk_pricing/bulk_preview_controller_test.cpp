@@ -295,12 +295,13 @@ TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCoun
     for (const char* name : {"Pro Monthly", "Pro Yearly", "Notes Plus", "Season Pass"}) {
         type(name, "19.99");
     }
+    // The preview is built against the store's prices, and the apply writes it as built.
+    apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
     waitFor(workspace.preparePreview());
     settle();
     ASSERT_NE(workspace.preview(), nullptr);
     ASSERT_EQ(workspace.preview()->changedProductCount(), 4);
     apple->failingWrites.insert(rowNamed("Season Pass").entity.id);
-    apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
 
     waitFor(workspace.applyPreview());
     settle();
@@ -319,6 +320,33 @@ TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCoun
     for (const AuditLogEntry& entry : entries) {
         EXPECT_TRUE(entry.id.starts_with("apple_")) << entry.id;
         EXPECT_FALSE(entry.changes.empty());
+    }
+    EXPECT_FALSE(workspace.isBusy());
+}
+
+// A store whose prices moved after the preview is not written with rows the user never saw:
+// the apply stops, says so, and shows a preview built against the store's prices now.
+TEST_F(BulkPreviewController, AStoreThatChangedSinceThePreviewStopsTheApplyAndShowsANewPreview)
+{
+    BulkPricingScreenController& workspace = open();
+    workspace.setExportScope(BulkExportScope::allAccounts);
+    type("Pro Monthly", "19.99");
+    waitFor(workspace.preparePreview());
+    settle();
+    ASSERT_NE(workspace.preview(), nullptr);
+    apple->currentPrices = {{"FRA", "EUR", 1.0}};
+
+    waitFor(workspace.applyPreview());
+    settle();
+
+    EXPECT_TRUE(apple->writes().empty());
+    EXPECT_TRUE(history().empty());
+    ASSERT_FALSE(ui.notices.empty());
+    EXPECT_NE(std::ranges::find(ui.notices, titled(BulkNotice::Kind::warning, "feature_ux.review.stale")),
+              ui.notices.end());
+    ASSERT_NE(workspace.preview(), nullptr);
+    for (const BulkPricingPreviewItem& item : workspace.preview()->items) {
+        EXPECT_EQ(item.storePrices, apple->currentPrices) << item.displayName();
     }
     EXPECT_FALSE(workspace.isBusy());
 }
@@ -404,6 +432,42 @@ TEST_F(BulkPreviewRevert, AppleDeletesExactlyItsScheduledTerritoriesAndRecordsIt
     EXPECT_FALSE(controller_->canRevertItem(item_));
     EXPECT_FALSE(controller_->isBusy());
     EXPECT_EQ(operations("price_update_"), std::vector<std::string>{"bulk_pricing.messages.revert_completed"});
+}
+
+// The store's answer decides: a territory it refused is never reported as reverted, and a revert
+// it took nothing of leaves no entry and a failed card.
+TEST_F(BulkPreviewRevert, AnAppleRefusalIsNeverACompletedRevert)
+{
+    apple->upcomingChanges = {scheduled("FRA")};
+    apple->refusedReverts = {"FRA"};
+    waitFor(controller_->revertPreviewItem(item_));
+    settle();
+    ASSERT_EQ(apple->reverts().size(), 1U);
+    ASSERT_EQ(apple->upcomingChanges.size(), 1U) << "the store still has France scheduled";
+    EXPECT_NE(ui.notices.back(), titled(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
+    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::error, "feature_ux.preview.retry"));
+    EXPECT_TRUE(history().empty());
+    const std::vector<std::string> cards = operations("price_update_");
+    ASSERT_EQ(cards.size(), 1U);
+    EXPECT_TRUE(cards[0].ends_with(" (failed)")) << cards[0];
+    EXPECT_FALSE(controller_->isBusy());
+}
+
+// The page may be rebuilt while the store deletes: the revert runs to its end in the writer and
+// touches nothing of the controller that started it.
+TEST_F(BulkPreviewRevert, ARevertOutlivesItsController)
+{
+    apple->upcomingChanges = {scheduled("FRA")};
+    apple->beforeRevert = [this] { controller_.reset(); };
+    waitFor(controller_->revertPreviewItem(item_));
+    settle();
+    EXPECT_EQ(controller_, nullptr);
+    EXPECT_TRUE(apple->upcomingChanges.empty());
+    const std::vector<AuditLogEntry> entries = history();
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].status, AuditEntryStatus::done);
+    EXPECT_EQ(operations("price_update_"), std::vector<std::string>{"bulk_pricing.messages.revert_completed"});
+    EXPECT_FALSE(scope_->productPriceWriterProvider().busy(*item_.entity));
 }
 
 TEST_F(BulkPreviewRevert, GoogleWritesTheOldPricesBackAndACancelledDialogChangesNothing)
@@ -605,10 +669,11 @@ TEST_F(BulkPreviewController, AnApplyLeavesAProductTheEditorIsWriting)
     workspace.setExportScope(BulkExportScope::allAccounts);
     type("Pro Monthly", "19.99");
     type("Pro Yearly", "19.99");
+    // The preview is built against the store's prices, and the apply writes it as built.
+    apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
     waitFor(workspace.preparePreview());
     settle();
     ASSERT_NE(workspace.preview(), nullptr);
-    apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
     const PricingEntity monthly = rowNamed("Pro Monthly").entity;
     const PricingEntity yearly = rowNamed("Pro Yearly").entity;
     const Completer<StorePriceUpdateResult> release;
@@ -641,9 +706,10 @@ TEST_F(BulkPreviewController, TheEditorLeavesAProductAnApplyIsWriting)
     BulkPricingScreenController& workspace = open();
     workspace.setExportScope(BulkExportScope::allAccounts);
     type("Pro Monthly", "19.99");
+    // The preview is built against the store's prices, and the apply writes it as built.
+    apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
     waitFor(workspace.preparePreview());
     settle();
-    apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
     const PricingEntity monthly = rowNamed("Pro Monthly").entity;
     EditorStoreWriter editor(*scope_, EditorStoreWriter::Options{.directDownloadMacOS = true});
     test::RecordingSink sink;
@@ -677,9 +743,10 @@ TEST_F(BulkPreviewController, AnApplyIsRecordedByTheEditorsRules)
     BulkPricingScreenController& workspace = open();
     workspace.setExportScope(BulkExportScope::allAccounts);
     type("Pro Monthly", "19.99");
+    // The preview is built against the store's prices, and the apply writes it as built.
+    apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
     waitFor(workspace.preparePreview());
     settle();
-    apple->currentPrices = {{"FRA", "EUR", 1.0}, {"GBR", "GBP", 1.0}, {"DEU", "EUR", 1.0}, {"CAN", "CAD", 1.0}};
     const PricingEntity monthly = rowNamed("Pro Monthly").entity;
     waitFor(workspace.applyPreview());
     settle();

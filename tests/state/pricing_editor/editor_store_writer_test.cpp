@@ -447,10 +447,11 @@ TEST_F(EditorStoreWriterTest, RevertReportsEachOutcomeAndRecordsWhatWasDeleted)
          "feature_ux.pricing_editor.revert_skipped|count=2",
          0,
          2},
+        // A refusal is never a completed revert: the card ends as not done.
         {{"FRA", "DEU", "GBR"},
          {"GBR"},
          {"feature_ux.pricing_editor.revert_partial", {{"reverted", "2"}, {"skipped", "1"}}},
-         true,
+         false,
          std::nullopt,
          2,
          1},
@@ -493,6 +494,111 @@ TEST_F(EditorStoreWriterTest, RevertReportsEachOutcomeAndRecordsWhatWasDeleted)
         EXPECT_EQ(succeeded, c.succeededChanges);
         EXPECT_EQ(failed, c.failedChanges);
         EXPECT_EQ(stored[0].success, c.failedChanges == 0);
+        progress().removeOperation(request.operationId);
+    }
+}
+
+// Every way the store can answer a revert: the entry is in the history before the first
+// deletion, and once the store answered its lines say per territory what the store still has
+// scheduled; the message and the card agree with it. An in-app purchase, whose scheduled list
+// names no price in effect, is recorded with the store's current price.
+TEST_F(EditorStoreWriterTest, ARevertsEntryMessageAndCardAgreeWithWhatTheStoreStillHasScheduled)
+{
+    enum class Store { takesAll, refusesFrance, refusesAll, goesAwayMidway };
+    struct Case {
+        const char* name;
+        Store store;
+        EntityType type;
+        std::string message;
+        bool cardSucceeded;
+        std::set<std::string> stillScheduled;
+    };
+    const std::vector<Case> cases{
+        {"takes all", Store::takesAll, EntityType::subscription, "feature_ux.pricing_editor.revert_success", true, {}},
+        {"takes all, in-app purchase",
+         Store::takesAll,
+         EntityType::inAppPurchase,
+         "feature_ux.pricing_editor.revert_success",
+         true,
+         {}},
+        {"refuses France",
+         Store::refusesFrance,
+         EntityType::subscription,
+         "feature_ux.pricing_editor.revert_partial",
+         false,
+         {"FRA"}},
+        {"refuses all",
+         Store::refusesAll,
+         EntityType::subscription,
+         "feature_ux.pricing_editor.revert_skipped",
+         false,
+         {"DEU", "FRA"}},
+        {"goes away after Germany",
+         Store::goesAwayMidway,
+         EntityType::subscription,
+         "feature_ux.pricing_editor.revert_partial",
+         false,
+         {"FRA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database->clearAll();
+        PricingEntity product = appleProduct();
+        product.type = c.type;
+        const bool iap = c.type == EntityType::inAppPurchase;
+        // An in-app purchase's scheduled list names no price in effect.
+        apple->upcomingChanges = {
+            {"DEU", "EUR", iap ? std::nullopt : std::optional<double>(4.99), 5.49, DateTime::utc(2026, 4, 1)},
+            {"FRA", "EUR", iap ? std::nullopt : std::optional<double>(4.99), 5.99, DateTime::utc(2026, 4, 1)},
+        };
+        apple->currentPrices = {{"DEU", "EUR", 4.99}, {"FRA", "EUR", 4.99}};
+        apple->refusedReverts = c.store == Store::refusesAll ? std::set<std::string>{"DEU", "FRA"}
+            : c.store == Store::takesAll                     ? std::set<std::string>{}
+                                                             : std::set<std::string>{"FRA"};
+        apple->revertFailure = c.store == Store::goesAwayMidway
+            ? std::make_exception_ptr(std::runtime_error("connection reset"))
+            : std::exception_ptr();
+        apple->revertFailsPartWay = true;
+        std::vector<AuditLogEntry> atTheStore;
+        apple->beforeRevert = [this, &atTheStore] { atTheStore = entries(); };
+        const AppleRevertRequest request{
+            .entity = product, .operationId = priceUpdateOperationId(product), .territories = {"DEU", "FRA"}};
+        RecordingSink page;
+
+        const bool reverted = waitFor(writer().revertAppleUpcomingChanges(request, &page));
+
+        ASSERT_EQ(atTheStore.size(), 1U);
+        EXPECT_EQ(atTheStore[0].status, AuditEntryStatus::inProgress);
+        EXPECT_EQ(atTheStore[0].changes.size(), 2U);
+        std::set<std::string> stillInStore;
+        for (const AppleUpcomingPriceChange& change : apple->upcomingChanges) {
+            stillInStore.insert(change.territoryCode);
+        }
+        EXPECT_EQ(stillInStore, c.stillScheduled);
+        EXPECT_EQ(reverted, c.stillScheduled.empty());
+        ASSERT_FALSE(page.messages.empty());
+        EXPECT_EQ(page.messages.back().key, c.message);
+        const std::optional<ProgressState> card = operation(request.operationId);
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->isCompleted);
+        EXPECT_EQ(card->success, c.cardSucceeded);
+        const std::vector<AuditLogEntry> stored = entries();
+        ASSERT_EQ(stored.size(), 1U);
+        EXPECT_EQ(stored[0].id, atTheStore[0].id);
+        EXPECT_EQ(stored[0].status, AuditEntryStatus::done);
+        EXPECT_EQ(stored[0].success, c.stillScheduled.empty());
+        ASSERT_EQ(stored[0].changes.size(), 2U);
+        for (const AuditLogChange& change : stored[0].changes) {
+            SCOPED_TRACE(change.countryCode);
+            EXPECT_EQ(change.status,
+                      stillInStore.contains(change.countryCode) ? AuditChangeStatus::failed
+                                                                : AuditChangeStatus::succeeded);
+            // From the scheduled price back to the one in effect.
+            EXPECT_DOUBLE_EQ(change.newPrice, 4.99);
+        }
+        // The entry reads as a revert, not as a new price change.
+        EXPECT_NE(stored[0].summary.find("feature_ux.pricing_editor.revert_"), std::string::npos) << stored[0].summary;
+        apple->beforeRevert = nullptr;
         progress().removeOperation(request.operationId);
     }
 }

@@ -41,7 +41,7 @@ TerritoryPricing row(const std::string& iso3, double oldPrice, double newPrice)
 }
 
 // How the held store write below ends once released.
-enum class StoreAnswer { takesEveryRow, refusesEveryRow, throws };
+enum class StoreAnswer { takesEveryRow, takesFirstRowOnly, refusesEveryRow, throws };
 
 // A Google Play write that waits for `release` before the store answers, as a slow request does.
 QCoro::Task<StorePriceUpdateResult> heldGoogleWrite(Completer<StoreAnswer> release, std::shared_ptr<bool> asked,
@@ -57,12 +57,12 @@ QCoro::Task<StorePriceUpdateResult> heldGoogleWrite(Completer<StoreAnswer> relea
     StorePriceUpdateResult result{
         .operationId = std::move(operationId), .platform = StorePlatform::google, .entityKey = entity.id};
     for (const TerritoryPricing& row : rows) {
+        const bool taken = answer == StoreAnswer::takesEveryRow
+            || (answer == StoreAnswer::takesFirstRowOnly && result.rowResults.empty());
         result.rowResults.push_back(
             {.iso3Code = row.iso3Code,
-             .status = answer == StoreAnswer::takesEveryRow ? StorePriceUpdateRowStatus::succeeded
-                                                            : StorePriceUpdateRowStatus::failed,
-             .errorCode
-             = answer == StoreAnswer::takesEveryRow ? std::nullopt : std::optional<std::string>("price_refused")});
+             .status = taken ? StorePriceUpdateRowStatus::succeeded : StorePriceUpdateRowStatus::failed,
+             .errorCode = taken ? std::nullopt : std::optional<std::string>("price_refused")});
     }
     co_return result;
 }
@@ -208,22 +208,31 @@ TEST_F(ProductPriceWriterTest, TheEntryIsInProgressWhileTheStoreHasTheRequestAnd
 }
 
 // However the store answers, no entry stays in progress: a write that records its failures
-// completes the entry as failed, one that does not takes it back.
+// completes the entry as failed, one that does not takes it back when the store took nothing.
+// A write the store took in part changed prices in the store: its entry always stays, naming
+// what changed and what was refused.
 TEST_F(ProductPriceWriterTest, NoEntryStaysInProgressOnceTheStoreAnswered)
 {
+    using Lines = std::vector<AuditChangeStatus>;  // DEU, FRA: the entry's lines are sorted by code
+    constexpr AuditChangeStatus ok = AuditChangeStatus::succeeded;
+    constexpr AuditChangeStatus failed = AuditChangeStatus::failed;
     struct Case {
         const char* name;
         StoreAnswer answer;
         bool recordFailures;
         ProductPriceWriteStatus status;
-        std::optional<AuditChangeStatus> lines;  // none: no entry
+        std::optional<Lines> lines;  // none: no entry
     };
     const std::vector<Case> cases{
         {"refused, recorded", StoreAnswer::refusesEveryRow, true, ProductPriceWriteStatus::failed,
-         AuditChangeStatus::failed},
-        {"threw, recorded", StoreAnswer::throws, true, ProductPriceWriteStatus::threw, AuditChangeStatus::failed},
+         Lines{failed, failed}},
+        {"threw, recorded", StoreAnswer::throws, true, ProductPriceWriteStatus::threw, Lines{failed, failed}},
+        {"took part, recorded", StoreAnswer::takesFirstRowOnly, true, ProductPriceWriteStatus::failed,
+         Lines{failed, ok}},
         {"refused, not recorded", StoreAnswer::refusesEveryRow, false, ProductPriceWriteStatus::failed, std::nullopt},
         {"threw, not recorded", StoreAnswer::throws, false, ProductPriceWriteStatus::threw, std::nullopt},
+        {"took part, not recorded", StoreAnswer::takesFirstRowOnly, false, ProductPriceWriteStatus::failed,
+         Lines{failed, ok}},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -235,7 +244,7 @@ TEST_F(ProductPriceWriterTest, NoEntryStaysInProgressOnceTheStoreAnswered)
         const std::unique_ptr<ProductPriceWriter> writer = heldWriter(release, asked);
         QCoro::Task<ProductPriceWriteResult> writing
             = writer->writePrices({.start = {.entity = pro, .operationId = priceUpdateOperationId(pro), .title = "t"},
-                                   .rows = {row("FRA", 1, 2)},
+                                   .rows = {row("FRA", 1, 2), row("DEU", 1, 3)},
                                    .recordFailures = c.recordFailures});
         runUntil(asked);
         ASSERT_EQ(database->loadAuditLogs(10, 0).size(), 1U);
@@ -252,8 +261,39 @@ TEST_F(ProductPriceWriterTest, NoEntryStaysInProgressOnceTheStoreAnswered)
         ASSERT_EQ(entries.size(), 1U);
         EXPECT_EQ(entries[0].status, AuditEntryStatus::done);
         EXPECT_FALSE(entries[0].success);
-        ASSERT_EQ(entries[0].changes.size(), 1U);
-        EXPECT_EQ(entries[0].changes[0].status, *c.lines);
+        ASSERT_EQ(entries[0].changes.size(), c.lines->size());
+        for (std::size_t i = 0; i < c.lines->size(); ++i) {
+            EXPECT_EQ(entries[0].changes[i].countryCode, i == 0 ? "DEU" : "FRA");
+            EXPECT_EQ(entries[0].changes[i].status, (*c.lines)[i]) << entries[0].changes[i].countryCode;
+        }
+    }
+}
+
+// A run is RAII: dropped before its end it frees its product and ends its card as not done; one
+// that outlives its writer touches nothing of it.
+TEST_F(ProductPriceWriterTest, ADroppedRunFreesItsProductEvenAfterItsWriterIsGone)
+{
+    const PricingEntity pro = product("app|subscription|pro");
+    const std::string id = priceUpdateOperationId(pro) + "::bulk";
+    for (const bool writerGoesFirst : {false, true}) {
+        SCOPED_TRACE(writerGoesFirst ? "writer gone first" : "writer alive");
+        auto own = std::make_unique<ProductPriceWriter>(scope());
+        std::unique_ptr<ProductWriteRun> run = own->begin({.entity = pro, .operationId = id, .title = "t"});
+        ASSERT_NE(run, nullptr);
+        run->sending({row("FRA", 1, 2)});
+        EXPECT_TRUE(writer().busy(pro));
+        if (writerGoesFirst) {
+            own.reset();
+        }
+        run.reset();
+        EXPECT_FALSE(writer().busy(pro));
+        const std::optional<ProgressState> ended = operation(id);
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(ended->isCompleted);
+        EXPECT_FALSE(ended->success);
+        if (own) {
+            EXPECT_EQ(own->rowsInFlight(id), nullptr);
+        }
     }
 }
 
