@@ -192,7 +192,7 @@ QCoro::Task<bool> ProductWriteRun::recordUnknown(StoreWriteAuditInput input, std
     input = stamped(std::move(input));
     input.result = nullptr;
     input.failureCode = std::nullopt;
-    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, rows, countSummary(writer_));
+    std::optional<AuditLogEntry> entry = buildStoreWriteAuditEntry(input, rows);
     co_return co_await completed(std::move(entry), AuditEntryStatus::outcomeUnknown);
 }
 
