@@ -336,20 +336,36 @@ TEST_F(BottomTrayTest, ClosingAMergedCardClosesEveryOperationItStandsFor)
 TEST_F(BottomTrayTest, Screenshots)
 {
     test::ScopedTheme restore;
+    const bool reduceMotion = AccessibilitySettings::reduceMotion();
+    AccessibilitySettings::setReduceMotion(true);
     showThreeCardsAndAToast();
+    const auto save = [this](const char* state, int width, const test::ThemeCase& theme) {
+        EXPECT_TRUE(window.grab().save(test::screenshotDirectory().filePath(
+            QStringLiteral("bottom_tray_%1_%2_%3.png")
+                .arg(QLatin1String(state), QString::number(width), QString::fromLatin1(theme.name)))));
+    };
     for (const test::ThemeCase& theme : test::kScreenshotThemes) {
         for (const int width : {500, 1400}) {
             SCOPED_TRACE(std::string(theme.name) + " " + std::to_string(width));
             test::applyThemeMode(theme.mode);
             AppPageScaffold* page = formPage(texts.localization(), true, 30);
             showPage(page, width, 760);
-            EXPECT_TRUE(window.grab().save(
-                test::screenshotDirectory().filePath(QStringLiteral("bottom_tray_cards_and_toast_%1_%2.png")
-                                                         .arg(width)
-                                                         .arg(QString::fromLatin1(theme.name)))));
+            save("cards_and_toast", width, theme);
+
+            // The same over an open sheet: the toast in the dimmed strip the sheet leaves free.
+            QCoro::Task<std::optional<QVariant>> sheet
+                = showAppDetailSheet(&window, QStringLiteral("Review changes"), QStringLiteral("170 regions"),
+                                     [](AppDetailSheet&) { return new QLabel(QStringLiteral("United States  $4.99")); },
+                                     {new QPushButton(QStringLiteral("Apply 170 changes"))});
+            settle();
+            save("toast_over_sheet", width, theme);
+            window.findChild<AppDetailSheet*>()->dismiss();
+            settle();
+            EXPECT_FALSE(waitFor(std::move(sheet)).has_value());
             delete page;
         }
     }
+    AccessibilitySettings::setReduceMotion(reduceMotion);
 }
 
 }  // namespace
