@@ -281,6 +281,20 @@ TEST_F(BottomTrayTest, AToastOverADialogLeavesItsButtonsFree)
     AccessibilitySettings::setReduceMotion(reduceMotion);
 }
 
+TEST_F(BottomTrayTest, RightToLeftTheCardsStandAtTheStartEdgeAndTheToastBesideThem)
+{
+    window.setLayoutDirection(Qt::RightToLeft);
+    showThreeCardsAndAToast();
+    AppPageScaffold* page = formPage(texts.localization(), true, 30);
+    showPage(page, 1400, 900);
+    const QRect cards = overlay.column()->geometry();
+    const QRect toast = window.findChild<AppToast*>()->geometry();
+    EXPECT_EQ(cards.left(), AppBottomTray::kEdgeMargin);
+    EXPECT_EQ(toast.right(), 1400 - AppBottomTray::kToastSideMargin - 1);
+    EXPECT_GT(toast.left(), cards.right());
+    expectNoControlCovered(*page);
+}
+
 TEST_F(BottomTrayTest, FinishedCardsFoldMergeAndLeaveFailuresStayUntilDismissed)
 {
     for (const char* id : {"bulk1", "bulk2", "bulk3"}) {
