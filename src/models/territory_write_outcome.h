@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/date_time.h"
 #include "foundation/enum_table.h"
 #include "models/failure_cause.h"
 
@@ -31,6 +32,9 @@ struct TerritoryWriteOutcome {
     // What the store or the network did where the territory failed; absent for territories the
     // write left out by its own decision (no price point, no plan).
     std::optional<FailureCause> cause{};
+    // App Store: the day (midnight UTC) the store took a written price from, which it may have
+    // moved past the day asked for; none where the write sent no day.
+    std::optional<DateTime> startDate{};
 
     bool operator==(const TerritoryWriteOutcome&) const = default;
 };

@@ -72,7 +72,9 @@ StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const Territo
                                       const std::optional<std::string>& failureCode)
 {
     if (outcome.status == TerritoryWriteStatus::written) {
-        return succeeded(row);
+        StorePriceUpdateRowResult result = succeeded(row);
+        result.startDate = outcome.startDate;
+        return result;
     }
     if (outcome.cause) {
         return failed(row, SafeErrorService::sanitizeCause(*outcome.cause).code);

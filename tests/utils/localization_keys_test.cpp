@@ -273,6 +273,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::pricePointsSettingsAccountUnnamed, {"date", "count"}},
         {LocalizationKeys::pricePointsSettingsReading, {"done", "total"}},
         {LocalizationKeys::pricingFailedToRevertGooglePlayPrices, {"error"}},
+        {LocalizationKeys::pricingRollbackCurrencyChanged, {"regions"}},
         {LocalizationKeys::pricingFailedToUpdateIntroOffers, {"error"}},
         {LocalizationKeys::refreshedApps, {"platform"}},
         {LocalizationKeys::suggestedPpp, {"price"}},
@@ -294,7 +295,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 806u);
+    EXPECT_EQ(localizationKeyCount, 807u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;
