@@ -80,6 +80,13 @@ bool isWholeUnitCurrency(std::string_view currencyCode)
         != kWholeUnitCurrencies.end();
 }
 
+double googleSentAmount(std::string_view currencyCode, double amount)
+{
+    // std::round rounds halves away from zero.
+    return isWholeUnitCurrency(toUpperAscii(std::string(currencyCode))) ? std::round(amount)
+                                                                        : std::round(amount * 100) / 100;
+}
+
 double roundGooglePlayPrice(double amount, std::string_view currencyCode, std::optional<double> preferredEnding,
                             double atLeast)
 {

@@ -16,6 +16,10 @@ namespace ferrolin {
 // Whether Google Play takes only whole units of the currency (upper case).
 [[nodiscard]] bool isWholeUnitCurrency(std::string_view currencyCode);
 
+// The amount a Google Play write sends in the currency (any case): whole units in a whole-unit
+// currency, else cents, halves away from zero. A Google price is reviewed and recorded as this.
+[[nodiscard]] double googleSentAmount(std::string_view currencyCode, double amount);
+
 // A computed amount as Google Play takes it in the currency: whole units in a whole-unit
 // currency, else cents; in a currency with cents, on the preferred ending (the fractional part,
 // 0.99 for ".99") nearest to the amount, the higher one on a tie. Never below `atLeast` (the

@@ -21,6 +21,18 @@ std::string describe(StorePriceUpdateRowStatus value)
     return enumText(kStorePriceUpdateRowStatusNames, value, "StorePriceUpdateRowStatus");
 }
 
+std::optional<DateTime> StorePriceUpdateResult::latestStartDate() const
+{
+    std::optional<DateTime> latest;
+    for (const StorePriceUpdateRowResult& row : rowResults) {
+        if (row.status == StorePriceUpdateRowStatus::succeeded && row.startDate
+            && (!latest || latest->isBefore(*row.startDate))) {
+            latest = row.startDate;
+        }
+    }
+    return latest;
+}
+
 bool StorePriceUpdateResult::allSucceeded() const
 {
     return !rowResults.empty() && std::ranges::all_of(rowResults, [](const StorePriceUpdateRowResult& row) {

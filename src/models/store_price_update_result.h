@@ -29,6 +29,8 @@ struct StorePriceUpdateRowResult {
     StorePriceUpdateRowStatus status = StorePriceUpdateRowStatus::succeeded;
     std::optional<std::string> errorCode{};  // the sanitised error code of a failure
     bool retryable = false;                  // a later retry of the same write may succeed
+    // App Store: the day (midnight UTC) the store took the written price from.
+    std::optional<DateTime> startDate{};
 
     bool operator==(const StorePriceUpdateRowResult&) const = default;
 };
@@ -44,6 +46,8 @@ struct StorePriceUpdateResult {
 
     // True when there is at least one row result and every row succeeded.
     [[nodiscard]] bool allSucceeded() const;
+    // The latest day a succeeded row was taken from; none when no row names one.
+    [[nodiscard]] std::optional<DateTime> latestStartDate() const;
 
     bool operator==(const StorePriceUpdateResult&) const = default;
 };

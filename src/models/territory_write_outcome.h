@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/date_time.h"
 #include "foundation/enum_table.h"
 #include "models/failure_cause.h"
 
@@ -35,6 +36,9 @@ struct TerritoryWriteOutcome {
     // afterwards: written, not confirmed. Its reason and cause say why the read failed. It is
     // never counted as failed: the store holds the price.
     bool confirmed = true;
+    // App Store: the day (midnight UTC) the store took a written price from, which it may have
+    // moved past the day asked for; none where the write sent no day.
+    std::optional<DateTime> startDate{};
 
     bool operator==(const TerritoryWriteOutcome&) const = default;
 };

@@ -77,6 +77,7 @@ StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const Territo
             // Taken by the store, not read back: a success that says so, never a failure.
             result.errorCode = std::string(kNotConfirmedCode);
         }
+        result.startDate = outcome.startDate;
         return result;
     }
     if (outcome.cause) {

@@ -747,6 +747,7 @@ namespace ferrolin {
     X(pricingRevertingAppStoreChangesTitle, "pricing.reverting_app_store_changes_title") \
     X(pricingRevertingGooglePlayPricesTitle, "pricing.reverting_google_play_prices_title") \
     X(pricingRevertSelected, "pricing.revert_selected") \
+    X(pricingRollbackCurrencyChanged, "pricing.rollback_currency_changed") \
     X(pricingRollbackSelected, "pricing.rollback_selected") \
     X(pricingSelectStrategyTitle, "pricing.select_strategy_title") \
     X(pricingSelectTerritoriesForRevert, "pricing.select_territories_for_revert") \

@@ -98,7 +98,11 @@ FakeAppleClient::updatePrices(PricingEntity entity, ProgressCallback onProgress,
     std::vector<TerritoryWriteOutcome> outcomes;
     const int total = static_cast<int>(rows.size());
     for (const TerritoryPricing& row : rows) {
-        outcomes.push_back(TerritoryWriteOutcome{.iso3Code = row.iso3Code, .status = TerritoryWriteStatus::written});
+        outcomes.push_back(TerritoryWriteOutcome{.iso3Code = row.iso3Code,
+                                                 .status = TerritoryWriteStatus::written,
+                                                 .reason = std::nullopt,
+                                                 .cause = std::nullopt,
+                                                 .startDate = takenStartDate});
         if (onProgress) {
             onProgress(static_cast<int>(outcomes.size()), total, row.iso3Code);
         }

@@ -63,6 +63,9 @@ public:
     // Writes of these entity ids throw Exception("write refused").
     std::set<std::string> failingWrites;
     std::vector<AppleUpcomingPriceChange> upcomingChanges;
+    // The day written prices are reported as taken from, as the subscription writer reports a
+    // day the store moved; none: no day is reported.
+    std::optional<DateTime> takenStartDate;
     std::set<std::string> refusedReverts;
     std::exception_ptr revertFailure;
     // With `revertFailure`: the deletions of the chosen territories not refused go through first,

@@ -279,6 +279,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::pricePointsSettingsAccountUnnamed, {"date", "count"}},
         {LocalizationKeys::pricePointsSettingsReading, {"done", "total"}},
         {LocalizationKeys::pricingFailedToRevertGooglePlayPrices, {"error"}},
+        {LocalizationKeys::pricingRollbackCurrencyChanged, {"regions"}},
         {LocalizationKeys::pricingFailedToUpdateIntroOffers, {"error"}},
         {LocalizationKeys::refreshedApps, {"platform"}},
         {LocalizationKeys::suggestedPpp, {"price"}},

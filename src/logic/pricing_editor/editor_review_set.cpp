@@ -94,9 +94,17 @@ EditorReview buildEditorReview(const EditorReviewSetInput& input)
 {
     const StorePlatform platform = input.entity.platform;
     const bool google = platform == StorePlatform::google;
-    const std::map<std::string, ApplePricePoint> overrides
-        = editorOverridePoints(platform, input.ladders, input.manualOverrides);
     const InsertionOrderedMap<std::string, StorePrice> storePrices = buildStorePriceByIso3Map(input.storePrices);
+    std::map<std::string, ApplePricePoint> overrides
+        = editorOverridePoints(platform, input.ladders, input.manualOverrides);
+    if (google) {
+        // A typed price is reviewed as the write sends it, in the region's currency: ¥1,200.40 as
+        // ¥1,200, NT$123.45 as NT$123.
+        for (auto& [iso3, point] : overrides) {
+            point = googleTypedUpdateRow(iso3, point.customerPrice, nullptr, storePrices.find(iso3))
+                        .newPricePoint.value_or(point);
+        }
+    }
 
     // Before the first computation has come there is nothing computed to send, and nothing stale.
     PricingComputation scoped = input.computation
@@ -150,6 +158,17 @@ EditorReview buildEditorReview(const EditorReviewSetInput& input)
     PricingChangeSetBuildRequest request;
     request.connectionId = input.entity.connectionId;
     request.currentPrices = editorCurrentPrices(input.storePrices);
+    if (!google) {
+        // A price the store already has scheduled from an earlier write is no change to make:
+        // the review compares with it, so the territory reads unchanged and nothing is sent.
+        for (const TerritoryPricing& row : sent) {
+            const auto scheduled = input.scheduledPrices.find(toUpperAscii(row.iso3Code));
+            if (row.newPricePoint && scheduled != input.scheduledPrices.end()
+                && std::abs(row.newPricePoint->customerPrice - scheduled->second) <= 1e-6) {
+                request.currentPrices[scheduled->first] = scheduled->second;
+            }
+        }
+    }
     request.entityId = input.entity.id;
     request.entityKey = input.entityKey;
     request.entityType = input.entity.type;

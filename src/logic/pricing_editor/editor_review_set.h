@@ -41,6 +41,10 @@ struct EditorReviewSetInput {
     ExchangeRateLookup rates{};
     // Territories the user left out of this write: not in the set at all.
     std::set<std::string> leftOutTerritories{};
+    // App Store: alpha-3 code → the price the territory's last scheduled change sets. A territory
+    // whose price to send is that one was written already: it is reviewed as unchanged and not
+    // sent again.
+    std::map<std::string, double> scheduledPrices{};
 };
 
 // "change-set::" and the microseconds since the epoch.

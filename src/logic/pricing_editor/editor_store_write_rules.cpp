@@ -7,6 +7,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/change_history/store_write_audit.h"
+#include "logic/google_play_pricing.h"
 #include "logic/price_update_rows.h"
 #include "models/iso_mappings.h"
 #include "models/pricing_enums.h"
@@ -108,15 +109,29 @@ std::optional<double> convertCurrencyAmount(const ExchangeRateLookup& rates, std
     return amount * *rate;
 }
 
+namespace {
+
+// The row's new price as the write sends it in the row's currency: the review shows no decimals
+// the write would round away.
+TerritoryPricing asSent(TerritoryPricing row)
+{
+    if (row.newPricePoint && !trim(row.currencyCode).empty()) {
+        row.newPricePoint->customerPrice = googleSentAmount(row.currencyCode, row.newPricePoint->customerPrice);
+    }
+    return row;
+}
+
+}  // namespace
+
 std::optional<TerritoryPricing> normalizeGoogleComputedRow(const ExchangeRateLookup& rates, const TerritoryPricing& row,
                                                            const StorePrice* storePrice)
 {
     if (storePrice == nullptr) {
-        return row;
+        return asSent(row);
     }
     const std::string storeCurrency = upperTrimmed(storePrice->currencyCode);
     if (storeCurrency.empty()) {
-        return row;
+        return asSent(row);
     }
     const std::string rowCurrency = upperTrimmed(row.currencyCode);
     TerritoryPricing restated = row;
@@ -141,19 +156,21 @@ std::optional<TerritoryPricing> normalizeGoogleComputedRow(const ExchangeRateLoo
         restated.oldPricePoint = storePricePoint(storePrice->amount);
     }
     restated.currencyCode = storeCurrency;
-    return restated;
+    return asSent(std::move(restated));
 }
 
 TerritoryPricing googleTypedUpdateRow(const std::string& iso3, double typed, const TerritoryPricing* computed,
                                       const StorePrice* storePrice)
 {
+    const std::string currency = storePrice != nullptr ? toUpperAscii(storePrice->currencyCode) : "USD";
     return TerritoryPricing{
         .countryCode = countryCodeFor(iso3),
         .iso3Code = iso3,
-        .currencyCode = storePrice != nullptr ? toUpperAscii(storePrice->currencyCode) : "USD",
+        .currencyCode = currency,
         .pppFactor = computed != nullptr ? computed->pppFactor : 1.0,
         .oldPricePoint = storePrice != nullptr ? std::optional(storePricePoint(storePrice->amount)) : std::nullopt,
-        .newPricePoint = customPricePoint(typed),
+        // As the write sends it: a whole-unit currency takes no decimals, another no third one.
+        .newPricePoint = customPricePoint(googleSentAmount(currency, typed)),
         .factorApplied = computed != nullptr ? computed->factorApplied : std::nullopt,
         .status = PricingStatus::pending,
         .minimumAllowedPrice = 0.0,
@@ -180,6 +197,35 @@ std::set<std::string> googleRateCurrencies(const std::optional<PricingComputatio
     return currencies;
 }
 
+namespace {
+
+// The recorded price is in a currency the region is no longer sold in: its amount means nothing
+// in the new currency ($4.99 sent as 5 VND).
+bool currencyChanged(const AuditLogChange& change, const StorePrice& storePrice)
+{
+    const std::string recorded = upperTrimmed(change.currencyCode.value_or(""));
+    const std::string now = upperTrimmed(storePrice.currencyCode);
+    return !recorded.empty() && !now.empty() && recorded != now;
+}
+
+}  // namespace
+
+std::vector<std::string> googleRollbackCurrencyChanges(const std::vector<AuditLogChange>& changes,
+                                                       const std::vector<StorePrice>& storePrices)
+{
+    const InsertionOrderedMap<std::string, StorePrice> byIso3 = buildStorePriceByIso3Map(storePrices);
+    std::vector<std::string> regions;
+    for (const AuditLogChange& change : changes) {
+        const std::string iso3 = upperTrimmed(change.countryCode);
+        const StorePrice* storePrice = byIso3.find(iso3);
+        if (!change.created && storePrice != nullptr && currencyChanged(change, *storePrice)
+            && std::ranges::find(regions, iso3) == regions.end()) {
+            regions.push_back(iso3);
+        }
+    }
+    return regions;
+}
+
 std::vector<TerritoryPricing> buildGoogleRollbackRows(const std::vector<AuditLogChange>& changes,
                                                       const std::vector<StorePrice>& storePrices)
 {
@@ -192,16 +238,17 @@ std::vector<TerritoryPricing> buildGoogleRollbackRows(const std::vector<AuditLog
         }
         const std::string iso3 = upperTrimmed(change.countryCode);
         const StorePrice* storePrice = byIso3.find(iso3);
-        if (storePrice == nullptr) {
+        if (storePrice == nullptr || currencyChanged(change, *storePrice)) {
             continue;
         }
+        const std::string currency = toUpperAscii(storePrice->currencyCode);
         rows.push_back(TerritoryPricing{
             .countryCode = countryCodeFor(iso3),
             .iso3Code = iso3,
-            .currencyCode = toUpperAscii(storePrice->currencyCode),
+            .currencyCode = currency,
             .pppFactor = 1.0,
             .oldPricePoint = storePricePoint(storePrice->amount),
-            .newPricePoint = rollbackPricePoint(change.oldPrice),
+            .newPricePoint = rollbackPricePoint(googleSentAmount(currency, change.oldPrice)),
             .status = PricingStatus::pending,
             .minimumAllowedPrice = 0.0,
         });

@@ -5,6 +5,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
+#include "logic/google_play_pricing.h"
 #include "logic/pricing_editor/standard_territory_rows.h"
 
 namespace ferrolin {
@@ -39,7 +40,11 @@ GooglePriceCell deriveGooglePriceCell(const GooglePriceCellInputs& inputs, std::
     if (const auto typed = inputs.manualOverrides.find(inputs.iso3); typed != inputs.manualOverrides.end()) {
         cell.typedPrice = parseDouble(typed->second);
     }
-    const std::optional<double> chosen = cell.typedPrice ? cell.typedPrice : cell.suggestion;
+    std::optional<double> chosen = cell.typedPrice ? cell.typedPrice : cell.suggestion;
+    // Shown as the write sends it in the region's currency, as the review shows it.
+    if (chosen) {
+        chosen = googleSentAmount(request.storeCurrency, *chosen);
+    }
     cell.newPrice = chosen.value_or(cell.currentPrice);
     cell.changed = chosen && std::abs(*chosen - cell.currentPrice) > kPriceTolerance;
     return cell;

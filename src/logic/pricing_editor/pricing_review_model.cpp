@@ -107,6 +107,13 @@ UserText key(std::string_view name)
 
 }  // namespace
 
+bool startDateRefused(const PricingChangeSet& set)
+{
+    return std::ranges::any_of(set.risks, [](const PricingRiskIssue& risk) {
+        return risk.code == PricingRiskCode::startDateTooEarly || risk.code == PricingRiskCode::startDateInPast;
+    });
+}
+
 PricingReviewModel::PricingReviewModel(PricingChangeSet set, PricingReviewContext context)
     : set_(std::move(set))
     , context_(std::move(context))
@@ -346,7 +353,9 @@ std::vector<ReviewScheduledPrice> PricingReviewModel::replacedScheduledPrices() 
             written.insert(row.iso3Code);
         }
     }
-    const std::string startDay = set_.effectiveAt ? calendarDateText(*set_.effectiveAt) : std::string();
+    // The day sent is the one the user picked: the local calendar day of the start instant, which
+    // east of UTC is a day later than its UTC date.
+    const std::string startDay = set_.effectiveAt ? calendarDateText(set_.effectiveAt->toLocal()) : std::string();
     std::vector<ReviewScheduledPrice> replaced;
     for (const ReviewScheduledPrice& price : context_.scheduledPrices) {
         const bool fromStart

@@ -117,6 +117,10 @@ struct ReviewStatus {
     bool operator==(const ReviewStatus&) const = default;
 };
 
+// True when the set holds a finding that the store refuses its start day (today or earlier in
+// US Pacific time at the set's "now"): a review of it must not be confirmed as it was shown.
+[[nodiscard]] bool startDateRefused(const PricingChangeSet& set);
+
 class PricingReviewModel {
 public:
     explicit PricingReviewModel(PricingChangeSet set, PricingReviewContext context = {});

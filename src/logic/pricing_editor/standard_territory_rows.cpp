@@ -82,7 +82,10 @@ ApplePriceCell appleCellFor(const StandardTerritoryRowInputs& inputs, const Stor
     ApplePriceCell cell;
     cell.currentPrice = price.amount;
     cell.newPrice = chosenPrice.value_or(price.amount);
-    cell.changed = chosenPrice && std::abs(*chosenPrice - price.amount) > kPriceTolerance;
+    const auto scheduled = inputs.scheduledPrices.find(iso3);
+    cell.scheduled = chosenPrice && scheduled != inputs.scheduledPrices.end()
+        && std::abs(*chosenPrice - scheduled->second) <= kPriceTolerance;
+    cell.changed = chosenPrice && !cell.scheduled && std::abs(*chosenPrice - price.amount) > kPriceTolerance;
     cell.tappable = !ladder.empty();
     if (overrideId) {
         cell.preselectedPointId = overrideId;

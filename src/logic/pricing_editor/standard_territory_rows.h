@@ -27,7 +27,11 @@ namespace ferrolin {
 struct ApplePriceCell {
     double currentPrice = 0.0;
     double newPrice = 0.0;  // the chosen price, else the current one
-    bool changed = false;   // a chosen price differs from the current one by more than 1e-6
+    // A chosen price differs from the current one by more than 1e-6 and is not already scheduled.
+    bool changed = false;
+    // The chosen price is the one the store has scheduled last for the territory (a write sent
+    // it): shown as scheduled, with nothing left to write.
+    bool scheduled = false;
     bool tappable = false;  // the territory has a ladder
     // The point the price sheet opens on: the override, else the point closest to the current price.
     std::optional<std::string> preselectedPointId{};
@@ -59,6 +63,8 @@ struct StandardTerritoryRowInputs {
     bool includeComputedPrices = false;
     // ISO3 → price point id (App Store) or typed price (Google Play).
     std::map<std::string, std::string> manualOverrides{};
+    // App Store: upper-cased territory code → the price its last scheduled change sets.
+    std::map<std::string, double> scheduledPrices{};
     std::string searchText{};
     // The user's language: the names shown are in it and the rows follow its alphabetical order.
     std::string locale = "en-US";

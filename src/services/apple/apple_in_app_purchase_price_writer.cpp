@@ -314,6 +314,14 @@ AppleInAppPurchasePriceWriter::priceRows(const std::vector<TerritoryPricing>& ro
             logWarning(kLogComponent,
                        label + ": no price point data available for " + key + " when updating " + entityId);
             priced.outcomes.back().reason = "No price point data available for " + key + ".";
+            // A read that failed is a failure of the write, with the read's cause.
+            const auto unread = catalog.readFailures.find(territory);
+            if (unread != catalog.readFailures.end() || catalog.readFailures.contains(key)) {
+                priced.outcomes.back().status = TerritoryWriteStatus::failed;
+                priced.outcomes.back().cause
+                    = unread != catalog.readFailures.end() ? unread->second : catalog.readFailures.at(key);
+                priced.outcomes.back().reason = "The price points of " + key + " could not be read.";
+            }
             continue;
         }
         const std::optional<std::string> tier = decodePriceTierFromId(row.newPricePoint->id);
@@ -580,6 +588,7 @@ QCoro::Task<IapPricePointCatalog> AppleInAppPurchasePriceWriter::fetchPricePoint
             logWarning(kLogComponent,
                        label + ": failed to fetch price points of " + territory + " for " + purchaseId + ": "
                            + errorText(std::current_exception()));
+            catalog.readFailures[territory] = appleFailureCause(std::current_exception());
             continue;
         }
         alive.check();

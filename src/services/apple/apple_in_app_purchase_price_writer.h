@@ -34,6 +34,9 @@ struct IapPricePointEntry {
 // upper-case alpha-3 code and, when it has one, its alpha-2 code; both keys share one list.
 struct IapPricePointCatalog {
     std::map<std::string, std::shared_ptr<std::vector<IapPricePointEntry>>> byTerritory{};
+    // Territories whose points could not be read, with what went wrong (a rate limit, a
+    // time-out): their rows fail with that cause, so a retry is offered where one may succeed.
+    std::map<std::string, FailureCause> readFailures{};
 
     // The entries under the key; empty when there are none.
     [[nodiscard]] const std::vector<IapPricePointEntry>& entriesFor(const std::string& key) const;

@@ -339,6 +339,12 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
                     + " for this subscription in " + territory + ".";
             }
         } else if (preferred) {
+            // A territory not asked for keeps its own point, which carries an offer of its own
+            // mode only: a free trial has no point to make a paid offer of, so it is left alone
+            // rather than deleted and put back.
+            if (preferred->offerMode != normalized.offerMode) {
+                continue;
+            }
             target = preferred->pricePointId;
         }
         if (!target) {

@@ -244,13 +244,21 @@ AppleScheduledPriceChanges::fetchSubscriptionChanges(std::string bundleId, std::
     if (prices.data.empty()) {
         co_return std::vector<AppleUpcomingPriceChange>{};
     }
-    const SubscriptionPlanPriceBuckets buckets
-        = subscriptionPlanPriceBuckets(prices.included, prices.data, clock_.now().toUtc());
-    const auto upfront = [](const std::map<std::string, PriceCandidateMap>& byPlan) {
-        const auto found = byPlan.find("UPFRONT");
-        return found == byPlan.end() ? PriceCandidateMap{} : found->second;
-    };
-    co_return buildUpcomingChangesFromCandidates(upfront(buckets.current), upfront(buckets.upcoming));
+    const DateTime now = clock_.now().toUtc();
+    const IncludedIndex index = AppleTransport::buildIncludedIndex(prices.included);
+    const SubscriptionPlanPriceBuckets buckets = subscriptionPlanPriceBucketsFromIndex(index, prices.data, now);
+    // Every future UPFRONT price is listed: a new price removes them all, so a later one hidden
+    // behind the next would be removed without being named.
+    std::map<std::string, std::vector<PriceCandidate>> future;
+    for (const Json& item : prices.data) {
+        std::optional<SubscriptionPlanPriceCandidate> found = subscriptionPlanPriceCandidateFromItem(index, item, now);
+        if (found && found->planType == "UPFRONT" && !found->candidate.isCurrent && found->candidate.startDate) {
+            future[toUpperAscii(found->candidate.price.territoryCode)].push_back(std::move(found->candidate));
+        }
+    }
+    const auto current = buckets.current.find("UPFRONT");
+    co_return buildUpcomingChangesFromTimelines(
+        current == buckets.current.end() ? PriceCandidateMap{} : current->second, future);
 }
 
 QCoro::Task<AppleRevertUpcomingPriceChangesResult>
@@ -383,23 +391,38 @@ std::vector<std::string> AppleScheduledPriceChanges::findFutureItemIds(const Inc
     return ids;
 }
 
-std::vector<AppleUpcomingPriceChange>
-AppleScheduledPriceChanges::buildUpcomingChangesFromCandidates(const PriceCandidateMap& current,
-                                                               const PriceCandidateMap& scheduled)
+std::vector<AppleUpcomingPriceChange> AppleScheduledPriceChanges::buildUpcomingChangesFromTimelines(
+    const PriceCandidateMap& current, const std::map<std::string, std::vector<PriceCandidate>>& scheduled)
 {
     std::vector<AppleUpcomingPriceChange> changes;
-    for (const auto& [territory, candidate] : scheduled) {
-        if (!candidate.startDate) {
-            continue;
+    for (const auto& [territory, candidates] : scheduled) {
+        std::vector<PriceCandidate> dated;
+        for (const PriceCandidate& candidate : candidates) {
+            if (candidate.startDate) {
+                dated.push_back(candidate);
+            }
         }
-        const auto now = current.find(territory);
-        changes.push_back(AppleUpcomingPriceChange{
-            .territoryCode = territory,
-            .currencyCode = toUpperAscii(candidate.price.currencyCode),
-            .currentPrice = now == current.end() ? std::nullopt : std::optional<double>(now->second.price.amount),
-            .newPrice = candidate.price.amount,
-            .effectiveDate = candidate.startDate->toUtc(),
+        std::ranges::stable_sort(dated, [](const PriceCandidate& a, const PriceCandidate& b) {
+            return a.startDate->isBefore(*b.startDate);
         });
+        const auto now = current.find(territory);
+        std::optional<double> before
+            = now == current.end() ? std::nullopt : std::optional<double>(now->second.price.amount);
+        std::optional<DateTime> lastStart;
+        for (const PriceCandidate& candidate : dated) {
+            if (lastStart && *lastStart == *candidate.startDate) {
+                continue;  // one price per day: the store keeps no second one
+            }
+            lastStart = candidate.startDate;
+            changes.push_back(AppleUpcomingPriceChange{
+                .territoryCode = territory,
+                .currencyCode = toUpperAscii(candidate.price.currencyCode),
+                .currentPrice = before,
+                .newPrice = candidate.price.amount,
+                .effectiveDate = candidate.startDate->toUtc(),
+            });
+            before = candidate.price.amount;
+        }
     }
     return changes;
 }

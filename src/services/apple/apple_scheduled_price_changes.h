@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ public:
 
     // By kind: an in-app purchase's schedule (every future entry, by territory then date, each
     // with the price it follows), an
-    // auto-renewable subscription's UPFRONT prices (the earliest future one per territory); app
+    // auto-renewable subscription's UPFRONT prices (every future one, each with the price it follows); app
     // prices have none. Never fails: a failure is logged ("ASC fetch upcoming price change
     // failed for <entity id>: <error>") and gives none.
     [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>>
@@ -59,10 +60,12 @@ public:
                                                                     const std::vector<Json>& items, const DateTime& now,
                                                                     const std::set<std::string>& territories);
 
-    // One change per territory with a dated scheduled candidate, codes ascending, with the
-    // territory's current price when it has one.
+    // One change per dated scheduled candidate (one per territory and day), codes ascending,
+    // then by start: each from the price before it, the first from the territory's current
+    // price when it has one.
     [[nodiscard]] static std::vector<AppleUpcomingPriceChange>
-    buildUpcomingChangesFromCandidates(const PriceCandidateMap& current, const PriceCandidateMap& scheduled);
+    buildUpcomingChangesFromTimelines(const PriceCandidateMap& current,
+                                      const std::map<std::string, std::vector<PriceCandidate>>& scheduled);
 
 private:
     [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>>

@@ -473,7 +473,12 @@ AppleSubscriptionPriceWriter::applyRow(WriteCall* call, TerritoryPricing row, Da
     // The row's outcome with the start date in effect when it ended.
     const auto result = [&](TerritoryWriteStatus status, std::optional<std::string> reason,
                             std::optional<FailureCause> cause = std::nullopt) {
-        return SubscriptionRowUpdateResult{outcomeOf(territory, status, std::move(reason), cause), start};
+        TerritoryWriteOutcome outcome = outcomeOf(territory, status, std::move(reason), cause);
+        if (status == TerritoryWriteStatus::written) {
+            // The day the store took, which a refusal of the day asked for may have moved.
+            outcome.startDate = start;
+        }
+        return SubscriptionRowUpdateResult{std::move(outcome), start};
     };
     if (!row.newPricePoint) {
         co_return result(TerritoryWriteStatus::notAttempted, kNoNewPriceReason);

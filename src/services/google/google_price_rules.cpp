@@ -24,8 +24,7 @@ std::optional<double> ratioOf(const TerritoryPricing& row)
 GoogleMoney priceToMoney(std::string_view currencyCode, double amount)
 {
     GoogleMoney money{.currencyCode = toUpperAscii(std::string(currencyCode))};
-    // std::round rounds halves away from zero.
-    const double value = isWholeUnitCurrency(money.currencyCode) ? std::round(amount) : std::round(amount * 100) / 100;
+    const double value = googleSentAmount(money.currencyCode, amount);
     const double whole = std::floor(value);
     money.units = static_cast<std::int64_t>(whole);
     money.nanos = isWholeUnitCurrency(money.currencyCode)

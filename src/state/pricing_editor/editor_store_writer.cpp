@@ -13,6 +13,7 @@
 #include "logic/pricing_editor/editor_write_display.h"
 #include "logic/pricing_editor/intro_offer_rules.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
+#include "logic/territory_names.h"
 #include "models/audit_log_entry.h"
 #include "services/app_distribution.h"
 #include "services/apple/apple_price_update_exception.h"
@@ -49,6 +50,7 @@ constexpr const char* kRollbackSelected = "pricing.rollback_selected";
 constexpr const char* kRollbackSucceeded = "feature_ux.pricing_editor.google_revert_success";
 constexpr const char* kRollbackFailed = "pricing.failed_to_revert_google_play_prices";
 constexpr const char* kMatchStorePrices = "pricing.territories_match_store_prices";
+constexpr const char* kRollbackCurrencyChanged = "pricing.rollback_currency_changed";
 constexpr const char* kAuditNotSaved = "pricing.audit_entry_not_saved";
 constexpr const char* kWriteInProgress = "pricing.write_in_progress";
 constexpr const char* kInvalidDateRange = "pricing_editor.errors.invalid_date_range";
@@ -150,8 +152,14 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
     }
     const Liveness::Token alive = liveness_.token();
     const DateTime startDate = request.write.startDate.value_or(DateTime{});
-    const std::string done = translate(text(kAppleUpdatedBody, {{"date", formatShortDate(startDate, formatLocale())}}));
+    // The day the store took the prices from, which it may have moved past the reviewed one.
+    const auto updated = [startDate](const StorePriceUpdateResult& result) {
+        const std::optional<DateTime> taken = result.latestStartDate();
+        const DateTime day = taken ? DateTime::local(taken->year(), taken->month(), taken->day()) : startDate;
+        return text(kAppleUpdatedBody, {{"date", formatShortDate(day, formatLocale())}});
+    };
     const std::string failed = translate(text(kAppleUpdateFailed));
+    MessageTranslator translator = translator_;
     // Sent as reviewed: nothing is rebuilt on the way.
     ProductPriceWriteRequest write{
         .start = {.entity = request.entity,
@@ -178,8 +186,14 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
             // Once every row is written no territory is in progress: an empty step clears the last.
             return name ? translator(kTerritoryProgress, {{"territory", *name}}) : std::string();
         },
-        .outcomeText
-        = [done, failed](const StorePriceUpdateResult& result) { return result.allSucceeded() ? done : failed; }};
+        .outcomeText =
+            [updated, failed, translator](const StorePriceUpdateResult& result) {
+                if (!result.allSucceeded()) {
+                    return failed;
+                }
+                const UserText done = updated(result);
+                return translator(done.key, done.args);
+            }};
     ProductPriceWriteResult outcome;
     try {
         QCoro::Task<ProductPriceWriteResult> task = writer().writePrices(std::move(write));
@@ -190,8 +204,7 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
     if (!alive.alive()) {
         co_return false;
     }
-    co_return finishPriceWrite(outcome, text(kAppleUpdatedBody, {{"date", formatShortDate(startDate, formatLocale())}}),
-                               sink);
+    co_return finishPriceWrite(outcome, updated(outcome.result), sink);
 }
 
 QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest request,
@@ -314,6 +327,18 @@ QCoro::Task<bool> EditorStoreWriter::rollbackGooglePricesFromAudit(GoogleRollbac
                                                                    QPointer<EditorMessageSink> sink)
 {
     if (!sink) {
+        co_return false;
+    }
+    // A region sold in another currency since cannot take its recorded amount back: nothing is
+    // sent, and the user is told which regions stand in the way.
+    if (const std::vector<std::string> changed = googleRollbackCurrencyChanges(request.changes, request.storePrices);
+        !changed.empty()) {
+        const std::string locale = formatLocale();
+        std::string regions;
+        for (const std::string& iso3 : changed) {
+            regions += (regions.empty() ? "" : ", ") + territoryLabel(iso3, {}, locale).name;
+        }
+        show(sink, text(kRollbackCurrencyChanged, {{"regions", regions}}), EditorMessageTone::warning);
         co_return false;
     }
     std::vector<TerritoryPricing> rows = buildGoogleRollbackRows(request.changes, request.storePrices);

@@ -320,6 +320,7 @@ PricingEditorTerritoryList PricingEditorController::territoryList(const PricingE
                                             .computation = computation_,
                                             .includeComputedPrices = working_.includeComputedPrices,
                                             .manualOverrides = working_.manualOverrides,
+                                            .scheduledPrices = scheduledPrices(),
                                             .searchText = working_.searchText,
                                             .locale = formatLocale()});
     if (platform == StorePlatform::google) {

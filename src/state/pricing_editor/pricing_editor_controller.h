@@ -200,6 +200,9 @@ public:
                                                            QPointer<EditorMessageSink> sink);
     // The product's scheduled App Store changes as last read; empty until they are.
     [[nodiscard]] std::vector<AppleUpcomingPriceChange> scheduledChanges() const;
+    // Upper-case alpha-3 → the price the territory's last scheduled change sets: what a write
+    // already sent, which the list shows as scheduled and the review does not send again.
+    [[nodiscard]] std::map<std::string, double> scheduledPrices() const;
     // ISO3 → the territory's name, from the ladders.
     [[nodiscard]] const std::map<std::string, std::string>& territoryNames() const { return territoryNames_; }
 

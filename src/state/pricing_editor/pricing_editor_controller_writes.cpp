@@ -13,6 +13,7 @@
 #include "logic/pricing_editor/editor_review_set.h"
 #include "logic/pricing_editor/editor_snapshot.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "logic/pricing_editor/pricing_review_model.h"
 #include "logic/pricing_explanation_builder.h"
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_entity_key.h"
@@ -144,6 +145,21 @@ std::vector<AppleUpcomingPriceChange> PricingEditorController::scheduledChanges(
     return changes != nullptr ? *changes : std::vector<AppleUpcomingPriceChange>{};
 }
 
+std::map<std::string, double> PricingEditorController::scheduledPrices() const
+{
+    std::map<std::string, double> prices;
+    std::map<std::string, DateTime> latest;
+    for (const AppleUpcomingPriceChange& change : scheduledChanges()) {
+        const std::string iso3 = toUpperAscii(change.territoryCode);
+        const auto seen = latest.find(iso3);
+        if (seen == latest.end() || !change.effectiveDate.isBefore(seen->second)) {
+            latest[iso3] = change.effectiveDate;
+            prices[iso3] = change.newPrice;
+        }
+    }
+    return prices;
+}
+
 QCoro::Task<bool> PricingEditorController::applyPrices(QPointer<EditorMessageSink> sink)
 {
     const Liveness::Token alive = liveness_.token();
@@ -217,6 +233,7 @@ QCoro::Task<std::optional<EditorReview>> PricingEditorController::buildReview()
         .now = scope_.pricingNowProvider().now(),
         .rates = lookupInLoadedRates(std::move(rates)),
         .leftOutTerritories = working_.leftOutRegions,
+        .scheduledPrices = scheduledPrices(),
     };
     co_return buildEditorReview(input);
 }
@@ -301,7 +318,9 @@ QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessage
     ReviewValidation validation = [this, alive]() -> QCoro::Task<std::string> {
         alive.check();
         const std::optional<PricingChangeSet> fresh = co_await buildReviewSet();
-        co_return fresh ? fresh->fingerprint : std::string();
+        // The fingerprint holds the start day, not the day it was judged on: a review confirmed
+        // after US Pacific midnight would send a day the store no longer takes as reviewed.
+        co_return fresh && !startDateRefused(*fresh) ? fresh->fingerprint : std::string();
     };
     ReviewFixAction fix = [this, alive, shown](ReviewFix chosen) {
         alive.check();

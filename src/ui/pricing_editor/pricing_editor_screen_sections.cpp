@@ -235,6 +235,7 @@ void PricingEditorScreen::renderRules()
 
     PricingRulesCardView rules;
     rules.platform = view.entity->platform;
+    rules.entityType = view.entity->type;
     rules.strategyKey = view.strategyKey;
     fillStrategyChoices(rules, context_.scope.customStrategiesProvider().state().valueOrNull(),
                         controller_->coverage());

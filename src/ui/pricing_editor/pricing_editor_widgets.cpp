@@ -15,6 +15,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "logic/flag_emoji.h"
 #include "logic/number_entry.h"
@@ -218,10 +219,12 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     double current = row.storePrice.amount;
     double next = current;
     bool changed = false;
+    bool scheduled = false;  // the new price is the one the store has scheduled: nothing to write
     bool tappable = true;
     if (row.appleCell) {
         next = row.appleCell->newPrice;
         changed = row.appleCell->changed;
+        scheduled = row.appleCell->scheduled && std::abs(next - current) > 1e-6;
         tappable = row.appleCell->tappable;
     } else if (const auto cell = view.territoryList.googleCells.find(row.iso3);
                cell != view.territoryList.googleCells.end()) {
@@ -244,18 +247,22 @@ void TerritoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     // mirrored again and lay the old price over the new one.
     const auto toEnd
         = static_cast<int>(Qt::AlignAbsolute | Qt::AlignVCenter | (rightToLeft ? Qt::AlignLeft : Qt::AlignRight));
-    if (changed) {
+    if (changed || scheduled) {
         const QString nextText = formatCurrency(row.currencyCode, next);
         const int nextWidth = QFontMetrics(numeric.font).horizontalAdvance(nextText);
-        const QColor tone = changedPriceColor(current, next);
+        const QColor tone = scheduled ? tokens.info : changedPriceColor(current, next);
         painter->setPen(tone);
         painter->drawText(textRect, toEnd, nextText);
-        // The edit mark: this price is the user's or the computation's, not the store's yet.
         const int markStart = rightToLeft ? textRect.left() + nextWidth + kEditMarkGap
                                           : textRect.right() - nextWidth - kEditMarkGap - kEditMarkSize;
-        paintEditMark(*painter,
-                      QRectF(markStart, textRect.center().y() - kEditMarkSize / 2.0, kEditMarkSize, kEditMarkSize),
-                      tone);
+        const QRectF mark(markStart, textRect.center().y() - kEditMarkSize / 2.0, kEditMarkSize, kEditMarkSize);
+        if (scheduled) {
+            // The calendar: the store already holds this price from a later day.
+            AppIcon::paint(*painter, mark, AppIconRole::changes, tone);
+        } else {
+            // The edit mark: this price is the user's or the computation's, not the store's yet.
+            paintEditMark(*painter, mark, tone);
+        }
         QFont struck = numeric.font;
         struck.setStrikeOut(true);
         painter->setFont(struck);

@@ -340,6 +340,8 @@ PricingRulesCard::PricingRulesCard(const Localization& localization, Actions act
     appleGroup_ = new ControlGroup(
         {preserveRow, new ConfigRow(localization_.tr(LocalizationKeys::pricingEditorLabelsStartDate), startDate_)});
     appleGroup_->setObjectName(QStringLiteral("editorAppleRules"));
+    // The group wraps each row in padding: the wrapper is what hides.
+    preserveRow_ = preserveRow->parentWidget();
     column->addWidget(appleGroup_);
 
     auto* surface = new AppSurface(content, {.variant = AppSurfaceVariant::flat});
@@ -377,6 +379,8 @@ void PricingRulesCard::present(const PricingRulesCardView& view)
     ending_->setValue(view.preferredEnding);
 
     appleGroup_->setVisible(view.platform == StorePlatform::apple);
+    // Only a subscription has existing subscribers whose price the switch keeps.
+    preserveRow_->setVisible(view.entityType == EntityType::subscription);
     if (preserve_->isChecked() != view.preserveCurrentPrices) {
         preserve_->setChecked(view.preserveCurrentPrices);
     }

@@ -65,6 +65,8 @@ private:
 // What the rules card shows; the card keeps none of it.
 struct PricingRulesCardView {
     StorePlatform platform = StorePlatform::apple;
+    // The preserve switch is a subscription's: only App Store subscriptions have subscribers to keep.
+    EntityType entityType = EntityType::subscription;
     std::string strategyKey{"ppp"};
     std::vector<CustomStrategy> customStrategies{};
     std::optional<StrategyCoverageSnapshot> coverage{};
@@ -136,6 +138,8 @@ public:
     // The App Store's group (preserve switch and start date); hidden for Google Play.
     [[nodiscard]] QWidget* appleGroup() const { return appleGroup_; }
     [[nodiscard]] AppSwitch* preserveSwitch() const { return preserve_; }
+    // The switch's row with its texts; shown for subscriptions only.
+    [[nodiscard]] QWidget* preserveRow() const { return preserveRow_; }
     [[nodiscard]] QPushButton* startDateButton() const { return startDate_; }
 
 private:
@@ -151,6 +155,7 @@ private:
     PriceEndingSelect* ending_;
     QWidget* appleGroup_;
     AppSwitch* preserve_;
+    QWidget* preserveRow_ = nullptr;
     QPushButton* startDate_;
 };
 

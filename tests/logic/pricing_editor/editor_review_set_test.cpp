@@ -486,6 +486,67 @@ TEST(EditorReviewWrite, TheRequestsAreTheRowsTheSetShowsAsChangesTable)
     }
 }
 
+// After a write the store holds its prices as scheduled: a territory whose price to send is the
+// one scheduled last is not a change, so the review offers nothing to write again.
+TEST(EditorReviewWrite, APriceAlreadyScheduledIsNotSentAgain)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, double> scheduled;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases{
+        {"nothing scheduled", {}, {"DEU = DEU-new", "FRA = FRA-new", "JPN = JPN-new"}},
+        {"all written before", {{"DEU", 3.99}, {"FRA", 3.99}, {"JPN", 500}}, {}},
+        {"another price scheduled", {{"DEU", 3.99}, {"FRA", 5.49}}, {"FRA = FRA-new", "JPN = JPN-new"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorReviewSetInput input = appleInput(kLadders);
+        input.includeComputedPrices = true;
+        input.scheduledPrices = c.scheduled;
+
+        const EditorReview review = buildEditorReview(input);
+
+        EXPECT_EQ(summary(review.write.rows), c.sent);
+        for (const PricingChangeRow& row : review.set.rows) {
+            const bool sent = std::ranges::any_of(review.write.rows, [&row](const TerritoryPricing& request) {
+                return request.iso3Code == row.iso3Code;
+            });
+            EXPECT_EQ(row.status == PricingChangeRowStatus::ready, sent) << row.iso3Code;
+        }
+    }
+}
+
+// A typed Google price is reviewed as the write will send it: NT$123.45 as NT$123, ¥1,200.40 as
+// ¥1,200, €3.499 as €3.50.
+TEST(EditorReviewWrite, GoogleTypedPricesAreReviewedAndSentRoundedAsTheStoreTakesThem)
+{
+    EditorReviewSetInput input = appleInput({});
+    input.entity.platform = StorePlatform::google;
+    input.entity.id = "com.x.app|subscription|pro|monthly";
+    input.computation->rows = {computedRow("US", "USA", "USD", 4.99, 4.99)};
+    input.storePrices = {{.territoryCode = "TW", .currencyCode = "TWD", .amount = 150},
+                         {.territoryCode = "JP", .currencyCode = "JPY", .amount = 1000},
+                         {.territoryCode = "FR", .currencyCode = "EUR", .amount = 4.99}};
+    input.manualOverrides = {{"TWN", "123.45"}, {"JPN", "1200.4"}, {"FRA", "3.499"}};
+
+    const EditorReview review = buildEditorReview(input);
+
+    const std::map<std::string, double> expected{{"TWN", 123.0}, {"JPN", 1200.0}, {"FRA", 3.5}};
+    ASSERT_EQ(review.set.rows.size(), expected.size());
+    for (const PricingChangeRow& row : review.set.rows) {
+        SCOPED_TRACE(row.iso3Code);
+        EXPECT_EQ(row.newPrice, expected.at(row.iso3Code));
+    }
+    ASSERT_EQ(review.write.rows.size(), expected.size());
+    for (const TerritoryPricing& request : review.write.rows) {
+        SCOPED_TRACE(request.iso3Code);
+        ASSERT_TRUE(request.newPricePoint);
+        EXPECT_EQ(request.newPricePoint->customerPrice, expected.at(request.iso3Code));
+    }
+}
+
 // A territory the set shows unchanged, blocked or not at all is never sent.
 TEST(EditorReviewWrite, ARowShownUnchangedBlockedOrLeftOutIsNotSent)
 {

@@ -9,6 +9,7 @@
 
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/store_write_audit.h"
+#include "logic/google_play_pricing.h"
 #include "logic/price_update_rows.h"
 #include "logic/pricing_editor/editor_review_set.h"
 
@@ -132,6 +133,39 @@ TEST(EditorStoreWriteRules, RestatesAComputedGoogleRowInItsStoreCurrency)
     EXPECT_EQ(normalizeGoogleComputedRow(&usdToEur, row, nullptr), row);
     const StorePrice blank{.territoryCode = "DE", .currencyCode = " ", .amount = 1};
     EXPECT_EQ(normalizeGoogleComputedRow(&usdToEur, row, &blank), row);
+}
+
+// What the review shows of a Google price is what the write sends: whole units in a whole-unit
+// currency, cents in another, whether the user typed it or it was converted.
+TEST(EditorStoreWriteRules, GooglePricesAreReviewedAsTheWriteRoundsThem)
+{
+    // One US dollar in each currency.
+    const ExchangeRateLookup rates = [](const std::string& from, const std::string& to) -> std::optional<double> {
+        static const std::map<std::string, double> perDollar{{"TWD", 30.8641}, {"JPY", 149.8333}, {"EUR", 0.91737}};
+        const auto found = perDollar.find(to);
+        return from == "USD" && found != perDollar.end() ? std::optional(found->second) : std::nullopt;
+    };
+    struct Case {
+        std::string currency;
+        double typed;
+        double typedSent;
+        double convertedSent;  // 4.0 US dollars restated
+    };
+    for (const Case& c :
+         {Case{"TWD", 123.45, 123.0, 123.0}, Case{"twd", 123.5, 124.0, 123.0}, Case{"JPY", 1200.4, 1200.0, 599.0},
+          Case{"EUR", 4.994, 4.99, 3.67}, Case{"EUR", 2.5, 2.5, 3.67}}) {
+        SCOPED_TRACE(c.currency + " " + std::to_string(c.typed));
+        const StorePrice storePrice{.territoryCode = "TW", .currencyCode = c.currency, .amount = 100};
+        const TerritoryPricing typed = googleTypedUpdateRow("TWN", c.typed, nullptr, &storePrice);
+        ASSERT_TRUE(typed.newPricePoint);
+        EXPECT_DOUBLE_EQ(typed.newPricePoint->customerPrice, c.typedSent);
+        EXPECT_DOUBLE_EQ(googleSentAmount(c.currency, c.typed), c.typedSent);
+
+        const std::optional<TerritoryPricing> converted
+            = normalizeGoogleComputedRow(rates, computedRow("TWN", "USD", 4.0), &storePrice);
+        ASSERT_TRUE(converted);
+        EXPECT_DOUBLE_EQ(converted->newPricePoint->customerPrice, c.convertedSent);
+    }
 }
 
 TEST(EditorStoreWriteRules, GoogleRowsTakeTypedPricesAndRestatedComputedOnes)
@@ -302,6 +336,35 @@ TEST(EditorStoreWriteRules, RollbackRowsGoBackToTheOldPriceWhereTheStoreStillPri
     EXPECT_EQ(rows[0].currencyCode, "EUR");
     EXPECT_EQ(rows[0].oldPricePoint, storePricePoint(5.99));
     EXPECT_EQ(rows[0].newPricePoint, rollbackPricePoint(4.99));
+}
+
+// A region now sold in another currency cannot take its recorded amount back: $4.99 would be
+// sent as 5 VND. It is named, and no row is built for it.
+TEST(EditorStoreWriteRules, RollbackNamesTheRegionsWhoseCurrencyChanged)
+{
+    const std::vector<StorePrice> storePrices{
+        {.territoryCode = "VN", .currencyCode = "VND", .amount = 120000},
+        {.territoryCode = "FR", .currencyCode = "EUR", .amount = 5.99},
+        {.territoryCode = "TW", .currencyCode = "TWD", .amount = 150},
+    };
+    AuditLogChange vietnam = historyChange("VNM", 4.99, 5.99);
+    vietnam.currencyCode = "USD";
+    AuditLogChange france = historyChange("FRA", 4.99, 5.99);
+    france.currencyCode = "eur";
+    AuditLogChange taiwan = historyChange("TWN", 123.45, 150);  // recorded before amounts were rounded
+    taiwan.currencyCode = "TWD";
+    const AuditLogChange unnamed = historyChange("DEU", 4.99, 5.99);  // no currency recorded, no store price
+
+    EXPECT_EQ(googleRollbackCurrencyChanges({vietnam, france, taiwan, unnamed}, storePrices),
+              std::vector<std::string>{"VNM"});
+    EXPECT_TRUE(googleRollbackCurrencyChanges({france, taiwan}, storePrices).empty());
+
+    const std::vector<TerritoryPricing> rows = buildGoogleRollbackRows({vietnam, france, taiwan}, storePrices);
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].iso3Code, "FRA");
+    EXPECT_EQ(rows[0].newPricePoint, rollbackPricePoint(4.99));
+    EXPECT_EQ(rows[1].iso3Code, "TWN");
+    EXPECT_EQ(rows[1].newPricePoint, rollbackPricePoint(123));
 }
 
 // A created line stored 0 only as a placeholder for its missing old price: rolling it back would

@@ -157,6 +157,58 @@ TEST(PricingEditorRulesTerritoryRows, AppleCellTakesOverrideElseComputedOnlyWhen
     }
 }
 
+// A price the store already has scheduled (a write sent it) is shown as scheduled, not as a
+// change still to write.
+TEST(PricingEditorRulesTerritoryRows, AChosenPriceTheStoreHasScheduledIsNoChange)
+{
+    struct Case {
+        std::string name;
+        std::map<std::string, double> scheduled;
+        bool changed;
+        bool scheduledCell;
+    };
+    const std::vector<Case> cases{
+        {"nothing scheduled", {}, true, false},
+        {"the computed price is scheduled", {{"FRA", 4.99}}, false, true},
+        {"another price is scheduled", {{"FRA", 6.99}}, true, false},
+        {"another territory is scheduled", {{"DEU", 4.99}}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandardTerritoryRowInputs inputs = appleInputs();
+        inputs.includeComputedPrices = true;
+        inputs.scheduledPrices = c.scheduled;
+        inputs.searchText = "FRA";
+        const std::vector<StandardTerritoryRow> rows = buildStandardTerritoryRows(inputs);
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_DOUBLE_EQ(rows[0].appleCell->newPrice, 4.99);
+        EXPECT_EQ(rows[0].appleCell->changed, c.changed);
+        EXPECT_EQ(rows[0].appleCell->scheduled, c.scheduledCell);
+    }
+}
+
+// A Google price reads in the list as the write sends it in the region's currency.
+TEST(PricingEditorRulesGoogleCell, TheChosenPriceIsShownAsTheWriteRoundsIt)
+{
+    struct Case {
+        std::string currency;
+        std::string typed;
+        double shown;
+    };
+    for (const Case& c : {Case{"TWD", "123.45", 123.0}, Case{"JPY", "1200.4", 1200.0}, Case{"EUR", "3.499", 3.5},
+                          Case{"EUR", "3.49", 3.49}}) {
+        SCOPED_TRACE(c.currency + " " + c.typed);
+        const GooglePriceCellInputs inputs{.storePrice = {"TWN", c.currency, 150},
+                                           .iso3 = "TWN",
+                                           .includeComputedPrices = false,
+                                           .computation = std::nullopt,
+                                           .manualOverrides = {{"TWN", c.typed}}};
+        const GooglePriceCell cell = deriveGooglePriceCell(inputs, std::nullopt);
+        EXPECT_DOUBLE_EQ(cell.newPrice, c.shown);
+        EXPECT_TRUE(cell.changed);
+    }
+}
+
 TEST(PricingEditorRulesTerritoryRows, GoogleRegionsAreKeyedByAlpha3)
 {
     StandardTerritoryRowInputs inputs;

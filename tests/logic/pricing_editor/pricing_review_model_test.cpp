@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../support/scoped_time_zone.h"
 #include "foundation/locale_format.h"
 
 namespace ferrolin {
@@ -261,6 +262,24 @@ TEST(PricingReviewModelTest, TheScheduledPricesAWriteReplacesAreNamedWithTheirDa
     PricingReviewContext context = namedContext();
     context.scheduledPrices = {notWritten};
     EXPECT_TRUE(PricingReviewModel(set, context).banners(recorded).empty());
+}
+
+// The start day is the one the user picked in their own zone, as the write sends it: east of
+// UTC its midnight is the day before in UTC, which must not name the price of that day.
+TEST(PricingReviewModelTest, AnInAppPurchaseWriteReplacesScheduledPricesFromThePickedDayInEveryZone)
+{
+    const ReviewScheduledPrice dayBefore{.iso3 = "AIA", .from = DateTime::utc(2026, 3, 19, 7)};
+    const ReviewScheduledPrice startDay{.iso3 = "AIA", .from = DateTime::utc(2026, 3, 20, 7)};
+    for (const char* zone : {"UTC", "Asia/Tokyo", "Pacific/Auckland", "America/Los_Angeles", "Europe/Berlin"}) {
+        SCOPED_TRACE(zone);
+        const test::ScopedTimeZone tz(zone);
+        PricingChangeSet set = setOf({row("AIA", 5.0)});
+        set.effectiveAt = DateTime::local(2026, 3, 20).toUtc();
+        PricingReviewContext context = namedContext();
+        context.scheduledPrices = {dayBefore, startDay};
+        EXPECT_EQ(PricingReviewModel(set, context).replacedScheduledPrices(),
+                  std::vector<ReviewScheduledPrice>{startDay});
+    }
 }
 
 TEST(PricingReviewModelTest, TerritoriesAreNamedInTheUsersLanguage)

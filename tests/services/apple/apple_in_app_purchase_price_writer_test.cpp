@@ -534,6 +534,30 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ReadsEveryTerritorysPricePointsOrFails
     EXPECT_EQ(store_.postedBodies().size(), posts);
 }
 
+// A territory whose price points the store would not give for its rate limit (after the
+// transport's own retries) fails with that cause, so the write is offered again; the other
+// territories are written.
+TEST_F(AppleInAppPurchasePriceWriterTest, ARateLimitedPricePointReadFailsItsTerritoryAsRateLimited)
+{
+    addLadders({"USA", "FRA", "DEU"});
+    store_.addManualPrice(stored("USA", 10001));
+    const HttpResponse limited = FakeAppStoreConnect::errorResponse(429, "RATE_LIMIT_EXCEEDED", "Rate limit exceeded",
+                                                                    "The request rate limit has been reached.");
+    const std::string path = "/v2/inAppPurchases/" + std::string(kPurchaseId) + "/pricePoints";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        harness_.server.enqueue("GET", path, limited);
+    }
+
+    const WriteResult result = write({change("FRA", 10003), change("DEU", 10004)});
+
+    ASSERT_EQ(result.outcomes.size(), 2U);
+    EXPECT_EQ(result.outcomes[0].iso3Code, "FRA");
+    EXPECT_EQ(result.outcomes[0].status, TerritoryWriteStatus::failed);
+    ASSERT_TRUE(result.outcomes[0].cause);
+    EXPECT_TRUE(result.outcomes[0].cause->isRateLimited());
+    EXPECT_EQ(result.outcomes[1].status, TerritoryWriteStatus::written);
+}
+
 TEST_F(AppleInAppPurchasePriceWriterTest, NothingToWriteIsAnError)
 {
     const std::vector<TerritoryPricing> rows{row("FRA", "custom_1.000000", 1.0)};

@@ -381,6 +381,28 @@ TEST(AppleIntroductoryOffers, ARefusedOfferPutsThePreviousOneBack)
     }
 }
 
+// An offer for one territory touches that territory alone: another's free trial, which has no
+// price point to carry into a paid offer, is neither deleted nor restored, and not reported.
+TEST(AppleIntroductoryOffers, APaidOfferForOneTerritoryLeavesAnothersFreeTrialAlone)
+{
+    OffersFixture f;
+    f.store.addPlanAvailability("UPFRONT", {"USA", "DEU"});
+    f.store.addIntroductoryOffer("deu-trial", "DEU", "", 0.0, offerAttributes("UPFRONT", {}, {}, "TWO_WEEKS"));
+    f.store.addPricePoints("USA", {2.99});
+    AppleIntroductoryOfferConfiguration paid = freeWeek("UPFRONT");
+    paid.offerMode = "PAY_UP_FRONT";
+
+    EXPECT_EQ(f.update(paid, {{"USA", 2.99}}).updatedCount, 1);
+
+    for (const FakeSubscriptionPrices::Write& write : f.store.writes()) {
+        EXPECT_NE(write.target, "deu-trial");
+        EXPECT_NE(write.target, "DEU");
+    }
+    ASSERT_EQ(f.store.introductoryOffers().size(), 2U);
+    EXPECT_EQ(f.store.introductoryOffers()[0]["id"], "deu-trial");
+    EXPECT_EQ(f.progress.back(), std::make_tuple(1, 1, std::optional<std::string>("USA")));
+}
+
 TEST(AppleIntroductoryOffers, OnlyAutoRenewableSubscriptionsHaveOffers)
 {
     OffersFixture f;

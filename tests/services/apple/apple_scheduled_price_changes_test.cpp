@@ -50,7 +50,9 @@ struct ScheduledFixture {
     ScheduledFixture() { h.storeConnectionCredentials(kConnectionId); }
 };
 
-TEST(AppleScheduledPriceChanges, SubscriptionsReportTheEarliestFutureUpfrontPrice)
+// A new subscription price removes every future one of its territory, so each is listed: one
+// hidden behind the next would be removed without being named.
+TEST(AppleScheduledPriceChanges, SubscriptionsReportEveryFutureUpfrontPrice)
 {
     ScheduledFixture f;
     FakeSubscriptionPrices store{f.h.server, kSubscriptionId};
@@ -65,6 +67,7 @@ TEST(AppleScheduledPriceChanges, SubscriptionsReportTheEarliestFutureUpfrontPric
               (std::vector<AppleUpcomingPriceChange>{
                   change("DEU", "EUR", std::nullopt, 5.99, DateTime::utc(2030, 1, 1, 8)),
                   change("USA", "USD", 9.99, 11.99, DateTime::utc(2026, 4, 1, 7)),
+                  change("USA", "USD", 11.99, 10.99, DateTime::utc(2026, 6, 1, 7)),
               }));
 }
 

@@ -51,10 +51,14 @@ TerritoryPricing row(const std::string& territory, std::optional<double> oldPric
     return pricing;
 }
 
-TerritoryWriteOutcome written(const std::string& territory)
+// Written from the day the store took: by default the first day it takes at the rig's clock.
+TerritoryWriteOutcome written(const std::string& territory, DateTime start = DateTime::utc(2026, 3, 2))
 {
-    return TerritoryWriteOutcome{
-        .iso3Code = territory, .status = TerritoryWriteStatus::written, .reason = std::nullopt};
+    return TerritoryWriteOutcome{.iso3Code = territory,
+                                 .status = TerritoryWriteStatus::written,
+                                 .reason = std::nullopt,
+                                 .cause = std::nullopt,
+                                 .startDate = start};
 }
 
 TerritoryWriteOutcome failed(const std::string& territory, const std::string& reason,
@@ -291,11 +295,13 @@ TEST(AppleSubscriptionPriceWriter, RetriesOnceWithTheEarliestDateTheStoreNames)
         TerritoryWriteOutcome first;
     };
     const std::vector<Case> cases{
-        {"one rejection moves the start of every later row", 1, "", written("FRA")},
+        // The day the store took is the one reported, not the day asked for.
+        {"one rejection moves the start of every later row", 1, "", written("FRA", DateTime::utc(2025, 7, 1))},
         {"a second rejection is not retried", 2,
          "App Store update partially failed: 4 succeeded, 1 failed. Failed territories: FRA.", rejected},
     };
     const std::vector<std::string> territories{"FRA", "DEU", "ITA", "ESP", "AUT"};
+    const DateTime moved = DateTime::utc(2025, 7, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriterRig rig;
@@ -318,8 +324,8 @@ TEST(AppleSubscriptionPriceWriter, RetriesOnceWithTheEarliestDateTheStoreNames)
         EXPECT_EQ(rig.sentStartDates(), expectedDates);
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(result.outcomes,
-                  (std::vector<TerritoryWriteOutcome>{c.first, written("DEU"), written("ITA"), written("ESP"),
-                                                      written("AUT")}));
+                  (std::vector<TerritoryWriteOutcome>{c.first, written("DEU", moved), written("ITA", moved),
+                                                      written("ESP", moved), written("AUT", moved)}));
     }
 }
 

@@ -12,9 +12,11 @@
 #include "../pricing_scope_fixture.h"
 #include "fakes/task_test_support.h"
 #include "foundation/clock.h"
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/pricing_editor/editor_review_set.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
+#include "logic/territory_names.h"
 #include "models/audit_log_entry.h"
 #include "recording_message_sink.h"
 #include "services/apple/apple_upcoming_price_change.h"
@@ -225,6 +227,25 @@ TEST_F(EditorStoreWriterTest, AppleWriteSendsTheChangedTerritoriesAndRecordsOneE
     EXPECT_EQ(entry.changes[1].status, AuditChangeStatus::succeeded);
     EXPECT_EQ(entry.changes[1].indexName, "Big Mac");
     EXPECT_EQ(review->requests, 1);
+}
+
+// A store that moves the start day (it names the first day it takes) is reported with the day
+// it took, not the reviewed one.
+TEST_F(EditorStoreWriterTest, AStartDayTheStoreMovedIsReportedAsTheDayItTook)
+{
+    const AppleStoreWriteRequest request = appleRequest();
+    ASSERT_EQ(request.write.startDate, DateTime::utc(2026, 3, 5));
+    apple->takenStartDate = DateTime::utc(2026, 3, 8);
+
+    EXPECT_TRUE(waitFor(writer().updateApplePrices(request, sink)));
+
+    const std::string taken = formatShortDate(DateTime::local(2026, 3, 8), formatLocale());
+    ASSERT_EQ(sink->messages.size(), 1U);
+    EXPECT_EQ(sink->messages[0].key, "prices_updated_notification_body");
+    EXPECT_EQ(sink->messages[0].args.at("date"), taken);
+    const std::optional<ProgressState> state = operation(request.operationId);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->completionMessage.value_or(""), "prices_updated_notification_body|date=" + taken);
 }
 
 TEST_F(EditorStoreWriterTest, TheStepNamesTheTerritoryBeingWrittenByItsName)
@@ -626,6 +647,29 @@ TEST_F(EditorStoreWriterTest, RollbackOfPricesAlreadyBackSendsNothing)
     EXPECT_TRUE(google->calls().empty());
     EXPECT_TRUE(progress().operations().empty());
     EXPECT_EQ(sink->messages, (std::vector<UserText>{{"pricing.territories_match_store_prices", {}}}));
+}
+
+// A region sold in another currency since its price was recorded: the recorded dollars would be
+// sent as dong. Nothing is sent, nothing is recorded, and the message names the region.
+TEST_F(EditorStoreWriterTest, RollbackOfARegionWhoseCurrencyChangedIsRefusedInWords)
+{
+    AuditLogChange vietnam = historyChange("VNM", 4.99, 5.99);
+    vietnam.currencyCode = "USD";
+    AuditLogChange france = historyChange("FRA", 4.99, 5.99);
+    france.currencyCode = "EUR";
+    const GoogleRollbackRequest request{.entity = googleProduct(),
+                                        .changes = {france, vietnam},
+                                        .storePrices = {{"FR", "EUR", 5.99}, {"VN", "VND", 120000}}};
+
+    EXPECT_FALSE(waitFor(writer().rollbackGooglePricesFromAudit(request, sink)));
+
+    EXPECT_TRUE(google->calls().empty());
+    EXPECT_TRUE(progress().operations().empty());
+    EXPECT_TRUE(entries().empty());
+    ASSERT_EQ(sink->messages.size(), 1U);
+    EXPECT_EQ(sink->messages[0].key, "pricing.rollback_currency_changed");
+    EXPECT_EQ(sink->messages[0].args.at("regions"), territoryLabel("VNM", {}, formatLocale()).name);
+    EXPECT_EQ(sink->tones[0], EditorMessageTone::warning);
 }
 
 TEST_F(EditorStoreWriterTest, RollbackRecordsEachRegionAsTheStoreAnswered)

@@ -862,6 +862,37 @@ TEST_F(PricingEditorApplyTest, AStorePriceChangedDuringTheReviewSendsNothingUnti
 
 // The write sends the requests of the set that passed the check; an edit that lands after the
 // check is not read into them.
+// The start day is judged again when the review is confirmed: after US Pacific midnight the
+// day reviewed as tomorrow is today, which App Store Connect no longer takes.
+TEST_F(PricingEditorApplyTest, AReviewConfirmedAfterPacificMidnightIsNotWrittenWithItsOldDay)
+{
+    struct Case {
+        const char* name;
+        DateTime confirmedAt;
+        bool written;
+    };
+    for (const Case& c : {Case{"before midnight", DateTime::utc(2025, 6, 2, 6, 59), true},
+                          Case{"after midnight", DateTime::utc(2025, 6, 2, 7, 1), false}}) {
+        SCOPED_TRACE(c.name);
+        // 23:50 in California: the first day offered, and reviewed, is 2 June.
+        auto pacificClock = std::make_shared<FixedClock>(DateTime::utc(2025, 6, 2, 6, 50));
+        pricingNow_ = pacificClock;
+        PricingEditorControllerTest::SetUp();
+        cache({entity_});
+        const auto controller = open(entity_);
+        pick(*controller, "FRA", "fra-2_49");
+        const std::size_t writesBefore = apple->writes().size();
+        ui.onReview = [pacificClock, at = c.confirmedAt](PricingReviewRequest request) -> QCoro::Task<bool> {
+            pacificClock->set(at);
+            const std::string fresh = co_await request.validation();
+            co_return fresh == request.set.fingerprint;
+        };
+        EXPECT_EQ(waitFor(controller->reviewAndApply(page())), c.written);
+        settle();
+        EXPECT_EQ(apple->writes().size() - writesBefore, c.written ? 1u : 0u);
+    }
+}
+
 TEST_F(PricingEditorApplyTest, AnEditAfterTheCheckIsNotReadIntoTheWrite)
 {
     const auto controller = open(entity_);

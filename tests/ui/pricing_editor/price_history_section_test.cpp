@@ -250,7 +250,11 @@ TEST_F(PriceHistorySectionTest, RollbackNamesTheSelectedRegionsAndWritesOnlyWhen
 
 TEST_F(PriceHistorySectionTest, RollbackThatTheStorePartlyRefusesShowsEachRegionsOutcome)
 {
-    database->saveAuditLog(push(kGoogle, "push", 3, threeChanges(kGoogle)));
+    // Each region recorded in the currency it is still sold in: a region sold in another one
+    // since is not rolled back.
+    std::vector<AuditLogChange> changes = threeChanges(kGoogle);
+    changes[2].currencyCode = "USD";
+    database->saveAuditLog(push(kGoogle, "push", 3, changes));
     google->currentPrices = {test::storePrice("US", "USD", 1.99), test::storePrice("FR", "EUR", 2.49),
                              test::storePrice("CA", "EUR", 2.29)};
     google->failWith(std::make_exception_ptr(GooglePriceUpdateException(

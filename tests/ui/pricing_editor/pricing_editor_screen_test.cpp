@@ -494,6 +494,49 @@ TEST_F(PricingEditorScreenTest, ANarrowPageFitsItsViewAndCutsNoLabel)
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
 }
 
+// After a write the store holds the written prices as scheduled: the list shows them so and
+// offers nothing to write for them, while a territory whose price differs is still a change.
+TEST_F(PricingEditorScreenTest, PricesAWriteScheduledAreShownScheduledNotAsChanges)
+{
+    test::ScopedTheme restore;
+    PricingEditorScreen& first = open(kApple, 1300);
+    first.correctButton()->click();
+    settle();
+    std::vector<AppleUpcomingPriceChange> written;
+    for (const StandardTerritoryRow& row : first.controller().view().territoryList.rows) {
+        if (row.appleCell && row.appleCell->changed && row.iso3 != "JPN") {
+            written.push_back(AppleUpcomingPriceChange{.territoryCode = row.iso3,
+                                                       .currencyCode = row.currencyCode,
+                                                       .currentPrice = row.storePrice.amount,
+                                                       .newPrice = row.appleCell->newPrice,
+                                                       .effectiveDate = DateTime::utc(2030, 1, 2, 8)});
+        }
+    }
+    ASSERT_FALSE(written.empty());
+    apple->upcomingChanges = written;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const int width : {700, 1300}) {
+            SCOPED_TRACE(width);
+            resetScope();
+            PricingEditorScreen& page = open(kApple, width);
+            page.correctButton()->click();
+            settle();
+            for (const StandardTerritoryRow& row : page.controller().view().territoryList.rows) {
+                const bool scheduled = std::ranges::any_of(written, [&row](const AppleUpcomingPriceChange& change) {
+                    return change.territoryCode == row.iso3;
+                });
+                ASSERT_TRUE(row.appleCell) << row.iso3;
+                EXPECT_EQ(row.appleCell->scheduled, scheduled) << row.iso3;
+                if (scheduled) {
+                    EXPECT_FALSE(row.appleCell->changed) << row.iso3;
+                }
+            }
+            save(QStringLiteral("scheduled"), width, theme.name);
+        }
+    }
+}
+
 TEST_F(PricingEditorScreenTest, ScreenshotsOfEveryStateAtTwoWidthsInBothThemes)
 {
     test::ScopedTheme restore;

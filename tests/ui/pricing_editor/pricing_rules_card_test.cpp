@@ -455,6 +455,33 @@ TEST_F(PricingRulesCardTest, StartDatePickerOffersTomorrowOnAndOnlyAppStoreProdu
     EXPECT_FALSE(googlePage.rulesCard()->appleGroup()->isVisibleTo(googlePage.rulesCard()));
 }
 
+// The switch keeps existing subscribers on their price: it says so, and only a subscription,
+// which has subscribers, shows it.
+TEST_F(PricingRulesCardTest, ThePreserveSwitchIsASubscriptionsAndSaysWhatItKeeps)
+{
+    struct Case {
+        EntityType type;
+        bool shown;
+    };
+    for (const Case& c : {Case{EntityType::subscription, true}, Case{EntityType::inAppPurchase, false},
+                          Case{EntityType::nonRenewingSubscription, false}}) {
+        SCOPED_TRACE(name(c.type));
+        PricingRulesCard& card = standaloneCard({.entityType = c.type});
+        EXPECT_TRUE(card.appleGroup()->isVisibleTo(&card));
+        EXPECT_EQ(card.preserveRow()->isVisibleTo(&card), c.shown);
+        EXPECT_EQ(card.startDateButton()->isVisibleTo(&card), true);
+    }
+    PricingRulesCard& card = standaloneCard({.entityType = EntityType::subscription});
+    QStringList texts;
+    for (const QLabel* label : card.preserveRow()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(tr("preserve_current_prices")));
+    EXPECT_TRUE(texts.contains(tr("preserve_current_prices_desc")));
+    EXPECT_TRUE(texts.contains(tr("preserve_current_prices_info")));
+    EXPECT_EQ(card.preserveSwitch()->accessibleName(), tr("preserve_current_prices"));
+}
+
 TEST_F(PricingRulesCardTest, BasePriceSectionShowsLoadingPickAndScheduledChange)
 {
     // While the ladder loads: a spinner, and "select" for the amount.
@@ -565,6 +592,11 @@ TEST_F(PricingRulesCardTest, ScreenshotsAtTwoWidthsInBothThemes)
             save(*host_, QStringLiteral("picker"), width, theme.name);
             if (width < 700) {
                 continue;
+            }
+
+            for (const EntityType type : {EntityType::subscription, EntityType::inAppPurchase}) {
+                standaloneCard({.entityType = type, .startDate = DateTime::local(2025, 6, 2)}, width);
+                save(*host_, QString::fromStdString(std::string(name(type))), width, theme.name);
             }
 
             standaloneSection({.territoryTitle = "United States", .territoryLoading = true}, width);
