@@ -81,6 +81,8 @@ const std::map<std::string, std::set<std::string>>& literalKeys()
         {"strategies.unavailable_strategy", {}},
         {"bulk_pricing.dialogs.revert_title", {"product"}},
         {"bulk_pricing.dialogs.revert_body", {}},
+        {"bulk_pricing.dialogs.revert_body_google", {}},
+        {"bulk_pricing.messages.revert_failed", {"error"}},
         {"bulk_pricing.dialogs.revert_confirm", {}},
         {"bulk_pricing.dialogs.revert_keep", {}},
         {"feature_ux.pricing_editor.updating_territory", {"territory"}},

@@ -227,6 +227,8 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
     const StoreWriteAuditInput audit = bulkAudit(item, customStrategies_, translate_);
     std::vector<TerritoryPricing> restored = swappedPriceRows(apple ? rowsIn(item.rows, territories) : item.rows);
     bool failed = false;
+    // What the failure notice says happened: the store's answer, or another write of the product.
+    std::optional<std::string> failureSentence;
     // The store has the old prices by now: a history that cannot be saved is told, not reported
     // as a failed revert.
     bool recorded = true;
@@ -234,6 +236,7 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
         const std::unique_ptr<ProductWriteRun> run = writer.begin(start);
         if (!run) {
             failed = true;
+            failureSentence = translated("pricing.write_in_progress");
         } else {
             // In the history before the store is asked, so that a stop mid-revert leaves a trace; a
             // revert that fails records nothing, as before.
@@ -250,7 +253,8 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
                 run->step(start.totalSteps.value_or(0), completed);
                 run->finish(true, completed);
             } catch (const std::exception& error) {
-                run->finish(false, SafeErrorService::sanitize(error).code);
+                failureSentence = writer.failureText(SafeErrorService::sanitize(error).code);
+                run->finish(false, *failureSentence);
                 failed = true;
             }
             if (failed) {
@@ -259,19 +263,28 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
             }
         }
     } else {
-        ProductPriceWriteRequest request{.start = start,
-                                         .rows = std::move(restored),
-                                         .audit = audit,
-                                         .recordFailures = false,
-                                         .outcomeText = [completed](const StorePriceUpdateResult& result) {
-                                             return result.allSucceeded() ? completed : firstFailedRowCode(result);
-                                         }};
+        ProductPriceWriteRequest request{
+            .start = start,
+            .rows = std::move(restored),
+            .audit = audit,
+            .recordFailures = false,
+            .outcomeText = [completed, products = &writer](const StorePriceUpdateResult& result) {
+                return result.allSucceeded() ? completed : products->failureText(firstFailedRowCode(result));
+            }};
         try {
             QCoro::Task<ProductPriceWriteResult> task = writer.writePrices(std::move(request));
             const ProductPriceWriteResult result = co_await std::move(task);
             failed = result.status != ProductPriceWriteStatus::written;
             recorded = result.recorded;
-        } catch (const std::exception&) {
+            if (result.status == ProductPriceWriteStatus::busy) {
+                failureSentence = translated("pricing.write_in_progress");
+            } else if (result.status == ProductPriceWriteStatus::failed) {
+                failureSentence = writer.failureText(firstFailedRowCode(result.result));
+            } else if (result.status == ProductPriceWriteStatus::threw) {
+                failureSentence = writer.failureText(result.failureCode.value_or("unknown_error"));
+            }
+        } catch (const std::exception& error) {
+            failureSentence = writer.failureText(SafeErrorService::sanitize(error).code);
             failed = true;
         }
     }
@@ -288,8 +301,15 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
                     .title = UserText{"bulk_pricing.messages.unrecorded_products", {{"count", "1"}}}});
         }
         scope_.dashboardSnapshotProvider().invalidate();
+    } else {
+        // What happened and what to do, not only "Retry": the sentence of the store's answer ends
+        // with the step to take.
+        notify({.kind = BulkNotice::Kind::error,
+                .title = UserText{"bulk_pricing.messages.revert_failed",
+                                  {{"error", failureSentence.value_or(writer.failureText("unknown_error"))}}}});
     }
-    finish(busy_, failed);
+    busy_ = false;
+    emit changed();
 }
 
 }  // namespace ferrolin

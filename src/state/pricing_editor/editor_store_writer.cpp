@@ -43,7 +43,7 @@ constexpr const char* kConnectionFailed = "connection_failed";
 constexpr const char* kFailedToUpdatePrices = "failed_to_update_prices";
 constexpr const char* kRevertingTitle = "pricing.reverting_app_store_changes_title";
 constexpr const char* kRevertSelected = "pricing.revert_selected";
-constexpr const char* kRetry = "feature_ux.preview.retry";
+constexpr const char* kRevertFailed = "bulk_pricing.messages.revert_failed";
 constexpr const char* kRollbackTitle = "pricing.reverting_google_play_prices_title";
 constexpr const char* kRollbackSelected = "pricing.rollback_selected";
 constexpr const char* kRollbackSucceeded = "feature_ux.pricing_editor.google_revert_success";
@@ -207,6 +207,7 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
     const Liveness::Token alive = liveness_.token();
     const std::string done = translate(text(kGoogleUpdated));
     const std::string failed = translate(text(kConnectionFailed));
+    ProductPriceWriter& products = writer();
     // Sent as reviewed, already in each region's store currency: nothing is rebuilt on the way.
     ProductPriceWriteRequest write{
         .start = {.entity = request.entity,
@@ -222,8 +223,11 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
                                       .changeSetId = request.changeSetId,
                                       .leftOutTerritories = request.write.leftOutTerritories},
         .failureSummary = failed,
-        .outcomeText
-        = [done, failed](const StorePriceUpdateResult& result) { return result.allSucceeded() ? done : failed; }};
+        // A failed write says what the store answered (a refusal, a failure on its side, no
+        // connection), not one fixed sentence for every failure.
+        .outcomeText = [done, products = &products](const StorePriceUpdateResult& result) {
+            return result.allSucceeded() ? done : products->failureText(firstFailedRowCode(result));
+        }};
     ProductPriceWriteResult outcome;
     try {
         QCoro::Task<ProductPriceWriteResult> task = writer().writePrices(std::move(write));
@@ -379,8 +383,9 @@ QCoro::Task<bool> EditorStoreWriter::revertAppleUpcomingChanges(AppleRevertReque
     if (!alive.alive()) {
         co_return false;
     }
-    run->finish(false, *failureCode);
-    show(sink, text(kRetry), EditorMessageTone::error);
+    // What happened and what to do, the code's sentence on the card and in the notice.
+    run->finish(false, writer().failureText(*failureCode));
+    show(sink, text(kRevertFailed, {{"error", *failureCode}}), EditorMessageTone::error);
     refreshStoreData(request.entity, true);
     co_return false;
 }
@@ -567,7 +572,7 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
         co_return false;
     }
     tellUnrecorded(recorded, sink);
-    run->finish(false, *failureCode);
+    run->finish(false, writer().failureText(*failureCode));
     refreshIntroductoryOffers(request.entity);
     show(sink, failed, EditorMessageTone::error);
     co_return false;

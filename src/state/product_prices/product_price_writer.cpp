@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/clock.h"
+#include "logic/code_texts.h"
 #include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
 #include "services/apple/apple_upcoming_price_change.h"
@@ -311,6 +312,11 @@ std::string ProductPriceWriter::translate(const std::string& key, const std::map
     return translator_(key, args);
 }
 
+std::string ProductPriceWriter::failureText(std::string_view code) const
+{
+    return translate(std::string(errorCodeTextKey(code)), {});
+}
+
 void ProductPriceWriter::refreshStoreData(const PricingEntity& entity)
 {
     if (auto* prices = scope_.productStorePricesProvider().find(entity)) {
@@ -376,8 +382,9 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
         }
         alive.check();
         const bool written = result.allSucceeded();
-        const std::string closing = request.outcomeText ? request.outcomeText(result)
-                                                        : (written ? std::string() : firstFailedRowCode(result));
+        const std::string closing = request.outcomeText
+            ? request.outcomeText(result)
+            : (written ? std::string() : failureText(firstFailedRowCode(result)));
         if (written && !apple) {
             // Google Play reports no territory on the way: every step is done at once.
             run->step(total, closing);
@@ -420,7 +427,7 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
         static_cast<void>(co_await std::move(withdraw));
         alive.check();
     }
-    run->finish(false, *failureCode);
+    run->finish(false, failureText(*failureCode));
     refreshStoreData(request.start.entity);
     outcome.status = ProductPriceWriteStatus::threw;
     outcome.failureCode = failureCode;
