@@ -82,6 +82,7 @@ const std::map<std::string, std::set<std::string>>& literalKeys()
         {"bulk_pricing.dialogs.revert_title", {"product"}},
         {"bulk_pricing.dialogs.revert_body", {}},
         {"bulk_pricing.dialogs.revert_body_google", {}},
+        {"bulk_pricing.subtitles.earlier_prices_restorable", {}},
         {"bulk_pricing.messages.revert_failed", {"error"}},
         {"bulk_pricing.dialogs.revert_confirm", {}},
         {"bulk_pricing.dialogs.revert_keep", {}},

@@ -270,6 +270,15 @@ TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
                 EXPECT_EQ(panel->isHeaderStacked(), width < 720);
                 ASSERT_EQ(panel->rows().size(), 2U);
                 EXPECT_EQ(panel->rows()[0]->isStacked(), width < 720);
+                // The Google Play row's revert speaks of its earlier prices, not of a scheduled change.
+                QStringList googleTexts;
+                for (const QLabel* label : panel->rows()[1]->findChildren<QLabel*>()) {
+                    googleTexts << label->text();
+                }
+                EXPECT_TRUE(googleTexts.contains(
+                    texts_.localization().trKey(QStringLiteral("bulk_pricing.subtitles.earlier_prices_restorable"))));
+                EXPECT_FALSE(googleTexts.contains(
+                    texts_.localization().tr(LocalizationKeys::bulkPricingSubtitlesScheduledChangeFound)));
                 // Each button shows its whole translated text ("Zurücknehmen" in German).
                 for (const PreviewRow* row : panel->rows()) {
                     for (const QPushButton* button : {row->detailsButton(), row->revertButton()}) {

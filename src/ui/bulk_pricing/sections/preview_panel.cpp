@@ -95,7 +95,10 @@ QWidget* pill(int value, const QString& label)
     return box;
 }
 
-QWidget* revertChip(const Localization& localization, RevertStatus status)
+// A Google Play product has no scheduled change: its revert writes the earlier prices back.
+constexpr const char* kEarlierPricesRestorable = "bulk_pricing.subtitles.earlier_prices_restorable";
+
+QWidget* revertChip(const Localization& localization, RevertStatus status, bool google)
 {
     LocalizationKeys title = LocalizationKeys::bulkPricingTitlesNoFutureChange;
     LocalizationKeys subtitle = LocalizationKeys::bulkPricingSubtitlesNothingScheduledToRevert;
@@ -120,7 +123,10 @@ QWidget* revertChip(const Localization& localization, RevertStatus status)
     // Wrapped rather than elided: the chip's column is narrow and every word of it matters.
     QLabel* heading = plain(localization.tr(title), AppTextRole{&AppTypography::label, tokenColor(colour)});
     heading->setWordWrap(true);
-    QLabel* detail = plain(localization.tr(subtitle), AppTextRole{&AppTypography::caption});
+    const bool restorable = google && status == RevertStatus::available;
+    QLabel* detail = plain(restorable ? localization.trKey(QString::fromLatin1(kEarlierPricesRestorable))
+                                      : localization.tr(subtitle),
+                           AppTextRole{&AppTypography::caption});
     detail->setWordWrap(true);
     column->addWidget(heading);
     column->addWidget(detail);
@@ -164,7 +170,7 @@ PreviewRow::PreviewRow(const Localization& localization, const BulkPricingPrevie
         statsRow->addWidget(pill(counts.unknown, localization.tr(LocalizationKeys::featureUxPricingUnknown)));
     }
 
-    chip_ = revertChip(localization, status);
+    chip_ = revertChip(localization, status, !isAppleItem(item));
     buttonsWidth_ = previewButtonsWidth(localization);
     details_ = appButton(localization.tr(LocalizationKeys::commonDetails), AppButtonVariant::outline, onDetails);
     details_->setObjectName(QStringLiteral("bulk-preview-details"));
