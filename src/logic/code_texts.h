@@ -18,7 +18,7 @@ struct CodeText {
 
 // Every failure code that reaches a screen: the sanitiser's codes and the price preview's failure
 // kinds, each with the sentence that says what went wrong and what to do.
-inline constexpr std::array<CodeText, 11> kErrorCodeTexts{{
+inline constexpr std::array<CodeText, 13> kErrorCodeTexts{{
     {"authorization_failed", "errors.authorization_failed"},
     {"disk_full", "errors.disk_full"},
     {"google_play_api_disabled", "errors.google_play_api_disabled"},
@@ -26,6 +26,8 @@ inline constexpr std::array<CodeText, 11> kErrorCodeTexts{{
     {"network_unavailable", "errors.network_unavailable"},
     {"rate_limited", "errors.rate_limited"},
     {"store_sync_failed", "errors.store_sync_failed"},
+    {"store_server_error", "errors.store_server_error"},
+    {"store_refused", "errors.store_refused"},
     {"timeout", "errors.timeout"},
     {"asset_unavailable", "errors.asset_unavailable"},
     {"rates_unavailable", "errors.rates_unavailable"},

@@ -12,6 +12,7 @@
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_failure_cause.h"
 #include "services/apple/apple_price_update_exception.h"
+#include "services/google/google_api_exception.h"
 #include "services/google/google_client.h"
 #include "services/google/google_price_update_exception.h"
 #include "services/support/safe_error_service.h"
@@ -105,6 +106,16 @@ std::optional<std::string> failureCodeOf(const std::exception_ptr& failure)
         std::rethrow_exception(failure);
     } catch (const ApplePriceUpdateException&) {
         return SafeErrorService::sanitizeCause(cause).code;
+    } catch (const GoogleApiException& error) {
+        // Google's text names what it can (an API turned off, a rate limit); otherwise its status
+        // tells a failure on its side from a refusal.
+        std::string byText = SafeErrorService::sanitize(failure).code;
+        if (byText != SafeErrorService::sanitizeCause(FailureCause{}).code) {
+            return byText;
+        }
+        return SafeErrorService::sanitizeCause(
+                   FailureCause{.kind = FailureKind::httpStatus, .httpStatus = error.statusCode(), .retryAfter = {}})
+            .code;
     } catch (...) {
         return SafeErrorService::sanitize(failure).code;
     }

@@ -4,9 +4,11 @@
 #include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTranslator>
 #include <QWidget>
 #include <map>
 #include <string>
@@ -158,6 +160,13 @@ Localization::Localization(const AssetBundle& assets, QSettings& settings, QObje
     apply(supportedLocales().contains(stored) ? stored : fallbackLocale());
 }
 
+Localization::~Localization()
+{
+    if (qtTranslator_ != nullptr && QCoreApplication::instance() != nullptr) {
+        QCoreApplication::removeTranslator(qtTranslator_.get());
+    }
+}
+
 bool Localization::setLocale(const QString& code)
 {
     if (!supportedLocales().contains(code)) {
@@ -177,9 +186,31 @@ void Localization::apply(const QString& code)
     QLocale::setDefault(widgetLocale(code));
     // The core's date formats follow the same locale as the texts.
     setFormatLocale(code.toStdString());
+    installQtTranslations(code);
     QGuiApplication::setLayoutDirection(isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
     sendLanguageChange();
     emit localeChanged(code);
+}
+
+void Localization::installQtTranslations(const QString& code)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return;
+    }
+    if (qtTranslator_ != nullptr) {
+        QCoreApplication::removeTranslator(qtTranslator_.get());
+        qtTranslator_.reset();
+    }
+    // Qt's catalogue of its own widgets' texts ("qtbase_de.qm"), found by the language and, where
+    // Qt has one, the country ("qtbase_pt_BR.qm" before "qtbase_pt.qm").
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(widgetLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    qtTranslator_ = std::move(translator);
 }
 
 Localization::Texts Localization::load(const QString& code) const

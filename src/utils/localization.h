@@ -6,11 +6,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "logic/message_translator.h"
 #include "utils/localization_keys.h"
 
 class QSettings;
+class QTranslator;
 
 namespace ferrolin {
 
@@ -47,12 +49,14 @@ public:
     // previous run when it is still supported, else in en-US, and applies it as a locale
     // change does (without storing it again).
     Localization(const AssetBundle& assets, QSettings& settings, QObject* parent = nullptr);
+    ~Localization() override;
 
     [[nodiscard]] QString locale() const { return locale_; }
 
     // Switches to a supported locale: stores the choice, makes it the default QLocale (so
-    // numbers, dates and prices follow it), sets the layout direction (right-to-left for
-    // Arabic and Hebrew) and sends QEvent::LanguageChange to every widget so that each one
+    // numbers, dates and prices follow it), gives Qt's own texts (the file dialogs, the standard
+    // buttons) their translation of the language where Qt ships one, sets the layout direction
+    // (right-to-left for Arabic and Hebrew) and sends QEvent::LanguageChange to every widget so that each one
     // sets its texts again in changeEvent(). Returns false and changes nothing for a locale
     // outside supportedLocales(); switching to the current locale does nothing.
     bool setLocale(const QString& code);
@@ -84,8 +88,12 @@ private:
     // Throws in strict mode; otherwise logs the fault the first time it is seen.
     void report(const QString& fault) const;
 
+    // Qt's own texts in the current language; none when Qt has no translation of it.
+    void installQtTranslations(const QString& code);
+
     const AssetBundle& assets_;
     QSettings& settings_;
+    std::unique_ptr<QTranslator> qtTranslator_;
     QString locale_;
     Texts texts_;
     Texts fallback_;

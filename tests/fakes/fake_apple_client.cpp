@@ -1,5 +1,7 @@
 #include "fakes/fake_apple_client.h"
 
+#include <qcoro/qcorosignal.h>
+
 #include "foundation/errors.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_ladder_exporter.h"
@@ -24,6 +26,9 @@ int FakeAppleClient::calls(const std::string& operation) const
 QCoro::Task<bool> FakeAppleClient::testConnection(std::string keyId, std::string issuerId, std::string privateKey)
 {
     testedKeyIds.push_back(keyId);
+    if (testGate) {
+        co_await qCoro(testGate.data(), &QObject::objectNameChanged);
+    }
     co_return !keyId.empty() && !issuerId.empty() && !refusedKeys.contains(privateKey);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <exception>
 #include <functional>
 #include <map>
@@ -36,6 +38,9 @@ public:
                                                    std::string privateKey) override;
     std::set<std::string> refusedKeys;
     std::vector<std::string> testedKeyIds;
+    // While set, a connection test waits until the test names this object (setObjectName): the
+    // page shows the test running meanwhile.
+    QPointer<QObject> testGate;
     [[nodiscard]] QCoro::Task<AppleFetchResult> fetchEntities(std::string connectionId) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
     // Answers as fetchCurrentPrices, or throws Exception("current prices unreadable") for the

@@ -16,6 +16,7 @@
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_timeout_exception.h"
+#include "services/google/google_api_exception.h"
 
 namespace ferrolin {
 namespace {
@@ -228,6 +229,25 @@ TEST(GoogleStorePriceUpdateResultAdapter, ReportsEveryRowOverTheClient)
         {"no usable credentials",
          std::make_exception_ptr(Exception("Failed to create auth client")),
          {failed("FRA", "store_sync_failed", false), succeeded("DEU"), failed(" ita", "store_sync_failed", false)}},
+        // Google's own answers: a failure on its side, a refusal, its refusal of the key, an API
+        // that is turned off.
+        {"an HTTP 500",
+         std::make_exception_ptr(GoogleApiException("Failed to update prices", 500, "Internal error")),
+         {failed("FRA", "store_server_error", false), succeeded("DEU"), failed(" ita", "store_server_error", false)}},
+        {"an HTTP 400",
+         std::make_exception_ptr(GoogleApiException("Failed to update prices", 400, "Invalid price")),
+         {failed("FRA", "store_refused", false), succeeded("DEU"), failed(" ita", "store_refused", false)}},
+        {"an HTTP 403",
+         std::make_exception_ptr(GoogleApiException("Failed to update prices", 403, "Forbidden")),
+         {failed("FRA", "authorization_failed", false), succeeded("DEU"),
+          failed(" ita", "authorization_failed", false)}},
+        {"the API turned off",
+         std::make_exception_ptr(GoogleApiException(
+             "Failed to update prices", 403,
+             "Google Play Android Developer API has not been used in project 12 before or it is disabled "
+             "(androidpublisher.googleapis.com)")),
+         {failed("FRA", "google_play_api_disabled", false), succeeded("DEU"),
+          failed(" ita", "google_play_api_disabled", false)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -152,6 +152,38 @@ TEST_F(LocalizationTest, FallsBackToEnglishPerKey)
     EXPECT_EQ(localization.tr(LocalizationKeys::apps), QStringLiteral("Apps"));
 }
 
+// Qt's own dialogs (the file pickers, the standard buttons) speak the chosen language too, from
+// the start and after a switch.
+TEST_F(LocalizationTest, QtsOwnTextsFollowTheLanguage)
+{
+    const auto qtCancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    const auto qtFileName = [] { return QCoreApplication::translate("QFileDialog", "File &name:"); };
+    {
+        Localization localization(assets, *settings);
+        ASSERT_TRUE(localization.setLocale(QStringLiteral("de-DE")));
+    }
+    struct Case {
+        QString locale;
+        QString cancel;
+        QString fileName;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("de-DE"), QStringLiteral("Abbrechen"), QStringLiteral("Datei&name:")},
+        {QStringLiteral("ja-JP"), QStringLiteral("キャンセル"), QString()},
+        {QStringLiteral("en-US"), QStringLiteral("Cancel"), QStringLiteral("File &name:")},
+    };
+    // Started in the stored language, de-DE.
+    Localization localization(assets, *settings);
+    EXPECT_EQ(qtCancel(), QStringLiteral("Abbrechen"));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(localization.setLocale(c.locale));
+        EXPECT_EQ(qtCancel(), c.cancel) << c.locale.toStdString();
+        if (!c.fileName.isEmpty()) {
+            EXPECT_EQ(qtFileName(), c.fileName) << c.locale.toStdString();
+        }
+    }
+}
+
 TEST_F(LocalizationTest, RestoresTheStoredLocaleAtStart)
 {
     {

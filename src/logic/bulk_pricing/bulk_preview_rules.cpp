@@ -108,6 +108,11 @@ bool isAppleItem(const BulkPricingPreviewItem& item)
     return item.entity && item.entity->platform == StorePlatform::apple;
 }
 
+std::string_view revertBodyKey(const BulkPricingPreviewItem& item)
+{
+    return isAppleItem(item) ? "bulk_pricing.dialogs.revert_body" : "bulk_pricing.dialogs.revert_body_google";
+}
+
 bool isCheckingRevert(const BulkPricingPreviewItem& item, const AppleRevertAvailability& availability)
 {
     return isAppleItem(item) && !availability.contains(previewItemKey(item));

@@ -49,6 +49,9 @@ namespace ferrolin {
                                                    const std::set<std::string>& territories);
 
 [[nodiscard]] bool isAppleItem(const BulkPricingPreviewItem& item);
+// The dialog text of a revert: an App Store product's scheduled change is cancelled, a Google Play
+// product's earlier prices are written back at once.
+[[nodiscard]] std::string_view revertBodyKey(const BulkPricingPreviewItem& item);
 
 // The App Store look-ups of scheduled changes by preview item key.
 using AppleRevertAvailability = std::map<std::string, bool>;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "foundation/json.h"
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
+#include "logic/territory_names.h"
 #include "models/iso_mappings.h"
 
 namespace ferrolin {
@@ -99,12 +101,18 @@ std::string AuditLookup::appNameFor(const AuditLogEntry& entry, std::string_view
 
 std::string AuditLookup::countryNameFor(const AuditLogChange& change) const
 {
-    if (change.countryName) {
+    // The code names the territory in the user's language; Google Play rows carry alpha-2 codes,
+    // which the territory list (alpha-3) names once converted. The name stored with the row is
+    // the store's English one, kept for a code that nothing else names.
+    const std::string code = toUpperAscii(trim(change.countryCode));
+    const std::string iso3 = code.size() == 2 ? iso3ForIso2(code).value_or(code) : code;
+    if (std::optional<std::string> name = territoryDisplayName(iso3, sources_.territoryNames, formatLocale())) {
+        return *name;
+    }
+    if (change.countryName && !change.countryName->empty()) {
         return *change.countryName;
     }
-    const std::string code = toUpperAscii(change.countryCode);
-    const auto name = sources_.territoryNames.find(code);
-    return name != sources_.territoryNames.end() ? name->second : code;
+    return code;
 }
 
 std::optional<std::string> AuditLookup::currencyCodeFor(const AuditLogChange& change) const

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/number_text.h"
 #include "foundation/text.h"
@@ -9,6 +10,7 @@
 #include "logic/ladders.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/strategy_selection_key.h"
+#include "logic/territory_names.h"
 #include "models/iso_mappings.h"
 
 namespace ferrolin {
@@ -137,6 +139,31 @@ void sortPreviewRows(std::vector<PricePreviewRow>& rows)
         }
         return left.countryName < right.countryName;
     });
+}
+
+std::vector<PricePreviewRow> shownPreviewRows(std::vector<PricePreviewRow> rows, std::string_view locale)
+{
+    std::vector<std::pair<std::string, PricePreviewRow>> keyed;
+    keyed.reserve(rows.size());
+    for (PricePreviewRow& row : rows) {
+        const std::map<std::string, std::string> englishName{{row.iso3, row.countryName}};
+        row.countryName = territoryDisplayName(row.iso3, englishName, locale).value_or(row.countryName);
+        keyed.emplace_back(nameSortKey(row.countryName, locale), std::move(row));
+    }
+    std::ranges::stable_sort(keyed, [](const auto& left, const auto& right) {
+        const bool leftFirst = left.second.iso3 == kUnitedStates;
+        const bool rightFirst = right.second.iso3 == kUnitedStates;
+        if (leftFirst != rightFirst) {
+            return leftFirst;
+        }
+        return left.first < right.first;
+    });
+    std::vector<PricePreviewRow> shown;
+    shown.reserve(keyed.size());
+    for (auto& [key, row] : keyed) {
+        shown.push_back(std::move(row));
+    }
+    return shown;
 }
 
 PricePreviewData pricePreviewData(const PricePreviewPlan& plan, const PricingComputation& computation,

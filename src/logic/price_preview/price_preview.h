@@ -117,6 +117,11 @@ struct PricePreviewPlan {
 // The United States first, the rest by name (byte order).
 void sortPreviewRows(std::vector<PricePreviewRow>& rows);
 
+// The rows as the page lists them in `locale`: each territory named in that language (the rows'
+// names are the shipped English ones, see territoryDisplayName), the United States first, the
+// rest in the language's alphabetical order.
+[[nodiscard]] std::vector<PricePreviewRow> shownPreviewRows(std::vector<PricePreviewRow> rows, std::string_view locale);
+
 // The page's data from the plan and its computation.
 [[nodiscard]] PricePreviewData pricePreviewData(const PricePreviewPlan& plan, const PricingComputation& computation,
                                                 const std::map<std::string, std::string>& names);

@@ -6,6 +6,8 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/pricing_edit_history.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "models/iso_mappings.h"
 #include "models/pricing_draft.h"
 
 namespace ferrolin {
@@ -64,14 +66,19 @@ bool shouldOfferDraft(const PricingDraft& draft, const PricingEditSnapshot& curr
     return draft.snapshot.contentFingerprint() != current.contentFingerprint();
 }
 
-UserText draftBannerSummary(const PricingDraft& draft, std::string_view locale)
+UserText draftBannerSummary(const PricingDraft& draft, const std::vector<CustomStrategy>& customStrategies,
+                            const MessageTranslator& translate, std::string_view locale)
 {
     const PricingEditSnapshot& snapshot = draft.snapshot;
+    // The options keep the base country as alpha-2 or alpha-3.
+    const std::string code = toUpperAscii(trim(snapshot.options.baseCountryCode));
+    const std::optional<std::string> iso2 = code.size() == 2 ? std::optional(code) : iso2ForIso3(code);
+    const std::optional<std::string> country = iso2 ? regionDisplayName(*iso2, locale) : std::nullopt;
     return UserText{"feature_ux.pricing_editor.draft_summary",
                     {{"time", formatLocalDateTime(draft.updatedAt, locale)},
-                     {"strategy", snapshot.strategyKey},
+                     {"strategy", strategyLabel(snapshot.strategyKey, customStrategies, translate)},
                      {"count", std::to_string(snapshot.overridesByIso3.size())},
-                     {"country", snapshot.options.baseCountryCode}}};
+                     {"country", country.value_or(code)}}};
 }
 
 UserText draftBannerTitle()

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "foundation/date_time.h"
+#include "logic/message_translator.h"
+#include "models/custom_strategy.h"
 #include "models/ladder_values.h"
 #include "models/pricing_edit_snapshot.h"
 #include "models/pricing_enums.h"
@@ -61,8 +63,11 @@ struct EditorRestorePlan {
 [[nodiscard]] bool shouldOfferDraft(const PricingDraft& draft, const PricingEditSnapshot& current);
 
 // The banner's text: the last save in local time in the locale (an ICU id, "en-US"), the
-// strategy key, the number of overrides and the base country.
-[[nodiscard]] UserText draftBannerSummary(const PricingDraft& draft, std::string_view locale);
+// strategy as the strategy selects name it (strategyLabel), the number of overrides and the base
+// country by its name in the locale (its code when the locale names no such country).
+[[nodiscard]] UserText draftBannerSummary(const PricingDraft& draft,
+                                          const std::vector<CustomStrategy>& customStrategies,
+                                          const MessageTranslator& translate, std::string_view locale);
 [[nodiscard]] UserText draftBannerTitle();
 
 struct EditorUndoAvailability {

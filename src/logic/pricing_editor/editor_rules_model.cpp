@@ -1,13 +1,16 @@
 #include "logic/pricing_editor/editor_rules_model.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
+#include "foundation/text.h"
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/pricing_strategies/strategy_coverage_text.h"
 #include "logic/strategy_coverage.h"
 #include "logic/strategy_selection_key.h"
+#include "logic/territory_names.h"
 #include "logic/us_pacific_calendar.h"
 
 namespace ferrolin {
@@ -126,12 +129,15 @@ BasePriceControl basePriceControl(bool baseTerritoryLoading, const std::vector<A
     return baseLadder.empty() ? BasePriceControl::nothing : BasePriceControl::select;
 }
 
-std::string baseTerritoryTitle(const std::optional<AppleTerritory>& territory, std::string_view baseIso3)
+std::string baseTerritoryTitle(const std::optional<AppleTerritory>& territory, std::string_view baseIso3,
+                               std::string_view locale)
 {
+    // The ladder's name is the store's English one: it names the territory only in English.
+    std::map<std::string, std::string> englishName;
     if (territory && !territory->countryName.empty()) {
-        return territory->countryName;
+        englishName.emplace(toUpperAscii(baseIso3), territory->countryName);
     }
-    return std::string(baseIso3);
+    return territoryDisplayName(baseIso3, englishName, locale).value_or(std::string(baseIso3));
 }
 
 RulesValue basePriceValue(const std::vector<ApplePricePoint>& baseLadder,

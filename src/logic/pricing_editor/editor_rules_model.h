@@ -91,8 +91,10 @@ enum class BasePriceControl { spinner, select, nothing };
 // A spinner while the base territory loads, then the select when the ladder has points.
 [[nodiscard]] BasePriceControl basePriceControl(bool baseTerritoryLoading,
                                                 const std::vector<ApplePricePoint>& baseLadder);
-// The base territory's country name, or its alpha-3 code when the name is unknown.
-[[nodiscard]] std::string baseTerritoryTitle(const std::optional<AppleTerritory>& territory, std::string_view baseIso3);
+// The base territory's name in `locale` (territoryDisplayName over the ladder's English name), or
+// its alpha-3 code when nothing names it.
+[[nodiscard]] std::string baseTerritoryTitle(const std::optional<AppleTerritory>& territory, std::string_view baseIso3,
+                                             std::string_view locale);
 // The effective point's price, or "select" when no ladder point has the id.
 [[nodiscard]] RulesValue basePriceValue(const std::vector<ApplePricePoint>& baseLadder,
                                         const std::optional<std::string>& effectivePointId);

@@ -191,6 +191,18 @@ std::vector<std::size_t> PricingReviewModel::filtered(PricingReviewFilter filter
             rows.push_back(i);
         }
     }
+    // The user finds a territory by the name the row shows, so the rows follow that name in the
+    // language's alphabetical order (the set itself is in code order).
+    const std::string locale = formatLocale();
+    std::vector<std::pair<std::string, std::size_t>> keyed;
+    keyed.reserve(rows.size());
+    for (const std::size_t index : rows) {
+        keyed.emplace_back(nameSortKey(rowTerritory(set_.rows[index]).name, locale), index);
+    }
+    std::ranges::stable_sort(keyed, {}, &std::pair<std::string, std::size_t>::first);
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        rows[i] = keyed[i].second;
+    }
     return rows;
 }
 
@@ -235,6 +247,20 @@ ReviewStatus PricingReviewModel::status() const
                             .tone = ReviewTone::destructive};
     }
     return ReviewStatus{.label = key("feature_ux.review.ready"), .count = summary_.ready, .tone = ReviewTone::success};
+}
+
+int PricingReviewModel::warningsCount() const
+{
+    // The rows a finding names, so that the card counts what its caption and the action bar
+    // count; findings about the whole set name no row and are counted one each.
+    int flagged = 0;
+    for (const PricingChangeRow& row : set_.rows) {
+        if (shownStatus(row) == PricingChangeRowStatus::blocked
+            || std::ranges::find(affectedCodes_, row.iso3Code) != affectedCodes_.end()) {
+            ++flagged;
+        }
+    }
+    return flagged > 0 ? flagged : summary_.warnings + summary_.blockers;
 }
 
 ReviewTone PricingReviewModel::warningsTone() const

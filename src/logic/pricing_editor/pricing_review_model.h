@@ -129,7 +129,8 @@ public:
     [[nodiscard]] const PricingReviewContext& context() const { return context_; }
     [[nodiscard]] const ReviewSummary& summary() const { return summary_; }
     [[nodiscard]] const std::vector<PricingRiskIssue>& visibleRisks() const { return visibleRisks_; }
-    // Indexes into set().rows of the rows the filter passes, in the set's order.
+    // Indexes into set().rows of the rows the filter passes, in the alphabetical order of the
+    // names rowTerritory() shows, in the format locale.
     [[nodiscard]] std::vector<std::size_t> filtered(PricingReviewFilter filter) const;
     [[nodiscard]] bool anyBlocking() const { return set_.hasBlockers(); }
     // The row's status as the review shows and counts it: blocked also when a blocking finding
@@ -140,6 +141,9 @@ public:
     [[nodiscard]] bool canApply(bool applying, bool acknowledged) const;
     [[nodiscard]] ReviewLargestMove largestMove() const;
     [[nodiscard]] ReviewStatus status() const;
+    // What the warnings card counts: the rows blocked or named by a shown finding (the blocked
+    // rows of its caption among them); the shown findings when none names a row.
+    [[nodiscard]] int warningsCount() const;
     [[nodiscard]] ReviewTone warningsTone() const;
 
     [[nodiscard]] static UserText filterLabel(PricingReviewFilter filter);

@@ -1,8 +1,8 @@
 #include "logic/settings/settings_rules.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "foundation/locale_format.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 
 namespace ferrolin {
@@ -36,13 +36,9 @@ double shownSmoothingExponent(double stored)
     return offered ? stored : 1.0;
 }
 
-std::string smoothingExponentLabel(double exponent)
+std::string smoothingExponentLabel(double exponent, std::string_view locale)
 {
-    // to_chars, not printf: the text must not follow the process's C locale.
-    std::array<char, 32> buffer{};
-    const auto written
-        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), exponent, std::chars_format::fixed, 2);
-    return std::string(buffer.data(), written.ptr);
+    return formatNumber(exponent, 2, locale);
 }
 
 std::string strategyLabelKey(std::string_view key)

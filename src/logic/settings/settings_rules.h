@@ -23,8 +23,8 @@ inline constexpr std::array<std::string_view, 2> kSettingsPlatforms{"apple", "go
 [[nodiscard]] std::string shownStrategy(std::string_view stored);
 // The stored exponent when it equals one of the choices exactly, else 1.0.
 [[nodiscard]] double shownSmoothingExponent(double stored);
-// "0.50", "0.75", "1.00", "1.25": two decimals whatever the locale, as the exponent is written.
-[[nodiscard]] std::string smoothingExponentLabel(double exponent);
+// The exponent with two decimals in the locale's number format: en-US "0.75", de-DE "0,75".
+[[nodiscard]] std::string smoothingExponentLabel(double exponent, std::string_view locale);
 // The dotted key of a strategy's label; every key outside the built-in indexes reads as PPP.
 [[nodiscard]] std::string strategyLabelKey(std::string_view key);
 // The accounts row's subtitle: the number connected, or the invitation to connect one.

@@ -73,6 +73,14 @@ SafeError keychainUnavailableError()
 {
     return safeError("keychain_unavailable", "The system keychain is unavailable.");
 }
+SafeError storeServerError()
+{
+    return safeError("store_server_error", "The store failed to handle the request.");
+}
+SafeError storeRefusedError()
+{
+    return safeError("store_refused", "The store refused the request.");
+}
 SafeError storeSyncFailedError()
 {
     return safeError("store_sync_failed", "Store sync could not be completed.");
@@ -147,6 +155,13 @@ SafeError SafeErrorService::sanitizeCause(const FailureCause& cause)
     case FailureKind::httpStatus:
         if (cause.httpStatus == 401 || cause.httpStatus == 403) {
             return authorizationFailedError();
+        }
+        // A failure on the store's side may pass with time; a refusal needs the request changed.
+        if (cause.httpStatus && *cause.httpStatus >= 500) {
+            return storeServerError();
+        }
+        if (cause.httpStatus && *cause.httpStatus >= 400) {
+            return storeRefusedError();
         }
         break;
     case FailureKind::timeout:

@@ -11,7 +11,8 @@ namespace ferrolin {
 // Turns any raw failure into a SafeError, so that no raw error text (which may hold a store's
 // answer) reaches a view, a stored sync status or an audit entry. Stateless; never fails.
 // Codes: google_play_api_disabled (detail "project_number" when the text names the project),
-// disk_full, keychain_unavailable, timeout, rate_limited, authorization_failed, network_unavailable, store_sync_failed.
+// disk_full, keychain_unavailable, timeout, rate_limited, authorization_failed, network_unavailable,
+// store_server_error, store_refused, store_sync_failed.
 class SafeErrorService {
 public:
     [[nodiscard]] static SafeError sanitize(const std::exception& error);
@@ -21,7 +22,8 @@ public:
     // numbers, so ids and prices that contain their digits do not.
     [[nodiscard]] static SafeError sanitizeText(std::string_view errorText);
     // A failure already read into its cause: 429 and rate limits, 401 and 403, time-outs and
-    // network failures have their codes; anything else is store_sync_failed.
+    // network failures have their codes, as have the store's own failures (5xx: store_server_error)
+    // and its other refusals (4xx: store_refused); anything else is store_sync_failed.
     [[nodiscard]] static SafeError sanitizeCause(const FailureCause& cause);
 };
 

@@ -237,6 +237,8 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
     // A revert changes store prices as much as an apply does, so the history shows it too.
     const StoreWriteAuditInput audit = bulkAudit(item, customStrategies_, translate_);
     bool failed = false;
+    // What the failure notice says happened: the store's answer, or another write of the product.
+    std::optional<std::string> failureSentence;
     // The store has the old prices by now: a history that cannot be saved is told, not reported
     // as a failed revert.
     bool recorded = true;
@@ -273,6 +275,13 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
             const ProductPriceWriteResult result = co_await std::move(task);
             failed = result.status != ProductPriceWriteStatus::written;
             recorded = result.recorded;
+            if (result.status == ProductPriceWriteStatus::busy) {
+                failureSentence = translated("pricing.write_in_progress");
+            } else if (result.status == ProductPriceWriteStatus::failed) {
+                failureSentence = writer.failureText(firstFailedRowCode(result.result));
+            } else if (result.status == ProductPriceWriteStatus::threw) {
+                failureSentence = writer.failureText(result.failureCode.value_or("unknown_error"));
+            }
         }
     } catch (const std::exception&) {
         failed = true;
@@ -286,6 +295,12 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
         }
         notify(notice(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
         scope_.dashboardSnapshotProvider().invalidate();
+    } else {
+        // What happened and what to do, not only "Retry": the sentence of the store's answer ends
+        // with the step to take.
+        notify({.kind = BulkNotice::Kind::error,
+                .title = UserText{"bulk_pricing.messages.revert_failed",
+                                  {{"error", failureSentence.value_or(writer.failureText("unknown_error"))}}}});
     }
     if (!recorded) {
         notify({.kind = BulkNotice::Kind::warning,

@@ -44,6 +44,7 @@ constexpr const char* kConnectionFailed = "connection_failed";
 constexpr const char* kFailedToUpdatePrices = "failed_to_update_prices";
 constexpr const char* kRevertingTitle = "pricing.reverting_app_store_changes_title";
 constexpr const char* kRevertSelected = "pricing.revert_selected";
+constexpr const char* kRevertFailed = "bulk_pricing.messages.revert_failed";
 constexpr const char* kRetry = "feature_ux.preview.retry";
 constexpr const char* kRollbackTitle = "pricing.reverting_google_play_prices_title";
 constexpr const char* kRollbackSelected = "pricing.rollback_selected";
@@ -220,6 +221,7 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
     const Liveness::Token alive = liveness_.token();
     const std::string done = translate(text(kGoogleUpdated));
     const std::string failed = translate(text(kConnectionFailed));
+    ProductPriceWriter& products = writer();
     // Sent as reviewed, already in each region's store currency: nothing is rebuilt on the way.
     ProductPriceWriteRequest write{
         .start = {.entity = request.entity,
@@ -235,8 +237,11 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
                                       .changeSetId = request.changeSetId,
                                       .leftOutTerritories = request.write.leftOutTerritories},
         .failureSummary = failed,
-        .outcomeText
-        = [done, failed](const StorePriceUpdateResult& result) { return result.allSucceeded() ? done : failed; }};
+        // A failed write says what the store answered (a refusal, a failure on its side, no
+        // connection), not one fixed sentence for every failure.
+        .outcomeText = [done, products = &products](const StorePriceUpdateResult& result) {
+            return result.allSucceeded() ? done : products->failureText(firstFailedRowCode(result));
+        }};
     ProductPriceWriteResult outcome;
     try {
         QCoro::Task<ProductPriceWriteResult> task = writer().writePrices(std::move(write));
@@ -314,8 +319,10 @@ QCoro::Task<bool> EditorStoreWriter::revertAppleUpcomingChanges(AppleRevertReque
     const int reverted = static_cast<int>(outcome.reverted.size());
     const int still = static_cast<int>(outcome.stillScheduled.size());
     if (!outcome.known || (outcome.failureCode && reverted == 0)) {
-        // What the store kept is not known, or nothing was reverted before the error: try again.
-        show(sink, text(kRetry), EditorMessageTone::error);
+        // What the store kept is not known, or nothing was reverted before the error: say what
+        // happened, and try again.
+        show(sink, outcome.failureCode ? text(kRevertFailed, {{"error", *outcome.failureCode}}) : text(kRetry),
+             EditorMessageTone::error);
         co_return false;
     }
     show(sink, revertOutcomeMessage(reverted, still),

@@ -7,6 +7,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/text.h"
+#include "logic/code_texts.h"
 #include "logic/price_update_rows.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/pricing_editor/intro_offer_rules.h"
@@ -326,6 +327,11 @@ std::string ProductPriceWriter::translate(const std::string& key, const std::map
     return translator_(key, args);
 }
 
+std::string ProductPriceWriter::failureText(std::string_view code) const
+{
+    return translate(std::string(errorCodeTextKey(code)), {});
+}
+
 void ProductPriceWriter::refreshStoreData(const PricingEntity& entity)
 {
     if (auto* prices = scope_.productStorePricesProvider().find(entity)) {
@@ -391,8 +397,9 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
         }
         alive.check();
         const bool written = result.allSucceeded();
-        const std::string closing = request.outcomeText ? request.outcomeText(result)
-                                                        : (written ? std::string() : firstFailedRowCode(result));
+        const std::string closing = request.outcomeText
+            ? request.outcomeText(result)
+            : (written ? std::string() : failureText(firstFailedRowCode(result)));
         if (written && !apple) {
             // Google Play reports no territory on the way: every step is done at once.
             run->step(total, closing);
@@ -439,7 +446,7 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
         static_cast<void>(co_await std::move(withdraw));
         alive.check();
     }
-    run->finish(false, *failureCode);
+    run->finish(false, failureText(*failureCode));
     refreshStoreData(request.start.entity);
     outcome.status = ProductPriceWriteStatus::threw;
     outcome.failureCode = failureCode;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -271,6 +272,9 @@ public:
     [[nodiscard]] const std::vector<TerritoryPricing>* rowsInFlight(const std::string& operationId) const;
 
     [[nodiscard]] std::string translate(const std::string& key, const std::map<std::string, std::string>& args) const;
+    // The translated sentence of a sanitised failure code: what an operation card or notice says
+    // of a failed write, never the code itself.
+    [[nodiscard]] std::string failureText(std::string_view code) const;
 
 private:
     friend class ProductWriteRun;

@@ -61,7 +61,8 @@ public:
         const QString title
             = localization.trKey(QStringLiteral("bulk_pricing.dialogs.revert_title"),
                                  {{QStringLiteral("product"), QString::fromStdString(item.displayName())}});
-        const QString message = localization.trKey(QStringLiteral("bulk_pricing.dialogs.revert_body"));
+        const std::string_view body = revertBodyKey(item);
+        const QString message = localization.trKey(QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size())));
         const QString confirm = localization.trKey(QStringLiteral("bulk_pricing.dialogs.revert_confirm"));
         const QString cancel = localization.trKey(QStringLiteral("bulk_pricing.dialogs.revert_keep"));
         co_return co_await showAppConfirmDialog(&page_, title, message, confirm, cancel);

@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "foundation/locale_format.h"
 #include "logic/code_texts.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "state/app_scope.h"
@@ -133,7 +134,7 @@ void PricePreviewScreen::render()
         rulesSelector_->present(strategyOptions(custom, translate), key,
                                 QString::fromStdString(strategyLabel(key, custom, translate)),
                                 controller_->preferredEnding().get());
-        showRows(shown->rows);
+        showRows(shownPreviewRows(shown->rows, formatLocale()));
         setPhase(Phase::content);
     } else if (const std::optional<std::string> kind = controller_->failureKind()) {
         showFailure(*kind);

@@ -34,10 +34,12 @@ QWidget* draftActions(const Localization& texts, std::function<void()> onContinu
 
 }  // namespace
 
-DraftBanner::DraftBanner(const PricingDraft& draft, const Localization& localization, std::function<void()> onContinue,
+DraftBanner::DraftBanner(const PricingDraft& draft, const std::vector<CustomStrategy>& customStrategies,
+                         const Localization& localization, std::function<void()> onContinue,
                          std::function<void()> onDiscard, QWidget* parent)
     : AppInlineBanner(localization.trText(draftBannerTitle()),
-                      localization.trText(draftBannerSummary(draft, localization.locale().toStdString())),
+                      localization.trText(draftBannerSummary(draft, customStrategies, localization.messageTranslator(),
+                                                             localization.locale().toStdString())),
                       AppStatusTone::warning, draftActions(localization, std::move(onContinue), std::move(onDiscard)),
                       parent)
     , continue_(findChild<QPushButton*>(kContinueName))

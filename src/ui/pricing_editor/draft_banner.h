@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "ui/design_system/app_feedback.h"
 
@@ -10,6 +11,7 @@ class QPushButton;
 namespace ferrolin {
 
 class Localization;
+struct CustomStrategy;
 struct PricingDraft;
 
 // The offer to continue a stored draft at the top of the editor: when it was saved, its
@@ -17,9 +19,11 @@ struct PricingDraft;
 class DraftBanner : public AppInlineBanner {
     Q_OBJECT
 public:
-    // The localization is not owned and must outlive the banner.
-    DraftBanner(const PricingDraft& draft, const Localization& localization, std::function<void()> onContinue,
-                std::function<void()> onDiscard, QWidget* parent = nullptr);
+    // The localization is not owned and must outlive the banner. The custom strategies name a
+    // draft's custom strategy.
+    DraftBanner(const PricingDraft& draft, const std::vector<CustomStrategy>& customStrategies,
+                const Localization& localization, std::function<void()> onContinue, std::function<void()> onDiscard,
+                QWidget* parent = nullptr);
 
     // While a discard runs both buttons wait.
     void setBusy(bool busy);

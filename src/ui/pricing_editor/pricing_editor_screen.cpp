@@ -233,9 +233,10 @@ void PricingEditorScreen::renderDrafts()
         delete draftBanner_;
         draftSlot_->hide();
     } else if (draftBanner_ == nullptr) {
+        const std::vector<CustomStrategy>* custom = context_.scope.customStrategiesProvider().state().valueOrNull();
         draftBanner_ = new DraftBanner(
-            *draft, context_.localization, [this] { controller_->continueDraft(); },
-            [this] { spawn(this, discardDraft(), "Draft discard"); });
+            *draft, custom != nullptr ? *custom : std::vector<CustomStrategy>{}, context_.localization,
+            [this] { controller_->continueDraft(); }, [this] { spawn(this, discardDraft(), "Draft discard"); });
         draftSlot_->layout()->addWidget(draftBanner_);
         draftSlot_->show();
     }

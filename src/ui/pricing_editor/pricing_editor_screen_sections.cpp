@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "foundation/clock.h"
+#include "foundation/locale_format.h"
 #include "models/text_limits.h"
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
@@ -226,7 +227,7 @@ void PricingEditorScreen::renderRules()
         return;
     }
     const PricingEditorWorkingState& working = controller_->workingState();
-    basePrice_->present({.territoryTitle = baseTerritoryTitle(view.baseTerritory, view.baseIso3),
+    basePrice_->present({.territoryTitle = baseTerritoryTitle(view.baseTerritory, view.baseIso3, formatLocale()),
                          .territoryLoading = false,
                          .currency = view.baseCurrency,
                          .ladder = view.baseLadder,
@@ -330,7 +331,7 @@ void PricingEditorScreen::renderIntro()
                             .texts = view.summary,
                             .configuration = view.configuration,
                             .computingSuggestions = view.suggestionsComputing});
-    introBase_->present({.territoryName = baseTerritoryTitle(page.baseTerritory, page.baseIso3),
+    introBase_->present({.territoryName = baseTerritoryTitle(page.baseTerritory, page.baseIso3, formatLocale()),
                          .currency = page.baseCurrency,
                          .ladder = page.baseLadder,
                          .pointId = state.introBasePricePointId});

@@ -306,14 +306,14 @@ QWidget* PricingReviewSheet::summary()
     const PricingReviewModel& model = controller_.model();
     const ReviewSummary& counts = model.summary();
     const QString dot = QStringLiteral(" · ");
-    const auto number = [](int value) { return QString::number(value); };
+    const auto number = [](int value) { return qt(formatCount(value)); };
     QWidget* ready = summaryCard(
         localization_.tr(LocalizationKeys::featureUxReviewReady), number(counts.ready),
         localization_.tr(LocalizationKeys::featureUxReviewIncreases) + " " + number(counts.increases) + dot
             + localization_.tr(LocalizationKeys::featureUxReviewDecreases) + " " + number(counts.decreases),
         AppIconRole::check, AppStatusTone::info);
     QWidget* warnings = summaryCard(
-        localization_.tr(LocalizationKeys::featureUxReviewWarnings), number(counts.warnings + counts.blockers),
+        localization_.tr(LocalizationKeys::featureUxReviewWarnings), number(model.warningsCount()),
         localization_.tr(LocalizationKeys::featureUxReviewBlocked) + " " + number(counts.blockedRows) + dot
             + localization_.tr(LocalizationKeys::featureUxReviewSkipped) + " " + number(counts.skipped),
         AppIconRole::warning, statusTone(model.warningsTone()));
@@ -466,7 +466,7 @@ void PricingReviewSheet::refresh()
     } else {
         const ReviewStatus shown = model.status();
         const QString label = localization_.trText(shown.label)
-            + (shown.count ? QStringLiteral(" ") + QString::number(*shown.count) : QString());
+            + (shown.count ? QStringLiteral(" ") + qt(formatCount(*shown.count)) : QString());
         auto* badge = new AppStatusBadge(label, toneIcon(statusTone(shown.tone)), statusTone(shown.tone));
         status->addWidget(badge);
         // A pill keeps its own width however wide the bar is.

@@ -357,7 +357,8 @@ QWidget* SettingsScreen::pricingSection()
     strategy->setObjectName(QStringLiteral("settings-default-strategy"));
     std::vector<std::pair<double, QString>> exponents;
     for (const double exponent : kSettingsSmoothingExponents) {
-        exponents.emplace_back(exponent, QString::fromStdString(smoothingExponentLabel(exponent)));
+        exponents.emplace_back(exponent,
+                               QString::fromStdString(smoothingExponentLabel(exponent, l.locale().toStdString())));
     }
     auto* smoothing
         = SettingsSelect::of<double>(exponents, shownSmoothingExponent(shown.defaultSmoothingExponent),

@@ -132,6 +132,16 @@ TEST(BulkPreviewRules, AppleRevertTouchesOnlyScheduledTerritoriesThisItemChanged
     EXPECT_EQ(rowsIn(apple.rows, {"FRA"}).size(), 1U);
 }
 
+TEST(BulkPreviewRules, TheRevertDialogSpeaksOfTheProductsOwnStore)
+{
+    // An App Store revert cancels a scheduled change; Google Play schedules nothing, its earlier
+    // prices are written back.
+    EXPECT_EQ(revertBodyKey(item(entity(StorePlatform::apple, "a"), {row("FRA", 1, 2)})),
+              "bulk_pricing.dialogs.revert_body");
+    EXPECT_EQ(revertBodyKey(item(entity(StorePlatform::google, "g"), {row("FRA", 1, 2)})),
+              "bulk_pricing.dialogs.revert_body_google");
+}
+
 TEST(BulkPreviewRules, RevertPredicates)
 {
     const BulkPricingPreviewItem apple = item(entity(StorePlatform::apple, "a"), {row("FRA", 1, 2)});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../../support/core_test_support.h"
+#include "foundation/locale_format.h"
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/change_history_filters.h"
@@ -476,6 +477,38 @@ TEST(ChangeHistoryRules, AnEntrysLineIsItsSummaryElseTheCountOfItsWrittenLines)
         value.summary = c.summary;
         EXPECT_EQ(auditEntrySummary(value, &keyWithCount), c.line);
     }
+}
+
+TEST(ChangeHistoryRules, ARowsTerritoryIsNamedInTheUsersLanguageByItsCode)
+{
+    AuditLookupSources sources;
+    sources.territoryNames = {{"ITA", "Italy"}, {"USA", "United States"}};
+    const AuditLookup lookup(sources);
+    const auto named = [](std::string code, std::optional<std::string> stored) {
+        AuditLogChange change = row(code, 1, 2);
+        change.countryName = std::move(stored);
+        return change;
+    };
+    struct Case {
+        AuditLogChange change;
+        std::string locale;
+        std::string name;
+    };
+    const std::vector<Case> cases{
+        // Google Play rows carry alpha-2 codes.
+        {named("IT", std::nullopt), "en-US", "Italy"},
+        {named("IT", std::nullopt), "de-DE", "Italien"},
+        {named("it", std::nullopt), "ja-JP", "イタリア"},
+        // The store's English name stored with the row does not outrank the language.
+        {named("USA", "United States"), "de-DE", "Vereinigte Staaten"},
+        {named("ZZZ", "Nowhere"), "de-DE", "Nowhere"},
+        {named("ZZZ", std::nullopt), "en-US", "ZZZ"},
+    };
+    for (const Case& c : cases) {
+        setFormatLocale(c.locale);
+        EXPECT_EQ(lookup.countryNameFor(c.change), c.name) << c.change.countryCode << " " << c.locale;
+    }
+    setFormatLocale("en-US");
 }
 
 TEST(ChangeHistoryRules, RegionsLeftOutOfAWriteAreNamedNotListedAsChanges)

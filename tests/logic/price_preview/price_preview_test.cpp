@@ -157,6 +157,31 @@ TEST(PricePreviewRulesRows, UnitedStatesFirstThenByName)
     EXPECT_EQ(order, (std::vector<std::string>{"USA", "AUT", "CAN", "FRA", "ALA"}));
 }
 
+TEST(PricePreviewRulesRows, ShownRowsNameTerritoriesInTheLanguageAndSortByThatName)
+{
+    const std::vector<PricePreviewRow> rows{{.iso3 = "FRA", .countryName = "France"},
+                                            {.iso3 = "DEU", .countryName = "Germany"},
+                                            {.iso3 = "USA", .countryName = "United States"},
+                                            {.iso3 = "AUT", .countryName = "Austria"},
+                                            {.iso3 = "ZZZ", .countryName = "ZZZ"}};
+    struct Case {
+        std::string locale;
+        std::vector<std::string> names;  // in the order shown
+    };
+    const std::vector<Case> cases{
+        {"en-US", {"United States", "Austria", "France", "Germany", "ZZZ"}},
+        // "Österreich" sorts with "O" in German; a code nothing names keeps the list's text.
+        {"de-DE", {"Vereinigte Staaten", "Deutschland", "Frankreich", "Österreich", "ZZZ"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names;
+        for (const PricePreviewRow& row : shownPreviewRows(rows, c.locale)) {
+            names.push_back(row.countryName);
+        }
+        EXPECT_EQ(names, c.names) << c.locale;
+    }
+}
+
 TEST(PricePreviewRulesData, RowsOptionsAndChosenIndexFromTheComputation)
 {
     const std::vector<AppleTerritory> ladders{{.countryCode = "USA", .points = points({1.99, 0.99})}};

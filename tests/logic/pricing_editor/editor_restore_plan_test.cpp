@@ -10,6 +10,7 @@
 #include "../../support/scoped_time_zone.h"
 #include "foundation/locale_format.h"
 #include "logic/pricing_edit_history.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "models/pricing_draft.h"
 
 namespace ferrolin {
@@ -123,15 +124,41 @@ TEST(EditorRestorePlanTest, DraftBannerNamesTheSaveTimeStrategyCountAndCountry)
     PricingDraft draft{.id = "draft::apple::c1::e1",
                        .snapshot = snapshotWith({{"DEU", {.id = "deu-3"}}, {"FRA", {.id = "fra-5"}}})};
     draft.updatedAt = DateTime::utc(2026, 12, 14, 22, 30);
+    // Keys stand for their translations, so the strategy reads as the selects' label key.
+    const MessageTranslator keys = untranslatedMessage;
 
     EXPECT_EQ(draftBannerTitle(), (UserText{"feature_ux.pricing_editor.draft_found", {}}));
-    EXPECT_EQ(draftBannerSummary(draft, "en-US"),
+    EXPECT_EQ(draftBannerSummary(draft, {}, keys, "en-US"),
               (UserText{"feature_ux.pricing_editor.draft_summary",
                         {{"time", formatLocalDateTime(draft.updatedAt, "en-US")},
-                         {"strategy", "bigmac"},
+                         {"strategy", strategyLabel("bigmac", {}, keys)},
                          {"count", "2"},
-                         {"country", "DEU"}}}));
-    EXPECT_EQ(draftBannerSummary(draft, "en-US").args.at("time"), "Dec 14, 2026, 23:30");
+                         {"country", "Germany"}}}));
+    EXPECT_EQ(draftBannerSummary(draft, {}, keys, "en-US").args.at("time"), "Dec 14, 2026, 23:30");
+
+    // The strategy as the selects name it and the country in the language, alpha-2 or alpha-3.
+    struct Case {
+        std::string strategyKey;
+        std::string baseCountry;
+        std::string locale;
+        std::string strategy;
+        std::string country;
+    };
+    const std::vector<CustomStrategy> custom{{.id = "s1", .name = "Emerging markets"}};
+    const std::vector<Case> cases{
+        {"ppp", "US", "de-DE", strategyLabel("ppp", custom, keys), "Vereinigte Staaten"},
+        {"nearest", "USA", "ja-JP", strategyLabel("nearest", custom, keys), "アメリカ合衆国"},
+        {"custom:s1", "ITA", "en-US", "Emerging markets", "Italy"},
+        {"ppp", "ZZZ", "en-US", strategyLabel("ppp", custom, keys), "ZZZ"},
+    };
+    for (const Case& c : cases) {
+        draft.snapshot.strategyKey = c.strategyKey;
+        draft.snapshot.options.baseCountryCode = c.baseCountry;
+        const UserText text = draftBannerSummary(draft, custom, keys, c.locale);
+        EXPECT_EQ(text.args.at("strategy"), c.strategy) << c.strategyKey;
+        EXPECT_NE(text.args.at("strategy"), c.strategyKey);
+        EXPECT_EQ(text.args.at("country"), c.country) << c.baseCountry << " " << c.locale;
+    }
 }
 
 TEST(EditorRestorePlanTest, UndoAndRedoFollowTheHistoryAndNeitherWhileBlocking)

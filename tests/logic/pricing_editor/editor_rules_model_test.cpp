@@ -201,10 +201,23 @@ TEST(EditorRulesModelBasePrice, ControlTitleAmountAndOptions)
     EXPECT_EQ(basePriceControl(false, ladder()), BasePriceControl::select);
     EXPECT_EQ(basePriceControl(false, {}), BasePriceControl::nothing);
 
-    EXPECT_EQ(baseTerritoryTitle(AppleTerritory{.countryCode = "USA", .countryName = "United States"}, "USA"),
-              "United States");
-    EXPECT_EQ(baseTerritoryTitle(AppleTerritory{.countryCode = "USA"}, "USA"), "USA");
-    EXPECT_EQ(baseTerritoryTitle(std::nullopt, "USA"), "USA");
+    // The ladder's English name speaks only English; other languages name the territory themselves.
+    struct TitleCase {
+        std::optional<AppleTerritory> territory;
+        std::string baseIso3;
+        std::string locale;
+        std::string title;
+    };
+    const AppleTerritory named{.countryCode = "USA", .countryName = "United States"};
+    const std::vector<TitleCase> titles{
+        {named, "USA", "en-US", "United States"},  {AppleTerritory{.countryCode = "USA"}, "USA", "en-US", "USA"},
+        {std::nullopt, "USA", "en-US", "USA"},     {named, "USA", "de-DE", "Vereinigte Staaten"},
+        {named, "USA", "ja-JP", "アメリカ合衆国"}, {std::nullopt, "ITA", "de-DE", "Italien"},
+        {std::nullopt, "ZZZ", "de-DE", "ZZZ"},
+    };
+    for (const TitleCase& c : titles) {
+        EXPECT_EQ(baseTerritoryTitle(c.territory, c.baseIso3, c.locale), c.title) << c.baseIso3 << " " << c.locale;
+    }
 
     const RulesValue select{.text = UserText{"common.select", {}}};
     EXPECT_EQ(basePriceValue(ladder(), std::string("p2")), (RulesValue{.amount = 1.99}));

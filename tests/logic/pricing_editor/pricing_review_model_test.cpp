@@ -97,7 +97,8 @@ TEST(PricingReviewModelTest, ABlockingFindingBlocksApplyAndTheBlockedFilterLists
               (ReviewStatus{.label = {"feature_ux.review.blocked", {}}, .count = 1, .tone = ReviewTone::destructive}));
     EXPECT_FALSE(model.canApply(false, true));
     EXPECT_EQ(model.filtered(PricingReviewFilter::blocked), std::vector<std::size_t>{1});
-    EXPECT_EQ(model.filtered(PricingReviewFilter::warnings), (std::vector<std::size_t>{1, 2}));
+    // In the order of the names shown (here the codes, as nothing names them): DEU, then XKS.
+    EXPECT_EQ(model.filtered(PricingReviewFilter::warnings), (std::vector<std::size_t>{2, 1}));
     EXPECT_EQ(model.summary(),
               (ReviewSummary{.ready = 1,
                              .increases = 1,
@@ -109,6 +110,60 @@ TEST(PricingReviewModelTest, ABlockingFindingBlocksApplyAndTheBlockedFilterLists
                              .largestIncrease = 5.0,
                              .largestDecrease = std::nullopt}));
     EXPECT_EQ(model.warningsTone(), ReviewTone::destructive);
+}
+
+TEST(PricingReviewModelTest, RowsFollowTheShownNamesInTheLanguagesOrder)
+{
+    const PricingReviewModel model(
+        setOf({row("AUT", 1.0), row("DEU", 2.0), row("FRA", 3.0), row("USA", 4.0)}),
+        PricingReviewContext{.territoryNames
+                             = {{"AUT", "Austria"}, {"DEU", "Germany"}, {"FRA", "France"}, {"USA", "United States"}}});
+    struct Case {
+        std::string locale;
+        std::vector<std::size_t> order;
+    };
+    const std::vector<Case> cases{
+        {"en-US", {0, 2, 1, 3}},  // Austria, France, Germany, United States
+        {"de-DE", {1, 2, 0, 3}},  // Deutschland, Frankreich, Österreich, Vereinigte Staaten
+    };
+    for (const Case& c : cases) {
+        setFormatLocale(c.locale);
+        EXPECT_EQ(model.filtered(PricingReviewFilter::all), c.order) << c.locale;
+        EXPECT_EQ(model.filtered(PricingReviewFilter::increases), c.order) << c.locale;
+    }
+    setFormatLocale("en-US");
+}
+
+TEST(PricingReviewModelTest, TheWarningsCardCountsWhatItsCaptionCounts)
+{
+    struct Case {
+        std::string name;
+        PricingChangeSet set;
+        int count;
+        int blockedRows;
+    };
+    const std::vector<Case> cases{
+        // One blocking finding about four territories: four, as "Blocked 4" beneath it says.
+        {"one finding, four rows",
+         setOf({row("FRA", 5.0), row("DEU", 5.0), row("ITA", 5.0), row("ESP", 5.0), row("USA", 1.0)},
+               {risk(PricingRiskCode::missingCurrency, true, {"FRA", "DEU", "ITA", "ESP"})}),
+         4, 4},
+        {"a warning and a blocked row",
+         setOf({row("FRA", 5.0), row("XKS", std::nullopt, PricingChangeRowStatus::blocked),
+                row("DEU", std::nullopt, PricingChangeRowStatus::unchanged)},
+               {risk(PricingRiskCode::missingCurrency, true, {"XKS"}),
+                risk(PricingRiskCode::zeroOldPrice, false, {"DEU"})}),
+         2, 1},
+        // A finding about the whole set names no row: it counts as one.
+        {"a finding about the set", setOf({row("FRA", 5.0)}, {risk(PricingRiskCode::zeroOldPrice, false)}), 1, 0},
+        {"none", setOf({row("FRA", 5.0)}), 0, 0},
+    };
+    for (const Case& c : cases) {
+        const PricingReviewModel model(c.set);
+        EXPECT_EQ(model.warningsCount(), c.count) << c.name;
+        EXPECT_EQ(model.summary().blockedRows, c.blockedRows) << c.name;
+        EXPECT_GE(model.warningsCount(), model.summary().blockedRows) << c.name;
+    }
 }
 
 TEST(PricingReviewModelTest, DirectionFiltersLeaveOutRowsWithoutADelta)

@@ -1,5 +1,8 @@
 #include "logic/settings/settings_rules.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "logic/settings/language_options.h"
@@ -21,10 +24,18 @@ TEST(SettingsScreen, StoredValuesOutsideTheChoicesShowTheDefault)
 
 TEST(SettingsScreen, LabelsOfSmoothingAndStrategiesAndConnections)
 {
-    EXPECT_EQ(smoothingExponentLabel(0.5), "0.50");
-    EXPECT_EQ(smoothingExponentLabel(0.75), "0.75");
-    EXPECT_EQ(smoothingExponentLabel(1.0), "1.00");
-    EXPECT_EQ(smoothingExponentLabel(1.25), "1.25");
+    struct ExponentCase {
+        double exponent;
+        std::string locale;
+        std::string label;
+    };
+    const std::vector<ExponentCase> exponents{
+        {0.5, "en-US", "0.50"},  {0.75, "en-US", "0.75"}, {1.0, "en-US", "1.00"},
+        {1.25, "en-US", "1.25"}, {1.0, "de-DE", "1,00"},  {0.75, "fr-FR", "0,75"},
+    };
+    for (const ExponentCase& c : exponents) {
+        EXPECT_EQ(smoothingExponentLabel(c.exponent, c.locale), c.label) << c.locale;
+    }
     EXPECT_EQ(strategyLabelKey("bigmac"), "bigmac_index");
     EXPECT_EQ(strategyLabelKey("nearest"), "nearest_tier");
     EXPECT_EQ(strategyLabelKey("custom:7"), "ppp_global");

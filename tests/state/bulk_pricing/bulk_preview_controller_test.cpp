@@ -515,10 +515,16 @@ TEST_F(BulkPreviewRevert, AFailedStoreCallIsRecordedWithItsSafeCode)
     this->google->failWith(std::make_exception_ptr(StateError("boom")));
     waitFor(controller_->revertPreviewItem(item));
     settle();
-    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::error, "feature_ux.preview.retry"));
+    // The notice and the card say what happened in the sentence of the failure's code, never the
+    // code itself and not only "Retry".
+    const std::string sentence = scope_->productPriceWriterProvider().failureText("store_sync_failed");
+    EXPECT_EQ(sentence, shippedKey("errors.store_sync_failed", {}));
+    EXPECT_EQ(ui.notices.back(),
+              (BulkNotice{.kind = BulkNotice::Kind::error,
+                          .title = UserText{"bulk_pricing.messages.revert_failed", {{"error", sentence}}}}));
     const std::vector<std::string> recorded = operations("price_update_");
     ASSERT_EQ(recorded.size(), 1U);
-    EXPECT_TRUE(recorded[0].ends_with(" (failed)"));
+    EXPECT_EQ(recorded[0], sentence + " (failed)");
     EXPECT_TRUE(history().empty());
     EXPECT_FALSE(controller_->isBusy());
 }

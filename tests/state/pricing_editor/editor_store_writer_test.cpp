@@ -20,6 +20,7 @@
 #include "models/audit_log_entry.h"
 #include "recording_message_sink.h"
 #include "services/apple/apple_upcoming_price_change.h"
+#include "services/google/google_api_exception.h"
 #include "services/google/google_price_update_exception.h"
 #include "services/platform/app_review_requester.h"
 #include "services/progress_service.h"
@@ -341,7 +342,10 @@ TEST_F(EditorStoreWriterTest, WriteThatThrowsIsAuditedAsFailedWithTheSanitisedCo
         EXPECT_EQ(change.status, AuditChangeStatus::failed);
         EXPECT_EQ(change.errorCode, code);
     }
-    EXPECT_EQ(operation(request.operationId)->completionMessage, code);
+    // The card says what happened in the code's sentence; the code itself stays in the history.
+    EXPECT_EQ(operation(request.operationId)->completionMessage,
+              scope_->productPriceWriterProvider().failureText(code));
+    EXPECT_NE(operation(request.operationId)->completionMessage, code);
     EXPECT_EQ(sink->messages, (std::vector<UserText>{{"failed_to_update_prices", {{"error", code}}}}));
 }
 
@@ -394,6 +398,57 @@ TEST_F(EditorStoreWriterTest, GoogleWriteSendsTypedAndRestatedPrices)
     ASSERT_TRUE(state);
     EXPECT_EQ(state->completionMessage, "prices_updated_google_play");
     EXPECT_EQ(entries().size(), 1U);
+}
+
+// A failed Google Play write says what Google answered, not one sentence for every failure.
+TEST_F(EditorStoreWriterTest, AFailedGoogleWriteSaysWhatTheStoreAnswered)
+{
+    struct Case {
+        std::string name;
+        std::exception_ptr failure;
+        std::string code;
+    };
+    const std::vector<Case> cases{
+        {"a failure on Google's side",
+         std::make_exception_ptr(GoogleApiException("Failed to update prices", 500, "Internal error")),
+         "store_server_error"},
+        {"a refusal", std::make_exception_ptr(GoogleApiException("Failed to update prices", 400, "Invalid price")),
+         "store_refused"},
+        {"no connection", std::make_exception_ptr(std::runtime_error("Network error: connection refused")),
+         "network_unavailable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        google->failWith(c.failure);
+        TerritoryPricing fra;
+        fra.countryCode = "FR";
+        fra.iso3Code = "FRA";
+        fra.currencyCode = "USD";
+        fra.newPricePoint = ApplePricePoint{.id = "cp7", .customerPrice = 10.0};
+        PricingComputation computation;
+        computation.rows = {fra};
+        EditorReviewSetInput reviewed;
+        reviewed.entity = googleProduct();
+        reviewed.computation = computation;
+        reviewed.includeComputedPrices = true;
+        reviewed.rates = lookupInLoadedRates({{"USD", {{"EUR", 0.9}}}});
+        reviewed.now = kNow;
+        const GoogleStoreWriteRequest request{
+            .entity = googleProduct(),
+            .strategyLabel = "PPP",
+            .operationId = priceUpdateOperationId(googleProduct()) + "::" + c.code,
+            .write = buildEditorReview(reviewed).write,
+            .storePrices = {},
+        };
+
+        EXPECT_FALSE(waitFor(writer().updateGooglePrices(request, sink)));
+
+        const std::optional<ProgressState> state = operation(request.operationId);
+        ASSERT_TRUE(state);
+        EXPECT_FALSE(state->success);
+        EXPECT_EQ(state->completionMessage, scope_->productPriceWriterProvider().failureText(c.code));
+        EXPECT_NE(state->completionMessage, "connection_failed");
+    }
 }
 
 TEST_F(EditorStoreWriterTest, AuditEntryThatCannotBeStoredIsLoggedAndShownButTheWriteStands)
@@ -633,7 +688,11 @@ TEST_F(EditorStoreWriterTest, RevertThatFailsEndsTheOperationAndOffersARetry)
     EXPECT_FALSE(waitFor(writer().revertAppleUpcomingChanges(request, sink)));
 
     EXPECT_FALSE(operation(request.operationId)->success);
-    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"feature_ux.preview.retry", {}}}));
+    // Not only "Retry": what happened (the failure's code, drawn as its sentence) and so what to do.
+    const std::string code = SafeErrorService::sanitize(std::runtime_error("HTTP 500")).code;
+    EXPECT_EQ(operation(request.operationId)->completionMessage,
+              scope_->productPriceWriterProvider().failureText(code));
+    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"bulk_pricing.messages.revert_failed", {{"error", code}}}}));
     EXPECT_TRUE(entries().empty());
 }
 

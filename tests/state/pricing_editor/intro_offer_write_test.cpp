@@ -259,7 +259,8 @@ TEST_F(IntroOfferWriteTest, ARefusedOfferFailsOnlyItsTerritoryAndACreatedOfferRe
     ASSERT_TRUE(state);
     EXPECT_TRUE(state->isCompleted);
     EXPECT_FALSE(state->success);
-    EXPECT_EQ(state->completionMessage, code);
+    // The card says the code's sentence; the code stays in the history.
+    EXPECT_EQ(state->completionMessage, scope_->productPriceWriterProvider().failureText(code));
     EXPECT_EQ(sink.messages[0].key, "pricing.failed_to_update_intro_offers");
     EXPECT_EQ(entry.summary, "pricing.failed_to_update_intro_offers|error=" + code);
     struct Line {
@@ -283,7 +284,8 @@ TEST_F(IntroOfferWriteTest, ARefusedOfferFailsOnlyItsTerritoryAndACreatedOfferRe
         EXPECT_EQ(change.created, expected[i].created);
         EXPECT_EQ(change.entityId, entity.id);
     }
-    EXPECT_EQ(entry.changes[0].errorCode, "store_sync_failed");
+    // App Store Connect refused the offer (409): a refusal, not a failure on its side.
+    EXPECT_EQ(entry.changes[0].errorCode, "store_refused");
     EXPECT_EQ(entry.changes[1].errorCode, std::nullopt);
     EXPECT_EQ(entry.changes[2].currencyCode, "USD");
     EXPECT_EQ(priceChangeMoveText(entry.changes[2], renderKey), "feature_ux.pricing_editor.created_change");

@@ -331,6 +331,18 @@ TEST_F(AppListScreen, AFailedSyncShowsItsErrorsScreenshots)
     click("sync-errors-ok");
 }
 
+// The list and an app's products in German, the language with the longest words.
+TEST_F(AppListScreen, GermanScreenshotsOfTheListAndAnApp)
+{
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("de-DE")));
+    seedCatalogue();
+    (void)open<ferrolin::AppListScreen>();
+    saveAll(QStringLiteral("apps_list_grouped-de-DE"));
+    (void)open<ferrolin::AppDetailScreen>(std::string("com.example.notes"));
+    saveAll(QStringLiteral("app_detail_products-de-DE"));
+    ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
+}
+
 TEST_F(AppListScreen, GroupsFoldAndTheFoldButtonShowsOnlyWithSeveralAccounts)
 {
     seedCatalogue();

@@ -270,6 +270,21 @@ TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
                 EXPECT_EQ(panel->isHeaderStacked(), width < 720);
                 ASSERT_EQ(panel->rows().size(), 2U);
                 EXPECT_EQ(panel->rows()[0]->isStacked(), width < 720);
+                // The Google Play row's revert speaks of its earlier prices, not of a scheduled change.
+                QStringList googleTexts;
+                for (const QLabel* label : panel->rows()[1]->findChildren<QLabel*>()) {
+                    googleTexts << label->text();
+                }
+                EXPECT_TRUE(googleTexts.contains(
+                    texts_.localization().trKey(QStringLiteral("bulk_pricing.subtitles.earlier_prices_restorable"))));
+                EXPECT_FALSE(googleTexts.contains(
+                    texts_.localization().tr(LocalizationKeys::bulkPricingSubtitlesScheduledChangeFound)));
+                // Each button shows its whole translated text ("Zurücknehmen" in German).
+                for (const PreviewRow* row : panel->rows()) {
+                    for (const QPushButton* button : {row->detailsButton(), row->revertButton()}) {
+                        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+                    }
+                }
                 screen->scrollArea()->verticalScrollBar()->setValue(screen->previewSlot()->y());
                 save(QStringLiteral("panel"));
                 screen->scrollArea()->verticalScrollBar()->setValue(
@@ -301,6 +316,16 @@ TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
                 settle();
                 dialog = window->findChild<AppConfirmDialog*>();
                 ASSERT_NE(dialog, nullptr);
+                // A Google Play product's revert writes its earlier prices back: nothing of App
+                // Store scheduled changes.
+                QStringList texts;
+                for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                    texts << label->text();
+                }
+                EXPECT_TRUE(texts.contains(
+                    texts_.localization().trKey(QStringLiteral("bulk_pricing.dialogs.revert_body_google"))));
+                EXPECT_FALSE(
+                    texts.contains(texts_.localization().trKey(QStringLiteral("bulk_pricing.dialogs.revert_body"))));
                 save(QStringLiteral("revert_dialog"));
                 emit dialog->chosen(false);
                 settle();

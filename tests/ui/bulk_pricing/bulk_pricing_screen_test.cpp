@@ -166,6 +166,30 @@ TEST_F(BulkPricingWorkspace, TableOrCardsByWidthWithPricesWarningsAndThePicker)
     }
 }
 
+// The workspace in Japanese: the rules, the products table or cards and their prices.
+TEST_F(BulkPricingWorkspace, JapaneseScreenshots)
+{
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("ja-JP")));
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(std::string(theme.name) + " " + std::to_string(width));
+            test::applyThemeMode(theme.mode);
+            BulkPricingScreen& screen = open(width);
+            ASSERT_EQ(screen.view()->phase(), AsyncView::Phase::content);
+            BulkPricingScreenController& controller = screen.controller();
+            controller.setPriceText(controller.rows()[0].key, "9.99");
+            settle();
+            const QString suffix = QStringLiteral("%1_%2_ja-JP.png").arg(width).arg(QString::fromLatin1(theme.name));
+            save(QStringLiteral("bulk_pricing_rules_") + suffix);
+            screen.scrollArea()->verticalScrollBar()->setValue(screen.pricingPanel()->y());
+            save(QStringLiteral("bulk_pricing_products_") + suffix);
+            window_.reset();
+            settle();
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
+}
+
 // A template of three rows whose second (row 3 of the file) has a price that does not read.
 std::string templateWithARefusedRow()
 {

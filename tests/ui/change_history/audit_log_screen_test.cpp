@@ -439,6 +439,43 @@ TEST_F(ChangeHistoryScreen, ChangingThePlatformResetsAnAccountOfTheOtherStore)
     EXPECT_EQ(screen->accountDropdown()->shownValue(), "__all__");
 }
 
+// The list's own states: loading (the first frame, before the first read runs), a failed read
+// and a history without a single entry.
+TEST_F(ChangeHistoryScreen, LoadingFailedAndEmptyScreenshots)
+{
+    test::ScopedTheme theme;
+    for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+        test::applyThemeMode(mode.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            navigator = std::make_unique<Navigator>();
+            context = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope,
+                                                                    .localization = texts.localization(),
+                                                                    .notifications = notifications,
+                                                                    .navigator = *navigator,
+                                                                    .routes = Routes::application()});
+            screen = new AuditLogScreen(*context);
+            navigator->setRoot(screen);
+            navigator->resize(width, 820);
+            navigator->show();
+            for (int round = 0; round < 5; ++round) {
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            }
+            EXPECT_TRUE(navigator->grab().save(test::screenshotDirectory().filePath(
+                QStringLiteral("change_history_loading_%1_%2.png").arg(width).arg(mode.name))));
+            runOneTurn();
+            QApplication::processEvents();
+            saveShot(QStringLiteral("no-entries"), width, mode.name);
+            navigator.reset();
+
+            database->failNextAuditLogReads(1);
+            open(width);
+            saveShot(QStringLiteral("failed"), width, mode.name);
+            navigator.reset();
+        }
+    }
+}
+
 TEST_F(ChangeHistoryScreen, Screenshots)
 {
     test::ScopedTheme theme;

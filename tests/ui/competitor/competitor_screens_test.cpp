@@ -372,6 +372,28 @@ TEST_F(CompetitorAnalysisScreen, Screenshots)
     }
 }
 
+// A result in Japanese: the countries named in the language, the prices in its formats.
+TEST_F(CompetitorAnalysisScreen, JapaneseScreenshots)
+{
+    ScopedTheme restore;
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("ja-JP")));
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            lookups->answer(weatherPro());
+            AnalysisPage& page = show(new AnalysisPage(*context_), width, 1500);
+            lookUp(page, QStringLiteral("123"));
+            if (auto* tile = page.findChild<QWidget*>(QStringLiteral("iap-country-GB"))) {
+                tile->findChild<QPushButton*>()->click();
+            }
+            screenshot(QStringLiteral("competitor_analysis_partial-ja-JP_%1_%2.png")
+                           .arg(width)
+                           .arg(QLatin1String(theme.name)));
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 class CompetitorWatchScreens : public CompetitorScreensFixture {
 protected:
     // Watches the app and checks it twice, GB at `first` then at `second`.

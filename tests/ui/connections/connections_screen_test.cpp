@@ -596,6 +596,41 @@ TEST_F(ConnectionsScreen, Screenshots)
     }
 }
 
+// A connection test while App Store Connect has not answered yet, and after it refused the key.
+TEST_F(ConnectionsScreen, ConnectionTestRunningAndFailedScreenshots)
+{
+    test::ScopedTheme theme;
+    apple->refusedKeys = {"-----PEM refused-----"};
+    for (const test::ThemeCase c : test::kScreenshotThemes) {
+        test::applyThemeMode(c.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
+            open(0, width);
+            AppleConnectionForm& form = appleForm();
+            form.keyIdField()->setText(QStringLiteral("KEY1"));
+            form.issuerIdField()->setText(QStringLiteral("issuer-1"));
+            form.privateKeyField()->setText(QStringLiteral("-----PEM refused-----"));
+            QObject gate;
+            apple->testGate = &gate;
+            button(form, "connections-test-and-save")->click();
+            settle();
+            EXPECT_TRUE(form.controller().busy());
+            const QString suffix = QStringLiteral("%1_%2.png").arg(width).arg(QLatin1String(c.name));
+            EXPECT_TRUE(navigator.grab().save(
+                test::screenshotDirectory().filePath(QStringLiteral("connections_test-running_") + suffix)));
+            gate.setObjectName(QStringLiteral("answered"));
+            settle();
+            EXPECT_FALSE(form.controller().busy());
+            EXPECT_TRUE(form.controller().listedAccounts().empty());
+            EXPECT_TRUE(navigator.grab().save(
+                test::screenshotDirectory().filePath(QStringLiteral("connections_test-failed_") + suffix)));
+            navigator.pop();
+            sleeper.advance(std::chrono::seconds(10));
+            settle();
+        }
+    }
+}
+
 // The page opened in each other language: its tabs, form and account rows in that language,
 // right to left in Arabic.
 TEST_F(ConnectionsScreen, ScreenshotsInOtherLanguages)

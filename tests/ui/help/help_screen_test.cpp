@@ -142,5 +142,17 @@ TEST_F(HelpScreen, Screenshots)
     });
 }
 
+// The topics and a topic's dialog in Japanese.
+TEST_F(HelpScreen, JapaneseScreenshots)
+{
+    ASSERT_TRUE(localization_.setLocale(QStringLiteral("ja-JP")));
+    screenshots(QStringLiteral("help_topics-ja-JP"), [this](int width) { build(width); });
+    screenshots(QStringLiteral("help_topic-dialog-ja-JP"), [this](int width) {
+        ferrolin::HelpScreen* page = build(width);
+        page->openTopic(page->shownGroups()[0].topics[0]);
+    });
+    ASSERT_TRUE(localization_.setLocale(QStringLiteral("en-US")));
+}
+
 }  // namespace
 }  // namespace ferrolin

@@ -450,6 +450,34 @@ TEST_F(OnboardingScreen, Screenshots)
     }
 }
 
+// Right to left and in Arabic: the pages mirrored, the texts translated.
+TEST_F(OnboardingScreen, ArabicScreenshots)
+{
+    const test::ScopedTheme restore;
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("ar-SA")));
+    const char* pages[] = {"welcome", "bulk_pricing", "price_history", "connection"};
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        for (const int width : {500, 1300}) {
+            test::applyThemeMode(theme.mode);
+            open(width, 820);
+            for (int page = 0; page < 4; ++page) {
+                if (page > 0) {
+                    screen->nextPage();
+                }
+                screen->finishTransitions();
+                if (page < 3) {
+                    screen->introPage(page).demo().freezeAt(0.92);
+                }
+                settle();
+                const QString file
+                    = QStringLiteral("onboarding_page-%1-ar-SA_%2_%3.png").arg(pages[page]).arg(width).arg(theme.name);
+                EXPECT_TRUE(navigator.grab().save(test::screenshotDirectory().filePath(file))) << file.toStdString();
+            }
+        }
+    }
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(OnboardingScreen, DemoScreenshots)
 {
     const test::ScopedTheme restore;

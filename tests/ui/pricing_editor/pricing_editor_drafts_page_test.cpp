@@ -66,7 +66,9 @@ TEST_F(PricingEditorDraftsPageTest, BannerNamesTheDraftAndStaysWhenItsDeleteFail
     ASSERT_NE(title, nullptr);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(title->text(), texts_.localization().trText(draftBannerTitle()));
-    EXPECT_EQ(message->text(), texts_.localization().trText(draftBannerSummary(*draft_, "en-US")));
+    EXPECT_EQ(message->text(),
+              texts_.localization().trText(
+                  draftBannerSummary(*draft_, {}, texts_.localization().messageTranslator(), "en-US")));
 
     database->failNextDraftWrites(1);
     banner->discardButton()->click();

@@ -20,6 +20,7 @@
 #include "data/local_assets/local_asset_repository.h"
 #include "fakes/manual_sleeper.h"
 #include "foundation/locale_format.h"
+#include "logic/pricing_editor/editor_rules_model.h"
 #include "services/progress_service.h"
 #include "state/custom_strategies_controller.h"
 #include "state/pricing_editor/pricing_editor_controller.h"
@@ -304,6 +305,42 @@ TEST_F(PricingEditorScreenTest, ScreenshotsOfTheExplanationInThreeLanguages)
             ASSERT_NE(explanation, nullptr);
             save(QStringLiteral("explanation"), width, (QByteArray("light_") + locale).constData());
             dismiss(explanation);
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
+// The editor's body in German and Japanese: the base price card names its territory in the
+// language (never the store's English name), and the rows and rules read in it too.
+TEST_F(PricingEditorScreenTest, ScreenshotsOfTheBodyInGermanAndJapanese)
+{
+    test::ScopedTheme restore;
+    for (const char* locale : {"de-DE", "ja-JP"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(locale)));
+        for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+            test::applyThemeMode(theme.mode);
+            for (const int width : {500, 1300}) {
+                PricingEditorScreen& page = open(kApple, width);
+                const PricingEditorView& view = page.controller().view();
+                auto* title = page.findChild<QLabel*>(QStringLiteral("baseTerritoryName"));
+                ASSERT_NE(title, nullptr);
+                const std::string expected = baseTerritoryTitle(view.baseTerritory, view.baseIso3, locale);
+                EXPECT_EQ(title->text().toStdString(), expected);
+                if (view.baseTerritory) {
+                    EXPECT_NE(title->text().toStdString(), view.baseTerritory->countryName);
+                }
+                page.correctButton()->click();
+                settle();
+                if (QPropertyAnimation* reveal = page.revealAnimation()) {
+                    reveal->setCurrentTime(reveal->duration());
+                }
+                const QString state = QStringLiteral("after-") + QString::fromLatin1(locale);
+                save(state, width, theme.name);
+                open(kGoogle, width).correctButton()->click();
+                settle();
+                save(QStringLiteral("google-") + QString::fromLatin1(locale), width, theme.name);
+            }
         }
     }
     ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));

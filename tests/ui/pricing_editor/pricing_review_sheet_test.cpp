@@ -396,15 +396,16 @@ TEST_F(PricingReviewSheetTest, EachRowNamesItsTerritoryWithItsCodeBeneath)
         QStringList names;
     };
     const std::vector<Case> cases{
+        // In the order of the names shown, in the language's alphabetical order.
         {QStringLiteral("en-US"),
          1300,
-         {QStringLiteral("France"), QStringLiteral("United Kingdom"), QStringLiteral("Japan")}},
+         {QStringLiteral("France"), QStringLiteral("Japan"), QStringLiteral("United Kingdom")}},
         {QStringLiteral("en-US"),
          500,
-         {QStringLiteral("France"), QStringLiteral("United Kingdom"), QStringLiteral("Japan")}},
+         {QStringLiteral("France"), QStringLiteral("Japan"), QStringLiteral("United Kingdom")}},
         {QStringLiteral("de-DE"),
          1300,
-         {QStringLiteral("Frankreich"), QStringLiteral("Vereinigtes K\u00F6nigreich"), QStringLiteral("Japan")}},
+         {QStringLiteral("Frankreich"), QStringLiteral("Japan"), QStringLiteral("Vereinigtes K\u00F6nigreich")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.toStdString() + " " + std::to_string(c.width));
@@ -420,7 +421,7 @@ TEST_F(PricingReviewSheetTest, EachRowNamesItsTerritoryWithItsCodeBeneath)
             codes << label->text();
         }
         EXPECT_EQ(names, c.names);
-        EXPECT_EQ(codes, (QStringList{QStringLiteral("FRA"), QStringLiteral("GBR"), QStringLiteral("JPN")}));
+        EXPECT_EQ(codes, (QStringList{QStringLiteral("FRA"), QStringLiteral("JPN"), QStringLiteral("GBR")}));
         const QWidget* firstRow
             = sheet()->findChild<QLabel*>(QStringLiteral("reviewRowTerritory"))->parentWidget()->parentWidget();
         EXPECT_TRUE(firstRow->accessibleName().startsWith(c.names.front() + QStringLiteral(":")))

@@ -205,5 +205,62 @@ TEST_F(StrategyListScreen, Screenshots)
     }
 }
 
+// The list's loading and failed states, each from a scope that has read nothing yet, and the
+// list with strategies in German.
+class StrategyListStateShots : public StrategyListScreen {
+protected:
+    void freshScope()
+    {
+        navigator_.reset();
+        context_.reset();
+        scope_.reset();
+        SetUp();
+    }
+};
+
+TEST_F(StrategyListStateShots, LoadingFailedAndGermanScreenshots)
+{
+    ScopedTheme restore;
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(std::string(theme.name) + " " + std::to_string(width));
+            freshScope();
+            applyThemeMode(theme.mode);
+            // The first frame, laid out before the event loop runs the queued first load.
+            auto* page = new ListPage(*context_);
+            navigator_->setRoot(page);
+            navigator_->resize(width, 760);
+            navigator_->show();
+            for (int round = 0; round < 5; ++round) {
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            }
+            EXPECT_EQ(page->view()->phase(), AsyncView::Phase::skeleton);
+            screenshot(*navigator_, QStringLiteral("strategy_list_loading_%1_%2.png").arg(width).arg(theme.name));
+
+            freshScope();
+            applyThemeMode(theme.mode);
+            store({.id = "a", .name = "Nordics"});
+            freshScope();
+            applyThemeMode(theme.mode);
+            database->failNextCustomStrategyReads(1);
+            ListPage& failed = list(width);
+            EXPECT_EQ(failed.view()->phase(), AsyncView::Phase::failure);
+            screenshot(*navigator_, QStringLiteral("strategy_list_failed_%1_%2.png").arg(width).arg(theme.name));
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("de-DE")));
+    freshScope();
+    store({.id = "a", .name = "Nordics", .factors = {{"SWE", 0.9}, {"NOR", 0.8}}});
+    store({.id = "b", .name = "Schwellenländer", .factors = {{"IND", 0.3}, {"BRA", 0.5}, {"MEX", 0.55}}});
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            list(width);
+            screenshot(*navigator_, QStringLiteral("strategy_list_data-de-DE_%1_%2.png").arg(width).arg(theme.name));
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 }  // namespace
 }  // namespace ferrolin::test

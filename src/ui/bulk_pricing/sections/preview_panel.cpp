@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "foundation/locale_format.h"
@@ -69,16 +70,35 @@ QWidget* metricBox(const QString& value, const QString& label, AppIconRole icon,
     return surface;
 }
 
+// The width of the column of a row's buttons: the widest text any of them may show in the
+// language (with the icon and padding the button draws), and never narrower than the design's
+// width, so a long word such as "Zurücknehmen" is never cut.
+int previewButtonsWidth(const Localization& localization)
+{
+    int width = kButtonsWidth;
+    for (const LocalizationKeys key : {LocalizationKeys::commonDetails, LocalizationKeys::commonRevert,
+                                       LocalizationKeys::bulkPricingTitlesCheckingApple}) {
+        const std::unique_ptr<QPushButton> probe(appButton(localization.tr(key), AppButtonVariant::outline, {}));
+        probe->setIcon(AppIcon::icon(AppIconRole::refresh));
+        width = std::max(width, probe->sizeHint().width());
+    }
+    return width;
+}
+
 QWidget* pill(int value, const QString& label)
 {
     auto* box = new QWidget;
     auto* column = appColumn(box, 0);
-    column->addWidget(plain(QString::number(value), AppTextRole{&AppTypography::bodyStrong}), 0, Qt::AlignHCenter);
+    column->addWidget(plain(QString::fromStdString(formatCount(value)), AppTextRole{&AppTypography::bodyStrong}), 0,
+                      Qt::AlignHCenter);
     column->addWidget(plain(label, AppTextRole{&AppTypography::caption}), 0, Qt::AlignHCenter);
     return box;
 }
 
-QWidget* revertChip(const Localization& localization, RevertStatus status)
+// A Google Play product has no scheduled change: its revert writes the earlier prices back.
+constexpr const char* kEarlierPricesRestorable = "bulk_pricing.subtitles.earlier_prices_restorable";
+
+QWidget* revertChip(const Localization& localization, RevertStatus status, bool google)
 {
     LocalizationKeys title = LocalizationKeys::bulkPricingTitlesNoFutureChange;
     LocalizationKeys subtitle = LocalizationKeys::bulkPricingSubtitlesNothingScheduledToRevert;
@@ -103,7 +123,10 @@ QWidget* revertChip(const Localization& localization, RevertStatus status)
     // Wrapped rather than elided: the chip's column is narrow and every word of it matters.
     QLabel* heading = plain(localization.tr(title), AppTextRole{&AppTypography::label, tokenColor(colour)});
     heading->setWordWrap(true);
-    QLabel* detail = plain(localization.tr(subtitle), AppTextRole{&AppTypography::caption});
+    const bool restorable = google && status == RevertStatus::available;
+    QLabel* detail = plain(restorable ? localization.trKey(QString::fromLatin1(kEarlierPricesRestorable))
+                                      : localization.tr(subtitle),
+                           AppTextRole{&AppTypography::caption});
     detail->setWordWrap(true);
     column->addWidget(heading);
     column->addWidget(detail);
@@ -147,7 +170,8 @@ PreviewRow::PreviewRow(const Localization& localization, const BulkPricingPrevie
         statsRow->addWidget(pill(counts.unknown, localization.tr(LocalizationKeys::featureUxPricingUnknown)));
     }
 
-    chip_ = revertChip(localization, status);
+    chip_ = revertChip(localization, status, !isAppleItem(item));
+    buttonsWidth_ = previewButtonsWidth(localization);
     details_ = appButton(localization.tr(LocalizationKeys::commonDetails), AppButtonVariant::outline, onDetails);
     details_->setObjectName(QStringLiteral("bulk-preview-details"));
     revert_ = appButton(localization.tr(isPreparing ? LocalizationKeys::bulkPricingTitlesCheckingApple
@@ -185,7 +209,7 @@ void PreviewRow::arrange(int width)
     stacked_ = stacked;
     layout_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     buttons_->setDirection(stacked ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    for (auto [widget, fixed] : {std::pair{chip_, kChipWidth}, std::pair{details_->parentWidget(), kButtonsWidth}}) {
+    for (auto [widget, fixed] : {std::pair{chip_, kChipWidth}, std::pair{details_->parentWidget(), buttonsWidth_}}) {
         widget->setMinimumWidth(stacked ? 0 : fixed);
         widget->setMaximumWidth(stacked ? QWIDGETSIZE_MAX : fixed);
     }
@@ -354,7 +378,7 @@ void PreviewPanel::present(const PreviewPanelView& view)
             caption->setFixedWidth(kChipWidth);
             headingRow->addWidget(caption);
             auto* slot = new QWidget;
-            slot->setFixedWidth(kButtonsWidth + 12);
+            slot->setFixedWidth(previewButtonsWidth(localization_) + 12);
             headingRow->addWidget(slot);
         }
         body_->addWidget(heading);

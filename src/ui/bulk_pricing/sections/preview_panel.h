@@ -63,6 +63,7 @@ private:
     QWidget* chip_;
     QPushButton* details_;
     QPushButton* revert_;
+    int buttonsWidth_ = 0;
     RevertStatus status_;
     bool stacked_ = false;
     bool arranged_ = false;
