@@ -1010,13 +1010,13 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/notification_service_test.cpp
   tests/ui/platform/platform_services_test.cpp
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
-  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
   tests/ui/screen_action_test.cpp
   tests/ui/settings/language_selection_test.cpp
   tests/ui/strategies/strategy_editor_screen_test.cpp
   tests/ui/widgets/app_responsive_builder_theme_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
   tests/ui/widgets/small_components_test.cpp
+  tests/ui/widgets/store_switch_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/competitor/competitor_screens_test.cpp
@@ -1027,10 +1027,10 @@ ferrolin_unity_group(ui_tests 4
   tests/ui/pricing_editor/pricing_rules_card_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/network_image_test.cpp
-  tests/ui/widgets/store_switch_test.cpp
   tests/utils/code_texts_test.cpp
   tests/utils/currency_format_test.cpp
   tests/utils/localization_files_test.cpp
+  tests/utils/localization_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
@@ -1045,8 +1045,10 @@ ferrolin_unity_group(ui_tests 5
 ferrolin_unity_group(ui_tests 6
   tests/ui/kit_gallery/kit_gallery_test.cpp
   tests/ui/widgets/strategy_picker_sheet_test.cpp
-  tests/utils/localization_test.cpp
 )
 ferrolin_unity_group(ui_tests 7
+  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
+)
+ferrolin_unity_group(ui_tests 8
   tests/ui/widgets/searchable_price_select_test.cpp
 )
