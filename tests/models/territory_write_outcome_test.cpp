@@ -18,7 +18,8 @@ TEST(TerritoryWriteOutcome, TextForm)
     const TerritoryWriteOutcome outcome{
         .iso3Code = "FRA", .status = TerritoryWriteStatus::failed, .reason = "no price point"};
     EXPECT_EQ(describe(outcome),
-              "TerritoryWriteOutcome(iso3Code: FRA, status: TerritoryWriteStatus.failed, reason: no price point)");
+              "TerritoryWriteOutcome(iso3Code: FRA, status: TerritoryWriteStatus.failed, reason: no price point, "
+              "confirmed: true)");
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 807u);
+    EXPECT_EQ(localizationKeyCount, 808u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

@@ -264,13 +264,14 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
             failed = result.status != ProductPriceWriteStatus::written;
             recorded = result.recorded;
         } else {
-            ProductPriceWriteRequest request{.start = start,
-                                             .rows = swappedPriceRows(item.rows),
-                                             .audit = audit,
-                                             .recordFailures = false,
-                                             .outcomeText = [completed](const StorePriceUpdateResult& result) {
-                                                 return result.allSucceeded() ? completed : firstFailedRowCode(result);
-                                             }};
+            ProductPriceWriteRequest request{
+                .start = start,
+                .rows = swappedPriceRows(item.rows),
+                .audit = audit,
+                .recordFailures = false,
+                .outcomeText = [completed, products = &writer](const StorePriceUpdateResult& result) {
+                    return result.allSucceeded() ? completed : products->failureText(firstFailedRowCode(result));
+                }};
             QCoro::Task<ProductPriceWriteResult> task = writer.writePrices(std::move(request));
             const ProductPriceWriteResult result = co_await std::move(task);
             failed = result.status != ProductPriceWriteStatus::written;
@@ -306,7 +307,8 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
         notify({.kind = BulkNotice::Kind::warning,
                 .title = UserText{"bulk_pricing.messages.unrecorded_products", {{"count", "1"}}}});
     }
-    finish(busy_, failed);
+    // The failure has its own notice above, which says what to do.
+    finish(busy_, false);
 }
 
 }  // namespace ferrolin

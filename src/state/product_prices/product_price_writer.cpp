@@ -521,7 +521,7 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     alive.check();
     if (outcome.failureCode) {
         // Nothing was asked of the store.
-        run->finish(false, *outcome.failureCode);
+        run->finish(false, failureText(*outcome.failureCode));
         outcome.status = ProductPriceWriteStatus::threw;
         co_return outcome;
     }
@@ -640,8 +640,10 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     const UserText said
         = revertOutcomeMessage(outcome.known ? static_cast<int>(outcome.reverted.size()) : answer.deletedCount,
                                outcome.known ? static_cast<int>(outcome.stillScheduled.size()) : answer.skippedCount);
-    const std::string closing = outcome.failureCode.value_or(
-        success && request.completedText ? *request.completedText : translate(said.key, said.args));
+    // A failure's card says what happened in words, never by its code.
+    const std::string closing = outcome.failureCode
+        ? failureText(*outcome.failureCode)
+        : (success && request.completedText ? *request.completedText : translate(said.key, said.args));
     if (outcome.reverted.empty()) {
         // Nothing reverted: the step says why.
         run->step(steps, closing);
@@ -727,7 +729,7 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
     QCoro::Task<bool> record = run->recordChanges(audit, std::move(changes));
     outcome.recorded = co_await std::move(record);
     alive.check();
-    run->finish(false, *outcome.failureCode);
+    run->finish(false, failureText(*outcome.failureCode));
     outcome.status = ProductPriceWriteStatus::threw;
     co_return outcome;
 }
