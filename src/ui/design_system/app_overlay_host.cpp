@@ -14,6 +14,7 @@
 #include <deque>
 
 #include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
@@ -37,6 +38,21 @@ constexpr int kDialogMaxWidth = 440;
 constexpr int kDialogMargin = 16;
 constexpr int kSheetMaxWidth = 520;
 constexpr int kSheetMaxHeight = 720;
+
+// The strip under the window's toast while a dialog is open: dimmed like the barrier above it,
+// and as closed to the page's clicks.
+class ModalFootStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), withAlpha(AppTheme::instance().appColors().foreground, kBarrierOpacity));
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+};
 
 void paintPanel(QWidget& panel)
 {
@@ -117,9 +133,17 @@ void AppOverlayHost::add(QWidget* overlay)
 {
     overlay->setParent(window_);
     overlays_.emplace_back(overlay);
+    // The toast moves to the window's foot while a dialog is open, and back onto the page after.
+    connect(overlay, &QObject::destroyed, this, [this] {
+        place();
+        requestOperationCardsPlacement(window_);
+    });
     place();
     overlay->show();
     overlay->raise();
+    if (AppBottomTray* tray = AppBottomTray::find(window_)) {
+        tray->place();
+    }
     raiseToasts();
 }
 
@@ -142,17 +166,41 @@ void AppOverlayHost::restack()
     raiseToasts();
 }
 
+void AppOverlayHost::setBottomReserve(int reserve)
+{
+    reserve = std::clamp(reserve, 0, window_->height());
+    if (reserve == reserve_) {
+        return;
+    }
+    reserve_ = reserve;
+    place();
+    raiseToasts();
+}
+
 void AppOverlayHost::place()
 {
     std::erase_if(overlays_, [](const QPointer<QWidget>& overlay) { return overlay.isNull(); });
+    const QRect area = window_->rect().adjusted(0, 0, 0, -reserve_);
     for (const QPointer<QWidget>& overlay : overlays_) {
-        overlay->setGeometry(window_->rect());
+        overlay->setGeometry(area);
+    }
+    const bool footShown = reserve_ > 0 && !overlays_.empty();
+    if (footShown && !foot_) {
+        foot_ = new ModalFootStrip(window_);
+        foot_->setObjectName(QStringLiteral("appModalFoot"));
+    }
+    if (foot_) {
+        foot_->setGeometry(0, area.bottom() + 1, window_->width(), reserve_);
+        foot_->setVisible(footShown);
     }
 }
 
 // Toasts are the notification service's own; they stay readable above any dialog.
 void AppOverlayHost::raiseToasts()
 {
+    if (foot_ && foot_->isVisible()) {
+        foot_->raise();
+    }
     for (AppToast* toast : window_->findChildren<AppToast*>(QString(), Qt::FindDirectChildrenOnly)) {
         toast->raise();
     }

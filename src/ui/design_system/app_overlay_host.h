@@ -36,6 +36,10 @@ public:
     [[nodiscard]] std::vector<QWidget*> overlays() const;
     // Puts the overlays back above whatever the page raised, and the toasts above them.
     void restack();
+    // The strip at the window's foot that the dialogs leave to the window's toast: the dialogs
+    // and sheets are laid out above it, and it stays dimmed and closed to clicks as they are.
+    void setBottomReserve(int reserve);
+    [[nodiscard]] int bottomReserve() const { return reserve_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +51,8 @@ private:
 
     QWidget* window_;
     std::vector<QPointer<QWidget>> overlays_;
+    QPointer<QWidget> foot_;
+    int reserve_ = 0;
 };
 
 // The dimmed layer under a dialog or sheet: it swallows clicks meant for the page, and a click

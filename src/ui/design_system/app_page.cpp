@@ -9,12 +9,12 @@
 #include <QScrollArea>
 #include <algorithm>
 
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
 #include "ui/design_system/app_theme.h"
-#include "ui/design_system/background_operations_overlay.h"
 #include "ui/design_system/flow_layout.h"
 #include "ui/design_system/navigator.h"
 #include "utils/localization.h"
@@ -487,7 +487,6 @@ AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent
     auto* body = new AppPagePadding(new AppPageConstraints(options_.body, options_.narrow, !options_.scrollable),
                                     !hasHeader, true);
     body->setObjectName(QStringLiteral("pageBody"));
-    bodyPadding_ = body;
     if (options_.scrollable) {
         // The scrolling page ends with its own gap, wider above a sticky bar.
         body->setBottomOverride(options_.stickyActionBar != nullptr ? kBottomGapWithBar : kBottomGap);
@@ -505,11 +504,13 @@ AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent
     } else {
         column->addWidget(body, 1);
         root->addLayout(column, 1);
-        insetSpacer_ = new QWidget;
-        insetSpacer_->setObjectName(QStringLiteral("pageBottomInset"));
-        insetSpacer_->setFixedHeight(0);
-        root->addWidget(insetSpacer_);
     }
+    // The window's tray of toasts and operation cards stands in this room above the bar: the
+    // page's view ends above it, so nothing of the page, scrolled or not, lies under the tray.
+    insetSpacer_ = new QWidget;
+    insetSpacer_->setObjectName(QStringLiteral("pageBottomInset"));
+    insetSpacer_->setFixedHeight(0);
+    root->addWidget(insetSpacer_);
     if (options_.stickyActionBar != nullptr) {
         keepClearOfOperationCards(options_.stickyActionBar);
         root->addWidget(options_.stickyActionBar);
@@ -523,11 +524,7 @@ void AppPageScaffold::setBottomInset(int inset)
         return;
     }
     bottomInset_ = inset;
-    if (insetSpacer_ != nullptr) {
-        insetSpacer_->setFixedHeight(inset);
-        return;
-    }
-    bodyPadding_->setBottomOverride((options_.stickyActionBar != nullptr ? kBottomGapWithBar : kBottomGap) + inset);
+    insetSpacer_->setFixedHeight(inset);
 }
 
 void AppPageScaffold::showEvent(QShowEvent* event)

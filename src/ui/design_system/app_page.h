@@ -161,8 +161,8 @@ public:
     [[nodiscard]] AppPageHeader* header() const { return options_.header; }
     [[nodiscard]] AppStickyActionBar* stickyActionBar() const { return options_.stickyActionBar; }
 
-    // Room kept free at the page's foot for the window's operation cards: a scrolling page
-    // scrolls its end out from under them; a fixed one gives its body that much less height.
+    // Room kept free above the page's bar for the window's tray of toasts and operation cards:
+    // the page's view, scrolling or fixed, ends that much higher.
     void setBottomInset(int inset);
     [[nodiscard]] int bottomInset() const { return bottomInset_; }
 
@@ -173,7 +173,6 @@ protected:
 private:
     AppPageScaffoldOptions options_;
     QScrollArea* scrollArea_ = nullptr;
-    AppPagePadding* bodyPadding_ = nullptr;
     QWidget* insetSpacer_ = nullptr;
     int bottomInset_ = 0;
 };

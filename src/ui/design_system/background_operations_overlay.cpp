@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
+#include <QScrollArea>
 #include <algorithm>
 
 #include "services/progress_service.h"
@@ -12,7 +12,6 @@
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
-#include "ui/design_system/app_page.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "utils/localization.h"
@@ -22,28 +21,39 @@ namespace {
 
 constexpr int kBarHeight = 6;
 constexpr int kCardGap = 12;
-constexpr const char* kKeepClearProperty = "keepClearOfOperationCards";
+constexpr int kFoldedNameMinWidth = 140;
 
-// Watches a marked bar: its showing, hiding and resizing move the cards.
-class KeepClearWatcher : public QObject {
+// The column in the tray: as tall as its cards at a width, and scrolling when the tray gives it
+// less than that.
+class OperationCardColumn : public QWidget {
 public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    OperationCardColumn(QWidget* stack, QWidget* parent)
+        : QWidget(parent)
+        , stack_(stack)
     {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::Resize:
-        case QEvent::Move:
-            requestOperationCardsPlacement(static_cast<QWidget*>(watched));
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("backgroundOperationsScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        stack->setAutoFillBackground(false);
+        scroll->setWidget(stack);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(scroll);
     }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        stack_->ensurePolished();
+        const QLayout* layout = stack_->layout();
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    }
+
+private:
+    QWidget* stack_;
 };
 
 QString fromStd(const std::optional<std::string>& text)
@@ -51,7 +61,7 @@ QString fromStd(const std::optional<std::string>& text)
     return text ? QString::fromStdString(*text) : QString();
 }
 
-QString detailText(const ProgressState& state, const Localization& localization)
+QString operationDetailText(const ProgressState& state, const Localization& localization)
 {
     if (state.isCompleted) {
         const QString message = fromStd(state.completionMessage);
@@ -113,7 +123,8 @@ void AppProgressBar::paintEvent(QPaintEvent*)
 OperationCard::OperationCard(const ProgressState& state, const Localization& localization, ProgressService& progress,
                              QWidget* parent)
     : QWidget(parent)
-    , id_(state.id)
+    , ids_{state.id}
+    , folded_(state.isCompleted && state.success)
 {
     setObjectName(QStringLiteral("operationCard"));
     auto* content = new QWidget;
@@ -134,11 +145,36 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     badge_->setObjectName(QStringLiteral("operationBadge"));
     row->addWidget(badge_);
     row->addSpacing(12);
-    // The whole name, wrapped: a cut name ("Reverting App Store chang…") leaves the user guessing.
-    auto* name = styledLabel(QString::fromStdString(state.name), AppTextRole{&AppTypography::bodyStrong});
-    name->setObjectName(QStringLiteral("operationName"));
-    name->setWordWrap(true);
-    row->addWidget(name, 1);
+    const QString nameText = QString::fromStdString(state.name);
+    const QString text = operationDetailText(state, localization);
+    if (folded_) {
+        // Done and about to leave: one line, the whole texts in the tooltip. The message is left
+        // out when it only repeats the badge.
+        // The name first: the message gives way before it does.
+        badge_->setMinimumWidth(badge_->sizeHint().width());
+        auto* name = new AppElidedLabel(nameText, AppTextRole{&AppTypography::bodyStrong});
+        name->setObjectName(QStringLiteral("operationName"));
+        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        name->setMinimumWidth(std::min(name->sizeHint().width(), kFoldedNameMinWidth));
+        row->addWidget(name);
+        QString tooltip = nameText;
+        if (!text.trimmed().isEmpty() && text != badge_->label()) {
+            row->addSpacing(8);
+            foldedDetail_ = new AppElidedLabel(text, AppTextRole{&AppTypography::caption});
+            foldedDetail_->setObjectName(QStringLiteral("operationDetail"));
+            row->addWidget(foldedDetail_, 1);
+        } else {
+            row->addStretch(1);
+            tooltip += QLatin1Char('\n') + text;
+        }
+        setToolTip(tooltip);
+    } else {
+        // The whole name, wrapped: a cut name ("Reverting App Store chang…") leaves the user guessing.
+        auto* name = styledLabel(nameText, AppTextRole{&AppTypography::bodyStrong});
+        name->setObjectName(QStringLiteral("operationName"));
+        name->setWordWrap(true);
+        row->addWidget(name, 1);
+    }
     if (!state.isCompleted && state.isCancellable) {
         row->addSpacing(8);
         cancel_ = new AppIconButton(AppIconRole::close, localization.tr(LocalizationKeys::cancel),
@@ -148,15 +184,20 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     }
     if (state.isCompleted) {
         row->addSpacing(8);
-        close_ = new AppIconButton(AppIconRole::close, localization.tr(LocalizationKeys::commonClose),
-                                   [&progress, id = state.id] { progress.removeOperation(id); });
+        // Closes every operation the card stands for.
+        close_
+            = new AppIconButton(AppIconRole::close, localization.tr(LocalizationKeys::commonClose), [this, &progress] {
+                  const std::vector<std::string> ids = ids_;
+                  for (const std::string& id : ids) {
+                      progress.removeOperation(id);
+                  }
+              });
         close_->setObjectName(QStringLiteral("operationClose"));
         row->addWidget(close_);
     }
     column->addLayout(row);
 
-    const QString text = detailText(state, localization);
-    if (!text.trimmed().isEmpty()) {
+    if (!folded_ && !text.trimmed().isEmpty()) {
         column->addSpacing(8);
         detail_ = styledLabel(text, AppTextRole{&AppTypography::caption});
         detail_->setObjectName(QStringLiteral("operationDetail"));
@@ -169,12 +210,21 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
         column->addWidget(bar_);
     }
 
-    auto* surface = new AppSurface(
-        content,
-        AppSurfaceOptions{.variant = AppSurfaceVariant::raised, .semanticLabel = QString::fromStdString(state.name)});
+    AppSurfaceOptions surface{.variant = AppSurfaceVariant::raised, .semanticLabel = nameText};
+    if (folded_) {
+        surface.padding = QMargins(16, 8, 16, 8);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(surface);
+    layout->addWidget(new AppSurface(content, surface));
+}
+
+QString OperationCard::detailText() const
+{
+    if (detail_ != nullptr) {
+        return detail_->text();
+    }
+    return foldedDetail_ != nullptr ? foldedDetail_->text() : QString();
 }
 
 void OperationCard::showEvent(QShowEvent* event)
@@ -183,43 +233,22 @@ void OperationCard::showEvent(QShowEvent* event)
     announceLiveRegion(this);
 }
 
-void keepClearOfOperationCards(QWidget* bar)
-{
-    bar->setProperty(kKeepClearProperty, true);
-    bar->installEventFilter(new KeepClearWatcher(bar));
-}
-
-void requestOperationCardsPlacement(QWidget* anyWidgetInWindow)
-{
-    QWidget* window = anyWidgetInWindow->window();
-    auto* overlay = window->findChild<BackgroundOperationsOverlay*>(QString(), Qt::FindDirectChildrenOnly);
-    if (overlay == nullptr || overlay->placementQueued_) {
-        return;
-    }
-    overlay->placementQueued_ = true;
-    QTimer::singleShot(0, overlay, [overlay] {
-        overlay->placementQueued_ = false;
-        overlay->place();
-    });
-}
-
 BackgroundOperationsOverlay::BackgroundOperationsOverlay(QWidget* window, ProgressService& progress,
                                                          const Localization& localization)
     : QObject(window)
     , window_(window)
     , progress_(progress)
     , localization_(localization)
+    , tray_(AppBottomTray::of(window))
 {
     setObjectName(QStringLiteral("backgroundOperationsOverlay"));
-    window_->installEventFilter(this);
     connect(&progress_, &ProgressService::changed, this, &BackgroundOperationsOverlay::rebuild);
     rebuild();
 }
 
 QList<OperationCard*> BackgroundOperationsOverlay::cards() const
 {
-    return column_ ? column_->findChildren<OperationCard*>(QString(), Qt::FindDirectChildrenOnly)
-                   : QList<OperationCard*>();
+    return column_ ? column_->findChildren<OperationCard*>() : QList<OperationCard*>();
 }
 
 QLabel* BackgroundOperationsOverlay::moreLabel() const
@@ -229,22 +258,42 @@ QLabel* BackgroundOperationsOverlay::moreLabel() const
 
 void BackgroundOperationsOverlay::rebuild()
 {
-    std::vector<ProgressState> shown;
-    int hidden = 0;
     // An operation running in the foreground is shown by its screen, over the page and in place
     // of it; the cards would lie over that screen's progress, so none show until it is done or
     // sent to the background.
     const std::vector<ProgressState> operations = progress_.operations();
     const bool covered = std::ranges::any_of(
         operations, [](const ProgressState& state) { return !state.isCompleted && state.isForeground; });
-    for (const ProgressState& state : operations) {
-        if (covered) {
-            break;
-        }
-        if (static_cast<int>(shown.size()) < kMaxCards) {
-            shown.push_back(state);
-        } else {
-            ++hidden;
+    // Finished operations that read alike share one card: three bulk updates done one after the
+    // other are one line, not three. Successes of one name are alike (the card keeps the newest
+    // message there is); failures only with the same message, so that no reason is hidden.
+    struct Group {
+        ProgressState state;
+        std::vector<std::string> ids;
+    };
+    const auto blank = [](const std::optional<std::string>& text) {
+        return !text || QString::fromStdString(*text).trimmed().isEmpty();
+    };
+    std::vector<Group> groups;
+    if (!covered) {
+        for (const ProgressState& state : operations) {
+            auto same = std::ranges::find_if(groups, [&](const Group& group) {
+                const ProgressState& shown = group.state;
+                if (!state.isCompleted || !shown.isCompleted || shown.success != state.success
+                    || shown.name != state.name) {
+                    return false;
+                }
+                return state.success
+                    || operationDetailText(shown, localization_) == operationDetailText(state, localization_);
+            });
+            if (same == groups.end()) {
+                groups.push_back({state, {state.id}});
+                continue;
+            }
+            same->ids.push_back(state.id);
+            if (blank(same->state.completionMessage) && !blank(state.completionMessage)) {
+                same->state.completionMessage = state.completionMessage;
+            }
         }
     }
     // A card's own close button may be what led here: its column goes once the click is done.
@@ -254,17 +303,22 @@ void BackgroundOperationsOverlay::rebuild()
         column_ = nullptr;
         more_ = nullptr;
     }
-    if (shown.empty()) {
-        applyInset(0);
+    if (groups.empty()) {
+        tray_->setCards(nullptr);
         return;
     }
-    column_ = new QWidget(window_);
-    column_->setObjectName(QStringLiteral("backgroundOperations"));
-    auto* layout = appColumn(column_, kCardGap);
-    for (const ProgressState& state : shown) {
-        layout->addWidget(new OperationCard(state, localization_, progress_, column_));
+    auto* stack = new QWidget;
+    stack->setObjectName(QStringLiteral("backgroundOperationsStack"));
+    auto* layout = appColumn(stack, kCardGap);
+    const std::size_t shown = std::min(groups.size(), static_cast<std::size_t>(kMaxCards));
+    for (std::size_t index = 0; index < shown; ++index) {
+        auto* card = new OperationCard(groups[index].state, localization_, progress_, stack);
+        for (std::size_t merged = 1; merged < groups[index].ids.size(); ++merged) {
+            card->addOperation(groups[index].ids[merged]);
+        }
+        layout->addWidget(card);
     }
-    if (hidden > 0) {
+    if (const std::size_t hidden = groups.size() - shown; hidden > 0) {
         more_ = styledLabel(localization_.tr(LocalizationKeys::commonMoreOperations,
                                              {{QStringLiteral("count"), QString::number(hidden)}}),
                             AppTextRole{&AppTypography::caption});
@@ -273,7 +327,9 @@ void BackgroundOperationsOverlay::rebuild()
         layout->addWidget(new AppSurface(
             more_, AppSurfaceOptions{.variant = AppSurfaceVariant::raised, .padding = QMargins(16, 8, 16, 8)}));
     }
-    place();
+    column_ = new OperationCardColumn(stack, window_);
+    column_->setObjectName(QStringLiteral("backgroundOperations"));
+    tray_->setCards(column_);
     column_->show();
     column_->raise();
     // Above the page, below any dialog or sheet.
@@ -282,53 +338,9 @@ void BackgroundOperationsOverlay::rebuild()
     }
 }
 
-int BackgroundOperationsOverlay::freeBottom() const
-{
-    int bottom = window_->height();
-    for (const QWidget* bar : window_->findChildren<QWidget*>()) {
-        if (bar->property(kKeepClearProperty).toBool() && bar->isVisible() && bar->window() == window_) {
-            bottom = std::min(bottom, bar->mapTo(window_, QPoint(0, 0)).y());
-        }
-    }
-    return std::max(0, bottom);
-}
-
 void BackgroundOperationsOverlay::place()
 {
-    if (!column_) {
-        applyInset(0);
-        return;
-    }
-    // The style sheet's fonts and paddings come with polishing; measure after it.
-    column_->ensurePolished();
-    const int width = std::min(kCardWidth, std::max(0, window_->width() - 2 * kEdgeMargin));
-    const QLayout* layout = column_->layout();
-    const int wanted
-        = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    const int bottom = freeBottom() - kEdgeMargin;
-    const int height = std::min(wanted, std::max(0, bottom));
-    const bool rightToLeft = window_->layoutDirection() == Qt::RightToLeft;
-    const int left = rightToLeft ? kEdgeMargin : window_->width() - kEdgeMargin - width;
-    column_->setGeometry(left, bottom - height, width, height);
-    applyInset(height + kEdgeMargin);
-}
-
-void BackgroundOperationsOverlay::applyInset(int inset)
-{
-    inset_ = inset;
-    for (AppPageScaffold* page : window_->findChildren<AppPageScaffold*>()) {
-        page->setBottomInset(inset);
-    }
-}
-
-bool BackgroundOperationsOverlay::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == window_ && event->type() == QEvent::Resize) {
-        place();
-        // The bars at the foot take their new height only once the layouts have run.
-        requestOperationCardsPlacement(window_);
-    }
-    return QObject::eventFilter(watched, event);
+    tray_->place();
 }
 
 }  // namespace ferrolin

@@ -1,29 +1,21 @@
 #include "ui/widgets/app_toast_host.h"
 
-#include <QEvent>
 #include <QWidget>
-#include <algorithm>
 
 #include "services/support/sleeper.h"
 #include "services/support/task_helpers.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_toast.h"
 
 namespace ferrolin {
-namespace {
-
-// Distance of a floating toast from the window's sides and foot.
-constexpr int kSideMargin = 15;
-constexpr int kBottomMargin = 10;
-
-}  // namespace
 
 AppToastHost::AppToastHost(QWidget* window, Sleeper& sleeper)
     : QObject(window)
     , window_(window)
     , sleeper_(sleeper)
+    , tray_(AppBottomTray::of(window))
 {
     setObjectName(QStringLiteral("appToastHost"));
-    window_->installEventFilter(this);
 }
 
 AppToastHost* AppToastHost::of(QWidget* window, Sleeper& sleeper)
@@ -55,31 +47,11 @@ void AppToastHost::showNext()
     const Waiting next = waiting_.front();
     waiting_.pop_front();
     current_ = new AppToast(next.kind, next.message, window_);
-    place();
+    tray_->setToast(current_);
     current_->show();
     current_->raise();
     spawn(this, closeWhenDue(QPointer<AppToastHost>(this), &sleeper_, current_, toastDuration(next.kind)),
           "AppToastHost.showNext");
-}
-
-// A toast floats over the window's content rather than taking part in its layout, so it is
-// placed by hand and again on every resize.
-void AppToastHost::place()
-{
-    if (!current_) {
-        return;
-    }
-    const int width = std::max(0, window_->width() - 2 * kSideMargin);
-    const int height = current_->hasHeightForWidth() ? current_->heightForWidth(width) : current_->sizeHint().height();
-    current_->setGeometry(kSideMargin, window_->height() - kBottomMargin - height, width, height);
-}
-
-bool AppToastHost::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == window_ && event->type() == QEvent::Resize) {
-        place();
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void AppToastHost::close(AppToast* toast)
@@ -88,6 +60,7 @@ void AppToastHost::close(AppToast* toast)
         return;
     }
     delete toast;
+    tray_->setToast(nullptr);
     showNext();
 }
 

@@ -13,11 +13,12 @@ class QWidget;
 
 namespace ferrolin {
 
+class AppBottomTray;
 class AppToast;
 class Sleeper;
 
-// The toast queue of one window: shows one toast at a time over the window's foot, keeps it
-// placed while the window is resized, and closes it when its time is up.
+// The toast queue of one window: shows one toast at a time in the window's bottom tray (above the
+// page's bar, never over a control; see AppBottomTray) and closes it when its time is up.
 class AppToastHost : public QObject {
     Q_OBJECT
 public:
@@ -27,9 +28,6 @@ public:
     void enqueue(ToastKind kind, const QString& message);
     [[nodiscard]] AppToast* current() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     struct Waiting {
         ToastKind kind;
@@ -38,13 +36,13 @@ private:
 
     AppToastHost(QWidget* window, Sleeper& sleeper);
     void showNext();
-    void place();
     void close(AppToast* toast);
     static QCoro::Task<> closeWhenDue(QPointer<AppToastHost> host, Sleeper* sleeper, QPointer<AppToast> toast,
                                       std::chrono::milliseconds duration);
 
     QWidget* window_;
     Sleeper& sleeper_;
+    AppBottomTray* tray_;
     QPointer<AppToast> current_;
     std::deque<Waiting> waiting_;
 };

@@ -262,7 +262,14 @@ TEST_F(BackgroundOperationsTest, DetailLineAndBadgeFollowTheState)
              t.start("x", {.isForeground = false});
              t.progress.completeOperation("x", true, "");
          },
-         QStringLiteral("Completed"), QStringLiteral("Completed")},
+         // Folded into one line, the card does not say "Completed" twice.
+         QStringLiteral("Completed"), std::nullopt},
+        {"succeeded with message",
+         [](BackgroundOperationsTest& t) {
+             t.start("x", {.isForeground = false});
+             t.progress.completeOperation("x", true, "12 prices updated");
+         },
+         QStringLiteral("Completed"), QStringLiteral("12 prices updated")},
         {"failed without message",
          [](BackgroundOperationsTest& t) {
              t.start("x", {.isForeground = false});
@@ -295,12 +302,7 @@ TEST_F(BackgroundOperationsTest, DetailLineAndBadgeFollowTheState)
         OperationCard* card = onlyCard();
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->badge()->label(), c.badge);
-        if (c.detail) {
-            ASSERT_NE(card->detail(), nullptr);
-            EXPECT_EQ(card->detail()->text(), *c.detail);
-        } else {
-            EXPECT_EQ(card->detail(), nullptr);
-        }
+        EXPECT_EQ(card->detailText(), c.detail.value_or(QString()));
     }
 }
 
