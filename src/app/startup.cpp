@@ -40,6 +40,7 @@
 #include "services/support/task_helpers.h"
 #include "state/app_scope.h"
 #include "state/automation_state.h"
+#include "ui/design_system/app_theme.h"
 #include "ui/platform/qt_platform_services.h"
 #include "utils/localization.h"
 
@@ -122,6 +123,19 @@ QCoro::Task<> runStartup(StartupSteps steps)
             steps.showStartFailure(failure);
         }
     }
+}
+
+void applyStartFailureTheme(const std::function<ThemeMode()>& storedMode)
+{
+    ThemeMode mode = ThemeMode::system;
+    try {
+        if (storedMode) {
+            mode = storedMode();
+        }
+    } catch (const std::exception&) {
+        // The preferences failed with the rest: the system's appearance.
+    }
+    AppTheme::instance().setMode(mode);
 }
 
 QString appDataDirectory()
@@ -321,6 +335,7 @@ void Application::start()
         = [&parts](std::string error) { return reportRootError(&parts.errorReporting.handler(), std::move(error)); },
         .showStartFailure =
             [this, &parts](const std::exception_ptr& failure) {
+                applyStartFailureTheme([&parts] { return parts.preferencesService.themeMode(); });
                 host_.showRootView(startFailurePage(parts.ensureLocalization(), failure, appDataDirectory()));
             },
     };

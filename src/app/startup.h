@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/app_preferences.h"
 #include "services/service_hosts.h"
 #include "utils/localization_keys.h"
 
@@ -55,6 +56,12 @@ struct StartupSteps {
 // with a DatabaseUnavailableError that names the fault, rather than failing every later call.
 [[nodiscard]] std::shared_ptr<LocalDatabase> openLocalDatabase(const QString& folder,
                                                                std::shared_ptr<const TimeZoneDatabase> timeZones);
+
+// Applies the theme before the start-up failure page is built: start-up may fail before the
+// application applied any (the database opens before the first screen), and an unthemed page
+// would show the toolkit's own colours. The stored choice where it can still be read, else the
+// system's appearance.
+void applyStartFailureTheme(const std::function<ThemeMode()>& storedMode);
 
 // Tells the user, in a message box, why this copy does not start (SingleInstance::startMessage):
 // that the application already open on this data folder was brought forward, or a warning that

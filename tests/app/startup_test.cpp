@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include "services/remote_config_service.h"
 #include "state/state_test_support.h"
 #include "ui/design_system/app_theme.h"
+#include "ui/design_system/screenshot_support.h"
 #include "ui/design_system/ui_kit_fixture.h"
 
 namespace ferrolin {
@@ -237,6 +239,39 @@ TEST(Startup, FaultADatabaseThatCannotBeOpenedEndsStartUpOnThePageThatSaysWhy)
     const QDir screenshots(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
     ASSERT_TRUE(screenshots.mkpath(QStringLiteral(".")));
     ASSERT_TRUE(page->grab().save(screenshots.filePath(QStringLiteral("start_failure_not_writable_980_light.png"))));
+}
+
+// Start-up may fail before the first screen applied a theme: the failure page takes the stored
+// choice where it can still be read, else the system's appearance, and is drawn in it.
+TEST(Startup, TheFailurePageIsDrawnInTheStoredThemeOrTheSystemsScreenshots)
+{
+    const test::ScopedTheme restore;
+    struct Case {
+        const char* name;
+        std::function<ThemeMode()> stored;
+        ThemeMode mode;
+    };
+    const Case cases[] = {
+        {"dark", [] { return ThemeMode::dark; }, ThemeMode::dark},
+        {"light", [] { return ThemeMode::light; }, ThemeMode::light},
+        {"unreadable", []() -> ThemeMode { throw StateError("Preferences unavailable"); }, ThemeMode::system},
+    };
+    const test::ShippedTexts texts;
+    const std::exception_ptr failure
+        = std::make_exception_ptr(DatabaseUnavailableError(DatabaseFault::diskFull, "database or disk is full"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        applyStartFailureTheme(c.stored);
+        EXPECT_EQ(AppTheme::instance().mode(), c.mode);
+        const std::unique_ptr<QWidget> page(startFailurePage(texts.localization(), failure, QStringLiteral("/data")));
+        page->resize(980, 680);
+        page->show();
+        const QImage shot = page->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(2, 2), AppTheme::instance().appColors().background);
+        const QDir screenshots(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
+        ASSERT_TRUE(screenshots.mkpath(QStringLiteral(".")));
+        ASSERT_TRUE(shot.save(screenshots.filePath(QStringLiteral("start_failure_themed_980_%1.png").arg(c.name))));
+    }
 }
 
 TEST(StartFailurePage, ADataFailureNamesTheFolderAndOffersToOpenItAndToQuit)

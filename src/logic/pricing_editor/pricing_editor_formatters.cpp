@@ -268,4 +268,26 @@ ExplanationSheet buildExplanationSheet(const PricingExplanation& explanation, do
     return sheet;
 }
 
+bool pricePointMatchesSearch(std::string_view shown, std::string_view query)
+{
+    const auto digitsOf = [](std::string_view text) {
+        std::string digits;
+        for (const char c : text) {
+            if (c >= '0' && c <= '9') {
+                digits.push_back(c);
+            }
+        }
+        return digits;
+    };
+    const std::string wanted = digitsOf(query);
+    if (!wanted.empty()) {
+        return digitsOf(shown).find(wanted) != std::string::npos;
+    }
+    const std::string trimmed = trim(query);
+    if (trimmed.empty()) {
+        return true;
+    }
+    return toLowerAscii(shown).find(toLowerAscii(trimmed)) != std::string::npos;
+}
+
 }  // namespace ferrolin

@@ -72,4 +72,10 @@ struct ExplanationSheet {
                                                      std::string_view currencyCode, const MessageTranslator& translate,
                                                      std::string_view locale);
 
+// Whether a price point shown as `shown` answers the price picker's search `query`. A query with
+// digits finds the points whose digits hold its digits in order, whatever the separators
+// ("999" and "9.99" both find "$9.99" and "$999.00"); another finds the points whose text holds
+// it, ignoring ASCII case. A blank query finds every point.
+[[nodiscard]] bool pricePointMatchesSearch(std::string_view shown, std::string_view query);
+
 }  // namespace ferrolin

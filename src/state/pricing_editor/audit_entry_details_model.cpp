@@ -1,12 +1,19 @@
 #include "state/pricing_editor/audit_entry_details_model.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "foundation/asset_bundle.h"
+#include "foundation/locale_format.h"
+#include "foundation/text.h"
 #include "logic/audit_log_export_service.h"
+#include "logic/change_history/audit_lookup.h"
+#include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
+#include "logic/territory_names.h"
 #include "services/platform/save_file_dialog.h"
 #include "services/progress_service.h"
 #include "services/support/safe_error_service.h"
@@ -16,6 +23,17 @@
 #include "state/watch.h"
 
 namespace ferrolin {
+
+namespace {
+
+constexpr const char* kTerritoriesAsset = "assets/data/apple_territories.json";
+constexpr const char* kConfirmTitle = "pricing.rollback_confirm_title";
+constexpr const char* kConfirmBody = "pricing.rollback_confirm_body";
+constexpr const char* kNamesAndMore = "feature_ux.review.territories_and_more";
+// Enough names to recognise the write; the count says the rest.
+constexpr std::size_t kNamesShown = 5;
+
+}  // namespace
 
 AuditEntryDetailsModel::AuditEntryDetailsModel(AppScope& scope, PricingEntity product, PriceHistoryItem item,
                                                QPointer<EditorMessageSink> sink, QObject* parent)
@@ -28,6 +46,10 @@ AuditEntryDetailsModel::AuditEntryDetailsModel(AppScope& scope, PricingEntity pr
 {
     // The CSV's previous change dates come from the loaded pages: start reading them now.
     (void)scope.auditLogProvider();
+    // A missing or broken territory table only costs names: the question then names codes.
+    try {
+        territoryNames_ = auditTerritoryNames(scope.assets().loadString(kTerritoriesAsset));
+    } catch (const std::exception&) { }
     watch(*prices_, this, [this] { emit changed(); });
     connect(&scope.progressServiceProvider(), &ProgressService::changed, this, [this] { emit changed(); });
 }
@@ -70,6 +92,38 @@ bool AuditEntryDetailsModel::canRollback() const
 {
     const PriceRollbackGate gate = rollbackGate();
     return !closed_ && (gate == PriceRollbackGate::ready || gate == PriceRollbackGate::storePricesMissing);
+}
+
+std::optional<PriceRollbackConfirmation> AuditEntryDetailsModel::rollbackConfirmation() const
+{
+    const std::vector<StorePrice>* prices = storePrices();
+    if (prices == nullptr) {
+        return std::nullopt;
+    }
+    const std::vector<TerritoryPricing> rows = buildGoogleRollbackRows(details_.selectedChanges(), *prices);
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    const std::string locale = formatLocale();
+    std::string names;
+    for (std::size_t i = 0; i < rows.size() && i < kNamesShown; ++i) {
+        names += (i == 0 ? "" : ", ") + territoryLabel(rows[i].iso3Code, territoryNames_, locale).name;
+    }
+    if (rows.size() > kNamesShown) {
+        names = scope_.messageTranslatorProvider()(
+            kNamesAndMore, {{"names", names}, {"count", std::to_string(rows.size() - kNamesShown)}});
+    }
+    return PriceRollbackConfirmation{.title = UserText{kConfirmTitle, {{"count", std::to_string(rows.size())}}},
+                                     .message = UserText{kConfirmBody, {{"regions", names}}}};
+}
+
+std::optional<StorePriceUpdateRowStatus> AuditEntryDetailsModel::rollbackOutcome(const AuditLogChange& change) const
+{
+    const auto found = rollbackOutcomes_.find(upperTrimmed(change.countryCode));
+    if (found == rollbackOutcomes_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 void AuditEntryDetailsModel::show(const UserText& message, EditorMessageTone tone) const
@@ -132,16 +186,31 @@ QCoro::Task<> AuditEntryDetailsModel::rollback()
     const Liveness::Token alive = liveness_.token();
     rollingBack_ = true;
     emit changed();
-    GoogleRollbackRequest request{.entity = product_, .changes = details_.selectedChanges(), .storePrices = *prices};
+    // Shared with the request: the writer may answer after the model has gone.
+    auto answer = std::make_shared<std::optional<StorePriceUpdateResult>>();
+    GoogleRollbackRequest request{.entity = product_,
+                                  .changes = details_.selectedChanges(),
+                                  .storePrices = *prices,
+                                  .onStoreResult
+                                  = [answer](const StorePriceUpdateResult& result) { *answer = result; }};
     // The writer reports progress, success and failure itself, to the page that outlives the sheet.
     EditorStoreWriter writer(scope_);
     QCoro::Task<bool> task = writer.rollbackGooglePricesFromAudit(std::move(request), sink_);
-    co_await std::move(task);
+    const bool written = co_await std::move(task);
     if (!alive.alive()) {
         co_return;
     }
     rollingBack_ = false;
-    close();
+    if (written || !answer->has_value() || (*answer)->rowResults.empty()) {
+        close();
+        co_return;
+    }
+    // Some regions were refused: the sheet stays, and each sent region says how it went.
+    rollbackOutcomes_.clear();
+    for (const StorePriceUpdateRowResult& row : (*answer)->rowResults) {
+        rollbackOutcomes_[upperTrimmed(row.iso3Code)] = row.status;
+    }
+    emit changed();
 }
 
 void AuditEntryDetailsModel::close()

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QPointer>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -8,6 +11,8 @@
 #include "logic/pricing_editor/price_history_model.h"
 #include "models/pricing_entity.h"
 #include "models/store_price.h"
+#include "models/store_price_update_result.h"
+#include "models/user_text.h"
 #include "services/support/task_helpers.h"
 #include "state/computed.h"
 #include "state/family.h"
@@ -18,6 +23,14 @@ namespace ferrolin {
 class AppScope;
 class EditorMessageSink;
 enum class EditorMessageTone;
+
+// What a rollback asks before it writes: how many regions go back and which.
+struct PriceRollbackConfirmation {
+    UserText title{};
+    UserText message{};
+
+    bool operator==(const PriceRollbackConfirmation&) const = default;
+};
 
 // The state of the detail sheet of one price-history entry: the selection, the CSV download of
 // the entry's changes and the rollback of the selected Google Play regions. Messages go to the
@@ -49,12 +62,20 @@ public:
     [[nodiscard]] bool downloading() const { return downloading_; }
     [[nodiscard]] bool isClosed() const { return closed_; }
 
+    // The question a rollback of the selection asks first, naming the regions it would write;
+    // none when it would write nothing (rollback() then says why).
+    [[nodiscard]] std::optional<PriceRollbackConfirmation> rollbackConfirmation() const;
+    // What the store answered for the change's region in the last rollback; none before one,
+    // and for a region the rollback did not send.
+    [[nodiscard]] std::optional<StorePriceUpdateRowStatus> rollbackOutcome(const AuditLogChange& change) const;
+
     // Saves every change of the entry, whatever is selected, as CSV through the platform's save
     // dialog. Tells the sink where the file went, or why it could not be written; a cancelled
     // dialog, or a sheet closed meanwhile, shows nothing. Never throws.
     [[nodiscard]] QCoro::Task<> download();
     // Rolls the selected regions back to their old prices through the editor's writer, then
-    // closes. Without the current store prices it only says so. Never throws.
+    // closes when the store took every region; otherwise it stays open and each sent region
+    // shows its outcome. Without the current store prices it only says so. Never throws.
     [[nodiscard]] QCoro::Task<> rollback();
     // The sheet went (closed by the user or after a rollback); later results show nothing.
     void close();
@@ -72,6 +93,8 @@ private:
     AuditEntryDetails details_;
     QPointer<EditorMessageSink> sink_;
     Family<PricingEntity, Computed<std::vector<StorePrice>>>::Handle prices_;
+    std::map<std::string, std::string> territoryNames_;                  // ISO3 → English name
+    std::map<std::string, StorePriceUpdateRowStatus> rollbackOutcomes_;  // upper-cased ISO3
     bool downloading_ = false;
     bool rollingBack_ = false;
     bool closed_ = false;

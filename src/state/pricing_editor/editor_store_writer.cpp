@@ -438,10 +438,16 @@ QCoro::Task<bool> EditorStoreWriter::rollbackGooglePricesFromAudit(GoogleRollbac
         co_return false;
     case ProductPriceWriteStatus::written:
         tellUnrecorded(outcome.recorded, sink);
+        if (request.onStoreResult) {
+            request.onStoreResult(outcome.result);
+        }
         show(sink, done, EditorMessageTone::success);
         co_return true;
     case ProductPriceWriteStatus::failed:
         tellUnrecorded(outcome.recorded, sink);
+        if (request.onStoreResult) {
+            request.onStoreResult(outcome.result);
+        }
         show(sink, text(kRollbackFailed, {{"error", firstFailedRowCode(outcome.result)}}), EditorMessageTone::error);
         co_return false;
     case ProductPriceWriteStatus::threw:

@@ -89,6 +89,9 @@ struct GoogleRollbackRequest {
     PricingEntity entity{};
     std::vector<AuditLogChange> changes{};
     std::vector<StorePrice> storePrices{};
+    // Hears the store's answer for each region sent, when the write reached the store, so that
+    // the sheet that asked can show each region's outcome.
+    std::function<void(const StorePriceUpdateResult&)> onStoreResult{};
 };
 
 // The editor's steps around its store writes: what it sends, what the page hears, the review it

@@ -198,7 +198,7 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         advice.color = toneColor;
         line(localization_.tr(LocalizationKeys::featureUxAuditOutcomeUnknownHint), advice);
     } else {
-        line(qt(auditChangesPreview(model.entry, localization_.messageTranslator())), styles.preview);
+        line(auditPreviewLine(model.entry, localization_.messageTranslator()), styles.preview);
     }
     painter->restore();
 }
@@ -229,9 +229,10 @@ void AuditLogList::present(const std::vector<AuditEntryViewModel>& shown, TableD
 {
     delegate_->setDensity(density);
     model_->setState(AsyncValue<std::vector<AuditEntryViewModel>>::data(shown));
-    // The page scrolls: the list is as tall as its cards, without the gap below the last.
+    // The page scrolls, not the list: it is as tall as its rows, the gap below the last
+    // included, so that no row reaches past it and making the last current scrolls nothing.
     const int rows = model_->rowCount();
-    setFixedHeight(rows == 0 ? 0 : rows * (delegate_->cardHeight() + delegate_->gap()) - delegate_->gap());
+    setFixedHeight(rows * (delegate_->cardHeight() + delegate_->gap()));
     // Uniform rows are measured once; a new density measures them again.
     doItemsLayout();
 }

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
+#include <QStringList>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <algorithm>
@@ -123,9 +124,38 @@ AuditCardSpacing auditCardSpacing(TableDensity density)
     return {.padding = 14, .gap = 10};
 }
 
+QString isolatedRun(const std::string& run)
+{
+    // First-strong isolates: each run takes its own direction (an English app name, an Arabic
+    // date, a signed amount) and keeps its inner order inside a line of the other direction.
+    return QStringLiteral("\u2068") + qt(run) + QStringLiteral("\u2069");
+}
+
 QString auditMetaLine(const AuditEntryViewModel& model)
 {
-    return qt(join({model.appName, model.accountLabel, model.dateText}, " \u2022 "));
+    QStringList runs;
+    for (const std::string& run : {model.appName, model.accountLabel, model.dateText}) {
+        if (!run.empty()) {
+            runs << isolatedRun(run);
+        }
+    }
+    return runs.join(QStringLiteral(" \u2022 "));
+}
+
+QString auditPreviewLine(const AuditLogEntry& entry, const MessageTranslator& translate)
+{
+    constexpr std::size_t kPreviewRows = 3;
+    QStringList rows;
+    for (std::size_t index = 0; index < entry.changes.size() && index < kPreviewRows; ++index) {
+        const AuditLogChange& change = entry.changes[index];
+        // Codes and amounts are Latin letters and Western digits in every language: set apart
+        // left to right, whatever isolates the translated amount carries inside.
+        const QString lri = QStringLiteral("\u2066");
+        const QString pdi = QStringLiteral("\u2069");
+        rows << lri + qt(toUpperAscii(change.countryCode)) + pdi + QLatin1Char(' ') + lri
+                + qt(auditChangeDifferenceText(change, translate)) + pdi;
+    }
+    return rows.join(QStringLiteral("  "));
 }
 
 int auditBadgeColumnWidth(const Localization& localization)

@@ -56,8 +56,14 @@ struct AuditCardSpacing {
 };
 [[nodiscard]] AuditCardSpacing auditCardSpacing(TableDensity density);
 
-// The meta line of an entry: app, account and date.
+// One run of a line that mixes directions, set apart by first-strong isolates.
+[[nodiscard]] QString isolatedRun(const std::string& run);
+// The meta line of an entry: app, account and date, each run isolated.
 [[nodiscard]] QString auditMetaLine(const AuditEntryViewModel& model);
+// The card's preview of the first three rows, as auditChangesPreview words it, with each code
+// and each signed amount isolated left to right, so that a right-to-left line keeps every sign
+// before its amount.
+[[nodiscard]] QString auditPreviewLine(const AuditLogEntry& entry, const MessageTranslator& translate);
 
 // The width of the widest outcome badge, so that the texts of all cards start in one column.
 [[nodiscard]] int auditBadgeColumnWidth(const Localization& localization);

@@ -56,6 +56,9 @@ QWidget* scrolling(QWidget* content)
     return scroll;
 }
 
+// Names enough to recognise which markets failed; the count says the rest.
+constexpr std::size_t kFailedNamesShown = 5;
+
 QString joined(const std::vector<std::string>& codes)
 {
     QStringList parts;
@@ -63,6 +66,26 @@ QString joined(const std::vector<std::string>& codes)
         parts << QString::fromStdString(code);
     }
     return parts.join(QStringLiteral(", "));
+}
+
+// Markets by their names in the user's language (the code where the locale data names none).
+// With `shown`, the first few and how many more: a watch may track every market, and a banner
+// about them all must not repeat the list above it.
+QString countryNames(const std::vector<std::string>& codes, const Localization& localization,
+                     std::optional<std::size_t> shown = std::nullopt)
+{
+    const std::string locale = localization.locale().toStdString();
+    QStringList names;
+    for (std::size_t index = 0; index < codes.size() && (!shown || index < *shown); ++index) {
+        names << QString::fromStdString(regionDisplayName(codes[index], locale).value_or(codes[index]));
+    }
+    const QString list = names.join(QStringLiteral(", "));
+    if (!shown || codes.size() <= *shown) {
+        return list;
+    }
+    return localization.trKey(
+        QStringLiteral("feature_ux.review.territories_and_more"),
+        {{QStringLiteral("names"), list}, {QStringLiteral("count"), QString::number(codes.size() - *shown)}});
 }
 
 // A trend line with its arrow head, rising or falling, in the tone of the move.
@@ -338,7 +361,7 @@ QWidget* CompetitorWatchDetailScreen::content(const CompetitorWatchItem& item)
     auto* countries = new QWidget;
     QHBoxLayout* countriesRow = appRow(countries, 12);
     QLabel* tracked = styledLabel(localization.tr(LocalizationKeys::featureUxCompetitorTrackedCountries)
-                                      + QStringLiteral(": ") + joined(item.countryCodes),
+                                      + QStringLiteral(": ") + countryNames(item.countryCodes, localization),
                                   AppTextRole{});
     tracked->setObjectName(QStringLiteral("tracked-countries"));
     tracked->setWordWrap(true);
@@ -353,10 +376,11 @@ QWidget* CompetitorWatchDetailScreen::content(const CompetitorWatchItem& item)
 
     const std::vector<std::string> failed = failedCountries(controller_->snapshots());
     if (!failed.empty()) {
-        auto* banner = new AppInlineBanner(localization.tr(LocalizationKeys::featureUxCompetitorPartialTitle),
-                                           localization.tr(LocalizationKeys::featureUxCompetitorFailedCountries,
-                                                           {{QStringLiteral("countries"), joined(failed)}}),
-                                           AppStatusTone::warning);
+        auto* banner = new AppInlineBanner(
+            localization.tr(LocalizationKeys::featureUxCompetitorPartialTitle),
+            localization.tr(LocalizationKeys::featureUxCompetitorFailedCountries,
+                            {{QStringLiteral("countries"), countryNames(failed, localization, kFailedNamesShown)}}),
+            AppStatusTone::warning);
         banner->setObjectName(QStringLiteral("failed-countries"));
         column->addWidget(banner);
     }

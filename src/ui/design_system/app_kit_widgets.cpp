@@ -179,6 +179,8 @@ void setUpInPageList(QListView& list)
     list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list.setSelectionMode(QAbstractItemView::NoSelection);
+    // The page scrolls, not the list: a press near its edge must not slide its rows.
+    list.setAutoScroll(false);
     list.viewport()->setAutoFillBackground(false);
     list.setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
 }

@@ -33,7 +33,10 @@ const Localization*& sheetTexts()
     return texts;
 }
 
+// The backdrop is black in both themes: it dims the page under a dialog. The dark theme's page
+// is dark already, so its backdrop is denser to tell the two apart.
 constexpr qreal kBarrierOpacity = 0.32;
+constexpr qreal kDarkBarrierOpacity = 0.56;
 constexpr int kDialogMaxWidth = 440;
 constexpr int kDialogMargin = 16;
 constexpr int kSheetMaxWidth = 520;
@@ -245,12 +248,29 @@ AppModalBarrier::AppModalBarrier(const QString& label, QWidget* parent)
     setObjectName(QStringLiteral("appModalBarrier"));
     setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
+    previousFocus_ = QApplication::focusWidget();
+}
+
+AppModalBarrier::~AppModalBarrier()
+{
+    returnFocus();
+}
+
+void AppModalBarrier::returnFocus()
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusHere = focus == nullptr || focus == this || isAncestorOf(focus);
+    if (focusHere && previousFocus_ && previousFocus_ != this && !isAncestorOf(previousFocus_)
+        && previousFocus_->isVisible() && previousFocus_->isEnabled()) {
+        previousFocus_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void AppModalBarrier::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), withAlpha(AppTheme::instance().appColors().foreground, kBarrierOpacity));
+    const bool dark = AppTheme::instance().brightness() == AppBrightness::dark;
+    painter.fillRect(rect(), withAlpha(QColor(Qt::black), dark ? kDarkBarrierOpacity : kBarrierOpacity));
 }
 
 void AppModalBarrier::resizeEvent(QResizeEvent* event)
@@ -519,6 +539,10 @@ void AppDetailSheet::finish(std::optional<QVariant> result)
     // The caller has its answer at once; the slide out is only for the eye.
     result_.complete(std::move(result));
     QWidget* barrier = parentWidget();
+    // The page has the keys again at once, not only when the slide out has ended.
+    if (auto* modal = qobject_cast<AppModalBarrier*>(barrier)) {
+        modal->returnFocus();
+    }
     auto removeBarrier = [barrier = QPointer<QWidget>(barrier)] {
         if (barrier) {
             barrier->deleteLater();

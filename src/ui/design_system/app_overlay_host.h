@@ -61,8 +61,13 @@ class AppModalBarrier : public QWidget {
     Q_OBJECT
 public:
     AppModalBarrier(const QString& label, QWidget* parent = nullptr);
+    ~AppModalBarrier() override;
 
     void setPanel(QWidget* panel) { panel_ = panel; }
+    // Gives the keyboard back to the widget that had it when the barrier came, while the focus
+    // is still inside the barrier (or nowhere): the page's keys (Esc among them) work again
+    // once what the barrier held has closed.
+    void returnFocus();
     [[nodiscard]] QWidget* panel() const { return panel_; }
 
 signals:
@@ -78,6 +83,7 @@ protected:
 
 private:
     QPointer<QWidget> panel_;
+    QPointer<QWidget> previousFocus_;
 };
 
 // The confirmation dialog of showAppConfirmDialog, left in reach for tests.

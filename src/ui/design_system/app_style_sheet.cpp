@@ -12,8 +12,10 @@
 namespace ferrolin {
 namespace {
 
-// One template for both brightnesses. Inputs keep their text in place on focus: the 2 px ring
-// takes one pixel from the padding. A drop-down's chevron is the kit's, 16 px and 10 px from the
+// One template for both brightnesses. Text fields take their text colour from the palette, not
+// from a `color` here: a sheet colour would also make their placeholder that colour at half
+// opacity, too faint to read, in place of the palette's placeholder token. Inputs keep their
+// text in place on focus: the 2 px ring takes one pixel from the padding. A drop-down's chevron is the kit's, 16 px and 10 px from the
 // end, as the searchable select draws its own. Raised surfaces paint their own shadow
 // (a sheet cannot). Push buttons name their text alignment: Qt then lays an icon and its text out
 // as one centred group, which its default label does not do right to left (the text went to the
@@ -21,7 +23,6 @@ namespace {
 constexpr const char* kTemplate = R"QSS(
 QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox {
     background-color: {{surface}};
-    color: {{foreground}};
     border: 1px solid {{input}};
     border-radius: {{radius}}px;
     padding: 6px 10px;
@@ -30,6 +31,7 @@ QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox {
     selection-color: {{foreground}};
     font-size: {{body.size}}px;
 }
+QAbstractSpinBox, QComboBox { color: {{foreground}}; }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QAbstractSpinBox:focus, QComboBox:focus {
     border: 2px solid {{ring}};
     padding: 5px 9px;

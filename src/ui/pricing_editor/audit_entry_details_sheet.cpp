@@ -73,9 +73,20 @@ AuditChangeRow::AuditChangeRow(const AuditLogChange& change, bool selectable, co
     code->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 2px 0; }")
                             .arg(AppTheme::instance().appColors().surfaceSubtle.name()));
     line->addWidget(code);
-    QLabel* prices = styledLabel(qt(priceChangePricesText(change)), AppTextRole{&AppTypography::numeric});
-    prices->setObjectName(QStringLiteral("auditChangePrices"));
-    line->addWidget(prices, 1);
+    // Long amounts (a dong or rupiah price both ways) wrap at the arrow instead of widening the
+    // row past its panel.
+    auto* middle = new QWidget;
+    QVBoxLayout* middleColumn = appColumn(middle, 2);
+    prices_ = styledLabel(qt(priceChangePricesText(change)), AppTextRole{&AppTypography::numeric});
+    prices_->setObjectName(QStringLiteral("auditChangePrices"));
+    prices_->setWordWrap(true);
+    middleColumn->addWidget(prices_);
+    outcome_ = styledLabel(QString(), AppTextRole{&AppTypography::caption});
+    outcome_->setObjectName(QStringLiteral("auditChangeOutcome"));
+    outcome_->setWordWrap(true);
+    outcome_->hide();
+    middleColumn->addWidget(outcome_);
+    line->addWidget(middle, 1);
     // A created change moved from nothing: neither the colour of a rise nor of a fall.
     QColor AppColorTokens::*moveColor = &AppColorTokens::info;
     if (!change.created) {
@@ -95,6 +106,19 @@ void AuditChangeRow::setSelected(bool selected)
         box_->setChecked(selected);
     }
     update();
+}
+
+void AuditChangeRow::setOutcome(std::optional<bool> succeeded, const Localization& texts)
+{
+    outcome_->setVisible(succeeded.has_value());
+    if (!succeeded) {
+        return;
+    }
+    outcome_->setText(texts.trKey(*succeeded ? QStringLiteral("pricing.rollback_region_done")
+                                             : QStringLiteral("pricing.rollback_region_failed")));
+    applyTextRole(*outcome_,
+                  AppTextRole{&AppTypography::caption,
+                              tokenColor(*succeeded ? &AppColorTokens::success : &AppColorTokens::destructive)});
 }
 
 void AuditChangeRow::paintEvent(QPaintEvent*)
@@ -141,6 +165,7 @@ AuditEntryDetailsSheet::AuditEntryDetailsSheet(const ScreenContext& context, Pri
                          0, Qt::AlignVCenter);
     QLabel* title = styledLabel(texts.trText(details.title()), AppTextRole{&AppTypography::cardTitle});
     title->setObjectName(QStringLiteral("auditEntryTitle"));
+    title->setWordWrap(true);
     headerRow->addWidget(title, 1);
     csv_ = appButton(texts.tr(LocalizationKeys::featureUxAuditCsv), AppButtonVariant::outline, [this] {
         spawn(this, runSheetAction(this, model_->download(), LocalizationKeys::featureUxAuditDownloadFailed, context_),
@@ -173,12 +198,8 @@ AuditEntryDetailsSheet::AuditEntryDetailsSheet(const ScreenContext& context, Pri
         spinner_ = new EditorSpinner(kSpinnerSize);
         controlRow->addWidget(spinner_, 0, Qt::AlignVCenter);
         controlRow->addStretch(1);
-        rollback_ = appButton(texts.tr(LocalizationKeys::pricingRollbackSelected), AppButtonVariant::outline, [this] {
-            spawn(this,
-                  runSheetAction(this, model_->rollback(), LocalizationKeys::pricingFailedToRevertGooglePlayPrices,
-                                 context_),
-                  "Price history rollback");
-        });
+        rollback_ = appButton(texts.tr(LocalizationKeys::pricingRollbackSelected), AppButtonVariant::outline,
+                              [this] { spawn(this, confirmAndRollback(), "Price history rollback"); });
         rollback_->setObjectName(QStringLiteral("auditEntryRollback"));
         controlRow->addWidget(rollback_);
         column->addWidget(controls);
@@ -214,8 +235,30 @@ void AuditEntryDetailsSheet::render()
         rollback_->setEnabled(model_->canRollback());
     }
     for (std::size_t index = 0; index < rows_.size(); ++index) {
-        rows_[index]->setSelected(details.isSelected(details.changes()[index]));
+        const AuditLogChange& change = details.changes()[index];
+        rows_[index]->setSelected(details.isSelected(change));
+        const std::optional<StorePriceUpdateRowStatus> outcome = model_->rollbackOutcome(change);
+        rows_[index]->setOutcome(outcome ? std::optional<bool>(*outcome == StorePriceUpdateRowStatus::succeeded)
+                                         : std::nullopt,
+                                 context_.localization);
     }
+}
+
+QCoro::Task<> AuditEntryDetailsSheet::confirmAndRollback()
+{
+    QPointer<AuditEntryDetailsSheet> self(this);
+    // Like every other write, the rollback says what it will write before it starts.
+    if (const std::optional<PriceRollbackConfirmation> question = model_->rollbackConfirmation()) {
+        const Localization& texts = context_.localization;
+        const bool confirmed = co_await showAppConfirmDialog(
+            this, texts.trText(question->title), texts.trText(question->message),
+            texts.tr(LocalizationKeys::pricingRollbackSelected), texts.tr(LocalizationKeys::cancel));
+        if (!self || !confirmed) {
+            co_return;
+        }
+    }
+    co_await runSheetAction(this, model_->rollback(), LocalizationKeys::pricingFailedToRevertGooglePlayPrices,
+                            context_);
 }
 
 void AuditEntryDetailsSheet::requestClose()

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -18,6 +19,7 @@ namespace ferrolin {
 class AppCheckBox;
 class AuditEntryDetailsModel;
 class EditorMessageSink;
+class Localization;
 
 // One territory change in the detail sheet: its code, the old and new price, and which way and
 // how far the price moved. With a rollback on offer it carries a checkbox, and a tap anywhere on
@@ -29,10 +31,14 @@ public:
                    std::function<void()> onToggle, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
+    // The region's outcome in the last rollback; none hides it.
+    void setOutcome(std::optional<bool> succeeded, const Localization& texts);
     [[nodiscard]] bool isSelected() const { return selected_; }
     // Null without a rollback on offer.
     [[nodiscard]] AppCheckBox* checkBox() const { return box_; }
     [[nodiscard]] QLabel* moveLabel() const { return move_; }
+    [[nodiscard]] QLabel* pricesLabel() const { return prices_; }
+    [[nodiscard]] QLabel* outcomeLabel() const { return outcome_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,6 +48,8 @@ private:
     std::function<void()> onToggle_;
     AppCheckBox* box_ = nullptr;
     QLabel* move_ = nullptr;
+    QLabel* prices_ = nullptr;
+    QLabel* outcome_ = nullptr;
     bool selected_ = false;
 };
 
@@ -70,6 +78,8 @@ public:
 private:
     void render();
     void requestClose();
+    // Asks which regions go back, then rolls them back.
+    QCoro::Task<> confirmAndRollback();
 
     ScreenContext context_;
     AuditEntryDetailsModel* model_;

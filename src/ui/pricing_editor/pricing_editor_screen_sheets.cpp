@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <algorithm>
 
 #include "foundation/locale_format.h"
@@ -17,6 +16,7 @@
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/app_typography.h"
 #include "ui/pricing_editor/pricing_editor_screen.h"
+#include "ui/pricing_editor/pricing_editor_widgets.h"
 #include "ui/screen_action.h"
 #include "ui/widgets/view_helpers.h"
 #include "utils/currency_format.h"
@@ -27,7 +27,6 @@ namespace ferrolin {
 namespace {
 
 constexpr int kDialogWidth = 360;
-constexpr int kSheetListSlack = 8;
 
 }  // namespace
 
@@ -40,27 +39,13 @@ QCoro::Task<std::optional<std::string>> PricingEditorScreen::pickPricePoint(Pric
     // The builder and the texts are named locals: temporaries inside a co_await expression are
     // not destroyed reliably by the compiler in use.
     const QString title = context_.localization.tr(LocalizationKeys::featureUxPreviewSelectPrice);
-    const AppSheetBodyBuilder builder = [currency, ladder, preselected](AppDetailSheet& sheet) -> QWidget* {
-        const AppColorTokens& tokens = AppTheme::instance().appColors();
-        auto* points = new QListWidget;
-        points->setObjectName(QStringLiteral("pricePointList"));
-        points->setFrameShape(QFrame::NoFrame);
-        points->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"
-                                             "QListWidget::item { padding: 10px 4px; border-bottom: 1px solid %1; }")
-                                  .arg(tokens.border.name()));
-        const QIcon check(iconPixmap(AppIconRole::check, tokens.primary));
-        const QIcon none(iconPixmap(AppIconRole::check, Qt::transparent));
-        for (const ApplePricePoint& point : ladder) {
-            auto* item = new QListWidgetItem(formatCurrency(currency.toStdString(), point.customerPrice), points);
-            item->setData(Qt::UserRole, qt(point.id));
-            item->setIcon(preselected == point.id ? check : none);
-        }
-        // The sheet scrolls its body: the list shows every point at its full height.
-        points->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        points->setFixedHeight(points->count() * std::max(points->sizeHintForRow(0), 1) + kSheetListSlack);
-        QObject::connect(points, &QListWidget::itemClicked, points,
-                         [&sheet](QListWidgetItem* item) { sheet.close(item->data(Qt::UserRole)); });
-        return points;
+    const QString searchLabel = context_.localization.trKey(QStringLiteral("pricing.search_price_points"));
+    const AppSheetBodyBuilder builder
+        = [currency, ladder, preselected, searchLabel](AppDetailSheet& sheet) -> QWidget* {
+        auto* picker = new PricePointPicker(currency, ladder, preselected, searchLabel);
+        QObject::connect(picker, &PricePointPicker::chosen, picker,
+                         [&sheet](const QString& pointId) { sheet.close(pointId); });
+        return picker;
     };
     const std::optional<QVariant> chosen = co_await showAppDetailSheet(this, title, currency, builder);
     if (!self || !chosen || !chosen->isValid()) {

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -507,6 +508,70 @@ QWidget* territoryNameCell(const TerritoryLabel& label, const QString& objectPre
         column->addWidget(code);
     }
     return cell;
+}
+
+PricePointPicker::PricePointPicker(const QString& currencyCode, const std::vector<ApplePricePoint>& ladder,
+                                   const std::optional<std::string>& preselected, const QString& searchLabel,
+                                   QWidget* parent)
+    : QWidget(parent)
+    , search_(new QLineEdit)
+    , points_(new QListWidget)
+{
+    setObjectName(QStringLiteral("pricePointPicker"));
+    const AppColorTokens& tokens = AppTheme::instance().appColors();
+    QVBoxLayout* column = appColumn(this, 8);
+    // A ladder holds hundreds of points: the search finds one without scrolling through them.
+    search_->setObjectName(QStringLiteral("pricePointSearch"));
+    search_->setPlaceholderText(searchLabel);
+    search_->setAccessibleName(searchLabel);
+    search_->setClearButtonEnabled(true);
+    column->addWidget(search_);
+    points_->setObjectName(QStringLiteral("pricePointList"));
+    points_->setFrameShape(QFrame::NoFrame);
+    points_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"
+                                          "QListWidget::item { padding: 10px 4px; border-bottom: 1px solid %1; }")
+                               .arg(tokens.border.name()));
+    const QIcon check(iconPixmap(AppIconRole::check, tokens.primary));
+    const QIcon none(iconPixmap(AppIconRole::check, Qt::transparent));
+    for (const ApplePricePoint& point : ladder) {
+        auto* item = new QListWidgetItem(formatCurrency(currencyCode.toStdString(), point.customerPrice), points_);
+        item->setData(Qt::UserRole, qt(point.id));
+        item->setIcon(preselected == point.id ? check : none);
+    }
+    // The sheet scrolls its body, not the list.
+    points_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    points_->setAutoScroll(false);
+    rowHeight_ = std::max(points_->sizeHintForRow(0), 1);
+    column->addWidget(points_);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& query) { filter(query); });
+    connect(points_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { emit chosen(item->data(Qt::UserRole).toString()); });
+    filter(QString());
+}
+
+QStringList PricePointPicker::shownPoints() const
+{
+    QStringList shown;
+    for (int row = 0; row < points_->count(); ++row) {
+        if (!points_->item(row)->isHidden()) {
+            shown << points_->item(row)->text();
+        }
+    }
+    return shown;
+}
+
+void PricePointPicker::filter(const QString& query)
+{
+    constexpr int kListSlack = 8;
+    const std::string wanted = query.toStdString();
+    int shown = 0;
+    for (int row = 0; row < points_->count(); ++row) {
+        QListWidgetItem* item = points_->item(row);
+        const bool matches = pricePointMatchesSearch(item->text().toStdString(), wanted);
+        item->setHidden(!matches);
+        shown += matches ? 1 : 0;
+    }
+    points_->setFixedHeight(shown * rowHeight_ + kListSlack);
 }
 
 }  // namespace ferrolin

@@ -14,6 +14,7 @@ class QHBoxLayout;
 class QHelpEvent;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPixmap;
 class QPushButton;
 
@@ -169,5 +170,30 @@ QPixmap iconPixmap(AppIconRole role, const QColor& color);
 // A territory by its name, its code in small type under it; a long name wraps rather than being
 // cut. The labels are named `<objectPrefix>Territory` and `<objectPrefix>Code`.
 QWidget* territoryNameCell(const TerritoryLabel& label, const QString& objectPrefix);
+
+// The body of the price-point sheet: a search above every point of the territory's ladder,
+// the preselected one marked. The sheet scrolls it: the list is as tall as the points it shows.
+class PricePointPicker : public QWidget {
+    Q_OBJECT
+public:
+    PricePointPicker(const QString& currencyCode, const std::vector<ApplePricePoint>& ladder,
+                     const std::optional<std::string>& preselected, const QString& searchLabel,
+                     QWidget* parent = nullptr);
+
+    [[nodiscard]] QLineEdit* searchField() const { return search_; }
+    [[nodiscard]] QListWidget* list() const { return points_; }
+    // The texts of the points the search leaves, in ladder order.
+    [[nodiscard]] QStringList shownPoints() const;
+
+signals:
+    void chosen(const QString& pointId);
+
+private:
+    void filter(const QString& query);
+
+    QLineEdit* search_;
+    QListWidget* points_;
+    int rowHeight_ = 1;
+};
 
 }  // namespace ferrolin

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -132,8 +133,12 @@ void RulesSummaryChip::paintEvent(QPaintEvent*)
     painter.fillPath(path, tokens.surfaceSubtle);
     painter.setPen(tokens.border);
     painter.drawPath(path);
-    const qreal iconTop = (height() - kChipIcon) / 2.0;
-    AppIcon::paint(painter, QRectF(kChipPadding, iconTop, kChipIcon, kChipIcon), icon_, tokens.mutedForeground);
+    // Laid out left to right and mirrored as a whole right to left: the icon, then the label,
+    // then the value, each in its own box, so the two texts never share one edge.
+    const auto visual = [this](const QRect& box) { return QStyle::visualRect(layoutDirection(), rect(), box); };
+    const int iconTop = (height() - kChipIcon) / 2;
+    AppIcon::paint(painter, QRectF(visual(QRect(kChipPadding, iconTop, kChipIcon, kChipIcon))), icon_,
+                   tokens.mutedForeground);
 
     int x = kChipPadding + kChipIcon + 6;
     const int room = std::max(0, width() - x - kChipPadding);
@@ -143,15 +148,16 @@ void RulesSummaryChip::paintEvent(QPaintEvent*)
     strong.setWeight(QFont::DemiBold);
     const QFontMetrics bold(strong);
     const QString shownPrefix = plain.elidedText(prefix, Qt::ElideRight, room);
+    const int prefixWidth = std::min(room, plain.horizontalAdvance(shownPrefix));
     painter.setPen(tokens.mutedForeground);
     painter.setFont(font());
-    painter.drawText(QRect(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft, shownPrefix);
-    x += plain.horizontalAdvance(shownPrefix);
+    painter.drawText(visual(QRect(x, 0, prefixWidth, height())), Qt::AlignVCenter | Qt::AlignLeft, shownPrefix);
+    x += prefixWidth;
     const int valueRoom = std::max(0, width() - x - kChipPadding);
     if (shownPrefix == prefix && valueRoom > 0) {
         painter.setPen(tokens.foreground);
         painter.setFont(strong);
-        painter.drawText(QRect(x, 0, valueRoom, height()), Qt::AlignVCenter | Qt::AlignLeft,
+        painter.drawText(visual(QRect(x, 0, valueRoom, height())), Qt::AlignVCenter | Qt::AlignLeft,
                          bold.elidedText(value_, Qt::ElideRight, valueRoom));
     }
 }

@@ -355,6 +355,56 @@ TEST_F(BulkPricingWorkspace, HeadingsSitOverTheirValuesAndAnInvalidPriceIsAnErro
     }
 }
 
+// In a right-to-left language the table reads from the right edge: product first there, the
+// input of the new price at the left, each heading over its values; a card mirrors the same way.
+TEST_F(BulkPricingWorkspace, RightToLeftMirrorsTheColumnsAndTheCardsScreenshots)
+{
+    struct Case {
+        const char* locale;
+        int width;
+        bool rightToLeft;
+    };
+    const test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const Case& c : {Case{"en-US", 1300, false}, Case{"ar-SA", 1300, true}, Case{"ar-SA", 500, true}}) {
+            SCOPED_TRACE(testing::Message() << c.locale << " " << c.width << " " << theme.name);
+            ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(c.locale)));
+            BulkPricingScreen& screen = open(c.width);
+            BulkPricingScreenController& controller = screen.controller();
+            controller.setExportScope(BulkExportScope::allAccounts);
+            controller.setPriceText(controller.rows()[0].key, "9.99");
+            settle();
+            ProductTable& table = *screen.pricingPanel()->table();
+            ASSERT_EQ(table.isRightToLeft(), c.rightToLeft);
+            QLineEdit* input = table.priceInput(controller.rows()[0].key);
+            const QRect shown(input->mapTo(&table, QPoint(0, 0)), input->size());
+            // The input stands at the end of the row: the right in English, the left in Arabic.
+            EXPECT_EQ(shown.center().x() < table.width() / 2, c.rightToLeft);
+            if (!table.isNarrow()) {
+                const QList<QLabel*> headings
+                    = table.header()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+                ASSERT_EQ(headings.size(), 4);
+                for (int index = 1; index < headings.size(); ++index) {
+                    const QRect before = headings[index - 1]->geometry();
+                    const QRect after = headings[index]->geometry();
+                    EXPECT_TRUE(c.rightToLeft ? after.right() < before.left() : after.left() > before.right());
+                }
+                // The new price's heading stands over the input, not over its currency prefix.
+                const int inputEdge = c.rightToLeft ? shown.right() : shown.left();
+                const QRect last(headings[3]->mapTo(&table, QPoint(0, 0)), headings[3]->size());
+                EXPECT_EQ(c.rightToLeft ? last.right() : last.left(), inputEdge);
+            }
+            screen.scrollArea()->ensureWidgetVisible(&table, 0, 0);
+            settle();
+            save(QStringLiteral("bulk_pricing_table_direction_%1_%2_%3.png")
+                     .arg(c.width)
+                     .arg(QString::fromLatin1(theme.name), QString::fromLatin1(c.locale)));
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("en-US")));
+}
+
 TEST_F(BulkPricingWorkspace, TypingAPriceAndSearchingReachTheController)
 {
     BulkPricingScreen& screen = open(1300);

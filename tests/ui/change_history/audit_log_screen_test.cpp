@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -134,6 +135,8 @@ protected:
     std::unique_ptr<ScreenContext> context;
     AuditLogScreen* screen = nullptr;
 };
+
+using ChangeHistoryScreenRightToLeft = ChangeHistoryScreen;
 
 TEST_F(ChangeHistoryScreen, PagesOfAHundredAndAFailedPageKeepsTheCardsWithAToast)
 {
@@ -368,7 +371,9 @@ TEST_F(ChangeHistoryScreen, AClickOrAKeyOnACardOpensItAndTheGapBelowItDoesNot)
     AuditLogList& list = *screen->entryList();
     ASSERT_EQ(cardCount(), 3);
     const AuditLogCardDelegate& delegate = list.cardDelegate();
-    EXPECT_EQ(list.height(), 3 * delegate.cardHeight() + 2 * delegate.gap());
+    // As tall as its rows: no row reaches past the list, so none scrolls it.
+    EXPECT_EQ(list.height(), 3 * (delegate.cardHeight() + delegate.gap()));
+    EXPECT_FALSE(list.hasAutoScroll());
     const auto rowRect = [&](int row) { return list.visualRect(list.entries().index(row, 0)); };
     struct Case {
         const char* name;
@@ -414,6 +419,9 @@ TEST_F(ChangeHistoryScreen, AClickOrAKeyOnACardOpensItAndTheGapBelowItDoesNot)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             runOneTurn();
         }
+        // Opening and closing an entry, the last one included, leaves the first card in place.
+        EXPECT_EQ(rowRect(0).top(), 0);
+        EXPECT_EQ(list.verticalScrollBar()->value(), 0);
     }
     AccessibilitySettings::setReduceMotion(reducedMotion);
 }
@@ -476,6 +484,43 @@ TEST_F(ChangeHistoryScreen, Screenshots)
         }
     }
     AccessibilitySettings::setReduceMotion(reducedMotion);
+}
+
+// A card's meta line and preview mix directions (an English app name, an Arabic date, signed
+// amounts): each run is set apart by first-strong isolates, so that a right-to-left line keeps
+// the day with its month and every sign before its amount.
+TEST_F(ChangeHistoryScreenRightToLeft, EachRunOfTheMetaLineAndThePreviewIsIsolatedScreenshots)
+{
+    test::ScopedTheme theme;
+    ASSERT_TRUE(texts.setLocale(QStringLiteral("ar-SA")));
+    store({entry(1, {inCurrency(change("USA", 9.99, 12.49), "USD"), inCurrency(change("DEU", 8.99, 7.99), "EUR")})});
+    open(1300);
+    ASSERT_EQ(cardCount(), 1);
+    const AuditEntryViewModel& model = screen->entryList()->entry(0);
+    const QString fsi = QStringLiteral("\u2068");
+    const QString pdi = QStringLiteral("\u2069");
+    EXPECT_EQ(auditMetaLine(model),
+              fsi + QString::fromStdString(model.appName) + pdi + QStringLiteral(" \u2022 ") + fsi
+                  + QString::fromStdString(model.accountLabel) + pdi + QStringLiteral(" \u2022 ") + fsi
+                  + QString::fromStdString(model.dateText) + pdi);
+    const QString preview = auditPreviewLine(model.entry, texts.localization().messageTranslator());
+    const QString lri = QStringLiteral("\u2066");
+    EXPECT_TRUE(preview.startsWith(lri + QStringLiteral("USA") + pdi + QLatin1Char(' ') + lri + QLatin1Char('+')))
+        << preview.toStdString();
+    // A code and an amount for each of the first three rows, every isolate closed (those the
+    // translated amounts bring with them included).
+    const auto runs = static_cast<qsizetype>(2 * std::min<std::size_t>(3, model.entry.changes.size()));
+    EXPECT_GE(preview.count(lri), runs);
+    EXPECT_EQ(preview.count(pdi), preview.count(lri) + preview.count(fsi) + preview.count(QChar(0x2067)));
+    for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+        test::applyThemeMode(mode.mode);
+        for (const int width : {500, 1300}) {
+            open(width);
+            saveShot(QStringLiteral("list_ar-SA"), width, mode.name);
+            navigator.reset();
+        }
+    }
+    ASSERT_TRUE(texts.setLocale(Localization::fallbackLocale()));
 }
 
 // The list switched to each other language while shown: its title, filters, search and cards are

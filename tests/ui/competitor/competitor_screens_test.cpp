@@ -11,6 +11,7 @@
 #include "fakes/flaky_local_database.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
+#include "models/competitor_snapshot.h"
 #include "state/app_scope.h"
 #include "state/competitor/competitor_analysis_controller.h"
 #include "state/competitor/competitor_watch_detail_controller.h"
@@ -440,10 +441,11 @@ TEST_F(CompetitorWatchScreens, TheCountriesDialogSavesOnlyValidCodes)
         std::optional<QVariant> answer;  // none: cancelled
         QString shown;
     };
-    for (const Case& c : {Case{QVariant(QStringLiteral("gb, de;  fr us")), QStringLiteral("DE, FR, GB, US")},
-                          Case{std::nullopt, QStringLiteral("DE, FR, GB, US")},
-                          Case{QVariant(QStringLiteral("germany de")), QStringLiteral("DE")},
-                          Case{QVariant(QStringLiteral("germany")), QStringLiteral("DE")}}) {
+    // The markets are named, not coded.
+    const QString four = QStringLiteral("Germany, France, United Kingdom, United States");
+    for (const Case& c : {Case{QVariant(QStringLiteral("gb, de;  fr us")), four}, Case{std::nullopt, four},
+                          Case{QVariant(QStringLiteral("germany de")), QStringLiteral("Germany")},
+                          Case{QVariant(QStringLiteral("germany")), QStringLiteral("Germany")}}) {
         AppOverlayAnswers::answerNextSheet(c.answer);
         waitFor(page.editCountries());
         settle();
@@ -451,6 +453,45 @@ TEST_F(CompetitorWatchScreens, TheCountriesDialogSavesOnlyValidCodes)
         ASSERT_NE(tracked, nullptr);
         EXPECT_EQ(tracked->text(), prefix + c.shown);
     }
+}
+
+// A watch of every market whose last check failed everywhere names the markets once: the
+// banner names a few and counts the rest.
+TEST_F(CompetitorWatchScreens, EveryMarketFailingIsNamedOnceNotListedTwice)
+{
+    const std::vector<std::string> codes{"AT", "BE", "CH", "DE", "ES", "FR", "GB", "IT", "JP", "US"};
+    database->upsertCompetitorWatchItem(
+        {.id = "w", .externalAppId = "123", .displayName = "Weather Pro", .countryCodes = codes});
+    std::vector<CompetitorSnapshot> failed;
+    for (const std::string& code : codes) {
+        failed.push_back(CompetitorSnapshot{.id = "s-" + code,
+                                            .watchItemId = "w",
+                                            .countryCode = code,
+                                            .productKey = "app",
+                                            .fetchedAt = DateTime::utc(2026, 3, 1, 10),
+                                            .status = CompetitorFetchStatus::failed});
+    }
+    database->saveCompetitorSnapshots(failed);
+    DetailPage& page = show(new DetailPage(*context_, "w"));
+    auto* tracked = page.findChild<QLabel*>(QStringLiteral("tracked-countries"));
+    ASSERT_NE(tracked, nullptr);
+    EXPECT_TRUE(tracked->text().endsWith(QStringLiteral("Austria, Belgium, Switzerland, Germany, Spain, France, "
+                                                        "United Kingdom, Italy, Japan, United States")))
+        << tracked->text().toStdString();
+    auto* banner = page.findChild<QWidget*>(QStringLiteral("failed-countries"));
+    ASSERT_NE(banner, nullptr);
+    QStringList texts;
+    for (const QLabel* label : banner->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    const QString names = texts_.localization().trKey(
+        QStringLiteral("feature_ux.review.territories_and_more"),
+        {{QStringLiteral("names"), QStringLiteral("Austria, Belgium, Switzerland, Germany, Spain")},
+         {QStringLiteral("count"), QStringLiteral("5")}});
+    EXPECT_TRUE(texts.contains(
+        tr(LocalizationKeys::featureUxCompetitorFailedCountries, {{QStringLiteral("countries"), names}})))
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(texts.join(QString()).contains(QStringLiteral("AT, BE")));
 }
 
 TEST_F(CompetitorWatchScreens, ListRowsShowTheirCheckAndOnlyAppStoreItemsRefresh)

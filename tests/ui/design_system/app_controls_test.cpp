@@ -1,7 +1,12 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -10,6 +15,7 @@
 
 #include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_color_tokens.h"
+#include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/screenshot_support.h"
 
@@ -43,6 +49,41 @@ protected:
 
     test::ScopedTheme theme_;
 };
+
+// The placeholder as drawn, not as the token says: the application's sheet must leave the
+// palette's placeholder colour in place, at 4.5:1 at least on the field's surface.
+TEST_P(AppControlsTest, PlaceholderTextReadsAtFourAndAHalfToOneOnRenderedPixels)
+{
+    QLineEdit line;
+    line.setPlaceholderText(QStringLiteral("Search prices \u2588"));
+    QPlainTextEdit plain;
+    plain.setPlaceholderText(QStringLiteral("Search prices \u2588"));
+    for (QWidget* field : std::vector<QWidget*>{&line, &plain}) {
+        SCOPED_TRACE(field->metaObject()->className());
+        field->resize(320, 44);
+        const QImage image = shot(*field);
+        const QRect inside = field->rect().adjusted(8, 6, -8, -6);
+        // The field's own fill, beside the text.
+        EXPECT_EQ(image.pixelColor(inside.right(), inside.center().y()), tokens().surface);
+        EXPECT_GE(strongestContrast(image, inside, tokens().surface), 4.5);
+        field->hide();
+    }
+}
+
+// The backdrop under a dialog dims the page in either theme: every channel darker, never lighter.
+TEST_P(AppControlsTest, TheBackdropDimsThePage)
+{
+    QWidget page;
+    page.resize(200, 120);
+    auto* barrier = new AppModalBarrier(QStringLiteral("Cancel"), &page);
+    barrier->setGeometry(page.rect());
+    const QColor under = tokens().background;
+    const QColor shown = shot(page).pixelColor(100, 60);
+    EXPECT_LE(shown.red(), under.red());
+    EXPECT_LE(shown.green(), under.green());
+    EXPECT_LE(shown.blue(), under.blue());
+    EXPECT_LT(shown.lightnessF(), under.lightnessF());
+}
 
 TEST_P(AppControlsTest, TheSwitchTogglesAndItsThumbSitsAtTheEndWhileOn)
 {

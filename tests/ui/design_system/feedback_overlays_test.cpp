@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -483,6 +484,44 @@ TEST(AppDetailSheet, ComesFromTheSideOrTheBottomByWidth)
         }
         QTest::keyClick(window.findChild<AppModalBarrier*>(), Qt::Key_Escape);
         EXPECT_EQ(waitFor(std::move(closed)), std::nullopt);
+    }
+}
+
+// However a side panel closes, the keyboard goes back to where it was on the page, so that Esc
+// and the page's other keys work again.
+TEST(AppDetailSheet, ClosingGivesTheKeysBackToThePage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QWidget& window)> close;
+    };
+    const Case cases[] = {
+        {"Esc", [](QWidget&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"close button",
+         [](QWidget& window) {
+             QTest::mouseClick(window.findChild<AppDetailSheet*>()->closeButton(), Qt::LeftButton);
+         }},
+        {"closed with a value",
+         [](QWidget& window) { window.findChild<AppDetailSheet*>()->close(QVariant(QStringLiteral("done"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        showAt(window, 1024, 768);
+        QApplication::setActiveWindow(&window);
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        QCoro::Task<std::optional<QVariant>> closed
+            = showAppDetailSheet(&window, QStringLiteral("Change"), QString(),
+                                 [](AppDetailSheet&) { return new QLabel(QStringLiteral("Body")); });
+        EXPECT_NE(QApplication::focusWidget(), field);
+        c.close(window);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        static_cast<void>(waitFor(std::move(closed)));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), field);
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include "editor_page_fixture.h"
 #include "foundation/locale_format.h"
+#include "models/iso_mappings.h"
+#include "services/google/google_price_update_exception.h"
 #include "services/support/safe_error_service.h"
 #include "state/pricing_editor/audit_entry_details_model.h"
 #include "state/pricing_editor/price_history_fixture.h"
@@ -198,32 +200,128 @@ TEST_F(PriceHistorySectionTest, OnlyASuccessfulGooglePushOffersCheckboxesAndRoll
     }
 }
 
-TEST_F(PriceHistorySectionTest, RollbackSendsTheTwoSelectedRegionsAndClosesTheSheet)
+TEST_F(PriceHistorySectionTest, RollbackNamesTheSelectedRegionsAndWritesOnlyWhenConfirmed)
+{
+    for (const bool confirmed : {true, false}) {
+        SCOPED_TRACE(confirmed);
+        freshDatabase();
+        database->saveAuditLog(push(kGoogle, "push", 3, threeChanges(kGoogle)));
+        google = std::make_shared<FakeGoogleClient>();
+        google->currentPrices = {test::storePrice("US", "USD", 1.99), test::storePrice("FR", "EUR", 2.49),
+                                 test::storePrice("CA", "EUR", 2.29)};
+        resetScope();
+        PricingEditorScreen& page = open(kGoogle, 1300);
+        AuditEntryDetailsSheet& sheet = openDetails(section(page), 0);
+        const QPointer<AuditEntryDetailsSheet> alive(&sheet);
+        // CAN, FRA, USA: a tap anywhere on the FRA row unticks it.
+        QTest::mouseClick(sheet.rows()[1], Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(sheet.rows()[1]->isSelected());
+        EXPECT_FALSE(sheet.rows()[1]->checkBox()->isChecked());
+        EXPECT_EQ(sheet.toggleAllButton()->text(), tr("feature_ux.pricing_editor.select_all"));
+        ASSERT_TRUE(sheet.rollbackButton()->isEnabled());
+        const std::optional<PriceRollbackConfirmation> question = sheet.model().rollbackConfirmation();
+        ASSERT_TRUE(question.has_value());
+        EXPECT_EQ(question->message.args.at("regions"), "Canada, United States");
+
+        AppOverlayAnswers::reset();
+        AppOverlayAnswers::answerNextConfirm(confirmed);
+        QTest::mouseClick(sheet.rollbackButton(), Qt::LeftButton);
+        settle();
+
+        EXPECT_EQ(AppOverlayAnswers::asked(),
+                  QStringList{tr("pricing.rollback_confirm_title", {{QStringLiteral("count"), QStringLiteral("2")}})});
+        if (!confirmed) {
+            EXPECT_TRUE(google->calls().empty());
+            ASSERT_TRUE(alive);
+            EXPECT_FALSE(alive->model().isClosed());
+            continue;
+        }
+        ASSERT_EQ(google->calls().size(), 1U);
+        std::vector<std::string> sent;
+        for (const TerritoryPricing& row : google->calls()[0].rows) {
+            sent.push_back(row.iso3Code);
+        }
+        EXPECT_EQ(sent, (std::vector<std::string>{"CAN", "USA"}));
+        EXPECT_TRUE(!alive || alive->model().isClosed());
+    }
+    AppOverlayAnswers::reset();
+}
+
+TEST_F(PriceHistorySectionTest, RollbackThatTheStorePartlyRefusesShowsEachRegionsOutcome)
 {
     database->saveAuditLog(push(kGoogle, "push", 3, threeChanges(kGoogle)));
     google->currentPrices = {test::storePrice("US", "USD", 1.99), test::storePrice("FR", "EUR", 2.49),
                              test::storePrice("CA", "EUR", 2.29)};
-    PricingEditorScreen& page = open(kGoogle, 1300);
-    AuditEntryDetailsSheet& sheet = openDetails(section(page), 0);
-    const QPointer<AuditEntryDetailsSheet> alive(&sheet);
-    // CAN, FRA, USA: a tap anywhere on the FRA row unticks it.
-    QTest::mouseClick(sheet.rows()[1], Qt::LeftButton);
-    settle();
-    EXPECT_FALSE(sheet.rows()[1]->isSelected());
-    EXPECT_FALSE(sheet.rows()[1]->checkBox()->isChecked());
-    EXPECT_EQ(sheet.toggleAllButton()->text(), tr("feature_ux.pricing_editor.select_all"));
-    ASSERT_TRUE(sheet.rollbackButton()->isEnabled());
+    google->failWith(std::make_exception_ptr(GooglePriceUpdateException(
+        "Region USA was refused",
+        {TerritoryWriteOutcome{.iso3Code = "CAN", .status = TerritoryWriteStatus::written},
+         TerritoryWriteOutcome{.iso3Code = "FRA", .status = TerritoryWriteStatus::written},
+         TerritoryWriteOutcome{
+             .iso3Code = "USA", .status = TerritoryWriteStatus::failed, .reason = "Price below the minimum"}})));
+    AuditEntryDetailsSheet& sheet = openDetails(section(open(kGoogle, 1300)), 0);
+    AppOverlayAnswers::answerNextConfirm(true);
 
     QTest::mouseClick(sheet.rollbackButton(), Qt::LeftButton);
     settle();
 
     ASSERT_EQ(google->calls().size(), 1U);
-    std::vector<std::string> sent;
-    for (const TerritoryPricing& row : google->calls()[0].rows) {
-        sent.push_back(row.iso3Code);
+    EXPECT_FALSE(sheet.model().isClosed());
+    struct Case {
+        std::size_t row;
+        const char* code;
+        const char* outcome;
+    };
+    for (const Case& c :
+         {Case{0, "CAN", "pricing.rollback_region_done"}, Case{1, "FRA", "pricing.rollback_region_done"},
+          Case{2, "USA", "pricing.rollback_region_failed"}}) {
+        SCOPED_TRACE(c.code);
+        const AuditChangeRow* row = sheet.rows()[c.row];
+        EXPECT_TRUE(row->outcomeLabel()->isVisible());
+        EXPECT_EQ(row->outcomeLabel()->text(), tr(c.outcome));
     }
-    EXPECT_EQ(sent, (std::vector<std::string>{"CAN", "USA"}));
-    EXPECT_TRUE(!alive || alive->model().isClosed());
+    AppOverlayAnswers::reset();
+}
+
+TEST_F(PriceHistorySectionTest, DetailsOfEveryRegionFitTheirPanelAtEveryWidth)
+{
+    // Every territory of the table, with the long amounts of currencies priced in thousands.
+    std::vector<AuditLogChange> changes;
+    std::vector<StorePrice> prices;
+    for (const char* iso2 : {"ID", "VN", "CO", "KR", "IR", "UZ", "LA", "MM", "PY", "GN"}) {
+        for (int copy = 0; copy < 17; ++copy) {
+            const std::string iso3 = iso3ForIso2(iso2).value_or(iso2) + (copy == 0 ? "" : std::to_string(copy));
+            AuditLogChange change = historyChange(kGoogle, iso3, 123456789.5, 98765432.25);
+            change.currencyCode = "VND";
+            changes.push_back(change);
+        }
+        prices.push_back(test::storePrice(iso2, "VND", 123456789.5));
+    }
+    changes.resize(169);
+    database->saveAuditLog(push(kGoogle, "push", 3, changes));
+    google->currentPrices = prices;
+    for (const int width : {500, 900, 1380, 1600}) {
+        SCOPED_TRACE(width);
+        PricingEditorScreen& page = open(kGoogle, width);
+        reveal(page);
+        AuditEntryDetailsSheet& sheet = openDetails(section(page), 0);
+        const AppDetailSheet* panel = AppDetailSheet::containing(&sheet);
+        ASSERT_NE(panel, nullptr);
+        const QRect inside = panel->rect();
+        for (const QWidget* widget :
+             std::vector<const QWidget*>{sheet.csvButton(), sheet.rollbackButton(), sheet.rows().front()->pricesLabel(),
+                                         sheet.rows().front()->moveLabel(), sheet.rows().back()->moveLabel()}) {
+            SCOPED_TRACE(widget->objectName().toStdString());
+            const QRect shown(widget->mapTo(panel, QPoint(0, 0)), widget->size());
+            EXPECT_GE(shown.left(), inside.left());
+            EXPECT_LE(shown.right(), inside.right());
+            // A label shows its whole text: none is cut at its own edge.
+            if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            }
+        }
+        EXPECT_LE(sheet.width(), panel->width());
+    }
 }
 
 TEST_F(PriceHistorySectionTest, DownloadFailureShowsOneErrorToastAndKeepsTheSheet)

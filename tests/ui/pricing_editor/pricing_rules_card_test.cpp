@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -326,6 +327,52 @@ TEST_F(PricingRulesCardTest, ChipsAndSelectsReadTheMinimumAndTheEnding)
         EXPECT_LE(chip->geometry().right(), chip->parentWidget()->width());
     }
     EXPECT_EQ(calls_.endings, (std::vector<std::optional<double>>{0.99, std::nullopt}));
+}
+
+// The columns of `image` whose pixels differ from `base`, as [first, last]; {-1, -1} for none.
+std::pair<int, int> inkColumns(const QImage& image, const QImage& base)
+{
+    std::pair<int, int> columns{-1, -1};
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != base.pixel(x, y)) {
+                columns.first = columns.first < 0 ? x : columns.first;
+                columns.second = x;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// A chip reads icon, label, value from its starting edge: from the right in a right-to-left
+// language, with the value beside the label, never drawn over it.
+TEST(RulesSummaryChipDirection, LabelAndValueStandSideBySideFromTheStartingEdge)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction);
+        RulesSummaryChip chip(AppIconRole::info);
+        chip.setLayoutDirection(direction);
+        chip.resize(320, 32);
+        const auto render = [&chip](const QString& label, const QString& value) {
+            chip.setTexts(label, value);
+            return chip.grab().toImage();
+        };
+        const QImage blank = render(QString(), QString());
+        const QImage labelOnly = render(QStringLiteral("\u0627\u0644\u062d\u062f"), QString());
+        const QImage both = render(QStringLiteral("\u0627\u0644\u062d\u062f"), QStringLiteral("0.99"));
+        const auto label = inkColumns(labelOnly, blank);
+        const auto value = inkColumns(both, labelOnly);
+        ASSERT_GE(label.first, 0);
+        ASSERT_GE(value.first, 0);
+        if (direction == Qt::RightToLeft) {
+            EXPECT_LT(value.second, label.first);
+            EXPECT_GT(label.second, chip.width() / 2);
+        } else {
+            EXPECT_GT(value.first, label.second);
+            EXPECT_LT(label.first, chip.width() / 2);
+        }
+    }
 }
 
 TEST_F(PricingRulesCardTest, MinimumAndEndingSetFromOutsideShowInTheSelects)

@@ -1,5 +1,6 @@
 #include "ui/bulk_pricing/sections/product_table_model.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -306,7 +307,13 @@ int ProductRowDelegate::prefixWidth() const
     return textWidth(rowStyles().muted, localization_.tr(LocalizationKeys::commonCurrencyUsd)) + kPrefixGap;
 }
 
-QRect ProductRowDelegate::inputRect(const QRect& row) const
+Qt::LayoutDirection ProductRowDelegate::direction() const
+{
+    const auto* view = qobject_cast<const QWidget*>(parent());
+    return view != nullptr ? view->layoutDirection() : QGuiApplication::layoutDirection();
+}
+
+QRect ProductRowDelegate::inputRectLeftToRight(const QRect& row) const
 {
     const int prefix = prefixWidth();
     if (narrow_) {
@@ -319,14 +326,22 @@ QRect ProductRowDelegate::inputRect(const QRect& row) const
             std::max(0, price.width() - prefix), inputHint_.height()};
 }
 
+QRect ProductRowDelegate::inputRect(const QRect& row) const
+{
+    // The geometry is worked out left to right and mirrored as a whole for a right-to-left
+    // language, so that the columns read from the right edge in the same order.
+    return QStyle::visualRect(direction(), row, inputRectLeftToRight(row));
+}
+
 std::array<std::pair<int, int>, 4> ProductRowDelegate::headingSpans(int width) const
 {
     const QRect row(0, 0, width, rowHeight());
     const WideColumns columns = wideColumns(row, std::max(kNewColumn, prefixWidth() + inputHint_.width()));
-    const QRect input = inputRect(row);
-    return {std::pair{columns.product.left(), columns.product.width()},
-            std::pair{columns.app.left(), columns.app.width()},
-            std::pair{columns.current.left(), columns.current.width()}, std::pair{input.left(), input.width()}};
+    const auto span = [&](const QRect& box) {
+        const QRect shown = QStyle::visualRect(direction(), row, box);
+        return std::pair{shown.left(), shown.width()};
+    };
+    return {span(columns.product), span(columns.app), span(columns.current), span(inputRectLeftToRight(row))};
 }
 
 void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -337,15 +352,18 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (narrow_) {
-        paintCard(*painter, option.rect, model_.row(index.row()));
+        paintCard(*painter, option.rect, model_.row(index.row()), option.direction);
     } else {
-        paintWide(*painter, option.rect, model_.row(index.row()));
+        paintWide(*painter, option.rect, model_.row(index.row()), option.direction);
     }
     painter->restore();
 }
 
-void ProductRowDelegate::paintWide(QPainter& painter, const QRect& rect, const BulkProductRow& row) const
+void ProductRowDelegate::paintWide(QPainter& painter, const QRect& rect, const BulkProductRow& row,
+                                   Qt::LayoutDirection direction) const
 {
+    // Laid out left to right, drawn mirrored in a right-to-left language.
+    const auto visual = [&](const QRect& box) { return QStyle::visualRect(direction, rect, box); };
     const RowStyles styles = rowStyles();
     const QString usd = localization_.tr(LocalizationKeys::commonCurrencyUsd);
     const WideColumns columns = wideColumns(rect, std::max(kNewColumn, prefixWidth() + inputHint_.width()));
@@ -353,23 +371,25 @@ void ProductRowDelegate::paintWide(QPainter& painter, const QRect& rect, const B
     const int nameHeight = lineHeight(styles.name);
     const int blockHeight = nameHeight + 2 + lineHeight(styles.muted);
     const int blockTop = columns.product.top() + (columns.product.height() - blockHeight) / 2;
-    drawLine(painter, QRect(columns.product.left(), blockTop, columns.product.width(), nameHeight), styles.name,
+    drawLine(painter, visual(QRect(columns.product.left(), blockTop, columns.product.width(), nameHeight)), styles.name,
              qt(row.entity.name));
-    drawLine(
-        painter,
-        QRect(columns.product.left(), blockTop + nameHeight + 2, columns.product.width(), lineHeight(styles.muted)),
-        styles.muted, qt(productIdentifierLine(row.entity, localization_.messageTranslator())));
-    drawLine(painter, columns.app, styles.body, qt(row.entry.metadata.displayName));
+    drawLine(painter,
+             visual(QRect(columns.product.left(), blockTop + nameHeight + 2, columns.product.width(),
+                          lineHeight(styles.muted))),
+             styles.muted, qt(productIdentifierLine(row.entity, localization_.messageTranslator())));
+    drawLine(painter, visual(columns.app), styles.body, qt(row.entry.metadata.displayName));
     painter.setFont(styles.numeric.font);
     painter.setPen(styles.numeric.color);
-    painter.drawText(columns.current, Qt::AlignLeft | Qt::AlignVCenter, currentPrice(row));
-    const QRect input = inputRect(rect);
-    drawLine(painter, QRect(columns.price.left(), input.top(), prefixWidth() - kPrefixGap, input.height()),
+    painter.drawText(visual(columns.current), Qt::AlignLeft | Qt::AlignVCenter, currentPrice(row));
+    const QRect input = inputRectLeftToRight(rect);
+    drawLine(painter, visual(QRect(columns.price.left(), input.top(), prefixWidth() - kPrefixGap, input.height())),
              styles.muted, usd);
 }
 
-void ProductRowDelegate::paintCard(QPainter& painter, const QRect& rect, const BulkProductRow& row) const
+void ProductRowDelegate::paintCard(QPainter& painter, const QRect& rect, const BulkProductRow& row,
+                                   Qt::LayoutDirection direction) const
 {
+    const auto visual = [&](const QRect& box) { return QStyle::visualRect(direction, rect, box); };
     const RowStyles styles = rowStyles();
     const AppColorTokens& tokens = AppTheme::instance().appColors();
     const CardParts parts = cardParts(rect);
@@ -383,30 +403,31 @@ void ProductRowDelegate::paintCard(QPainter& painter, const QRect& rect, const B
     const int titleHeight = std::max(lineHeight(styles.name), lineHeight(styles.muted));
     const int chipWidth = std::min(textWidth(styles.muted, appName), content.width());
     const QRect chip(content.right() + 1 - chipWidth, content.top(), chipWidth, titleHeight);
-    drawLine(painter, chip, styles.muted, appName);
-    drawLine(
-        painter,
-        QRect(content.left(), content.top(), std::max(0, chip.left() - kCardChipGap - content.left()), titleHeight),
-        styles.name, qt(row.entity.name));
-    drawLine(
-        painter,
-        QRect(content.left(), content.top() + titleHeight + kCardLineGap, content.width(), lineHeight(styles.muted)),
-        styles.muted, qt(productIdentifierLine(row.entity, localization_.messageTranslator())));
+    drawLine(painter, visual(chip), styles.muted, appName);
+    drawLine(painter,
+             visual(QRect(content.left(), content.top(), std::max(0, chip.left() - kCardChipGap - content.left()),
+                          titleHeight)),
+             styles.name, qt(row.entity.name));
+    drawLine(painter,
+             visual(QRect(content.left(), content.top() + titleHeight + kCardLineGap, content.width(),
+                          lineHeight(styles.muted))),
+             styles.muted, qt(productIdentifierLine(row.entity, localization_.messageTranslator())));
 
     // The current price and the input, both standing on the card's bottom.
     const int labelHeight = lineHeight(styles.muted);
     const int numericHeight = lineHeight(styles.numeric);
     const QRect current = parts.current;
     const int currentTop = content.bottom() + 1 - numericHeight - kCardLabelGap - labelHeight;
-    drawLine(painter, QRect(current.left(), currentTop, current.width(), labelHeight), styles.muted,
+    drawLine(painter, visual(QRect(current.left(), currentTop, current.width(), labelHeight)), styles.muted,
              localization_.tr(LocalizationKeys::bulkPricingHeadersCurrentUs));
-    drawLine(painter, QRect(current.left(), currentTop + labelHeight + kCardLabelGap, current.width(), numericHeight),
+    drawLine(painter,
+             visual(QRect(current.left(), currentTop + labelHeight + kCardLabelGap, current.width(), numericHeight)),
              styles.numeric, currentPrice(row));
-    const QRect input = inputRect(rect);
+    const QRect input = inputRectLeftToRight(rect);
     const QRect next = parts.next;
-    drawLine(painter, QRect(next.left(), input.top() - kCardLabelGap - labelHeight, next.width(), labelHeight),
+    drawLine(painter, visual(QRect(next.left(), input.top() - kCardLabelGap - labelHeight, next.width(), labelHeight)),
              styles.muted, localization_.tr(LocalizationKeys::bulkPricingHeadersNewUsBase));
-    drawLine(painter, QRect(next.left(), input.top(), prefixWidth() - kPrefixGap, input.height()), styles.muted,
+    drawLine(painter, visual(QRect(next.left(), input.top(), prefixWidth() - kPrefixGap, input.height())), styles.muted,
              localization_.tr(LocalizationKeys::commonCurrencyUsd));
 }
 

@@ -90,11 +90,16 @@ public:
 
 private:
     [[nodiscard]] int prefixWidth() const;
+    // The direction of the table that shows the rows.
+    [[nodiscard]] Qt::LayoutDirection direction() const;
+    [[nodiscard]] QRect inputRectLeftToRight(const QRect& row) const;
     // Marks a price input whose text is not a price above 0 and says why in its tooltip; a text
     // that reads otherwise with the other decimal mark says there how it was read.
     void showPriceProblem(QLineEdit& input) const;
-    void paintWide(QPainter& painter, const QRect& rect, const BulkProductRow& row) const;
-    void paintCard(QPainter& painter, const QRect& rect, const BulkProductRow& row) const;
+    void paintWide(QPainter& painter, const QRect& rect, const BulkProductRow& row,
+                   Qt::LayoutDirection direction) const;
+    void paintCard(QPainter& painter, const QRect& rect, const BulkProductRow& row,
+                   Qt::LayoutDirection direction) const;
 
     const ProductTableModel& model_;
     const Localization& localization_;
