@@ -47,30 +47,31 @@ ferrolin_unity_group(ferrolin_core 4
   src/logic/apps/app_detail_rules.cpp
   src/logic/bulk_pricing/bulk_preview_rules.cpp
   src/logic/bulk_pricing/bulk_pricing_rows.cpp
-  src/logic/bulk_pricing_template_service.cpp
   src/logic/change_history/audit_entry_view_model.cpp
+  src/logic/changed_price_rows.cpp
 )
 ferrolin_unity_group(ferrolin_core 5
   src/logic/apps/app_list_rules.cpp
   src/logic/audit_log_export_service.cpp
-  src/logic/changed_price_rows.cpp
+  src/logic/bulk_pricing_template_service.cpp
   src/logic/code_texts.cpp
   src/logic/competitor/competitor_screen_rules.cpp
   src/logic/competitor_watch_rules.cpp
-  src/logic/connection_bulk_import_service.cpp
   src/logic/connections/connection_rules.cpp
+  src/logic/dashboard/dashboard_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 6
   src/logic/change_history/change_history_filters.cpp
-  src/logic/dashboard/dashboard_rules.cpp
+  src/logic/connection_bulk_import_service.cpp
   src/logic/dashboard_action_service.cpp
   src/logic/flag_emoji.cpp
   src/logic/google_package_names.cpp
   src/logic/google_play_app_name.cpp
+  src/logic/google_play_pricing.cpp
   src/logic/help/help_text_grammar.cpp
-  src/logic/ladder_set.cpp
 )
 ferrolin_unity_group(ferrolin_core 7
+  src/logic/ladder_set.cpp
   src/logic/ladders.cpp
   src/logic/message_translator.cpp
   src/logic/number_entry.cpp
@@ -78,9 +79,9 @@ ferrolin_unity_group(ferrolin_core 7
   src/logic/onboarding/onboarding_timelines.cpp
   src/logic/ppp_computer.cpp
   src/logic/price_candidate.cpp
-  src/logic/price_point_ladder_export.cpp
 )
 ferrolin_unity_group(ferrolin_core 8
+  src/logic/price_point_ladder_export.cpp
   src/logic/price_points/price_point_texts.cpp
   src/logic/price_preview/price_preview.cpp
   src/logic/price_update_rows.cpp
@@ -88,27 +89,26 @@ ferrolin_unity_group(ferrolin_core 8
   src/logic/pricing_editor/editor_restore_plan.cpp
   src/logic/pricing_editor/editor_review_set.cpp
   src/logic/pricing_editor/editor_rules_model.cpp
-  src/logic/pricing_editor/editor_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 9
   src/logic/pricing_change_set_builder.cpp
+  src/logic/pricing_editor/editor_snapshot.cpp
   src/logic/pricing_editor/editor_store_write_rules.cpp
   src/logic/pricing_editor/editor_write_display.cpp
   src/logic/pricing_editor/intro_offer_dates.cpp
   src/logic/pricing_editor/price_history_model.cpp
   src/logic/pricing_editor/pricing_editor_formatters.cpp
   src/logic/pricing_editor/pricing_editor_rules.cpp
-  src/logic/pricing_explanation_builder.cpp
 )
 ferrolin_unity_group(ferrolin_core 10
   src/logic/pricing_editor/google_price_cell.cpp
   src/logic/pricing_editor/pricing_review_model.cpp
+  src/logic/pricing_explanation_builder.cpp
   src/logic/pricing_strategies/strategy_coverage_text.cpp
   src/logic/product_write_operation.cpp
   src/logic/sorted_ladder.cpp
   src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
-  src/logic/strategy_coverage.cpp
 )
 ferrolin_unity_group(ferrolin_core 11
   src/logic/pricing_editor/intro_offer_rules.cpp
@@ -116,31 +116,32 @@ ferrolin_unity_group(ferrolin_core 11
   src/logic/pricing_strategies/pricing_strategy_options.cpp
   src/logic/pricing_strategies/strategy_picker_choices.cpp
   src/logic/settings/settings_rules.cpp
+  src/logic/strategy_coverage.cpp
   src/logic/strategy_selection_key.cpp
   src/logic/strategy_template_service.cpp
-  src/logic/subscription_plan_availability_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 12
   src/logic/pricing_editor/standard_territory_rows.cpp
   src/logic/settings/language_options.cpp
+  src/logic/subscription_plan_availability_snapshot.cpp
   src/logic/subscription_plan_type.cpp
   src/logic/territory_names.cpp
   src/logic/territory_price_ladder.cpp
   src/logic/us_pacific_calendar.cpp
   src/models/app_catalog_entry.cpp
-  src/models/app_connection.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/static_price_point_table.cpp
+  src/models/app_connection.cpp
   src/models/app_metadata.cpp
   src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
   src/models/audit_log_change.cpp
   src/models/audit_log_entry.cpp
   src/models/automation_rule.cpp
-  src/models/automation_rule_validator.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
+  src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
   src/models/bulk_pricing_preview.cpp
   src/models/bulk_pricing_template.cpp
@@ -148,9 +149,9 @@ ferrolin_unity_group(ferrolin_core 14
   src/models/competitor_snapshot.cpp
   src/models/competitor_snapshot_change.cpp
   src/models/competitor_watch_item.cpp
-  src/models/connection_sync_status.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
   src/models/dashboard_action_item.cpp
   src/models/dashboard_snapshot.cpp
@@ -158,9 +159,9 @@ ferrolin_unity_group(ferrolin_core 15
   src/models/failure_cause.cpp
   src/models/iso_mappings.cpp
   src/models/normalized_codes.cpp
-  src/models/pending_change_set.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
   src/models/pricing_change_row.cpp
   src/models/pricing_change_set.cpp
@@ -168,9 +169,9 @@ ferrolin_unity_group(ferrolin_core 16
   src/models/pricing_draft.cpp
   src/models/pricing_edit_snapshot.cpp
   src/models/pricing_entity_key.cpp
-  src/models/pricing_explanation.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
   src/models/pricing_risk_issue.cpp
   src/models/pricing_risk_policy.cpp
@@ -178,6 +179,8 @@ ferrolin_unity_group(ferrolin_core 17
   src/models/store_price_update_result.cpp
   src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
+)
+ferrolin_unity_group(ferrolin_core 18
   src/models/upcoming_change_summary.cpp
 )
 ferrolin_unity_group(ferrolin_services 0
@@ -256,43 +259,45 @@ ferrolin_unity_group(ferrolin_services 7
   src/services/pricing/exchange_rate_repository.cpp
   src/services/progress_service.cpp
   src/services/remote_config_service.cpp
+  src/services/security/keychain_entry_probe.cpp
   src/services/security/openssl_key.cpp
   src/services/security/rs256_key.cpp
-  src/services/security/secure_record.cpp
 )
 ferrolin_unity_group(ferrolin_services 8
   src/services/apple/apple_resource_resolver.cpp
   src/services/security/encrypted_secure_token_store.cpp
+  src/services/security/secure_record.cpp
   src/services/security/secure_token_store.cpp
   src/services/service_hosts.cpp
   src/services/software_updater.cpp
   src/services/support/chat_bot_report_text.cpp
   src/services/support/dot_env.cpp
-  src/services/support/error_hooks.cpp
 )
 ferrolin_unity_group(ferrolin_services 9
   src/services/apple/apple_scheduled_price_changes.cpp
   src/services/security/qt_keychain_seed_vault.cpp
+  src/services/security/secret_service_entry_probe.cpp
+  src/services/support/error_hooks.cpp
   src/services/support/in_memory_key_value_store.cpp
   src/services/support/key_value_store.cpp
   src/services/support/qt_log_sink.cpp
   src/services/support/qt_resource_asset_bundle.cpp
-  src/services/support/qt_time_zone_database.cpp
-  src/services/support/report_platform.cpp
 )
 ferrolin_unity_group(ferrolin_services 10
   src/services/apple/apple_static_price_points.cpp
   src/services/store_price_update_result_adapters.cpp
+  src/services/support/qt_time_zone_database.cpp
+  src/services/support/report_platform.cpp
   src/services/support/secret_redactor.cpp
   src/services/support/settings_key_value_store.cpp
   src/services/support/shared_preferences_secure_store_backend.cpp
   src/services/support/sleeper.cpp
-  src/services/support/task_helpers.cpp
-  src/services/support/turn_queue.cpp
 )
 ferrolin_unity_group(ferrolin_services 11
   src/services/apple/apple_subscription_price_items.cpp
   src/services/support/safe_error_service.cpp
+  src/services/support/task_helpers.cpp
+  src/services/support/turn_queue.cpp
   src/services/support/user_id.cpp
   src/services/support_contact.cpp
 )
@@ -336,45 +341,45 @@ ferrolin_unity_group(ferrolin_state 1
   src/state/bulk_pricing/bulk_pricing_screen_controller_templates.cpp
   src/state/bulk_pricing/bulk_run_progress.cpp
   src/state/change_history/audit_log_screen_controller.cpp
-  src/state/competitor/competitor_analysis_controller.cpp
   src/state/competitor/competitor_watch_detail_controller.cpp
   src/state/competitor_price_fetch_controller.cpp
+  src/state/competitor_snapshot_providers.cpp
 )
 ferrolin_unity_group(ferrolin_state 2
-  src/state/competitor_snapshot_providers.cpp
+  src/state/competitor/competitor_analysis_controller.cpp
   src/state/competitor_watch_controller.cpp
   src/state/connections/apple_connection_form_controller.cpp
-  src/state/connections/connection_form_controller.cpp
+  src/state/connections/google_connection_form_controller.cpp
   src/state/connections/legacy_key_mirror.cpp
   src/state/connections_controller.cpp
   src/state/custom_strategies_controller.cpp
   src/state/dashboard/dashboard_screen_controller.cpp
 )
 ferrolin_unity_group(ferrolin_state 3
-  src/state/connections/google_connection_form_controller.cpp
+  src/state/connections/connection_form_controller.cpp
   src/state/dashboard_state.cpp
   src/state/help/help_screen_model.cpp
   src/state/home_navigation.cpp
   src/state/observable.cpp
   src/state/onboarding/onboarding_controller.cpp
+  src/state/price_points/price_point_ladders_controller.cpp
   src/state/price_preview/price_preview_controller.cpp
-  src/state/price_preview_provider.cpp
 )
 ferrolin_unity_group(ferrolin_state 4
   src/state/package_list_model.cpp
-  src/state/price_points/price_point_ladders_controller.cpp
   src/state/pricing_edit_history_controller.cpp
   src/state/pricing_editor/google_suggestion_resolver.cpp
   src/state/pricing_editor/intro_offer_model.cpp
   src/state/pricing_editor/pricing_editor_controller_drafts.cpp
   src/state/pricing_editor/pricing_editor_controller_writes.cpp
   src/state/pricing_editor/review_sheet_controller.cpp
+  src/state/pricing_options_notifier.cpp
 )
 ferrolin_unity_group(ferrolin_state 5
+  src/state/price_preview_provider.cpp
   src/state/pricing_editor/audit_entry_details_model.cpp
-  src/state/pricing_editor/pricing_editor_controller.cpp
   src/state/pricing_entities_controller.cpp
-  src/state/pricing_options_notifier.cpp
+  src/state/pricing_providers.cpp
   src/state/scope/automation_area.cpp
   src/state/scope/catalogue_area.cpp
   src/state/scope/competitors_area.cpp
@@ -382,22 +387,24 @@ ferrolin_unity_group(ferrolin_state 5
 )
 ferrolin_unity_group(ferrolin_state 6
   src/state/pricing_editor/editor_store_writer.cpp
-  src/state/pricing_providers.cpp
   src/state/scope/platform_area.cpp
   src/state/scope/pricing_area.cpp
   src/state/scope/scope_area.cpp
   src/state/scope/settings_area.cpp
   src/state/strategies/strategy_list_controller.cpp
   src/state/strategy_coverage_provider.cpp
+  src/state/table_watch.cpp
 )
 ferrolin_unity_group(ferrolin_state 7
+  src/state/pricing_editor/pricing_editor_controller.cpp
   src/state/product_prices/product_price_writer.cpp
   src/state/scope/store_wait_sleeper.cpp
   src/state/settings/settings_controller.cpp
-  src/state/strategies/strategy_editor_controller.cpp
   src/state/support/contact_us_controller.cpp
-  src/state/table_watch.cpp
   src/state/watch.cpp
+)
+ferrolin_unity_group(ferrolin_state 8
+  src/state/strategies/strategy_editor_controller.cpp
 )
 ferrolin_unity_group(App 0
   src/app/app_lifecycle_feed.cpp
@@ -453,7 +460,7 @@ ferrolin_unity_group(App 3
   src/ui/design_system/app_status_tone.cpp
   src/ui/design_system/app_style_sheet.cpp
   src/ui/design_system/app_surface.cpp
-  src/ui/design_system/app_theme_data.cpp
+  src/ui/design_system/app_text_limit.cpp
 )
 ferrolin_unity_group(App 4
   src/ui/competitor/competitor_watch_screens.cpp
@@ -461,16 +468,17 @@ ferrolin_unity_group(App 4
   src/ui/design_system/app_overlay_host.cpp
   src/ui/design_system/app_sections.cpp
   src/ui/design_system/app_theme.cpp
+  src/ui/design_system/app_theme_data.cpp
   src/ui/design_system/app_toast.cpp
   src/ui/design_system/app_typography.cpp
   src/ui/design_system/async_view.cpp
   src/ui/design_system/flow_layout.cpp
   src/ui/design_system/item_list_layout.cpp
   src/ui/design_system/navigator.cpp
-  src/ui/design_system/system_appearance.cpp
 )
 ferrolin_unity_group(App 5
   src/ui/dashboard/dashboard_screen.cpp
+  src/ui/design_system/system_appearance.cpp
   src/ui/notification_service.cpp
   src/ui/onboarding/onboarding_screen.cpp
   src/ui/onboarding/pages/connection_page.cpp
@@ -481,7 +489,6 @@ ferrolin_unity_group(App 5
   src/ui/onboarding/widgets/onboarding_step_header.cpp
   src/ui/onboarding/widgets/platform_card.cpp
   src/ui/onboarding/widgets/premium_background.cpp
-  src/ui/onboarding/widgets/two_line_text.cpp
 )
 ferrolin_unity_group(App 6
   src/ui/design_system/app_icon.cpp
@@ -502,6 +509,7 @@ ferrolin_unity_group(App 7
   src/ui/help/help_screen.cpp
   src/ui/home_shell/home_shell.cpp
   src/ui/onboarding/widgets/bulk_pricing_demo.cpp
+  src/ui/onboarding/widgets/two_line_text.cpp
   src/ui/price_preview/price_preview_screen.cpp
   src/ui/price_preview/price_preview_sections.cpp
   src/ui/pricing_editor/draft_banner.cpp
@@ -509,7 +517,6 @@ ferrolin_unity_group(App 7
   src/ui/pricing_editor/pricing_editor_screen_sections.cpp
   src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
   src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
-  src/ui/screen_action.cpp
 )
 ferrolin_unity_group(App 8
   src/ui/onboarding/widgets/price_history_analysis_demo.cpp
@@ -522,12 +529,13 @@ ferrolin_unity_group(App 8
   src/ui/pricing_editor/pricing_editor_widgets.cpp
   src/ui/pricing_editor/pricing_review_sheet.cpp
   src/ui/pricing_editor/pricing_rules_card.cpp
+  src/ui/screen_action.cpp
   src/ui/settings/language_selection_screen.cpp
-  src/ui/settings/settings_screen.cpp
 )
 ferrolin_unity_group(App 9
   src/ui/onboarding/widgets/pricing_automation_demo.cpp
   src/ui/pricing_editor/editor_store_write_widgets.cpp
+  src/ui/settings/settings_screen.cpp
   src/ui/strategies/strategy_editor_screen.cpp
   src/ui/strategies/strategy_list_screen.cpp
   src/ui/support/support_pages.cpp
@@ -537,9 +545,9 @@ ferrolin_unity_group(App 9
   src/ui/widgets/price_points_banner.cpp
   src/ui/widgets/refresh_shortcut_scope.cpp
   src/ui/widgets/searchable_price_filter_model.cpp
-  src/ui/widgets/searchable_price_select.cpp
 )
 ferrolin_unity_group(App 10
+  src/ui/widgets/searchable_price_select.cpp
   src/ui/widgets/start_date_picker.cpp
   src/ui/widgets/store_switch.cpp
   src/ui/widgets/strategy_icon.cpp
@@ -568,157 +576,160 @@ ferrolin_unity_group(core_tests 0
   tests/data/local_assets/local_asset_repository_test.cpp
   tests/data/local_db/database_schema_test.cpp
   tests/data/local_db/failing_disk_vfs.cpp
-  tests/data/local_db/local_database_automation_test.cpp
-  tests/data/local_db/local_database_competitors_test.cpp
   tests/data/local_db/local_database_drafts_test.cpp
-  tests/data/local_db/local_database_strategies_test.cpp
-)
-ferrolin_unity_group(core_tests 1
-  tests/data/local_db/local_database_open_test.cpp
   tests/data/local_db/read_issue_list_test.cpp
   tests/data/local_db/sql_values_test.cpp
   tests/data/local_db/storage_key_test.cpp
-  tests/data/local_db/stored_risk_policy_test.cpp
+)
+ferrolin_unity_group(core_tests 1
+  tests/data/local_db/local_database_automation_test.cpp
+  tests/data/local_db/local_database_open_test.cpp
   tests/foundation/aes_gcm_test.cpp
   tests/foundation/asset_bundle_test.cpp
   tests/foundation/base64_test.cpp
-)
-ferrolin_unity_group(core_tests 2
-  tests/data/local_db/local_database_test.cpp
   tests/foundation/canonical_json_test.cpp
   tests/foundation/crypto_test.cpp
   tests/foundation/csv_test.cpp
+)
+ferrolin_unity_group(core_tests 2
+  tests/data/local_db/local_database_competitors_test.cpp
+  tests/foundation/date_time_test.cpp
   tests/foundation/errors_test.cpp
   tests/foundation/fixed_number_text_test.cpp
   tests/foundation/insertion_ordered_map_test.cpp
-  tests/foundation/json_test.cpp
-)
-ferrolin_unity_group(core_tests 3
-  tests/foundation/date_time_test.cpp
   tests/foundation/locale_format_test.cpp
   tests/foundation/log_test.cpp
   tests/foundation/message_format_test.cpp
+)
+ferrolin_unity_group(core_tests 3
+  tests/data/local_db/local_database_strategies_test.cpp
+  tests/data/local_db/stored_risk_policy_test.cpp
   tests/foundation/number_text_test.cpp
   tests/foundation/short_date_text_test.cpp
   tests/foundation/text_test.cpp
   tests/logic/apple_entity_reference_test.cpp
+  tests/logic/apple_price_point_ids_test.cpp
+  tests/logic/bulk_pricing/bulk_pricing_layout_test.cpp
 )
 ferrolin_unity_group(core_tests 4
-  tests/logic/app_catalog_test.cpp
-  tests/logic/apple_price_point_ids_test.cpp
-  tests/logic/automation_time_service_test.cpp
-  tests/logic/bulk_pricing/bulk_pricing_layout_test.cpp
-  tests/logic/change_history/store_write_audit_test.cpp
+  tests/data/local_db/local_database_test.cpp
+  tests/logic/google_play_app_name_test.cpp
+  tests/logic/google_play_pricing_test.cpp
+  tests/logic/help/help_text_grammar_test.cpp
   tests/logic/ladders_test.cpp
-  tests/logic/number_entry_test.cpp
+  tests/logic/onboarding/onboarding_timelines_test.cpp
   tests/logic/price_candidate_test.cpp
+  tests/logic/pricing_editor/editor_snapshot_test.cpp
 )
 ferrolin_unity_group(core_tests 5
-  tests/logic/apps/app_detail_rules_test.cpp
-  tests/logic/audit_log_export_service_test.cpp
-  tests/logic/connection_bulk_import_service_test.cpp
-  tests/logic/connections/connection_rules_test.cpp
-  tests/logic/google_package_names_test.cpp
-  tests/logic/help/help_text_grammar_test.cpp
-  tests/logic/onboarding/onboarding_timelines_test.cpp
-  tests/logic/price_update_rows_test.cpp
-)
-ferrolin_unity_group(core_tests 6
-  tests/logic/apps/app_list_rules_test.cpp
-  tests/logic/changed_price_rows_test.cpp
-  tests/logic/google_play_app_name_test.cpp
-  tests/logic/pricing_editor/editor_restore_plan_test.cpp
-  tests/logic/pricing_editor/editor_snapshot_test.cpp
+  tests/foundation/json_test.cpp
+  tests/logic/app_catalog_test.cpp
+  tests/logic/change_history/store_write_audit_test.cpp
+  tests/logic/number_entry_test.cpp
+  tests/logic/price_point_ladder_export_test.cpp
   tests/logic/pricing_editor/editor_write_display_test.cpp
   tests/logic/pricing_strategies/strategy_coverage_text_test.cpp
   tests/logic/pricing_strategies/strategy_picker_choices_test.cpp
 )
-ferrolin_unity_group(core_tests 7
-  tests/logic/automation_rule_evaluator_test.cpp
-  tests/logic/price_point_ladder_export_test.cpp
-  tests/logic/pricing_edit_history_test.cpp
+ferrolin_unity_group(core_tests 6
+  tests/logic/apps/app_detail_rules_test.cpp
+  tests/logic/audit_log_export_service_test.cpp
+  tests/logic/automation_time_service_test.cpp
+  tests/logic/connections/connection_rules_test.cpp
+  tests/logic/google_package_names_test.cpp
+  tests/logic/price_preview/price_preview_test.cpp
+  tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
   tests/logic/settings/settings_rules_test.cpp
+)
+ferrolin_unity_group(core_tests 7
+  tests/logic/apps/app_list_rules_test.cpp
+  tests/logic/changed_price_rows_test.cpp
+  tests/logic/pricing_editor/editor_restore_plan_test.cpp
   tests/logic/strategy_selection_key_test.cpp
-  tests/logic/strategy_template_service_test.cpp
   tests/logic/subscription_plan_availability_snapshot_test.cpp
+  tests/logic/us_pacific_calendar_test.cpp
   tests/models/app_catalog_entry_test.cpp
+  tests/models/app_connection_test.cpp
 )
 ferrolin_unity_group(core_tests 8
-  tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
+  tests/logic/automation_rule_evaluator_test.cpp
+  tests/logic/pricing_edit_history_test.cpp
   tests/logic/pricing_editor/editor_rules_model_test.cpp
-  tests/logic/territory_price_ladder_test.cpp
-  tests/logic/us_pacific_calendar_test.cpp
-  tests/models/app_connection_test.cpp
+  tests/logic/static_price_point_table_test.cpp
   tests/models/app_preferences_test.cpp
   tests/models/apple_introductory_offer_test.cpp
-  tests/models/audit_log_entry_test.cpp
+  tests/models/competitor_price_result_test.cpp
+  tests/models/competitor_snapshot_test.cpp
 )
 ferrolin_unity_group(core_tests 9
-  tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
-  tests/logic/price_preview/price_preview_test.cpp
-  tests/logic/pricing_strategies/pricing_strategy_options_test.cpp
+  tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
+  tests/logic/territory_price_ladder_test.cpp
+  tests/models/audit_log_entry_test.cpp
+  tests/models/automation_models_test.cpp
   tests/models/competitor_watch_item_test.cpp
   tests/models/connection_sync_status_test.cpp
   tests/models/custom_strategy_test.cpp
-  tests/models/dashboard_action_item_test.cpp
   tests/models/iso_mappings_test.cpp
 )
 ferrolin_unity_group(core_tests 10
-  tests/logic/bulk_pricing_template_service_test.cpp
-  tests/logic/ppp_computer_test.cpp
-  tests/logic/pricing_editor/editor_review_set_test.cpp
-  tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
-  tests/models/automation_models_test.cpp
-  tests/models/competitor_price_result_test.cpp
-  tests/models/competitor_snapshot_test.cpp
-  tests/models/pricing_change_set_test.cpp
+  tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
+  tests/logic/pricing_editor/pricing_editor_rows_test.cpp
+  tests/logic/pricing_strategies/pricing_strategy_options_test.cpp
+  tests/logic/strategy_template_service_test.cpp
+  tests/models/dashboard_action_item_test.cpp
+  tests/models/pricing_explanation_test.cpp
+  tests/models/retry_policy_test.cpp
 )
 ferrolin_unity_group(core_tests 11
-  tests/logic/change_history/change_history_rules_test.cpp
-  tests/models/normalized_codes_test.cpp
-  tests/models/pricing_draft_test.cpp
-  tests/models/pricing_edit_snapshot_test.cpp
-  tests/models/pricing_entity_key_test.cpp
-  tests/models/pricing_explanation_test.cpp
-  tests/models/pricing_models_test.cpp
-  tests/models/territory_write_outcome_test.cpp
-)
-ferrolin_unity_group(core_tests 12
-  tests/logic/competitor/competitor_screen_rules_test.cpp
-  tests/logic/price_points/price_point_texts_test.cpp
-  tests/logic/strategies/strategy_editor_rules_test.cpp
-  tests/models/store_price_update_result_test.cpp
-)
-ferrolin_unity_group(core_tests 13
-  tests/logic/competitor_watch_rules_test.cpp
-  tests/logic/strategy_coverage_test.cpp
-)
-ferrolin_unity_group(core_tests 14
-  tests/logic/dashboard/dashboard_rules_test.cpp
+  tests/logic/bulk_pricing_template_service_test.cpp
   tests/logic/pricing_change_set_builder_test.cpp
   tests/logic/pricing_editor/intro_offer_rules_test.cpp
   tests/logic/pricing_explanation_builder_test.cpp
   tests/models/automation_rule_validator_test.cpp
-  tests/models/pricing_change_set_fingerprint_test.cpp
+  tests/models/normalized_codes_test.cpp
+  tests/models/pricing_draft_test.cpp
+  tests/models/pricing_entity_key_test.cpp
+)
+ferrolin_unity_group(core_tests 12
+  tests/logic/change_history/change_history_rules_test.cpp
+  tests/models/pricing_edit_snapshot_test.cpp
+  tests/models/territory_write_outcome_test.cpp
+)
+ferrolin_unity_group(core_tests 13
+  tests/logic/competitor/competitor_screen_rules_test.cpp
+  tests/logic/connection_bulk_import_service_test.cpp
+  tests/models/pricing_change_set_test.cpp
+  tests/models/store_price_update_result_test.cpp
+)
+ferrolin_unity_group(core_tests 14
+  tests/logic/competitor_watch_rules_test.cpp
+  tests/logic/price_points/price_point_texts_test.cpp
+  tests/logic/strategies/strategy_editor_rules_test.cpp
 )
 ferrolin_unity_group(core_tests 15
-  tests/logic/dashboard_action_service_test.cpp
-  tests/logic/pricing_editor/pricing_editor_rows_test.cpp
+  tests/logic/dashboard/dashboard_rules_test.cpp
+  tests/logic/ppp_computer_test.cpp
+  tests/logic/pricing_editor/editor_store_write_rules_test.cpp
+  tests/models/pricing_change_set_fingerprint_test.cpp
 )
 ferrolin_unity_group(core_tests 16
-  tests/logic/pricing_editor/editor_store_write_rules_test.cpp
-  tests/logic/pricing_risk_service_test.cpp
+  tests/logic/dashboard_action_service_test.cpp
 )
 ferrolin_unity_group(core_tests 17
-  tests/logic/pricing_editor/price_history_model_test.cpp
+  tests/logic/price_update_rows_test.cpp
+  tests/logic/strategy_coverage_test.cpp
+  tests/models/pricing_models_test.cpp
 )
 ferrolin_unity_group(core_tests 18
-  tests/logic/pricing_editor/pricing_editor_rules_test.cpp
-  tests/logic/pricing_editor/pricing_review_model_test.cpp
+  tests/logic/pricing_editor/editor_review_set_test.cpp
 )
 ferrolin_unity_group(core_tests 19
-  tests/logic/static_price_point_table_test.cpp
-  tests/models/retry_policy_test.cpp
+  tests/logic/pricing_editor/price_history_model_test.cpp
+  tests/logic/pricing_risk_service_test.cpp
+)
+ferrolin_unity_group(core_tests 20
+  tests/logic/pricing_editor/pricing_editor_rules_test.cpp
+  tests/logic/pricing_editor/pricing_review_model_test.cpp
 )
 ferrolin_unity_group(ferrolin_fakes 0
   tests/fakes/counting_secure_store_backend.cpp
@@ -768,110 +779,113 @@ ferrolin_unity_group(services_tests 0
   tests/services/app_lifecycle_test.cpp
   tests/services/app_update_service_test.cpp
   tests/services/app_update_snapshot_test.cpp
-  tests/services/apple/apple_client_credentials_test.cpp
   tests/services/apple/apple_competitor_store_adapter_parsing_test.cpp
-  tests/services/apple/apple_competitor_store_adapter_test.cpp
   tests/services/apple/apple_introductory_offers_test.cpp
+  tests/services/apple/apple_resource_resolver_test.cpp
+  tests/services/apple/apple_static_price_points_test.cpp
 )
 ferrolin_unity_group(services_tests 1
   tests/services/apple/apple_catalogue_sync_test.cpp
+  tests/services/apple/apple_client_credentials_test.cpp
   tests/services/apple/apple_ladder_files_test.cpp
   tests/services/apple/apple_price_resource_deleter_test.cpp
-  tests/services/apple/apple_static_price_points_test.cpp
   tests/services/apple/fake_subscription_prices_test.cpp
   tests/services/apple/json_api_members_test.cpp
   tests/services/automation_app_open_scheduler_test.cpp
   tests/services/automation_schedule_times_test.cpp
 )
 ferrolin_unity_group(services_tests 2
-  tests/services/apple/apple_current_prices_test.cpp
-  tests/services/apple/apple_resource_resolver_test.cpp
+  tests/services/apple/apple_competitor_store_adapter_test.cpp
+  tests/services/apple/apple_iap_price_schedules_test.cpp
+  tests/services/apple/apple_lifetime_test.cpp
+  tests/services/apple/apple_plan_availability_test.cpp
   tests/services/apple/apple_territory_ladders_test.cpp
   tests/services/apple/apple_transport_test.cpp
+  tests/services/bulk_pricing/bulk_pricing_update_service_test.cpp
   tests/services/google/google_key_material_test.cpp
-  tests/services/google/google_lifetime_test.cpp
-  tests/services/google/google_play_client_credentials_test.cpp
-  tests/services/google/google_service_account_test.cpp
 )
 ferrolin_unity_group(services_tests 3
-  tests/services/apple/apple_iap_price_schedules_test.cpp
-  tests/services/apple/apple_ladder_command_test.cpp
-  tests/services/apple/apple_lifetime_test.cpp
-  tests/services/apple/competitor_price_service_test.cpp
-  tests/services/apple/fake_app_store_connect_test.cpp
-  tests/services/bulk_pricing/bulk_pricing_update_service_test.cpp
+  tests/services/apple/apple_current_prices_test.cpp
   tests/services/google/google_app_metadata_test.cpp
   tests/services/google/google_catalogue_test.cpp
-)
-ferrolin_unity_group(services_tests 4
-  tests/services/apple/apple_in_app_purchase_price_writer_test.cpp
-  tests/services/apple/apple_plan_availability_test.cpp
-  tests/services/google/fake_google_play_regions_test.cpp
-  tests/services/google/google_play_products_test.cpp
+  tests/services/google/google_play_client_credentials_test.cpp
+  tests/services/google/google_service_account_test.cpp
   tests/services/google/google_store_page_test.cpp
   tests/services/google/google_test_connection_test.cpp
   tests/services/google/google_token_cache_test.cpp
-  tests/services/http/fake_http_client_test.cpp
 )
-ferrolin_unity_group(services_tests 5
-  tests/services/apple/apple_operation_tokens_test.cpp
-  tests/services/apple/apple_subscription_price_items_test.cpp
-  tests/services/google/google_package_discovery_test.cpp
+ferrolin_unity_group(services_tests 4
+  tests/services/apple/apple_in_app_purchase_price_writer_test.cpp
+  tests/services/apple/competitor_price_service_test.cpp
+  tests/services/apple/fake_app_store_connect_test.cpp
+  tests/services/google/fake_google_play_regions_test.cpp
+  tests/services/google/google_play_products_test.cpp
   tests/services/http/http_client_test.cpp
   tests/services/http/qt_http_client_test.cpp
   tests/services/http/url_path_test.cpp
+)
+ferrolin_unity_group(services_tests 5
+  tests/services/apple/apple_ladder_command_test.cpp
+  tests/services/google/google_current_prices_test.cpp
+  tests/services/http/fake_http_client_test.cpp
   tests/services/preferences_service_test.cpp
   tests/services/pricing/exchange_rate_repository_test.cpp
-)
-ferrolin_unity_group(services_tests 6
-  tests/services/apple/apple_price_updater_test.cpp
-  tests/services/google/google_current_prices_test.cpp
-  tests/services/progress_service_test.cpp
   tests/services/progress_state_test.cpp
-  tests/services/quentra/quentra_client_test.cpp
   tests/services/quentra/quentra_usage_service_test.cpp
   tests/services/quentra/remote_config_service_test.cpp
+)
+ferrolin_unity_group(services_tests 6
+  tests/services/apple/apple_operation_tokens_test.cpp
+  tests/services/apple/apple_subscription_price_items_test.cpp
+  tests/services/google/google_lifetime_test.cpp
   tests/services/reporting/app_launch_logger_test.cpp
+  tests/services/reporting/global_error_handler_test.cpp
+  tests/services/reporting/report_helpers_test.cpp
+  tests/services/security/keychain_entry_probe_test.cpp
+  tests/services/security/secure_token_store_test.cpp
 )
 ferrolin_unity_group(services_tests 7
+  tests/services/apple/apple_price_updater_test.cpp
+  tests/services/google/google_package_discovery_test.cpp
+  tests/services/pricing_draft_autosave_controller_test.cpp
+  tests/services/quentra/quentra_client_test.cpp
+  tests/services/reporting/chat_bot_error_logger_test.cpp
+  tests/services/security/secure_record_test.cpp
+  tests/services/service_hosts_test.cpp
+  tests/services/support/key_value_store_test.cpp
+)
+ferrolin_unity_group(services_tests 8
   tests/services/apple/apple_scheduled_price_changes_test.cpp
   tests/services/google/google_play_client_auth_test.cpp
   tests/services/pricing/ppp_compute_service_test.cpp
-  tests/services/reporting/chat_bot_error_logger_test.cpp
-  tests/services/reporting/global_error_handler_test.cpp
-  tests/services/security/secure_record_test.cpp
-  tests/services/security/secure_token_store_test.cpp
-  tests/services/service_hosts_test.cpp
-)
-ferrolin_unity_group(services_tests 8
-  tests/services/apple/apple_subscription_price_writer_test.cpp
-  tests/services/pricing_draft_autosave_controller_test.cpp
-  tests/services/security/rs256_key_test.cpp
+  tests/services/progress_service_test.cpp
   tests/services/support/completer_test.cpp
-  tests/services/support/key_value_store_test.cpp
   tests/services/support/off_thread_test.cpp
   tests/services/support/qt_resource_asset_bundle_test.cpp
   tests/services/support/qt_time_zone_database_test.cpp
 )
 ferrolin_unity_group(services_tests 9
-  tests/services/apple/apple_subscription_prices_test.cpp
-  tests/services/reporting/report_helpers_test.cpp
+  tests/services/apple/apple_subscription_price_writer_test.cpp
+  tests/services/security/rs256_key_test.cpp
   tests/services/support/sleeper_test.cpp
   tests/services/support/turn_queue_test.cpp
 )
 ferrolin_unity_group(services_tests 10
-  tests/services/google/google_price_writing_test.cpp
-  tests/services/support/safe_error_service_test.cpp
-  tests/services/support/task_test_support_test.cpp
+  tests/services/apple/apple_subscription_prices_test.cpp
 )
 ferrolin_unity_group(services_tests 11
+  tests/services/google/google_price_writing_test.cpp
+  tests/services/support/safe_error_service_test.cpp
+)
+ferrolin_unity_group(services_tests 12
   tests/services/security/encrypted_secure_token_store_test.cpp
   tests/services/support/retry_test.cpp
 )
-ferrolin_unity_group(services_tests 12
-  tests/services/store_price_update_result_adapters_test.cpp
-)
 ferrolin_unity_group(services_tests 13
+  tests/services/store_price_update_result_adapters_test.cpp
+  tests/services/support/task_test_support_test.cpp
+)
+ferrolin_unity_group(services_tests 14
   tests/services/support/task_helpers_test.cpp
 )
 ferrolin_unity_group(state_tests 0
@@ -881,8 +895,8 @@ ferrolin_unity_group(state_tests 0
   tests/state/bulk_pricing/bulk_run_progress_test.cpp
   tests/state/help/help_screen_model_test.cpp
   tests/state/home_navigation_test.cpp
-  tests/state/onboarding/onboarding_controller_test.cpp
-  tests/state/price_preview/price_preview_controller_test.cpp
+  tests/state/pricing_editor/audit_entry_details_model_test.cpp
+  tests/state/pricing_editor/review_sheet_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 1
   tests/state/app_scope_test.cpp
@@ -892,50 +906,59 @@ ferrolin_unity_group(state_tests 1
   tests/state/package_list_model_test.cpp
   tests/state/price_points/price_point_ladders_controller_test.cpp
   tests/state/pricing_edit_history_controller_test.cpp
-  tests/state/pricing_editor/audit_entry_details_model_test.cpp
+  tests/state/pricing_editor/intro_offer_write_test.cpp
 )
 ferrolin_unity_group(state_tests 2
   tests/state/audit_log_controller_test.cpp
-  tests/state/automation_state_test.cpp
   tests/state/competitor_price_fetch_controller_test.cpp
-  tests/state/pricing_editor/google_suggestion_resolver_test.cpp
-  tests/state/pricing_editor/review_sheet_controller_test.cpp
-  tests/state/settings/settings_controller_test.cpp
-  tests/state/state_primitives_test.cpp
+  tests/state/dashboard/dashboard_screen_controller_test.cpp
   tests/state/store_wait_sleeper_test.cpp
-)
-ferrolin_unity_group(state_tests 3
-  tests/state/bulk_pricing/bulk_preview_controller_test.cpp
-  tests/state/pricing_editor/intro_offer_model_test.cpp
   tests/state/support/contact_us_controller_test.cpp
 )
-ferrolin_unity_group(state_tests 4
-  tests/state/change_history/audit_log_screen_controller_test.cpp
+ferrolin_unity_group(state_tests 3
+  tests/state/automation_state_test.cpp
   tests/state/connections/connection_forms_test.cpp
-  tests/state/pricing_providers_test.cpp
+)
+ferrolin_unity_group(state_tests 4
+  tests/state/bulk_pricing/bulk_preview_controller_test.cpp
+  tests/state/onboarding/onboarding_controller_test.cpp
+  tests/state/pricing_editor/google_suggestion_resolver_test.cpp
+  tests/state/pricing_editor/intro_offer_model_test.cpp
 )
 ferrolin_unity_group(state_tests 5
-  tests/state/competitor_watch_controller_test.cpp
-  tests/state/strategy_state_test.cpp
+  tests/state/change_history/audit_log_screen_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 6
-  tests/state/connections_controller_test.cpp
+  tests/state/competitor_watch_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 7
-  tests/state/dashboard_state_test.cpp
-  tests/state/pricing_editor/intro_offer_write_test.cpp
+  tests/state/connections_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 8
-  tests/state/pricing_editor/editor_store_writer_test.cpp
+  tests/state/dashboard_state_test.cpp
 )
 ferrolin_unity_group(state_tests 9
-  tests/state/pricing_editor/pricing_editor_controller_test.cpp
+  tests/state/price_preview/price_preview_controller_test.cpp
+  tests/state/pricing_editor/editor_store_writer_test.cpp
 )
 ferrolin_unity_group(state_tests 10
-  tests/state/pricing_entities_controller_test.cpp
+  tests/state/pricing_editor/pricing_editor_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 11
+  tests/state/pricing_entities_controller_test.cpp
+)
+ferrolin_unity_group(state_tests 12
+  tests/state/pricing_providers_test.cpp
+)
+ferrolin_unity_group(state_tests 13
   tests/state/product_prices/product_price_writer_test.cpp
+  tests/state/settings/settings_controller_test.cpp
+)
+ferrolin_unity_group(state_tests 14
+  tests/state/state_primitives_test.cpp
+)
+ferrolin_unity_group(state_tests 15
+  tests/state/strategy_state_test.cpp
 )
 ferrolin_unity_group(ui_tests 0
   tests/app/app_lifecycle_feed_test.cpp
@@ -954,69 +977,73 @@ ferrolin_unity_group(ui_tests 0
 ferrolin_unity_group(ui_tests 1
   tests/app/title_bar_brightness_test.cpp
   tests/ui/bulk_pricing/bulk_preview_panel_test.cpp
-  tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/connections/connections_screen_test.cpp
+  tests/ui/design_system/app_style_sheet_test.cpp
   tests/ui/design_system/app_theme_test.cpp
   tests/ui/design_system/async_view_test.cpp
   tests/ui/help/help_screen_test.cpp
   tests/ui/home_shell/home_shell_resize_test.cpp
-  tests/ui/kit_gallery/kit_gallery_test.cpp
   tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
   tests/ui/strategies/strategy_list_screen_test.cpp
+  tests/ui/support/support_pages_test.cpp
 )
 ferrolin_unity_group(ui_tests 2
   tests/ui/apps/app_screens_test.cpp
-  tests/ui/competitor/competitor_screens_test.cpp
+  tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/design_system/app_controls_test.cpp
+  tests/ui/design_system/app_text_limit_test.cpp
   tests/ui/design_system/app_tokens_test.cpp
   tests/ui/design_system/async_list_model_test.cpp
   tests/ui/design_system/feedback_overlays_test.cpp
+  tests/ui/onboarding/onboarding_screen_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
-  tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
-  tests/ui/settings/language_selection_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/change_history/audit_log_screen_test.cpp
   tests/ui/design_system/page_structure_test.cpp
   tests/ui/notification_service_test.cpp
   tests/ui/platform/platform_services_test.cpp
+  tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
   tests/ui/pricing_editor/pricing_editor_screen_test.cpp
   tests/ui/screen_action_test.cpp
+  tests/ui/settings/language_selection_test.cpp
   tests/ui/strategies/strategy_editor_screen_test.cpp
-  tests/ui/support/support_pages_test.cpp
   tests/ui/widgets/app_responsive_builder_theme_test.cpp
-  tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
   tests/ui/widgets/small_components_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
-  tests/ui/dashboard/dashboard_screen_test.cpp
-  tests/ui/design_system/right_to_left_test.cpp
+  tests/ui/competitor/competitor_screens_test.cpp
   tests/ui/home_shell/home_shell_test.cpp
   tests/ui/kit_gallery/kit_gallery.cpp
-  tests/ui/onboarding/onboarding_screen_test.cpp
-  tests/ui/pricing_editor/price_history_section_test.cpp
-  tests/ui/settings/settings_screen_test.cpp
+  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
+  tests/ui/pricing_editor/pricing_rules_card_test.cpp
+  tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/network_image_test.cpp
   tests/ui/widgets/store_switch_test.cpp
-  tests/ui/widgets/strategy_picker_sheet_test.cpp
   tests/utils/code_texts_test.cpp
   tests/utils/currency_format_test.cpp
+  tests/utils/localization_files_test.cpp
+  tests/utils/localization_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
-  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
+  tests/ui/dashboard/dashboard_screen_test.cpp
+  tests/ui/design_system/right_to_left_test.cpp
+  tests/ui/pricing_editor/price_history_section_test.cpp
   tests/ui/pricing_editor/pricing_review_sheet_test.cpp
-  tests/ui/pricing_editor/pricing_rules_card_test.cpp
-  tests/utils/localization_files_test.cpp
+  tests/ui/settings/settings_screen_test.cpp
   tests/utils/localization_keys_test.cpp
-  tests/utils/localization_test.cpp
   tests/utils/translation_files_test.cpp
   tests/utils/translation_texts.cpp
 )
 ferrolin_unity_group(ui_tests 6
+  tests/ui/kit_gallery/kit_gallery_test.cpp
+  tests/ui/widgets/strategy_picker_sheet_test.cpp
+)
+ferrolin_unity_group(ui_tests 7
   tests/ui/widgets/searchable_price_select_test.cpp
 )

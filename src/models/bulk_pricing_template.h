@@ -60,7 +60,8 @@ struct BulkPricingTemplateRowProblem {
 
 // Why a whole template file was refused, with what the user needs to fix it: `row` (the header
 // being 1) for a row of too many columns, `limit` for a bound the file passed, `columns` for the
-// required columns it lacks, in template order.
+// required columns it lacks, in template order, `count` for the products of a file that names
+// none of the catalogue's.
 struct BulkPricingTemplateRefusal {
     enum class Reason {
         tooLarge,           // more than `limit` MB
@@ -71,11 +72,13 @@ struct BulkPricingTemplateRefusal {
         unreadableHeader,  // the header has a NUL character or text that is not valid UTF-8
         missingColumns,    // the header lacks `columns`
         noProductRows,     // nothing but the header and blank rows
+        noKnownProducts,   // none of its `count` enabled rows names a product of the catalogue
     };
     Reason reason = Reason::empty;
     int row = 0;
     long long limit = 0;
     std::vector<std::string> columns{};
+    long long count = 0;
 
     bool operator==(const BulkPricingTemplateRefusal&) const = default;
 };

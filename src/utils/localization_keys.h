@@ -280,6 +280,7 @@ namespace ferrolin {
     X(bulkPricingImportProblemsUnreadableText, "bulk_pricing.import_problems.unreadable_text") \
     X(bulkPricingImportRefusalsEmpty, "bulk_pricing.import_refusals.empty") \
     X(bulkPricingImportRefusalsMissingColumns, "bulk_pricing.import_refusals.missing_columns") \
+    X(bulkPricingImportRefusalsNoKnownProducts, "bulk_pricing.import_refusals.no_known_products") \
     X(bulkPricingImportRefusalsNoProductRows, "bulk_pricing.import_refusals.no_product_rows") \
     X(bulkPricingImportRefusalsTooLarge, "bulk_pricing.import_refusals.too_large") \
     X(bulkPricingImportRefusalsTooManyColumns, "bulk_pricing.import_refusals.too_many_columns") \

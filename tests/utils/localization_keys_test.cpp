@@ -169,6 +169,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::bulkPricingImportProblemsMissingPrice, {"row", "column"}},
         {LocalizationKeys::bulkPricingImportProblemsUnreadableText, {"row"}},
         {LocalizationKeys::bulkPricingImportRefusalsMissingColumns, {"columns"}},
+        {LocalizationKeys::bulkPricingImportRefusalsNoKnownProducts, {"count"}},
         {LocalizationKeys::bulkPricingImportRefusalsTooLarge, {"limit"}},
         {LocalizationKeys::bulkPricingImportRefusalsTooManyColumns, {"row", "limit"}},
         {LocalizationKeys::bulkPricingImportRefusalsTooManyRows, {"limit"}},
@@ -299,7 +300,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 806u);
+    EXPECT_EQ(localizationKeyCount, 807u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

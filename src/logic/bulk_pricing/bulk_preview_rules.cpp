@@ -239,6 +239,8 @@ UserText templateRefusalText(const BulkPricingTemplateRefusal& refusal)
         return text("bulk_pricing.import_refusals.missing_columns", {{"columns", join(refusal.columns, ", ")}});
     case Reason::noProductRows:
         return text("bulk_pricing.import_refusals.no_product_rows");
+    case Reason::noKnownProducts:
+        return text("bulk_pricing.import_refusals.no_known_products", {{"count", std::to_string(refusal.count)}});
     }
     return text("bulk_pricing.import_refusals.empty");
 }

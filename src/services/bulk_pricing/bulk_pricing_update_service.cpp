@@ -19,6 +19,7 @@
 #include "services/apple/apple_client.h"
 #include "services/google/google_client.h"
 #include "services/support/safe_error_service.h"
+#include "services/support/time_slice.h"
 
 namespace ferrolin {
 namespace {
@@ -90,7 +91,7 @@ BulkPricingUpdateService::BulkPricingUpdateService(LocalAssetRepository& assets,
 { }
 
 std::optional<PricingEntity> BulkPricingUpdateService::findEntity(const BulkPricingTemplateDraft& draft,
-                                                                  const std::vector<PricingEntity>& entities) const
+                                                                  const std::vector<PricingEntity>& entities)
 {
     const std::string productId = trim(draft.productId);
     const std::string appId = trim(draft.appId);
@@ -251,7 +252,15 @@ QCoro::Task<BulkPricingPreview> BulkPricingUpdateService::buildPreview(std::vect
     const int total = static_cast<int>(drafts.size());
     const Liveness::Token alive = liveness_.token();
     BulkPricingPreview preview;
+    // Growing the list would copy every item built so far in one go.
+    preview.items.reserve(drafts.size());
+    // A template may hold tens of thousands of rows: the window gets a turn between slices.
+    TimeSlice slice;
     for (int index = 0; index < total; ++index) {
+        if (slice.spent()) {
+            co_await slice.nextTurn();
+            alive.check();
+        }
         const BulkPricingTemplateDraft& draft = drafts[static_cast<std::size_t>(index)];
         if (onProgress) {
             onProgress(index, total, draft.productId);

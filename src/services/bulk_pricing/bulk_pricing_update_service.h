@@ -86,9 +86,10 @@ public:
                              AppleClient& apple, GoogleClient& google, const Clock& clock, MessageTranslator translate);
 
     // The first catalogue entity of the draft's platform, type, app, product, connection (when
-    // given), base plan and purchase option (when given); ids compare trimmed.
-    [[nodiscard]] std::optional<PricingEntity> findEntity(const BulkPricingTemplateDraft& draft,
-                                                          const std::vector<PricingEntity>& entities) const;
+    // given), base plan and purchase option (when given); ids compare trimmed. Pure over its
+    // arguments, so an import may match a whole template on a worker thread.
+    [[nodiscard]] static std::optional<PricingEntity> findEntity(const BulkPricingTemplateDraft& draft,
+                                                                 const std::vector<PricingEntity>& entities);
 
     // Computes the draft's rows from its US base price, against `storePrices` when there are any.
     // Throws StateError for a missing or non-positive price, an unusable US ladder or a custom

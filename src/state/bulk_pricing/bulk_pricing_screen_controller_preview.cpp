@@ -18,6 +18,7 @@
 #include "services/progress_service.h"
 #include "services/support/safe_error_service.h"
 #include "services/support/sleeper.h"
+#include "services/support/time_slice.h"
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/audit_log_controller.h"
@@ -204,9 +205,17 @@ BulkPricingScreenController::refreshAppleRevertAvailability(std::shared_ptr<cons
 {
     const Liveness::Token alive = liveness_.token();
     AppleRevertAvailability found;
+    // Answers from the local cache come back without a wait: a large preview takes turns.
+    TimeSlice slice;
     for (const BulkPricingPreviewItem& item : preview->readyItems()) {
         if (!isAppleItem(item)) {
             continue;
+        }
+        if (slice.spent()) {
+            co_await slice.nextTurn();
+            if (!alive.alive()) {
+                co_return;
+            }
         }
         bool revertible = false;
         try {

@@ -1,5 +1,8 @@
 // The bulk pricing controller's template import and export.
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
@@ -19,6 +22,7 @@
 #include "services/support/off_thread.h"
 #include "services/support/safe_error_service.h"
 #include "services/support/sleeper.h"
+#include "services/support/time_slice.h"
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/audit_log_controller.h"
@@ -35,6 +39,38 @@
 namespace ferrolin {
 
 using namespace bulk_notices;
+
+namespace {
+
+// A template as read on the worker thread: its drafts and row problems, the prices it gives the
+// workspace's rows, and how many of its enabled drafts name a product of the catalogue.
+struct TemplateReading {
+    BulkPricingTemplateParseResult parsed{};
+    std::map<std::string, std::string> prices{};
+    long long enabledCount = 0;
+    long long matchedCount = 0;
+};
+
+TemplateReading readTemplate(const std::string& bytes, const std::vector<BulkProductRow>& rows,
+                             const std::vector<PricingEntity>& entities)
+{
+    TemplateReading read{.parsed = BulkPricingTemplateService().parseCsv(bytes)};
+    read.prices = pricesFromDrafts(read.parsed.drafts, rows);
+    for (const BulkPricingTemplateDraft& draft : read.parsed.drafts) {
+        if (draft.enabled) {
+            ++read.enabledCount;
+            read.matchedCount += BulkPricingUpdateService::findEntity(draft, entities) ? 1 : 0;
+        }
+    }
+    if (read.enabledCount > 0 && read.matchedCount == 0) {
+        // The file is refused: its rows are let go here rather than on the event thread.
+        read.parsed = {};
+        read.prices = {};
+    }
+    return read;
+}
+
+}  // namespace
 
 QCoro::Task<> BulkPricingScreenController::importTemplate()
 {
@@ -64,30 +100,52 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
             templates.checkFileSize(file->size);
         }
         // The reader refuses rows that are not valid UTF-8, naming them, rather than guessing. A
-        // file of up to 20 MB takes a while to read: that runs on a worker thread, over its own
-        // copy of the bytes, under the progress card, so the window keeps answering.
+        // file of up to 20 MB takes a while to read and to match against the catalogue: that runs
+        // on a worker thread, over its own copies, under the progress card, so the window keeps
+        // answering.
         progress.startOperation(id, translated("bulk_pricing.buttons.import_template"),
                                 {.totalSteps = 1, .isForeground = false});
-        QCoro::Task<BulkPricingTemplateParseResult> reading = offThread<BulkPricingTemplateParseResult>(
-            [bytes = file->bytes] { return BulkPricingTemplateService().parseCsv(bytes); });
-        BulkPricingTemplateParseResult parsed = co_await std::move(reading);
+        const std::vector<PricingEntity>* known = scope_.pricingEntitiesProvider().state().dataOrNull();
+        QCoro::Task<TemplateReading> reading = offThread<TemplateReading>(
+            [bytes = file->bytes, rows = rows_, entities = known ? *known : std::vector<PricingEntity>{}] {
+                return readTemplate(bytes, rows, entities);
+            });
+        TemplateReading read = co_await std::move(reading);
         if (!alive.alive()) {
             co_return;
         }
-        for (auto& [rowKey, text] : pricesFromDrafts(parsed.drafts, rows_)) {
+        if (read.enabledCount > 0 && read.matchedCount == 0) {
+            // Nothing of the file is in the catalogue: a preview would list every row as an
+            // error and update nothing, so the file is refused and nothing it holds is kept.
+            throw BulkPricingTemplateError(
+                {.reason = BulkPricingTemplateRefusal::Reason::noKnownProducts, .count = read.enabledCount},
+                "No product of the template is in the catalogue.");
+        }
+        BulkPricingTemplateParseResult& parsed = read.parsed;
+        for (auto& [rowKey, text] : read.prices) {
             priceTexts_[rowKey] = text;
         }
         pricedCount_ = drafts().drafts.size();
         emit changed();
 
-        BulkPricingPreview preview = co_await previewUnder(id, parsed.drafts);
+        BulkPricingPreview preview = co_await previewUnder(id, std::move(parsed.drafts));
         if (!alive.alive()) {
             co_return;
         }
         const std::vector<BulkCount> counts{{preview.changedProductCount(), "bulk_pricing.counts.products_to_update"},
                                             {preview.changedTerritoryCount(), "bulk_pricing.counts.territory_changes"}};
+        // Every row problem is said in the user's language, in slices: a file may have tens of
+        // thousands of them.
         std::vector<std::string> warnings;
+        warnings.reserve(parsed.problems.size());
+        TimeSlice slice;
         for (const BulkPricingTemplateRowProblem& problem : parsed.problems) {
+            if (slice.spent()) {
+                co_await slice.nextTurn();
+                if (!alive.alive()) {
+                    co_return;
+                }
+            }
             const UserText text = templateProblemText(problem);
             warnings.push_back(translate_(text.key, text.args));
         }

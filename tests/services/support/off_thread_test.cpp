@@ -1,6 +1,7 @@
 #include "services/support/off_thread.h"
 
 #include <QThread>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,22 @@ TEST(OffThread, WhatTheWorkThrowsReachesTheAwaiter)
     } catch (const FormatError& error) {
         EXPECT_EQ(error.message(), "Template is empty.");
     }
+}
+
+// The result is moved to the awaiter, never copied on the event thread: a type that cannot be
+// copied comes through, and the bytes are the very ones the work made.
+TEST(OffThread, TheResultIsMovedNotCopied)
+{
+    const char* made = nullptr;
+    QCoro::Task<std::unique_ptr<std::string>> making = offThread<std::unique_ptr<std::string>>([&made] {
+        auto text = std::make_unique<std::string>(1000, 'x');
+        made = text->data();
+        return text;
+    });
+    const std::unique_ptr<std::string> text = waitFor(std::move(making));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->data(), made);
+    EXPECT_EQ(*text, std::string(1000, 'x'));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "fakes/task_test_support.h"
 #include "state/computed.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_scope_fixture.h"
@@ -11,8 +12,6 @@
 
 namespace ferrolin {
 namespace {
-
-using QCoro::waitFor;
 
 PricingEntity playProduct(const std::string& name, EntityType type)
 {

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "fakes/task_test_support.h"
 #include "services/support/completer.h"
 #include "state/computed.h"
 #include "state/connections_controller.h"
@@ -13,8 +14,6 @@
 
 namespace ferrolin {
 namespace {
-
-using QCoro::waitFor;
 
 constexpr auto kDefault = "defaultAccount";
 

@@ -1,4 +1,9 @@
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -548,6 +553,113 @@ TEST_F(BulkPreviewController, AnUnusableTemplateSaysWhyLeavesNoCardAndDropsThePr
                                             {{"row", "2"}, {"limit", "100"}}}}));
     EXPECT_TRUE(operations("bulk_template_import_").empty());
     EXPECT_FALSE(workspace.isBusy());
+}
+
+// The event thread's own processor time: what it spent working, whether or not a busy machine
+// let it run at once.
+std::chrono::nanoseconds eventThreadTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// The longest time the event loop went without a tick of a 10 ms timer, as seen on the wall clock
+// and as work of the event thread.
+struct LongestGap {
+    std::chrono::milliseconds wall{0};
+    std::chrono::milliseconds work{0};
+};
+
+// Runs the import to its end while the timer ticks.
+LongestGap longestGapDuring(BulkPricingScreenController& workspace)
+{
+    LongestGap longest;
+    QElapsedTimer sinceTick;
+    std::chrono::nanoseconds workAtTick = eventThreadTime();
+    const auto tick = [&] {
+        const std::chrono::nanoseconds work = eventThreadTime();
+        longest.wall = std::max(longest.wall, std::chrono::milliseconds(sinceTick.restart()));
+        longest.work = std::max(longest.work, std::chrono::duration_cast<std::chrono::milliseconds>(work - workAtTick));
+        workAtTick = work;
+    };
+    QTimer ticks;
+    ticks.setInterval(10);
+    QObject::connect(&ticks, &QTimer::timeout, tick);
+    sinceTick.start();
+    ticks.start();
+    // Time to finish is not what is measured: a Debug build on a busy machine is given plenty.
+    waitFor(workspace.importTemplate(), std::chrono::minutes(2));
+    tick();
+    return longest;
+}
+
+// A file of the largest size a template may have, 50,000 rows: the window keeps answering while
+// it is read, previewed and its row problems are worded, and a file that names no product of the
+// catalogue says so instead of showing a preview that updates nothing.
+TEST_F(BulkPreviewController, ALargestTemplateNeverHoldsTheWindowAndUnknownProductsAreSaidSo)
+{
+    constexpr std::size_t kRows = BulkPricingTemplateService::kMaxRows;
+    // The event thread works in slices of a few milliseconds, so no stretch of its work between
+    // two ticks comes near this, even in a Debug build on a slow machine. Measured as its own
+    // processor time, the bound does not depend on how busy the machine is.
+    constexpr std::chrono::milliseconds kLongestWork{100};
+    // A wait that blocks the event thread (on the worker reading the file, say) costs it no
+    // processor time; the wall clock shows it: reading 50,000 rows takes seconds, while a busy
+    // machine delays a ready thread far less than this.
+    constexpr std::chrono::milliseconds kLongestWall{1000};
+    struct Case {
+        const char* name;
+        std::size_t problems;  // rows whose price does not read
+        std::size_t known;     // rows of catalogue products; the rest name unknown ones
+    };
+    for (const Case& c : {Case{"unknown products", 0, 0}, Case{"problems, unknown and known products", 25'000, 2}}) {
+        SCOPED_TRACE(c.name);
+        BulkPricingScreenController& workspace = open();
+        workspace.setExportScope(BulkExportScope::allAccounts);
+        ui.notices.clear();
+        std::vector<std::vector<std::string>> rows;
+        rows.reserve(kRows);
+        for (std::size_t i = 0; i < kRows; ++i) {
+            const std::string id = "unknown." + std::to_string(i);
+            if (i < c.problems) {
+                rows.push_back(templateRow("c-zeta", "com.habits", id, "subscription", "not a price"));
+            } else if (i < c.problems + c.known) {
+                rows.push_back(templateRow("c-zeta", "com.habits", "pro.monthly", "subscription", "12"));
+            } else {
+                rows.push_back(templateRow("c-zeta", "com.habits", id, "subscription", "12"));
+            }
+        }
+        filePicker->queueFile("large.csv", templateOf(rows));
+
+        const LongestGap gap = longestGapDuring(workspace);
+        settle();
+        EXPECT_LT(gap.work, kLongestWork);
+        EXPECT_LT(gap.wall, kLongestWall);
+        EXPECT_FALSE(workspace.isBusy());
+        if (c.known == 0) {
+            EXPECT_EQ(
+                ui.notices,
+                (std::vector<BulkNotice>{BulkNotice{.kind = BulkNotice::Kind::warning,
+                                                    .title = UserText{"bulk_pricing.import_refusals.no_known_products",
+                                                                      {{"count", std::to_string(kRows)}}}}}));
+            EXPECT_EQ(workspace.preview(), nullptr);
+            EXPECT_TRUE(workspace.warnings().empty());
+            EXPECT_TRUE(scope_->progressServiceProvider().operations().empty());
+            EXPECT_EQ(workspace.priceText(rowNamed("Pro Monthly").key), "");
+        } else {
+            ASSERT_NE(workspace.preview(), nullptr);
+            EXPECT_EQ(workspace.preview()->items.size(), kRows - c.problems);
+            EXPECT_EQ(workspace.preview()->readyItems().size(), c.known);
+            EXPECT_EQ(workspace.warnings().size(), c.problems);
+            EXPECT_EQ(workspace.warnings().back(), "bulk_pricing.import_problems.missing_price");
+            EXPECT_EQ(workspace.priceText(rowNamed("Pro Monthly").key), "12.00");
+            ASSERT_FALSE(ui.notices.empty());
+            EXPECT_EQ(ui.notices.back().kind, BulkNotice::Kind::success);
+        }
+        controller_.reset();
+        settle();
+    }
 }
 
 TEST_F(BulkPreviewController, ExportWritesEveryRowOfTheScopeWithoutAMark)

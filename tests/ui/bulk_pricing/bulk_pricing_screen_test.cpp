@@ -14,13 +14,16 @@
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
 #include "foundation/locale_format.h"
+#include "foundation/text.h"
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "services/support/task_helpers.h"
@@ -268,7 +271,7 @@ TEST_F(BulkPricingWorkspace, AnImportWarningIsInTheUsersLanguage)
 
 // A refused file says why and what to do in the user's language: the limit in the locale's
 // digits, the missing columns as the template writes them, set apart from a right-to-left
-// sentence.
+// sentence, and a file whose products are none of the catalogue's with its count in the plural.
 TEST_F(BulkPricingWorkspace, ARefusedFileSaysWhyInTheUsersLanguageScreenshots)
 {
     std::string missingColumns;
@@ -276,6 +279,14 @@ TEST_F(BulkPricingWorkspace, ARefusedFileSaysWhyInTheUsersLanguageScreenshots)
         if (column != "current_us_price" && column != "strategy") {
             missingColumns += std::string(missingColumns.empty() ? "" : ",") + std::string(column);
         }
+    }
+    // Three rows of products that no account of the catalogue has.
+    std::string unknownProducts = join(std::vector<std::string>(BulkPricingTemplateService::kColumns.begin(),
+                                                                BulkPricingTemplateService::kColumns.end()),
+                                       ",")
+        + "\n";
+    for (const char* id : {"gone.one", "gone.two", "gone.three"}) {
+        unknownProducts += "true,apple,,,,com.unknown,," + std::string(id) + ",subscription,,,,,,4.99,ppp,,\n";
     }
     struct Case {
         QString locale;
@@ -288,6 +299,9 @@ TEST_F(BulkPricingWorkspace, ARefusedFileSaysWhyInTheUsersLanguageScreenshots)
         {QStringLiteral("ar-SA"), missingColumns + "\n",
          QStringLiteral("تنقص الملفَ أعمدةٌ مطلوبة: \u2068current_us_price, strategy\u2069. صدّر قالبًا جديدًا وانقل "
                         "أسعارك إليه.")},
+        {QStringLiteral("ru-RU"), unknownProducts,
+         QStringLiteral("Ни одного из 3 продуктов файла нет в вашем каталоге. Проверьте идентификаторы приложений и "
+                        "продуктов и импортируйте файл снова.")},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(texts_.setLocale(c.locale));
