@@ -451,6 +451,7 @@ ferrolin_unity_group(App 2
 ferrolin_unity_group(App 3
   src/ui/change_history/audit_log_list.cpp
   src/ui/competitor/competitor_analysis_screen.cpp
+  src/ui/design_system/app_bottom_tray.cpp
   src/ui/design_system/app_icon_button.cpp
   src/ui/design_system/app_kit_widgets.cpp
   src/ui/design_system/app_page.cpp
@@ -460,13 +461,13 @@ ferrolin_unity_group(App 3
   src/ui/design_system/app_status_tone.cpp
   src/ui/design_system/app_style_sheet.cpp
   src/ui/design_system/app_surface.cpp
-  src/ui/design_system/app_text_limit.cpp
 )
 ferrolin_unity_group(App 4
   src/ui/competitor/competitor_watch_screens.cpp
   src/ui/design_system/app_feedback.cpp
   src/ui/design_system/app_overlay_host.cpp
   src/ui/design_system/app_sections.cpp
+  src/ui/design_system/app_text_limit.cpp
   src/ui/design_system/app_theme.cpp
   src/ui/design_system/app_theme_data.cpp
   src/ui/design_system/app_toast.cpp
@@ -474,10 +475,10 @@ ferrolin_unity_group(App 4
   src/ui/design_system/async_view.cpp
   src/ui/design_system/flow_layout.cpp
   src/ui/design_system/item_list_layout.cpp
-  src/ui/design_system/navigator.cpp
 )
 ferrolin_unity_group(App 5
   src/ui/dashboard/dashboard_screen.cpp
+  src/ui/design_system/navigator.cpp
   src/ui/design_system/system_appearance.cpp
   src/ui/notification_service.cpp
   src/ui/onboarding/onboarding_screen.cpp
@@ -488,21 +489,20 @@ ferrolin_unity_group(App 5
   src/ui/onboarding/widgets/onboarding_pager.cpp
   src/ui/onboarding/widgets/onboarding_step_header.cpp
   src/ui/onboarding/widgets/platform_card.cpp
-  src/ui/onboarding/widgets/premium_background.cpp
 )
 ferrolin_unity_group(App 6
   src/ui/design_system/app_icon.cpp
+  src/ui/onboarding/widgets/premium_background.cpp
   src/ui/platform/qt_platform_services.cpp
   src/ui/screen_context.cpp
   src/ui/widgets/app_responsive_builder.cpp
   src/ui/widgets/config_row.cpp
   src/ui/widgets/dismiss_keyboard_on_tap_outside.cpp
   src/ui/widgets/length_limit_hint.cpp
+  src/ui/widgets/mouse_drag_scrolling.cpp
   src/ui/widgets/network_image.cpp
   src/ui/widgets/price_ending_select.cpp
   src/ui/widgets/rounded_panel.cpp
-  src/ui/widgets/view_helpers.cpp
-  src/utils/currency_format.cpp
 )
 ferrolin_unity_group(App 7
   src/ui/design_system/background_operations_overlay.cpp
@@ -515,8 +515,8 @@ ferrolin_unity_group(App 7
   src/ui/pricing_editor/draft_banner.cpp
   src/ui/pricing_editor/intro_offer_widgets.cpp
   src/ui/pricing_editor/pricing_editor_screen_sections.cpp
+  src/ui/pricing_editor/pricing_editor_screen_sheets.cpp
   src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
-  src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
 )
 ferrolin_unity_group(App 8
   src/ui/onboarding/widgets/price_history_analysis_demo.cpp
@@ -525,7 +525,7 @@ ferrolin_unity_group(App 8
   src/ui/pricing_editor/intro_territory_list.cpp
   src/ui/pricing_editor/price_history_section.cpp
   src/ui/pricing_editor/pricing_editor_screen.cpp
-  src/ui/pricing_editor/pricing_editor_screen_sheets.cpp
+  src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
   src/ui/pricing_editor/pricing_editor_widgets.cpp
   src/ui/pricing_editor/pricing_review_sheet.cpp
   src/ui/pricing_editor/pricing_rules_card.cpp
@@ -552,6 +552,8 @@ ferrolin_unity_group(App 10
   src/ui/widgets/store_switch.cpp
   src/ui/widgets/strategy_icon.cpp
   src/ui/widgets/strategy_picker_sheet.cpp
+  src/ui/widgets/view_helpers.cpp
+  src/utils/currency_format.cpp
   src/utils/localization.cpp
   src/utils/localization_keys.cpp
 )
@@ -1004,7 +1006,7 @@ ferrolin_unity_group(ui_tests 2
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/change_history/audit_log_screen_test.cpp
-  tests/ui/design_system/page_structure_test.cpp
+  tests/ui/design_system/bottom_tray_test.cpp
   tests/ui/notification_service_test.cpp
   tests/ui/platform/platform_services_test.cpp
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
@@ -1018,6 +1020,7 @@ ferrolin_unity_group(ui_tests 3
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/competitor/competitor_screens_test.cpp
+  tests/ui/design_system/page_structure_test.cpp
   tests/ui/home_shell/home_shell_test.cpp
   tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/pricing_editor/intro_offer_widgets_test.cpp
@@ -1028,7 +1031,6 @@ ferrolin_unity_group(ui_tests 4
   tests/utils/code_texts_test.cpp
   tests/utils/currency_format_test.cpp
   tests/utils/localization_files_test.cpp
-  tests/utils/localization_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
@@ -1043,6 +1045,7 @@ ferrolin_unity_group(ui_tests 5
 ferrolin_unity_group(ui_tests 6
   tests/ui/kit_gallery/kit_gallery_test.cpp
   tests/ui/widgets/strategy_picker_sheet_test.cpp
+  tests/utils/localization_test.cpp
 )
 ferrolin_unity_group(ui_tests 7
   tests/ui/widgets/searchable_price_select_test.cpp

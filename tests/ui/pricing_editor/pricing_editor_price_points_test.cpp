@@ -1,4 +1,5 @@
 #include <QLayout>
+#include <QListWidget>
 #include <memory>
 
 #include <gtest/gtest.h>
