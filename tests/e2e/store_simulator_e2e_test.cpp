@@ -2568,8 +2568,11 @@ TEST_F(StoreSimulatorEndToEndTest, EditorHistoryDraftsListsDownloadsAndRollsBack
     ASSERT_TRUE(
         waitUntil([&] { return !details->model().storePricesLoading() && details->rollbackButton()->isEnabled(); }));
     toastsExpire();
+    // The rollback asks first, naming the regions, as every write does.
+    AppOverlayAnswers::answerNextConfirm(true);
     details->rollbackButton()->click();
     ASSERT_TRUE(waitUntil([history] { return historySettled(*history, 2); }, std::chrono::seconds(60)));
+    AppOverlayAnswers::reset();
     ASSERT_TRUE(waitUntil([this] { return app_->findChild<AuditEntryDetailsSheet*>() == nullptr; }));
     EXPECT_TRUE(
         toasts().contains(localization_->tr(LocalizationKeys::featureUxPricingGoogleRevertSuccess, {{"count", "1"}})))
