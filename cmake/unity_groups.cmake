@@ -1030,6 +1030,7 @@ ferrolin_unity_group(ui_tests 4
   tests/utils/code_texts_test.cpp
   tests/utils/currency_format_test.cpp
   tests/utils/localization_files_test.cpp
+  tests/utils/localization_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
@@ -1044,7 +1045,6 @@ ferrolin_unity_group(ui_tests 5
 ferrolin_unity_group(ui_tests 6
   tests/ui/kit_gallery/kit_gallery_test.cpp
   tests/ui/widgets/strategy_picker_sheet_test.cpp
-  tests/utils/localization_test.cpp
 )
 ferrolin_unity_group(ui_tests 7
   tests/ui/pricing_editor/pricing_editor_screen_test.cpp
