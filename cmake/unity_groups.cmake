@@ -790,85 +790,86 @@ ferrolin_unity_group(services_tests 1
   tests/services/apple/apple_catalogue_sync_test.cpp
   tests/services/apple/apple_client_credentials_test.cpp
   tests/services/apple/apple_ladder_files_test.cpp
-  tests/services/apple/apple_price_resource_deleter_test.cpp
   tests/services/apple/fake_subscription_prices_test.cpp
   tests/services/apple/json_api_members_test.cpp
   tests/services/automation_app_open_scheduler_test.cpp
   tests/services/automation_schedule_times_test.cpp
+  tests/services/google/fake_google_play_regions_test.cpp
 )
 ferrolin_unity_group(services_tests 2
   tests/services/apple/apple_competitor_store_adapter_test.cpp
   tests/services/apple/apple_iap_price_schedules_test.cpp
   tests/services/apple/apple_lifetime_test.cpp
   tests/services/apple/apple_plan_availability_test.cpp
+  tests/services/apple/apple_price_resource_deleter_test.cpp
   tests/services/apple/apple_territory_ladders_test.cpp
-  tests/services/apple/apple_transport_test.cpp
+  tests/services/apple/fake_app_store_connect_test.cpp
   tests/services/bulk_pricing/bulk_pricing_update_service_test.cpp
-  tests/services/google/google_key_material_test.cpp
 )
 ferrolin_unity_group(services_tests 3
   tests/services/apple/apple_current_prices_test.cpp
-  tests/services/google/google_app_metadata_test.cpp
-  tests/services/google/google_catalogue_test.cpp
+  tests/services/apple/apple_transport_test.cpp
+  tests/services/google/google_key_material_test.cpp
+  tests/services/google/google_lifetime_test.cpp
   tests/services/google/google_play_client_credentials_test.cpp
   tests/services/google/google_service_account_test.cpp
   tests/services/google/google_store_page_test.cpp
   tests/services/google/google_test_connection_test.cpp
-  tests/services/google/google_token_cache_test.cpp
 )
 ferrolin_unity_group(services_tests 4
   tests/services/apple/apple_in_app_purchase_price_writer_test.cpp
   tests/services/apple/competitor_price_service_test.cpp
-  tests/services/apple/fake_app_store_connect_test.cpp
-  tests/services/google/fake_google_play_regions_test.cpp
+  tests/services/google/google_app_metadata_test.cpp
+  tests/services/google/google_catalogue_test.cpp
   tests/services/google/google_play_products_test.cpp
+  tests/services/google/google_token_cache_test.cpp
   tests/services/http/http_client_test.cpp
   tests/services/http/qt_http_client_test.cpp
-  tests/services/http/url_path_test.cpp
 )
 ferrolin_unity_group(services_tests 5
   tests/services/apple/apple_ladder_command_test.cpp
   tests/services/google/google_current_prices_test.cpp
   tests/services/http/fake_http_client_test.cpp
+  tests/services/http/url_path_test.cpp
   tests/services/preferences_service_test.cpp
   tests/services/pricing/exchange_rate_repository_test.cpp
   tests/services/progress_state_test.cpp
   tests/services/quentra/quentra_usage_service_test.cpp
-  tests/services/quentra/remote_config_service_test.cpp
 )
 ferrolin_unity_group(services_tests 6
   tests/services/apple/apple_operation_tokens_test.cpp
   tests/services/apple/apple_subscription_price_items_test.cpp
-  tests/services/google/google_lifetime_test.cpp
+  tests/services/google/google_package_discovery_test.cpp
+  tests/services/quentra/quentra_client_test.cpp
+  tests/services/quentra/remote_config_service_test.cpp
   tests/services/reporting/app_launch_logger_test.cpp
   tests/services/reporting/global_error_handler_test.cpp
   tests/services/reporting/report_helpers_test.cpp
-  tests/services/security/keychain_entry_probe_test.cpp
-  tests/services/security/secure_token_store_test.cpp
 )
 ferrolin_unity_group(services_tests 7
   tests/services/apple/apple_price_updater_test.cpp
-  tests/services/google/google_package_discovery_test.cpp
+  tests/services/google/google_play_client_auth_test.cpp
   tests/services/pricing_draft_autosave_controller_test.cpp
-  tests/services/quentra/quentra_client_test.cpp
   tests/services/reporting/chat_bot_error_logger_test.cpp
-  tests/services/security/secure_record_test.cpp
+  tests/services/security/keychain_entry_probe_test.cpp
+  tests/services/security/rs256_key_test.cpp
+  tests/services/security/secure_token_store_test.cpp
   tests/services/service_hosts_test.cpp
-  tests/services/support/key_value_store_test.cpp
 )
 ferrolin_unity_group(services_tests 8
   tests/services/apple/apple_scheduled_price_changes_test.cpp
-  tests/services/google/google_play_client_auth_test.cpp
-  tests/services/pricing/ppp_compute_service_test.cpp
+  tests/services/google/google_price_writing_test.cpp
   tests/services/progress_service_test.cpp
-  tests/services/support/completer_test.cpp
+  tests/services/security/secure_record_test.cpp
   tests/services/support/off_thread_test.cpp
   tests/services/support/qt_resource_asset_bundle_test.cpp
   tests/services/support/qt_time_zone_database_test.cpp
+  tests/services/support/safe_error_service_test.cpp
 )
 ferrolin_unity_group(services_tests 9
   tests/services/apple/apple_subscription_price_writer_test.cpp
-  tests/services/security/rs256_key_test.cpp
+  tests/services/support/completer_test.cpp
+  tests/services/support/key_value_store_test.cpp
   tests/services/support/sleeper_test.cpp
   tests/services/support/turn_queue_test.cpp
 )
@@ -876,19 +877,16 @@ ferrolin_unity_group(services_tests 10
   tests/services/apple/apple_subscription_prices_test.cpp
 )
 ferrolin_unity_group(services_tests 11
-  tests/services/google/google_price_writing_test.cpp
-  tests/services/support/safe_error_service_test.cpp
+  tests/services/pricing/ppp_compute_service_test.cpp
+  tests/services/support/retry_test.cpp
+  tests/services/support/task_helpers_test.cpp
 )
 ferrolin_unity_group(services_tests 12
   tests/services/security/encrypted_secure_token_store_test.cpp
-  tests/services/support/retry_test.cpp
 )
 ferrolin_unity_group(services_tests 13
   tests/services/store_price_update_result_adapters_test.cpp
   tests/services/support/task_test_support_test.cpp
-)
-ferrolin_unity_group(services_tests 14
-  tests/services/support/task_helpers_test.cpp
 )
 ferrolin_unity_group(state_tests 0
   tests/state/app_metadata_notifier_test.cpp

@@ -90,9 +90,20 @@ StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const Territo
     return failed(row, *failureCode);
 }
 
-// The code of the failure, none without one: by its cause when it has a type of its own (a
-// status, a time-out, a network failure); a write's own summary is store_sync_failed; any other
-// failure by its text.
+StorePriceUpdateResult resultOf(const PricingEntity& entity, std::string operationId,
+                                std::vector<StorePriceUpdateRowResult> rows, const DateTime& startedAt,
+                                const DateTime& completedAt)
+{
+    return StorePriceUpdateResult{.operationId = std::move(operationId),
+                                  .platform = entity.platform,
+                                  .entityKey = pricingEntityKey(entity),
+                                  .rowResults = std::move(rows),
+                                  .startedAt = startedAt,
+                                  .completedAt = completedAt};
+}
+
+}  // namespace
+
 std::optional<std::string> failureCodeOf(const std::exception_ptr& failure)
 {
     if (!failure) {
@@ -120,20 +131,6 @@ std::optional<std::string> failureCodeOf(const std::exception_ptr& failure)
         return SafeErrorService::sanitize(failure).code;
     }
 }
-
-StorePriceUpdateResult resultOf(const PricingEntity& entity, std::string operationId,
-                                std::vector<StorePriceUpdateRowResult> rows, const DateTime& startedAt,
-                                const DateTime& completedAt)
-{
-    return StorePriceUpdateResult{.operationId = std::move(operationId),
-                                  .platform = entity.platform,
-                                  .entityKey = pricingEntityKey(entity),
-                                  .rowResults = std::move(rows),
-                                  .startedAt = startedAt,
-                                  .completedAt = completedAt};
-}
-
-}  // namespace
 
 AppleStorePriceUpdateResultAdapter::AppleStorePriceUpdateResultAdapter(AppleClient& client, const Clock& clock)
     : client_(client)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ inline constexpr const char* kAppPriceNotWrittenCode = "app_price_update_unsuppo
 // The code of a succeeded row the store took but that could not be read back afterwards: written,
 // not confirmed.
 inline constexpr const char* kNotConfirmedCode = "written_not_confirmed";
+
+// The sanitised code of a store call's failure, none without one: by its cause when it has a type
+// of its own (a status, a time-out, a network failure), so that an HTTP 500 is the store's own
+// failure; a write's own summary is store_sync_failed; any other failure by its text.
+[[nodiscard]] std::optional<std::string> failureCodeOf(const std::exception_ptr& failure);
 
 // Runs AppleClient::updatePrices and reports what happened to every row the caller passed, so
 // that the editor and the audit log can trust each row: a written territory succeeded; a

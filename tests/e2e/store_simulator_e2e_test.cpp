@@ -2175,7 +2175,11 @@ TEST_F(StoreSimulatorEndToEndTest, EditorRevertThatTheStoreRefusesEndsFailedWith
     for (AppToast* toast : app_->findChildren<AppToast*>()) {
         toasts << toast->message();
     }
-    EXPECT_TRUE(toasts.contains(localization_->tr(LocalizationKeys::featureUxPreviewRetry)));
+    // It says what the store answered and what to do, not only "Retry".
+    EXPECT_TRUE(toasts.contains(localization_->trKey(
+        QStringLiteral("bulk_pricing.messages.revert_failed"),
+        {{QStringLiteral("error"), localization_->trKey(QStringLiteral("errors.store_server_error"))}})))
+        << toasts.join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(waitUntil([editor] { return editor->shown() == PricingEditorScreen::Shown::editor; }));
     screenshot("pricing-revert-05-refused");
 

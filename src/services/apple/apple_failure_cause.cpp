@@ -8,6 +8,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "services/apple/apple_api_exception.h"
+#include "services/apple/apple_delete_resources_exception.h"
 #include "services/apple/apple_timeout_exception.h"
 #include "services/http/http_error.h"
 
@@ -44,6 +45,11 @@ FailureCause appleFailureCause(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const AppleDeleteResourcesException& e) {
+        if (e.firstFailure()) {
+            return appleFailureCause(e.firstFailure());
+        }
+        return FailureCause{.kind = FailureKind::other};
     } catch (const AppleApiException& e) {
         return FailureCause{
             .kind = FailureKind::httpStatus, .httpStatus = e.statusCode(), .retryAfter = retryAfterOf(e.headers())};

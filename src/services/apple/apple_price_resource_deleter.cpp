@@ -67,17 +67,18 @@ ApplePriceResourceDeleter::deletePriceResources(std::vector<std::string> ids, st
     const std::vector<std::string> distinct = distinctIds(ids);
     DeletePriceResourcesResult result{
         .deletedCount = 0, .totalCount = static_cast<int>(distinct.size()), .skippedIds = {}};
+    std::exception_ptr firstFailure;
     bool anyFailed = false;
     for (std::size_t first = 0; first < distinct.size(); first += kBatchSize) {
         const std::size_t end = std::min(first + kBatchSize, distinct.size());
-        std::vector<QCoro::Task<Outcome>> batch;
+        std::vector<QCoro::Task<Deletion>> batch;
         for (std::size_t i = first; i < end; ++i) {
             batch.push_back(deleteOne(distinct[i], token, label, collectionPath, skipUndeletableFutureChanges));
         }
-        const std::vector<Outcome> outcomes = co_await whenAll(std::move(batch));
+        const std::vector<Deletion> outcomes = co_await whenAll(std::move(batch));
         alive.check();
         for (std::size_t k = 0; k < outcomes.size(); ++k) {
-            switch (outcomes[k]) {
+            switch (outcomes[k].outcome) {
             case Outcome::deleted:
                 ++result.deletedCount;
                 break;
@@ -86,29 +87,33 @@ ApplePriceResourceDeleter::deletePriceResources(std::vector<std::string> ids, st
                 break;
             case Outcome::failed:
                 anyFailed = true;
+                if (!firstFailure) {
+                    firstFailure = outcomes[k].failure;
+                }
                 break;
             }
         }
     }
     if (anyFailed) {
         throw AppleDeleteResourcesException(label + ": deleted " + std::to_string(result.deletedCount) + " of "
-                                            + std::to_string(result.totalCount)
-                                            + " scheduled App Store price change(s).");
+                                                + std::to_string(result.totalCount)
+                                                + " scheduled App Store price change(s).",
+                                            firstFailure);
     }
     co_return result;
 }
 
-QCoro::Task<ApplePriceResourceDeleter::Outcome> ApplePriceResourceDeleter::deleteOne(std::string id, std::string token,
-                                                                                     std::string label,
-                                                                                     std::string collectionPath,
-                                                                                     bool skipUndeletable)
+QCoro::Task<ApplePriceResourceDeleter::Deletion> ApplePriceResourceDeleter::deleteOne(std::string id, std::string token,
+                                                                                      std::string label,
+                                                                                      std::string collectionPath,
+                                                                                      bool skipUndeletable)
 {
     const Liveness::Token alive = liveness_.token();
     std::exception_ptr failure;
     try {
         co_await deletePriceResourceWithRetry(std::move(token), label, collectionPath + "/" + pathSegment(id),
                                               skipUndeletable);
-        co_return Outcome::deleted;
+        co_return Deletion{.outcome = Outcome::deleted};
     } catch (...) {
         failure = std::current_exception();
     }
@@ -120,10 +125,10 @@ QCoro::Task<ApplePriceResourceDeleter::Outcome> ApplePriceResourceDeleter::delet
         logInfo(kLog,
                 label + ": skipping undeletable future price resource " + id
                     + " because App Store Connect no longer treats it as a removable future change.");
-        co_return Outcome::skipped;
+        co_return Deletion{.outcome = Outcome::skipped};
     }
     logWarning(kLog, label + ": failed to delete future price resource " + id + ": " + errorText(failure));
-    co_return Outcome::failed;
+    co_return Deletion{.outcome = Outcome::failed, .failure = failure};
 }
 
 RetryPolicy ApplePriceResourceDeleter::retryPolicy()

@@ -68,9 +68,13 @@ private:
     [[nodiscard]] QCoro::Task<> deleteAttempt(std::string token, std::string label, std::string path, int attempt);
 
     enum class Outcome { deleted, skipped, failed };
+    struct Deletion {
+        Outcome outcome = Outcome::failed;
+        std::exception_ptr failure{};  // failed: why
+    };
 
-    [[nodiscard]] QCoro::Task<Outcome> deleteOne(std::string id, std::string token, std::string label,
-                                                 std::string collectionPath, bool skipUndeletable);
+    [[nodiscard]] QCoro::Task<Deletion> deleteOne(std::string id, std::string token, std::string label,
+                                                  std::string collectionPath, bool skipUndeletable);
 
     AppleTransport& transport_;
     Liveness liveness_{"ApplePriceResourceDeleter"};

@@ -263,6 +263,13 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
             const ScheduledPriceRevertResult result = co_await std::move(task);
             failed = result.status != ProductPriceWriteStatus::written;
             recorded = result.recorded;
+            if (result.status == ProductPriceWriteStatus::busy) {
+                failureSentence = translated("pricing.write_in_progress");
+            } else if (result.status == ProductPriceWriteStatus::failed) {
+                failureSentence = writer.failureText("store_refused");
+            } else if (result.status == ProductPriceWriteStatus::threw) {
+                failureSentence = writer.failureText(result.failureCode.value_or("unknown_error"));
+            }
         } else {
             ProductPriceWriteRequest request{
                 .start = start,

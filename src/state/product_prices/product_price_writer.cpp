@@ -429,8 +429,8 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
         co_return outcome;
     } catch (const OwnerDestroyedError&) {
         throw;
-    } catch (const std::exception& error) {
-        failureCode = SafeErrorService::sanitize(error).code;
+    } catch (const std::exception&) {
+        failureCode = failureCodeOf(std::current_exception()).value_or("store_sync_failed");
     }
     alive.check();
     // Nothing the store kept is known: every line failed with the code.
@@ -515,8 +515,8 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
         before = co_await std::move(read);
     } catch (const OwnerDestroyedError&) {
         throw;
-    } catch (const std::exception& error) {
-        outcome.failureCode = SafeErrorService::sanitize(error).code;
+    } catch (const std::exception&) {
+        outcome.failureCode = failureCodeOf(std::current_exception()).value_or("store_sync_failed");
     }
     alive.check();
     if (outcome.failureCode) {
@@ -563,8 +563,8 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
         answer = co_await std::move(deleting);
     } catch (const OwnerDestroyedError&) {
         throw;
-    } catch (const std::exception& error) {
-        outcome.failureCode = SafeErrorService::sanitize(error).code;
+    } catch (const std::exception&) {
+        outcome.failureCode = failureCodeOf(std::current_exception()).value_or("store_sync_failed");
     }
     alive.check();
 
@@ -710,8 +710,8 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
     } catch (const ApplePriceUpdateException& error) {
         outcome.failureCode = SafeErrorService::sanitize(error).code;
         outcomes = error.outcomes();
-    } catch (const std::exception& error) {
-        outcome.failureCode = SafeErrorService::sanitize(error).code;
+    } catch (const std::exception&) {
+        outcome.failureCode = failureCodeOf(std::current_exception()).value_or("store_sync_failed");
     }
     alive.check();
     // A territory that failed on its own (a refusal, a time-out) is named by that cause.

@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_delete_resources_exception.h"
+#include "services/apple/apple_failure_cause.h"
 
 namespace ferrolin {
 namespace {
@@ -120,8 +121,18 @@ TEST_F(ApplePriceResourceDeleterTest, EveryBatchRunsWhenOneDeletionFails)
         harness_.server.enqueueHang("DELETE", "/v1/subscriptionPrices/p2");
     }
 
-    EXPECT_EQ(deletionFailure([&] { (void)run(numberedIds(14)); }),
+    std::exception_ptr failure;
+    EXPECT_EQ(deletionFailure([&] {
+                  try {
+                      (void)run(numberedIds(14));
+                  } catch (...) {
+                      failure = std::current_exception();
+                      throw;
+                  }
+              }),
               "Subscription: deleted 13 of 14 scheduled App Store price change(s).");
+    // The summary keeps the deletion's own cause, so the user is told the store timed out.
+    EXPECT_EQ(appleFailureCause(failure).kind, FailureKind::timeout);
 
     for (const std::string& id : numberedIds(14)) {
         EXPECT_EQ(deletes(id), id == "p2" ? 3 : 1) << id;

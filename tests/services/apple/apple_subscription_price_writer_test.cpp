@@ -408,15 +408,17 @@ TEST(AppleSubscriptionPriceWriter, FailedRemovalOfFuturePricesEndsTheWrite)
         std::vector<std::string> posted;
     };
     const std::string message = "Subscription UPFRONT: deleted 0 of 1 scheduled App Store price change(s).";
+    // The store's own answer to the deletion stays the cause: a failure on its side.
+    const FailureCause serverError{.kind = FailureKind::httpStatus, .httpStatus = 500, .retryAfter = {}};
     const std::vector<Case> cases{
         {"while rows run one by one",
          "DEU",
-         {written("FRA"), failed("DEU", message, FailureCause{}), notAttempted("ITA", kStopped),
+         {written("FRA"), failed("DEU", message, serverError), notAttempted("ITA", kStopped),
           notAttempted("ESP", kStopped), notAttempted("AUT", kStopped), notAttempted("BEL", kStopped)},
          {"FRA", "DEU"}},
         {"in a batch, whose other rows still finish",
          "AUT",
-         {written("FRA"), written("DEU"), written("ITA"), written("ESP"), failed("AUT", message, FailureCause{}),
+         {written("FRA"), written("DEU"), written("ITA"), written("ESP"), failed("AUT", message, serverError),
           written("BEL")},
          {"FRA", "DEU", "ITA", "ESP", "AUT", "BEL"}},
     };

@@ -450,7 +450,11 @@ TEST_F(BulkPreviewRevert, AnAppleRefusalIsNeverACompletedRevert)
     ASSERT_EQ(apple->reverts().size(), 1U);
     ASSERT_EQ(apple->upcomingChanges.size(), 1U) << "the store still has France scheduled";
     EXPECT_NE(ui.notices.back(), titled(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
-    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::error, "feature_ux.preview.retry"));
+    // It says what the store answered and what to do, not only "Retry".
+    EXPECT_EQ(ui.notices.back().kind, BulkNotice::Kind::error);
+    EXPECT_EQ(ui.notices.back().title->key, "bulk_pricing.messages.revert_failed");
+    EXPECT_EQ(ui.notices.back().title->args.at("error"),
+              scope_->productPriceWriterProvider().failureText("store_refused"));
     EXPECT_TRUE(history().empty());
     const std::vector<std::string> cards = operations("price_update_");
     ASSERT_EQ(cards.size(), 1U);

@@ -169,8 +169,9 @@ TEST_F(UpcomingChangesCardTest, RevertFromThePageDeletesTheChosenTerritories)
 
     ASSERT_EQ(apple->reverts().size(), 1U);
     EXPECT_EQ(apple->reverts()[0].territories, (std::set<std::string>{"FRA"}));
+    // France's two scheduled prices are one territory reverted.
     EXPECT_TRUE(toasts().contains(
-        tr("feature_ux.pricing_editor.revert_success", {{QStringLiteral("count"), QStringLiteral("2")}})));
+        tr("feature_ux.pricing_editor.revert_success", {{QStringLiteral("count"), QStringLiteral("1")}})));
 }
 
 TEST_F(BlockingUpdatingOverlayTest, RowsFollowTheStepAndTheBarNeedsAStepCount)

@@ -51,8 +51,9 @@ AuditLogEntry push(const PricingEntity& product, const std::string& id, int hour
 // FRA up, CAN unchanged, USA down: the Google Play product's regions, as the editor writes them.
 std::vector<AuditLogChange> threeChanges(const PricingEntity& product)
 {
-    return {historyChange(product, "FRA", 1.99, 2.49), historyChange(product, "CAN", 1.99, 1.99),
-            historyChange(product, "USA", 2.49, 1.99)};
+    AuditLogChange us = historyChange(product, "USA", 2.49, 1.99);
+    us.currencyCode = "USD";
+    return {historyChange(product, "FRA", 1.99, 2.49), historyChange(product, "CAN", 1.99, 1.99), us};
 }
 
 class PriceHistorySectionTest : public test::EditorPageTest {
