@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "foundation/date_time.h"
@@ -47,6 +48,8 @@ struct AppleIntroductoryOfferConfiguration {
 
 struct AppleIntroductoryOfferUpdateResult {
     int updatedCount = 0;  // territories whose offer was written; 0 when nothing changed
+    // Written territories whose offer could not be read back afterwards: written, not confirmed.
+    std::set<std::string> unconfirmedTerritories{};
 
     bool operator==(const AppleIntroductoryOfferUpdateResult&) const = default;
 };

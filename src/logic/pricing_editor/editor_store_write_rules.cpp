@@ -326,6 +326,25 @@ UpdatingRowPhase updatingRowPhase(int row, int currentStep)
     return row == currentStep ? UpdatingRowPhase::active : UpdatingRowPhase::waiting;
 }
 
+std::vector<UpdatingRowPhase> updatingRowPhases(const std::vector<TerritoryPricing>& rows,
+                                                const std::map<std::string, UpdatingRowPhase>& answered)
+{
+    std::vector<UpdatingRowPhase> phases;
+    bool activeShown = false;
+    for (const TerritoryPricing& row : rows) {
+        const auto found = answered.find(toUpperAscii(row.iso3Code));
+        if (found != answered.end()) {
+            phases.push_back(found->second);
+        } else if (!activeShown) {
+            activeShown = true;
+            phases.push_back(UpdatingRowPhase::active);
+        } else {
+            phases.push_back(UpdatingRowPhase::waiting);
+        }
+    }
+    return phases;
+}
+
 std::optional<double> overlayScrollTarget(double maxExtent, double viewportHeight, int rowCount, int currentStep)
 {
     if (rowCount <= 0) {

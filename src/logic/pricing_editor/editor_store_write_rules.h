@@ -124,11 +124,17 @@ struct RevertAudit {
 // selects them all.
 [[nodiscard]] bool revertToggleClears(std::size_t selectedTerritories, std::size_t listedTerritories);
 
-// The update overlay.
-enum class UpdatingRowPhase { waiting, active, done };
+// The update overlay. A row is done only once the store took its territory; failed where the
+// store refused it or never got it; unknown where the store took it but it could not be read back.
+enum class UpdatingRowPhase { waiting, active, done, failed, unknown };
 // Current step ÷ total steps clamped to 0…1 (0 when the total is 0); none without a step count.
 [[nodiscard]] std::optional<double> overlayProgressFraction(std::optional<int> totalSteps, int currentStep);
 [[nodiscard]] UpdatingRowPhase updatingRowPhase(int row, int currentStep);
+// The phases of a write's rows from what the store answered so far (upper-case alpha-3 → done,
+// failed or unknown): an answered row takes its answer, the first row without one is active and
+// the others wait. A step count says nothing of which rows the store took.
+[[nodiscard]] std::vector<UpdatingRowPhase> updatingRowPhases(const std::vector<TerritoryPricing>& rows,
+                                                              const std::map<std::string, UpdatingRowPhase>& answered);
 // The offset that puts the list's bottom edge where the rows done so far end, clamped to
 // 0…maxExtent; none without rows.
 [[nodiscard]] std::optional<double> overlayScrollTarget(double maxExtent, double viewportHeight, int rowCount,

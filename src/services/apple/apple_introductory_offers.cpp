@@ -365,6 +365,7 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
         onProgress(0, total, std::nullopt);
     }
     std::vector<TerritoryWriteOutcome> outcomes;
+    int written = 0;
     for (const Replacement& replacement : replacements) {
         std::optional<std::string> failure = replacement.unlisted;
         std::optional<FailureCause> cause;
@@ -386,9 +387,11 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
         if (failure) {
             logWarning(kLog, "Failed to update introductory offer for " + replacement.iso3 + ": " + *failure);
         }
+        const bool taken = !failure;
         outcomes.push_back(offerOutcome(replacement.iso3, std::move(failure), cause));
-        if (onProgress) {
-            onProgress(static_cast<int>(outcomes.size()), total, replacement.iso3);
+        // Only an offer the store took counts as written: a refused one must not show as done.
+        if (taken && onProgress) {
+            onProgress(++written, total, replacement.iso3);
         }
     }
     co_await readBackOffers(normalized, token, subscriptionId, replacements, &outcomes);
@@ -402,7 +405,13 @@ AppleIntroductoryOffers::updateIntroductoryOffers(AppleIntroductoryOfferConfigur
     }
     const int succeeded = total - static_cast<int>(failed.size());
     if (failed.empty()) {
-        co_return AppleIntroductoryOfferUpdateResult{.updatedCount = succeeded};
+        AppleIntroductoryOfferUpdateResult result{.updatedCount = succeeded};
+        for (const TerritoryWriteOutcome& outcome : outcomes) {
+            if (!outcome.confirmed) {
+                result.unconfirmedTerritories.insert(outcome.iso3Code);
+            }
+        }
+        co_return result;
     }
     // Asked-for territories that already had the offer were not written: a caller auditing the
     // failed write must not count them as written nor as failed.
@@ -512,9 +521,12 @@ QCoro::Task<> AppleIntroductoryOffers::readBackOffers(AppleIntroductoryOfferConf
                 && configuration.matchesOffer(offer);
         });
         if (error) {
-            outcome
-                = offerOutcome(outcome.iso3Code, "Could not read the new introductory offer back: " + errorText(error),
-                               appleFailureCause(error));
+            // The store took the offer; only the read failed: written, not confirmed. Calling it
+            // failed would report an offer the store holds as never written.
+            outcome.confirmed = false;
+            outcome.reason = "Could not read the new introductory offer back: " + errorText(error);
+            outcome.cause = appleFailureCause(error);
+            logWarning(kLog, *outcome.reason);
         } else if (!shown) {
             outcome = offerOutcome(outcome.iso3Code,
                                    "App Store Connect does not show the new introductory offer of " + outcome.iso3Code

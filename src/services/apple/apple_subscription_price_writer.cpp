@@ -144,7 +144,7 @@ struct AppleSubscriptionPriceWriter::WriteCall {
     AppleSubscriptionPricePoints::ByTerritory pricePoints;
     std::vector<WrittenPrice> written;  // prices created, in creation order
     std::size_t succeeded = 0;
-    int processed = 0;
+    int writtenCount = 0;                                        // rows the store took so far: what the progress counts
     std::vector<std::string> failedTerritories;                  // in recording order
     std::vector<std::optional<TerritoryWriteOutcome>> outcomes;  // by row index
     std::exception_ptr stop;                                     // the failure that ended the write
@@ -152,11 +152,13 @@ struct AppleSubscriptionPriceWriter::WriteCall {
     void progress(std::optional<std::string> territory) const
     {
         if (onProgress) {
-            onProgress(processed, total, std::move(territory));
+            onProgress(writtenCount, total, std::move(territory));
         }
     }
 
-    // Rows that were not attempted are neither counted nor reported.
+    // Rows that were not attempted are neither counted nor reported. Only a row the store took is
+    // reported as written: one it refused, or that never reached it while it was away, must not
+    // show as done to whoever follows the progress.
     void record(std::size_t rowIndex, const SubscriptionRowUpdateResult& update)
     {
         outcomes[rowIndex] = update.outcome;
@@ -166,12 +168,12 @@ struct AppleSubscriptionPriceWriter::WriteCall {
         if (update.startDate > start) {
             start = update.startDate;
         }
-        if (update.outcome.status == TerritoryWriteStatus::written) {
-            ++succeeded;
-        } else {
+        if (update.outcome.status != TerritoryWriteStatus::written) {
             failedTerritories.push_back(update.outcome.iso3Code);
+            return;
         }
-        ++processed;
+        ++succeeded;
+        ++writtenCount;
         progress(update.outcome.iso3Code);
     }
 

@@ -56,7 +56,29 @@ ProductWriteRun::~ProductWriteRun()
 
 void ProductWriteRun::sending(std::vector<TerritoryPricing> rows)
 {
-    writer_.inFlight_[start_.operationId] = std::move(rows);
+    writer_.inFlight_[start_.operationId] = ProductPriceWriter::InFlight{.rows = std::move(rows), .answered = {}};
+}
+
+void ProductWriteRun::answered(const StorePriceUpdateResult& result)
+{
+    for (const StorePriceUpdateRowResult& row : result.rowResults) {
+        UpdatingRowPhase phase = UpdatingRowPhase::failed;
+        if (row.status == StorePriceUpdateRowStatus::succeeded) {
+            phase = row.errorCode == kNotConfirmedCode ? UpdatingRowPhase::unknown : UpdatingRowPhase::done;
+        }
+        writer_.noteAnswer(start_.operationId, row.iso3Code, phase);
+    }
+}
+
+void ProductWriteRun::answerTheRest(UpdatingRowPhase phase)
+{
+    const auto found = writer_.inFlight_.find(start_.operationId);
+    if (found == writer_.inFlight_.end()) {
+        return;
+    }
+    for (const TerritoryPricing& row : found->second.rows) {
+        found->second.answered.try_emplace(toUpperAscii(row.iso3Code), phase);
+    }
 }
 
 void ProductWriteRun::step(int completed, std::optional<std::string> stepText)
@@ -73,10 +95,16 @@ void ProductWriteRun::step(int completed, std::optional<std::string> stepText)
 AppleClient::ProgressCallback ProductWriteRun::territoryProgress(ProductWriteStepText stepText,
                                                                  AppleClient::ProgressCallback also)
 {
-    // The service may go first at exit: it is held weakly.
-    return [progress = QPointer<ProgressService>(&writer_.scope_.progressServiceProvider()),
-            operationId = start_.operationId, entityName = start_.entity.name, stepText = std::move(stepText),
+    // The service and the writer may go first at exit: both are held weakly.
+    return [progress = QPointer<ProgressService>(&writer_.scope_.progressServiceProvider()), writer = &writer_,
+            writerAlive = writer_.liveness_.token(), operationId = start_.operationId, entityName = start_.entity.name,
+            stepText = std::move(stepText),
             also = std::move(also)](int completed, int total, std::optional<std::string> territory) {
+        if (territory && !territory->empty() && writerAlive.alive()) {
+            // The client names a territory once the store took it: its row is done, and stays
+            // so unless the store's final answer says otherwise.
+            writer->noteAnswer(operationId, *territory, UpdatingRowPhase::done);
+        }
         if (progress) {
             ProgressStepTexts texts{.currentStepDescription = std::nullopt, .description = entityName};
             if (territory && territory->empty()) {
@@ -313,13 +341,30 @@ std::unique_ptr<ProductWriteRun> ProductPriceWriter::begin(ProductWriteStart sta
     if (busy(start.entity)) {
         return nullptr;
     }
-    return std::make_unique<ProductWriteRun>(*this, std::move(start));
+    // The run's constructor is the writer's alone.
+    return std::unique_ptr<ProductWriteRun>(new ProductWriteRun(*this, std::move(start)));
 }
 
 const std::vector<TerritoryPricing>* ProductPriceWriter::rowsInFlight(const std::string& operationId) const
 {
     const auto found = inFlight_.find(operationId);
-    return found == inFlight_.end() ? nullptr : &found->second;
+    return found == inFlight_.end() ? nullptr : &found->second.rows;
+}
+
+const std::map<std::string, UpdatingRowPhase>*
+ProductPriceWriter::territoriesAnswered(const std::string& operationId) const
+{
+    const auto found = inFlight_.find(operationId);
+    return found == inFlight_.end() ? nullptr : &found->second.answered;
+}
+
+void ProductPriceWriter::noteAnswer(const std::string& operationId, const std::string& territory,
+                                    UpdatingRowPhase phase)
+{
+    const auto found = inFlight_.find(operationId);
+    if (found != inFlight_.end()) {
+        found->second.answered.insert_or_assign(toUpperAscii(territory), phase);
+    }
 }
 
 std::string ProductPriceWriter::translate(const std::string& key, const std::map<std::string, std::string>& args) const
@@ -396,6 +441,7 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
             result = co_await std::move(task);
         }
         alive.check();
+        run->answered(result);
         const bool written = result.allSucceeded();
         const std::string closing = request.outcomeText
             ? request.outcomeText(result)
@@ -446,6 +492,8 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
         static_cast<void>(co_await std::move(withdraw));
         alive.check();
     }
+    // What the store kept is not known: no row it was not seen to take is shown done.
+    run->answerTheRest(UpdatingRowPhase::unknown);
     run->finish(false, failureText(*failureCode));
     refreshStoreData(request.start.entity);
     outcome.status = ProductPriceWriteStatus::threw;
@@ -636,6 +684,14 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
         UpcomingChangesRepository(apple, scope_.databaseProvider(), scope_.clock()).cache(entity, after);
     }
 
+    for (const std::string& territory : outcome.reverted) {
+        noteAnswer(request.start.operationId, territory, UpdatingRowPhase::done);
+    }
+    for (const std::string& territory : outcome.stillScheduled) {
+        noteAnswer(request.start.operationId, territory, UpdatingRowPhase::failed);
+    }
+    // Not known: what the store kept cannot be told per territory.
+    run->answerTheRest(outcome.known ? UpdatingRowPhase::failed : UpdatingRowPhase::unknown);
     const bool success = outcome.known && outcome.stillScheduled.empty() && !outcome.failureCode;
     const UserText said
         = revertOutcomeMessage(outcome.known ? static_cast<int>(outcome.reverted.size()) : answer.deletedCount,
@@ -698,9 +754,19 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
             outcome.status = ProductPriceWriteStatus::nothingToSend;
             co_return outcome;
         }
+        // An offer the store took but that could not be read back is written, not confirmed.
+        std::vector<AuditLogChange> changes = request.changes;
+        for (AuditLogChange& change : changes) {
+            const bool unconfirmed = result.unconfirmedTerritories.contains(change.countryCode);
+            if (unconfirmed) {
+                change.errorCode = std::string(kNotConfirmedCode);
+            }
+            noteAnswer(request.start.operationId, change.countryCode,
+                       unconfirmed ? UpdatingRowPhase::unknown : UpdatingRowPhase::done);
+        }
         run->finish(true, request.doneText);
         audit.success = true;
-        QCoro::Task<bool> record = run->recordChanges(audit, request.changes);
+        QCoro::Task<bool> record = run->recordChanges(audit, std::move(changes));
         outcome.recorded = co_await std::move(record);
         alive.check();
         outcome.status = ProductPriceWriteStatus::written;
@@ -723,6 +789,24 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
     }
     std::vector<AuditLogChange> changes = request.changes;
     applyIntroOfferWriteFailure(changes, outcomes, *outcome.failureCode, territoryCodes);
+    // A territory the store took stays succeeded; one it took but could not read back is written,
+    // not confirmed, never failed.
+    for (const TerritoryWriteOutcome& territory : outcomes) {
+        const std::string iso3 = toUpperAscii(territory.iso3Code);
+        UpdatingRowPhase phase = UpdatingRowPhase::failed;
+        if (territory.status == TerritoryWriteStatus::written) {
+            phase = territory.confirmed ? UpdatingRowPhase::done : UpdatingRowPhase::unknown;
+            for (AuditLogChange& change : changes) {
+                if (change.countryCode == iso3 && !territory.confirmed) {
+                    change.errorCode = std::string(kNotConfirmedCode);
+                }
+            }
+        }
+        if (territory.status != TerritoryWriteStatus::notAttempted) {
+            noteAnswer(request.start.operationId, iso3, phase);
+        }
+    }
+    run->answerTheRest(outcomes.empty() ? UpdatingRowPhase::unknown : UpdatingRowPhase::failed);
     if (request.failureSummary) {
         audit.summary = request.failureSummary(*outcome.failureCode);
     }

@@ -34,6 +34,7 @@ using ProductWriteStepText
 
 class AppScope;
 class AuditLogController;
+enum class UpdatingRowPhase;
 class ProgressService;
 class ProductPriceWriter;
 struct AuditLogEntry;
@@ -48,12 +49,11 @@ struct ProductWriteStart {
     bool foreground = true;
 };
 
-// One running write of one product, from ProductPriceWriter::begin. While it runs, its operation
-// holds the product's id family: no other write of the product starts. Its steps are taken by
-// the caller in the order the write needs; finish() ends the operation and frees the family.
+// One running write of one product, made only by the writer's own operations. While it runs, its
+// operation holds the product's id family: no other write of the product starts. The writer takes
+// its steps in the order the write needs; finish() ends the operation and frees the family.
 class ProductWriteRun {
 public:
-    ProductWriteRun(ProductPriceWriter& writer, ProductWriteStart start);
     ~ProductWriteRun();
     ProductWriteRun(const ProductWriteRun&) = delete;
     ProductWriteRun& operator=(const ProductWriteRun&) = delete;
@@ -63,6 +63,11 @@ public:
 
     // Lists the rows the write sends, for whoever shows them while it runs.
     void sending(std::vector<TerritoryPricing> rows);
+    // What the store answered of the rows' territories, by the store's row results: taken (done),
+    // taken but not read back (unknown) or refused (failed).
+    void answered(const StorePriceUpdateResult& result);
+    // Every row sent without an answer yet ends as `phase`: the write stopped before the store said.
+    void answerTheRest(UpdatingRowPhase phase);
     // A step of the operation; the description stays the product's name.
     void step(int completed, std::optional<std::string> stepText = std::nullopt);
     // Reports each territory the App Store client has written as a step, named by `stepText`,
@@ -109,6 +114,9 @@ public:
     void finish(bool success, const std::string& message);
 
 private:
+    friend class ProductPriceWriter;
+    ProductWriteRun(ProductPriceWriter& writer, ProductWriteStart start);
+
     // The input with the write's entity and time: one time for every entry of the run, so that the
     // completed entry has the id of the one stored in progress.
     [[nodiscard]] StoreWriteAuditInput stamped(StoreWriteAuditInput input);
@@ -251,8 +259,6 @@ public:
 
     // True while an operation of the product's id family runs.
     [[nodiscard]] bool busy(const PricingEntity& entity) const;
-    // Starts a write of the product; null when one of its family runs.
-    [[nodiscard]] std::unique_ptr<ProductWriteRun> begin(ProductWriteStart start);
 
     // A whole price write: start, send, record, finish. Never throws but for a writer destroyed
     // while it runs (OwnerDestroyedError).
@@ -270,6 +276,11 @@ public:
 
     // The rows a running write of this operation sends, in order; null when none runs.
     [[nodiscard]] const std::vector<TerritoryPricing>* rowsInFlight(const std::string& operationId) const;
+    // What the store answered so far of the territories (upper-case alpha-3) a running write of
+    // this operation sends: done once it took one, failed or unknown as its outcome says; a
+    // territory without an answer is not in it. Null when none runs.
+    [[nodiscard]] const std::map<std::string, UpdatingRowPhase>*
+    territoriesAnswered(const std::string& operationId) const;
 
     [[nodiscard]] std::string translate(const std::string& key, const std::map<std::string, std::string>& args) const;
     // The translated sentence of a sanitised failure code: what an operation card or notice says
@@ -278,13 +289,25 @@ public:
 
 private:
     friend class ProductWriteRun;
+    // Reaches begin() to hold a product's family as a running write does.
+    friend class ProductPriceWriterTest;
+
+    // Starts a write of the product; null when one of its family runs. Only the whole operations
+    // above sequence a write: no caller takes its steps.
+    [[nodiscard]] std::unique_ptr<ProductWriteRun> begin(ProductWriteStart start);
 
     void refreshStoreData(const PricingEntity& entity);
 
     AppScope& scope_;
     Options options_;
     MessageTranslator translator_;
-    std::map<std::string, std::vector<TerritoryPricing>> inFlight_;
+    struct InFlight {
+        std::vector<TerritoryPricing> rows;
+        std::map<std::string, UpdatingRowPhase> answered;
+    };
+    void noteAnswer(const std::string& operationId, const std::string& territory, UpdatingRowPhase phase);
+
+    std::map<std::string, InFlight> inFlight_;
     Liveness liveness_{"ProductPriceWriter"};  // last, so that it dies first
 };
 

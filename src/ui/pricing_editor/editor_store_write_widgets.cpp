@@ -62,6 +62,23 @@ QString priceText(const std::optional<ApplePricePoint>& point, const std::string
     return point ? QString::fromStdString(formatMoney(point->customerPrice, currencyCode)) : QStringLiteral("—");
 }
 
+QString phaseName(UpdatingRowPhase phase)
+{
+    switch (phase) {
+    case UpdatingRowPhase::done:
+        return QStringLiteral("done");
+    case UpdatingRowPhase::active:
+        return QStringLiteral("active");
+    case UpdatingRowPhase::failed:
+        return QStringLiteral("failed");
+    case UpdatingRowPhase::unknown:
+        return QStringLiteral("unknown");
+    case UpdatingRowPhase::waiting:
+        break;
+    }
+    return QStringLiteral("waiting");
+}
+
 QWidget* updatingRow(const TerritoryPricing& row, const TerritoryLabel& territory, UpdatingRowPhase phase)
 {
     const AppColorTokens& tokens = AppTheme::instance().appColors();
@@ -74,16 +91,23 @@ QWidget* updatingRow(const TerritoryPricing& row, const TerritoryLabel& territor
     } else {
         auto* icon = new QLabel;
         icon->setFixedSize(kMarkSize, kMarkSize);
-        const bool done = phase == UpdatingRowPhase::done;
-        icon->setPixmap(AppIcon::icon(done ? AppIconRole::check : AppIconRole::running,
-                                      done ? tokens.success : tokens.mutedForeground)
-                            .pixmap(kMarkSize, kMarkSize));
+        // Each outcome has a shape of its own, not only a colour.
+        AppIconRole role = AppIconRole::running;
+        QColor color = tokens.mutedForeground;
+        if (phase == UpdatingRowPhase::done) {
+            role = AppIconRole::check;
+            color = tokens.success;
+        } else if (phase == UpdatingRowPhase::failed) {
+            role = AppIconRole::error;
+            color = tokens.destructive;
+        } else if (phase == UpdatingRowPhase::unknown) {
+            role = AppIconRole::warning;
+            color = tokens.warning;
+        }
+        icon->setPixmap(AppIcon::icon(role, color).pixmap(kMarkSize, kMarkSize));
         mark = icon;
     }
-    mark->setProperty("phase",
-                      phase == UpdatingRowPhase::done         ? QStringLiteral("done")
-                          : phase == UpdatingRowPhase::active ? QStringLiteral("active")
-                                                              : QStringLiteral("waiting"));
+    mark->setProperty("phase", phaseName(phase));
     mark->setObjectName(QStringLiteral("updatingRowMark"));
     line->addWidget(mark);
     line->addWidget(territoryNameCell(territory, QStringLiteral("updatingRow")), 1);
@@ -394,7 +418,8 @@ bool BlockingUpdatingOverlay::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::vector<TerritoryPricing>& rows)
+void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::vector<TerritoryPricing>& rows,
+                                       const std::map<std::string, UpdatingRowPhase>* answered)
 {
     const std::string progress = state.progressLabel();
     label_->setText(progress.empty() ? localization_.tr(LocalizationKeys::pleaseWaitDoNotLeave) : qt(progress));
@@ -410,7 +435,17 @@ void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::ve
     }
     barHolder_->setVisible(fraction.has_value());
 
-    const bool changed = state.currentStep != step_ || rows.size() != rowCount_;
+    // With the store's answers a row is done only once the store took it; without them the
+    // rows follow the step.
+    std::vector<UpdatingRowPhase> phases;
+    if (answered != nullptr) {
+        phases = updatingRowPhases(rows, *answered);
+    } else {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            phases.push_back(updatingRowPhase(static_cast<int>(i), state.currentStep));
+        }
+    }
+    const bool changed = state.currentStep != step_ || rows.size() != rowCount_ || phases != phases_;
     caption_->setVisible(!rows.empty());
     list_->setVisible(!rows.empty());
     if (changed) {
@@ -428,8 +463,7 @@ void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::ve
                 divider->setStyleSheet(QStringLiteral("background: %1;").arg(tokens.border.name()));
                 column->addWidget(divider);
             }
-            QWidget* row = updatingRow(rows[i], territoryLabel(rows[i].iso3Code, territoryNames_, locale),
-                                       updatingRowPhase(static_cast<int>(i), state.currentStep));
+            QWidget* row = updatingRow(rows[i], territoryLabel(rows[i].iso3Code, territoryNames_, locale), phases[i]);
             rows_.push_back(row);
             column->addWidget(row);
         }
@@ -442,6 +476,7 @@ void BlockingUpdatingOverlay::setState(const ProgressState& state, const std::ve
         rowsHolder_ = holder;
         step_ = state.currentStep;
         rowCount_ = rows.size();
+        phases_ = std::move(phases);
         QTimer::singleShot(0, this, [self = QPointer<BlockingUpdatingOverlay>(this)] {
             if (self) {
                 self->scrollToStep();

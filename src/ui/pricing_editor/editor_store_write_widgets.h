@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace ferrolin {
 
 class AppCheckBox;
+enum class UpdatingRowPhase;
 class AppProgressBar;
 class Localization;
 
@@ -112,14 +113,17 @@ public:
     BlockingUpdatingOverlay(const Localization& localization, std::map<std::string, std::string> territoryNames,
                             std::function<void()> onRunInBackground, QWidget* parent = nullptr);
 
-    void setState(const ProgressState& state, const std::vector<TerritoryPricing>& rows);
+    // `answered`: what the store answered so far of the rows' territories (upper-case alpha-3), as
+    // the product price writer holds it; without it the rows follow the step.
+    void setState(const ProgressState& state, const std::vector<TerritoryPricing>& rows,
+                  const std::map<std::string, UpdatingRowPhase>* answered = nullptr);
 
     [[nodiscard]] QWidget* card() const { return card_; }
     [[nodiscard]] QLabel* progressLabel() const { return label_; }
     [[nodiscard]] AppProgressBar* progressBar() const { return bar_; }
     [[nodiscard]] QPushButton* runInBackgroundButton() const { return background_; }
     [[nodiscard]] QScrollArea* rowList() const { return list_; }
-    // Each row's status mark: "done", "active" or "waiting".
+    // Each row's status mark: "done", "failed", "unknown", "active" or "waiting".
     [[nodiscard]] std::vector<QString> rowPhases() const;
 
 protected:
@@ -145,6 +149,7 @@ private:
     QPushButton* background_;
     int step_ = -1;
     std::size_t rowCount_ = 0;
+    std::vector<UpdatingRowPhase> phases_;
     QPointer<QPropertyAnimation> scroll_;
 };
 

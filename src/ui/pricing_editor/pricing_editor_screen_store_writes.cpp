@@ -46,9 +46,13 @@ void PricingEditorScreen::renderStoreWrites()
         overlay_->show();
     }
     overlay_->raise();
-    const std::vector<TerritoryPricing>* rows
-        = context_.scope.productPriceWriterProvider().rowsInFlight(view.activeOperation->id);
-    overlay_->setState(*view.activeOperation, rows != nullptr ? *rows : std::vector<TerritoryPricing>{});
+    const ProductPriceWriter& writer = context_.scope.productPriceWriterProvider();
+    const std::vector<TerritoryPricing>* rows = writer.rowsInFlight(view.activeOperation->id);
+    // A row is shown done only once the store took its territory, never by the step count alone.
+    const std::map<std::string, UpdatingRowPhase>* answered = writer.territoriesAnswered(view.activeOperation->id);
+    const std::map<std::string, UpdatingRowPhase> none;
+    overlay_->setState(*view.activeOperation, rows != nullptr ? *rows : std::vector<TerritoryPricing>{},
+                       answered != nullptr ? answered : &none);
 }
 
 void PricingEditorScreen::runUpdateInBackground()

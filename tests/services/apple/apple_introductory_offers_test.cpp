@@ -278,7 +278,7 @@ TEST(AppleIntroductoryOffers, OneFailedTerritoryLeavesTheOthersReplaced)
     EXPECT_EQ(outcomes[3].cause, std::nullopt);
     EXPECT_EQ(f.progress,
               (std::vector<std::tuple<int, int, std::optional<std::string>>>{
-                  {0, 3, std::nullopt}, {1, 3, "DEU"}, {2, 3, "FRA"}, {3, 3, "USA"}}));
+                  {0, 3, std::nullopt}, {1, 3, "FRA"}, {2, 3, "USA"}}));
     std::vector<std::string> offers;
     for (const Json& offer : f.store.introductoryOffers()) {
         offers.push_back(offer["relationships"]["territory"]["data"]["id"].get<std::string>() + " "

@@ -351,13 +351,13 @@ TEST_F(AppleSubscriptionPriceWriterTest, ReportsEveryTerritoryThatWasNotWritten)
          {row("FRA", 4.99, 5.99), row("JPN", std::nullopt, 5.99), row("ITA", 4.99, 1.5)},
          "App Store update partially failed: 1 succeeded, 1 failed. Failed territories: ITA.",
          {written("FRA"), notAttempted("JPN", kNoPlan), failed("ITA", noEntry)},
-         Progress{2, 3, "ITA"}},
+         Progress{1, 3, "FRA"}},
         {"nothing succeeded",
          {row("ITA", 4.99, 1.5), row("DEU", 4.99, 1.5), row("FRA", 4.99, 1.02)},
          "App Store update failed for 3 territories. Failed territories: ITA, DEU, FRA.",
          {failed("ITA", noEntry), failed("DEU", "Could not find price point for DEU with price 1.5 in static data"),
           failed("FRA", "Could not find price point for FRA with price 1.02 in static data")},
-         Progress{3, 3, "FRA"}},
+         Progress{0, 3, std::nullopt}},
     };
     rig_.addTerritories({"DEU", "FRA", "ITA"}, false);
     for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 #include "state/product_prices/product_price_writer.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,9 +12,11 @@
 
 #include "fakes/task_test_support.h"
 #include "foundation/errors.h"
+#include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
 #include "services/progress_service.h"
+#include "services/store_price_update_result_adapters.h"
 #include "services/support/completer.h"
 #include "state/app_scope.h"
 #include "state/pricing_scope_fixture.h"
@@ -67,8 +71,36 @@ QCoro::Task<StorePriceUpdateResult> heldGoogleWrite(Completer<StoreAnswer> relea
     co_return result;
 }
 
+// An App Store write whose store goes away after it took DEU: the client names DEU as written,
+// FRA and GBR fail, and DEU cannot be read back.
+QCoro::Task<StorePriceUpdateResult> outageAppleWrite(PricingEntity entity, AppleClient::ProgressCallback onProgress,
+                                                     std::string operationId, std::vector<TerritoryPricing> rows)
+{
+    onProgress(0, static_cast<int>(rows.size()), std::nullopt);
+    onProgress(1, static_cast<int>(rows.size()), "DEU");
+    StorePriceUpdateResult result{
+        .operationId = std::move(operationId), .platform = StorePlatform::apple, .entityKey = entity.id};
+    for (const TerritoryPricing& row : rows) {
+        const bool taken = row.iso3Code == "DEU";
+        result.rowResults.push_back(
+            {.iso3Code = row.iso3Code,
+             .status = taken ? StorePriceUpdateRowStatus::succeeded : StorePriceUpdateRowStatus::failed,
+             .errorCode = taken ? std::string(kNotConfirmedCode) : std::string("server_error")});
+    }
+    co_return result;
+}
+
+}  // namespace
+
+// Outside the unnamed namespace: the writer befriends it to hold a product's family by hand.
 class ProductPriceWriterTest : public test::PricingScopeTest {
 protected:
+    // A run as the writer's operations start one: null when the product's family is busy.
+    static std::unique_ptr<ProductWriteRun> begin(ProductPriceWriter& writer, ProductWriteStart start)
+    {
+        return writer.begin(std::move(start));
+    }
+
     AppScope& scope()
     {
         if (!scope_) {
@@ -109,17 +141,20 @@ protected:
     std::unique_ptr<AppScope> scope_;
 };
 
+namespace {
+
 // A write holds its product's id family from its start to its finish, whatever part of the
 // family it runs under; other products are free.
 TEST_F(ProductPriceWriterTest, AWriteHoldsItsProductUntilItFinishes)
 {
     const PricingEntity pro = product("app|subscription|pro");
     const PricingEntity other = product("app|subscription|other");
-    std::unique_ptr<ProductWriteRun> run = writer().begin(
+    std::unique_ptr<ProductWriteRun> run = begin(
+        writer(),
         {.entity = pro, .operationId = priceUpdateOperationId(pro) + "::bulk", .title = "t", .foreground = false});
     ASSERT_NE(run, nullptr);
     EXPECT_TRUE(writer().busy(pro));
-    EXPECT_EQ(writer().begin({.entity = pro, .operationId = priceUpdateOperationId(pro), .title = "t"}), nullptr);
+    EXPECT_EQ(begin(writer(), {.entity = pro, .operationId = priceUpdateOperationId(pro), .title = "t"}), nullptr);
     EXPECT_FALSE(writer().busy(other));
 
     const ProductPriceWriteResult refused = waitFor(writer().writePrices(
@@ -130,7 +165,7 @@ TEST_F(ProductPriceWriterTest, AWriteHoldsItsProductUntilItFinishes)
 
     run->finish(true, "done");
     EXPECT_FALSE(writer().busy(pro));
-    EXPECT_NE(writer().begin({.entity = pro, .operationId = priceUpdateOperationId(pro), .title = "t"}), nullptr);
+    EXPECT_NE(begin(writer(), {.entity = pro, .operationId = priceUpdateOperationId(pro), .title = "t"}), nullptr);
 }
 
 // A whole write: sent as given, each App Store territory a step, one entry, the operation closed
@@ -278,7 +313,7 @@ TEST_F(ProductPriceWriterTest, ADroppedRunFreesItsProductEvenAfterItsWriterIsGon
     for (const bool writerGoesFirst : {false, true}) {
         SCOPED_TRACE(writerGoesFirst ? "writer gone first" : "writer alive");
         auto own = std::make_unique<ProductPriceWriter>(scope());
-        std::unique_ptr<ProductWriteRun> run = own->begin({.entity = pro, .operationId = id, .title = "t"});
+        std::unique_ptr<ProductWriteRun> run = begin(*own, {.entity = pro, .operationId = id, .title = "t"});
         ASSERT_NE(run, nullptr);
         run->sending({row("FRA", 1, 2)});
         EXPECT_TRUE(writer().busy(pro));
@@ -295,6 +330,51 @@ TEST_F(ProductPriceWriterTest, ADroppedRunFreesItsProductEvenAfterItsWriterIsGon
             EXPECT_EQ(own->rowsInFlight(id), nullptr);
         }
     }
+}
+
+// A store that goes away mid-write: no progress event ever shows a territory done that the store
+// did not take, and once it answered, the territory it took but could not read back is unknown
+// and the others failed, whatever the step count says.
+TEST_F(ProductPriceWriterTest, DuringAnOutageOnlyTakenTerritoriesShowDone)
+{
+    const PricingEntity pro = product("app|subscription|pro");
+    const std::string id = priceUpdateOperationId(pro) + "::set-1";
+    ProductPriceWriter::Options options;
+    options.appleWrite = [](PricingEntity entity, AppleClient::ProgressCallback onProgress, std::string operationId,
+                            bool, std::vector<TerritoryPricing> rows, DateTime) {
+        return outageAppleWrite(std::move(entity), std::move(onProgress), std::move(operationId), std::move(rows));
+    };
+    ProductPriceWriter own(scope(), std::move(options));
+    std::vector<std::map<std::string, UpdatingRowPhase>> seen;
+    QObject::connect(&scope().progressServiceProvider(), &ProgressService::changed, [&] {
+        if (const auto* answered = own.territoriesAnswered(id)) {
+            seen.push_back(*answered);
+        }
+    });
+
+    const ProductPriceWriteResult result
+        = waitFor(own.writePrices({.start = {.entity = pro, .operationId = id, .title = "t"},
+                                   .rows = {row("DEU", 1, 2), row("FRA", 1, 2), row("GBR", 1, 2)},
+                                   .outcomeText = [](const StorePriceUpdateResult&) { return std::string("done"); }}));
+
+    EXPECT_EQ(result.status, ProductPriceWriteStatus::failed);
+    ASSERT_FALSE(seen.empty());
+    for (const std::map<std::string, UpdatingRowPhase>& answered : seen) {
+        EXPECT_FALSE(answered.contains("FRA") && answered.at("FRA") == UpdatingRowPhase::done);
+        EXPECT_FALSE(answered.contains("GBR") && answered.at("GBR") == UpdatingRowPhase::done);
+    }
+    EXPECT_TRUE(std::ranges::any_of(seen, [](const std::map<std::string, UpdatingRowPhase>& answered) {
+        return answered == std::map<std::string, UpdatingRowPhase>{{"DEU", UpdatingRowPhase::done}};
+    })) << "the store's take of DEU shows while the write runs";
+    EXPECT_EQ(seen.back(),
+              (std::map<std::string, UpdatingRowPhase>{{"DEU", UpdatingRowPhase::unknown},
+                                                       {"FRA", UpdatingRowPhase::failed},
+                                                       {"GBR", UpdatingRowPhase::failed}}));
+    const std::vector<AuditLogEntry> entries = database->loadAuditLogs(10, 0);
+    ASSERT_EQ(entries.size(), 1U);
+    ASSERT_EQ(entries[0].changes.size(), 3U);
+    EXPECT_EQ(entries[0].changes[0].status, AuditChangeStatus::succeeded);
+    EXPECT_EQ(entries[0].changes[0].errorCode, std::optional<std::string>(kNotConfirmedCode));
 }
 
 }  // namespace
