@@ -226,8 +226,8 @@ ferrolin_unity_group(ferrolin_services 3
 ferrolin_unity_group(ferrolin_services 4
   src/services/apple/apple_introductory_offers.cpp
   src/services/apple/apple_token_source.cpp
-  src/services/apple/competitor_price_service.cpp
   src/services/automation_app_open_scheduler.cpp
+  src/services/chat_bot_error_logger.cpp
   src/services/global_error_handler.cpp
   src/services/google/google_price_rules.cpp
   src/services/google/google_service_account.cpp
@@ -235,7 +235,7 @@ ferrolin_unity_group(ferrolin_services 4
 )
 ferrolin_unity_group(ferrolin_services 5
   src/services/apple/apple_ladder_command.cpp
-  src/services/chat_bot_error_logger.cpp
+  src/services/apple/competitor_price_service.cpp
   src/services/google/google_token_cache.cpp
   src/services/http/http_client.cpp
   src/services/http/http_error.cpp
@@ -958,6 +958,9 @@ ferrolin_unity_group(state_tests 14
   tests/state/state_primitives_test.cpp
 )
 ferrolin_unity_group(state_tests 15
+  tests/state/store_write_paths_test.cpp
+)
+ferrolin_unity_group(state_tests 16
   tests/state/strategy_state_test.cpp
 )
 ferrolin_unity_group(ui_tests 0
@@ -985,8 +988,8 @@ ferrolin_unity_group(ui_tests 1
   tests/ui/home_shell/home_shell_resize_test.cpp
   tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
+  tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
   tests/ui/strategies/strategy_list_screen_test.cpp
-  tests/ui/support/support_pages_test.cpp
 )
 ferrolin_unity_group(ui_tests 2
   tests/ui/apps/app_screens_test.cpp
@@ -1011,10 +1014,10 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/screen_action_test.cpp
   tests/ui/settings/language_selection_test.cpp
   tests/ui/strategies/strategy_editor_screen_test.cpp
+  tests/ui/support/support_pages_test.cpp
   tests/ui/widgets/app_responsive_builder_theme_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
   tests/ui/widgets/small_components_test.cpp
-  tests/ui/widgets/store_switch_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/competitor/competitor_screens_test.cpp
@@ -1025,10 +1028,10 @@ ferrolin_unity_group(ui_tests 4
   tests/ui/pricing_editor/pricing_rules_card_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/network_image_test.cpp
+  tests/ui/widgets/store_switch_test.cpp
   tests/utils/code_texts_test.cpp
   tests/utils/currency_format_test.cpp
   tests/utils/localization_files_test.cpp
-  tests/utils/localization_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
@@ -1043,6 +1046,7 @@ ferrolin_unity_group(ui_tests 5
 ferrolin_unity_group(ui_tests 6
   tests/ui/kit_gallery/kit_gallery_test.cpp
   tests/ui/widgets/strategy_picker_sheet_test.cpp
+  tests/utils/localization_test.cpp
 )
 ferrolin_unity_group(ui_tests 7
   tests/ui/pricing_editor/pricing_editor_screen_test.cpp
