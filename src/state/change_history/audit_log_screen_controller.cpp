@@ -189,6 +189,15 @@ void AuditLogScreenController::setDateRange(AuditDateRange range)
     rebuild();
 }
 
+void AuditLogScreenController::restoreFilters(const AuditFilters& filters)
+{
+    filters_ = filters;
+    pendingSearch_ = filters.searchText;
+    // A pause under way would apply the text it started with.
+    ++searchGeneration_;
+    rebuild();
+}
+
 void AuditLogScreenController::searchChanged(const std::string& text)
 {
     pendingSearch_ = text;
