@@ -234,8 +234,8 @@ QCoro::Task<AuditExportOutcome> AuditLogScreenController::exportEntries(std::vec
 {
     const Liveness::Token alive = liveness_.token();
     const AuditLogScreenView* view = view_.dataOrNull();
-    const std::vector<AuditLogExportRow> rows
-        = toExportRows(lookup_, exported, view != nullptr ? view->listed : exported);
+    const std::vector<AuditLogExportRow> rows = withStoredTextsInWords(
+        toExportRows(lookup_, exported, view != nullptr ? view->listed : exported), translate_);
     if (rows.empty()) {
         co_return AuditExportOutcome{.kind = AuditExportOutcome::Kind::nothingToExport};
     }
