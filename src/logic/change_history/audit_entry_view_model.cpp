@@ -9,6 +9,7 @@
 #include "foundation/text.h"
 #include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/store_write_audit.h"
+#include "models/stored_user_text.h"
 
 namespace ferrolin {
 
@@ -75,10 +76,29 @@ AuditEntryViewModel auditEntryViewModel(const AuditLogEntry& entry, const AuditL
     return model;
 }
 
+std::string auditStoredText(const std::string& stored, const MessageTranslator& translate)
+{
+    if (const std::optional<UserText> text = userTextFromStored(stored)) {
+        return translate(text->key, text->args);
+    }
+    return stored;
+}
+
+std::vector<AuditLogExportRow> withStoredTextsInWords(std::vector<AuditLogExportRow> rows,
+                                                      const MessageTranslator& translate)
+{
+    for (AuditLogExportRow& row : rows) {
+        if (row.indexName) {
+            row.indexName = auditStoredText(*row.indexName, translate);
+        }
+    }
+    return rows;
+}
+
 std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslator& translate)
 {
     if (!entry.summary.empty()) {
-        return entry.summary;
+        return auditStoredText(entry.summary, translate);
     }
     const std::size_t written = withoutLeftOutChanges(entry.changes).size();
     return translate(std::string(kAuditCountSummaryKey), {{"count", std::to_string(written)}});

@@ -40,6 +40,15 @@ struct AuditEntryViewModel {
 // The message an entry without a summary is shown with; it takes the row count as "count".
 inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_editor.audit_price_changes";
 
+// A stored text of an entry (its summary, a line's strategy name) in the words of the moment it is
+// shown: a key with its arguments (see models/stored_user_text.h) through `translate`; plain words
+// stored by older entries, and names the user typed, as stored.
+[[nodiscard]] std::string auditStoredText(const std::string& stored, const MessageTranslator& translate);
+
+// The export rows with their stored texts (the strategy names) in words, through `translate`.
+[[nodiscard]] std::vector<AuditLogExportRow> withStoredTextsInWords(std::vector<AuditLogExportRow> rows,
+                                                                    const MessageTranslator& translate);
+
 // The line an entry is shown with wherever it is listed: its summary, else the count of its
 // written lines (left-out ones are not counted) in the user's language.
 [[nodiscard]] std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslator& translate);

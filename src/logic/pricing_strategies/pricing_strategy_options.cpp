@@ -5,6 +5,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "logic/strategy_selection_key.h"
+#include "models/stored_user_text.h"
 
 namespace ferrolin {
 
@@ -60,6 +61,21 @@ std::string strategyLabel(std::string_view strategyKey, const std::vector<Custom
         }
     }
     return translated(translate, kUnavailableStrategyKey);
+}
+
+std::string storedStrategyLabel(std::string_view strategyKey, const std::vector<CustomStrategy>& customStrategies)
+{
+    if (const std::optional<std::string_view> labelKey = standardStrategyLabelKey(strategyKey)) {
+        return storedUserText({.key = std::string(*labelKey), .args = {}});
+    }
+    if (const std::optional<std::string> id = StrategySelectionKey::customIdOf(strategyKey)) {
+        for (const CustomStrategy& strategy : customStrategies) {
+            if (strategy.id == *id) {
+                return strategy.name;
+            }
+        }
+    }
+    return storedUserText({.key = std::string(kUnavailableStrategyKey), .args = {}});
 }
 
 std::string endingText(double ending)

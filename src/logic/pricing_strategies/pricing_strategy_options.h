@@ -52,6 +52,12 @@ inline constexpr std::array<StandardStrategy, 5> kStandardStrategies{{
                                         const std::vector<CustomStrategy>& customStrategies,
                                         const MessageTranslator& translate);
 
+// The strategy of a key as a store write records it: a standard strategy's or a missing
+// strategy's label as a stored text (see models/stored_user_text.h), drawn in the language of the
+// moment it is shown; a custom strategy's name as the user typed it.
+[[nodiscard]] std::string storedStrategyLabel(std::string_view strategyKey,
+                                              const std::vector<CustomStrategy>& customStrategies);
+
 // The preferred endings in the order the selects offer them: none first, then the 12 fractional
 // parts.
 inline constexpr std::array<std::optional<double>, 13> kPriceEndings{

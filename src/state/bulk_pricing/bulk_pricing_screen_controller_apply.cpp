@@ -45,10 +45,9 @@ double basePriceOf(const BulkPricingPreviewItem& item)
 }
 
 // What a bulk write records beside its rows: the strategy and the US base price.
-StoreWriteAuditInput bulkAudit(const BulkPricingPreviewItem& item, const std::vector<CustomStrategy>& strategies,
-                               const MessageTranslator& translate)
+StoreWriteAuditInput bulkAudit(const BulkPricingPreviewItem& item, const std::vector<CustomStrategy>& strategies)
 {
-    return StoreWriteAuditInput{.strategyLabel = strategyLabel(item.draft.strategy, strategies, translate),
+    return StoreWriteAuditInput{.strategyLabel = storedStrategyLabel(item.draft.strategy, strategies),
                                 .basePriceUsd = basePriceOf(item),
                                 .success = true};
 }
@@ -77,7 +76,7 @@ QCoro::Task<BulkPricingUpdateService::ProductWritten> writeBulkProduct(BulkWrite
                                      .rows = item.rows,
                                      .startDate = write.startDate,
                                      .preserveCurrentPrices = item.draft.preserveExistingSubscribers,
-                                     .audit = bulkAudit(item, context.strategies, context.translate),
+                                     .audit = bulkAudit(item, context.strategies),
                                      .recordFailures = false,
                                      .alsoReport = std::move(write.onProgress)};
     QCoro::Task<ProductPriceWriteResult> task = context.writer->writePrices(std::move(request));
@@ -235,7 +234,7 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
                                   .totalSteps = static_cast<int>(item.rows.size()),
                                   .foreground = false};
     // A revert changes store prices as much as an apply does, so the history shows it too.
-    const StoreWriteAuditInput audit = bulkAudit(item, customStrategies_, translate_);
+    const StoreWriteAuditInput audit = bulkAudit(item, customStrategies_);
     bool failed = false;
     // What the failure notice says happened: the store's answer, or another write of the product.
     std::optional<std::string> failureSentence;

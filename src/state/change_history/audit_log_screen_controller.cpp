@@ -189,6 +189,15 @@ void AuditLogScreenController::setDateRange(AuditDateRange range)
     rebuild();
 }
 
+void AuditLogScreenController::restoreFilters(const AuditFilters& filters)
+{
+    filters_ = filters;
+    pendingSearch_ = filters.searchText;
+    // A pause under way would apply the text it started with.
+    ++searchGeneration_;
+    rebuild();
+}
+
 void AuditLogScreenController::searchChanged(const std::string& text)
 {
     pendingSearch_ = text;
@@ -225,8 +234,8 @@ QCoro::Task<AuditExportOutcome> AuditLogScreenController::exportEntries(std::vec
 {
     const Liveness::Token alive = liveness_.token();
     const AuditLogScreenView* view = view_.dataOrNull();
-    const std::vector<AuditLogExportRow> rows
-        = toExportRows(lookup_, exported, view != nullptr ? view->listed : exported);
+    const std::vector<AuditLogExportRow> rows = withStoredTextsInWords(
+        toExportRows(lookup_, exported, view != nullptr ? view->listed : exported), translate_);
     if (rows.empty()) {
         co_return AuditExportOutcome{.kind = AuditExportOutcome::Kind::nothingToExport};
     }

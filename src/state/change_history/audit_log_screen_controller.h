@@ -76,6 +76,9 @@ public:
     void setAccountFilter(const std::string& account);
     void setAppFilter(const std::string& app);
     void setDateRange(AuditDateRange range);
+    // Every filter and the search as another controller of the page held them (the page makes
+    // its controller again on a language switch); a search still in its pause applies at once.
+    void restoreFilters(const AuditFilters& filters);
     // The search field's text changed: the singled-out entry is released at once, and the text
     // applies once the field has been still for kSearchDebounce.
     void searchChanged(const std::string& text);

@@ -10,6 +10,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/audit_log_export_service.h"
+#include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/audit_lookup.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
@@ -145,8 +146,9 @@ QCoro::Task<> AuditEntryDetailsModel::download()
     std::optional<std::string> failureCode;
     try {
         const std::vector<AuditLogEntry>* loaded = scope_.auditLogProvider().state().valueOrNull();
-        const std::vector<AuditLogExportRow> rows
-            = priceHistoryExportRows(details_, product_, loaded != nullptr ? *loaded : std::vector<AuditLogEntry>{});
+        const std::vector<AuditLogExportRow> rows = withStoredTextsInWords(
+            priceHistoryExportRows(details_, product_, loaded != nullptr ? *loaded : std::vector<AuditLogEntry>{}),
+            scope_.messageTranslatorProvider());
         // Named before the wait: GCC 12 destroys a braced temporary in a co_await expression twice.
         SaveFileRequest request{.title
                                 = scope_.messageTranslatorProvider()("feature_ux.audit.titles.download_changes", {}),

@@ -15,6 +15,7 @@
 #include "logic/pricing_editor/pricing_editor_formatters.h"
 #include "logic/pricing_editor/pricing_review_model.h"
 #include "logic/pricing_explanation_builder.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_entity_key.h"
 #include "services/google/google_price_rules.h"
@@ -398,9 +399,9 @@ QCoro::Task<bool> PricingEditorController::writePrices(std::string operationId, 
     const auto* prices = storePrices_ ? storePrices_->value().valueOrNull() : nullptr;
     const std::vector<StorePrice> storePrices = prices != nullptr ? *prices : std::vector<StorePrice>{};
     const auto* strategies = scope_.customStrategiesProvider().state().valueOrNull();
+    // Stored with the write as data, so that the history names it in the language it is read in.
     const std::string label
-        = strategyLabelForKey(view_.strategyKey, strategies != nullptr ? *strategies : std::vector<CustomStrategy>{},
-                              scope_.messageTranslatorProvider());
+        = storedStrategyLabel(view_.strategyKey, strategies != nullptr ? *strategies : std::vector<CustomStrategy>{});
     const std::optional<double> basePrice
         = view_.selectedBasePoint ? std::optional(view_.selectedBasePoint->customerPrice) : std::nullopt;
     // A writer of the coroutine's own: the write finishes after a closed page.
@@ -438,9 +439,8 @@ QCoro::Task<bool> PricingEditorController::writeIntroOffers(QPointer<EditorMessa
         .introConfiguration = pending->configuration,
         .planOffers = pending->planOffers,
         .introSuggestionsEnabled = pending->suggestionsEnabled,
-        .strategyLabel
-        = strategyLabelForKey(pending->strategyKey, strategies != nullptr ? *strategies : std::vector<CustomStrategy>{},
-                              scope_.messageTranslatorProvider()),
+        .strategyLabel = storedStrategyLabel(pending->strategyKey,
+                                             strategies != nullptr ? *strategies : std::vector<CustomStrategy>{}),
         .ladders = ladders_,
         .introOverrides = pending->introOverrides,
         .territoryNames = territoryNames_,

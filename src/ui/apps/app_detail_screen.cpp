@@ -1,6 +1,7 @@
 #include "ui/apps/app_detail_screen.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,12 +140,36 @@ AppDetailScreen::AppDetailScreen(const ScreenContext& context, std::string catal
     , controller_(new AppDetailController(context.scope, std::move(catalogKey), this))
     , icons_(std::make_unique<AppIconClient>(context.scope.makeHttpClient()))
     , layout_(new QVBoxLayout(this))
-    , body_(new QWidget)
 {
     setObjectName(QStringLiteral("app-detail-page"));
-    const Localization& localization = context_.localization;
     layout_->setContentsMargins(0, 0, 0, 0);
+    buildBody();
+    watch(*controller_, this, [this] { render(); });
+    render();
+}
 
+// Every text is set when the page is built: a language switch builds it again around what the
+// controller holds, and the search keeps what was typed.
+void AppDetailScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || scaffold_ == nullptr) {
+        return;
+    }
+    const QString query = toolbar_->searchField()->text();
+    // Later, not now: the event goes on to the old page's children once this returns.
+    scaffold_->hide();
+    scaffold_->deleteLater();
+    scaffold_ = nullptr;
+    buildBody();
+    toolbar_->searchField()->setText(query);
+    render();
+}
+
+void AppDetailScreen::buildBody()
+{
+    const Localization& localization = context_.localization;
+    body_ = new QWidget;
     auto* content = new QWidget;
     auto* column = appColumn(content, 16);
     auto* headerBox = new QWidget;
@@ -183,9 +208,6 @@ AppDetailScreen::AppDetailScreen(const ScreenContext& context, std::string catal
     view_->setRetry([this] { context_.scope.pricingEntitiesProvider().invalidate(); });
     auto* bodyColumn = appColumn(body_);
     bodyColumn->addWidget(view_);
-
-    watch(*controller_, this, [this] { render(); });
-    render();
 }
 
 AppDetailScreen::~AppDetailScreen() = default;
@@ -366,9 +388,30 @@ CompactProductTile::CompactProductTile(const ScreenContext& context, const Prici
 
 AppPriceDetailScreen::AppPriceDetailScreen(const ScreenContext& context, const PricingEntity& entity, QWidget* parent)
     : QWidget(parent)
+    , localization_(context.localization)
+    , entity_(entity)
 {
     setObjectName(QStringLiteral("app-price-page"));
-    const Localization& localization = context.localization;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildPage();
+}
+
+void AppPriceDetailScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && page_ != nullptr) {
+        // Later, not now: the event goes on to the old page's children once this returns.
+        page_->hide();
+        page_->deleteLater();
+        buildPage();
+    }
+}
+
+void AppPriceDetailScreen::buildPage()
+{
+    const Localization& localization = localization_;
+    const PricingEntity& entity = entity_;
     struct Look {
         LocalizationKeys title, message, badge;
         AppStatusTone tone;
@@ -423,10 +466,8 @@ AppPriceDetailScreen::AppPriceDetailScreen(const ScreenContext& context, const P
     auto* header = new AppPageHeader(
         {.title = localization.tr(LocalizationKeys::fetchAppPricesOption), .description = qt(entity.name)},
         localization);
-    auto* scaffold = new AppPageScaffold({.body = body, .header = header, .narrow = true});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scaffold);
+    page_ = new AppPageScaffold({.body = body, .header = header, .narrow = true});
+    layout()->addWidget(page_);
 }
 
 }  // namespace ferrolin

@@ -30,7 +30,11 @@ public:
     [[nodiscard]] AppDetailController& controller() const { return *controller_; }
     [[nodiscard]] AppFilterBar* toolbar() const { return toolbar_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void buildBody();
     void render();
     void renderToolbar();
     void openProduct(const PricingEntity& entity);
@@ -40,7 +44,7 @@ private:
     std::unique_ptr<AppIconClient> icons_;
     QVBoxLayout* layout_;
     QWidget* scaffold_ = nullptr;
-    QWidget* body_;
+    QWidget* body_ = nullptr;
     AsyncView* view_;
     QVBoxLayout* headerHolder_;
     AppFilterBar* toolbar_;
@@ -65,6 +69,16 @@ class AppPriceDetailScreen : public QWidget {
     Q_OBJECT
 public:
     AppPriceDetailScreen(const ScreenContext& context, const PricingEntity& entity, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildPage();
+
+    const Localization& localization_;
+    PricingEntity entity_;
+    QWidget* page_ = nullptr;
 };
 
 }  // namespace ferrolin

@@ -135,6 +135,12 @@ void AuditLogScreen::buildPage()
         cards_->hide();
         cards_->deleteLater();
     }
+    // What the user filtered and typed stays; the field's text counts, as the last keys may not
+    // have reached the filters yet.
+    if (controller_ != nullptr) {
+        keptFilters_ = controller_->filters();
+        keptFilters_->searchText = search_->text().toStdString();
+    }
     delete controller_;
     controller_ = nullptr;
     const Localization& localization = context_.localization;
@@ -211,6 +217,10 @@ AuditLogScreenController& AuditLogScreen::controller()
         const auto update = [this] {
             view_->present(controller_->view(), [this](const AuditLogScreenView& shown) { render(shown); });
         };
+        if (keptFilters_) {
+            controller_->restoreFilters(*keptFilters_);
+            keptFilters_.reset();
+        }
         watch(*controller_, this, update);
         update();
     }
@@ -265,6 +275,9 @@ QWidget* AuditLogScreen::buildFilterPanel()
     search_->setPlaceholderText(localization.tr(LocalizationKeys::featureUxAuditSearch));
     search_->setAccessibleName(localization.tr(LocalizationKeys::featureUxAuditSearch));
     search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);
+    if (keptFilters_) {
+        search_->setText(QString::fromStdString(keptFilters_->searchText));
+    }
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString& text) { controller().searchChanged(text.toStdString()); });
 

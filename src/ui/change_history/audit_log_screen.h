@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "logic/change_history/audit_entry_view_model.h"
+#include "logic/change_history/change_history_filters.h"
 #include "ui/screen_context.h"
 
 class QLabel;
@@ -72,6 +74,8 @@ private:
 
     ScreenContext context_;
     AuditLogScreenController* controller_ = nullptr;
+    // The filters of the controller a language switch replaced, for the one made next.
+    std::optional<AuditFilters> keptFilters_;
     QWidget* page_ = nullptr;
     AppPageHeader* header_ = nullptr;
     AsyncView* view_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/competitor/competitor_analysis_screen.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,8 +139,36 @@ CompetitorAnalysisScreen::CompetitorAnalysisScreen(const ScreenContext& context,
     , http_(&context.scope.makeHttpClient())
 {
     setObjectName(QStringLiteral("competitor-analysis-page"));
-    const Localization& localization = context.localization;
+    (void)appColumn(this);
+    buildPage();
+    watch(*controller_, this, [this] { render(); });
+    render();
+}
 
+// Every text is set when the page is built: a language switch builds it again, with what was
+// typed and chosen, and the results of the controller drawn anew.
+void CompetitorAnalysisScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || page_ == nullptr) {
+        return;
+    }
+    const QString appId = appId_->text();
+    const bool appPrices = appPrices_->isChecked();
+    const bool iapPrices = iapPrices_->isChecked();
+    // Later, not now: the event goes on to the old page's children once this returns.
+    page_->hide();
+    page_->deleteLater();
+    buildPage();
+    appId_->setText(appId);
+    appPrices_->setChecked(appPrices);
+    iapPrices_->setChecked(iapPrices);
+    render();
+}
+
+void CompetitorAnalysisScreen::buildPage()
+{
+    const Localization& localization = context_.localization;
     auto* body = new QWidget;
     QVBoxLayout* column = appColumn(body, 16);
     column->setContentsMargins(0, 12, 0, 24);
@@ -166,12 +195,8 @@ CompetitorAnalysisScreen::CompetitorAnalysisScreen(const ScreenContext& context,
     watchlist->setObjectName(QStringLiteral("open-watchlist"));
     auto* header = new AppPageHeader(
         {.title = localization.tr(LocalizationKeys::competitorAnalysis), .actions = {watchlist}}, localization);
-    auto* page = new AppPageScaffold({.body = scroll, .header = header, .scrollable = false});
-    QVBoxLayout* root = appColumn(this);
-    root->addWidget(page);
-
-    watch(*controller_, this, [this] { render(); });
-    render();
+    page_ = new AppPageScaffold({.body = scroll, .header = header, .scrollable = false});
+    layout()->addWidget(page_);
 }
 
 CompetitorAnalysisScreen::~CompetitorAnalysisScreen() = default;

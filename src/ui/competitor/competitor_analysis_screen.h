@@ -43,7 +43,11 @@ public:
     // Asks which in-app purchase, then stores its strategy.
     [[nodiscard]] QCoro::Task<> promptIapStrategy();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void buildPage();
     void render();
     QWidget* buildInputSection();
     QWidget* buildResult(const CompetitorPriceResult& result);
@@ -54,6 +58,7 @@ private:
     std::unique_ptr<CompetitorAnalysisController> controller_;
     // The app icons' reader, kept by the scope.
     HttpClient* http_;
+    QWidget* page_ = nullptr;
     QLineEdit* appId_ = nullptr;
     AppCheckBox* appPrices_ = nullptr;
     AppCheckBox* iapPrices_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/competitor/competitor_watch_screens.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -190,7 +191,25 @@ CompetitorWatchlistScreen::CompetitorWatchlistScreen(const ScreenContext& contex
     , watchList_(context.scope.competitorWatchItemsProvider())
 {
     setObjectName(QStringLiteral("competitor-watchlist-page"));
-    const Localization& localization = context.localization;
+    (void)appColumn(this);
+    buildPage();
+}
+
+// Every text is set when the page is built: a language switch builds it again over the same list.
+void CompetitorWatchlistScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && page_ != nullptr) {
+        // Later, not now: the event goes on to the old page's children once this returns.
+        page_->hide();
+        page_->deleteLater();
+        buildPage();
+    }
+}
+
+void CompetitorWatchlistScreen::buildPage()
+{
+    const Localization& localization = context_.localization;
     auto* content = new QWidget;
     list_ = appColumn(content, 10);
     list_->setContentsMargins(0, 12, 0, 24);
@@ -199,9 +218,8 @@ CompetitorWatchlistScreen::CompetitorWatchlistScreen(const ScreenContext& contex
     view_->bind(watchList_, [this](const std::vector<CompetitorWatchItem>& items) { render(items); });
     auto* header
         = new AppPageHeader({.title = localization.tr(LocalizationKeys::featureUxCompetitorWatchlist)}, localization);
-    auto* page = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
-    QVBoxLayout* root = appColumn(this);
-    root->addWidget(page);
+    page_ = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
+    layout()->addWidget(page_);
 }
 
 void CompetitorWatchlistScreen::render(const std::vector<CompetitorWatchItem>& items)
@@ -275,17 +293,35 @@ CompetitorWatchDetailScreen::CompetitorWatchDetailScreen(const ScreenContext& co
     , controller_(std::make_unique<CompetitorWatchDetailController>(context.scope, std::move(id)))
 {
     setObjectName(QStringLiteral("competitor-watch-detail-page"));
-    const Localization& localization = context.localization;
+    (void)appColumn(this);
+    buildPage();
+    watch(*controller_, this, [this] { render(); });
+    render();
+}
+
+// Every text is set when the page is built: a language switch builds it again from the controller.
+void CompetitorWatchDetailScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && page_ != nullptr) {
+        // Later, not now: the event goes on to the old page's children once this returns.
+        page_->hide();
+        page_->deleteLater();
+        buildPage();
+        render();
+    }
+}
+
+void CompetitorWatchDetailScreen::buildPage()
+{
+    const Localization& localization = context_.localization;
     auto* content = new QWidget;
     body_ = appColumn(content, 12);
     body_->setContentsMargins(0, 12, 0, 24);
     auto* header
         = new AppPageHeader({.title = localization.tr(LocalizationKeys::featureUxCompetitorDetails)}, localization);
-    auto* page = new AppPageScaffold({.body = scrolling(content), .header = header, .scrollable = false});
-    QVBoxLayout* root = appColumn(this);
-    root->addWidget(page);
-    watch(*controller_, this, [this] { render(); });
-    render();
+    page_ = new AppPageScaffold({.body = scrolling(content), .header = header, .scrollable = false});
+    layout()->addWidget(page_);
 }
 
 CompetitorWatchDetailScreen::~CompetitorWatchDetailScreen() = default;

@@ -36,12 +36,17 @@ public:
 
     [[nodiscard]] AsyncView* view() const { return view_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void buildPage();
     void render(const std::vector<CompetitorWatchItem>& items);
     QWidget* row(const CompetitorWatchItem& item);
 
     ScreenContext context_;
     CompetitorWatchController& watchList_;
+    QWidget* page_ = nullptr;
     AsyncView* view_ = nullptr;
     QVBoxLayout* list_ = nullptr;
 };
@@ -58,12 +63,17 @@ public:
     // Asks for the tracked countries and saves what was typed; cancelling changes nothing.
     [[nodiscard]] QCoro::Task<> editCountries();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void buildPage();
     void render();
     QWidget* content(const CompetitorWatchItem& item);
 
     ScreenContext context_;
     std::unique_ptr<CompetitorWatchDetailController> controller_;
+    QWidget* page_ = nullptr;
     QVBoxLayout* body_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/connections/connections_screen.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -9,6 +10,7 @@
 #include "state/connections_controller.h"
 #include "state/watch.h"
 #include "ui/connections/apple_connection_form.h"
+#include "ui/connections/connection_field.h"
 #include "ui/connections/google_connection_form.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
@@ -29,7 +31,65 @@ ConnectionsScreen::ConnectionsScreen(const ScreenContext& context, int initialTa
     , selectedTab_(initialTab == 1 ? 1 : 0)
 {
     setObjectName(QStringLiteral("connections-page"));
-    const Localization& localization = context.localization;
+    (void)appColumn(this);
+    buildPage();
+
+    Computed<bool>* googleFlag = nullptr;
+    try {
+        googleFlag = &context.scope.shouldShowGooglePlayProvider();
+    } catch (const StateError&) {
+        // A scope without remote configuration has no flag: as with a failed flag, the tab shows.
+    }
+    const auto follow = [this, googleFlag] {
+        // Loading or failed counts as shown, so the tab does not flicker away.
+        const bool* shown = googleFlag == nullptr ? nullptr : googleFlag->value().valueOrNull();
+        const bool google = shown == nullptr || *shown;
+        if (google != googleShown_ || form_ == nullptr) {
+            googleShown_ = google;
+            showForm();
+        }
+    };
+    if (googleFlag != nullptr) {
+        watch(*googleFlag, this, follow);
+    }
+    follow();
+}
+
+// Every text is set when the page is built: a language switch builds it again, and the form of
+// the same tab takes what was typed into the one it replaces.
+void ConnectionsScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || page_ == nullptr) {
+        return;
+    }
+    QHash<QString, QString> typed;
+    for (const ConnectionField* field : page_->findChildren<ConnectionField*>()) {
+        typed.insert(field->objectName(), field->text());
+    }
+    std::vector<std::string> packages;
+    if (const auto* google = qobject_cast<const GoogleConnectionForm*>(form_)) {
+        packages = google->packages();
+    }
+    // Later, not now: the event goes on to the old page's children once this returns.
+    page_->hide();
+    page_->deleteLater();
+    form_ = nullptr;
+    buildPage();
+    showForm();
+    for (ConnectionField* field : page_->findChildren<ConnectionField*>()) {
+        if (const auto text = typed.find(field->objectName()); text != typed.end() && !text->isEmpty()) {
+            field->setText(*text);
+        }
+    }
+    if (auto* google = qobject_cast<GoogleConnectionForm*>(form_); google != nullptr && !packages.empty()) {
+        google->setPackages(std::move(packages));
+    }
+}
+
+void ConnectionsScreen::buildPage()
+{
+    const Localization& localization = context_.localization;
     auto* body = new QWidget;
     QVBoxLayout* column = appColumn(body, 16);
     auto* notice
@@ -52,42 +112,21 @@ ConnectionsScreen::ConnectionsScreen(const ScreenContext& context, int initialTa
     (void)appColumn(formHolder_);
     auto* view
         = new AsyncView(formHolder_, localization, {.failureKey = LocalizationKeys::failedToLoad, .skeletonLines = 6});
-    view->bind(context.scope.connectionsProvider(), [](const std::vector<AppConnection>&) {});
+    view->bind(context_.scope.connectionsProvider(), [](const std::vector<AppConnection>&) {});
     column->addWidget(view);
     column->addStretch(1);
 
     auto* help = new AppIconButton(AppIconRole::help, localization.tr(LocalizationKeys::helpAndSupport),
                                    [this] { showRoute(this, context_, kHelpRoute); });
     help->setObjectName(QStringLiteral("connections-help"));
-    auto* page = new AppPageScaffold(
+    page_ = new AppPageScaffold(
         {.body = body,
          .header = new AppPageHeader({.title = localization.tr(LocalizationKeys::connections), .actions = {help}},
                                      localization),
          .stickyActionBar = nullptr,
          .scrollable = true,
          .narrow = false});
-    QVBoxLayout* outer = appColumn(this);
-    outer->addWidget(page);
-
-    Computed<bool>* googleFlag = nullptr;
-    try {
-        googleFlag = &context.scope.shouldShowGooglePlayProvider();
-    } catch (const StateError&) {
-        // A scope without remote configuration has no flag: as with a failed flag, the tab shows.
-    }
-    const auto follow = [this, googleFlag] {
-        // Loading or failed counts as shown, so the tab does not flicker away.
-        const bool* shown = googleFlag == nullptr ? nullptr : googleFlag->value().valueOrNull();
-        const bool google = shown == nullptr || *shown;
-        if (google != googleShown_ || form_ == nullptr) {
-            googleShown_ = google;
-            showForm();
-        }
-    };
-    if (googleFlag != nullptr) {
-        watch(*googleFlag, this, follow);
-    }
-    follow();
+    layout()->addWidget(page_);
 }
 
 bool ConnectionsScreen::showsTabBar() const

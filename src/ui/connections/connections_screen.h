@@ -22,13 +22,18 @@ public:
     // The form shown now.
     [[nodiscard]] ConnectionFormView* form() const { return form_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void buildPage();
     void showForm();
 
     const ScreenContext& context_;
     bool popOnSuccess_;
     int selectedTab_;
     bool googleShown_ = true;
+    QWidget* page_ = nullptr;
     QWidget* tabBar_ = nullptr;
     QWidget* formHolder_ = nullptr;
     ConnectionFormView* form_ = nullptr;

@@ -109,6 +109,12 @@ void GoogleConnectionForm::addPackage()
     renderPackages();
 }
 
+void GoogleConnectionForm::setPackages(std::vector<std::string> packages)
+{
+    packages_ = std::move(packages);
+    renderPackages();
+}
+
 void GoogleConnectionForm::removePackage(const std::string& name)
 {
     std::erase(packages_, name);

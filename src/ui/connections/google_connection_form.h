@@ -23,6 +23,8 @@ public:
     [[nodiscard]] ConnectionField* keyField() const { return key_; }
     [[nodiscard]] ConnectionField* packageField() const { return package_; }
     [[nodiscard]] const std::vector<std::string>& packages() const { return packages_; }
+    // The package names of a form this one replaces (the same tab built in another language).
+    void setPackages(std::vector<std::string> packages);
     // The package card shown under the account; null for an account not listed.
     [[nodiscard]] GooglePackageManagerCard* packageCard(const std::string& accountId) const;
 

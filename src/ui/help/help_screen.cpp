@@ -1,6 +1,7 @@
 #include "ui/help/help_screen.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -274,8 +275,40 @@ HelpScreen::HelpScreen(const ScreenContext& context, SupportContact contact, QWi
     , contact_(std::move(contact))
     , model_(context.scope.assets(), context.localization.messageTranslator())
 {
-    const Localization& texts = context.localization;
     setObjectName(QStringLiteral("help-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildPage();
+}
+
+// The topics' titles and every text of the page are set when built: a language switch builds
+// them again, keeps the search and shows an open topic again in the new language.
+void HelpScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || page_ == nullptr) {
+        return;
+    }
+    const QString query = search_->text();
+    const std::optional<std::string> openId = dialog_ ? std::optional(dialog_->topicId()) : std::nullopt;
+    closeTopic();
+    model_ = HelpScreenModel(context_.scope.assets(), context_.localization.messageTranslator());
+    // Later, not now: the event goes on to the old page's children once this returns.
+    page_->hide();
+    page_->deleteLater();
+    buildPage();
+    search_->setText(query);
+    for (const HelpTopic& topic : model_.topics()) {
+        if (topic.id == openId) {
+            openTopic(topic);
+        }
+    }
+}
+
+void HelpScreen::buildPage()
+{
+    const Localization& texts = context_.localization;
+    mail_ = nullptr;
 
     auto* body = new QWidget;
     QVBoxLayout* column = appColumn(body, 16);
@@ -333,10 +366,8 @@ HelpScreen::HelpScreen(const ScreenContext& context, SupportContact contact, QWi
     auto* header = new AppPageHeader({.title = texts.tr(LocalizationKeys::helpAndSupport),
                                       .description = texts.tr(LocalizationKeys::helpStructuredGuideDescription)},
                                      texts);
-    auto* page = new AppPageScaffold({.body = body, .header = header, .scrollable = true, .narrow = false});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    page_ = new AppPageScaffold({.body = body, .header = header, .scrollable = true, .narrow = false});
+    layout()->addWidget(page_);
     showTopics();
 }
 

@@ -38,6 +38,7 @@ public:
     [[nodiscard]] QScrollArea* linesArea() const { return lines_; }
     // Lays the dialog out over a window of this size.
     void place(QSize window);
+    [[nodiscard]] const std::string& topicId() const { return topic_.id; }
 
 signals:
     void closeRequested();
@@ -73,7 +74,11 @@ public:
     // The open topic dialog, if any.
     [[nodiscard]] HelpTopicDialog* topicDialog() const { return dialog_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void buildPage();
     void showTopics();
     void closeTopic();
     // Opens a link in the user's browser or mail program when one takes it; else nothing.
@@ -83,6 +88,7 @@ private:
     SupportContact contact_;
     HelpScreenModel model_;
     std::vector<HelpTopicGroup> shown_;
+    QWidget* page_ = nullptr;
     QLineEdit* search_ = nullptr;
     QWidget* topicsHolder_ = nullptr;
     QVBoxLayout* topicsColumn_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/onboarding/onboarding_screen.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -41,25 +42,55 @@ OnboardingScreen::OnboardingScreen(const ScreenContext& context, OnboardingCompl
     , context_(context)
     , controller_(new OnboardingController(context.scope, std::move(completion), this))
     , content_(new QWidget)
-    , pager_(new OnboardingPager(content_))
+    , pager_(nullptr)
     , connectionPage_(nullptr)
 {
     setObjectName(QStringLiteral("onboarding-page"));
-    const Localization& localization = context.localization;
+    (void)appColumn(content_);
+    buildPager();
+    appColumn(this)->addWidget(new PremiumBackground(content_, this));
+    connect(controller_, &OnboardingController::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+// Every text is set when the pages are built: a language switch builds them again, on the page
+// the user had reached.
+void OnboardingScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || pager_ == nullptr) {
+        return;
+    }
+    // Later, not now: the event goes on to the old pages once this returns.
+    pager_->hide();
+    pager_->deleteLater();
+    buildPager();
+    // The pages the user has seen show as they were, without their entrance again.
+    pager_->animateTo(controller_->page());
+    pager_->finishSlide();
+    for (int index = 0; index <= std::min(controller_->page(), 2); ++index) {
+        introPage(index).finishIntro();
+    }
+    if (controller_->page() == 3) {
+        connectionPage_->finishIntro();
+    }
+    refresh();
+}
+
+void OnboardingScreen::buildPager()
+{
+    const Localization& localization = context_.localization;
+    pager_ = new OnboardingPager(content_);
     const auto badge = [this](int page) { return QString::fromStdString(controller_->stepBadge(page)); };
     const auto next = [this] { nextPage(); };
     pager_->addPage(new WelcomePage(localization, badge(0), next));
     pager_->addPage(new BulkPricingPage(localization, badge(1), next));
     pager_->addPage(new PriceHistoryAnalysisPage(localization, badge(2), next));
     connectionPage_ = new ConnectionPage(
-        context, badge(3), [this] { completeOnboarding(); }, [this] { completeOnboarding(); });
+        context_, badge(3), [this] { completeOnboarding(); }, [this] { completeOnboarding(); });
     pager_->addPage(connectionPage_);
     connect(pager_, &OnboardingPager::currentChanged, controller_, &OnboardingController::setPage);
-
-    appColumn(content_)->addWidget(pager_);
-    appColumn(this)->addWidget(new PremiumBackground(content_, this));
-    connect(controller_, &OnboardingController::changed, this, [this] { refresh(); });
-    refresh();
+    content_->layout()->addWidget(pager_);
 }
 
 OnboardingIntroPage& OnboardingScreen::introPage(int index) const

@@ -32,8 +32,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void buildPager();
     void refresh();
 
     const ScreenContext& context_;

@@ -1,6 +1,7 @@
 #include "ui/price_preview/price_preview_screen.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLayoutItem>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -67,9 +68,36 @@ private:
 PricePreviewScreen::PricePreviewScreen(const ScreenContext& context, QWidget* parent)
     : QWidget(parent)
     , localization_(context.localization)
+    , scope_(context.scope)
     , controller_(new PricePreviewController(context.scope, this))
 {
     setObjectName(QStringLiteral("price-preview-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildPage(context.scope);
+    watch(*controller_, this, [this] { render(); });
+    render();
+}
+
+// Every text is set when the page is built: a language switch builds it again from what the
+// controller holds (the base price, strategy and ending live there, not in the fields).
+void PricePreviewScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && scaffold_ != nullptr) {
+        // Later, not now: the event goes on to the old page's children once this returns.
+        scaffold_->hide();
+        scaffold_->deleteLater();
+        failure_ = nullptr;
+        shownKind_.reset();
+        shownRows_.clear();
+        buildPage(scope_);
+        render();
+    }
+}
+
+void PricePreviewScreen::buildPage(AppScope& scope)
+{
     PricePreviewController& controller = *controller_;
     baseSelector_ = new BasePriceSelector(localization_,
                                           {.previous = [&controller] { controller.previous(); },
@@ -97,7 +125,7 @@ PricePreviewScreen::PricePreviewScreen(const ScreenContext& context, QWidget* pa
 
     auto* body = new QWidget;
     auto* bodyColumn = appColumn(body, 16);
-    bodyColumn->addWidget(new PricePointsBanner(context.scope.pricePointLaddersProvider(), localization_, body));
+    bodyColumn->addWidget(new PricePointsBanner(scope.pricePointLaddersProvider(), localization_, body));
     bodyColumn->addWidget(skeleton_);
     bodyColumn->addWidget(failureBox_);
     bodyColumn->addWidget(content_);
@@ -108,12 +136,7 @@ PricePreviewScreen::PricePreviewScreen(const ScreenContext& context, QWidget* pa
                              .description = localization_.trKey(QStringLiteral("feature_ux.preview.recalculation"))},
                             localization_);
     scaffold_ = new AppPageScaffold({.body = body, .header = header});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scaffold_);
-
-    watch(controller, this, [this] { render(); });
-    render();
+    layout()->addWidget(scaffold_);
 }
 
 PricePreviewScreen::~PricePreviewScreen() = default;

@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace ferrolin {
 
 class AppEmptyState;
+class AppScope;
 class AppPageScaffold;
 class AppSkeleton;
 class BasePriceSelector;
@@ -41,16 +42,21 @@ public:
     [[nodiscard]] PreviewRulesSelector* rulesSelector() const { return rulesSelector_; }
     [[nodiscard]] bool isTwoColumns() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     // Lays out the controls and results by the width the content has.
     class Content;
 
+    void buildPage(AppScope& scope);
     void render();
     void showFailure(const std::string& kind);
     void showRows(const std::vector<PricePreviewRow>& rows);
     void setPhase(Phase phase);
 
     const Localization& localization_;
+    AppScope& scope_;
     PricePreviewController* controller_;
     AppPageScaffold* scaffold_ = nullptr;
     AppSkeleton* skeleton_ = nullptr;

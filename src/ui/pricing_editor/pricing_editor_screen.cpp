@@ -1,6 +1,7 @@
 #include "ui/pricing_editor/pricing_editor_screen.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -274,6 +275,60 @@ bool PricingEditorScreen::refusesBack(const QKeyEvent* event) const
     }
     return event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back
         || (event->key() == Qt::Key_Left && event->modifiers().testFlag(Qt::AltModifier));
+}
+
+// Every text is set when a page of the stack is built: a language switch builds them again from
+// what the controller holds, and the search keeps what was typed.
+void PricingEditorScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || loadingPage_ == nullptr) {
+        return;
+    }
+    const QString search = search_ != nullptr ? search_->text() : QString();
+    // The list lets go of its model before the model is made again.
+    if (list_ != nullptr) {
+        list_->setModel(nullptr);
+    }
+    // Later, not now: the event goes on to the old pages' children once this returns.
+    for (QWidget* page : {loadingPage_, errorPage_, editorPage_}) {
+        if (page != nullptr) {
+            stack_->removeWidget(page);
+            page->hide();
+            page->deleteLater();
+        }
+    }
+    editorPage_ = nullptr;
+    scaffold_ = nullptr;
+    header_ = nullptr;
+    steps_ = nullptr;
+    productCard_ = nullptr;
+    search_ = nullptr;
+    list_ = nullptr;
+    listMessage_ = nullptr;
+    review_ = nullptr;
+    correct_ = nullptr;
+    basePrice_ = nullptr;
+    rulesCard_ = nullptr;
+    history_ = nullptr;
+    listHeader_ = nullptr;
+    modeCard_ = nullptr;
+    introSummary_ = nullptr;
+    introBase_ = nullptr;
+    introSettings_ = nullptr;
+    introList_ = nullptr;
+    upcoming_ = nullptr;
+    draftSlot_ = nullptr;
+    draftBanner_.clear();
+    shortcuts_ = nullptr;
+    loadingPage_ = buildLoadingPage();
+    errorPage_ = buildErrorPage();
+    stack_->addWidget(loadingPage_);
+    stack_->addWidget(errorPage_);
+    render();
+    if (search_ != nullptr && !search.isEmpty()) {
+        search_->setText(search);
+    }
 }
 
 void PricingEditorScreen::keyPressEvent(QKeyEvent* event)

@@ -102,6 +102,7 @@ public:
     [[nodiscard]] PricingEditorShortcutScope* shortcutScope() const { return shortcuts_; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

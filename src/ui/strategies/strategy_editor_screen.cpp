@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -303,9 +304,32 @@ StrategyEditorScreen::StrategyEditorScreen(const ScreenContext& context, std::op
     , controller_(std::make_unique<StrategyEditorController>(context.scope, std::move(strategy)))
 {
     setObjectName(QStringLiteral("strategy-editor-page"));
-    const Localization& localization = context.localization;
     model_ = new StrategyFactorModel(*controller_, this);
+    (void)appColumn(this);
+    buildPage();
+    connect(&controller_->form(), &Observable::changed, this, [this] { syncForm(); });
+    syncForm();
+}
 
+// Every text is set when the page is built: a language switch builds it again. The name, the
+// source and the factors live in the controller; the search is carried over.
+void StrategyEditorScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && page_ != nullptr) {
+        const QString search = search_->text();
+        // Later, not now: the event goes on to the old page's children once this returns.
+        page_->hide();
+        page_->deleteLater();
+        buildPage();
+        search_->setText(search);
+        syncForm();
+    }
+}
+
+void StrategyEditorScreen::buildPage()
+{
+    const Localization& localization = context_.localization;
     auto* content = new QWidget;
     QVBoxLayout* column = appColumn(content, 16);
 
@@ -387,12 +411,8 @@ StrategyEditorScreen::StrategyEditorScreen(const ScreenContext& context, std::op
                                                                                : LocalizationKeys::createStrategy),
                              .trailing = save_},
                             localization);
-    auto* page = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
-    QVBoxLayout* root = appColumn(this);
-    root->addWidget(page);
-
-    connect(&controller_->form(), &Observable::changed, this, [this] { syncForm(); });
-    syncForm();
+    page_ = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
+    layout()->addWidget(page_);
 }
 
 StrategyEditorScreen::~StrategyEditorScreen() = default;

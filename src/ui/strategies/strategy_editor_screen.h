@@ -86,7 +86,11 @@ public:
     [[nodiscard]] QCoro::Task<> downloadTemplate();
     [[nodiscard]] QCoro::Task<> importTemplate();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void buildPage();
     [[nodiscard]] QCoro::Task<> saveTask();
     [[nodiscard]] QCoro::Task<> downloadTask();
     [[nodiscard]] QCoro::Task<> importTask();
@@ -97,6 +101,7 @@ private:
     ScreenContext context_;
     std::unique_ptr<StrategyEditorController> controller_;
     StrategyFactorModel* model_ = nullptr;
+    QWidget* page_ = nullptr;
     AsyncView* view_ = nullptr;
     QLineEdit* name_ = nullptr;
     QLineEdit* search_ = nullptr;

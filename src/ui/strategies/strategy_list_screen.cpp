@@ -154,8 +154,26 @@ StrategyListScreen::StrategyListScreen(const ScreenContext& context, QWidget* pa
     , controller_(std::make_unique<StrategyListController>(context.scope))
 {
     setObjectName(QStringLiteral("strategy-list-page"));
-    const Localization& localization = context.localization;
+    (void)appColumn(this);
+    buildPage();
+}
 
+// Every text is set when the page is built: a language switch builds it again over the same list.
+void StrategyListScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && page_ != nullptr) {
+        // Later, not now: the event goes on to the old page's children once this returns.
+        page_->hide();
+        page_->deleteLater();
+        grid_ = nullptr;
+        buildPage();
+    }
+}
+
+void StrategyListScreen::buildPage()
+{
+    const Localization& localization = context_.localization;
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -185,9 +203,8 @@ StrategyListScreen::StrategyListScreen(const ScreenContext& context, QWidget* pa
                              .actions = {reload, competitors}},
                             localization);
     view_->installEventFilter(this);
-    auto* page = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
-    QVBoxLayout* root = appColumn(this);
-    root->addWidget(page);
+    page_ = new AppPageScaffold({.body = view_, .header = header, .scrollable = false});
+    layout()->addWidget(page_);
 }
 
 StrategyListScreen::~StrategyListScreen() = default;

@@ -54,14 +54,17 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void buildPage();
     void render(const std::vector<CustomStrategy>& strategies);
     void arrange();
     void sizeGridRows();
 
     ScreenContext context_;
     std::unique_ptr<StrategyListController> controller_;
+    QWidget* page_ = nullptr;
     AsyncView* view_ = nullptr;
     QWidget* content_ = nullptr;
     QVBoxLayout* contentLayout_ = nullptr;

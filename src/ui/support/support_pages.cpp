@@ -1,5 +1,6 @@
 #include "ui/support/support_pages.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -39,12 +40,25 @@ std::unique_ptr<ContactUsController> makeController(const ScreenContext& context
                                                  [localization] { return localization->locale().toStdString(); });
 }
 
-QWidget* wrapPage(QWidget* owner, AppPageScaffold* page)
+// Puts the built page into its owner, in place of the one built before a language switch.
+QWidget* wrapPage(QWidget* owner, QWidget* previous, AppPageScaffold* page)
 {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    if (owner->layout() == nullptr) {
+        auto* layout = new QVBoxLayout(owner);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    if (previous != nullptr) {
+        // Later, not now: the event goes on to the old page's children once this returns.
+        previous->hide();
+        previous->deleteLater();
+    }
+    owner->layout()->addWidget(page);
     return page;
+}
+
+bool isLanguageChange(const QEvent* event)
+{
+    return event->type() == QEvent::LanguageChange;
 }
 
 // The text of a legal page (assets/support/<name>.txt) with this build's contact filled in.
@@ -116,8 +130,23 @@ ContactUsScreen::ContactUsScreen(const ScreenContext& context, SupportContact co
     , context_(context)
     , controller_(makeController(context, std::move(contact)))
 {
-    const Localization& texts = context.localization;
     setObjectName(QStringLiteral("contact-page"));
+    buildPage();
+}
+
+// Every text is set when the page is built: a language switch builds it again.
+void ContactUsScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (isLanguageChange(event) && page_ != nullptr) {
+        buildPage();
+    }
+}
+
+void ContactUsScreen::buildPage()
+{
+    const Localization& texts = context_.localization;
+    mailCard_ = nullptr;
     auto* body = new QWidget;
     QVBoxLayout* column = appColumn(body, 16);
     column->addWidget(new AppInlineBanner(texts.tr(LocalizationKeys::contactResponseTime),
@@ -170,40 +199,71 @@ ContactUsScreen::ContactUsScreen(const ScreenContext& context, SupportContact co
     auto* header = new AppPageHeader({.title = texts.tr(LocalizationKeys::contactUs),
                                       .description = texts.tr(LocalizationKeys::questionsFeedbackEmail)},
                                      texts);
-    wrapPage(this, new AppPageScaffold({.body = body, .header = header, .scrollable = true, .narrow = false}));
+    page_ = wrapPage(this, page_,
+                     new AppPageScaffold({.body = body, .header = header, .scrollable = true, .narrow = false}));
 }
 
 ContactUsScreen::~ContactUsScreen() = default;
 
 PrivacyScreen::PrivacyScreen(const ScreenContext& context, SupportContact contact, QWidget* parent)
     : QWidget(parent)
-    , controller_(makeController(context, contact))
+    , context_(context)
+    , contact_(contact)
+    , controller_(makeController(context, std::move(contact)))
 {
     setObjectName(QStringLiteral("privacy-page"));
+    buildPage();
+}
+
+void PrivacyScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (isLanguageChange(event) && page_ != nullptr) {
+        buildPage();
+    }
+}
+
+void PrivacyScreen::buildPage()
+{
+    mail_ = nullptr;
     if (controller_->offersMail()) {
-        mail_ = appButton(
-            context.localization.tr(LocalizationKeys::supportEmail), AppButtonVariant::ghost, [this, &context] {
-                // A mail link no program takes says so here rather than failing silently.
-                runSupportAction(this, context, *controller_, controller_->openMail(controller_->plainMailLink()),
-                                 LocalizationKeys::commonErrorLaunchingEmail);
-            });
+        mail_ = appButton(context_.localization.tr(LocalizationKeys::supportEmail), AppButtonVariant::ghost, [this] {
+            // A mail link no program takes says so here rather than failing silently.
+            runSupportAction(this, context_, *controller_, controller_->openMail(controller_->plainMailLink()),
+                             LocalizationKeys::commonErrorLaunchingEmail);
+        });
         mail_->setObjectName(QStringLiteral("privacy-support-email"));
         mail_->setIcon(AppIcon::icon(AppIconRole::mail, AppTheme::instance().appColors().primary));
     }
-    wrapPage(this,
-             legalPage(context, LocalizationKeys::privacyPolicy, legalText(context, "privacy_policy", contact), text_,
-                       mail_));
+    page_ = wrapPage(this, page_,
+                     legalPage(context_, LocalizationKeys::privacyPolicy,
+                               legalText(context_, "privacy_policy", contact_), text_, mail_));
 }
 
 PrivacyScreen::~PrivacyScreen() = default;
 
 TermsScreen::TermsScreen(const ScreenContext& context, const SupportContact& contact, QWidget* parent)
     : QWidget(parent)
+    , context_(context)
+    , contact_(contact)
 {
     setObjectName(QStringLiteral("terms-page"));
-    wrapPage(this,
-             legalPage(context, LocalizationKeys::termsOfService, legalText(context, "terms_of_service", contact),
-                       text_, nullptr));
+    buildPage();
+}
+
+void TermsScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (isLanguageChange(event) && page_ != nullptr) {
+        buildPage();
+    }
+}
+
+void TermsScreen::buildPage()
+{
+    page_ = wrapPage(this, page_,
+                     legalPage(context_, LocalizationKeys::termsOfService,
+                               legalText(context_, "terms_of_service", contact_), text_, nullptr));
 }
 
 }  // namespace ferrolin

@@ -33,9 +33,15 @@ public:
     [[nodiscard]] QPushButton* sendEmailButton() const { return sendEmail_; }
     [[nodiscard]] QPushButton* copyDiagnosticsButton() const { return copyDiagnostics_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void buildPage();
+
     const ScreenContext& context_;
     std::unique_ptr<ContactUsController> controller_;
+    QWidget* page_ = nullptr;
     QWidget* mailCard_ = nullptr;
     QPushButton* copyEmail_ = nullptr;
     QPushButton* sendEmail_ = nullptr;
@@ -54,8 +60,16 @@ public:
     // Null while the build has no support address.
     [[nodiscard]] QPushButton* mailButton() const { return mail_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void buildPage();
+
+    const ScreenContext& context_;
+    SupportContact contact_;
     std::unique_ptr<ContactUsController> controller_;
+    QWidget* page_ = nullptr;
     QLabel* text_ = nullptr;
     QPushButton* mail_ = nullptr;
 };
@@ -68,7 +82,15 @@ public:
 
     [[nodiscard]] QLabel* termsText() const { return text_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void buildPage();
+
+    const ScreenContext& context_;
+    SupportContact contact_;
+    QWidget* page_ = nullptr;
     QLabel* text_ = nullptr;
 };
 
