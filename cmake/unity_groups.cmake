@@ -177,10 +177,11 @@ ferrolin_unity_group(ferrolin_core 17
   src/models/pricing_risk_policy.cpp
   src/models/retry_policy.cpp
   src/models/store_price_update_result.cpp
+  src/models/stored_user_text.cpp
   src/models/territory_write_outcome.cpp
-  src/models/text_limits.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
 )
 ferrolin_unity_group(ferrolin_services 0
@@ -681,6 +682,7 @@ ferrolin_unity_group(core_tests 10
   tests/models/dashboard_action_item_test.cpp
   tests/models/pricing_explanation_test.cpp
   tests/models/retry_policy_test.cpp
+  tests/models/stored_user_text_test.cpp
 )
 ferrolin_unity_group(core_tests 11
   tests/logic/bulk_pricing_template_service_test.cpp
@@ -986,30 +988,31 @@ ferrolin_unity_group(ui_tests 1
   tests/ui/design_system/async_view_test.cpp
   tests/ui/help/help_screen_test.cpp
   tests/ui/home_shell/home_shell_resize_test.cpp
+  tests/ui/home_shell/language_switch_routes_test.cpp
   tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
   tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
-  tests/ui/strategies/strategy_list_screen_test.cpp
 )
 ferrolin_unity_group(ui_tests 2
   tests/ui/apps/app_screens_test.cpp
   tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
+  tests/ui/change_history/history_words_after_switch_test.cpp
   tests/ui/design_system/app_controls_test.cpp
   tests/ui/design_system/app_text_limit_test.cpp
   tests/ui/design_system/app_tokens_test.cpp
   tests/ui/design_system/async_list_model_test.cpp
   tests/ui/design_system/feedback_overlays_test.cpp
-  tests/ui/onboarding/onboarding_screen_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
-  tests/ui/pricing_editor/intro_offer_page_test.cpp
+  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
   tests/ui/change_history/audit_log_screen_test.cpp
   tests/ui/design_system/bottom_tray_test.cpp
   tests/ui/notification_service_test.cpp
   tests/ui/platform/platform_services_test.cpp
+  tests/ui/pricing_editor/intro_offer_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
   tests/ui/screen_action_test.cpp
   tests/ui/settings/language_selection_test.cpp
@@ -1017,39 +1020,40 @@ ferrolin_unity_group(ui_tests 3
   tests/ui/support/support_pages_test.cpp
   tests/ui/widgets/app_responsive_builder_theme_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
-  tests/ui/widgets/small_components_test.cpp
 )
 ferrolin_unity_group(ui_tests 4
   tests/ui/competitor/competitor_screens_test.cpp
   tests/ui/design_system/page_structure_test.cpp
   tests/ui/home_shell/home_shell_test.cpp
   tests/ui/kit_gallery/kit_gallery.cpp
-  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
-  tests/ui/pricing_editor/pricing_rules_card_test.cpp
+  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
   tests/ui/widgets/google_package_manager_card_test.cpp
   tests/ui/widgets/network_image_test.cpp
+  tests/ui/widgets/small_components_test.cpp
   tests/ui/widgets/store_switch_test.cpp
+  tests/ui/widgets/strategy_picker_sheet_test.cpp
   tests/utils/code_texts_test.cpp
   tests/utils/currency_format_test.cpp
-  tests/utils/localization_files_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
   tests/ui/design_system/right_to_left_test.cpp
+  tests/ui/onboarding/onboarding_screen_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
   tests/ui/pricing_editor/pricing_review_sheet_test.cpp
   tests/ui/settings/settings_screen_test.cpp
+  tests/ui/strategies/strategy_list_screen_test.cpp
+  tests/utils/localization_files_test.cpp
   tests/utils/localization_keys_test.cpp
   tests/utils/translation_files_test.cpp
   tests/utils/translation_texts.cpp
 )
 ferrolin_unity_group(ui_tests 6
   tests/ui/kit_gallery/kit_gallery_test.cpp
-  tests/ui/widgets/strategy_picker_sheet_test.cpp
   tests/utils/localization_test.cpp
 )
 ferrolin_unity_group(ui_tests 7
-  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
+  tests/ui/pricing_editor/pricing_rules_card_test.cpp
 )
 ferrolin_unity_group(ui_tests 8
   tests/ui/widgets/searchable_price_select_test.cpp

@@ -62,6 +62,7 @@
 #include "models/pricing_draft.h"
 #include "models/pricing_entity_key.h"
 #include "models/pricing_models.h"
+#include "models/stored_user_text.h"
 #include "services/app_lifecycle.h"
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_ladder_command.h"
@@ -2587,8 +2588,8 @@ TEST_F(StoreSimulatorEndToEndTest, EditorHistoryDraftsListsDownloadsAndRollsBack
     EXPECT_TRUE(entries[0].success);
     ASSERT_EQ(entries[0].changes.size(), 1U);
     EXPECT_EQ(entries[0].changes[0].countryCode, "FRA");
-    EXPECT_EQ(entries[0].changes[0].indexName,
-              localization_->tr(LocalizationKeys::pricingRollbackSelected).toStdString());
+    // Stored as its key, drawn in the language of the day the history is read.
+    EXPECT_EQ(entries[0].changes[0].indexName, storedUserText({.key = "pricing.rollback_selected", .args = {}}));
     showHistory();
     screenshot("pricing-history-06-rolled-back");
 }

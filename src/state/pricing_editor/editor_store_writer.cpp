@@ -15,6 +15,7 @@
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "logic/territory_names.h"
 #include "models/audit_log_entry.h"
+#include "models/stored_user_text.h"
 #include "services/app_distribution.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_upcoming_price_change.h"
@@ -178,7 +179,8 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
                                       .preserveCurrentPrices = request.write.preserveCurrentPrices,
                                       .changeSetId = request.changeSetId,
                                       .leftOutTerritories = request.write.leftOutTerritories},
-        .failureSummary = failed,
+        // Stored as the key, drawn in the language of the day it is read.
+        .failureSummary = storedUserText(text(kAppleUpdateFailed)),
         // The store reports a territory once it is written; the step names the one in progress,
         // the row the overlay marks active.
         .territoryStep = [translator = translator_, rows = request.write.rows, names = request.territoryNames](
@@ -220,7 +222,6 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
     }
     const Liveness::Token alive = liveness_.token();
     const std::string done = translate(text(kGoogleUpdated));
-    const std::string failed = translate(text(kConnectionFailed));
     ProductPriceWriter& products = writer();
     // Sent as reviewed, already in each region's store currency: nothing is rebuilt on the way.
     ProductPriceWriteRequest write{
@@ -236,7 +237,7 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
                                       .countryNames = &request.territoryNames,
                                       .changeSetId = request.changeSetId,
                                       .leftOutTerritories = request.write.leftOutTerritories},
-        .failureSummary = failed,
+        .failureSummary = storedUserText(text(kConnectionFailed)),
         // A failed write says what the store answered (a refusal, a failure on its side, no
         // connection), not one fixed sentence for every failure.
         .outcomeText = [done, products = &products](const StorePriceUpdateResult& result) {
@@ -299,7 +300,7 @@ QCoro::Task<bool> EditorStoreWriter::revertAppleUpcomingChanges(AppleRevertReque
                                                  .foreground = true},
                                        .territories = request.territories,
                                        .audit
-                                       = StoreWriteAuditInput{.strategyLabel = translate(text(kRevertSelected))}};
+                                       = StoreWriteAuditInput{.strategyLabel = storedUserText(text(kRevertSelected))}};
     ScheduledPriceRevertResult outcome;
     try {
         QCoro::Task<ScheduledPriceRevertResult> task = writer().revertScheduledPrices(std::move(revert));
@@ -362,20 +363,20 @@ QCoro::Task<bool> EditorStoreWriter::rollbackGooglePricesFromAudit(GoogleRollbac
     MessageTranslator translator = translator_;
     // One write per product: the rollback joins the editor's family, so neither starts while
     // the other runs.
-    ProductPriceWriteRequest write{.start = {.entity = request.entity,
-                                             .operationId = priceUpdateOperationId(request.entity) + "::rollback",
-                                             .title = translate(text(kRollbackTitle)),
-                                             .totalSteps = std::nullopt,
-                                             .foreground = true},
-                                   .rows = std::move(rows),
-                                   .audit = StoreWriteAuditInput{.strategyLabel = translate(text(kRollbackSelected)),
-                                                                 .storePrices = request.storePrices,
-                                                                 .countryNames = &noNames},
-                                   .outcomeText = [doneText, translator](const StorePriceUpdateResult& result) {
-                                       return result.allSucceeded()
-                                           ? doneText
-                                           : translator(kRollbackFailed, {{"error", firstFailedRowCode(result)}});
-                                   }};
+    ProductPriceWriteRequest write{
+        .start = {.entity = request.entity,
+                  .operationId = priceUpdateOperationId(request.entity) + "::rollback",
+                  .title = translate(text(kRollbackTitle)),
+                  .totalSteps = std::nullopt,
+                  .foreground = true},
+        .rows = std::move(rows),
+        .audit = StoreWriteAuditInput{.strategyLabel = storedUserText(text(kRollbackSelected)),
+                                      .storePrices = request.storePrices,
+                                      .countryNames = &noNames},
+        .outcomeText = [doneText, translator](const StorePriceUpdateResult& result) {
+            return result.allSucceeded() ? doneText
+                                         : translator(kRollbackFailed, {{"error", firstFailedRowCode(result)}});
+        }};
     ProductPriceWriteResult outcome;
     try {
         QCoro::Task<ProductPriceWriteResult> task = writer().writePrices(std::move(write));
@@ -456,8 +457,8 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
         .doneText = translate(done),
         .unchangedText = translate(unchanged),
         .failureSummary =
-            [translator](const std::string& code) {
-                return translator(kFailedToUpdateIntroOffers, {{"error", code}});
+            [](const std::string& code) {
+                return storedUserText(text(kFailedToUpdateIntroOffers, {{"error", code}}));
             }};
     const Liveness::Token alive = liveness_.token();
     IntroductoryOfferWriteResult outcome;

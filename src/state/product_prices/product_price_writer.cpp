@@ -13,6 +13,7 @@
 #include "logic/pricing_editor/intro_offer_rules.h"
 #include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
+#include "models/stored_user_text.h"
 #include "services/apple/apple_price_update_exception.h"
 #include "services/apple/apple_upcoming_price_change.h"
 #include "services/apple/upcoming_changes_repository.h"
@@ -597,7 +598,8 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     StoreWriteAuditInput audit = request.audit;
     audit.success = false;
     // A revert names itself: its lines go from the scheduled price back to the one in effect.
-    audit.summary = translate("feature_ux.pricing_editor.revert_success", {{"count", std::to_string(chosen.size())}});
+    audit.summary = storedUserText(
+        {.key = "feature_ux.pricing_editor.revert_success", .args = {{"count", std::to_string(chosen.size())}}});
     run->sending(buildRevertAudit(chosen).rows);
     {
         QCoro::Task<bool> start = run->recordStart(audit, buildRevertAudit(chosen).rows);
@@ -674,7 +676,7 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
         audit.success = outcome.stillScheduled.empty() && !outcome.failureCode;
         const UserText summary = revertOutcomeMessage(static_cast<int>(outcome.reverted.size()),
                                                       static_cast<int>(outcome.stillScheduled.size()));
-        audit.summary = translate(summary.key, summary.args);
+        audit.summary = storedUserText(summary);
         QCoro::Task<bool> record = run->record(audit, revert.rows);
         outcome.recorded = co_await std::move(record);
         alive.check();

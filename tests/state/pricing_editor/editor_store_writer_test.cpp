@@ -18,6 +18,7 @@
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "logic/territory_names.h"
 #include "models/audit_log_entry.h"
+#include "models/stored_user_text.h"
 #include "recording_message_sink.h"
 #include "services/apple/apple_upcoming_price_change.h"
 #include "services/google/google_api_exception.h"
@@ -308,7 +309,7 @@ TEST_F(EditorStoreWriterTest, StoreFailureAuditsEveryChangeFailedAndRefreshesThe
     const std::vector<AuditLogEntry> stored = entries();
     ASSERT_EQ(stored.size(), 1U);
     EXPECT_FALSE(stored[0].success);
-    EXPECT_EQ(stored[0].summary, "pricing.app_store_update_failed_title");
+    EXPECT_EQ(stored[0].summary, storedUserText({.key = "pricing.app_store_update_failed_title", .args = {}}));
     ASSERT_EQ(stored[0].changes.size(), 2U);
     for (const AuditLogChange& change : stored[0].changes) {
         EXPECT_EQ(change.status, AuditChangeStatus::failed);
@@ -565,7 +566,7 @@ TEST_F(EditorStoreWriterTest, RevertReportsEachOutcomeAndRecordsWhatWasDeleted)
         std::size_t failed = 0;
         for (const AuditLogChange& change : stored[0].changes) {
             (change.status == AuditChangeStatus::succeeded ? succeeded : failed) += 1;
-            EXPECT_EQ(change.indexName, "pricing.revert_selected");
+            EXPECT_EQ(change.indexName, storedUserText({.key = "pricing.revert_selected", .args = {}}));
         }
         EXPECT_EQ(succeeded, c.succeededChanges);
         EXPECT_EQ(failed, c.failedChanges);
@@ -753,7 +754,7 @@ TEST_F(EditorStoreWriterTest, RollbackRecordsEachRegionAsTheStoreAnswered)
     ASSERT_EQ(stored[0].changes.size(), 2U);
     EXPECT_EQ(stored[0].changes[0].countryCode, "DEU");
     EXPECT_EQ(stored[0].changes[0].status, AuditChangeStatus::failed);
-    EXPECT_EQ(stored[0].changes[0].indexName, "pricing.rollback_selected");
+    EXPECT_EQ(stored[0].changes[0].indexName, storedUserText({.key = "pricing.rollback_selected", .args = {}}));
     EXPECT_EQ(stored[0].changes[1].status, AuditChangeStatus::succeeded);
     EXPECT_DOUBLE_EQ(stored[0].changes[1].oldPrice, 5.99);
     EXPECT_DOUBLE_EQ(stored[0].changes[1].newPrice, 4.99);

@@ -18,6 +18,7 @@
 #include "logic/pricing_editor/price_history_model.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "models/audit_log_entry.h"
+#include "models/stored_user_text.h"
 #include "services/apple/apple_introductory_offers.h"
 #include "services/progress_service.h"
 #include "state/pricing_editor/editor_store_writer.h"
@@ -262,7 +263,8 @@ TEST_F(IntroOfferWriteTest, ARefusedOfferFailsOnlyItsTerritoryAndACreatedOfferRe
     // The card says the code's sentence; the code stays in the history.
     EXPECT_EQ(state->completionMessage, scope_->productPriceWriterProvider().failureText(code));
     EXPECT_EQ(sink.messages[0].key, "pricing.failed_to_update_intro_offers");
-    EXPECT_EQ(entry.summary, "pricing.failed_to_update_intro_offers|error=" + code);
+    EXPECT_EQ(entry.summary,
+              storedUserText({.key = "pricing.failed_to_update_intro_offers", .args = {{"error", code}}}));
     struct Line {
         std::string code;
         double oldPrice;
