@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "foundation/locale_format.h"
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/flag_emoji.h"
+#include "logic/territory_names.h"
 #include "models/iso_mappings.h"
 
 namespace ferrolin {
@@ -94,6 +96,30 @@ std::vector<StrategyTerritory> strategyTerritories(const std::vector<AppleTerrit
         territories.push_back({.code = code, .name = std::move(name)});
     }
     return territories;
+}
+
+std::vector<StrategyTerritory> localizedStrategyTerritories(const std::vector<StrategyTerritory>& territories,
+                                                            std::string_view locale)
+{
+    std::map<std::string, std::string> englishNames;
+    for (const StrategyTerritory& territory : territories) {
+        englishNames.emplace(territory.code, territory.name);
+    }
+    std::vector<std::pair<std::string, StrategyTerritory>> keyed;
+    keyed.reserve(territories.size());
+    for (const StrategyTerritory& territory : territories) {
+        StrategyTerritory shown{.code = territory.code,
+                                .name
+                                = territoryDisplayName(territory.code, englishNames, locale).value_or(territory.name)};
+        keyed.emplace_back(nameSortKey(shown.name, locale), std::move(shown));
+    }
+    std::ranges::stable_sort(keyed, {}, [](const auto& entry) -> const std::string& { return entry.first; });
+    std::vector<StrategyTerritory> shown;
+    shown.reserve(keyed.size());
+    for (auto& entry : keyed) {
+        shown.push_back(std::move(entry.second));
+    }
+    return shown;
 }
 
 bool territoryMatchesSearch(const StrategyTerritory& territory, std::string_view search)

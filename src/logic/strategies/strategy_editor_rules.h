@@ -36,6 +36,11 @@ struct StrategyTerritory {
 [[nodiscard]] std::vector<StrategyTerritory> strategyTerritories(const std::vector<AppleTerritory>& ladder,
                                                                  const std::vector<AppStoreTerritory>& names);
 
+// The territories as the user reads them in `locale`: each named in that language where it has a
+// name for it (the list's English name otherwise), in that language's alphabetical order.
+[[nodiscard]] std::vector<StrategyTerritory>
+localizedStrategyTerritories(const std::vector<StrategyTerritory>& territories, std::string_view locale);
+
 // Whether the territory's name or code contains the search, ignoring case; an empty search
 // matches every territory.
 [[nodiscard]] bool territoryMatchesSearch(const StrategyTerritory& territory, std::string_view search);

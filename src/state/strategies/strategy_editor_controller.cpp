@@ -5,6 +5,7 @@
 #include "data/local_assets/local_asset_repository.h"
 #include "foundation/clock.h"
 #include "foundation/crypto.h"
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/strategy_selection_key.h"
 #include "logic/strategy_template_service.h"
@@ -71,7 +72,8 @@ std::vector<StrategyTerritory> StrategyEditorController::visibleTerritories() co
 {
     std::vector<StrategyTerritory> visible;
     if (const std::vector<StrategyTerritory>* territories = state().valueOrNull()) {
-        for (const StrategyTerritory& territory : *territories) {
+        // Named and ordered in the language of the moment, so a language switch redraws them too.
+        for (const StrategyTerritory& territory : localizedStrategyTerritories(*territories, formatLocale())) {
             if (territoryMatchesSearch(territory, search_)) {
                 visible.push_back(territory);
             }

@@ -91,6 +91,34 @@ TEST(StrategyEditorRules, TerritoryListNamesWinOverTheLadderButDoNotReorder)
     EXPECT_EQ(territories[1], (StrategyTerritory{.code = "CAN", .name = "Canada"}));
 }
 
+// The list's names are English: another language names and orders the rows itself.
+TEST(StrategyEditorRules, TerritoriesReadInTheUsersLanguageAndItsOrder)
+{
+    const std::vector<StrategyTerritory> english{
+        {.code = "AUT", .name = "Austria"}, {.code = "DEU", .name = "Germany"}, {.code = "ZZZ", .name = "Nowhere"}};
+    const auto names = [](const std::vector<StrategyTerritory>& territories) {
+        std::vector<std::string> shown;
+        for (const StrategyTerritory& territory : territories) {
+            shown.push_back(territory.name);
+        }
+        return shown;
+    };
+    EXPECT_EQ(names(localizedStrategyTerritories(english, "en-US")),
+              (std::vector<std::string>{"Austria", "Germany", "Nowhere"}));
+    // German sorts "Österreich" with "O", after "Deutschland"; a code the language has no name
+    // for keeps the list's name.
+    EXPECT_EQ(names(localizedStrategyTerritories(english, "de-DE")),
+              (std::vector<std::string>{"Deutschland", "Nowhere", "\xC3\x96sterreich"}));
+    const std::vector<StrategyTerritory> japanese = localizedStrategyTerritories(english, "ja-JP");
+    ASSERT_EQ(japanese.size(), 3U);
+    for (const StrategyTerritory& territory : japanese) {
+        if (territory.code != "ZZZ") {
+            EXPECT_NE(territory.name, "Austria");
+            EXPECT_NE(territory.name, "Germany");
+        }
+    }
+}
+
 TEST(StrategyEditorRules, SearchMatchesCodeOrNamePartIgnoringCase)
 {
     const StrategyTerritory germany{.code = "DEU", .name = "Germany"};
