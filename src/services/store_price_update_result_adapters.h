@@ -68,7 +68,8 @@ public:
     updatePricesWithResult(PricingEntity entity, std::string operationId, std::vector<TerritoryPricing> rows);
 
     // Rows without a price change succeeded. On a GooglePriceUpdateException written rows
-    // succeeded and the others failed with the code of their reason; on any other failure every
+    // succeeded (with kNotConfirmedCode where the write could not be read back) and the others
+    // failed with the code of their cause, else of their reason; on any other failure every
     // changed row failed with the sanitised code.
     [[nodiscard]] static std::vector<StorePriceUpdateRowResult> rowResults(const std::vector<TerritoryPricing>& rows,
                                                                            const std::exception_ptr& failure);

@@ -373,6 +373,17 @@ void FakeGooglePlay::failNextWithTransportError(std::string method, std::string 
                                  .passFirst = passFirst});
 }
 
+void FakeGooglePlay::loseAnswerOfNext(std::string method, std::string path, HttpError::Kind kind, std::string message,
+                                      int passFirst)
+{
+    scripted_.push_back(Scripted{.method = std::move(method),
+                                 .path = std::move(path),
+                                 .response = std::nullopt,
+                                 .error = HttpError(kind, std::move(message)),
+                                 .passFirst = passFirst,
+                                 .handledFirst = true});
+}
+
 void FakeGooglePlay::releaseResponses()
 {
     holding_ = false;
@@ -424,6 +435,9 @@ QCoro::Task<HttpResponse> FakeGooglePlay::send(HttpRequest request)
     }
     if (std::optional<Scripted> scripted = takeScripted(parsed)) {
         if (scripted->error) {
+            if (scripted->handledFirst) {
+                static_cast<void>(toTokenEndpoint ? exchangeToken(parsed) : answer(parsed));
+            }
             throw *scripted->error;
         }
         co_return *scripted->response;

@@ -119,6 +119,11 @@ public:
     void failNext(std::string method, std::string path, HttpResponse response, int passFirst = 0);
     void failNextWithTransportError(std::string method, std::string path, HttpError::Kind kind, std::string message,
                                     int passFirst = 0);
+    // The next such request is answered as usual (a PATCH is applied to the stored resource), but
+    // the answer never reaches the client, which gets the transport error instead: a time-out or a
+    // connection dropped after Google took the request.
+    void loseAnswerOfNext(std::string method, std::string path, HttpError::Kind kind, std::string message,
+                          int passFirst = 0);
 
     // Leaves the requests that follow out of the record: for tests that send Google what it refuses.
     void stopRecording() { recording_ = false; }
@@ -162,6 +167,7 @@ private:
         std::optional<HttpResponse> response;
         std::optional<HttpError> error;
         int passFirst;
+        bool handledFirst = false;  // the request takes effect before the error
     };
     struct IssuedToken {
         std::string clientEmail;

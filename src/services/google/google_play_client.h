@@ -60,9 +60,14 @@ public:
     // Reads the subscription or one-time product, prices each changed region in the currency it
     // already uses and sends one PATCH of the whole resource (updateMask basePlans or
     // purchaseOptions) under the package's regions version. A PATCH refused for a stale regions
-    // version is sent once more under a freshly fetched one. Changed regions that did not get
-    // their new price end the call with GooglePriceUpdateException, which says what happened to
-    // each changed row; other failures propagate unchanged.
+    // version is sent once more under a freshly fetched one. A PATCH whose answer was lost (a
+    // time-out or a dropped connection: Google may have applied it) is not sent again: the
+    // resource is read back once, and each region counts as written where Google shows the price
+    // sent, as failed by the lost answer's cause where it does not, and as written but not
+    // confirmed when the read fails too. Changed regions that did not get their new price, or
+    // whose price could not be confirmed, end the call with GooglePriceUpdateException, which says
+    // what happened to each changed row; other failures (an HTTP answer among them) propagate
+    // unchanged.
     [[nodiscard]] QCoro::Task<> updatePrices(PricingEntity entity, std::vector<TerritoryPricing> rows) override;
 
     // The connection's own value of the token name when the trimmed connection id is not empty
@@ -147,6 +152,8 @@ private:
                                               std::string path, UrlQuery mask, Json body,
                                               std::optional<std::string> resourceVersion);
     [[nodiscard]] static UrlQuery withVersion(UrlQuery query, const std::string& version);
+    // A transport failure after the request may have gone out (a time-out, a network failure)
+    // throws an HttpError the writers tell apart, so that they read the prices back.
     [[nodiscard]] static QCoro::Task<> sendPatch(std::shared_ptr<GoogleAuthorizedClient> client, std::string url,
                                                  const Json& body);
     // The resource's own version (a one-time product's; not remembered), else the package's

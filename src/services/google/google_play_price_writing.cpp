@@ -1,18 +1,23 @@
 #include <algorithm>
+#include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
 #include "logic/changed_price_rows.h"
+#include "models/failure_cause.h"
 #include "services/google/google_api_exception.h"
 #include "services/google/google_authorized_client.h"
 #include "services/google/google_play_client.h"
 #include "services/google/google_price_rules.h"
 #include "services/google/google_price_update_exception.h"
+#include "services/http/http_error.h"
 #include "services/quentra_service.h"
 #include "services/support/task_helpers.h"
 
@@ -62,6 +67,134 @@ struct RegionWrites {
         return result;
     }
 };
+
+// A PATCH that went out and whose answer never came back (a time-out, a connection dropped on
+// the way): Google may hold the write or not. A connection that could not be opened is not one:
+// nothing was sent.
+class PatchAnswerLost : public HttpError {
+public:
+    explicit PatchAnswerLost(const HttpError& error)
+        : HttpError(error)
+    { }
+};
+
+// What a failed request ran into, for a region's outcome.
+FailureCause failureCauseOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const GoogleApiException& e) {
+        return FailureCause{.kind = FailureKind::httpStatus, .httpStatus = e.statusCode(), .retryAfter = {}};
+    } catch (const HttpError& e) {
+        return FailureCause{.kind = e.kind() == HttpError::Kind::timeout ? FailureKind::timeout : FailureKind::network,
+                            .httpStatus = {},
+                            .retryAfter = {}};
+    } catch (...) {
+        return FailureCause{};
+    }
+}
+
+// A price the PATCH carried: the base plan or purchase option it went to, the region (upper
+// case) and the Money as sent (currency upper case).
+struct SentPrice {
+    std::string listId;
+    std::string region;
+    GoogleMoney money;
+};
+
+// Regional configs read back, by base plan or purchase option id.
+using ConfigsByList = std::map<std::string, std::vector<GoogleRegionalConfig>>;
+
+// The regions whose every sent price Google shows: the same Money, in the currency sent and to
+// the nano, in each base plan or purchase option the PATCH priced them in.
+std::set<std::string> regionsShowingSentPrices(const std::vector<SentPrice>& sent, const ConfigsByList& readBack)
+{
+    std::set<std::string> shown;
+    std::set<std::string> differing;
+    for (const SentPrice& price : sent) {
+        bool same = false;
+        if (const auto list = readBack.find(price.listId); list != readBack.end()) {
+            const auto config = std::ranges::find_if(list->second, [&price](const GoogleRegionalConfig& candidate) {
+                return toUpperAscii(candidate.regionCode) == price.region;
+            });
+            if (config != list->second.end() && config->price) {
+                GoogleMoney held = *config->price;
+                held.currencyCode = toUpperAscii(held.currencyCode);
+                same = held == price.money;
+            }
+        }
+        (same ? shown : differing).insert(price.region);
+    }
+    for (const std::string& region : differing) {
+        shown.erase(region);
+    }
+    return shown;
+}
+
+// The regional configs of the subscription's base plans or of the one-time product's purchase
+// options, read once at `url`.
+QCoro::Task<ConfigsByList> readBackConfigs(std::shared_ptr<GoogleAuthorizedClient> client, std::string url,
+                                           bool subscription)
+{
+    const Json resource = co_await client->getJson(std::move(url));
+    ConfigsByList configs;
+    if (subscription) {
+        GoogleSubscription read = googleSubscriptionFromJson(resource);
+        for (GoogleBasePlan& plan : read.basePlans) {
+            configs.emplace(plan.basePlanId, std::move(plan.regionalConfigs));
+        }
+    } else {
+        GoogleOneTimeProduct read = googleOneTimeProductFromJson(resource);
+        for (GooglePurchaseOption& option : read.purchaseOptions) {
+            configs.emplace(option.purchaseOptionId, std::move(option.regionalConfigs));
+        }
+    }
+    co_return configs;
+}
+
+// The outcomes of a write whose PATCH answer was lost, settled by reading the resource back once:
+// a region Google shows at every price sent is written; one it shows otherwise failed, by the
+// cause of the lost answer; when the read fails too, every region the PATCH carried is written,
+// not confirmed, as Google may hold it. No second write: the user has not seen what Google holds.
+QCoro::Task<std::vector<TerritoryWriteOutcome>> settleLostAnswer(std::shared_ptr<GoogleAuthorizedClient> client,
+                                                                 std::string readUrl, bool subscription,
+                                                                 std::vector<SentPrice> sent, std::exception_ptr lost,
+                                                                 std::vector<TerritoryPricing> changed,
+                                                                 std::vector<TerritoryWriteOutcome> outcomes)
+{
+    logWarning(kLog, "The answer to the price update was lost (" + errorText(lost) + "); reading the prices back");
+    std::optional<ConfigsByList> readBack;
+    std::exception_ptr readFailure;
+    try {
+        readBack = co_await readBackConfigs(std::move(client), std::move(readUrl), subscription);
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    const std::set<std::string> shown = readBack ? regionsShowingSentPrices(sent, *readBack) : std::set<std::string>{};
+    const FailureCause lostCause = failureCauseOf(lost);
+    for (std::size_t i = 0; i < outcomes.size() && i < changed.size(); ++i) {
+        TerritoryWriteOutcome& outcome = outcomes[i];
+        if (outcome.status != TerritoryWriteStatus::written) {
+            continue;
+        }
+        const std::string region = changedRegionKey(changed[i]);
+        if (readFailure) {
+            outcome.confirmed = false;
+            outcome.reason = "Could not read the price of " + region
+                + " back after the answer to its update was lost: " + errorText(readFailure);
+            outcome.cause = failureCauseOf(readFailure);
+            logWarning(kLog, *outcome.reason);
+        } else if (!shown.contains(region)) {
+            outcome.status = TerritoryWriteStatus::failed;
+            outcome.reason = "Google Play does not show the new price of " + region + ".";
+            outcome.cause = lostCause;
+            logWarning(kLog, *outcome.reason);
+        }
+    }
+    co_return outcomes;
+}
 
 std::string keptForMissingCurrency(const std::string& region)
 {
@@ -176,15 +309,26 @@ QCoro::Task<> GooglePlayClient::writeChangedPrices(PricingEntity entity, std::ve
         outcomes = co_await writeOneTimeProductPrices(client, packageName, parts[2], entity.purchaseOptionId, changed);
     }
     std::vector<std::string> notWritten;
+    std::vector<std::string> notConfirmed;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         if (outcomes[i].status != TerritoryWriteStatus::written) {
             notWritten.push_back(changedRegionKey(changed[i]));
+        } else if (!outcomes[i].confirmed) {
+            notConfirmed.push_back(changedRegionKey(changed[i]));
         }
     }
     if (!notWritten.empty()) {
         throw GooglePriceUpdateException("Google Play did not get the new prices of "
                                              + std::to_string(notWritten.size())
                                              + " region(s): " + join(notWritten, ", ") + ".",
+                                         std::move(outcomes));
+    }
+    // Completing normally would claim prices nobody saw Google hold: the outcomes say "written,
+    // not confirmed" instead.
+    if (!notConfirmed.empty()) {
+        throw GooglePriceUpdateException("Google Play may hold the new prices of " + std::to_string(notConfirmed.size())
+                                             + " region(s), which could not be read back: " + join(notConfirmed, ", ")
+                                             + ".",
                                          std::move(outcomes));
     }
 }
@@ -221,6 +365,7 @@ GooglePlayClient::writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient
         }
         const RowsByRegion rows = rowsByRegion(changed);
         RegionWrites writes;
+        std::vector<SentPrice> sent;
         bool anyPlanChanged = false;
         Json& rawPlans = resource.at("basePlans");
         for (const std::size_t index : selected) {
@@ -265,6 +410,7 @@ GooglePlayClient::writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient
                 }
                 rebuilt.push_back(std::move(rawConfig));
                 writes.priced.insert(region);
+                sent.push_back(SentPrice{.listId = plan.basePlanId, .region = region, .money = next});
             }
             if (planChanged) {
                 rawConfigs = std::move(rebuilt);
@@ -275,14 +421,27 @@ GooglePlayClient::writeSubscriptionPrices(std::shared_ptr<GoogleAuthorizedClient
             logInfo(kLog, "No base plans were updated");
             co_return writes.outcomes(changed, false, "Not offered by the selected base plans: ");
         }
-        if (anyPlanChanged) {
-            const UrlQuery mask{{"updateMask", "basePlans"}};
+        std::vector<TerritoryWriteOutcome> outcomes
+            = writes.outcomes(changed, true, "Not offered by the selected base plans: ");
+        if (!anyPlanChanged) {
+            logInfo(kLog, "Every new price is already in place; nothing to write");
+            co_return outcomes;
+        }
+        const UrlQuery mask{{"updateMask", "basePlans"}};
+        std::exception_ptr lost;
+        try {
             co_await patchResource(client, packageName, path, mask, writableBody(std::move(resource), "basePlans"),
                                    std::nullopt);
-        } else {
-            logInfo(kLog, "Every new price is already in place; nothing to write");
+        } catch (const PatchAnswerLost&) {
+            lost = std::current_exception();
         }
-        co_return writes.outcomes(changed, true, "Not offered by the selected base plans: ");
+        if (lost) {
+            // The read goes through the HTTP client this client was given, which need not outlive it.
+            alive.check();
+            outcomes = co_await settleLostAnswer(client, client->androidPublisherUrl(packageName, path), true,
+                                                 std::move(sent), lost, changed, std::move(outcomes));
+        }
+        co_return outcomes;
     } catch (const std::exception& e) {
         logError(kLog, "❌ Error updating subscription prices: " + errorText(e));
         throw;
@@ -319,6 +478,7 @@ GooglePlayClient::writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClie
         logWarning(kLog, "No global ratio available - cannot update regions without historical prices");
     }
     RegionWrites writes;
+    std::vector<SentPrice> sent;
     bool anyChanged = false;
     for (const TerritoryPricing& row : changed) {
         const std::string region = changedRegionKey(row);
@@ -342,6 +502,7 @@ GooglePlayClient::writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClie
             anyChanged = true;
         }
         writes.priced.insert(region);
+        sent.push_back(SentPrice{.listId = option.purchaseOptionId, .region = region, .money = next});
     }
     if (writes.priced.empty() || !anyChanged) {
         logInfo(kLog, "No purchase option price to change; nothing to write");
@@ -352,9 +513,23 @@ GooglePlayClient::writeOneTimeProductPrices(std::shared_ptr<GoogleAuthorizedClie
         resourceVersion = optionalString(*versions, "version");
     }
     const UrlQuery mask{{"updateMask", "purchaseOptions"}};
-    co_await patchResource(client, packageName, "/onetimeproducts/" + escapedId, mask,
-                           writableBody(std::move(resource), "purchaseOptions"), resourceVersion);
-    co_return writes.outcomes(changed, true, "Not offered by the purchase option: ");
+    std::exception_ptr lost;
+    try {
+        co_await patchResource(client, packageName, "/onetimeproducts/" + escapedId, mask,
+                               writableBody(std::move(resource), "purchaseOptions"), resourceVersion);
+    } catch (const PatchAnswerLost&) {
+        lost = std::current_exception();
+    }
+    std::vector<TerritoryWriteOutcome> outcomes
+        = writes.outcomes(changed, true, "Not offered by the purchase option: ");
+    if (lost) {
+        alive.check();
+        // Read where the product is read: the lower-case path takes only PATCH.
+        outcomes = co_await settleLostAnswer(client,
+                                             client->androidPublisherUrl(packageName, "/oneTimeProducts/" + escapedId),
+                                             false, std::move(sent), lost, changed, std::move(outcomes));
+    }
+    co_return outcomes;
 }
 
 QCoro::Task<> GooglePlayClient::patchResource(std::shared_ptr<GoogleAuthorizedClient> client, std::string packageName,
@@ -397,7 +572,16 @@ QCoro::Task<> GooglePlayClient::sendPatch(std::shared_ptr<GoogleAuthorizedClient
                         .url = std::move(url),
                         .headers = {{"Content-Type", "application/json; charset=UTF-8"}},
                         .body = compactText(body)};
-    const HttpResponse response = co_await client->send(std::move(request));
+    HttpResponse response;
+    try {
+        QCoro::Task<HttpResponse> sending = client->send(std::move(request));
+        response = co_await std::move(sending);
+    } catch (const HttpError& e) {
+        if (e.kind() == HttpError::Kind::connection) {
+            throw;
+        }
+        throw PatchAnswerLost(e);
+    }
     if (response.status < 200 || response.status >= 300) {
         throw GoogleApiException::fromResponse("Google Play refused the price update", response.status, response.body);
     }

@@ -9,10 +9,12 @@
 
 namespace ferrolin {
 
-// A Google Play price write that left some changed regions without their new price: the base
-// plan or purchase option does not offer them, or their price could not be converted into the
-// region's currency. Text form: the message, which names those regions. The outcomes say, for
-// every changed row in row order (keyed by its alpha-3 code), whether its price was written.
+// A Google Play price write that left some changed regions without their new price, or without
+// a confirmed one: the base plan or purchase option does not offer them, their price could not be
+// converted into the region's currency, or the write's answer was lost and the prices read back
+// differ (failed, with the lost answer's cause) or could not be read (written, not confirmed).
+// Text form: the message, which names those regions. The outcomes say, for every changed row in
+// row order (keyed by its alpha-3 code), whether its price was written.
 class GooglePriceUpdateException : public MessageError {
 public:
     GooglePriceUpdateException(std::string message, std::vector<TerritoryWriteOutcome> outcomes)

@@ -12,6 +12,7 @@
 #include "services/google/google_api_exception.h"
 #include "services/google/google_price_rules.h"
 #include "services/google/google_price_update_exception.h"
+#include "services/http/http_error.h"
 #include "services/store_price_update_result_adapters.h"
 
 namespace ferrolin {
@@ -482,6 +483,176 @@ TEST(GooglePriceWriting, AdapterReportsWhatWasReallyWritten)
     EXPECT_EQ(result.rowResults[1].status, StorePriceUpdateRowStatus::failed);
     EXPECT_TRUE(result.rowResults[1].errorCode);
     EXPECT_EQ(result.rowResults[2].status, StorePriceUpdateRowStatus::succeeded);
+}
+
+// A PATCH whose answer never came (a time-out, a dropped connection) may have been applied: the
+// product is read back once, and each region is written where Google shows the price sent,
+// failed by the lost answer's cause where it does not, and written but not confirmed where the
+// read fails too. An HTTP answer is Google's word and is not read back.
+TEST(GooglePriceWriting, APatchWhoseAnswerWasLostIsSettledByReadingThePricesBack)
+{
+    using Codes = std::vector<std::optional<std::string>>;  // per row; none: succeeded and confirmed
+    const std::optional<std::string> confirmed;
+    const std::optional<std::string> unconfirmed = kNotConfirmedCode;
+    const std::optional<std::string> timedOut = "timeout";
+    const std::optional<std::string> dropped = "network_unavailable";
+    const std::optional<std::string> serverError = "store_server_error";
+    enum class Patch {
+        answered,
+        appliedThenTimedOut,
+        appliedThenDropped,
+        appliedThenReadFails,
+        notAppliedDropped,
+        notAppliedTimedOut,
+        failed500
+    };
+    struct Product {
+        std::string name;
+        PricingEntity entity;
+        std::string patchPath;
+        std::string readPath;
+        // The first row changes the price; the second asks for the price the store already has
+        // (its old price is stale), so it is in the PATCH unchanged.
+        std::vector<TerritoryPricing> rows;
+        std::string changedRegion;
+        Json sentPrice;
+    };
+    const std::vector<Product> products{
+        {"subscription",
+         subscriptionEntity(),
+         kSubscriptionPath,
+         kSubscriptionPath,
+         {row("US", "USA", "USD", 4.99, 5.99), row("JP", "JPN", "JPY", 700, 800)},
+         "US",
+         FakeGooglePlay::money("USD", 5, 990000000)},
+        {"one-time product",
+         oneTimeEntity(),
+         kOneTimePatchPath,
+         kOneTimeGetPath,
+         {row("US", "USA", "USD", 2, 2.49), row("KR", "KOR", "KRW", 1300, 1400)},
+         "US",
+         FakeGooglePlay::money("USD", 2, 490000000)},
+    };
+    struct Case {
+        std::string name;
+        Patch patch;
+        Codes codes;
+        int reads;  // GETs of the product, the one before the write included
+        bool applied;
+    };
+    const std::vector<Case> cases{
+        {"answered 200", Patch::answered, {confirmed, confirmed}, 1, true},
+        {"applied, then timed out; read back", Patch::appliedThenTimedOut, {confirmed, confirmed}, 2, true},
+        {"applied, then dropped; read back", Patch::appliedThenDropped, {confirmed, confirmed}, 2, true},
+        {"applied, then dropped; the read fails too", Patch::appliedThenReadFails, {unconfirmed, unconfirmed}, 2, true},
+        {"not applied, dropped; old prices read back", Patch::notAppliedDropped, {dropped, confirmed}, 2, false},
+        {"not applied, timed out; old prices read back", Patch::notAppliedTimedOut, {timedOut, confirmed}, 2, false},
+        {"answered 500", Patch::failed500, {serverError, serverError}, 1, false},
+    };
+    const std::string timeoutText = "Request to https://androidpublisher.test timed out after 30000 ms";
+    const std::string dropText = "Network error for https://androidpublisher.test: remote host closed the connection";
+    for (const Product& product : products) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(product.name + ": " + c.name);
+            WriteFixture f;
+            switch (c.patch) {
+            case Patch::answered:
+                break;
+            case Patch::appliedThenTimedOut:
+                f.h.server.loseAnswerOfNext("PATCH", product.patchPath, HttpError::Kind::timeout, timeoutText);
+                break;
+            case Patch::appliedThenDropped:
+                f.h.server.loseAnswerOfNext("PATCH", product.patchPath, HttpError::Kind::network, dropText);
+                break;
+            case Patch::appliedThenReadFails:
+                f.h.server.loseAnswerOfNext("PATCH", product.patchPath, HttpError::Kind::network, dropText);
+                f.h.server.failNextWithTransportError("GET", product.readPath, HttpError::Kind::timeout, timeoutText,
+                                                      1);
+                break;
+            case Patch::notAppliedDropped:
+                f.h.server.failNextWithTransportError("PATCH", product.patchPath, HttpError::Kind::network, dropText);
+                break;
+            case Patch::notAppliedTimedOut:
+                f.h.server.failNextWithTransportError("PATCH", product.patchPath, HttpError::Kind::timeout,
+                                                      timeoutText);
+                break;
+            case Patch::failed500:
+                for (int i = 0; i < 3; ++i) {  // the first answer and both retries
+                    f.h.server.failNext("PATCH", product.patchPath,
+                                        FakeGooglePlay::apiError(500, "Internal error encountered.", "backendError"));
+                }
+                break;
+            }
+            GoogleStorePriceUpdateResultAdapter adapter(f.h.client, f.h.clock);
+            const StorePriceUpdateResult result
+                = waitFor(adapter.updatePricesWithResult(product.entity, "op-1", product.rows));
+
+            ASSERT_EQ(result.rowResults.size(), c.codes.size());
+            for (std::size_t i = 0; i < c.codes.size(); ++i) {
+                SCOPED_TRACE(result.rowResults[i].iso3Code);
+                const bool succeeded = !c.codes[i] || c.codes[i] == unconfirmed;
+                EXPECT_EQ(result.rowResults[i].status,
+                          succeeded ? StorePriceUpdateRowStatus::succeeded : StorePriceUpdateRowStatus::failed);
+                EXPECT_EQ(result.rowResults[i].errorCode, c.codes[i]);
+            }
+            EXPECT_EQ(f.h.server.requestCount("GET", product.readPath), c.reads);
+            // Never a second write over what the user has not seen.
+            EXPECT_EQ(f.h.server.requestCount("PATCH", product.patchPath), c.patch == Patch::failed500 ? 3 : 1);
+            const Json stored = product.entity.type == EntityType::subscription
+                ? f.h.server.subscription(kPackage, "premium").at("basePlans").at(0).at("regionalConfigs")
+                : f.h.server.oneTimeProduct(kPackage, "coins")
+                      .at("purchaseOptions")
+                      .at(1)
+                      .at("regionalPricingAndAvailabilityConfigs");
+            EXPECT_EQ(priceOf(stored, product.changedRegion) == product.sentPrice, c.applied);
+        }
+    }
+}
+
+// The read back compares the Money sent, to Google's precision: a price only near the one sent,
+// or in another currency, is not the one written, and fails only its own region.
+TEST(GooglePriceWriting, AReadBackShowingAnotherPriceFailsOnlyThatRegion)
+{
+    const struct {
+        std::string name;
+        Json koreanPrice;  // what the read shows for KR; 1500 KRW was sent
+    } cases[] = {
+        {"a won off", FakeGooglePlay::money("KRW", 1499)},
+        {"the amount in another currency", FakeGooglePlay::money("USD", 1500)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFixture f;
+        f.h.server.loseAnswerOfNext("PATCH", kOneTimePatchPath, HttpError::Kind::timeout, "timed out");
+        // Another edit lands between the lost answer and the read.
+        Json edited = f.h.server.oneTimeProduct(kPackage, "coins");
+        Json& configs = edited["purchaseOptions"][1]["regionalPricingAndAvailabilityConfigs"];
+        configs[0]["price"] = FakeGooglePlay::money("USD", 2, 490000000);
+        configs[1]["price"] = c.koreanPrice;
+        f.h.server.failNext("GET", kOneTimeGetPath, FakeGooglePlay::jsonResponse(200, edited), 1);
+        try {
+            f.write(oneTimeEntity(), {row("US", "USA", "USD", 2, 2.49), row("KR", "KOR", "KRW", 1400, 1500)});
+            FAIL() << "expected a failure";
+        } catch (const GooglePriceUpdateException& e) {
+            EXPECT_NE(std::string(e.what()).find("1 region(s): KR"), std::string::npos) << e.what();
+            ASSERT_EQ(e.outcomes().size(), 2U);
+            EXPECT_EQ(e.outcomes()[0],
+                      (TerritoryWriteOutcome{.iso3Code = "USA", .status = TerritoryWriteStatus::written}));
+            EXPECT_EQ(e.outcomes()[1].status, TerritoryWriteStatus::failed);
+            EXPECT_EQ(e.outcomes()[1].cause, (FailureCause{.kind = FailureKind::timeout}));
+        }
+        EXPECT_EQ(f.events().back(), QuentraEvent::priceUpdateFailed);
+    }
+}
+
+// A connection that could not be opened sent nothing: the write failed, with nothing to read.
+TEST(GooglePriceWriting, ARefusedConnectionIsAFailureWithoutARead)
+{
+    WriteFixture f;
+    f.h.server.failNextWithTransportError("PATCH", kSubscriptionPath, HttpError::Kind::connection,
+                                          "Could not open a connection to https://androidpublisher.test: refused");
+    EXPECT_THROW(f.write(subscriptionEntity(), {row("US", "USA", "USD", 4.99, 5.99)}), HttpError);
+    EXPECT_EQ(f.h.server.requestCount("GET", kSubscriptionPath), 1);
 }
 
 TEST(GooglePriceWriting, StaleRegionsVersionIsRefetchedOnce)

@@ -15,6 +15,7 @@
 #include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/product_write_operation.h"
 #include "models/audit_log_entry.h"
+#include "services/google/google_price_update_exception.h"
 #include "services/progress_service.h"
 #include "services/store_price_update_result_adapters.h"
 #include "services/support/completer.h"
@@ -375,6 +376,74 @@ TEST_F(ProductPriceWriterTest, DuringAnOutageOnlyTakenTerritoriesShowDone)
     ASSERT_EQ(entries[0].changes.size(), 3U);
     EXPECT_EQ(entries[0].changes[0].status, AuditChangeStatus::succeeded);
     EXPECT_EQ(entries[0].changes[0].errorCode, std::optional<std::string>(kNotConfirmedCode));
+}
+
+// A Google Play write whose answer was lost is settled by reading the prices back: the history
+// names a region Google shows at its new price as succeeded, one it shows otherwise as failed by
+// the lost answer's cause, and, when the read failed too, every region as written, not confirmed.
+TEST_F(ProductPriceWriterTest, AGoogleWriteWhoseAnswerWasLostIsRecordedAsReadBack)
+{
+    using Line = std::pair<AuditChangeStatus, std::optional<std::string>>;  // DEU, FRA: sorted by code
+    const TerritoryWriteOutcome deuShown{.iso3Code = "DEU", .status = TerritoryWriteStatus::written};
+    const TerritoryWriteOutcome fraNotShown{.iso3Code = "FRA",
+                                            .status = TerritoryWriteStatus::failed,
+                                            .reason = "Google Play does not show the new price of FR.",
+                                            .cause = FailureCause{.kind = FailureKind::timeout}};
+    TerritoryWriteOutcome unread{.iso3Code = "",
+                                 .status = TerritoryWriteStatus::written,
+                                 .reason = "Could not read the price back",
+                                 .cause = FailureCause{.kind = FailureKind::network},
+                                 .confirmed = false};
+    TerritoryWriteOutcome deuUnread = unread;
+    deuUnread.iso3Code = "DEU";
+    TerritoryWriteOutcome fraUnread = unread;
+    fraUnread.iso3Code = "FRA";
+    struct Case {
+        const char* name;
+        std::vector<TerritoryWriteOutcome> outcomes;  // in row order: FRA, DEU
+        ProductPriceWriteStatus status;
+        bool success;
+        std::vector<Line> lines;
+    };
+    const std::vector<Case> cases{
+        {"read back, one region differs",
+         {fraNotShown, deuShown},
+         ProductPriceWriteStatus::failed,
+         false,
+         {Line{AuditChangeStatus::succeeded, std::nullopt}, Line{AuditChangeStatus::failed, "timeout"}}},
+        {"the read failed too",
+         {fraUnread, deuUnread},
+         ProductPriceWriteStatus::written,
+         true,
+         {Line{AuditChangeStatus::succeeded, kNotConfirmedCode},
+          Line{AuditChangeStatus::succeeded, kNotConfirmedCode}}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database->clearAll();
+        const PricingEntity pro = product("app|subscription|pro" + std::to_string(index++), StorePlatform::google);
+        google->failWith(
+            std::make_exception_ptr(GooglePriceUpdateException("Google Play lost the answer.", c.outcomes)));
+
+        const ProductPriceWriteResult result = waitFor(
+            writer().writePrices({.start = {.entity = pro, .operationId = priceUpdateOperationId(pro), .title = "t"},
+                                  .rows = {row("FRA", 1, 2), row("DEU", 1, 3)},
+                                  .recordFailures = true}));
+
+        EXPECT_EQ(result.status, c.status);
+        const std::vector<AuditLogEntry> entries = database->loadAuditLogs(10, 0);
+        ASSERT_EQ(entries.size(), 1U);
+        EXPECT_EQ(entries[0].status, AuditEntryStatus::done);
+        EXPECT_EQ(entries[0].success, c.success);
+        ASSERT_EQ(entries[0].changes.size(), c.lines.size());
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            SCOPED_TRACE(entries[0].changes[i].countryCode);
+            EXPECT_EQ(entries[0].changes[i].countryCode, i == 0 ? "DEU" : "FRA");
+            EXPECT_EQ(entries[0].changes[i].status, c.lines[i].first);
+            EXPECT_EQ(entries[0].changes[i].errorCode, c.lines[i].second);
+        }
+    }
 }
 
 }  // namespace
