@@ -866,7 +866,7 @@ ferrolin_unity_group(services_tests 8
   tests/services/support/off_thread_test.cpp
   tests/services/support/qt_resource_asset_bundle_test.cpp
   tests/services/support/qt_time_zone_database_test.cpp
-  tests/services/support/safe_error_service_test.cpp
+  tests/services/support/task_helpers_test.cpp
 )
 ferrolin_unity_group(services_tests 9
   tests/services/apple/apple_subscription_price_writer_test.cpp
@@ -881,7 +881,7 @@ ferrolin_unity_group(services_tests 10
 ferrolin_unity_group(services_tests 11
   tests/services/pricing/ppp_compute_service_test.cpp
   tests/services/support/retry_test.cpp
-  tests/services/support/task_helpers_test.cpp
+  tests/services/support/safe_error_service_test.cpp
 )
 ferrolin_unity_group(services_tests 12
   tests/services/security/encrypted_secure_token_store_test.cpp
