@@ -171,6 +171,28 @@ TEST_F(SettingsScreenTest, TheRailShowsFrom900PixelsAndJumpsToASection)
     EXPECT_GT(bar->value(), 0);
 }
 
+// A change rebuilds the sections; the list never stands empty between the old ones going and
+// the new ones coming (a frame drawn then showed a blank pane after a theme switch).
+TEST_F(SettingsScreenTest, RebuiltSectionsShowInTheSameTurnAsTheOldOnesGo)
+{
+    build(1300);
+    QWidget* content = screen_->sectionList()->widget();
+    const QList<QWidget*> before = content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    emit screen_->controller().changed();
+    // The rebuild alone, not the events it posts.
+    QCoreApplication::sendPostedEvents(screen_, QEvent::MetaCall);
+    int shown = 0;
+    for (QWidget* section : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (before.contains(section)) {
+            EXPECT_FALSE(section->isVisible()) << section->objectName().toStdString();
+        } else {
+            EXPECT_TRUE(section->isVisible()) << section->objectName().toStdString();
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, static_cast<int>(SettingsScreen::categoryIds().size()));
+}
+
 TEST_F(SettingsScreenTest, LegalBeforeThePreferencesLoadStillComesIntoView)
 {
     screen_ = new SettingsScreen(context(), [] {});
