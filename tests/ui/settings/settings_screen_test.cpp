@@ -99,6 +99,32 @@ TEST_F(SettingsScreenTest, TheBaseCountryIsNamedInTheUsersLanguage)
     }
 }
 
+// The smoothing values read in the language's number format, also after a switch of language on
+// the page already built.
+TEST_F(SettingsScreenTest, TheSmoothingValuesAreInTheLanguagesNumberFormat)
+{
+    build(1300);
+    struct Case {
+        const char* locale;
+        QStringList shown;
+    };
+    for (const Case& c :
+         {Case{"de-DE", {"0,50", "0,75", "1,00", "1,25"}}, Case{"ja-JP", {"0.50", "0.75", "1.00", "1.25"}},
+          Case{"fr-FR", {"0,50", "0,75", "1,00", "1,25"}}}) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_TRUE(localization_.setLocale(QString::fromLatin1(c.locale)));
+        settle();
+        auto* smoothing = find<SettingsSelect>(QStringLiteral("settings-smoothing"));
+        ASSERT_NE(smoothing, nullptr);
+        QStringList options;
+        for (int index = 0; index < smoothing->count(); ++index) {
+            options.append(smoothing->itemText(index));
+        }
+        EXPECT_EQ(options, c.shown);
+        EXPECT_EQ(smoothing->currentText(), c.shown[2]);
+    }
+}
+
 TEST_F(SettingsScreenTest, APersistFailingPutsTheControlBackWithoutAMessage)
 {
     build(1300);
