@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "services/support/qt_resource_asset_bundle.h"
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
+#include "state/home_navigation.h"
 #include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
 #include "support/offline_pricing.h"
@@ -29,7 +31,9 @@
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
 #include "ui/home_shell/home_shell.h"
+#include "ui/settings/settings_screen.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -273,6 +277,66 @@ TEST_F(RootViewTest, TheTitleBarFollowsTheStoredTheme)
     settle();
     EXPECT_EQ(titleBar_, (std::vector<QString>{"light", "dark"}));
     EXPECT_EQ(app.window()->windowTitle(), localization_->tr(LocalizationKeys::appDarvessa));
+}
+
+// What the window shows after a switch picked in the settings, with no mouse moving over it: the
+// page in the new theme's background with its controls drawn, not an empty pane.
+TEST_F(RootViewTest, AThemePickedInTheSettingsRepaintsThePageInTheNewTheme)
+{
+    flags_.setBool(kHasCompletedOnboardingKey, true);
+    FerrolinApp& app = build();
+    app.show();
+    settle();
+    HomeShell* shell = app.homeShell();
+    ASSERT_NE(shell, nullptr);
+    shell->select(indexOf(HomeTab::settings));
+    settle();
+    auto* settings = qobject_cast<SettingsScreen*>(shell->tabPage(HomeTab::settings));
+    ASSERT_NE(settings, nullptr);
+    struct Switch {
+        int width;
+        const char* mode;
+        AppBrightness brightness;
+    };
+    for (const Switch& change :
+         {Switch{1300, "dark", AppBrightness::dark}, Switch{1300, "light", AppBrightness::light},
+          Switch{500, "dark", AppBrightness::dark}, Switch{500, "light", AppBrightness::light}}) {
+        const auto& [width, mode, brightness] = change;
+        SCOPED_TRACE(testing::Message() << width << " " << mode);
+        // Twice: the first size may be held up by the wider layout's minimum until it rearranges.
+        for (int round = 0; round < 2; ++round) {
+            app.resize(width, 900);
+            settle();
+        }
+        auto* theme = settings->findChild<SettingsSelect*>(QStringLiteral("settings-theme"));
+        ASSERT_NE(theme, nullptr);
+        const int index = theme->findData(QString::fromLatin1(mode));
+        theme->setCurrentIndex(index);
+        emit theme->activated(index);
+        settle();
+        ASSERT_EQ(AppTheme::instance().brightness(), brightness);
+        // The select of the rebuilt section, as it draws itself in the new theme.
+        theme = settings->findChild<SettingsSelect*>(QStringLiteral("settings-theme"));
+        ASSERT_NE(theme, nullptr);
+        const QImage control = theme->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect inside = theme->rect().adjusted(4, 4, -4, -4);
+        const QColor background = AppTheme::instance().appColors().background;
+        // Polled: the window paints on its own next frame, which nothing but time brings on.
+        const auto shown = [&] {
+            // The window's own pixels, as last painted: no fresh render as grab() would do.
+            const QImage window = app.screen()->grabWindow(app.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            if (window.pixelColor(settings->mapTo(&app, QPoint(2, 2))) != background) {
+                return false;
+            }
+            const QPoint origin = theme->mapTo(&app, QPoint(0, 0));
+            return window.copy(inside.translated(origin)) == control.copy(inside);
+        };
+        EXPECT_TRUE(QTest::qWaitFor(shown, 5000));
+        app.screen()
+            ->grabWindow(app.winId())
+            .save(test::screenshotDirectory().filePath(
+                QStringLiteral("settings_theme_switched_%1_%2.png").arg(width).arg(QLatin1String(mode))));
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/flag_emoji.h"
+#include "logic/strategy_template_service.h"
 #include "logic/territory_names.h"
 #include "models/iso_mappings.h"
 
@@ -42,6 +43,18 @@ std::string acceptedFactorInput(std::string_view typed)
         }
     }
     return std::string(typed.substr(0, end));
+}
+
+std::string factorText(double factor, std::string_view locale)
+{
+    std::string text = formatFactor(factor);
+    const std::size_t point = text.find('.');
+    // The locale's decimal mark as its number format writes it; grouping is left out, as the
+    // field takes one mark only.
+    if (point != std::string::npos && formatNumber(0.5, 1, locale).find(',') != std::string::npos) {
+        text[point] = ',';
+    }
+    return text;
 }
 
 std::optional<double> factorOfField(std::string_view text)

@@ -28,6 +28,11 @@ struct StrategyTerritory {
 // whatever the locale (no further rounding); none for an empty field.
 [[nodiscard]] std::optional<double> factorOfField(std::string_view text);
 
+// A factor as the editor shows it: formatFactor's text with the locale's decimal mark and no
+// grouping, so that factorOfField reads it back as the same factor (1.25: en-US "1.25", de-DE
+// "1,25"; 1234.5: de-DE "1234,5").
+[[nodiscard]] std::string factorText(double factor, std::string_view locale);
+
 // The flag of an alpha-3 code: its alpha-2 code, else its first two letters.
 [[nodiscard]] std::string territoryFlag(std::string_view iso3);
 

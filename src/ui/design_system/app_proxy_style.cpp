@@ -1,5 +1,8 @@
 #include "ui/design_system/app_proxy_style.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -20,6 +23,22 @@ Qt::CheckState checkStateOf(const QStyleOption& option)
         return Qt::PartiallyChecked;
     }
     return (option.state & QStyle::State_On) != 0 ? Qt::Checked : Qt::Unchecked;
+}
+
+// A drop-down's list opens over the field with a margin above and below its items, and that
+// margin is the field's own padding in the sheet, one pixel less while the field has the focus
+// ring. The list's window sizes its margins when it is made or restyled, but the list's height
+// is counted when it opens: made unfocused and opened focused, the list came out two pixels short,
+// so it scrolled and its last item went behind the scroll arrow. A change of focus restyles the
+// list's window, so both are counted in the state the field opens in.
+void restyleSelectList(QComboBox& select)
+{
+    QWidget* window = select.view()->parentWidget();
+    // The open list takes the focus from its field: it keeps the margins it opened with.
+    if (window != nullptr && !window->isVisible()) {
+        QEvent restyle(QEvent::StyleChange);
+        QApplication::sendEvent(window, &restyle);
+    }
 }
 
 }  // namespace
@@ -75,6 +94,32 @@ int AppProxyStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, c
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+}
+
+void AppProxyStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QComboBox*>(widget) != nullptr) {
+        widget->installEventFilter(this);
+    }
+}
+
+void AppProxyStyle::unpolish(QWidget* widget)
+{
+    if (qobject_cast<QComboBox*>(widget) != nullptr) {
+        widget->removeEventFilter(this);
+    }
+    QProxyStyle::unpolish(widget);
+}
+
+bool AppProxyStyle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (auto* select = qobject_cast<QComboBox*>(watched)) {
+            restyleSelectList(*select);
+        }
+    }
+    return QProxyStyle::eventFilter(watched, event);
 }
 
 }  // namespace ferrolin

@@ -8,6 +8,26 @@
 
 namespace ferrolin {
 
+namespace {
+
+// Qt restyles in place when one application sheet replaces another, and that pass visits each
+// widget once for itself and again for every ancestor it has: on the pages' deep trees about
+// eighteen polishes and layout invalidations per widget, seconds with a few tabs built, while the
+// window painted nothing. Taking the old sheet off and setting the new one visits each widget
+// twice in all; nothing paints in between, both happen before the event loop runs again.
+void replaceStyleSheet(QApplication& application, const QString& sheet)
+{
+    if (application.styleSheet() == sheet) {
+        return;
+    }
+    if (!application.styleSheet().isEmpty()) {
+        application.setStyleSheet(QString());
+    }
+    application.setStyleSheet(sheet);
+}
+
+}  // namespace
+
 AppTheme& AppTheme::instance()
 {
     static AppTheme* theme = new AppTheme(createSystemAppearance(), qApp);
@@ -79,7 +99,7 @@ void AppTheme::applyToApplication() const
     }
     QApplication::setFont(data_.textTheme.p.font);
     QApplication::setPalette(material_.palette);
-    application->setStyleSheet(material_.styleSheet);
+    replaceStyleSheet(*application, material_.styleSheet);
 }
 
 AppTextStyle AppTheme::appDisplay() const

@@ -252,6 +252,9 @@ void SettingsScreen::buildSections()
             }
             section->setObjectName(sectionName(index));
             sections_->addWidget(section);
+            // Now, not on the layout's later turn: a frame drawn between the old sections going
+            // and the new ones coming showed an empty list.
+            section->show();
         }
     }
     sections_->addStretch(1);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/errors.h"
+#include "foundation/locale_format.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/strategies/strategy_editor_rules.h"
 #include "logic/strategy_template_service.h"
@@ -86,8 +87,8 @@ QString importedText(const Localization& localization, const StrategyTemplateImp
                             {QStringLiteral("skipped"), QString::number(result.skippedRows)}});
 }
 
-// The factor column's field: the input rule as its validator, the text at the end, "1.0" as its
-// placeholder, and every keystroke stored at once.
+// The factor column's field: the input rule as its validator, the text at the end, 1.0 in the
+// locale's form as its placeholder, and every keystroke stored at once.
 class FactorDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -98,7 +99,7 @@ public:
         field->setValidator(new FactorValidator(field));
         field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         field->setFont(AppTheme::instance().appNumeric().font);
-        field->setPlaceholderText(qt(formatFactor(1.0)));
+        field->setPlaceholderText(qt(factorText(1.0, formatLocale())));
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         auto* self = const_cast<FactorDelegate*>(this);
         connect(field, &QLineEdit::textEdited, self, [self, field] { emit self->commitData(field); });
@@ -128,7 +129,7 @@ public:
         const QString factor = index.data(Qt::EditRole).toString();
         if (factor.isEmpty()) {
             // An empty field shows its placeholder.
-            shown.text = qt(formatFactor(1.0));
+            shown.text = qt(factorText(1.0, formatLocale()));
             shown.palette.setColor(QPalette::Text, muted);
             style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, shown.widget);
             return;
@@ -198,12 +199,13 @@ QVariant StrategyFactorModel::data(const QModelIndex& index, int role) const
         case codeColumn:
             return qt(code);
         default:
-            return hasFactor ? QString(kFactorMark) + QStringLiteral(" ") + qt(formatFactor(factor->second))
-                             : QString();
+            return hasFactor
+                ? QString(kFactorMark) + QStringLiteral(" ") + qt(factorText(factor->second, formatLocale()))
+                : QString();
         }
     case Qt::EditRole:
         if (index.column() == factorColumn) {
-            return hasFactor ? qt(formatFactor(factor->second)) : QString();
+            return hasFactor ? qt(factorText(factor->second, formatLocale())) : QString();
         }
         return data(index, Qt::DisplayRole);
     case Qt::ToolTipRole:

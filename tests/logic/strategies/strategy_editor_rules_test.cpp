@@ -43,6 +43,23 @@ TEST(StrategyEditorRules, FactorFieldReadsItsOneMarkAsTheDecimalMarkInEveryLocal
     setFormatLocale(previous);
 }
 
+TEST(StrategyEditorRules, FactorTextWritesTheLocalesDecimalMarkAndReadsBack)
+{
+    struct Case {
+        double factor;
+        const char* locale;
+        const char* shown;
+    };
+    for (const Case& c :
+         {Case{1.25, "en-US", "1.25"}, Case{1.25, "de-DE", "1,25"}, Case{1.0, "de-DE", "1,0"},
+          Case{0.1235, "fr-FR", "0,1235"}, Case{1234.5, "de-DE", "1234,5"}, Case{1234.5, "en-US", "1234.5"},
+          Case{0.8, "ar-SA", "0.8"}, Case{0.8, "ja-JP", "0.8"}, Case{2.5, "pt-BR", "2,5"}}) {
+        SCOPED_TRACE(testing::Message() << c.factor << " " << c.locale);
+        EXPECT_EQ(factorText(c.factor, c.locale), c.shown);
+        EXPECT_EQ(factorOfField(factorText(c.factor, c.locale)), c.factor);
+    }
+}
+
 TEST(StrategyEditorRules, FormatFactorRoundsToFourDecimalsInShortestForm)
 {
     for (const auto& [factor, expected] : std::vector<std::pair<double, std::string>>{

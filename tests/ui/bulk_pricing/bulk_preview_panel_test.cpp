@@ -6,6 +6,7 @@
 #include <QTest>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,50 @@ TEST_F(BulkPreviewPanel, ShowsTwelveReadyRowsEightErrorsAndCountsTheRest)
 
     preview.items.resize(12);
     EXPECT_EQ(panelWith(preview).moreLabel(), nullptr);
+}
+
+// The room a button's text needs: its advance in the button's font, the icon beside it and the
+// kit's padding and border on both sides (16 px and 1 px; the focus ring trades one for the other).
+int neededWidth(const QPushButton& button)
+{
+    constexpr int kPaddingAndBorder = 2 * (16 + 1);
+    const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + 4;
+    return button.fontMetrics().horizontalAdvance(button.text()) + icon + kPaddingAndBorder;
+}
+
+// Each button takes the width its translated text needs, the revert button also while it says
+// that it is preparing ("Zurücknehmen" was cut in German). Beside the row, where the buttons share
+// one column; stacked under it they split the row's width (the screenshots' test checks that).
+TEST_F(BulkPreviewPanel, EachButtonIsAsWideAsItsTranslatedText)
+{
+    BulkPricingPreview preview;
+    preview.items.push_back(readyItem(1, StorePlatform::apple, {territory("FRA", 5.99, 4.99)}));
+    preview.items.push_back(readyItem(2, StorePlatform::google, {territory("FRA", 1.99, 2.49)}));
+    // The kit's sheet gives buttons their font and padding.
+    test::applyThemeMode(ThemeMode::light);
+    for (const QString& locale : test::kScreenshotLocales) {
+        ASSERT_TRUE(texts_.setLocale(locale));
+        SCOPED_TRACE(locale.toStdString());
+        PreviewPanel& panel = panelWith(preview);
+        panel.present(
+            {.preview = preview,
+             .busy = false,
+             .canRevert = [](const BulkPricingPreviewItem&) { return true; },
+             .isCheckingRevert = [](const BulkPricingPreviewItem&) { return false; },
+             .isPreparingRevert = [](const BulkPricingPreviewItem& item) { return item.draft.rowNumber == 2; },
+             .onApply = [] {}});
+        panel.show();
+        settle();
+        ASSERT_EQ(panel.rows().size(), 2U);
+        std::vector<const QPushButton*> buttons{panel.applyButton()};
+        for (const PreviewRow* row : panel.rows()) {
+            buttons.push_back(row->detailsButton());
+            buttons.push_back(row->revertButton());
+        }
+        for (const QPushButton* button : buttons) {
+            EXPECT_GE(button->width(), neededWidth(*button)) << button->text().toStdString();
+        }
+    }
 }
 
 TEST_F(BulkPreviewPanel, ApplyIsDisabledWithoutTerritoryRowsAndWhileBusy)

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QToolButton>
+#include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,52 @@ TEST_F(AppThemeTest, SwitchingToDarkAtRunTimeRepaintsTheApplicationOnce)
     EXPECT_EQ(qApp->styleSheet(), theme.material().styleSheet);
     EXPECT_EQ(theme.appColors(), kDarkTokens);
     EXPECT_EQ(theme.appCaption().color, kDarkTokens.mutedForeground);
+}
+
+// Counts the style changes each watched widget is told of.
+class StyleChangeCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange) {
+            ++counts[watched];
+        }
+        return false;
+    }
+    std::map<QObject*, int> counts;
+};
+
+// Pages nest their controls twenty levels deep and more. A switch restyles each widget once for
+// the old sheet going and once for the new one, however deep it sits: restyling in place told a
+// widget again for every ancestor it has.
+TEST_F(AppThemeTest, ASwitchRestylesEachWidgetTwiceWhateverItsDepth)
+{
+    AppTheme theme(std::make_unique<FixedAppearanceForTest>(AppBrightness::light));
+    theme.setMode(ThemeMode::light);
+    QWidget root;
+    std::vector<QWidget*> chain{&root};
+    for (int level = 0; level < 24; ++level) {
+        chain.push_back(new QWidget(chain.back()));
+    }
+    auto* select = new QComboBox(chain.back());
+    chain.push_back(select);
+    root.show();
+    QApplication::processEvents();
+    StyleChangeCounter counter;
+    for (QWidget* widget : chain) {
+        widget->installEventFilter(&counter);
+    }
+
+    theme.setMode(ThemeMode::dark);
+
+    for (std::size_t level = 0; level < chain.size(); ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_LE(counter.counts[chain[level]], 2);
+    }
+    EXPECT_EQ(qApp->styleSheet(), theme.material().styleSheet);
+    // The kit's style is still the one under the sheet.
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), kTooltipDelayMs);
+    EXPECT_EQ(chain[12]->palette().color(QPalette::Window), kDarkTokens.background);
 }
 
 TEST_F(AppThemeTest, SystemModeFollowsTheAppearanceOverride)

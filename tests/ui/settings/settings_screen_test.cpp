@@ -99,6 +99,32 @@ TEST_F(SettingsScreenTest, TheBaseCountryIsNamedInTheUsersLanguage)
     }
 }
 
+// The smoothing values read in the language's number format, also after a switch of language on
+// the page already built.
+TEST_F(SettingsScreenTest, TheSmoothingValuesAreInTheLanguagesNumberFormat)
+{
+    build(1300);
+    struct Case {
+        const char* locale;
+        QStringList shown;
+    };
+    for (const Case& c :
+         {Case{"de-DE", {"0,50", "0,75", "1,00", "1,25"}}, Case{"ja-JP", {"0.50", "0.75", "1.00", "1.25"}},
+          Case{"fr-FR", {"0,50", "0,75", "1,00", "1,25"}}}) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_TRUE(localization_.setLocale(QString::fromLatin1(c.locale)));
+        settle();
+        auto* smoothing = find<SettingsSelect>(QStringLiteral("settings-smoothing"));
+        ASSERT_NE(smoothing, nullptr);
+        QStringList options;
+        for (int index = 0; index < smoothing->count(); ++index) {
+            options.append(smoothing->itemText(index));
+        }
+        EXPECT_EQ(options, c.shown);
+        EXPECT_EQ(smoothing->currentText(), c.shown[2]);
+    }
+}
+
 TEST_F(SettingsScreenTest, APersistFailingPutsTheControlBackWithoutAMessage)
 {
     build(1300);
@@ -169,6 +195,28 @@ TEST_F(SettingsScreenTest, TheRailShowsFrom900PixelsAndJumpsToASection)
     const QWidget* legal = find(QStringLiteral("settings-section-legal"));
     EXPECT_EQ(bar->value(), std::min(legal->y(), bar->maximum()));
     EXPECT_GT(bar->value(), 0);
+}
+
+// A change rebuilds the sections; the list never stands empty between the old ones going and
+// the new ones coming (a frame drawn then showed a blank pane after a theme switch).
+TEST_F(SettingsScreenTest, RebuiltSectionsShowInTheSameTurnAsTheOldOnesGo)
+{
+    build(1300);
+    QWidget* content = screen_->sectionList()->widget();
+    const QList<QWidget*> before = content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    emit screen_->controller().changed();
+    // The rebuild alone, not the events it posts.
+    QCoreApplication::sendPostedEvents(screen_, QEvent::MetaCall);
+    int shown = 0;
+    for (QWidget* section : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (before.contains(section)) {
+            EXPECT_FALSE(section->isVisible()) << section->objectName().toStdString();
+        } else {
+            EXPECT_TRUE(section->isVisible()) << section->objectName().toStdString();
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, static_cast<int>(SettingsScreen::categoryIds().size()));
 }
 
 TEST_F(SettingsScreenTest, LegalBeforeThePreferencesLoadStillComesIntoView)

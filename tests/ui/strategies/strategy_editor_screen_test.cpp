@@ -81,6 +81,30 @@ TEST_F(StrategyEditorScreen, EmptiedFieldRemovesTheFactorAndItsMark)
     EXPECT_FALSE(screen.clearButton()->isVisibleTo(&screen));
 }
 
+// A factor in the language's number format, and its field's text types back as the same factor.
+TEST_F(StrategyEditorScreen, FactorsShowTheLanguagesDecimalMark)
+{
+    ScopedTheme restore;
+    ASSERT_TRUE(texts_.setLocale(QStringLiteral("de-DE")));
+    for (const ThemeCase& theme : kScreenshotThemes) {
+        applyThemeMode(theme.mode);
+        for (const int width : {500, 1300}) {
+            SCOPED_TRACE(width);
+            EditorPage& screen = editor(std::nullopt, width);
+            const QModelIndex cell = factorCell(screen, "DEU");
+            ASSERT_TRUE(screen.model().setData(cell, QStringLiteral("0.85")));
+            EXPECT_EQ(cell.data().toString(), QStringLiteral("x 0,85"));
+            const QString edited = cell.data(Qt::EditRole).toString();
+            EXPECT_EQ(edited, QStringLiteral("0,85"));
+            ASSERT_TRUE(screen.model().setData(cell, edited));
+            EXPECT_EQ(screen.controller().factors().at("DEU"), 0.85);
+            settle();
+            screenshot(*navigator_,
+                       QStringLiteral("strategy_editor_factor-de-DE_%1_%2.png").arg(width).arg(theme.name));
+        }
+    }
+}
+
 TEST_F(StrategyEditorScreen, LoadingAnIndexReplacesTheTableAndTheEmptySourceClearsIt)
 {
     EditorPage& screen = editor();
