@@ -1049,12 +1049,13 @@ ferrolin_unity_group(ui_tests 5
   tests/utils/translation_texts.cpp
 )
 ferrolin_unity_group(ui_tests 6
-  tests/ui/kit_gallery/kit_gallery_test.cpp
+  tests/ui/design_system/app_select_popup_test.cpp
+  tests/ui/widgets/searchable_price_select_test.cpp
   tests/utils/localization_test.cpp
 )
 ferrolin_unity_group(ui_tests 7
-  tests/ui/pricing_editor/pricing_rules_card_test.cpp
+  tests/ui/kit_gallery/kit_gallery_test.cpp
 )
 ferrolin_unity_group(ui_tests 8
-  tests/ui/widgets/searchable_price_select_test.cpp
+  tests/ui/pricing_editor/pricing_rules_card_test.cpp
 )
