@@ -1,13 +1,10 @@
 #include "app/routes.h"
 
 #include <QAbstractButton>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QSet>
 #include <QTest>
 #include <algorithm>
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +23,7 @@
 #include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
 #include "support/offline_pricing.h"
+#include "support/shipped_texts.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_page.h"
 #include "ui/design_system/app_theme.h"
@@ -136,34 +134,13 @@ TEST_F(RoutesTest, AnUnknownRouteIsRefusedAndLoggedAsAFault)
     EXPECT_NE(log.sink().lines()[0].message.find("/nowhere"), std::string::npos);
 }
 
-// Every text of a translation file by its dotted key.
-QHash<QString, QString> shippedTexts(const QString& locale)
-{
-    const std::string text
-        = QtResourceAssetBundle().loadString("assets/translations/" + locale.toStdString() + ".json");
-    QHash<QString, QString> texts;
-    std::function<void(const QJsonObject&, const QString&)> flatten
-        = [&](const QJsonObject& object, const QString& prefix) {
-              for (auto it = object.begin(); it != object.end(); ++it) {
-                  const QString key = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('.') + it.key();
-                  if (it->isObject()) {
-                      flatten(it->toObject(), key);
-                  } else {
-                      texts.insert(key, it->toString());
-                  }
-              }
-          };
-    flatten(QJsonDocument::fromJson(QByteArray::fromStdString(text)).object(), {});
-    return texts;
-}
-
 // The English texts that read differently in `other` and that no text of `other` reads: shown
 // after a switch to `other`, such a text was drawn before it. Texts with placeholders are left
 // out, as their filled form is not in the file.
 QSet<QString> englishOnlyTexts(const QString& other)
 {
-    const QHash<QString, QString> english = shippedTexts(Localization::fallbackLocale());
-    const QHash<QString, QString> translated = shippedTexts(other);
+    const QHash<QString, QString> english = test::shippedTexts(Localization::fallbackLocale());
+    const QHash<QString, QString> translated = test::shippedTexts(other);
     QSet<QString> translatedValues;
     for (const QString& value : translated) {
         translatedValues.insert(value);

@@ -2,8 +2,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,7 +10,6 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +30,7 @@
 #include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
 #include "support/offline_pricing.h"
+#include "support/shipped_texts.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_theme.h"
 #include "ui/design_system/navigator.h"
@@ -44,27 +42,6 @@
 
 namespace ferrolin {
 namespace {
-
-// Every text of a translation file by its dotted key.
-QHash<QString, QString> shippedTexts(const QString& locale)
-{
-    const std::string text
-        = QtResourceAssetBundle().loadString("assets/translations/" + locale.toStdString() + ".json");
-    QHash<QString, QString> texts;
-    std::function<void(const QJsonObject&, const QString&)> flatten
-        = [&](const QJsonObject& object, const QString& prefix) {
-              for (auto it = object.begin(); it != object.end(); ++it) {
-                  const QString key = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('.') + it.key();
-                  if (it->isObject()) {
-                      flatten(it->toObject(), key);
-                  } else {
-                      texts.insert(key, it->toString());
-                  }
-              }
-          };
-    flatten(QJsonDocument::fromJson(QByteArray::fromStdString(text)).object(), {});
-    return texts;
-}
 
 // A text with named placeholders as a pattern its filled forms match; none for ICU messages
 // (plurals, selects) and for texts whose fixed words are too few to tell apart from data.
@@ -94,8 +71,8 @@ class StaleTexts {
 public:
     StaleTexts(const QString& from, const QString& to)
     {
-        const QHash<QString, QString> before = shippedTexts(from);
-        const QHash<QString, QString> after = shippedTexts(to);
+        const QHash<QString, QString> before = test::shippedTexts(from);
+        const QHash<QString, QString> after = test::shippedTexts(to);
         QSet<QString> afterValues;
         for (const QString& value : after) {
             afterValues.insert(value);
