@@ -14,6 +14,7 @@
 #include "services/support/task_helpers.h"
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
+#include "state/connections_controller.h"
 #include "state/price_points/price_point_ladders_controller.h"
 #include "state/watch.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -51,6 +52,11 @@ FerrolinApp::FerrolinApp(FerrolinAppDependencies dependencies, QWidget* parent)
     showFirstScreen();
     connect(&dependencies_.lifecycle, &AppLifecycle::stateChanged, this, &FerrolinApp::didChangeLifecycleState);
     connect(&AppTheme::instance(), &AppTheme::themeChanged, this, [this] { scheduleTitleBarUpdate(); });
+    // Default account names are words of the current language; every page reads them from the
+    // accounts' state, which puts them in the new language here.
+    ConnectionsController& connections = dependencies_.scope.connectionsProvider();
+    connect(&dependencies_.localization, &Localization::localeChanged, &connections,
+            [&connections] { connections.retranslate(); });
 }
 
 FerrolinApp::~FerrolinApp()

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/local_db/local_database_api.h"
+#include "state/connections/default_account_label.h"
 
 namespace ferrolin {
 
@@ -28,29 +29,56 @@ std::vector<AppConnection> connectedOthers(const std::vector<AppConnection>& lis
 
 }  // namespace
 
-ConnectionsController::ConnectionsController(LocalDatabaseApi& database, QObject* parent)
+ConnectionsController::ConnectionsController(LocalDatabaseApi& database, MessageTranslator translate, QObject* parent)
     : AsyncStateController("ConnectionsController", parent)
     , database_(database)
+    , translate_(translate ? std::move(translate) : MessageTranslator(&untranslatedMessage))
 { }
 
 QCoro::Task<> ConnectionsController::load()
 {
     setState(ConnectionsValue::loading());
-    publishRead([this] { return database_.loadConnections(); });
+    publishRead([this] {
+        std::vector<AppConnection> stored = database_.loadConnections();
+        std::vector<AppConnection> shown = inWords(stored);
+        stored_ = std::move(stored);
+        return shown;
+    });
     co_return;
+}
+
+void ConnectionsController::retranslate()
+{
+    if (state().hasData()) {
+        setState(ConnectionsValue::data(inWords(stored_)));
+    }
+}
+
+std::vector<AppConnection> ConnectionsController::inWords(const std::vector<AppConnection>& stored) const
+{
+    std::vector<AppConnection> shown = stored;
+    for (AppConnection& account : shown) {
+        account.label = accountLabelInWords(account, translate_);
+    }
+    return shown;
 }
 
 std::vector<AppConnection> ConnectionsController::currentList()
 {
-    if (const std::vector<AppConnection>* loaded = state().dataOrNull()) {
-        return *loaded;
+    if (state().hasData()) {
+        return stored_;
     }
     return database_.loadConnections();
 }
 
 QCoro::Task<> ConnectionsController::upsert(AppConnection connection)
 {
-    const std::vector<AppConnection> others = connectedOthers(currentList(), connection.platform, connection.id);
+    const std::vector<AppConnection> list = currentList();
+    if (const AppConnection* stored = findById(list, connection.id);
+        stored != nullptr && connection.label == accountLabelInWords(*stored, translate_)) {
+        connection.label = stored->label;
+    }
+    const std::vector<AppConnection> others = connectedOthers(list, connection.platform, connection.id);
     const bool otherPrimary
         = std::any_of(others.begin(), others.end(), [](const AppConnection& c) { return c.isPrimary; });
     if (connection.connected && !connection.isPrimary && !otherPrimary) {

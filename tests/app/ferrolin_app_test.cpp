@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/onboarding_flag.h"
+#include "data/local_db/local_database_api.h"
 #include "fakes/failing_key_value_store.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/recording_error_logger.h"
@@ -23,6 +24,8 @@
 #include "services/support/qt_resource_asset_bundle.h"
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
+#include "state/connections/default_account_label.h"
+#include "state/connections_controller.h"
 #include "state/home_navigation.h"
 #include "state/settings/settings_services.h"
 #include "state/state_test_support.h"
@@ -74,6 +77,7 @@ protected:
         // The home shell's apps tab reads the catalogue.
         test::giveOfflinePricing(overrides);
         overrides.errorLogger = recorder_;
+        overrides.messageTranslator = scopeTranslator_;
         // The flag and the user id share the preferences store, as in the application.
         KeyValueStore& store = flagStore != nullptr ? *flagStore : flags_;
         overrides.preferencesStore = std::shared_ptr<KeyValueStore>(std::shared_ptr<void>(), &store);
@@ -115,6 +119,8 @@ protected:
     ProgressService progress_{clock_, sleeper_};
     test::SettingsServices settingsServices_;
     std::shared_ptr<RecordingErrorLogger> recorder_ = std::make_shared<RecordingErrorLogger>();
+    // The scope's texts; the message keys themselves when empty.
+    MessageTranslator scopeTranslator_;
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<FerrolinApp> app_;
     int automationRuns_ = 0;
@@ -262,6 +268,47 @@ TEST_F(RootViewTest, TheStoredLocaleReachesTheTextsAfterTheNextFrame)
         app_.reset();
     }
     localization_->setLocale("en-US");
+}
+
+// Every page reads the accounts from their state: a language switch puts a default name there in
+// the new language, and leaves a typed name alone.
+TEST_F(RootViewTest, ALanguageSwitchRenamesDefaultAccountNamesOnly)
+{
+    scopeTranslator_ = localization_->messageTranslator();
+    flags_.setBool(kHasCompletedOnboardingKey, true);
+    build();
+    for (const auto& [id, label] :
+         {std::pair{"a1", storedDefaultAccountLabel(2)}, std::pair{"a2", std::string("Studio")}}) {
+        scope_->databaseProvider().upsertConnection({.id = id,
+                                                     .platform = StorePlatform::apple,
+                                                     .label = label,
+                                                     .createdAt = DateTime::utc(2025, 1, 1),
+                                                     .connected = true,
+                                                     .accountIdentifier = std::nullopt,
+                                                     .isPrimary = false});
+    }
+    settle();
+    const auto shown = [this] {
+        std::map<std::string, QString> labels;
+        for (const AppConnection& account : *scope_->connectionsProvider().state().dataOrNull()) {
+            labels[account.id] = QString::fromStdString(account.label);
+        }
+        return labels;
+    };
+    const auto defaultName = [this] {
+        return localization_->tr(LocalizationKeys::connectionsDefaultAccountLabel,
+                                 {{"platform", localization_->trKey("apple")}, {"count", "2"}});
+    };
+    const QString english = defaultName();
+    EXPECT_EQ(english, "Apple account 2");
+    EXPECT_EQ(shown(), (std::map<std::string, QString>{{"a1", english}, {"a2", "Studio"}}));
+
+    localization_->setLocale("ja-JP");
+    EXPECT_NE(defaultName(), english);
+    EXPECT_EQ(shown(), (std::map<std::string, QString>{{"a1", defaultName()}, {"a2", "Studio"}}));
+
+    localization_->setLocale("en-US");
+    EXPECT_EQ(shown(), (std::map<std::string, QString>{{"a1", english}, {"a2", "Studio"}}));
 }
 
 TEST_F(RootViewTest, TheTitleBarFollowsTheStoredTheme)

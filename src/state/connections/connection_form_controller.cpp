@@ -15,6 +15,7 @@
 #include "services/security/secure_token_store.h"
 #include "services/support/safe_error_service.h"
 #include "state/app_scope.h"
+#include "state/connections/default_account_label.h"
 #include "state/connections/legacy_key_mirror.h"
 #include "state/connections_controller.h"
 
@@ -105,8 +106,7 @@ std::string ConnectionFormController::platformText() const
 
 std::string ConnectionFormController::defaultLabel() const
 {
-    return translate_("connections.default_account_label",
-                      {{"platform", platformText()}, {"count", std::to_string(listedAccounts().size() + 1)}});
+    return storedDefaultAccountLabel(listedAccounts().size() + 1);
 }
 
 DateTime ConnectionFormController::nextCreatedAt()

@@ -90,7 +90,7 @@ public:
     [[nodiscard]] QCoro::Task<PickedText> pickKeyFile(std::optional<std::string> extension);
 
 protected:
-    // `translate` names the default labels and the store in notices; the scope outlives the
+    // `translate` names the store in notices; the scope outlives the
     // controller.
     ConnectionFormController(AppScope& scope, StorePlatform platform, MessageTranslator translate, QObject* parent);
 
@@ -102,7 +102,8 @@ protected:
     // fails, deletes what was written under its id and rethrows. Then mirrors a primary. Gives
     // the new account's id.
     [[nodiscard]] QCoro::Task<std::string> saveAccount(NewAccount account);
-    // The account's label when the user typed none: the store's default with the next number.
+    // The account's label when the user typed none: the store's default with the next number,
+    // in the stored form the accounts read in the language of the day they are shown.
     [[nodiscard]] std::string defaultLabel() const;
     [[nodiscard]] std::string platformText() const;
     [[nodiscard]] DateTime nextCreatedAt();

@@ -42,8 +42,9 @@ CatalogueArea::CatalogueArea(AppScope& scope, ScopeStore& store)
 
 ConnectionsController& CatalogueArea::connectionsProvider()
 {
-    return provide(connections_,
-                   [this] { return std::make_shared<ConnectionsController>(scope().databaseProvider()); });
+    return provide(connections_, [this] {
+        return std::make_shared<ConnectionsController>(scope().databaseProvider(), scope().messageTranslatorProvider());
+    });
 }
 
 PricePointLaddersController& CatalogueArea::pricePointLaddersProvider()

@@ -60,6 +60,8 @@ protected:
         AppScope::Overrides given = overrides();
         given.secureStore = store;
         given.errorLogger = logger;
+        // The accounts' state puts default labels in words with the scope's translator.
+        given.messageTranslator = &keyWithArguments;
         scope = std::make_unique<AppScope>(std::move(given));
         waitFor(scope->connectionsProvider().load());
     }
