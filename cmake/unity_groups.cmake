@@ -350,51 +350,51 @@ ferrolin_unity_group(ferrolin_state 2
   src/state/competitor/competitor_analysis_controller.cpp
   src/state/competitor_watch_controller.cpp
   src/state/connections/apple_connection_form_controller.cpp
+  src/state/connections/default_account_label.cpp
   src/state/connections/google_connection_form_controller.cpp
   src/state/connections/legacy_key_mirror.cpp
   src/state/connections_controller.cpp
   src/state/custom_strategies_controller.cpp
-  src/state/dashboard/dashboard_screen_controller.cpp
 )
 ferrolin_unity_group(ferrolin_state 3
   src/state/connections/connection_form_controller.cpp
+  src/state/dashboard/dashboard_screen_controller.cpp
   src/state/dashboard_state.cpp
   src/state/help/help_screen_model.cpp
   src/state/home_navigation.cpp
   src/state/observable.cpp
   src/state/onboarding/onboarding_controller.cpp
   src/state/price_points/price_point_ladders_controller.cpp
-  src/state/price_preview/price_preview_controller.cpp
 )
 ferrolin_unity_group(ferrolin_state 4
   src/state/package_list_model.cpp
+  src/state/price_preview/price_preview_controller.cpp
   src/state/pricing_edit_history_controller.cpp
   src/state/pricing_editor/google_suggestion_resolver.cpp
   src/state/pricing_editor/intro_offer_model.cpp
   src/state/pricing_editor/pricing_editor_controller_drafts.cpp
   src/state/pricing_editor/pricing_editor_controller_writes.cpp
   src/state/pricing_editor/review_sheet_controller.cpp
-  src/state/pricing_options_notifier.cpp
 )
 ferrolin_unity_group(ferrolin_state 5
   src/state/price_preview_provider.cpp
   src/state/pricing_editor/audit_entry_details_model.cpp
   src/state/pricing_entities_controller.cpp
+  src/state/pricing_options_notifier.cpp
   src/state/pricing_providers.cpp
   src/state/scope/automation_area.cpp
   src/state/scope/catalogue_area.cpp
   src/state/scope/competitors_area.cpp
-  src/state/scope/history_area.cpp
 )
 ferrolin_unity_group(ferrolin_state 6
   src/state/pricing_editor/editor_store_writer.cpp
+  src/state/scope/history_area.cpp
   src/state/scope/platform_area.cpp
   src/state/scope/pricing_area.cpp
   src/state/scope/scope_area.cpp
   src/state/scope/settings_area.cpp
   src/state/strategies/strategy_list_controller.cpp
   src/state/strategy_coverage_provider.cpp
-  src/state/table_watch.cpp
 )
 ferrolin_unity_group(ferrolin_state 7
   src/state/pricing_editor/pricing_editor_controller.cpp
@@ -402,6 +402,7 @@ ferrolin_unity_group(ferrolin_state 7
   src/state/scope/store_wait_sleeper.cpp
   src/state/settings/settings_controller.cpp
   src/state/support/contact_us_controller.cpp
+  src/state/table_watch.cpp
   src/state/watch.cpp
 )
 ferrolin_unity_group(ferrolin_state 8
@@ -934,35 +935,38 @@ ferrolin_unity_group(state_tests 6
   tests/state/competitor_watch_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 7
-  tests/state/connections_controller_test.cpp
-)
-ferrolin_unity_group(state_tests 8
-  tests/state/dashboard_state_test.cpp
-)
-ferrolin_unity_group(state_tests 9
-  tests/state/price_preview/price_preview_controller_test.cpp
+  tests/state/connections/account_labels_test.cpp
   tests/state/pricing_editor/editor_store_writer_test.cpp
 )
+ferrolin_unity_group(state_tests 8
+  tests/state/connections_controller_test.cpp
+)
+ferrolin_unity_group(state_tests 9
+  tests/state/dashboard_state_test.cpp
+)
 ferrolin_unity_group(state_tests 10
-  tests/state/pricing_editor/pricing_editor_controller_test.cpp
+  tests/state/price_preview/price_preview_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 11
-  tests/state/pricing_entities_controller_test.cpp
+  tests/state/pricing_editor/pricing_editor_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 12
-  tests/state/pricing_providers_test.cpp
+  tests/state/pricing_entities_controller_test.cpp
 )
 ferrolin_unity_group(state_tests 13
+  tests/state/pricing_providers_test.cpp
+)
+ferrolin_unity_group(state_tests 14
   tests/state/product_prices/product_price_writer_test.cpp
   tests/state/settings/settings_controller_test.cpp
 )
-ferrolin_unity_group(state_tests 14
+ferrolin_unity_group(state_tests 15
   tests/state/state_primitives_test.cpp
 )
-ferrolin_unity_group(state_tests 15
+ferrolin_unity_group(state_tests 16
   tests/state/store_write_paths_test.cpp
 )
-ferrolin_unity_group(state_tests 16
+ferrolin_unity_group(state_tests 17
   tests/state/strategy_state_test.cpp
 )
 ferrolin_unity_group(ui_tests 0

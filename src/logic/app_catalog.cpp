@@ -172,18 +172,23 @@ std::optional<std::string> resolveConnectionLabel(const std::map<std::string, st
                                                   const AppMetadata& metadata,
                                                   const std::vector<PricingEntity>& products)
 {
-    if (std::optional<std::string> own = nonBlankTrimmed(metadata.connectionLabel)) {
-        return *own;
-    }
+    // The account's name as it reads now wins over the copy stamped at the last sync: a renamed
+    // account, or a default name after a language switch, reads the same everywhere. The copy
+    // names products whose account is gone.
     if (std::optional<std::string> account = labelOf(labels, metadata.connectionId)) {
         return *account;
     }
     for (const PricingEntity& product : products) {
-        if (std::optional<std::string> own = nonBlankTrimmed(product.connectionLabel)) {
-            return *own;
-        }
         if (std::optional<std::string> account = labelOf(labels, product.connectionId)) {
             return *account;
+        }
+    }
+    if (std::optional<std::string> own = nonBlankTrimmed(metadata.connectionLabel)) {
+        return *own;
+    }
+    for (const PricingEntity& product : products) {
+        if (std::optional<std::string> own = nonBlankTrimmed(product.connectionLabel)) {
+            return *own;
         }
     }
     return std::nullopt;
