@@ -58,19 +58,20 @@ ferrolin_unity_group(ferrolin_core 5
   src/logic/competitor/competitor_screen_rules.cpp
   src/logic/competitor_watch_rules.cpp
   src/logic/connections/connection_rules.cpp
-  src/logic/dashboard/dashboard_rules.cpp
+  src/logic/connections/default_account_label.cpp
 )
 ferrolin_unity_group(ferrolin_core 6
   src/logic/change_history/change_history_filters.cpp
   src/logic/connection_bulk_import_service.cpp
+  src/logic/dashboard/dashboard_rules.cpp
   src/logic/dashboard_action_service.cpp
   src/logic/flag_emoji.cpp
   src/logic/google_package_names.cpp
   src/logic/google_play_app_name.cpp
   src/logic/google_play_pricing.cpp
-  src/logic/help/help_text_grammar.cpp
 )
 ferrolin_unity_group(ferrolin_core 7
+  src/logic/help/help_text_grammar.cpp
   src/logic/ladder_set.cpp
   src/logic/ladders.cpp
   src/logic/message_translator.cpp
@@ -78,9 +79,9 @@ ferrolin_unity_group(ferrolin_core 7
   src/logic/onboarding/onboarding_connection_step.cpp
   src/logic/onboarding/onboarding_timelines.cpp
   src/logic/ppp_computer.cpp
-  src/logic/price_candidate.cpp
 )
 ferrolin_unity_group(ferrolin_core 8
+  src/logic/price_candidate.cpp
   src/logic/price_point_ladder_export.cpp
   src/logic/price_points/price_point_texts.cpp
   src/logic/price_preview/price_preview.cpp
@@ -88,59 +89,59 @@ ferrolin_unity_group(ferrolin_core 8
   src/logic/pricing_edit_history.cpp
   src/logic/pricing_editor/editor_restore_plan.cpp
   src/logic/pricing_editor/editor_review_set.cpp
-  src/logic/pricing_editor/editor_rules_model.cpp
 )
 ferrolin_unity_group(ferrolin_core 9
   src/logic/pricing_change_set_builder.cpp
+  src/logic/pricing_editor/editor_rules_model.cpp
   src/logic/pricing_editor/editor_snapshot.cpp
   src/logic/pricing_editor/editor_store_write_rules.cpp
   src/logic/pricing_editor/editor_write_display.cpp
   src/logic/pricing_editor/intro_offer_dates.cpp
   src/logic/pricing_editor/price_history_model.cpp
   src/logic/pricing_editor/pricing_editor_formatters.cpp
-  src/logic/pricing_editor/pricing_editor_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 10
   src/logic/pricing_editor/google_price_cell.cpp
-  src/logic/pricing_editor/pricing_review_model.cpp
+  src/logic/pricing_editor/pricing_editor_rules.cpp
   src/logic/pricing_explanation_builder.cpp
+  src/logic/pricing_risk_service.cpp
+  src/logic/pricing_strategies/pricing_strategy_options.cpp
   src/logic/pricing_strategies/strategy_coverage_text.cpp
+  src/logic/pricing_strategies/strategy_picker_choices.cpp
   src/logic/product_write_operation.cpp
-  src/logic/sorted_ladder.cpp
-  src/logic/strategies/strategy_editor_rules.cpp
-  src/logic/strategies/strategy_list_rules.cpp
 )
 ferrolin_unity_group(ferrolin_core 11
   src/logic/pricing_editor/intro_offer_rules.cpp
-  src/logic/pricing_risk_service.cpp
-  src/logic/pricing_strategies/pricing_strategy_options.cpp
-  src/logic/pricing_strategies/strategy_picker_choices.cpp
-  src/logic/settings/settings_rules.cpp
+  src/logic/pricing_editor/pricing_review_model.cpp
+  src/logic/sorted_ladder.cpp
+  src/logic/strategies/strategy_editor_rules.cpp
+  src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_coverage.cpp
-  src/logic/strategy_selection_key.cpp
   src/logic/strategy_template_service.cpp
+  src/logic/subscription_plan_availability_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 12
   src/logic/pricing_editor/standard_territory_rows.cpp
   src/logic/settings/language_options.cpp
-  src/logic/subscription_plan_availability_snapshot.cpp
+  src/logic/settings/settings_rules.cpp
+  src/logic/strategy_selection_key.cpp
   src/logic/subscription_plan_type.cpp
   src/logic/territory_names.cpp
   src/logic/territory_price_ladder.cpp
   src/logic/us_pacific_calendar.cpp
-  src/models/app_catalog_entry.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
   src/logic/static_price_point_table.cpp
+  src/models/app_catalog_entry.cpp
   src/models/app_connection.cpp
   src/models/app_metadata.cpp
   src/models/app_preferences.cpp
   src/models/apple_introductory_offer.cpp
   src/models/audit_log_change.cpp
   src/models/audit_log_entry.cpp
-  src/models/automation_rule.cpp
 )
 ferrolin_unity_group(ferrolin_core 14
+  src/models/automation_rule.cpp
   src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
   src/models/bulk_pricing_preview.cpp
@@ -148,9 +149,9 @@ ferrolin_unity_group(ferrolin_core 14
   src/models/competitor_price_result.cpp
   src/models/competitor_snapshot.cpp
   src/models/competitor_snapshot_change.cpp
-  src/models/competitor_watch_item.cpp
 )
 ferrolin_unity_group(ferrolin_core 15
+  src/models/competitor_watch_item.cpp
   src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
   src/models/dashboard_action_item.cpp
@@ -158,9 +159,9 @@ ferrolin_unity_group(ferrolin_core 15
   src/models/dashboard_source_data.cpp
   src/models/failure_cause.cpp
   src/models/iso_mappings.cpp
-  src/models/normalized_codes.cpp
 )
 ferrolin_unity_group(ferrolin_core 16
+  src/models/normalized_codes.cpp
   src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
   src/models/pricing_change_row.cpp
@@ -168,9 +169,9 @@ ferrolin_unity_group(ferrolin_core 16
   src/models/pricing_change_set_fingerprint.cpp
   src/models/pricing_draft.cpp
   src/models/pricing_edit_snapshot.cpp
-  src/models/pricing_entity_key.cpp
 )
 ferrolin_unity_group(ferrolin_core 17
+  src/models/pricing_entity_key.cpp
   src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
   src/models/pricing_risk_issue.cpp
@@ -178,9 +179,9 @@ ferrolin_unity_group(ferrolin_core 17
   src/models/retry_policy.cpp
   src/models/store_price_update_result.cpp
   src/models/stored_user_text.cpp
-  src/models/territory_write_outcome.cpp
 )
 ferrolin_unity_group(ferrolin_core 18
+  src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
 )
@@ -350,51 +351,51 @@ ferrolin_unity_group(ferrolin_state 2
   src/state/competitor/competitor_analysis_controller.cpp
   src/state/competitor_watch_controller.cpp
   src/state/connections/apple_connection_form_controller.cpp
-  src/state/connections/default_account_label.cpp
   src/state/connections/google_connection_form_controller.cpp
   src/state/connections/legacy_key_mirror.cpp
   src/state/connections_controller.cpp
   src/state/custom_strategies_controller.cpp
+  src/state/dashboard/dashboard_screen_controller.cpp
 )
 ferrolin_unity_group(ferrolin_state 3
   src/state/connections/connection_form_controller.cpp
-  src/state/dashboard/dashboard_screen_controller.cpp
   src/state/dashboard_state.cpp
   src/state/help/help_screen_model.cpp
   src/state/home_navigation.cpp
   src/state/observable.cpp
   src/state/onboarding/onboarding_controller.cpp
   src/state/price_points/price_point_ladders_controller.cpp
+  src/state/price_preview/price_preview_controller.cpp
 )
 ferrolin_unity_group(ferrolin_state 4
   src/state/package_list_model.cpp
-  src/state/price_preview/price_preview_controller.cpp
   src/state/pricing_edit_history_controller.cpp
   src/state/pricing_editor/google_suggestion_resolver.cpp
   src/state/pricing_editor/intro_offer_model.cpp
   src/state/pricing_editor/pricing_editor_controller_drafts.cpp
   src/state/pricing_editor/pricing_editor_controller_writes.cpp
   src/state/pricing_editor/review_sheet_controller.cpp
+  src/state/pricing_options_notifier.cpp
 )
 ferrolin_unity_group(ferrolin_state 5
   src/state/price_preview_provider.cpp
   src/state/pricing_editor/audit_entry_details_model.cpp
   src/state/pricing_entities_controller.cpp
-  src/state/pricing_options_notifier.cpp
   src/state/pricing_providers.cpp
   src/state/scope/automation_area.cpp
   src/state/scope/catalogue_area.cpp
   src/state/scope/competitors_area.cpp
+  src/state/scope/history_area.cpp
 )
 ferrolin_unity_group(ferrolin_state 6
   src/state/pricing_editor/editor_store_writer.cpp
-  src/state/scope/history_area.cpp
   src/state/scope/platform_area.cpp
   src/state/scope/pricing_area.cpp
   src/state/scope/scope_area.cpp
   src/state/scope/settings_area.cpp
   src/state/strategies/strategy_list_controller.cpp
   src/state/strategy_coverage_provider.cpp
+  src/state/table_watch.cpp
 )
 ferrolin_unity_group(ferrolin_state 7
   src/state/pricing_editor/pricing_editor_controller.cpp
@@ -402,7 +403,6 @@ ferrolin_unity_group(ferrolin_state 7
   src/state/scope/store_wait_sleeper.cpp
   src/state/settings/settings_controller.cpp
   src/state/support/contact_us_controller.cpp
-  src/state/table_watch.cpp
   src/state/watch.cpp
 )
 ferrolin_unity_group(ferrolin_state 8

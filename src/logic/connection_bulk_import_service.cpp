@@ -8,6 +8,7 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
+#include "logic/connections/default_account_label.h"
 #include "models/text_limits.h"
 
 namespace ferrolin {
@@ -181,9 +182,11 @@ std::vector<Json> readConnectionEntries(std::string_view text, StorePlatform exp
     return entries;
 }
 
-std::string labelOf(const Json& row, std::string_view fallbackPrefix, std::size_t number)
+// A row without a name gets the default name, stored as data so that it reads in the language of
+// the day it is shown.
+std::string labelOf(const Json& row, std::size_t number)
 {
-    std::string label = readText(row, kLabelKeys).value_or(std::string(fallbackPrefix) + std::to_string(number));
+    std::string label = readText(row, kLabelKeys).value_or(storedDefaultAccountLabel(number));
     if (!fitsLength(label, kMaxLabelLength)) {
         throw ConnectionLabelTooLongError(number);
     }
@@ -231,7 +234,7 @@ ConnectionBulkImportService::parseAppleJson(std::string_view text) const
         draft.apiKeyId = required(readText(row, kApiKeyIdKeys), number, "apiKeyId");
         draft.issuerId = required(readText(row, kIssuerIdKeys), number, "issuerId");
         draft.privateKey = required(readText(row, kPrivateKeyKeys), number, "privateKey");
-        draft.label = labelOf(row, "Apple Account ", number);
+        draft.label = labelOf(row, number);
         draft.isPrimary = readPrimary(row);
         return draft;
     });
@@ -244,7 +247,7 @@ ConnectionBulkImportService::parseGoogleJson(std::string_view text) const
     return parseRows<GoogleConnectionImportDraft>(text, StorePlatform::google, [](const Json& row, std::size_t number) {
         GoogleConnectionImportDraft draft;
         draft.serviceAccountJson = required(readKeyFile(row), number, "serviceAccountJson");
-        draft.label = labelOf(row, "Google Account ", number);
+        draft.label = labelOf(row, number);
         draft.packageNames = readPackageNames(row);
         draft.isPrimary = readPrimary(row);
         return draft;

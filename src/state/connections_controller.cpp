@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/local_db/local_database_api.h"
-#include "state/connections/default_account_label.h"
+#include "logic/connections/default_account_label.h"
 
 namespace ferrolin {
 

@@ -8,6 +8,7 @@
 
 #include "../support/core_test_support.h"
 #include "foundation/text.h"
+#include "logic/connections/default_account_label.h"
 
 namespace ferrolin {
 namespace {
@@ -36,7 +37,7 @@ TEST(ConnectionBulkImportService, ReadsAppleRowsByAnyKeyAlias)
     ])");
     EXPECT_EQ(result.drafts,
               (std::vector<Apple>{
-                  {.label = "Apple Account 1", .apiKeyId = "K1", .issuerId = "I1", .privateKey = "P1"},
+                  {.label = storedDefaultAccountLabel(1), .apiKeyId = "K1", .issuerId = "I1", .privateKey = "P1"},
                   {.label = "7", .apiKeyId = "K2", .issuerId = "I2", .privateKey = "P2", .isPrimary = true},
                   {.label = "Ops", .apiKeyId = "K3", .issuerId = "I3", .privateKey = "P3"},
               }));
@@ -51,14 +52,15 @@ TEST(ConnectionBulkImportService, ReadsGoogleKeyFilesAndPackageNames)
         {"jsonKey": "k", "package_names": [" p ", "", 3]},
         {"jsonKey": "k", "packageNames": "  "}
     ]})");
+    // Rows without a name get the default name, as data, read in the language of the day.
     EXPECT_EQ(result.drafts,
               (std::vector<Google>{
-                  {.label = "Google Account 1",
+                  {.label = storedDefaultAccountLabel(1),
                    .serviceAccountJson = "{\n  \"type\": \"service_account\",\n  \"client_id\": 1\n}",
                    .packageNames = {"a", "b", "c"}},
-                  {.label = "Google Account 2", .serviceAccountJson = R"({"type": "x"})"},
-                  {.label = "Google Account 3", .serviceAccountJson = "k", .packageNames = {"p", "3"}},
-                  {.label = "Google Account 4", .serviceAccountJson = "k"},
+                  {.label = storedDefaultAccountLabel(2), .serviceAccountJson = R"({"type": "x"})"},
+                  {.label = storedDefaultAccountLabel(3), .serviceAccountJson = "k", .packageNames = {"p", "3"}},
+                  {.label = storedDefaultAccountLabel(4), .serviceAccountJson = "k"},
               }));
 }
 

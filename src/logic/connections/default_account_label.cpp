@@ -1,4 +1,4 @@
-#include "state/connections/default_account_label.h"
+#include "logic/connections/default_account_label.h"
 
 #include <algorithm>
 #include <optional>
