@@ -182,15 +182,12 @@ void AppDetailScreen::buildBody()
     connect(groupSelect_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         controller_->selectGroup(static_cast<ProductGroupType>(groupSelect_->itemData(index).toInt()));
     });
-    clearSearch_ = new AppIconButton(AppIconRole::clear, localization.tr(LocalizationKeys::commonClearSearch),
-                                     [this] { toolbar_->searchField()->clear(); });
-    clearSearch_->setObjectName(QStringLiteral("app-detail-clear-search"));
     toolbar_ = new AppFilterBar(
         {.searchLabel = localization.tr(LocalizationKeys::appDetailSearchProducts),
          .summary = QString(),
          .searchCutHint = localization.tr(LocalizationKeys::commonTextShortened),
          .onSearchChanged = [this](const QString& text) { controller_->setQuery(text.toStdString()); },
-         .filters = {groupSelect_, clearSearch_},
+         .filters = {groupSelect_},
          .clearLabel = localization.tr(LocalizationKeys::appDetailResetFilters),
          .onClear =
              [this] {
@@ -198,6 +195,9 @@ void AppDetailScreen::buildBody()
                  controller_->resetFilters();
              }});
     toolbar_->setObjectName(QStringLiteral("app-detail-toolbar"));
+    // The search clears inside its own field, as every other search does; a second clear beside
+    // the group select read as one more "reset filters".
+    toolbar_->searchField()->setClearButtonEnabled(true);
     column->addWidget(toolbar_);
     auto* groups = new QWidget;
     groupsColumn_ = appColumn(groups, 16);
@@ -308,7 +308,6 @@ void AppDetailScreen::renderToolbar()
                               static_cast<int>(option.type));
     }
     groupSelect_->setCurrentIndex(selectedIndex);
-    clearSearch_->setVisible(!toolbar_->searchField()->text().isEmpty());
     if (toolbar_->clearButton() != nullptr) {
         toolbar_->clearButton()->setVisible(controller_->filterActive());
     }
@@ -362,7 +361,6 @@ CompactProductTile::CompactProductTile(const ScreenContext& context, const Prici
                                            "CompactProductTile.copy");
                                    });
     copy->setObjectName(QStringLiteral("product-copy-id"));
-    line->addWidget(copy);
     if (entity.basePlanId && !entity.basePlanId->empty()) {
         line->addWidget(miniTag(*entity.basePlanId, 92));
     }
@@ -375,6 +373,8 @@ CompactProductTile::CompactProductTile(const ScreenContext& context, const Prici
         free->setObjectName(QStringLiteral("product-free"));
         line->addWidget(free);
     }
+    // After the tags, whose widths differ, so the copy button stands in one column down the list.
+    line->addWidget(copy);
     line->addWidget(new AppIconView(AppIconRole::chevronRight, 18, tokenColor(&AppColorTokens::mutedForeground)));
     auto* surface = new AppSurface(row,
                                    {.variant = AppSurfaceVariant::interactive,

@@ -49,7 +49,6 @@ private:
     QVBoxLayout* headerHolder_;
     AppFilterBar* toolbar_;
     QComboBox* groupSelect_;
-    QWidget* clearSearch_;
     QVBoxLayout* groupsColumn_;
     QString shownTitle_;
     QString shownDescription_;
