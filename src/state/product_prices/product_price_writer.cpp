@@ -29,6 +29,16 @@
 
 namespace ferrolin {
 
+namespace {
+
+// The sanitised code of the failure being handled, inside a catch block.
+std::string caughtFailureCode()
+{
+    return failureCodeOf(std::current_exception()).value_or("store_sync_failed");
+}
+
+}  // namespace
+
 ProductWriteRun::ProductWriteRun(ProductPriceWriter& writer, ProductWriteStart start)
     : writer_(writer)
     , writerAlive_(writer.liveness_.token())
@@ -477,7 +487,7 @@ QCoro::Task<ProductPriceWriteResult> ProductPriceWriter::writePrices(ProductPric
     } catch (const OwnerDestroyedError&) {
         throw;
     } catch (const std::exception&) {
-        failureCode = failureCodeOf(std::current_exception()).value_or("store_sync_failed");
+        failureCode = caughtFailureCode();
     }
     alive.check();
     // Nothing the store kept is known: every line failed with the code.
@@ -565,7 +575,7 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     } catch (const OwnerDestroyedError&) {
         throw;
     } catch (const std::exception&) {
-        outcome.failureCode = failureCodeOf(std::current_exception()).value_or("store_sync_failed");
+        outcome.failureCode = caughtFailureCode();
     }
     alive.check();
     if (outcome.failureCode) {
@@ -600,9 +610,10 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     // A revert names itself: its lines go from the scheduled price back to the one in effect.
     audit.summary = storedUserText(
         {.key = "feature_ux.pricing_editor.revert_success", .args = {{"count", std::to_string(chosen.size())}}});
-    run->sending(buildRevertAudit(chosen).rows);
+    const std::vector<TerritoryPricing> startRows = buildRevertAudit(chosen).rows;
+    run->sending(startRows);
     {
-        QCoro::Task<bool> start = run->recordStart(audit, buildRevertAudit(chosen).rows);
+        QCoro::Task<bool> start = run->recordStart(audit, startRows);
         static_cast<void>(co_await std::move(start));
         alive.check();
     }
@@ -614,7 +625,7 @@ QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrice
     } catch (const OwnerDestroyedError&) {
         throw;
     } catch (const std::exception&) {
-        outcome.failureCode = failureCodeOf(std::current_exception()).value_or("store_sync_failed");
+        outcome.failureCode = caughtFailureCode();
     }
     alive.check();
 
@@ -779,7 +790,7 @@ ProductPriceWriter::writeIntroductoryOffers(IntroductoryOfferWriteRequest reques
         outcome.failureCode = SafeErrorService::sanitize(error).code;
         outcomes = error.outcomes();
     } catch (const std::exception&) {
-        outcome.failureCode = failureCodeOf(std::current_exception()).value_or("store_sync_failed");
+        outcome.failureCode = caughtFailureCode();
     }
     alive.check();
     // A territory that failed on its own (a refusal, a time-out) is named by that cause.
