@@ -6,8 +6,8 @@
 //   BM_ReplaceTheSheetInPlace   the application's sheet replaced by Qt's in-place restyle, which
 //                               the switch used before: the same page, for comparison
 //
-// `style_changes_per_widget` counts the restyles each widget is told of per switch (2 for the
-// switch; the in-place restyle tells a widget again for each ancestor it has).
+// `style_changes_per_widget` counts the restyles each widget of the page is told of per switch (2
+// for the switch; the in-place restyle tells a widget again for each ancestor it has).
 //
 // Target: BM_SwitchTheme at least 4 times faster than BM_ReplaceTheSheetInPlace (medians), with
 // 2 style changes per widget.
@@ -35,16 +35,37 @@ constexpr int kShellLevels = 10;
 constexpr int kSections = 40;
 constexpr int kRowsPerSection = 5;
 
+// Counts the restyles of the page's widgets (its drop-downs' lists included), not of the widgets
+// the application keeps for itself.
 class StyleChangeCounter : public QObject {
 public:
-    bool eventFilter(QObject*, QEvent* event) override
+    explicit StyleChangeCounter(const QWidget& page)
+        : page_(page)
+    { }
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::StyleChange) {
+        if (event->type() == QEvent::StyleChange && onPage(watched)) {
             ++count;
         }
         return false;
     }
+    [[nodiscard]] long long widgets() const
+    {
+        return static_cast<long long>(page_.findChildren<QWidget*>().size()) + 1;
+    }
     long long count = 0;
+
+private:
+    [[nodiscard]] bool onPage(const QObject* object) const
+    {
+        for (; object != nullptr; object = object->parent()) {
+            if (object == &page_) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const QWidget& page_;
 };
 
 QWidget* rowControl(int row)
@@ -94,8 +115,9 @@ std::unique_ptr<QWidget> buildPage()
     return window;
 }
 
-void countPerWidget(benchmark::State& state, const StyleChangeCounter& counter, long long widgets)
+void countPerWidget(benchmark::State& state, const StyleChangeCounter& counter)
 {
+    const long long widgets = counter.widgets();
     state.counters["widgets"] = static_cast<double>(widgets);
     state.counters["style_changes_per_widget"]
         = static_cast<double>(counter.count) / static_cast<double>(widgets * state.iterations());
@@ -106,7 +128,7 @@ void BM_SwitchTheme(benchmark::State& state)
     AppTheme& theme = AppTheme::instance();
     theme.setMode(ThemeMode::light);
     const std::unique_ptr<QWidget> page = buildPage();
-    StyleChangeCounter counter;
+    StyleChangeCounter counter(*page);
     qApp->installEventFilter(&counter);
     bool dark = false;
     for (auto _ : state) {
@@ -116,7 +138,7 @@ void BM_SwitchTheme(benchmark::State& state)
         page->repaint();
     }
     qApp->removeEventFilter(&counter);
-    countPerWidget(state, counter, static_cast<long long>(QApplication::allWidgets().size()));
+    countPerWidget(state, counter);
 }
 BENCHMARK(BM_SwitchTheme)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
@@ -126,7 +148,7 @@ void BM_ReplaceTheSheetInPlace(benchmark::State& state)
     const QString sheets[] = {buildMaterialTheme(buildAppTheme(AppBrightness::dark)).styleSheet,
                               buildMaterialTheme(buildAppTheme(AppBrightness::light)).styleSheet};
     const std::unique_ptr<QWidget> page = buildPage();
-    StyleChangeCounter counter;
+    StyleChangeCounter counter(*page);
     qApp->installEventFilter(&counter);
     int next = 0;
     for (auto _ : state) {
@@ -136,7 +158,7 @@ void BM_ReplaceTheSheetInPlace(benchmark::State& state)
         page->repaint();
     }
     qApp->removeEventFilter(&counter);
-    countPerWidget(state, counter, static_cast<long long>(QApplication::allWidgets().size()));
+    countPerWidget(state, counter);
 }
 BENCHMARK(BM_ReplaceTheSheetInPlace)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
 

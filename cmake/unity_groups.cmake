@@ -36,9 +36,9 @@ ferrolin_unity_group(ferrolin_core 3
   src/logic/apple_entity_reference.cpp
   src/logic/automation_rule_evaluator.cpp
   src/logic/automation_time_service.cpp
+  src/logic/bulk_pricing/bulk_google_revert.cpp
   src/logic/bulk_pricing/bulk_pricing_layout.cpp
   src/logic/change_history/audit_lookup.cpp
-  src/logic/change_history/store_write_audit.cpp
 )
 ferrolin_unity_group(ferrolin_core 4
   src/foundation/text.cpp
@@ -48,139 +48,143 @@ ferrolin_unity_group(ferrolin_core 4
   src/logic/bulk_pricing/bulk_preview_rules.cpp
   src/logic/bulk_pricing/bulk_pricing_rows.cpp
   src/logic/change_history/audit_entry_view_model.cpp
-  src/logic/changed_price_rows.cpp
+  src/logic/change_history/audit_rollback_selection.cpp
 )
 ferrolin_unity_group(ferrolin_core 5
   src/logic/apps/app_list_rules.cpp
   src/logic/audit_log_export_service.cpp
   src/logic/bulk_pricing_template_service.cpp
+  src/logic/change_history/store_write_audit.cpp
   src/logic/code_texts.cpp
   src/logic/competitor/competitor_screen_rules.cpp
   src/logic/competitor_watch_rules.cpp
   src/logic/connections/connection_rules.cpp
-  src/logic/connections/default_account_label.cpp
 )
 ferrolin_unity_group(ferrolin_core 6
   src/logic/change_history/change_history_filters.cpp
+  src/logic/changed_price_rows.cpp
   src/logic/connection_bulk_import_service.cpp
+  src/logic/connections/default_account_label.cpp
   src/logic/dashboard/dashboard_rules.cpp
-  src/logic/dashboard_action_service.cpp
   src/logic/flag_emoji.cpp
   src/logic/google_package_names.cpp
   src/logic/google_play_app_name.cpp
-  src/logic/google_play_pricing.cpp
 )
 ferrolin_unity_group(ferrolin_core 7
-  src/logic/help/help_text_grammar.cpp
-  src/logic/ladder_set.cpp
+  src/logic/change_history/write_outcome.cpp
   src/logic/ladders.cpp
   src/logic/message_translator.cpp
-  src/logic/number_entry.cpp
-  src/logic/onboarding/onboarding_connection_step.cpp
   src/logic/onboarding/onboarding_timelines.cpp
-  src/logic/ppp_computer.cpp
+  src/logic/price_candidate.cpp
+  src/logic/pricing_edit_history.cpp
+  src/logic/pricing_editor/intro_offer_dates.cpp
+  src/logic/pricing_explanation_builder.cpp
 )
 ferrolin_unity_group(ferrolin_core 8
-  src/logic/price_candidate.cpp
+  src/logic/dashboard_action_service.cpp
+  src/logic/google_play_pricing.cpp
+  src/logic/help/help_text_grammar.cpp
+  src/logic/ladder_set.cpp
+  src/logic/number_entry.cpp
+  src/logic/onboarding/onboarding_connection_step.cpp
+  src/logic/ppp_computer.cpp
   src/logic/price_point_ladder_export.cpp
+)
+ferrolin_unity_group(ferrolin_core 9
   src/logic/price_points/price_point_texts.cpp
   src/logic/price_preview/price_preview.cpp
   src/logic/price_update_rows.cpp
-  src/logic/pricing_edit_history.cpp
   src/logic/pricing_editor/editor_restore_plan.cpp
   src/logic/pricing_editor/editor_review_set.cpp
-)
-ferrolin_unity_group(ferrolin_core 9
-  src/logic/pricing_change_set_builder.cpp
   src/logic/pricing_editor/editor_rules_model.cpp
   src/logic/pricing_editor/editor_snapshot.cpp
-  src/logic/pricing_editor/editor_store_write_rules.cpp
   src/logic/pricing_editor/editor_write_display.cpp
-  src/logic/pricing_editor/intro_offer_dates.cpp
-  src/logic/pricing_editor/price_history_model.cpp
-  src/logic/pricing_editor/pricing_editor_formatters.cpp
 )
 ferrolin_unity_group(ferrolin_core 10
-  src/logic/pricing_editor/google_price_cell.cpp
+  src/logic/pricing_change_set_builder.cpp
+  src/logic/pricing_editor/editor_store_write_rules.cpp
+  src/logic/pricing_editor/price_history_model.cpp
+  src/logic/pricing_editor/pricing_editor_formatters.cpp
   src/logic/pricing_editor/pricing_editor_rules.cpp
-  src/logic/pricing_explanation_builder.cpp
-  src/logic/pricing_risk_service.cpp
   src/logic/pricing_strategies/pricing_strategy_options.cpp
+  src/logic/pricing_strategies/store_product_words.cpp
   src/logic/pricing_strategies/strategy_coverage_text.cpp
-  src/logic/pricing_strategies/strategy_picker_choices.cpp
-  src/logic/product_write_operation.cpp
 )
 ferrolin_unity_group(ferrolin_core 11
-  src/logic/pricing_editor/intro_offer_rules.cpp
+  src/logic/pricing_editor/google_price_cell.cpp
   src/logic/pricing_editor/pricing_review_model.cpp
+  src/logic/product_write_operation.cpp
   src/logic/sorted_ladder.cpp
   src/logic/strategies/strategy_editor_rules.cpp
   src/logic/strategies/strategy_list_rules.cpp
   src/logic/strategy_coverage.cpp
   src/logic/strategy_template_service.cpp
-  src/logic/subscription_plan_availability_snapshot.cpp
 )
 ferrolin_unity_group(ferrolin_core 12
-  src/logic/pricing_editor/standard_territory_rows.cpp
-  src/logic/settings/language_options.cpp
+  src/logic/pricing_editor/intro_offer_rules.cpp
+  src/logic/pricing_risk_service.cpp
+  src/logic/pricing_strategies/strategy_picker_choices.cpp
   src/logic/settings/settings_rules.cpp
   src/logic/strategy_selection_key.cpp
+  src/logic/subscription_plan_availability_snapshot.cpp
   src/logic/subscription_plan_type.cpp
   src/logic/territory_names.cpp
-  src/logic/territory_price_ladder.cpp
-  src/logic/us_pacific_calendar.cpp
 )
 ferrolin_unity_group(ferrolin_core 13
-  src/logic/static_price_point_table.cpp
+  src/logic/pricing_editor/standard_territory_rows.cpp
+  src/logic/settings/language_options.cpp
+  src/logic/territory_price_ladder.cpp
+  src/logic/us_pacific_calendar.cpp
   src/models/app_catalog_entry.cpp
   src/models/app_connection.cpp
   src/models/app_metadata.cpp
   src/models/app_preferences.cpp
+)
+ferrolin_unity_group(ferrolin_core 14
+  src/logic/static_price_point_table.cpp
   src/models/apple_introductory_offer.cpp
   src/models/audit_log_change.cpp
   src/models/audit_log_entry.cpp
-)
-ferrolin_unity_group(ferrolin_core 14
   src/models/automation_rule.cpp
   src/models/automation_rule_validator.cpp
   src/models/automation_run.cpp
   src/models/bulk_pricing_preview.cpp
+)
+ferrolin_unity_group(ferrolin_core 15
   src/models/bulk_pricing_template.cpp
   src/models/competitor_price_result.cpp
   src/models/competitor_snapshot.cpp
   src/models/competitor_snapshot_change.cpp
-)
-ferrolin_unity_group(ferrolin_core 15
   src/models/competitor_watch_item.cpp
   src/models/connection_sync_status.cpp
   src/models/custom_strategy.cpp
   src/models/dashboard_action_item.cpp
+)
+ferrolin_unity_group(ferrolin_core 16
   src/models/dashboard_snapshot.cpp
   src/models/dashboard_source_data.cpp
   src/models/failure_cause.cpp
   src/models/iso_mappings.cpp
-)
-ferrolin_unity_group(ferrolin_core 16
   src/models/normalized_codes.cpp
   src/models/pending_change_set.cpp
   src/models/price_point_id.cpp
   src/models/pricing_change_row.cpp
+)
+ferrolin_unity_group(ferrolin_core 17
   src/models/pricing_change_set.cpp
   src/models/pricing_change_set_fingerprint.cpp
   src/models/pricing_draft.cpp
   src/models/pricing_edit_snapshot.cpp
-)
-ferrolin_unity_group(ferrolin_core 17
   src/models/pricing_entity_key.cpp
   src/models/pricing_explanation.cpp
   src/models/pricing_models.cpp
   src/models/pricing_risk_issue.cpp
+)
+ferrolin_unity_group(ferrolin_core 18
   src/models/pricing_risk_policy.cpp
   src/models/retry_policy.cpp
   src/models/store_price_update_result.cpp
   src/models/stored_user_text.cpp
-)
-ferrolin_unity_group(ferrolin_core 18
   src/models/territory_write_outcome.cpp
   src/models/text_limits.cpp
   src/models/upcoming_change_summary.cpp
@@ -217,13 +221,13 @@ ferrolin_unity_group(ferrolin_services 2
 )
 ferrolin_unity_group(ferrolin_services 3
   src/services/apple/apple_current_prices.cpp
+  src/services/apple/apple_subscription_price_writer_read_back.cpp
   src/services/apple/competitor_fetch_result.cpp
   src/services/apple/competitor_lookup_input.cpp
   src/services/apple/competitor_price_exception.cpp
   src/services/apple/competitor_progress_status.cpp
   src/services/apple/json_api_members.cpp
   src/services/apple/upcoming_changes_repository.cpp
-  src/services/google/google_api_exception.cpp
 )
 ferrolin_unity_group(ferrolin_services 4
   src/services/apple/apple_introductory_offers.cpp
@@ -231,29 +235,29 @@ ferrolin_unity_group(ferrolin_services 4
   src/services/automation_app_open_scheduler.cpp
   src/services/chat_bot_error_logger.cpp
   src/services/global_error_handler.cpp
+  src/services/google/google_api_exception.cpp
   src/services/google/google_price_rules.cpp
   src/services/google/google_service_account.cpp
-  src/services/google/google_store_page.cpp
 )
 ferrolin_unity_group(ferrolin_services 5
   src/services/apple/apple_ladder_command.cpp
   src/services/apple/competitor_price_service.cpp
+  src/services/google/google_store_page.cpp
   src/services/google/google_token_cache.cpp
   src/services/http/http_client.cpp
   src/services/http/http_error.cpp
   src/services/http/qt_http_client.cpp
   src/services/http/url_path.cpp
-  src/services/platform/app_review_requester.cpp
 )
 ferrolin_unity_group(ferrolin_services 6
   src/services/apple/apple_plan_availability.cpp
   src/services/google/google_play_products.cpp
+  src/services/platform/app_review_requester.cpp
   src/services/platform/url_opener.cpp
   src/services/pricing/ppp_compute_service.cpp
   src/services/pricing_draft_autosave_controller.cpp
   src/services/progress_state.cpp
   src/services/security/compact_jws.cpp
-  src/services/security/es256_key.cpp
 )
 ferrolin_unity_group(ferrolin_services 7
   src/services/apple/apple_price_resource_deleter.cpp
@@ -261,43 +265,44 @@ ferrolin_unity_group(ferrolin_services 7
   src/services/pricing/exchange_rate_repository.cpp
   src/services/progress_service.cpp
   src/services/remote_config_service.cpp
+  src/services/security/es256_key.cpp
   src/services/security/keychain_entry_probe.cpp
   src/services/security/openssl_key.cpp
-  src/services/security/rs256_key.cpp
 )
 ferrolin_unity_group(ferrolin_services 8
   src/services/apple/apple_resource_resolver.cpp
   src/services/security/encrypted_secure_token_store.cpp
+  src/services/security/rs256_key.cpp
   src/services/security/secure_record.cpp
   src/services/security/secure_token_store.cpp
   src/services/service_hosts.cpp
   src/services/software_updater.cpp
   src/services/support/chat_bot_report_text.cpp
-  src/services/support/dot_env.cpp
 )
 ferrolin_unity_group(ferrolin_services 9
   src/services/apple/apple_scheduled_price_changes.cpp
   src/services/security/qt_keychain_seed_vault.cpp
   src/services/security/secret_service_entry_probe.cpp
+  src/services/support/dot_env.cpp
   src/services/support/error_hooks.cpp
   src/services/support/in_memory_key_value_store.cpp
   src/services/support/key_value_store.cpp
   src/services/support/qt_log_sink.cpp
-  src/services/support/qt_resource_asset_bundle.cpp
 )
 ferrolin_unity_group(ferrolin_services 10
   src/services/apple/apple_static_price_points.cpp
   src/services/store_price_update_result_adapters.cpp
+  src/services/support/qt_resource_asset_bundle.cpp
   src/services/support/qt_time_zone_database.cpp
   src/services/support/report_platform.cpp
   src/services/support/secret_redactor.cpp
   src/services/support/settings_key_value_store.cpp
   src/services/support/shared_preferences_secure_store_backend.cpp
-  src/services/support/sleeper.cpp
 )
 ferrolin_unity_group(ferrolin_services 11
   src/services/apple/apple_subscription_price_items.cpp
   src/services/support/safe_error_service.cpp
+  src/services/support/sleeper.cpp
   src/services/support/task_helpers.cpp
   src/services/support/turn_queue.cpp
   src/services/support/user_id.cpp
@@ -373,40 +378,44 @@ ferrolin_unity_group(ferrolin_state 4
   src/state/pricing_editor/google_suggestion_resolver.cpp
   src/state/pricing_editor/intro_offer_model.cpp
   src/state/pricing_editor/pricing_editor_controller_drafts.cpp
-  src/state/pricing_editor/pricing_editor_controller_writes.cpp
   src/state/pricing_editor/review_sheet_controller.cpp
   src/state/pricing_options_notifier.cpp
+  src/state/product_prices/product_price_writer.cpp
 )
 ferrolin_unity_group(ferrolin_state 5
   src/state/price_preview_provider.cpp
   src/state/pricing_editor/audit_entry_details_model.cpp
+  src/state/pricing_editor/pricing_editor_controller_writes.cpp
   src/state/pricing_entities_controller.cpp
-  src/state/pricing_providers.cpp
+  src/state/product_prices/audit_rollback.cpp
+  src/state/product_prices/product_price_writer_offers.cpp
   src/state/scope/automation_area.cpp
   src/state/scope/catalogue_area.cpp
-  src/state/scope/competitors_area.cpp
-  src/state/scope/history_area.cpp
 )
 ferrolin_unity_group(ferrolin_state 6
   src/state/pricing_editor/editor_store_writer.cpp
+  src/state/pricing_providers.cpp
+  src/state/scope/competitors_area.cpp
+  src/state/scope/history_area.cpp
   src/state/scope/platform_area.cpp
   src/state/scope/pricing_area.cpp
   src/state/scope/scope_area.cpp
   src/state/scope/settings_area.cpp
-  src/state/strategies/strategy_list_controller.cpp
-  src/state/strategy_coverage_provider.cpp
-  src/state/table_watch.cpp
 )
 ferrolin_unity_group(ferrolin_state 7
   src/state/pricing_editor/pricing_editor_controller.cpp
-  src/state/product_prices/product_price_writer.cpp
+  src/state/product_prices/product_price_writer_revert.cpp
+  src/state/product_prices/product_write_run.cpp
   src/state/scope/store_wait_sleeper.cpp
   src/state/settings/settings_controller.cpp
+  src/state/strategies/strategy_list_controller.cpp
+  src/state/strategy_coverage_provider.cpp
   src/state/support/contact_us_controller.cpp
-  src/state/watch.cpp
 )
 ferrolin_unity_group(ferrolin_state 8
   src/state/strategies/strategy_editor_controller.cpp
+  src/state/table_watch.cpp
+  src/state/watch.cpp
 )
 ferrolin_unity_group(App 0
   src/app/app_lifecycle_feed.cpp
@@ -508,56 +517,59 @@ ferrolin_unity_group(App 6
 )
 ferrolin_unity_group(App 7
   src/ui/design_system/background_operations_overlay.cpp
-  src/ui/help/help_screen.cpp
   src/ui/home_shell/home_shell.cpp
-  src/ui/onboarding/widgets/bulk_pricing_demo.cpp
+  src/ui/onboarding/widgets/price_history_analysis_demo.cpp
   src/ui/onboarding/widgets/two_line_text.cpp
   src/ui/price_preview/price_preview_screen.cpp
   src/ui/price_preview/price_preview_sections.cpp
   src/ui/pricing_editor/draft_banner.cpp
-  src/ui/pricing_editor/intro_offer_widgets.cpp
-  src/ui/pricing_editor/pricing_editor_screen_sections.cpp
+  src/ui/pricing_editor/price_history_section.cpp
   src/ui/pricing_editor/pricing_editor_screen_sheets.cpp
   src/ui/pricing_editor/pricing_editor_screen_store_writes.cpp
+  src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
+  src/ui/strategies/strategy_editor_screen.cpp
 )
 ferrolin_unity_group(App 8
-  src/ui/onboarding/widgets/price_history_analysis_demo.cpp
+  src/ui/help/help_screen.cpp
+  src/ui/onboarding/widgets/bulk_pricing_demo.cpp
   src/ui/pricing_editor/audit_entry_details_sheet.cpp
   src/ui/pricing_editor/base_price_section.cpp
-  src/ui/pricing_editor/intro_territory_list.cpp
-  src/ui/pricing_editor/price_history_section.cpp
-  src/ui/pricing_editor/pricing_editor_screen.cpp
-  src/ui/pricing_editor/pricing_editor_shortcut_scope.cpp
-  src/ui/pricing_editor/pricing_editor_widgets.cpp
-  src/ui/pricing_editor/pricing_review_sheet.cpp
-  src/ui/pricing_editor/pricing_rules_card.cpp
+  src/ui/pricing_editor/intro_offer_widgets.cpp
+  src/ui/pricing_editor/pricing_editor_screen_sections.cpp
   src/ui/screen_action.cpp
   src/ui/settings/language_selection_screen.cpp
+  src/ui/settings/settings_screen.cpp
+  src/ui/support/support_pages.cpp
+  src/ui/widgets/app_toast_host.cpp
+  src/ui/widgets/google_package_manager_card.cpp
 )
 ferrolin_unity_group(App 9
   src/ui/onboarding/widgets/pricing_automation_demo.cpp
   src/ui/pricing_editor/editor_store_write_widgets.cpp
-  src/ui/settings/settings_screen.cpp
-  src/ui/strategies/strategy_editor_screen.cpp
+  src/ui/pricing_editor/pricing_editor_screen.cpp
+  src/ui/pricing_editor/pricing_rules_card.cpp
   src/ui/strategies/strategy_list_screen.cpp
-  src/ui/support/support_pages.cpp
-  src/ui/widgets/app_toast_host.cpp
-  src/ui/widgets/google_package_manager_card.cpp
   src/ui/widgets/platform_logo.cpp
   src/ui/widgets/price_points_banner.cpp
   src/ui/widgets/refresh_shortcut_scope.cpp
   src/ui/widgets/searchable_price_filter_model.cpp
+  src/ui/widgets/start_date_picker.cpp
+  src/ui/widgets/strategy_icon.cpp
+  src/ui/widgets/view_helpers.cpp
 )
 ferrolin_unity_group(App 10
-  src/ui/widgets/searchable_price_select.cpp
-  src/ui/widgets/start_date_picker.cpp
+  src/ui/pricing_editor/intro_territory_list.cpp
+  src/ui/pricing_editor/pricing_editor_widgets.cpp
+  src/ui/pricing_editor/pricing_review_sheet.cpp
   src/ui/widgets/store_switch.cpp
-  src/ui/widgets/strategy_icon.cpp
   src/ui/widgets/strategy_picker_sheet.cpp
-  src/ui/widgets/view_helpers.cpp
+  src/ui/widgets/write_outcome_view.cpp
   src/utils/currency_format.cpp
   src/utils/localization.cpp
   src/utils/localization_keys.cpp
+)
+ferrolin_unity_group(App 11
+  src/ui/widgets/searchable_price_select.cpp
 )
 ferrolin_unity_group(darvessa_runner 0
   runner/application_setup.cpp
@@ -639,102 +651,112 @@ ferrolin_unity_group(core_tests 6
   tests/logic/apps/app_detail_rules_test.cpp
   tests/logic/audit_log_export_service_test.cpp
   tests/logic/automation_time_service_test.cpp
+  tests/logic/change_history/audit_strategy_text_test.cpp
   tests/logic/connections/connection_rules_test.cpp
   tests/logic/google_package_names_test.cpp
   tests/logic/price_preview/price_preview_test.cpp
   tests/logic/pricing_editor/pricing_editor_formatters_test.cpp
-  tests/logic/settings/settings_rules_test.cpp
 )
 ferrolin_unity_group(core_tests 7
   tests/logic/apps/app_list_rules_test.cpp
   tests/logic/changed_price_rows_test.cpp
   tests/logic/pricing_editor/editor_restore_plan_test.cpp
+  tests/logic/pricing_strategies/store_product_words_test.cpp
+  tests/logic/settings/settings_rules_test.cpp
   tests/logic/strategy_selection_key_test.cpp
   tests/logic/subscription_plan_availability_snapshot_test.cpp
   tests/logic/us_pacific_calendar_test.cpp
-  tests/models/app_catalog_entry_test.cpp
-  tests/models/app_connection_test.cpp
 )
 ferrolin_unity_group(core_tests 8
   tests/logic/automation_rule_evaluator_test.cpp
   tests/logic/pricing_edit_history_test.cpp
   tests/logic/pricing_editor/editor_rules_model_test.cpp
   tests/logic/static_price_point_table_test.cpp
+  tests/models/app_connection_test.cpp
   tests/models/app_preferences_test.cpp
   tests/models/apple_introductory_offer_test.cpp
   tests/models/competitor_price_result_test.cpp
-  tests/models/competitor_snapshot_test.cpp
 )
 ferrolin_unity_group(core_tests 9
+  tests/logic/bulk_pricing/bulk_google_revert_test.cpp
+  tests/logic/dashboard/dashboard_rules_test.cpp
+  tests/logic/ppp_computer_test.cpp
+  tests/logic/pricing_editor/pricing_editor_rows_test.cpp
+  tests/logic/pricing_strategies/pricing_strategy_options_test.cpp
+  tests/models/automation_models_test.cpp
+  tests/models/competitor_snapshot_test.cpp
+  tests/models/competitor_watch_item_test.cpp
+)
+ferrolin_unity_group(core_tests 10
   tests/logic/bulk_pricing/bulk_preview_rules_test.cpp
   tests/logic/territory_price_ladder_test.cpp
+  tests/models/app_catalog_entry_test.cpp
   tests/models/audit_log_entry_test.cpp
-  tests/models/automation_models_test.cpp
-  tests/models/competitor_watch_item_test.cpp
   tests/models/connection_sync_status_test.cpp
   tests/models/custom_strategy_test.cpp
   tests/models/iso_mappings_test.cpp
+  tests/models/normalized_codes_test.cpp
 )
-ferrolin_unity_group(core_tests 10
+ferrolin_unity_group(core_tests 11
   tests/logic/bulk_pricing/bulk_pricing_rows_test.cpp
-  tests/logic/pricing_editor/pricing_editor_rows_test.cpp
-  tests/logic/pricing_strategies/pricing_strategy_options_test.cpp
+  tests/logic/pricing_explanation_builder_test.cpp
   tests/logic/strategy_template_service_test.cpp
   tests/models/dashboard_action_item_test.cpp
   tests/models/pricing_explanation_test.cpp
-  tests/models/retry_policy_test.cpp
-  tests/models/stored_user_text_test.cpp
+  tests/models/store_price_update_result_test.cpp
+  tests/models/territory_write_outcome_test.cpp
 )
-ferrolin_unity_group(core_tests 11
+ferrolin_unity_group(core_tests 12
   tests/logic/bulk_pricing_template_service_test.cpp
   tests/logic/pricing_change_set_builder_test.cpp
   tests/logic/pricing_editor/intro_offer_rules_test.cpp
-  tests/logic/pricing_explanation_builder_test.cpp
+  tests/logic/pricing_risk_service_test.cpp
   tests/models/automation_rule_validator_test.cpp
-  tests/models/normalized_codes_test.cpp
   tests/models/pricing_draft_test.cpp
   tests/models/pricing_entity_key_test.cpp
-)
-ferrolin_unity_group(core_tests 12
-  tests/logic/change_history/change_history_rules_test.cpp
-  tests/models/pricing_edit_snapshot_test.cpp
-  tests/models/territory_write_outcome_test.cpp
+  tests/models/stored_user_text_test.cpp
 )
 ferrolin_unity_group(core_tests 13
+  tests/logic/change_history/change_history_rules_test.cpp
+  tests/models/pricing_edit_snapshot_test.cpp
+)
+ferrolin_unity_group(core_tests 14
+  tests/logic/change_history/write_outcome_test.cpp
+  tests/logic/pricing_editor/pricing_editor_rules_test.cpp
+  tests/models/pricing_change_set_fingerprint_test.cpp
+)
+ferrolin_unity_group(core_tests 15
   tests/logic/competitor/competitor_screen_rules_test.cpp
   tests/logic/connection_bulk_import_service_test.cpp
   tests/models/pricing_change_set_test.cpp
-  tests/models/store_price_update_result_test.cpp
 )
-ferrolin_unity_group(core_tests 14
+ferrolin_unity_group(core_tests 16
   tests/logic/competitor_watch_rules_test.cpp
   tests/logic/price_points/price_point_texts_test.cpp
   tests/logic/strategies/strategy_editor_rules_test.cpp
 )
-ferrolin_unity_group(core_tests 15
-  tests/logic/dashboard/dashboard_rules_test.cpp
-  tests/logic/ppp_computer_test.cpp
-  tests/logic/pricing_editor/editor_store_write_rules_test.cpp
-  tests/models/pricing_change_set_fingerprint_test.cpp
-)
-ferrolin_unity_group(core_tests 16
+ferrolin_unity_group(core_tests 17
   tests/logic/dashboard_action_service_test.cpp
 )
-ferrolin_unity_group(core_tests 17
+ferrolin_unity_group(core_tests 18
   tests/logic/price_update_rows_test.cpp
   tests/logic/strategy_coverage_test.cpp
   tests/models/pricing_models_test.cpp
 )
-ferrolin_unity_group(core_tests 18
+ferrolin_unity_group(core_tests 19
   tests/logic/pricing_editor/editor_review_set_test.cpp
 )
-ferrolin_unity_group(core_tests 19
-  tests/logic/pricing_editor/price_history_model_test.cpp
-  tests/logic/pricing_risk_service_test.cpp
-)
 ferrolin_unity_group(core_tests 20
-  tests/logic/pricing_editor/pricing_editor_rules_test.cpp
+  tests/logic/pricing_editor/editor_store_write_rules_test.cpp
+)
+ferrolin_unity_group(core_tests 21
+  tests/logic/pricing_editor/price_history_model_test.cpp
+)
+ferrolin_unity_group(core_tests 22
   tests/logic/pricing_editor/pricing_review_model_test.cpp
+)
+ferrolin_unity_group(core_tests 23
+  tests/models/retry_policy_test.cpp
 )
 ferrolin_unity_group(ferrolin_fakes 0
   tests/fakes/counting_secure_store_backend.cpp
@@ -748,36 +770,38 @@ ferrolin_unity_group(ferrolin_fakes 0
 )
 ferrolin_unity_group(ferrolin_fakes 1
   tests/fakes/fake_app_store_connect.cpp
+  tests/fakes/fake_asc_subscription_price_terms.cpp
   tests/fakes/fake_competitor_store_adapter.cpp
   tests/fakes/fake_google_api_description.cpp
   tests/fakes/fake_google_client.cpp
   tests/fakes/fake_http_client.cpp
   tests/fakes/fake_introductory_offer_terms.cpp
   tests/fakes/fake_platform_services.cpp
-  tests/fakes/fake_price_point_ladders.cpp
 )
 ferrolin_unity_group(ferrolin_fakes 2
   tests/fakes/fake_google_play.cpp
   tests/fakes/fake_in_app_purchase_prices.cpp
+  tests/fakes/fake_price_point_ladders.cpp
   tests/fakes/fake_public_app_store.cpp
   tests/fakes/fake_software_updater.cpp
   tests/fakes/flaky_local_database.cpp
   tests/fakes/in_memory_secure_token_store.cpp
   tests/fakes/in_memory_seed_vault.cpp
-  tests/fakes/loopback_server.cpp
 )
 ferrolin_unity_group(ferrolin_fakes 3
   tests/fakes/fake_quentra_server.cpp
   tests/fakes/fake_subscription_prices.cpp
+  tests/fakes/loopback_server.cpp
   tests/fakes/manual_sleeper.cpp
   tests/fakes/recording_error_logger.cpp
   tests/fakes/recording_quentra_service.cpp
   tests/fakes/static_price_point_asset.cpp
   tests/fakes/test_ec_key.cpp
-  tests/fakes/test_rsa_key.cpp
 )
 ferrolin_unity_group(ferrolin_fakes 4
   tests/fakes/fake_telegram_bot_api.cpp
+  tests/fakes/loopback_http_bridge.cpp
+  tests/fakes/test_rsa_key.cpp
 )
 ferrolin_unity_group(services_tests 0
   tests/services/app_distribution_test.cpp
@@ -867,7 +891,7 @@ ferrolin_unity_group(services_tests 8
   tests/services/support/off_thread_test.cpp
   tests/services/support/qt_resource_asset_bundle_test.cpp
   tests/services/support/qt_time_zone_database_test.cpp
-  tests/services/support/task_helpers_test.cpp
+  tests/services/support/secret_redactor_test.cpp
 )
 ferrolin_unity_group(services_tests 9
   tests/services/apple/apple_subscription_price_writer_test.cpp
@@ -880,16 +904,20 @@ ferrolin_unity_group(services_tests 10
   tests/services/apple/apple_subscription_prices_test.cpp
 )
 ferrolin_unity_group(services_tests 11
-  tests/services/pricing/ppp_compute_service_test.cpp
+  tests/services/apple/apple_subscription_write_outcomes_test.cpp
   tests/services/support/retry_test.cpp
-  tests/services/support/safe_error_service_test.cpp
+  tests/services/support/task_helpers_test.cpp
 )
 ferrolin_unity_group(services_tests 12
-  tests/services/security/encrypted_secure_token_store_test.cpp
+  tests/services/pricing/ppp_compute_service_test.cpp
+  tests/services/support/safe_error_service_test.cpp
+  tests/services/support/task_test_support_test.cpp
 )
 ferrolin_unity_group(services_tests 13
+  tests/services/security/encrypted_secure_token_store_test.cpp
+)
+ferrolin_unity_group(services_tests 14
   tests/services/store_price_update_result_adapters_test.cpp
-  tests/services/support/task_test_support_test.cpp
 )
 ferrolin_unity_group(state_tests 0
   tests/state/app_metadata_notifier_test.cpp
@@ -933,6 +961,7 @@ ferrolin_unity_group(state_tests 5
 )
 ferrolin_unity_group(state_tests 6
   tests/state/competitor_watch_controller_test.cpp
+  tests/state/store_write_path_runs.cpp
 )
 ferrolin_unity_group(state_tests 7
   tests/state/connections/account_labels_test.cpp
@@ -943,6 +972,7 @@ ferrolin_unity_group(state_tests 8
 )
 ferrolin_unity_group(state_tests 9
   tests/state/dashboard_state_test.cpp
+  tests/state/store_write_rig.cpp
 )
 ferrolin_unity_group(state_tests 10
   tests/state/price_preview/price_preview_controller_test.cpp
@@ -955,6 +985,7 @@ ferrolin_unity_group(state_tests 12
 )
 ferrolin_unity_group(state_tests 13
   tests/state/pricing_providers_test.cpp
+  tests/state/store_write_paths_test.cpp
 )
 ferrolin_unity_group(state_tests 14
   tests/state/product_prices/product_price_writer_test.cpp
@@ -964,9 +995,6 @@ ferrolin_unity_group(state_tests 15
   tests/state/state_primitives_test.cpp
 )
 ferrolin_unity_group(state_tests 16
-  tests/state/store_write_paths_test.cpp
-)
-ferrolin_unity_group(state_tests 17
   tests/state/strategy_state_test.cpp
 )
 ferrolin_unity_group(ui_tests 0
@@ -992,61 +1020,60 @@ ferrolin_unity_group(ui_tests 1
   tests/ui/design_system/async_view_test.cpp
   tests/ui/help/help_screen_test.cpp
   tests/ui/home_shell/home_shell_resize_test.cpp
+  tests/ui/home_shell/home_shell_tray_test.cpp
   tests/ui/home_shell/language_switch_routes_test.cpp
   tests/ui/pricing_editor/pricing_editor_drafts_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_shortcut_scope_test.cpp
-  tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
 )
 ferrolin_unity_group(ui_tests 2
   tests/ui/apps/app_screens_test.cpp
-  tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/change_history/history_words_after_switch_test.cpp
+  tests/ui/competitor/competitor_screens_test.cpp
   tests/ui/design_system/app_controls_test.cpp
   tests/ui/design_system/app_text_limit_test.cpp
   tests/ui/design_system/app_tokens_test.cpp
   tests/ui/design_system/async_list_model_test.cpp
   tests/ui/design_system/feedback_overlays_test.cpp
+  tests/ui/home_shell/bottom_tray_pages_test.cpp
   tests/ui/price_preview/price_preview_price_points_test.cpp
   tests/ui/price_preview/price_preview_screen_test.cpp
   tests/ui/pricing_editor/editor_store_write_widgets_test.cpp
-  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
 )
 ferrolin_unity_group(ui_tests 3
-  tests/ui/change_history/audit_log_screen_test.cpp
+  tests/ui/bulk_pricing/bulk_pricing_screen_test.cpp
   tests/ui/design_system/bottom_tray_test.cpp
+  tests/ui/home_shell/home_shell_test.cpp
+  tests/ui/kit_gallery/kit_gallery.cpp
   tests/ui/notification_service_test.cpp
-  tests/ui/platform/platform_services_test.cpp
+  tests/ui/onboarding/onboarding_screen_test.cpp
   tests/ui/pricing_editor/intro_offer_page_test.cpp
   tests/ui/pricing_editor/pricing_editor_price_points_test.cpp
-  tests/ui/screen_action_test.cpp
+  tests/ui/pricing_editor/pricing_review_flow_test.cpp
+  tests/ui/pricing_editor/updating_overlay_outcomes_test.cpp
   tests/ui/settings/language_selection_test.cpp
+  tests/ui/settings/settings_screen_test.cpp
+)
+ferrolin_unity_group(ui_tests 4
+  tests/ui/change_history/audit_log_screen_test.cpp
+  tests/ui/design_system/page_structure_test.cpp
+  tests/ui/platform/platform_services_test.cpp
+  tests/ui/screen_action_test.cpp
   tests/ui/strategies/strategy_editor_screen_test.cpp
   tests/ui/support/support_pages_test.cpp
   tests/ui/widgets/app_responsive_builder_theme_test.cpp
   tests/ui/widgets/price_points_banner_test.cpp
-)
-ferrolin_unity_group(ui_tests 4
-  tests/ui/competitor/competitor_screens_test.cpp
-  tests/ui/design_system/page_structure_test.cpp
-  tests/ui/home_shell/home_shell_test.cpp
-  tests/ui/kit_gallery/kit_gallery.cpp
-  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
-  tests/ui/widgets/google_package_manager_card_test.cpp
-  tests/ui/widgets/network_image_test.cpp
   tests/ui/widgets/small_components_test.cpp
   tests/ui/widgets/store_switch_test.cpp
-  tests/ui/widgets/strategy_picker_sheet_test.cpp
   tests/utils/code_texts_test.cpp
   tests/utils/currency_format_test.cpp
 )
 ferrolin_unity_group(ui_tests 5
   tests/ui/dashboard/dashboard_screen_test.cpp
   tests/ui/design_system/right_to_left_test.cpp
-  tests/ui/onboarding/onboarding_screen_test.cpp
   tests/ui/pricing_editor/price_history_section_test.cpp
   tests/ui/pricing_editor/pricing_review_sheet_test.cpp
-  tests/ui/settings/settings_screen_test.cpp
   tests/ui/strategies/strategy_list_screen_test.cpp
+  tests/ui/widgets/google_package_manager_card_test.cpp
   tests/utils/localization_files_test.cpp
   tests/utils/localization_keys_test.cpp
   tests/utils/translation_files_test.cpp
@@ -1059,7 +1086,13 @@ ferrolin_unity_group(ui_tests 6
 )
 ferrolin_unity_group(ui_tests 7
   tests/ui/kit_gallery/kit_gallery_test.cpp
+  tests/ui/widgets/network_image_test.cpp
+  tests/ui/widgets/strategy_picker_sheet_test.cpp
 )
 ferrolin_unity_group(ui_tests 8
+  tests/ui/pricing_editor/intro_offer_widgets_test.cpp
   tests/ui/pricing_editor/pricing_rules_card_test.cpp
+)
+ferrolin_unity_group(ui_tests 9
+  tests/ui/pricing_editor/pricing_editor_screen_test.cpp
 )

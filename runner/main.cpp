@@ -28,15 +28,24 @@ int main(int argc, char** argv)
     app.setProperty(ferrolin::kBuildNumberProperty, QStringLiteral(FERROLIN_BUILD_NUMBER));
     // One running copy per data folder: a second one would write over the first one's database.
     // A copy that does not hold the folder's lock never opens the database; it says why and ends.
-    ferrolin::SingleInstance instance(ferrolin::appDataDirectory());
+    const QString dataFolder = ferrolin::appDataDirectory();
+    ferrolin::SingleInstance instance(dataFolder);
     const ferrolin::SingleInstance::Start start = instance.claimOrHandOver();
-    if (const auto message = ferrolin::SingleInstance::startMessage(start, instance.lockFault())) {
+    if (const auto message = ferrolin::SingleInstance::startMessage(start)) {
         ferrolin::showStartRefusedMessage(*message);
         return start == ferrolin::SingleInstance::Start::handedOver ? 0 : 1;
     }
     // Declared before the window so that the channels outlive it.
     ferrolin::BinaryMessenger messenger;
     ferrolin::MainWindow window(messenger);
+    if (start == ferrolin::SingleInstance::Start::lockUnavailable) {
+        // The window says why, with the folder to look at, until the user quits.
+        ferrolin::RunnerAppHost host(window, messenger);
+        ferrolin::showEarlyStartFailure(host, instance.lockFailure(), dataFolder);
+        window.show();
+        QApplication::exec();
+        return 1;
+    }
     QObject::connect(&instance, &ferrolin::SingleInstance::showRequested, &window, &ferrolin::MainWindow::bringForward);
     ferrolin::RunnerAppHost host(window, messenger);
     ferrolin::Application application(host, std::move(hosts));

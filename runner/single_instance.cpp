@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/data_folder_lock_error.h"
 #include "foundation/log.h"
 
 #include <fcntl.h>
@@ -165,6 +166,7 @@ SingleInstance::Claim SingleInstance::claim()
         return Claim::first;
     }
     lockFault_ = LockFault::none;
+    lockCause_.clear();
     const int handle = openLockFile(lockPath_);
     const int error = handle < 0 ? errno : lockExclusively(handle);
     if (error == 0) {
@@ -179,8 +181,24 @@ SingleInstance::Claim SingleInstance::claim()
         return Claim::alreadyRunning;
     }
     lockFault_ = lockFaultOf(error);
-    logWarning("Main", "Cannot take the lock of the data folder: " + errorText(error));
+    lockCause_ = errorText(error);
+    logWarning("Main", "Cannot take the lock of the data folder: " + lockCause_);
     return Claim::unavailable;
+}
+
+std::exception_ptr SingleInstance::lockFailure() const
+{
+    switch (lockFault_) {
+    case LockFault::none:
+        return nullptr;
+    case LockFault::diskFull:
+        return std::make_exception_ptr(DataFolderLockError(DataFolderLockFault::diskFull, lockCause_));
+    case LockFault::notWritable:
+        return std::make_exception_ptr(DataFolderLockError(DataFolderLockFault::notWritable, lockCause_));
+    case LockFault::other:
+        break;
+    }
+    return std::make_exception_ptr(DataFolderLockError(DataFolderLockFault::other, lockCause_));
 }
 
 void SingleInstance::listen()
@@ -253,28 +271,18 @@ SingleInstance::Start SingleInstance::claimOrHandOver()
     return start;
 }
 
-std::optional<LocalizationKeys> SingleInstance::startMessage(Start start, LockFault fault)
+std::optional<LocalizationKeys> SingleInstance::startMessage(Start start)
 {
     switch (start) {
     case Start::here:
-        return std::nullopt;
+    case Start::lockUnavailable:
+        break;
     case Start::handedOver:
         return LocalizationKeys::appAlreadyRunning;
     case Start::holderNotAnswering:
         return LocalizationKeys::appAlreadyRunningNotAnswering;
-    case Start::lockUnavailable:
-        break;
     }
-    switch (fault) {
-    case LockFault::diskFull:
-        return LocalizationKeys::appStartFailedDiskFull;
-    case LockFault::notWritable:
-        return LocalizationKeys::appStartFailedNotWritable;
-    case LockFault::none:
-    case LockFault::other:
-        break;
-    }
-    return LocalizationKeys::appStartFailed;
+    return std::nullopt;
 }
 
 }  // namespace ferrolin

@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <optional>
+#include <string>
 
 #include "utils/localization_keys.h"
 
@@ -54,6 +56,9 @@ public:
     [[nodiscard]] Claim claim();
     // Why the last claim() was unavailable; none after any other claim.
     [[nodiscard]] LockFault lockFault() const { return lockFault_; }
+    // The failure start-up shows for the last claim() that was unavailable (a DataFolderLockError
+    // with the fault and the system's words for it); null after any other claim.
+    [[nodiscard]] std::exception_ptr lockFailure() const;
     // From a copy that is not first: asks the running copy to show its window. False when it
     // could not be reached within a short wait (which covers a copy that has just taken the lock
     // and is about to listen).
@@ -64,8 +69,10 @@ public:
     // How a start ends, given the claim and, for a lock another copy holds, whether that copy
     // answered: only the holder of the lock starts.
     [[nodiscard]] static Start startOf(Claim claim, bool runningCopyAnswered);
-    // What a copy that does not start tells the user; none for a copy that starts here.
-    [[nodiscard]] static std::optional<LocalizationKeys> startMessage(Start start, LockFault fault);
+    // What a copy that another running copy refuses tells the user in a message box; none for a
+    // copy that starts here, and for a lock that could not be taken, which the window's start-up
+    // failure page explains (lockFailure()).
+    [[nodiscard]] static std::optional<LocalizationKeys> startMessage(Start start);
     // The fault behind an errno from opening or locking the lock file.
     [[nodiscard]] static LockFault lockFaultOf(int errorNumber);
 
@@ -90,6 +97,7 @@ private:
     QString channelPath_;
     int lockHandle_ = -1;
     LockFault lockFault_ = LockFault::none;
+    std::string lockCause_;
     QLocalServer* server_ = nullptr;
 };
 

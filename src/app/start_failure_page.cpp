@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/data_folder_lock_error.h"
 #include "data/local_db/database_unavailable_error.h"
 #include "ui/design_system/app_color_tokens.h"
 #include "ui/design_system/app_icon.h"
@@ -38,6 +39,15 @@ std::optional<LocalizationKeys> startFailureReason(const std::exception_ptr& fai
             return LocalizationKeys::appStartFailedNewerVersion;
         case DatabaseFault::other:
             break;
+        }
+    } catch (const DataFolderLockError& error) {
+        switch (error.fault()) {
+        case DataFolderLockFault::diskFull:
+            return LocalizationKeys::appStartFailedDiskFull;
+        case DataFolderLockFault::notWritable:
+            return LocalizationKeys::appStartFailedNotWritable;
+        case DataFolderLockFault::other:
+            return LocalizationKeys::appStartFailedLock;
         }
     } catch (...) { }
     return std::nullopt;

@@ -171,6 +171,21 @@ void showStartRefusedMessage(LocalizationKeys message)
     QMessageBox::warning(nullptr, localization.tr(LocalizationKeys::appStartFailedTitle), localization.tr(message));
 }
 
+void showEarlyStartFailure(AppHost& host, const std::exception_ptr& failure, const QString& dataFolder)
+{
+    SettingsKeyValueStore preferences{kOrganizationName, kApplicationName};
+    PreferencesService stored{preferences};
+    applyStartFailureTheme([&stored] {
+        stored.initialize();
+        return stored.themeMode();
+    });
+    // The page keeps no reference to the texts: they are read while it is built.
+    QtResourceAssetBundle assets;
+    QSettings settings(QString::fromUtf8(kOrganizationName), QString::fromUtf8(kLocalizationSettingsName));
+    const Localization localization(assets, settings);
+    host.showRootView(startFailurePage(localization, failure, dataFolder));
+}
+
 // ---- The production application -------------------------------------------------------------------
 
 namespace {

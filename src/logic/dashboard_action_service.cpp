@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/text.h"
+#include "logic/change_history/write_outcome.h"
 #include "models/pricing_entity_key.h"
 
 namespace ferrolin {
@@ -225,13 +226,23 @@ private:
     void addFailedAuditItems()
     {
         for (const AuditLogEntry& audit : source_.audits) {
-            // A write still running has not failed; it is listed, in progress, before the store answers.
-            if (audit.success || audit.status == AuditEntryStatus::inProgress
+            // A write still running has not failed; it is listed, in progress, before the store
+            // answers. One the store took whole, read back or not, needs nothing.
+            const WriteOutcome outcome = writeOutcome(audit);
+            if (outcome.kind == WriteOutcomeKind::inProgress || outcome.kind == WriteOutcomeKind::allWritten
+                || outcome.kind == WriteOutcomeKind::writtenNotConfirmed
                 || age(now_, audit.timestamp) >= kRecentFailureWindow) {
                 continue;
             }
-            DashboardActionItem item = makeItem(Type::failedAudit, Severity::warning, "audit-failure::" + audit.id,
-                                                "failed_audit", audit.timestamp, "openAudit");
+            // Some prices reached the store: the item says so, and never that the update failed.
+            const bool partly = outcome.kind == WriteOutcomeKind::partlyWritten;
+            DashboardActionItem item
+                = makeItem(Type::failedAudit, Severity::warning, "audit-failure::" + audit.id,
+                           partly ? "partial_audit" : "failed_audit", audit.timestamp, "openAudit");
+            if (partly) {
+                item.localizationArgs
+                    = {{"written", std::to_string(outcome.written)}, {"total", std::to_string(outcome.total)}};
+            }
             item.auditId = audit.id;
             items_.push_back(std::move(item));
             ++snapshot_.recentFailureCount;

@@ -20,51 +20,73 @@ std::string BulkPricingPreviewItem::displayName() const
     return draft.productId;
 }
 
-std::vector<BulkPricingPreviewItem> BulkPricingPreview::readyItems() const
+namespace {
+
+bool isReady(const BulkPricingPreviewItem& item)
 {
-    std::vector<BulkPricingPreviewItem> ready;
-    std::copy_if(items.begin(), items.end(), std::back_inserter(ready),
-                 [](const BulkPricingPreviewItem& item) { return item.status == BulkPricingPreviewStatus::ready; });
+    return item.status == BulkPricingPreviewStatus::ready;
+}
+
+}  // namespace
+
+BulkPricingPreviewItemRefs BulkPricingPreview::readyItems() const
+{
+    BulkPricingPreviewItemRefs ready;
+    for (const BulkPricingPreviewItem& item : items) {
+        if (isReady(item)) {
+            ready.emplace_back(item);
+        }
+    }
     return ready;
 }
 
 int BulkPricingPreview::errorCount() const
 {
-    return static_cast<int>(std::count_if(items.begin(), items.end(), [](const BulkPricingPreviewItem& item) {
-        return item.status == BulkPricingPreviewStatus::error;
-    }));
+    return static_cast<int>(std::ranges::count_if(
+        items, [](const BulkPricingPreviewItem& item) { return item.status == BulkPricingPreviewStatus::error; }));
+}
+
+int BulkPricingPreview::writeFailureCount() const
+{
+    return static_cast<int>(std::ranges::count_if(
+        items, [](const BulkPricingPreviewItem& item) { return isReady(item) && item.writeFailure.has_value(); }));
 }
 
 int BulkPricingPreview::changedProductCount() const
 {
-    const std::vector<BulkPricingPreviewItem> ready = readyItems();
-    return static_cast<int>(std::count_if(ready.begin(), ready.end(),
-                                          [](const BulkPricingPreviewItem& item) { return !item.rows.empty(); }));
+    return static_cast<int>(std::ranges::count_if(
+        items, [](const BulkPricingPreviewItem& item) { return isReady(item) && !item.rows.empty(); }));
 }
 
 int BulkPricingPreview::changedTerritoryCount() const
 {
     int count = 0;
-    for (const BulkPricingPreviewItem& item : readyItems()) {
-        count += static_cast<int>(item.rows.size());
+    for (const BulkPricingPreviewItem& item : items) {
+        count += isReady(item) ? static_cast<int>(item.rows.size()) : 0;
     }
     return count;
+}
+
+void BulkPricingPreviewItem::addAppleSubscriptionPriceDecreases(std::set<std::string>& codes) const
+{
+    if (!isReady(*this) || !entity || entity->platform != StorePlatform::apple
+        || entity->type != EntityType::subscription) {
+        return;
+    }
+    for (const TerritoryPricing& row : rows) {
+        // Codes are upper case as a rule: only a code not seen yet is upper-cased.
+        if (row.oldPricePoint && row.newPricePoint
+            && row.newPricePoint->customerPrice < row.oldPricePoint->customerPrice && !codes.contains(row.iso3Code)) {
+            codes.insert(toUpperAscii(row.iso3Code));
+        }
+    }
 }
 
 std::vector<std::string> BulkPricingPreview::appleSubscriptionPriceDecreaseCountries() const
 {
     std::set<std::string> codes;
-    for (const BulkPricingPreviewItem& item : readyItems()) {
-        if (!item.entity || item.entity->platform != StorePlatform::apple
-            || item.entity->type != EntityType::subscription) {
-            continue;
-        }
-        for (const TerritoryPricing& row : item.rows) {
-            if (row.oldPricePoint && row.newPricePoint
-                && row.newPricePoint->customerPrice < row.oldPricePoint->customerPrice) {
-                codes.insert(toUpperAscii(row.iso3Code));
-            }
-        }
+    for (const BulkPricingPreviewItem& item : items) {
+        item.addAppleSubscriptionPriceDecreases(codes);
     }
     return {codes.begin(), codes.end()};
 }

@@ -29,8 +29,13 @@ struct PricePointLaddersStatus {
     bool reading = false;
     int done = 0;
     int total = 0;
+    // A connected Google Play account: its prices are rounded by the store and use no ladder.
+    bool googleConnected = false;
 
     bool operator==(const PricePointLaddersStatus&) const = default;
+
+    // Only Google Play is connected: the App Store's price points mean nothing to this user yet.
+    [[nodiscard]] bool googleOnly() const { return googleConnected && !accountId.has_value(); }
 
     [[nodiscard]] bool canRead() const { return canStore && accountId.has_value() && !reading; }
 };

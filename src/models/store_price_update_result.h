@@ -8,16 +8,20 @@
 #include "foundation/date_time.h"
 #include "foundation/enum_table.h"
 #include "models/pricing_enums.h"
+#include "models/write_outcome_codes.h"
 
 // The outcome of one price write to a store, one row result per territory row the caller asked
 // to write. Never stored and never sent, so there is no JSON form.
 
 namespace ferrolin {
 
-enum class StorePriceUpdateRowStatus { succeeded, failed };
-inline constexpr EnumTable<StorePriceUpdateRowStatus, 2> kStorePriceUpdateRowStatusNames{{
+// notAttempted: the write stopped before it reached the row (its error code says why), so the
+// store holds what it held; it is neither written nor refused.
+enum class StorePriceUpdateRowStatus { succeeded, failed, notAttempted };
+inline constexpr EnumTable<StorePriceUpdateRowStatus, 3> kStorePriceUpdateRowStatusNames{{
     {StorePriceUpdateRowStatus::succeeded, "succeeded"},
     {StorePriceUpdateRowStatus::failed, "failed"},
+    {StorePriceUpdateRowStatus::notAttempted, "notAttempted"},
 }};
 [[nodiscard]] std::string_view name(StorePriceUpdateRowStatus value);
 [[nodiscard]] StorePriceUpdateRowStatus storePriceUpdateRowStatusFromName(std::string_view text);
@@ -27,8 +31,10 @@ inline constexpr EnumTable<StorePriceUpdateRowStatus, 2> kStorePriceUpdateRowSta
 struct StorePriceUpdateRowResult {
     std::string iso3Code{};  // exactly as the written row carried it
     StorePriceUpdateRowStatus status = StorePriceUpdateRowStatus::succeeded;
-    std::optional<std::string> errorCode{};  // the sanitised error code of a failure
-    bool retryable = false;                  // a later retry of the same write may succeed
+    // The sanitised error code of a failure or of a row not attempted; on a succeeded row, the
+    // warning it carries (see models/write_outcome_codes.h), none when it has none.
+    std::optional<std::string> errorCode{};
+    bool retryable = false;  // a later retry of the same write may succeed
     // App Store: the day (midnight UTC) the store took the written price from.
     std::optional<DateTime> startDate{};
 

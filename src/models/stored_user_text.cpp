@@ -18,13 +18,49 @@ std::string storedUserText(const UserText& text)
     return compactText(stored);
 }
 
-std::optional<UserText> userTextFromStored(std::string_view stored)
+namespace {
+
+constexpr const char* kTypedMember = "typed";
+
+// A JSON object, or null for anything else. Plain words never start with a brace; only such a
+// text is worth parsing.
+Json parsedObject(std::string_view stored)
 {
-    // Plain words never start with a brace; only such a text is worth parsing.
     if (stored.empty() || stored.front() != '{') {
+        return nullptr;
+    }
+    Json parsed = Json::parse(stored, nullptr, false);
+    return parsed.is_object() ? parsed : Json(nullptr);
+}
+
+}  // namespace
+
+std::string storedTypedText(std::string_view typed)
+{
+    if (!userTextFromStored(typed) && !typedTextFromStored(typed)) {
+        return std::string(typed);
+    }
+    Json kept = Json::object();
+    kept[kTypedMember] = std::string(typed);
+    return compactText(kept);
+}
+
+std::optional<std::string> typedTextFromStored(std::string_view stored)
+{
+    const Json parsed = parsedObject(stored);
+    if (!parsed.is_object() || parsed.size() != 1) {
         return std::nullopt;
     }
-    const Json parsed = Json::parse(stored, nullptr, false);
+    const auto typed = parsed.find(kTypedMember);
+    if (typed == parsed.end() || !typed->is_string()) {
+        return std::nullopt;
+    }
+    return typed->get<std::string>();
+}
+
+std::optional<UserText> userTextFromStored(std::string_view stored)
+{
+    const Json parsed = parsedObject(stored);
     if (!parsed.is_object() || parsed.size() > 2) {
         return std::nullopt;
     }

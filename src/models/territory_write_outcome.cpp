@@ -26,6 +26,7 @@ std::string describe(const TerritoryWriteOutcome& value)
         .field("status", value.status)
         .field("reason", value.reason)
         .field("confirmed", value.confirmed)
+        .field("warning", value.warning)
         .str();
 }
 

@@ -28,9 +28,12 @@ inline constexpr EnumTable<TerritoryWriteStatus, 3> kTerritoryWriteStatusNames{{
 struct TerritoryWriteOutcome {
     std::string iso3Code{};  // upper case, as the write keyed the territory
     TerritoryWriteStatus status = TerritoryWriteStatus::notAttempted;
-    std::optional<std::string> reason{};  // English; absent for written territories
-    // What the store or the network did where the territory failed; absent for territories the
-    // write left out by its own decision (no price point, no plan).
+    // English: why the territory was not written; for a written one, what its warning or its
+    // missing confirmation is about; absent for a territory written as asked.
+    std::optional<std::string> reason{};
+    // What the store or the network did where the territory failed; for a territory the write
+    // never reached because it stopped, what stopped it; absent for territories the write left
+    // out by its own decision (no price point, no plan).
     std::optional<FailureCause> cause{};
     // A written territory the store took (it answered the write) but that could not be read back
     // afterwards: written, not confirmed. Its reason and cause say why the read failed. It is
@@ -39,6 +42,10 @@ struct TerritoryWriteOutcome {
     // App Store: the day (midnight UTC) the store took a written price from, which it may have
     // moved past the day asked for; none where the write sent no day.
     std::optional<DateTime> startDate{};
+    // A written territory that the user should still know something about: one of the codes of
+    // models/write_outcome_codes.h other than kWrittenNotConfirmedCode (which `confirmed` says),
+    // such as a scheduled price that stayed. Never set on a territory that was not written.
+    std::optional<std::string> warning{};
 
     bool operator==(const TerritoryWriteOutcome&) const = default;
 };

@@ -48,6 +48,13 @@ void ProgressService::startOperation(std::string id, std::string name, ProgressS
                                        .isCancellable = static_cast<bool>(options.onCancel)},
                 .onCancel = std::move(options.onCancel),
                 .life = ++lastLife_};
+    if (const auto owner = stepOwners_.find(id); owner != stepOwners_.end()) {
+        if (find(owner->second) != nullptr) {
+            entry.state.partOf = owner->second;
+        } else {
+            stepOwners_.erase(owner);
+        }
+    }
     if (Entry* existing = find(id)) {
         *existing = std::move(entry);
     } else {
@@ -144,9 +151,21 @@ void ProgressService::setForeground(const std::string& id)
     emit changed();
 }
 
+void ProgressService::setPartOf(const std::string& id, std::string ownerId)
+{
+    stepOwners_.insert_or_assign(id, ownerId);
+    Entry* entry = find(id);
+    if (!entry) {
+        return;
+    }
+    entry->state.partOf = std::move(ownerId);
+    emit changed();
+}
+
 void ProgressService::removeOperation(const std::string& id)
 {
     std::erase_if(entries_, [&id](const Entry& entry) { return entry.state.id == id; });
+    stepOwners_.erase(id);
     emit changed();
 }
 

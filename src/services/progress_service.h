@@ -3,6 +3,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,11 @@ public:
     void completeOperation(const std::string& id, bool success, std::optional<std::string> message = std::nullopt);
     // Moves the operation to the background list (the name says which flag it sets).
     void setForeground(const std::string& id);
+    // Makes the operation a step of the operation `ownerId`, whose card shows the progress of
+    // both (several operations of one task as one card): at once when it runs, else when it
+    // starts while the owner is listed, so that it never shows as a card of its own. It still
+    // runs, and holds its family, as before.
+    void setPartOf(const std::string& id, std::string ownerId);
     // Notifies even when the id is not registered.
     void removeOperation(const std::string& id);
     // Asks a running operation that was started with a cancel handler to stop; nothing for
@@ -95,6 +101,8 @@ private:
     const Clock& clock_;
     Sleeper& sleeper_;
     std::vector<Entry> entries_;
+    // Operation id → the operation it is a step of (see setPartOf).
+    std::map<std::string, std::string> stepOwners_;
     std::uint64_t lastLife_ = 0;
     Liveness liveness_{"ProgressService"};  // last, so that it dies first
 };

@@ -27,6 +27,9 @@ struct ProgressState {
     std::optional<std::string> relatedEntityId{};
     // The user may stop it while it runs.
     bool isCancellable = false;
+    // A step of a larger operation (its id): that operation's card shows its progress, so it has
+    // no card of its own while that one is listed.
+    std::optional<std::string> partOf{};
 
     bool operator==(const ProgressState&) const = default;
 

@@ -9,6 +9,7 @@
 #include "logic/changed_price_rows.h"
 #include "models/pricing_entity_key.h"
 #include "models/pricing_models.h"
+#include "models/write_outcome_codes.h"
 #include "services/apple/apple_client.h"
 #include "services/apple/apple_failure_cause.h"
 #include "services/apple/apple_price_update_exception.h"
@@ -28,12 +29,19 @@ StorePriceUpdateRowResult succeeded(const TerritoryPricing& row)
                                      .retryable = false};
 }
 
-StorePriceUpdateRowResult failed(const TerritoryPricing& row, const std::string& code)
+// A row that was not written: failed, or not attempted (left out, or never reached).
+StorePriceUpdateRowResult unwritten(const TerritoryPricing& row, StorePriceUpdateRowStatus status,
+                                    const std::string& code)
 {
     return StorePriceUpdateRowResult{.iso3Code = row.iso3Code,
-                                     .status = StorePriceUpdateRowStatus::failed,
+                                     .status = status,
                                      .errorCode = code,
                                      .retryable = code == "timeout" || code == "rate_limited"};
+}
+
+StorePriceUpdateRowResult failed(const TerritoryPricing& row, const std::string& code)
+{
+    return unwritten(row, StorePriceUpdateRowStatus::failed, code);
 }
 
 using OutcomesByTerritory = std::map<std::string, TerritoryWriteOutcome>;
@@ -65,29 +73,48 @@ std::vector<TerritoryWriteOutcome> outcomesOf(const std::exception_ptr& failure)
     }
 }
 
-// A territory the writer did not write fails with the code of the cause it carries from where it
-// failed (a time-out, a refused key), which names what went wrong there better than the summary.
-// Its reason is prose with ids and prices and is never read for a code: a territory the writer
-// left out by its own decision is store_sync_failed.
+// The writer's outcome of a territory, as it says: written is succeeded (carrying the warning the
+// territory has, if any), failed is failed and not attempted is not attempted. The code of a
+// territory that was not written comes from the cause it carries from where it failed or from
+// what stopped the write before it (a time-out, a refused key), which names what went wrong
+// there better than the summary. Its reason is prose with ids and prices and is never read for a
+// code: a territory without a cause that the writer left out by its own decision is
+// store_sync_failed.
 StorePriceUpdateRowResult fromOutcome(const TerritoryPricing& row, const TerritoryWriteOutcome& outcome,
                                       const std::optional<std::string>& failureCode)
 {
     if (outcome.status == TerritoryWriteStatus::written) {
         StorePriceUpdateRowResult result = succeeded(row);
-        if (!outcome.confirmed) {
-            // Taken by the store, not read back: a success that says so, never a failure.
-            result.errorCode = std::string(kNotConfirmedCode);
-        }
+        // Taken by the store, not read back: a success that says so, never a failure. It wins
+        // over any other warning: whether the store holds the price at all is what the user
+        // must know first.
+        result.errorCode = outcome.confirmed ? outcome.warning : std::string(kWrittenNotConfirmedCode);
         result.startDate = outcome.startDate;
         return result;
     }
+    const StorePriceUpdateRowStatus status = outcome.status == TerritoryWriteStatus::failed
+        ? StorePriceUpdateRowStatus::failed
+        : StorePriceUpdateRowStatus::notAttempted;
     if (outcome.cause) {
-        return failed(row, SafeErrorService::sanitizeCause(*outcome.cause).code);
+        return unwritten(row, status, SafeErrorService::sanitizeCause(*outcome.cause).code);
     }
     if (outcome.reason || !failureCode) {
-        return failed(row, SafeErrorService::sanitizeCause(FailureCause{}).code);
+        return unwritten(row, status, SafeErrorService::sanitizeCause(FailureCause{}).code);
     }
-    return failed(row, *failureCode);
+    return unwritten(row, status, *failureCode);
+}
+
+// A row the write's answer does not name. A write that failed as a whole (its failure names no
+// territory) failed every row with its code; an answer per territory that leaves the row out
+// never reached it, which is not attempted.
+StorePriceUpdateRowResult unnamed(const TerritoryPricing& row, bool answeredPerTerritory,
+                                  const std::optional<std::string>& failureCode)
+{
+    if (failureCode && !answeredPerTerritory) {
+        return failed(row, *failureCode);
+    }
+    return unwritten(row, StorePriceUpdateRowStatus::notAttempted,
+                     failureCode.value_or(SafeErrorService::sanitizeCause(FailureCause{}).code));
 }
 
 StorePriceUpdateResult resultOf(const PricingEntity& entity, std::string operationId,
@@ -168,16 +195,14 @@ AppleStorePriceUpdateResultAdapter::rowResults(const PricingEntity& entity, cons
     std::vector<StorePriceUpdateRowResult> results;
     for (const TerritoryPricing& row : rows) {
         const auto outcome = known.find(changedRowKey(row));
-        if (!hasPriceChange(row)) {
-            results.push_back(succeeded(row));
-        } else if (entity.type == EntityType::appPrice) {
+        if (entity.type == EntityType::appPrice) {
             results.push_back(failed(row, kAppPriceNotWrittenCode));
         } else if (outcome != known.end()) {
             results.push_back(fromOutcome(row, outcome->second, failureCode));
-        } else if (failureCode) {
-            results.push_back(failed(row, *failureCode));
         } else {
-            results.push_back(succeeded(row));
+            // The writer answers for every row it is given: one it said nothing about is not
+            // known to be written.
+            results.push_back(unnamed(row, !known.empty(), failureCode));
         }
     }
     return results;
@@ -215,12 +240,13 @@ GoogleStorePriceUpdateResultAdapter::rowResults(const std::vector<TerritoryPrici
     std::vector<StorePriceUpdateRowResult> results;
     for (const TerritoryPricing& row : rows) {
         const auto outcome = known.find(changedRowKey(row));
-        if (!hasPriceChange(row)) {
-            results.push_back(succeeded(row));
-        } else if (outcome != known.end()) {
+        if (outcome != known.end()) {
             results.push_back(fromOutcome(row, outcome->second, failureCode));
+        } else if (!failure) {
+            // The client's normal completion: every row was written or already held its price.
+            results.push_back(succeeded(row));
         } else {
-            results.push_back(failureCode ? failed(row, *failureCode) : succeeded(row));
+            results.push_back(unnamed(row, !known.empty(), failureCode));
         }
     }
     return results;

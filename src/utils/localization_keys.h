@@ -73,7 +73,6 @@ namespace ferrolin {
     X(failedToLoadAuditLog, "failed_to_load_audit_log") \
     X(failedToLoadCurrentPrices, "failed_to_load_current_prices") \
     X(failedToLoadProduct, "failed_to_load_product") \
-    X(failedToUpdatePrices, "failed_to_update_prices") \
     X(fetchAppPricesOption, "fetch_app_prices_option") \
     X(fetchFailed, "fetch_failed") \
     X(fetchIapPricesOption, "fetch_iap_prices_option") \
@@ -182,12 +181,25 @@ namespace ferrolin {
     X(selectDataToFetch, "select_data_to_fetch") \
     X(selectIapPackage, "select_iap_package") \
     X(selectLanguage, "select_language") \
+    X(languageSelectionNoResults, "language_selection.no_results") \
+    X(languageSelectionNoResultsHint, "language_selection.no_results_hint") \
     X(serviceAccountJson, "service_account_json") \
     X(serviceAccountJsonHint, "service_account_json_hint") \
     X(spotifyIndex, "spotify_index") \
     X(strategyCreated, "strategy_created") \
     X(strategyName, "strategy_name") \
     X(subscriptionPricing, "subscription_pricing") \
+    X(productPricingTitlesProduct, "product_pricing_titles.product") \
+    X(productPricingTitlesNonRenewingSubscription, "product_pricing_titles.non_renewing_subscription") \
+    X(productPricingTitlesInAppPurchase, "product_pricing_titles.in_app_purchase") \
+    X(productPricingTitlesOneTimeProduct, "product_pricing_titles.one_time_product") \
+    X(productPricingTitlesAppPrice, "product_pricing_titles.app_price") \
+    X(priceRulesAppStoreSubscription, "price_rules.app_store_subscription") \
+    X(priceRulesAppStoreNonRenewingSubscription, "price_rules.app_store_non_renewing_subscription") \
+    X(priceRulesAppStoreInAppPurchase, "price_rules.app_store_in_app_purchase") \
+    X(priceRulesAppStoreAppPrice, "price_rules.app_store_app_price") \
+    X(priceRulesGoogleSubscription, "price_rules.google_subscription") \
+    X(priceRulesGoogleOneTimeProduct, "price_rules.google_one_time_product") \
     X(subscriptions, "subscriptions") \
     X(suggestedPpp, "suggested_ppp") \
     X(support, "support") \
@@ -209,6 +221,7 @@ namespace ferrolin {
     X(appDarvessa, "app.darvessa") \
     X(appStartFailed, "app.start_failed") \
     X(appStartFailedDiskFull, "app.start_failed_disk_full") \
+    X(appStartFailedLock, "app.start_failed_lock") \
     X(appStartFailedNewerVersion, "app.start_failed_newer_version") \
     X(appStartFailedNotWritable, "app.start_failed_not_writable") \
     X(appStartFailedUnreadable, "app.start_failed_unreadable") \
@@ -309,6 +322,19 @@ namespace ferrolin {
     X(bulkPricingMessagesNoProductsMatchScope, "bulk_pricing.messages.no_products_match_scope") \
     X(bulkPricingMessagesProductCounts, "bulk_pricing.messages.product_counts") \
     X(bulkPricingMessagesRevertCompleted, "bulk_pricing.messages.revert_completed") \
+    X(bulkPricingMessagesProductOutcome, "bulk_pricing.messages.product_outcome") \
+    X(bulkPricingDialogsRevertBodyGoogleRecorded, "bulk_pricing.dialogs.revert_body_google_recorded") \
+    X(bulkPricingHistoryReverted, "bulk_pricing.history.reverted") \
+    X(bulkPricingMessagesGoogleRevertCompleted, "bulk_pricing.messages.google_revert_completed") \
+    X(bulkPricingMessagesMoreNotUpdated, "bulk_pricing.messages.more_not_updated") \
+    X(bulkPricingMessagesNoGoogleChanges, "bulk_pricing.messages.no_google_changes") \
+    X(bulkPricingMessagesProductNotUpdated, "bulk_pricing.messages.product_not_updated") \
+    X(bulkPricingSubtitlesLookingForRecordedChange, "bulk_pricing.subtitles.looking_for_recorded_change") \
+    X(bulkPricingSubtitlesNothingRecordedToRevert, "bulk_pricing.subtitles.nothing_recorded_to_revert") \
+    X(bulkPricingTitlesCheckingHistory, "bulk_pricing.titles.checking_history") \
+    X(bulkPricingTitlesNoRecordedChange, "bulk_pricing.titles.no_recorded_change") \
+    X(bulkPricingTitlesNotUpdated, "bulk_pricing.titles.not_updated") \
+    X(bulkPricingTitlesPartlyUpdated, "bulk_pricing.titles.partly_updated") \
     X(bulkPricingMessagesTemplateExported, "bulk_pricing.messages.template_exported") \
     X(bulkPricingMessagesUnrecordedProducts, "bulk_pricing.messages.unrecorded_products") \
     X(bulkPricingPlaceholdersSearchProducts, "bulk_pricing.placeholders.search_products") \
@@ -413,6 +439,8 @@ namespace ferrolin {
     X(featureUxAuditDownload, "feature_ux.audit.buttons.download") \
     X(featureUxAuditLoadMore, "feature_ux.audit.buttons.load_more") \
     X(featureUxAuditNoFilterMatches, "feature_ux.audit.empty.no_filter_matches") \
+    X(featureUxAuditEmptyNoEntriesDescription, "feature_ux.audit.empty.no_entries_description") \
+    X(featureUxAuditEmptyClearFilters, "feature_ux.audit.empty.clear_filters") \
     X(featureUxAuditDownloadFailed, "feature_ux.audit.errors.download_failed") \
     X(featureUxAuditLoadFailed, "feature_ux.audit.errors.load_failed") \
     X(featureUxAuditNoChangesToDownload, "feature_ux.audit.errors.no_changes_to_download") \
@@ -433,6 +461,8 @@ namespace ferrolin {
     X(featureUxAuditApplied, "feature_ux.audit.status.applied") \
     X(featureUxAuditFailed, "feature_ux.audit.status.failed") \
     X(featureUxAuditInProgress, "feature_ux.audit.status.in_progress") \
+    X(featureUxAuditNotApplied, "feature_ux.audit.status.not_applied") \
+    X(featureUxAuditNotConfirmed, "feature_ux.audit.status.not_confirmed") \
     X(featureUxAuditOutcomeUnknown, "feature_ux.audit.status.outcome_unknown") \
     X(featureUxAuditPartial, "feature_ux.audit.status.partial") \
     X(featureUxAuditSavedPriceChanges, "feature_ux.audit.subtitles.saved_price_changes") \
@@ -563,7 +593,6 @@ namespace ferrolin {
     X(featureUxPricingDraftFound, "feature_ux.pricing_editor.draft_found") \
     X(featureUxPricingDraftSummary, "feature_ux.pricing_editor.draft_summary") \
     X(featureUxPricingEnding, "feature_ux.pricing_editor.ending") \
-    X(featureUxPricingFailedUpdate, "feature_ux.pricing_editor.failed_update") \
     X(featureUxPricingFreeTrial, "feature_ux.pricing_editor.free_trial") \
     X(featureUxPricingGoogleRevertSuccess, "feature_ux.pricing_editor.google_revert_success") \
     X(featureUxPricingIntroLoadFailed, "feature_ux.pricing_editor.intro_load_failed") \
@@ -579,7 +608,6 @@ namespace ferrolin {
     X(featureUxPricingMonthlyCommitment, "feature_ux.pricing_editor.monthly_commitment") \
     X(featureUxPricingNoCurrentIntro, "feature_ux.pricing_editor.no_current_intro") \
     X(featureUxPricingNoMinimumBase, "feature_ux.pricing_editor.no_minimum_base") \
-    X(featureUxPricingNonRenewingLadder, "feature_ux.pricing_editor.non_renewing_ladder") \
     X(featureUxPricingOneMonth, "feature_ux.pricing_editor.one_month") \
     X(featureUxPricingOneWeek, "feature_ux.pricing_editor.one_week") \
     X(featureUxPricingOneYear, "feature_ux.pricing_editor.one_year") \
@@ -595,7 +623,6 @@ namespace ferrolin {
     X(featureUxPricingSame, "feature_ux.pricing_editor.same") \
     X(featureUxPricingSelectAll, "feature_ux.pricing_editor.select_all") \
     X(featureUxPricingSixMonths, "feature_ux.pricing_editor.six_months") \
-    X(featureUxPricingSubscriptionLadder, "feature_ux.pricing_editor.subscription_ladder") \
     X(featureUxPricingTargetSubscriptionPlan, "feature_ux.pricing_editor.target_subscription_plan") \
     X(featureUxPricingTerritoriesCount, "feature_ux.pricing_editor.territories_count") \
     X(featureUxPricingTerritoryProgress, "feature_ux.pricing_editor.territory_progress") \
@@ -605,7 +632,6 @@ namespace ferrolin {
     X(featureUxPricingTwoWeeks, "feature_ux.pricing_editor.two_weeks") \
     X(featureUxPricingUnknown, "feature_ux.pricing_editor.unknown") \
     X(featureUxPricingUp, "feature_ux.pricing_editor.up") \
-    X(featureUxPricingUpdateDetails, "feature_ux.pricing_editor.update_details") \
     X(featureUxPricingWillBeCreated, "feature_ux.pricing_editor.will_be_created") \
     X(featureUxReviewAcknowledgeCritical, "feature_ux.review.acknowledge_critical") \
     X(featureUxReviewAll, "feature_ux.review.all") \
@@ -622,7 +648,9 @@ namespace ferrolin {
     X(featureUxReviewLargestDecrease, "feature_ux.review.largest_decrease") \
     X(featureUxReviewLargestIncrease, "feature_ux.review.largest_increase") \
     X(featureUxReviewLeaveOutRegions, "feature_ux.review.leave_out_regions") \
+    X(featureUxReviewLeftOut, "feature_ux.review.left_out") \
     X(featureUxReviewOverrides, "feature_ux.review.overrides") \
+    X(featureUxReviewPricesNotComputed, "feature_ux.review.prices_not_computed") \
     X(featureUxReviewReady, "feature_ux.review.ready") \
     X(featureUxReviewRisksDuplicateTerritoryDescription, "feature_ux.review.risks.duplicate_territory.description") \
     X(featureUxReviewRisksDuplicateTerritoryTitle, "feature_ux.review.risks.duplicate_territory.title") \
@@ -660,12 +688,16 @@ namespace ferrolin {
     X(featureUxReviewRowSemantics, "feature_ux.review.row_semantics") \
     X(featureUxReviewScheduledPricesReplaced, "feature_ux.review.scheduled_prices_replaced") \
     X(featureUxReviewScheduledPricesReplacedTitle, "feature_ux.review.scheduled_prices_replaced_title") \
+    X(featureUxReviewScheduledPricesOfPlan, "feature_ux.review.scheduled_prices_of_plan") \
     X(featureUxReviewSkipped, "feature_ux.review.skipped") \
     X(featureUxReviewStale, "feature_ux.review.stale") \
     X(featureUxReviewStrategy, "feature_ux.review.strategy") \
+    X(featureUxReviewSubscribersGetNewPrice, "feature_ux.review.subscribers_get_new_price") \
+    X(featureUxReviewSubscribersKeepPrice, "feature_ux.review.subscribers_keep_price") \
     X(featureUxReviewTerritoriesAndMore, "feature_ux.review.territories_and_more") \
     X(featureUxReviewTitle, "feature_ux.review.title") \
     X(featureUxReviewWarnings, "feature_ux.review.warnings") \
+    X(featureUxReviewWithWarnings, "feature_ux.review.with_warnings") \
     X(featureUxSettingsCheckForUpdates, "feature_ux.settings_updates.check_for_updates") \
     X(featureUxSettingsChecking, "feature_ux.settings_updates.checking") \
     X(featureUxSettingsDownloaded, "feature_ux.settings_updates.downloaded") \
@@ -712,6 +744,8 @@ namespace ferrolin {
     X(helpStructuredGuideDescription, "help.structured_guide_description") \
     X(helpTroubleshootingTitle, "help.troubleshooting_title") \
     X(pricePointsBannerNoAccount, "price_points.banner.no_account") \
+    X(pricePointsBannerGoogleOnly, "price_points.banner.google_only") \
+    X(pricePointsBannerGoogleOnlyTitle, "price_points.banner.google_only_title") \
     X(pricePointsBannerReadNow, "price_points.banner.read_now") \
     X(pricePointsBannerReading, "price_points.banner.reading") \
     X(pricePointsBannerTitle, "price_points.banner.title") \
@@ -728,6 +762,7 @@ namespace ferrolin {
     X(pricePointsSettingsAccount, "price_points.settings.account") \
     X(pricePointsSettingsAccountUnnamed, "price_points.settings.account_unnamed") \
     X(pricePointsSettingsNoAccount, "price_points.settings.no_account") \
+    X(pricePointsSettingsGoogleOnly, "price_points.settings.google_only") \
     X(pricePointsSettingsReadAgain, "price_points.settings.read_again") \
     X(pricePointsSettingsReadNow, "price_points.settings.read_now") \
     X(pricePointsSettingsReading, "price_points.settings.reading") \
@@ -818,7 +853,22 @@ namespace ferrolin {
     X(strategiesTemplateTooLarge, "strategies.template_too_large") \
     X(strategiesTemplateTooManyColumns, "strategies.template_too_many_columns") \
     X(strategiesTemplateTooManyRows, "strategies.template_too_many_rows") \
-    X(workspaceScreenPending, "workspace.screen_pending")
+    X(workspaceScreenPending, "workspace.screen_pending") \
+    X(writeOutcomeAppStoreNotAttempted, "write_outcome.app_store.not_attempted") \
+    X(writeOutcomeAppStorePartlyWritten, "write_outcome.app_store.partly_written") \
+    X(writeOutcomeAppStoreWritten, "write_outcome.app_store.written") \
+    X(writeOutcomeApplyAgain, "write_outcome.apply_again") \
+    X(writeOutcomeCountsMonthlyRefused, "write_outcome.counts.monthly_refused") \
+    X(writeOutcomeCountsNotAttempted, "write_outcome.counts.not_attempted") \
+    X(writeOutcomeCountsNotConfirmed, "write_outcome.counts.not_confirmed") \
+    X(writeOutcomeCountsRefused, "write_outcome.counts.refused") \
+    X(writeOutcomeCountsScheduledKept, "write_outcome.counts.scheduled_kept") \
+    X(writeOutcomeCountsWrittenOfTotal, "write_outcome.counts.written_of_total") \
+    X(writeOutcomeGooglePlayFailed, "write_outcome.google_play.failed") \
+    X(writeOutcomeGooglePlayNotAttempted, "write_outcome.google_play.not_attempted") \
+    X(writeOutcomeGooglePlayPartlyWritten, "write_outcome.google_play.partly_written") \
+    X(writeOutcomeNotesMonthlyPriceRefused, "write_outcome.notes.monthly_price_refused") \
+    X(writeOutcomeNotesScheduledPriceKept, "write_outcome.notes.scheduled_price_kept")
 // clang-format on
 
 enum class LocalizationKeys {

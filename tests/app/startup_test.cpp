@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 
+#include "app/app_host.h"
+#include "app/data_folder_lock_error.h"
 #include "app/start_failure_page.h"
 #include "data/local_db/local_database.h"
 #include "fakes/recording_error_logger.h"
@@ -274,6 +276,27 @@ TEST(Startup, TheFailurePageIsDrawnInTheStoredThemeOrTheSystemsScreenshots)
     }
 }
 
+// The page of `failure` at a narrow and a wide width in both themes, each drawn in its theme:
+// start_failure_<state>_<width>_<theme>.png.
+void saveStartFailureShots(const Localization& localization, const std::exception_ptr& failure, const QString& folder,
+                           const char* state)
+{
+    const QDir screenshots(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
+    ASSERT_TRUE(screenshots.mkpath(QStringLiteral(".")));
+    for (const int width : {500, 1300}) {
+        for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+            test::applyThemeMode(mode.mode);
+            const std::unique_ptr<QWidget> page(startFailurePage(localization, failure, folder, {}));
+            page->resize(width, 700);
+            page->show();
+            const QImage shot = page->grab().toImage();
+            EXPECT_EQ(shot.pixelColor(2, 2), AppTheme::instance().appColors().background);
+            ASSERT_TRUE(shot.save(screenshots.filePath(
+                QStringLiteral("start_failure_%1_%2_%3.png").arg(QLatin1String(state)).arg(width).arg(mode.name))));
+        }
+    }
+}
+
 TEST(StartFailurePage, ADataFailureNamesTheFolderAndOffersToOpenItAndToQuit)
 {
     const test::ShippedTexts texts;
@@ -284,18 +307,7 @@ TEST(StartFailurePage, ADataFailureNamesTheFolderAndOffersToOpenItAndToQuit)
     const QString folder = QStringLiteral("/home/user/.local/share/Ferrolin");
     const std::exception_ptr diskFull
         = std::make_exception_ptr(DatabaseUnavailableError(DatabaseFault::diskFull, "cause"));
-    for (const auto& [width, mode, name] :
-         {std::tuple{500, ThemeMode::light, "500_light"}, std::tuple{500, ThemeMode::dark, "500_dark"},
-          std::tuple{1300, ThemeMode::light, "1300_light"}, std::tuple{1300, ThemeMode::dark, "1300_dark"}}) {
-        AppTheme::instance().setMode(mode);
-        const std::unique_ptr<QWidget> page(startFailurePage(texts.localization(), diskFull, folder, actions));
-        page->resize(width, 700);
-        page->show();
-        const QDir screenshots(QStringLiteral(FERROLIN_SCREENSHOT_DIR));
-        ASSERT_TRUE(screenshots.mkpath(QStringLiteral(".")));
-        ASSERT_TRUE(
-            page->grab().save(screenshots.filePath(QStringLiteral("start_failure_disk_full_%1.png").arg(name))));
-    }
+    saveStartFailureShots(texts.localization(), diskFull, folder, "disk_full");
     AppTheme::instance().setMode(ThemeMode::light);
 
     const std::unique_ptr<QWidget> page(startFailurePage(texts.localization(), diskFull, folder, actions));
@@ -315,6 +327,46 @@ TEST(StartFailurePage, ADataFailureNamesTheFolderAndOffersToOpenItAndToQuit)
     EXPECT_NE(other->findChild<QPushButton*>(QStringLiteral("start-failure-quit")), nullptr);
 }
 
+// The host's window as start-up leaves it: the view it was given last.
+class RecordingHost : public AppHost {
+public:
+    HostAnswer invokeMethod(const QString&, const QString&, const QString&) override
+    {
+        return HostAnswer::notImplemented;
+    }
+    void showRootView(QWidget* view) override { shown.reset(view); }
+
+    std::unique_ptr<QWidget> shown;
+};
+
+// A data folder whose lock cannot be taken ends on the themed page a database failure gets, with
+// the reason in words and the folder to open, not in a message box.
+TEST(StartFailurePage, ALockThatCannotBeTakenShowsTheThemedPageWithItsReasonAndFolderScreenshots)
+{
+    const test::ScopedTheme restore;
+    const test::ShippedTexts texts;
+    const QString folder = QStringLiteral("/home/user/.local/share/Ferrolin");
+    const std::exception_ptr lock
+        = std::make_exception_ptr(DataFolderLockError(DataFolderLockFault::other, "No locks available"));
+    QString opened;
+    const StartFailureActions actions{.openFolder = [&opened](const QString& shown) { opened = shown; }, .quit = [] {}};
+    saveStartFailureShots(texts.localization(), lock, folder, "lock");
+    const std::unique_ptr<QWidget> page(startFailurePage(texts.localization(), lock, folder, actions));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("start-failure-reason"))->text(),
+              texts.localization().tr(LocalizationKeys::appStartFailedLock));
+    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("start-failure-folder"))->text().contains(folder));
+    page->findChild<QPushButton*>(QStringLiteral("start-failure-open-folder"))->click();
+    EXPECT_EQ(opened, folder);
+
+    // Before the application is built: the same page goes to the host's window.
+    RecordingHost host;
+    showEarlyStartFailure(host, lock, folder);
+    ASSERT_NE(host.shown, nullptr);
+    EXPECT_EQ(host.shown->objectName(), QStringLiteral("start-failure-page"));
+    EXPECT_NE(host.shown->findChild<QLabel*>(QStringLiteral("start-failure-reason")), nullptr);
+    EXPECT_NE(host.shown->findChild<QPushButton*>(QStringLiteral("start-failure-open-folder")), nullptr);
+}
+
 TEST(StartFailurePage, NamesTheReasonsTheUserCanActOn)
 {
     struct Case {
@@ -330,6 +382,15 @@ TEST(StartFailurePage, NamesTheReasonsTheUserCanActOn)
         {"damaged", unavailable(DatabaseFault::unreadable), LocalizationKeys::appStartFailedUnreadable},
         {"later version", unavailable(DatabaseFault::newerVersion), LocalizationKeys::appStartFailedNewerVersion},
         {"another database fault", unavailable(DatabaseFault::other), std::nullopt},
+        {"lock: disk full",
+         std::make_exception_ptr(DataFolderLockError(DataFolderLockFault::diskFull, "No space left on device")),
+         LocalizationKeys::appStartFailedDiskFull},
+        {"lock: not writable",
+         std::make_exception_ptr(DataFolderLockError(DataFolderLockFault::notWritable, "Permission denied")),
+         LocalizationKeys::appStartFailedNotWritable},
+        {"lock: another cause",
+         std::make_exception_ptr(DataFolderLockError(DataFolderLockFault::other, "No locks available")),
+         LocalizationKeys::appStartFailedLock},
         {"not the database", std::make_exception_ptr(StateError("preferences failed")), std::nullopt},
         {"nothing", nullptr, std::nullopt},
     };

@@ -1772,6 +1772,9 @@ TEST_F(StoreSimulatorEndToEndTest, AppsTabRefreshesOpensAnAppSearchesAndCopiesAP
             return !screen->controller().isSyncing() && screen->findChild<QWidget*>(QStringLiteral("app-tile"));
         },
         std::chrono::seconds(60)));
+    // The other store's tiles leave after the click that replaced them: only the App Store's stay.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(waitUntil([screen] { return screen->findChild<QWidget*>(QStringLiteral("app-tile")) != nullptr; }));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(screen->findChild<QWidget*>(QStringLiteral("app-tile"))->findChild<AppSurface*>(), &enter);
     AppDetailScreen* appleDetail = nullptr;
@@ -2376,11 +2379,14 @@ TEST_F(StoreSimulatorEndToEndTest, EditorReviewApplyWritesTheReviewedFranceFromT
     for (AppToast* toast : app_->findChildren<AppToast*>()) {
         toasts << toast->message();
     }
-    EXPECT_TRUE(toasts.contains(localization_->tr(
+    // The notice says the prices were written and, below, the day they take effect.
+    const QString effectiveText = localization_->tr(
         LocalizationKeys::pricesUpdatedNotificationBody,
         {{"date",
-          QString::fromStdString(formatShortDate(editor->controller().workingState().startDate, formatLocale()))}})))
-        << toasts.join(QStringLiteral(" | ")).toStdString();
+          QString::fromStdString(formatShortDate(editor->controller().workingState().startDate, formatLocale()))}});
+    EXPECT_TRUE(std::ranges::any_of(toasts, [&effectiveText](const QString& toast) {
+        return toast.contains(effectiveText);
+    })) << toasts.join(QStringLiteral(" | ")).toStdString();
 
     // The card shows the one scheduled price. The page draws a changed view on the controller's
     // next change notice, which may come a frame after the view itself reads one change.
@@ -2523,7 +2529,7 @@ TEST_F(StoreSimulatorEndToEndTest, EditorHistoryDraftsListsDownloadsAndRollsBack
     EXPECT_NEAR(storePrices().at("FR"), typed, 1e-6);
     const AuditHistoryListItem* pushed = history->items().front();
     EXPECT_EQ(pushed->badge()->tone(), AppStatusTone::success);
-    EXPECT_EQ(pushed->badge()->label(), localization_->tr(LocalizationKeys::featureUxPricingUpdateDetails));
+    EXPECT_EQ(pushed->badge()->label(), localization_->tr(LocalizationKeys::featureUxAuditApplied));
     QStringList titles;
     for (const AppElidedLabel* label : pushed->findChildren<AppElidedLabel*>()) {
         titles << label->text();

@@ -110,6 +110,13 @@ void FakeAppStoreConnect::enqueue(std::string method, std::string path, HttpResp
                                  .hang = false});
 }
 
+void FakeAppStoreConnect::failNext(const std::string& method, const std::string& path, int status, int times)
+{
+    for (int i = 0; i < times; ++i) {
+        enqueue(method, path, storeErrorResponse(status));
+    }
+}
+
 void FakeAppStoreConnect::enqueueTransportError(std::string method, std::string path, HttpError::Kind kind,
                                                 std::string message)
 {
@@ -211,10 +218,7 @@ QCoro::Task<HttpResponse> FakeAppStoreConnect::send(HttpRequest request)
     parsed.authorized = isAuthorized(request);
     requests_[index].authorized = parsed.authorized;
     if (!parsed.authorized) {
-        co_return errorResponse(401, "NOT_AUTHORIZED", "Authentication credentials are missing or invalid.",
-                                "Provide a properly configured and signed bearer token, and make sure that it "
-                                "has not expired. Learn more about Generating Tokens for API Requests "
-                                "https://developer.apple.com/go/?id=api-generating-tokens");
+        co_return storeErrorResponse(401);
     }
     HttpResponse response = hourlyLimit_ ? dispatchWithinHourlyLimit(parsed) : dispatch(parsed);
     if (slowAnswer) {
@@ -423,6 +427,33 @@ HttpResponse FakeAppStoreConnect::rateLimitedResponse(std::optional<std::string>
         response.headers.emplace_back("Retry-After", *retryAfter);
     }
     return response;
+}
+
+HttpResponse FakeAppStoreConnect::storeErrorResponse(int status)
+{
+    switch (status) {
+    case 400:
+        return errorResponse(400, "PARAMETER_ERROR.INVALID", "A parameter has an invalid value",
+                             "A parameter of the request has an invalid value.");
+    case 401:
+        return errorResponse(401, "NOT_AUTHORIZED", "Authentication credentials are missing or invalid.",
+                             "Provide a properly configured and signed bearer token, and make sure that it has not "
+                             "expired. Learn more about Generating Tokens for API Requests "
+                             "https://developer.apple.com/go/?id=api-generating-tokens");
+    case 403:
+        return errorResponse(403, "FORBIDDEN_ERROR", "This request is forbidden for security reasons",
+                             "The API key in use does not allow this request");
+    case 404:
+        return notFoundResponse("The specified resource does not exist.");
+    case 409:
+        return errorResponse(409, "ENTITY_ERROR", "There is a problem with the request entity",
+                             "The request entity could not be processed.");
+    case 429:
+        return rateLimitedResponse(std::nullopt);
+    default:
+        return errorResponse(status, "UNEXPECTED_ERROR", "An unexpected error occurred.",
+                             "An unexpected error occurred on the server side.");
+    }
 }
 
 HttpResponse FakeAppStoreConnect::collectionPage(const FakeAscRequest& request, const std::vector<Json>& items,

@@ -81,6 +81,10 @@ public:
     // Scripted answers for the next requests of the method and path (no query).
     void enqueue(std::string method, std::string path, HttpResponse response);
     void enqueueTransportError(std::string method, std::string path, HttpError::Kind kind, std::string message);
+    // The next `times` requests of the method and path answer `status` with App Store Connect's
+    // error for it (storeErrorResponse), as scripted answers: a failure of one price is
+    // failNext("DELETE", "/v1/subscriptionPrices/<id>", 500, 3).
+    void failNext(const std::string& method, const std::string& path, int status, int times = 1);
     // The request waits its own time-out on the sleeper, then fails as timed out.
     void enqueueHang(std::string method, std::string path);
     // The next request of the method and path is answered as usual, its answer held back for
@@ -125,6 +129,11 @@ public:
     [[nodiscard]] static HttpResponse notFoundResponse(std::string detail);
     [[nodiscard]] static HttpResponse resourceNotFoundResponse(const std::string& type);
     [[nodiscard]] static HttpResponse rateLimitedResponse(std::optional<std::string> retryAfter);
+    // App Store Connect's error document for a status, with its code and texts: 400
+    // PARAMETER_ERROR.INVALID, 401 NOT_AUTHORIZED, 403 FORBIDDEN_ERROR, 404 NOT_FOUND, 409
+    // ENTITY_ERROR, 429 RATE_LIMIT_EXCEEDED (without Retry-After), 5xx UNEXPECTED_ERROR; any other
+    // status answers UNEXPECTED_ERROR too.
+    [[nodiscard]] static HttpResponse storeErrorResponse(int status);
     // One page of a collection: "limit" (default 50; its maximum is the operation's) and "cursor"
     // (only as this server issued it, else 400) select the items; "links" carries "self" and, when more remain, "next"; "meta"."paging" the total.
     [[nodiscard]] HttpResponse collectionPage(const FakeAscRequest& request, const std::vector<Json>& items,

@@ -1,7 +1,5 @@
 #include "fakes/fake_apple_client.h"
 
-#include <qcoro/qcorosignal.h>
-
 #include "foundation/errors.h"
 #include "models/pricing_models.h"
 #include "services/apple/apple_ladder_exporter.h"
@@ -26,10 +24,25 @@ int FakeAppleClient::calls(const std::string& operation) const
 QCoro::Task<bool> FakeAppleClient::testConnection(std::string keyId, std::string issuerId, std::string privateKey)
 {
     testedKeyIds.push_back(keyId);
-    if (testGate) {
-        co_await qCoro(testGate.data(), &QObject::objectNameChanged);
+    if (testGate_) {
+        // A copy: answering the held tests lets go of the fake's own.
+        const Completer<bool> gate = *testGate_;
+        co_await gate.result();
     }
     co_return !keyId.empty() && !issuerId.empty() && !refusedKeys.contains(privateKey);
+}
+
+void FakeAppleClient::holdConnectionTests()
+{
+    testGate_.emplace();
+}
+
+void FakeAppleClient::answerConnectionTests()
+{
+    if (testGate_) {
+        testGate_->complete(true);
+        testGate_.reset();
+    }
 }
 
 QCoro::Task<AppleFetchResult> FakeAppleClient::fetchEntities(std::string)

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "models/ladder_values.h"
 #include "services/apple/apple_client.h"
+#include "services/support/completer.h"
 
 namespace ferrolin {
 
@@ -38,9 +38,10 @@ public:
                                                    std::string privateKey) override;
     std::set<std::string> refusedKeys;
     std::vector<std::string> testedKeyIds;
-    // While set, a connection test waits until the test names this object (setObjectName): the
-    // page shows the test running meanwhile.
-    QPointer<QObject> testGate;
+    // After holdConnectionTests(), connection tests wait until answerConnectionTests(): the page
+    // shows the test running meanwhile. They resume from the event loop, as a reply would.
+    void holdConnectionTests();
+    void answerConnectionTests();
     [[nodiscard]] QCoro::Task<AppleFetchResult> fetchEntities(std::string connectionId) override;
     [[nodiscard]] QCoro::Task<std::vector<StorePrice>> fetchCurrentPrices(PricingEntity entity) override;
     // Answers as fetchCurrentPrices, or throws Exception("current prices unreadable") for the
@@ -114,6 +115,7 @@ private:
     std::exception_ptr failure_;
     std::vector<Write> writes_;
     std::vector<Revert> reverts_;
+    std::optional<Completer<bool>> testGate_;
 };
 
 }  // namespace ferrolin

@@ -190,6 +190,27 @@ void FakeAscProducts::addPlanAvailability(const std::string& subscriptionId, Jso
     availabilitiesBySubscription_[subscriptionId].push_back(std::move(availability));
 }
 
+bool FakeAscProducts::planAvailableIn(const std::string& subscriptionId, const std::string& planType,
+                                      const std::string& territory) const
+{
+    for (const Json& availability : listed(availabilitiesBySubscription_, subscriptionId)) {
+        if (availability.value("attributes", Json::object()).value("planType", "") != planType) {
+            continue;
+        }
+        for (const Json& listedTerritory : referencesOf(availability, "availableTerritories")) {
+            if (listedTerritory.value("id", "") == territory) {
+                return true;
+            }
+        }
+        const auto more = territoriesByAvailability_.find(availability.at("id").get<std::string>());
+        if (more != territoriesByAvailability_.end()
+            && std::ranges::find(more->second, territory) != more->second.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void FakeAscProducts::addIncludable(Json resource)
 {
     const std::string key = resource.at("type").get<std::string>() + "/" + resource.at("id").get<std::string>();

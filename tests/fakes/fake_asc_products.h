@@ -44,6 +44,10 @@ public:
     // `availableTerritories` (ids) on the availableTerritories path.
     void addPlanAvailability(const std::string& subscriptionId, Json availability,
                              std::vector<std::string> availableTerritories = {});
+    // Whether the subscription's availability of the plan type lists the territory, in its
+    // relationship or on its availableTerritories path.
+    [[nodiscard]] bool planAvailableIn(const std::string& subscriptionId, const std::string& planType,
+                                       const std::string& territory) const;
     // A resource that answers include when one of their items refers to it.
     void addIncludable(Json resource);
     // An app's price schedule: /v1/apps/{appId}/relationships/appPriceSchedule answers its id (an

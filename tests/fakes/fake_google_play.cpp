@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -297,6 +299,34 @@ std::optional<std::string> regionPriceProblem(const Json& stored, const Json& bo
         if (currency != currencyByRegion.end() && currency->second != price->value("currencyCode", "")) {
             return "Price currency " + price->value("currencyCode", "") + " does not match the currency "
                 + currency->second + " of region " + region + ".";
+        }
+    }
+    return std::nullopt;
+}
+
+// The first of the regions whose price the body changes, none when it changes none of them.
+std::optional<std::string> changedRegionAmong(const Json& stored, const Json& body, bool isSubscription,
+                                              const std::set<std::string>& regions)
+{
+    if (regions.empty()) {
+        return std::nullopt;
+    }
+    std::multimap<std::string, Json> storedPrices;
+    for (const Json* config : regionalConfigs(stored, isSubscription)) {
+        const Json* price = config->is_object() ? presentValue(*config, "price") : nullptr;
+        if (price) {
+            storedPrices.emplace(config->value("regionCode", ""), *price);
+        }
+    }
+    for (const Json* config : regionalConfigs(body, isSubscription)) {
+        const Json* price = config->is_object() ? presentValue(*config, "price") : nullptr;
+        const std::string region = config->is_object() ? config->value("regionCode", "") : std::string();
+        if (!price || !regions.contains(region)) {
+            continue;
+        }
+        const auto [first, last] = storedPrices.equal_range(region);
+        if (std::none_of(first, last, [price](const auto& held) { return held.second == *price; })) {
+            return region;
         }
     }
     return std::nullopt;
@@ -690,6 +720,9 @@ HttpResponse FakeGooglePlay::patchResource(const FakeAscRequest& request, std::v
     }
     if (std::optional<std::string> problem = regionPriceProblem(*stored, body, isSubscription, regions_)) {
         return invalidArgument(*problem);
+    }
+    if (std::optional<std::string> region = changedRegionAmong(*stored, body, isSubscription, refusedRegions_)) {
+        return invalidArgument("The price for region " + *region + " is outside the allowed range.");
     }
     for (const std::string& path : paths) {
         const std::string member = trim(path);

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -125,6 +126,11 @@ public:
     void loseAnswerOfNext(std::string method, std::string path, HttpError::Kind kind, std::string message,
                           int passFirst = 0);
 
+    // Every later PATCH that gives the region (its code, "FR") a price other than the one it has
+    // is refused whole, as Google refuses a write over one region's price (out of the range it
+    // allows, for instance): 400 INVALID_ARGUMENT naming the region, and nothing of it applied.
+    void refuseRegionPrice(std::string regionCode) { refusedRegions_.insert(std::move(regionCode)); }
+
     // Leaves the requests that follow out of the record: for tests that send Google what it refuses.
     void stopRecording() { recording_ = false; }
 
@@ -208,6 +214,7 @@ private:
     std::string oldestAcceptedRegionsVersion_;
     std::vector<Region> regions_{Region{.code = "US", .currency = "USD", .usdRate = 1.0, .taxRate = 0.0}};
     bool convertOmitsRegionVersion_ = false;
+    std::set<std::string> refusedRegions_;
     long long servedPageLimit_ = 0;
     std::deque<Scripted> scripted_;
     std::vector<FakeAscRequest> requests_;

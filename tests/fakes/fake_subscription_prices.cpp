@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "fakes/fake_asc_subscription_price_terms.h"
 #include "fakes/fake_introductory_offer_terms.h"
 #include "foundation/base64.h"
 #include "foundation/number_text.h"
@@ -179,6 +180,15 @@ void FakeSubscriptionPrices::addPlanAvailability(const std::string& planType,
                                        {"relationships", Json{{"availableTerritories", Json{{"data", data}}}}}});
 }
 
+void FakeSubscriptionPrices::refuseNextPrices(const std::string& territory, const std::string& planType, int times,
+                                              std::optional<HttpResponse> refusal)
+{
+    const HttpResponse answer = refusal.value_or(FakeAppStoreConnect::storeErrorResponse(409));
+    for (int i = 0; i < times; ++i) {
+        plannedRefusals_.push_back(PlannedRefusal{.territory = territory, .planType = planType, .answer = answer});
+    }
+}
+
 std::vector<Json> FakeSubscriptionPrices::postedBodies() const
 {
     std::vector<Json> bodies;
@@ -336,21 +346,12 @@ HttpResponse FakeSubscriptionPrices::createPrice(const FakeAscRequest& request)
         return *refused;
     }
     const std::string territory = point->second.territory;
+    if (std::optional<HttpResponse> refused
+        = subscriptionPriceTermsRefusal(data, territory, server_.today(), inMonthlyPlan(territory))) {
+        return *refused;
+    }
     const std::string start = ascAttributeText(data, "startDate");
-    const std::optional<std::string> today = server_.today();
-    if (today && !start.empty() && start < *today) {
-        return ascEntityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID",
-                              "The startDate must be on or after " + *today + ".", "/data/attributes/startDate");
-    }
     const std::string plan = ascPlanOf(data, "planType");
-    if (plan == "MONTHLY" && !inMonthlyPlan(territory)) {
-        return ascEntityError(
-            409, "ENTITY_ERROR.ATTRIBUTE.INVALID",
-            "A MONTHLY price can only be set where the subscription's MONTHLY plan is available; it is "
-            "not available in "
-                + territory + ".",
-            "/data/attributes/planType");
-    }
     const auto sameStart = [&](const Json& price) {
         return ascRelatedId(price.at("relationships"), "territory") == territory
             && ascAttributeText(price, "startDate") == start && ascPlanOf(price, "planType") == plan;
@@ -361,6 +362,14 @@ HttpResponse FakeSubscriptionPrices::createPrice(const FakeAscRequest& request)
         return ascEntityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID",
                               "A " + plan + " price of " + territory + " already starts on " + start + ".",
                               "/data/attributes/startDate");
+    }
+    const auto planned = std::ranges::find_if(plannedRefusals_, [&](const PlannedRefusal& refusal) {
+        return refusal.territory == territory && refusal.planType == plan;
+    });
+    if (planned != plannedRefusals_.end()) {
+        const HttpResponse answer = planned->answer;
+        plannedRefusals_.erase(planned);
+        return answer;
     }
     std::erase_if(prices_, sameStart);
     const bool preserve = data.value("attributes", Json::object()).value("preserveCurrentPrice", false);

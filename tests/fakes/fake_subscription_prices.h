@@ -22,10 +22,10 @@ namespace ferrolin {
 // The writes hold to App Store Connect's rules and refuse with its codes:
 // - POST /v1/subscriptionPrices stores one price of a territory and plan type from its start
 //   (one without a start takes the place of the one before) and answers 201; it refuses with 409
-//   a second price of the territory and plan from the same day, another subscription, a price point that is not this
-//   subscription's, a territory other than the point's, a start before today (US Pacific, by
-//   the server's clock: "must be on or after <today>") and a MONTHLY price outside the MONTHLY
-//   plan's territories.
+//   a second price of the territory and plan from the same day, another subscription, a price
+//   point that is not this subscription's, a territory other than the point's, a start on or
+//   before today (US Pacific, by the server's clock: "must be on or after <tomorrow>") and a
+//   MONTHLY price outside the MONTHLY plan's territories (subscriptionPriceTermsRefusal).
 // - DELETE /v1/subscriptionPrices/{id} removes a price that starts after today (204) and
 //   refuses one already in effect (409 "Only future price changes can be deleted.").
 // - POST /v1/subscriptionIntroductoryOffers stores one offer per territory and plan type: it
@@ -74,6 +74,13 @@ public:
     // A plan availability record listing its territories in its relationship.
     void addPlanAvailability(const std::string& planType, const std::vector<std::string>& territories);
 
+    // Faults. The next `times` POSTs of a price of this subscription in the territory (alpha-3,
+    // the price point's) and plan type that pass every other check are recorded and answered
+    // `refusal` instead of being stored; by default App Store Connect's 409 ENTITY_ERROR. A
+    // failing DELETE of one price is FakeAppStoreConnect::failNext.
+    void refuseNextPrices(const std::string& territory, const std::string& planType, int times = 1,
+                          std::optional<HttpResponse> refusal = std::nullopt);
+
     [[nodiscard]] const std::vector<Write>& writes() const { return writes_; }
     [[nodiscard]] std::vector<Json> postedBodies() const;
     [[nodiscard]] const std::string& subscriptionId() const { return subscriptionId_; }
@@ -112,6 +119,12 @@ private:
     std::vector<Json> planAvailabilities_;
     std::vector<Json> offers_;
     std::vector<Write> writes_;
+    struct PlannedRefusal {
+        std::string territory;
+        std::string planType;
+        HttpResponse answer;
+    };
+    std::vector<PlannedRefusal> plannedRefusals_;  // in the order they answer
     int created_ = 0;
 };
 

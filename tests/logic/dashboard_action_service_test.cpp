@@ -1,5 +1,7 @@
 #include "logic/dashboard_action_service.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "models/pricing_entity_key.h"
+#include "models/write_outcome_codes.h"
 
 namespace ferrolin {
 namespace {
@@ -346,6 +349,47 @@ TEST(DashboardActionService, ItemsCarryTheirKeysAndReferences)
                                    .draftId = "draft::apple::c1::com.a|subscription|1",
                                    .createdAt = ago(60),
                                    .primaryAction = "continueDraft"}));
+}
+
+// The attention item reads the write's one record: a write the store took part of only partly
+// reached the store (with its counts), one it took nothing of did not reach it, and one it took
+// whole, read back or not, needs no attention.
+TEST(DashboardActionService, AFailedWriteItemSaysHowMuchReachedTheStore)
+{
+    const auto withLines
+        = [](std::string id, std::vector<std::pair<AuditChangeStatus, std::optional<std::string>>> lines) {
+              AuditLogEntry value = audit(std::move(id), false, ago(60));
+              for (const auto& [status, code] : lines) {
+                  AuditLogChange change;
+                  change.countryCode = "T" + std::to_string(value.changes.size());
+                  change.status = status;
+                  change.errorCode = code;
+                  value.changes.push_back(change);
+              }
+              value.success = std::ranges::all_of(value.changes, [](const AuditLogChange& change) {
+                  return change.status == AuditChangeStatus::succeeded;
+              });
+              return value;
+          };
+    using S = AuditChangeStatus;
+    const std::string unconfirmed(kWrittenNotConfirmedCode);
+    const DashboardSnapshot snapshot = DashboardActionService().build(
+        kNow,
+        {.audits
+         = {withLines("partly", {{S::succeeded, unconfirmed}, {S::skipped, "timeout"}, {S::skipped, "timeout"}}),
+            withLines("nothing", {{S::skipped, "timeout"}, {S::failed, "store_refused"}}),
+            withLines("unconfirmed", {{S::succeeded, unconfirmed}, {S::succeeded, std::nullopt}})}});
+    std::map<std::string, DashboardActionItem> items;
+    for (const DashboardActionItem& item : snapshot.actionItems) {
+        items.emplace(*item.auditId, item);
+    }
+    ASSERT_EQ(items.size(), 2U);
+    EXPECT_EQ(items.at("partly").titleKey, "feature_ux.dashboard.partial_audit.title");
+    EXPECT_EQ(items.at("partly").descriptionKey, "feature_ux.dashboard.partial_audit.description");
+    EXPECT_EQ(items.at("partly").localizationArgs,
+              (std::map<std::string, std::string>{{"total", "3"}, {"written", "1"}}));
+    EXPECT_EQ(items.at("nothing").titleKey, "feature_ux.dashboard.failed_audit.title");
+    EXPECT_EQ(snapshot.recentFailureCount, 2);
 }
 
 TEST(DashboardActionService, ItemsSortByKindThenNewestFirst)

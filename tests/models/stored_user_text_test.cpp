@@ -44,5 +44,35 @@ TEST(StoredUserText, PlainWordsNamesAndOtherJsonAreNoStoredText)
     }
 }
 
+// A typed name reads back as typed and never as a stored text, whatever it looks like; one that
+// could not be taken for one is stored exactly as typed, as names always were.
+TEST(StoredUserText, TypedNamesReadBackAsTypedAndNeverAsAKey)
+{
+    struct Case {
+        std::string typed;
+        bool keptAsTyped;
+    };
+    const std::vector<Case> cases{
+        {"", true},
+        {"Southern markets", true},
+        {"{Southern markets}", true},
+        {R"({"name":"x"})", true},
+        {R"({"key":"app.start_failed_disk_full"})", false},
+        {R"({"key":"ppp_global"})", false},
+        {R"( {"key":"k","args":{"count":"2"}})", true},
+        {R"({"key":"k","args":{"count":"2"}})", false},
+        {R"({"typed":"PPP Global"})", false},
+        {R"({"typed":"{\"key\":\"k\"}"})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string stored = storedTypedText(c.typed);
+        EXPECT_EQ(stored == c.typed, c.keptAsTyped);
+        EXPECT_EQ(userTextFromStored(stored), std::nullopt);
+        EXPECT_EQ(typedTextFromStored(stored).value_or(stored), c.typed);
+    }
+    EXPECT_EQ(typedTextFromStored(storedUserText({.key = "typed", .args = {}})), std::nullopt);
+}
+
 }  // namespace
 }  // namespace ferrolin

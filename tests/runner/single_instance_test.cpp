@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data_folder_lock_error.h"
+#include "app/start_failure_page.h"
 #include "runner/binary_messenger.h"
 #include "runner/main_window.h"
 
@@ -171,26 +173,24 @@ TEST(SingleInstance, OnlyTheCopyThatHoldsTheLockStarts)
     }
 }
 
+// A copy refused by a running one says so in a message box; a lock that could not be taken is
+// explained by the window's start-up failure page instead, with the reason and the folder.
 TEST(SingleInstance, EveryCopyThatDoesNotStartSaysWhy)
 {
     using Start = SingleInstance::Start;
-    using Fault = SingleInstance::LockFault;
     struct Case {
         Start start;
-        Fault fault;
         std::optional<LocalizationKeys> message;
     };
     const std::vector<Case> cases{
-        {Start::here, Fault::none, std::nullopt},
-        {Start::handedOver, Fault::none, LocalizationKeys::appAlreadyRunning},
-        {Start::holderNotAnswering, Fault::none, LocalizationKeys::appAlreadyRunningNotAnswering},
-        {Start::lockUnavailable, Fault::diskFull, LocalizationKeys::appStartFailedDiskFull},
-        {Start::lockUnavailable, Fault::notWritable, LocalizationKeys::appStartFailedNotWritable},
-        {Start::lockUnavailable, Fault::other, LocalizationKeys::appStartFailed},
+        {Start::here, std::nullopt},
+        {Start::handedOver, LocalizationKeys::appAlreadyRunning},
+        {Start::holderNotAnswering, LocalizationKeys::appAlreadyRunningNotAnswering},
+        {Start::lockUnavailable, std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.start) * 4 + static_cast<int>(c.fault));
-        EXPECT_EQ(SingleInstance::startMessage(c.start, c.fault), c.message);
+        SCOPED_TRACE(static_cast<int>(c.start));
+        EXPECT_EQ(SingleInstance::startMessage(c.start), c.message);
     }
 }
 
@@ -207,6 +207,33 @@ TEST(SingleInstance, ALockThatCannotBeTakenIsToldApartByItsCause)
         SCOPED_TRACE(c.error);
         EXPECT_EQ(SingleInstance::lockFaultOf(c.error), c.fault);
     }
+}
+
+// A lock that cannot be taken ends on the window's start-up failure page, which names the cause
+// in words and offers the folder; a copy that holds the lock has no failure to show.
+TEST(SingleInstance, FaultALockThatCannotBeTakenGivesThePageItsReason)
+{
+    QTemporaryDir root;
+    // A regular file where the folder should be: the lock file can be opened by no one.
+    const QString notAFolder = root.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QFile(notAFolder).open(QIODevice::WriteOnly));
+    SingleInstance blocked(notAFolder);
+    EXPECT_EQ(blocked.claimOrHandOver(), SingleInstance::Start::lockUnavailable);
+    EXPECT_EQ(SingleInstance::startMessage(SingleInstance::Start::lockUnavailable), std::nullopt);
+    const std::exception_ptr failure = blocked.lockFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(startFailureReason(failure), LocalizationKeys::appStartFailedLock);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DataFolderLockError& error) {
+        EXPECT_EQ(error.fault(), DataFolderLockFault::other);
+        EXPECT_FALSE(error.message().empty()) << "the system's words for the cause go to the report";
+    }
+
+    QTemporaryDir folder;
+    SingleInstance first(folder.path());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::first);
+    EXPECT_EQ(first.lockFailure(), nullptr);
 }
 
 TEST(SingleInstance, FaultAHeldLockWhoseCopyDoesNotAnswerKeepsThisCopyFromStarting)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-layers passes a tree whose includes run downwards and fails each wrong-way include:
 # upwards between layers, sideways between screens, from the shared widgets or the scope into a
-# screen, and a project header in <...>.
+# screen, and a project header in <...>; and it fails a capturing lambda coroutine that is stored or
+# outlives its statement.
 set -euo pipefail
 check="$1"
 scratch="$(mktemp -d)"
@@ -79,6 +80,47 @@ expect fail "$(screens "$(tree other_area_to_store_writer src/state/scope/histor
 expect pass "$(tree library_brackets src/ui/a.cpp '<QWidget>' '<nlohmann/json.hpp>' '<unicode/unistr.h>')"
 expect fail "$(tree project_brackets src/ui/a.cpp '<state/app_scope.h>')"
 expect fail "$(tree fake_brackets tests/ui/a_test.cpp '<fakes/fake_apple_client.h>')"
+
+source_file() { # source_file NAME TEXT: a scratch tree whose src/state/a.cpp holds TEXT
+  local dir="$scratch/$1"
+  mkdir -p "$dir/src/state"
+  printf '%s\n' "$2" >"$dir/src/state/a.cpp"
+  echo "$dir"
+}
+
+# A capturing lambda coroutine is awaited whole in the statement that makes it, or not written.
+expect pass "$(source_file awaited_whole 'QCoro::Task<> A::run() {
+    co_await [&]() -> QCoro::Task<> { co_await step(); }();
+    const int n = waitFor([this]() -> QCoro::Task<int> { co_return count_; }());
+}')"
+expect pass "$(source_file not_coroutines 'void A::wire() {
+    auto noCapture = []() -> QCoro::Task<> { co_await step(); };
+    auto plain = [this] { return step(); };
+    spawn(this, [this] { return run(); }(), "run");
+    auto outer = [this] { spawn([]() -> QCoro::Task<> { co_await tick(); }()); };
+}')"
+expect pass "$(source_file literals_and_comments 'void A::words() {
+    // stored = [this]() -> QCoro::Task<> { co_await later(); };
+    const char* text = "[&] { co_await x; }";
+    const QChar brace = u'"'"'{'"'"';
+    constexpr long rows = 19'"'"'000'"'"'000;
+    auto raw = R"([this] { co_return; })";
+}')"
+expect fail "$(source_file stored_in_variable 'void A::f() {
+    auto later = [this]() -> QCoro::Task<> { co_await step(); };
+}')"
+expect fail "$(source_file stored_in_member 'A::A() {
+    validation_ = [this,
+                   alive]() mutable -> QCoro::Task<std::string> {
+        co_return name_;
+    };
+}')"
+expect fail "$(source_file outlives_statement 'void A::f() {
+    spawn(this, [id = id_]() -> QCoro::Task<> { co_await save(id); }(), "save");
+}')"
+expect fail "$(source_file kept_task 'void A::f() {
+    tasks.push_back([&, i]() -> QCoro::Task<> { co_await step(i); }());
+}')"
 
 echo "$((cases - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

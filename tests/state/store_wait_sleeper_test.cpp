@@ -33,7 +33,8 @@ struct WaitFixture {
     ProgressService progress{clock, progressSleeper};
     ManualSleeper storeWaits;
     StoreWaitSleeper sleeper{storeWaits, progress,
-                             [](long long seconds) { return "waiting " + std::to_string(seconds) + " s"; }};
+                             [](long long seconds) { return "waiting " + std::to_string(seconds) + " s"; },
+                             StorePlatform::apple};
 
     WaitFixture()
     {
@@ -41,16 +42,22 @@ struct WaitFixture {
         progress.updateProgress("price_update::app|subscription|1", 2,
                                 ProgressStepTexts{.currentStepDescription = "France", .description = std::nullopt});
         progress.startOperation("sync::apple", "Syncing");
+        progress.startOperation("price_update_apple_app|subscription|2", "Updating App Store prices");
+        progress.startOperation("price_update_google_com.example|subscription|pro|monthly",
+                                "Updating Google Play prices");
     }
 };
 
-TEST(StoreWaitSleeper, AWaitShowsOnRunningPriceWritesUntilItEnds)
+TEST(StoreWaitSleeper, AWaitShowsOnRunningPriceWritesToItsStoreUntilItEnds)
 {
     WaitFixture f;
     QCoro::Task<> wait = f.sleeper.sleep(60s);
 
     EXPECT_EQ(stepOf(f.progress, "price_update::app|subscription|1"), "waiting 60 s");
     EXPECT_EQ(stepOf(f.progress, "sync::apple"), std::nullopt);
+    EXPECT_EQ(stepOf(f.progress, "price_update_apple_app|subscription|2"), "waiting 60 s");
+    // The App Store's rate limit holds no Google Play write: its card says nothing of it.
+    EXPECT_EQ(stepOf(f.progress, "price_update_google_com.example|subscription|pro|monthly"), std::nullopt);
 
     f.storeWaits.advance(60s);
     waitFor(std::move(wait), std::chrono::seconds(5));

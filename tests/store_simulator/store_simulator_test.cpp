@@ -16,6 +16,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/json.h"
+#include "logic/us_pacific_calendar.h"
 #include "services/apple/app_store_connect_client.h"
 
 #include <signal.h>
@@ -152,6 +153,17 @@ public:
         EXPECT_EQ(answer->status, 201) << answer->body;
     }
 
+    // The status and JSON of a POST.
+    std::pair<int, Json> post(const std::string& target, const Json& body)
+    {
+        const httplib::Result answer = client_.Post(target, body.dump(), "application/json");
+        EXPECT_TRUE(answer) << target;
+        if (!answer) {
+            return {-1, Json::object()};
+        }
+        return {answer->status, parseJson(answer->body)};
+    }
+
 private:
     httplib::Client client_;
     std::string base_;
@@ -216,6 +228,69 @@ TEST(StoreSimulatorTest, WritingTheBasePriceBackReadsTheSeedsAutomaticPrices)
     ASSERT_NO_FATAL_FAILURE(store.writeBasePrice(kOfflineMaps, usPoints.at(2.99)));
     EXPECT_EQ(pricesByTerritory(store, scheduleId, "automaticPrices"), seeded);
     EXPECT_EQ(pricesByTerritory(store, scheduleId, "manualPrices"), (std::map<std::string, double>{{"USA", 2.99}}));
+}
+
+// A subscription price from today or earlier (US Pacific days, as App Store Connect counts them)
+// and a MONTHLY price where the subscription has no MONTHLY plan are refused with the store's 409,
+// and nothing is stored; a price from tomorrow on is taken.
+TEST(StoreSimulatorTest, RefusesSubscriptionPricesAsAppStoreConnectDoes)
+{
+    const Simulator simulator;
+    ASSERT_TRUE(simulator.ready());
+    AppStoreConnect store(simulator);
+    const Json seed = readJson(FERROLIN_SIMULATOR_SEED);
+    const std::string subscriptionId
+        = seed.at("apple").at("apps").at(0).at("subscriptionGroups").at(0).at("subscriptions").at(0).at("id");
+    const std::string prices = "/v1/subscriptions/" + subscriptionId + "/prices?filter[territory]=USA&limit=200";
+    const std::size_t seeded = store.getAll(prices).first.size();
+    const std::vector<Json> points
+        = store.getAll("/v1/subscriptions/" + subscriptionId + "/pricePoints?filter[territory]=USA&limit=8000").first;
+    ASSERT_FALSE(points.empty());
+    const std::string pointId = points.back().at("id");
+    const auto body = [&](const std::string& startDate, const std::string& planType) {
+        return Json{{"data",
+                     {{"type", "subscriptionPrices"},
+                      {"attributes", {{"startDate", startDate}, {"planType", planType}}},
+                      {"relationships",
+                       {{"subscription", {{"data", {{"type", "subscriptions"}, {"id", subscriptionId}}}}},
+                        {"subscriptionPricePoint", {{"data", {{"type", "subscriptionPricePoints"}, {"id", pointId}}}}},
+                        {"territory", {{"data", {{"type", "territories"}, {"id", "USA"}}}}}}}}}};
+    };
+    const DateTime now = DateTime::nowUtc();
+    const std::string today = usPacificToday(now);
+    const std::string tomorrow = calendarDateText(usPacificDay(now).addDays(1));
+    const std::string yesterday = calendarDateText(usPacificDay(now).addDays(-1));
+    struct Case {
+        std::string name;
+        std::string startDate;
+        std::string planType;
+        std::string detail;
+    };
+    const std::vector<Case> cases{
+        {"a start today", today, "UPFRONT", "The startDate must be on or after " + tomorrow + "."},
+        {"a start in the past", yesterday, "UPFRONT", "The startDate must be on or after " + tomorrow + "."},
+        {"a MONTHLY price without a MONTHLY plan", tomorrow, "MONTHLY",
+         "A MONTHLY price can only be set where the subscription's MONTHLY plan is available; it is not available "
+         "in USA."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [status, answer] = store.post("/v1/subscriptionPrices", body(c.startDate, c.planType));
+        // A run across US Pacific midnight judges another day; it proves nothing either way.
+        if (usPacificToday(DateTime::nowUtc()) != today) {
+            GTEST_SKIP() << "the US Pacific day changed during the test";
+        }
+        ASSERT_EQ(status, 409) << answer.dump();
+        const Json& error = answer.at("errors").at(0);
+        EXPECT_EQ(error.at("status"), "409");
+        EXPECT_EQ(error.at("code"), "ENTITY_ERROR.ATTRIBUTE.INVALID");
+        EXPECT_EQ(error.at("detail"), c.detail);
+    }
+    EXPECT_EQ(store.getAll(prices).first.size(), seeded);
+
+    const auto [status, answer] = store.post("/v1/subscriptionPrices", body(tomorrow, "UPFRONT"));
+    EXPECT_EQ(status, 201) << answer.dump();
+    EXPECT_EQ(answer.at("data").at("attributes").at("startDate"), tomorrow);
 }
 
 // --check refuses a seed whose automatic prices are not what their base price equalizes to,

@@ -1,13 +1,14 @@
 // A copy of the program as far as the data folder's lock goes, for the single-instance tests that
 // need copies in processes of their own: `single_instance_copy <data folder>` claims the folder as
 // the program does at start and prints how its start ended, then the key of the message it would
-// show, if any. A copy that starts here keeps the folder and prints "shown" for each later copy
+// show, if any (for a lock it could not take, the reason its start-up failure page gives). A copy that starts here keeps the folder and prints "shown" for each later copy
 // that asks it to come forward, until it is ended.
 #include <QCoreApplication>
 #include <QObject>
 #include <cstdio>
 #include <string_view>
 
+#include "app/start_failure_page.h"
 #include "runner/single_instance.h"
 #include "utils/localization_keys.h"
 
@@ -47,9 +48,16 @@ int main(int argc, char** argv)
     ferrolin::SingleInstance instance(QString::fromLocal8Bit(argv[1]));
     const ferrolin::SingleInstance::Start start = instance.claimOrHandOver();
     printLine(startName(start));
-    if (const auto message = ferrolin::SingleInstance::startMessage(start, instance.lockFault())) {
+    if (const auto message = ferrolin::SingleInstance::startMessage(start)) {
         printLine(ferrolin::dottedKey(*message));
         return start == ferrolin::SingleInstance::Start::handedOver ? 0 : 1;
+    }
+    if (start == ferrolin::SingleInstance::Start::lockUnavailable) {
+        // The reason the start-up failure page gives.
+        if (const auto reason = ferrolin::startFailureReason(instance.lockFailure())) {
+            printLine(ferrolin::dottedKey(*reason));
+        }
+        return 1;
     }
     QObject::connect(&instance, &ferrolin::SingleInstance::showRequested, [] { printLine("shown"); });
     return QCoreApplication::exec();

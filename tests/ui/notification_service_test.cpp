@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/manual_sleeper.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_toast.h"
 
 namespace ferrolin {
@@ -77,20 +78,21 @@ TEST_F(NotificationServiceTest, EachKindShowsItsColourForItsTime)
     }
 }
 
-TEST_F(NotificationServiceTest, ToastFloatsAtTheFootOfTheWindowAcrossItsWidth)
+// The toast stands in the window's tray: its column at the foot of the end edge.
+TEST_F(NotificationServiceTest, ToastFloatsAtTheFootOfTheWindowInTheTraysColumn)
 {
     Window view;
     notifications.showInfo(view.content, QStringLiteral("Draft saved."));
     const AppToast* toast = view.toast();
     ASSERT_NE(toast, nullptr);
 
-    EXPECT_EQ(toast->geometry().left(), 15);
-    EXPECT_EQ(toast->width(), 480 - 30);
-    EXPECT_EQ(toast->geometry().bottom() + 1, 320 - 10);
+    EXPECT_EQ(toast->width(), AppBottomTray::kCardWidth);
+    EXPECT_EQ(toast->geometry().right() + 1, 480 - AppBottomTray::kEdgeMargin);
+    EXPECT_EQ(toast->geometry().bottom() + 1, 320 - AppBottomTray::kEdgeMargin);
 
     view.window.resize(600, 400);
-    EXPECT_EQ(toast->width(), 600 - 30);
-    EXPECT_EQ(toast->geometry().bottom() + 1, 400 - 10);
+    EXPECT_EQ(toast->geometry().right() + 1, 600 - AppBottomTray::kEdgeMargin);
+    EXPECT_EQ(toast->geometry().bottom() + 1, 400 - AppBottomTray::kEdgeMargin);
 }
 
 TEST_F(NotificationServiceTest, LaterToastWaitsForTheCurrentOne)

@@ -66,7 +66,7 @@ protected:
 
     [[nodiscard]] ScreenActionOptions toastOptions(std::optional<Liveness::Token> owner = std::nullopt) const
     {
-        return {.failureKey = LocalizationKeys::failedToUpdatePrices,
+        return {.failureKey = LocalizationKeys::featureUxAuditDownloadFailed,
                 .localization = &texts.localization(),
                 .notifications = &notifications,
                 .owner = std::move(owner)};
@@ -108,7 +108,7 @@ TEST_F(ScreenActionTest, FailureShowsTheSafeTextAsAToast)
     ASSERT_NE(toast(), nullptr);
     EXPECT_EQ(toast()->kind(), ToastKind::error);
     EXPECT_EQ(toast()->message(),
-              texts.localization().tr(LocalizationKeys::failedToUpdatePrices,
+              texts.localization().tr(LocalizationKeys::featureUxAuditDownloadFailed,
                                       {{QStringLiteral("error"), QStringLiteral("authorization_failed")}}));
     EXPECT_FALSE(toast()->message().contains(QStringLiteral("eyJ")));
     EXPECT_FALSE(isScreenBusy(page));
@@ -127,7 +127,7 @@ TEST_F(ScreenActionTest, FaultAFullDiskDuringUseIsToldAsAFullDisk)
     EXPECT_EQ(outcome.failure->code, "disk_full");
     ASSERT_NE(toast(), nullptr);
     EXPECT_EQ(toast()->message(),
-              texts.localization().tr(LocalizationKeys::failedToUpdatePrices,
+              texts.localization().tr(LocalizationKeys::featureUxAuditDownloadFailed,
                                       {{QStringLiteral("error"), QStringLiteral("disk_full")}}));
 }
 

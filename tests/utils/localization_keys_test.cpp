@@ -39,6 +39,8 @@ const std::map<std::string, std::set<std::string>>& literalKeys()
         {"feature_ux.dashboard.orphan_draft.description", {}},
         {"feature_ux.dashboard.failed_audit.title", {}},
         {"feature_ux.dashboard.failed_audit.description", {}},
+        {"feature_ux.dashboard.partial_audit.title", {}},
+        {"feature_ux.dashboard.partial_audit.description", {"written", "total"}},
         {"feature_ux.dashboard.upcoming.title", {}},
         {"feature_ux.dashboard.upcoming.description", {"count"}},
         {"feature_ux.dashboard.operations.title", {}},
@@ -217,7 +219,6 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::failedToLoadAuditLog, {"error"}},
         {LocalizationKeys::failedToLoadCurrentPrices, {"error"}},
         {LocalizationKeys::failedToLoadProduct, {"error"}},
-        {LocalizationKeys::failedToUpdatePrices, {"error"}},
         {LocalizationKeys::featureUxAuditChangesShown, {"count"}},
         {LocalizationKeys::featureUxAuditDownloadFailed, {"error"}},
         {LocalizationKeys::featureUxAuditDownloadedTo, {"path"}},
@@ -253,6 +254,7 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::featureUxPricingRevertSuccess, {"count"}},
         {LocalizationKeys::featureUxPricingRevertCovers, {"count"}},
         {LocalizationKeys::featureUxReviewScheduledPricesReplaced, {"count", "prices"}},
+        {LocalizationKeys::featureUxReviewScheduledPricesOfPlan, {"plan", "prices"}},
         {LocalizationKeys::pricingWaitingForStore, {"count"}},
         {LocalizationKeys::featureUxPricingTerritoriesCount, {"count"}},
         {LocalizationKeys::featureUxPricingTerritoryProgress, {"territory"}},
@@ -287,7 +289,18 @@ const std::map<LocalizationKeys, std::set<std::string>>& valueArguments()
         {LocalizationKeys::refreshedApps, {"platform"}},
         {LocalizationKeys::suggestedPpp, {"price"}},
         {LocalizationKeys::syncingSelectedAccount, {"account"}},
+        {LocalizationKeys::languageSelectionNoResults, {"query"}},
+        {LocalizationKeys::bulkPricingDialogsRevertBodyGoogleRecorded, {"date"}},
+        {LocalizationKeys::bulkPricingMessagesMoreNotUpdated, {"count"}},
+        {LocalizationKeys::bulkPricingMessagesProductNotUpdated, {"product", "reason"}},
+        {LocalizationKeys::bulkPricingMessagesProductOutcome, {"product", "outcome"}},
         {LocalizationKeys::upcomingChangesDescription, {"date"}},
+        {LocalizationKeys::writeOutcomeCountsWrittenOfTotal, {"written", "total"}},
+        {LocalizationKeys::writeOutcomeCountsNotConfirmed, {"count"}},
+        {LocalizationKeys::writeOutcomeCountsRefused, {"count"}},
+        {LocalizationKeys::writeOutcomeCountsNotAttempted, {"count"}},
+        {LocalizationKeys::writeOutcomeCountsScheduledKept, {"count"}},
+        {LocalizationKeys::writeOutcomeCountsMonthlyRefused, {"count"}},
     };
     return arguments;
 }
@@ -304,7 +317,7 @@ std::string keyText(LocalizationKeys key)
 
 TEST(LocalizationKeys, CarryTheirDottedKeys)
 {
-    EXPECT_EQ(localizationKeyCount, 808u);
+    EXPECT_EQ(localizationKeyCount, 858u);
     struct Case {
         LocalizationKeys key;
         const char* dotted;

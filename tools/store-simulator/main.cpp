@@ -45,6 +45,7 @@
 #include "fakes/fake_app_icon_lookup.h"
 #include "fakes/fake_app_store_connect.h"
 #include "fakes/fake_asc_products.h"
+#include "fakes/fake_asc_subscription_price_terms.h"
 #include "fakes/fake_google_play.h"
 #include "fakes/fake_in_app_purchase_prices.h"
 #include "fakes/fake_introductory_offer_terms.h"
@@ -680,7 +681,9 @@ private:
     }
 
     // One price of one territory and plan type from its start date, the territory the point's.
-    // A price of the same territory, plan type and start takes the place of the one before.
+    // A price of the same territory, plan type and start takes the place of the one before. A
+    // start on or before today and a MONTHLY price outside the MONTHLY plan are refused, as App
+    // Store Connect refuses them.
     HttpResponse createSubscriptionPrice(const FakeAscRequest& request)
     {
         const Json body = request.jsonBody();
@@ -703,6 +706,11 @@ private:
                 409, "ENTITY_ERROR.NOT_FOUND", "There is a problem with the request entity",
                 "The resource 'subscriptionPricePoints' with id '" + pointId + "' was not found.",
                 Json{{"pointer", "/data/relationships/subscriptionPricePoint"}});
+        }
+        if (std::optional<HttpResponse> refused
+            = subscriptionPriceTermsRefusal(data, point->territory, server_.today(),
+                                            products_.planAvailableIn(subscriptionId, "MONTHLY", point->territory))) {
+            return *refused;
         }
         const Json attributes = data.value("attributes", Json::object());
         std::optional<std::string> startDate;
@@ -943,7 +951,8 @@ private:
 };
 
 // "METHOD:PATH=STATUS" or "METHOD:PATH=STATUSxCOUNT": the next COUNT requests (default 1) of the
-// method and path answer the status, on whichever service owns the path.
+// method and path answer the status, on whichever service owns the path, in that service's
+// error for it (App Store Connect's code for the status: RATE_LIMIT_EXCEEDED for 429, …).
 void addFailure(const std::string& spec, FakeAppStoreConnect& apple, FakeGooglePlay& google, RateFailures& rates)
 {
     const auto colon = spec.find(':');
@@ -976,10 +985,7 @@ void addFailure(const std::string& spec, FakeAppStoreConnect& apple, FakeGoogleP
         if (isRates) {
             rates.add(method, path, status);
         } else if (isApple) {
-            apple.enqueue(method, path,
-                          FakeAppStoreConnect::errorResponse(status, "UNEXPECTED_ERROR",
-                                                             "An unexpected error occurred.",
-                                                             "An unexpected error occurred on the server side."));
+            apple.failNext(method, path, status);
         } else {
             google.failNext(method, path,
                             FakeGooglePlay::apiError(status, "Internal error encountered.", "backendError"));

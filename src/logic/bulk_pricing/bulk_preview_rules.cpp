@@ -7,6 +7,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/change_history/store_write_audit.h"
+#include "logic/change_history/write_outcome.h"
 #include "models/pricing_models.h"
 
 namespace ferrolin {
@@ -43,17 +44,29 @@ std::string previewItemKey(const BulkPricingPreviewItem& item)
     return item.entity ? item.entity->id : draftKey(item.draft, false);
 }
 
-BulkPricingPreview mergeAppliedItems(const BulkPricingPreview& preview,
-                                     const std::vector<BulkPricingPreviewItem>& applied)
+BulkAppliedItems appliedByKey(const std::vector<BulkPricingPreviewItem>& applied)
 {
-    std::map<std::string, const BulkPricingPreviewItem*> byKey;
+    BulkAppliedItems byKey;
     for (const BulkPricingPreviewItem& item : applied) {
         byKey[previewItemKey(item)] = &item;
     }
+    return byKey;
+}
+
+const BulkPricingPreviewItem& appliedItem(const BulkPricingPreviewItem& item, const BulkAppliedItems& applied)
+{
+    const auto found = applied.find(previewItemKey(item));
+    return found == applied.end() ? item : *found->second;
+}
+
+BulkPricingPreview mergeAppliedItems(const BulkPricingPreview& preview,
+                                     const std::vector<BulkPricingPreviewItem>& applied)
+{
+    const BulkAppliedItems byKey = appliedByKey(applied);
     BulkPricingPreview merged;
+    merged.items.reserve(preview.items.size());
     for (const BulkPricingPreviewItem& item : preview.items) {
-        const auto found = byKey.find(previewItemKey(item));
-        merged.items.push_back(found == byKey.end() ? item : *found->second);
+        merged.items.push_back(appliedItem(item, byKey));
     }
     return merged;
 }
@@ -63,19 +76,6 @@ std::vector<AuditLogChange> auditChangesFor(double basePrice, const PricingEntit
 {
     return buildStoreWriteAuditChanges(
         StoreWriteAuditSource{.entityId = entity.id, .indexName = indexName, .basePriceUsd = basePrice}, rows);
-}
-
-std::vector<TerritoryPricing> swappedPriceRows(const std::vector<TerritoryPricing>& rows)
-{
-    std::vector<TerritoryPricing> swapped;
-    for (const TerritoryPricing& row : rows) {
-        if (row.oldPricePoint && row.newPricePoint) {
-            TerritoryPricing back = row;
-            std::swap(back.oldPricePoint, back.newPricePoint);
-            swapped.push_back(std::move(back));
-        }
-    }
-    return swapped;
 }
 
 std::set<std::string> appleRevertTerritories(const std::vector<std::string>& scheduledTerritories,
@@ -108,25 +108,27 @@ bool isAppleItem(const BulkPricingPreviewItem& item)
     return item.entity && item.entity->platform == StorePlatform::apple;
 }
 
-std::string_view revertBodyKey(const BulkPricingPreviewItem& item)
+bool isCheckingRevert(const BulkPricingPreviewItem& item, const BulkRevertAvailability& availability)
 {
-    return isAppleItem(item) ? "bulk_pricing.dialogs.revert_body" : "bulk_pricing.dialogs.revert_body_google";
-}
-
-bool isCheckingRevert(const BulkPricingPreviewItem& item, const AppleRevertAvailability& availability)
-{
-    return isAppleItem(item) && !availability.contains(previewItemKey(item));
-}
-
-bool canRevert(const BulkPricingPreviewItem& item, const AppleRevertAvailability& availability)
-{
-    if (!item.entity || item.rows.empty()) {
+    if (!item.entity || (item.writeFailure && !item.writeFailure->partlyWritten)) {
         return false;
     }
-    if (!isAppleItem(item)) {
-        return !swappedPriceRows(item.rows).empty();
+    // An item with an entity is keyed by its id (previewItemKey), read here without a copy: a
+    // preview's every item is asked.
+    return !availability.contains(item.entity->id);
+}
+
+bool canRevert(const BulkPricingPreviewItem& item, const BulkRevertAvailability& availability)
+{
+    if (!item.entity || (item.writeFailure && !item.writeFailure->partlyWritten)) {
+        return false;
     }
-    const auto found = availability.find(previewItemKey(item));
+    // An App Store look-up asks about the territories of the item's rows; the change history of
+    // a Google Play product needs none (a preview rebuilt after the write has no rows left).
+    if (isAppleItem(item) && item.rows.empty()) {
+        return false;
+    }
+    const auto found = availability.find(item.entity->id);
     return found != availability.end() && found->second;
 }
 
@@ -142,11 +144,15 @@ std::string countLabels(const std::vector<BulkCount>& counts, const MessageTrans
 std::string noticeText(const BulkNotice& notice, const MessageTranslator& translate)
 {
     const std::string counts = countLabels(notice.counts, translate);
-    if (!notice.title) {
-        return counts;
+    std::string text = counts;
+    if (notice.title) {
+        const std::string title = translate(notice.title->key, notice.title->args);
+        text = counts.empty() ? title : title + ": " + counts;
     }
-    const std::string title = translate(notice.title->key, notice.title->args);
-    return counts.empty() ? title : title + ": " + counts;
+    for (const UserText& detail : notice.details) {
+        text += (text.empty() ? "" : "\n") + translate(detail.key, detail.args);
+    }
+    return text;
 }
 
 BulkRowStats rowStats(const BulkPricingPreviewItem& item)
@@ -165,7 +171,7 @@ BulkRowStats rowStats(const BulkPricingPreviewItem& item)
     return stats;
 }
 
-BulkPreviewStats previewStats(const BulkPricingPreview& preview, const AppleRevertAvailability& availability)
+BulkPreviewStats previewStats(const BulkPricingPreview& preview, const BulkRevertAvailability& availability)
 {
     BulkPreviewStats stats;
     for (const BulkPricingPreviewItem& item : preview.items) {
@@ -176,6 +182,89 @@ BulkPreviewStats previewStats(const BulkPricingPreview& preview, const AppleReve
         stats.revertUnavailable += canRevert(item, availability) ? 0 : 1;
     }
     return stats;
+}
+
+BulkPreviewSummaryBuilder::BulkPreviewSummaryBuilder(std::size_t shownReady, std::size_t shownErrors)
+    : shownReady_(shownReady)
+    , shownErrors_(shownErrors)
+{ }
+
+void BulkPreviewSummaryBuilder::add(std::size_t index, const BulkPricingPreviewItem& item)
+{
+    if (item.status == BulkPricingPreviewStatus::error) {
+        ++summary_.errors;
+        if (summary_.shownErrors.size() < shownErrors_) {
+            summary_.shownErrors.push_back(index);
+        } else {
+            summary_.moreErrors = true;
+        }
+        return;
+    }
+    ++summary_.readyCount;
+    summary_.changedProducts += item.rows.empty() ? 0 : 1;
+    summary_.territoryChanges += static_cast<int>(item.rows.size());
+    summary_.resolved += item.usedUsBasePrice ? 1 : 0;
+    summary_.errors += item.writeFailure ? 1 : 0;
+    if (summary_.shownReady.size() < shownReady_) {
+        summary_.shownReady.push_back(index);
+    }
+    item.addAppleSubscriptionPriceDecreases(decreases_);
+}
+
+BulkPreviewSummary BulkPreviewSummaryBuilder::take()
+{
+    summary_.decreaseCountries.assign(decreases_.begin(), decreases_.end());
+    return std::move(summary_);
+}
+
+BulkPreviewSummary previewSummary(const BulkPricingPreview& preview, std::size_t shownReady, std::size_t shownErrors)
+{
+    BulkPreviewSummaryBuilder builder(shownReady, shownErrors);
+    for (std::size_t index = 0; index < preview.items.size(); ++index) {
+        builder.add(index, preview.items[index]);
+    }
+    return builder.take();
+}
+
+std::optional<UserText> writeFailureText(const BulkPricingPreviewItem& item, const MessageTranslator& translate)
+{
+    if (!item.writeFailure) {
+        return std::nullopt;
+    }
+    const BulkPricingWriteFailure& failure = *item.writeFailure;
+    // A product the store took part of was not "not updated": its outcome says what it did.
+    if (failure.partlyWritten && !failure.outcome.empty()) {
+        return UserText{.key = "bulk_pricing.messages.product_outcome",
+                        .args
+                        = {{"product", item.displayName()}, {"outcome", joinedWords(failure.outcome, translate)}}};
+    }
+    return UserText{
+        .key = "bulk_pricing.messages.product_not_updated",
+        .args = {{"product", item.displayName()}, {"reason", translate(failure.reason.key, failure.reason.args)}}};
+}
+
+int partlyWrittenCount(const std::vector<BulkPricingPreviewItem>& failed)
+{
+    return static_cast<int>(std::ranges::count_if(failed, [](const BulkPricingPreviewItem& item) {
+        return item.writeFailure && item.writeFailure->partlyWritten;
+    }));
+}
+
+std::vector<UserText> writeFailureLines(const std::vector<BulkPricingPreviewItem>& failed, std::size_t named,
+                                        const MessageTranslator& translate)
+{
+    std::vector<UserText> lines;
+    for (const BulkPricingPreviewItem& item : failed) {
+        if (lines.size() == named) {
+            lines.push_back({.key = "bulk_pricing.messages.more_not_updated",
+                             .args = {{"count", std::to_string(failed.size() - named)}}});
+            break;
+        }
+        if (std::optional<UserText> line = writeFailureText(item, translate)) {
+            lines.push_back(std::move(*line));
+        }
+    }
+    return lines;
 }
 
 std::optional<UserText> tierText(const BulkPricingPreviewItem& item)

@@ -25,6 +25,13 @@ namespace ferrolin {
 // id, product id, base plan id and purchase option id joined by "::" as they are (untrimmed).
 [[nodiscard]] std::string previewItemKey(const BulkPricingPreviewItem& item);
 
+// The applied items by preview item key; a later applied item of one key wins.
+using BulkAppliedItems = std::map<std::string, const BulkPricingPreviewItem*>;
+[[nodiscard]] BulkAppliedItems appliedByKey(const std::vector<BulkPricingPreviewItem>& applied);
+// The item as the apply left it: the applied item of its key, else the item itself.
+[[nodiscard]] const BulkPricingPreviewItem& appliedItem(const BulkPricingPreviewItem& item,
+                                                        const BulkAppliedItems& applied);
+
 // The preview's items in their order, each replaced by the applied item of the same key when
 // there is one (a later applied item of one key wins).
 [[nodiscard]] BulkPricingPreview mergeAppliedItems(const BulkPricingPreview& preview,
@@ -36,9 +43,6 @@ namespace ferrolin {
                                                           const std::string& indexName,
                                                           const std::vector<TerritoryPricing>& rows);
 
-// The rows a revert writes back: those with both an old and a new price point, the two exchanged.
-[[nodiscard]] std::vector<TerritoryPricing> swappedPriceRows(const std::vector<TerritoryPricing>& rows);
-
 // The upper-cased codes of the scheduled App Store changes that this item's rows changed; a
 // revert touches only these, never territories scheduled by someone else.
 [[nodiscard]] std::set<std::string> appleRevertTerritories(const std::vector<std::string>& scheduledTerritories,
@@ -49,18 +53,17 @@ namespace ferrolin {
                                                    const std::set<std::string>& territories);
 
 [[nodiscard]] bool isAppleItem(const BulkPricingPreviewItem& item);
-// The dialog text of a revert: an App Store product's scheduled change is cancelled, a Google Play
-// product's earlier prices are written back at once.
-[[nodiscard]] std::string_view revertBodyKey(const BulkPricingPreviewItem& item);
 
-// The App Store look-ups of scheduled changes by preview item key.
-using AppleRevertAvailability = std::map<std::string, bool>;
+// What the look-ups found that the items can revert, by preview item key: for an App Store
+// product whether the store holds a scheduled change of its rows' territories, for a Google
+// Play product whether the change history holds a write of it to put back.
+using BulkRevertAvailability = std::map<std::string, bool>;
 
-// An App Store item whose look-up has not answered yet.
-[[nodiscard]] bool isCheckingRevert(const BulkPricingPreviewItem& item, const AppleRevertAvailability& availability);
-// False without entity or rows; Google Play when a row has both prices; the App Store look-up's
-// answer (false while it runs).
-[[nodiscard]] bool canRevert(const BulkPricingPreviewItem& item, const AppleRevertAvailability& availability);
+// An item whose look-up has not answered yet.
+[[nodiscard]] bool isCheckingRevert(const BulkPricingPreviewItem& item, const BulkRevertAvailability& availability);
+// The look-up's answer (false while it runs); false without an entity, for an App Store item
+// without rows, and for an item the last apply wrote nothing of.
+[[nodiscard]] bool canRevert(const BulkPricingPreviewItem& item, const BulkRevertAvailability& availability);
 
 // A number and the plural message of a key that takes it as {count} ("3 products"); several are
 // joined by " · ".
@@ -73,12 +76,14 @@ struct BulkCount {
 
 [[nodiscard]] std::string countLabels(const std::vector<BulkCount>& counts, const MessageTranslator& translate);
 
-// A toast the page shows: the title, ": " and the count labels, or whichever of the two is there.
+// A toast the page shows: the title, ": " and the count labels, or whichever of the two is there,
+// then each detail on a line of its own.
 struct BulkNotice {
     enum class Kind { success, warning, error, info };
     Kind kind = Kind::info;
     std::optional<UserText> title{};
     std::vector<BulkCount> counts{};
+    std::vector<UserText> details{};
 
     bool operator==(const BulkNotice&) const = default;
 };
@@ -107,7 +112,68 @@ struct BulkPreviewStats {
 };
 
 [[nodiscard]] BulkPreviewStats previewStats(const BulkPricingPreview& preview,
-                                            const AppleRevertAvailability& availability);
+                                            const BulkRevertAvailability& availability);
+
+// What the preview panel shows of a preview that does not change while it is shown: its counts
+// and the positions of the items it lists, taken in one walk over the items when the preview
+// is new, never on every change the page follows.
+struct BulkPreviewSummary {
+    int changedProducts = 0;
+    int territoryChanges = 0;
+    // Rows that could not be priced and ready items the last apply did not write wholly.
+    int errors = 0;
+    int resolved = 0;
+    std::size_t readyCount = 0;
+    // Upper-cased alpha-3 codes (see appleSubscriptionPriceDecreaseCountries).
+    std::vector<std::string> decreaseCountries{};
+    // Positions in the items: the first `shownReady` ready ones and the first `shownErrors` that
+    // could not be priced.
+    std::vector<std::size_t> shownReady{};
+    std::vector<std::size_t> shownErrors{};
+    // Items that could not be priced beyond those shown.
+    bool moreErrors = false;
+
+    bool operator==(const BulkPreviewSummary&) const = default;
+};
+
+// How many items of each kind the preview panel lists.
+inline constexpr std::size_t kPreviewShownReady = 12;
+inline constexpr std::size_t kPreviewShownErrors = 8;
+
+// The summary of a preview, item by item in the preview's order, so that a large preview can be
+// summed up in slices.
+class BulkPreviewSummaryBuilder {
+public:
+    BulkPreviewSummaryBuilder(std::size_t shownReady, std::size_t shownErrors);
+
+    // The item at position `index` of the preview; items come in order.
+    void add(std::size_t index, const BulkPricingPreviewItem& item);
+    [[nodiscard]] BulkPreviewSummary take();
+
+private:
+    std::size_t shownReady_;
+    std::size_t shownErrors_;
+    BulkPreviewSummary summary_;
+    std::set<std::string> decreases_;
+};
+
+[[nodiscard]] BulkPreviewSummary previewSummary(const BulkPricingPreview& preview,
+                                                std::size_t shownReady = kPreviewShownReady,
+                                                std::size_t shownErrors = kPreviewShownErrors);
+
+// The line of a product the apply did not write wholly, put in words in the language of
+// `translate`: its name and the reason, or, for one the store took part of, what the write did;
+// none for an item without a write failure.
+[[nodiscard]] std::optional<UserText> writeFailureText(const BulkPricingPreviewItem& item,
+                                                       const MessageTranslator& translate);
+// The items of an apply's failed ones that the store took part of: they are not counted as failed.
+[[nodiscard]] int partlyWrittenCount(const std::vector<BulkPricingPreviewItem>& failed);
+// How many products the notice and the card of an apply name; the others are counted.
+inline constexpr std::size_t kNamedWriteFailures = 3;
+// The lines naming the items an apply did not write wholly: the first `named` of them, then how
+// many more there are.
+[[nodiscard]] std::vector<UserText> writeFailureLines(const std::vector<BulkPricingPreviewItem>& failed,
+                                                      std::size_t named, const MessageTranslator& translate);
 
 // The typed US base price for Google Play, the typed one and the App Store price point it matched
 // otherwise, both as dollars in the format locale's way; none unless both prices are known.

@@ -9,6 +9,7 @@
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/code_texts.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/pricing_strategies/store_product_words.h"
 #include "models/custom_strategy.h"
 
 namespace ferrolin {
@@ -211,20 +212,26 @@ BulkDrafts draftsFromRows(const std::vector<BulkProductRow>& rows,
 
 EntityType rulesEntityTypeFor(const std::vector<BulkProductRow>& rows)
 {
-    const bool anyNonRenewing = std::any_of(rows.begin(), rows.end(), [](const BulkProductRow& row) {
-        return row.entity.type == EntityType::nonRenewingSubscription;
-    });
-    return anyNonRenewing ? EntityType::nonRenewingSubscription : EntityType::subscription;
+    const auto any = [&rows](EntityType type) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [type](const BulkProductRow& row) { return row.entity.type == type; });
+    };
+    // The first kind present, in the order of the ladders that set the most rows apart.
+    for (const EntityType type :
+         {EntityType::nonRenewingSubscription, EntityType::subscription, EntityType::inAppPurchase}) {
+        if (any(type)) {
+            return type;
+        }
+    }
+    return EntityType::subscription;
 }
 
-PricingRulesSummaryText pricingRulesSummary(EntityType entityType, std::string strategyLabel,
+PricingRulesSummaryText pricingRulesSummary(EntityType entityType, StorePlatform platform, std::string strategyLabel,
                                             std::string_view minimumText, std::optional<double> preferredEnding)
 {
     const std::string minimum = trim(minimumText);
     return {
-        .ladder = {entityType == EntityType::nonRenewingSubscription ? "feature_ux.pricing_editor.non_renewing_ladder"
-                                                                     : "feature_ux.pricing_editor.subscription_ladder",
-                   {}},
+        .ladder = priceRulesLabel(entityType, platform),
         .strategyLabel = std::move(strategyLabel),
         .minimum = minimum.empty() ? UserText{"feature_ux.pricing_editor.no_minimum_base", {}}
                                    : UserText{"feature_ux.pricing_editor.minimum_us_price", {{"price", minimum}}},

@@ -92,7 +92,8 @@ struct BulkDrafts {
                                         const std::map<std::string, std::string>& typedPrices,
                                         const std::string& strategyKey);
 
-// The ladder whose coverage the rules show: non-renewing when any row is one, else subscription.
+// The kind whose ladder the rules show: non-renewing when any row is one, else subscription when
+// any row is one, else in-app purchase when any row is one; subscription for no rows.
 [[nodiscard]] EntityType rulesEntityTypeFor(const std::vector<BulkProductRow>& rows);
 
 // The rules summary ("<ladder> · <strategy> · <minimum> · <ending>"), its arguments still texts
@@ -106,8 +107,9 @@ struct PricingRulesSummaryText {
     bool operator==(const PricingRulesSummaryText&) const = default;
 };
 
-[[nodiscard]] PricingRulesSummaryText pricingRulesSummary(EntityType entityType, std::string strategyLabel,
-                                                          std::string_view minimumText,
+// The ladder part names the kind and the store (priceRulesLabel).
+[[nodiscard]] PricingRulesSummaryText pricingRulesSummary(EntityType entityType, StorePlatform platform,
+                                                          std::string strategyLabel, std::string_view minimumText,
                                                           std::optional<double> preferredEnding);
 
 // The identifier line of a product: resolved product id, the translated name of its kind, then the

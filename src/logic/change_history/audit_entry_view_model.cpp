@@ -9,6 +9,8 @@
 #include "foundation/text.h"
 #include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/store_write_audit.h"
+#include "logic/change_history/write_outcome.h"
+#include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "models/stored_user_text.h"
 
 namespace ferrolin {
@@ -16,6 +18,10 @@ namespace ferrolin {
 namespace {
 
 constexpr std::string_view kUsa = "USA";
+// What editor writes stored as the summary of a write the store did not wholly take, a partly
+// taken one too.
+constexpr std::array<std::string_view, 2> kStoredFailureSummaryKeys{"pricing.app_store_update_failed_title",
+                                                                    "connection_failed"};
 
 // The row's currency, upper-cased; none for a row stored without one.
 std::optional<std::string> knownCurrency(const std::optional<std::string>& currencyCode)
@@ -25,6 +31,18 @@ std::optional<std::string> knownCurrency(const std::optional<std::string>& curre
     }
     std::string code = toUpperAscii(trim(*currencyCode));
     return code.empty() ? std::nullopt : std::optional<std::string>(std::move(code));
+}
+
+// The keys the writers store for a line's strategy: the standard strategies', a missing
+// strategy's, and the labels of a revert and a rollback. A line's strategy may also be a name the
+// user typed, stored before such names were kept apart: text of that shape with any other key
+// stays the words it is.
+bool isStoredStrategyTextKey(std::string_view key)
+{
+    static constexpr std::array<std::string_view, 3> kOtherKeys{kUnavailableStrategyKey, "pricing.revert_selected",
+                                                                "pricing.rollback_selected"};
+    return std::ranges::any_of(kStandardStrategies, [key](const StandardStrategy& s) { return s.labelKey == key; })
+        || std::ranges::find(kOtherKeys, key) != kOtherKeys.end();
 }
 
 std::string searchTextOf(const AuditEntryViewModel& model, const AuditLookup& lookup)
@@ -84,12 +102,24 @@ std::string auditStoredText(const std::string& stored, const MessageTranslator& 
     return stored;
 }
 
+std::string auditStrategyText(const std::string& stored, const MessageTranslator& translate)
+{
+    if (std::optional<std::string> typed = typedTextFromStored(stored)) {
+        return std::move(*typed);
+    }
+    if (const std::optional<UserText> text = userTextFromStored(stored);
+        text && text->args.empty() && isStoredStrategyTextKey(text->key)) {
+        return translate(text->key, {});
+    }
+    return stored;
+}
+
 std::vector<AuditLogExportRow> withStoredTextsInWords(std::vector<AuditLogExportRow> rows,
                                                       const MessageTranslator& translate)
 {
     for (AuditLogExportRow& row : rows) {
         if (row.indexName) {
-            row.indexName = auditStoredText(*row.indexName, translate);
+            row.indexName = auditStrategyText(*row.indexName, translate);
         }
     }
     return rows;
@@ -97,11 +127,14 @@ std::vector<AuditLogExportRow> withStoredTextsInWords(std::vector<AuditLogExport
 
 std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslator& translate)
 {
-    if (!entry.summary.empty()) {
+    const std::optional<UserText> stored = userTextFromStored(entry.summary);
+    const bool saysFailed
+        = stored && std::ranges::find(kStoredFailureSummaryKeys, stored->key) != kStoredFailureSummaryKeys.end();
+    if (!entry.summary.empty() && !saysFailed) {
         return auditStoredText(entry.summary, translate);
     }
-    const std::size_t written = withoutLeftOutChanges(entry.changes).size();
-    return translate(std::string(kAuditCountSummaryKey), {{"count", std::to_string(written)}});
+    const UserText counted = writeOutcomeCountText(writeOutcome(entry));
+    return translate(counted.key, counted.args);
 }
 
 std::vector<AuditEntryViewModel> auditEntryViewModels(const std::vector<AuditLogEntry>& entries,
@@ -116,28 +149,6 @@ std::vector<AuditEntryViewModel> auditEntryViewModels(const std::vector<AuditLog
         }
     }
     return models;
-}
-
-AuditEntryOutcome auditEntryOutcome(const AuditLogEntry& entry)
-{
-    switch (entry.status) {
-    case AuditEntryStatus::inProgress:
-        return AuditEntryOutcome::inProgress;
-    case AuditEntryStatus::outcomeUnknown:
-        // The rows say what was sent, not what the store kept.
-        return AuditEntryOutcome::unknown;
-    case AuditEntryStatus::done:
-        break;
-    }
-    const auto count = [&entry](AuditChangeStatus status) {
-        return std::count_if(entry.changes.begin(), entry.changes.end(),
-                             [status](const AuditLogChange& change) { return change.status == status; });
-    };
-    const auto failed = count(AuditChangeStatus::failed);
-    if (failed >= 1 && count(AuditChangeStatus::succeeded) >= 1) {
-        return AuditEntryOutcome::partial;
-    }
-    return failed == 0 && entry.success ? AuditEntryOutcome::successful : AuditEntryOutcome::failed;
 }
 
 std::string auditChangeDifferenceText(const AuditLogChange& change, const MessageTranslator& translate)

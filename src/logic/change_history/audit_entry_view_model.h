@@ -13,10 +13,6 @@ namespace ferrolin {
 
 class AuditLookup;
 
-// How an entry's write ended: some rows reached the store and some did not, all did, or it
-// failed; or it has not ended yet, or the program stopped before the store answered.
-enum class AuditEntryOutcome { partial, successful, failed, inProgress, unknown };
-
 // One listed entry of the change history with the names the lookup found for it.
 struct AuditEntryViewModel {
     AuditLogEntry entry{};
@@ -40,17 +36,24 @@ struct AuditEntryViewModel {
 // The message an entry without a summary is shown with; it takes the row count as "count".
 inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_editor.audit_price_changes";
 
-// A stored text of an entry (its summary, a line's strategy name) in the words of the moment it is
-// shown: a key with its arguments (see models/stored_user_text.h) through `translate`; plain words
-// stored by older entries, and names the user typed, as stored.
+// An entry's stored summary in the words of the moment it is shown: a key with its arguments (see
+// models/stored_user_text.h) through `translate`; plain words stored by older entries as stored.
+// Only the program writes summaries, so any key is read.
 [[nodiscard]] std::string auditStoredText(const std::string& stored, const MessageTranslator& translate);
+
+// A line's stored strategy in words: a name the user typed as typed (never as a key, whatever it
+// looks like), a label the writers store for a strategy, a revert or a rollback through
+// `translate`, and anything else (plain words of older entries) as stored.
+[[nodiscard]] std::string auditStrategyText(const std::string& stored, const MessageTranslator& translate);
 
 // The export rows with their stored texts (the strategy names) in words, through `translate`.
 [[nodiscard]] std::vector<AuditLogExportRow> withStoredTextsInWords(std::vector<AuditLogExportRow> rows,
                                                                     const MessageTranslator& translate);
 
-// The line an entry is shown with wherever it is listed: its summary, else the count of its
-// written lines (left-out ones are not counted) in the user's language.
+// The line an entry is shown with wherever it is listed: its summary, else what its outcome counts
+// (writeOutcomeCountText: the lines written of all for a write partly taken, else the count of its
+// lines, left-out ones not counted) in the user's language. A summary older entries stored to say
+// the write failed is not shown: the outcome says how it went.
 [[nodiscard]] std::string auditEntrySummary(const AuditLogEntry& entry, const MessageTranslator& translate);
 
 // The view model of an entry with at least one change row. Dates are written in the locale
@@ -61,11 +64,6 @@ inline constexpr std::string_view kAuditCountSummaryKey = "feature_ux.pricing_ed
 [[nodiscard]] std::vector<AuditEntryViewModel> auditEntryViewModels(const std::vector<AuditLogEntry>& entries,
                                                                     const AuditLookup& lookup, std::string_view locale,
                                                                     const MessageTranslator& translate);
-
-// In progress or unknown as the entry's status says; else partial when at least one row failed
-// and one succeeded (skipped rows count for neither); successful when none failed and the entry
-// is marked successful; else failed.
-[[nodiscard]] AuditEntryOutcome auditEntryOutcome(const AuditLogEntry& entry);
 
 // What a created row (one that made something the store did not hold) shows in place of a
 // movement: it has no old price, so it neither rose nor fell.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/text.h"
+#include "logic/change_history/write_outcome.h"
 #include "logic/price_update_rows.h"
 #include "models/pricing_enums.h"
 #include "models/pricing_models.h"
@@ -80,8 +81,7 @@ void applyStoreWriteResult(std::vector<AuditLogChange>& changes, const StorePric
             if (toUpperAscii(rowResult.iso3Code) != change.countryCode) {
                 continue;
             }
-            change.status = rowResult.status == StorePriceUpdateRowStatus::succeeded ? AuditChangeStatus::succeeded
-                                                                                     : AuditChangeStatus::failed;
+            change.status = auditChangeStatusOf(rowResult.status);
             change.errorCode = rowResult.errorCode;
         }
     }

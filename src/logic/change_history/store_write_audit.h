@@ -39,7 +39,8 @@ struct StoreWriteAuditSource {
                                                                       const std::vector<TerritoryPricing>& rows);
 
 // Each line whose code matches a row result's upper-cased alpha-3 code takes that result's status
-// and error code (also when it has none); a line without a result stays succeeded.
+// and error code (also when it has none): a row the write did not reach is a skipped line with the
+// code of the cause. A line without a result stays succeeded.
 void applyStoreWriteResult(std::vector<AuditLogChange>& changes, const StorePriceUpdateResult& result);
 
 // Every line failed with one code: a write that threw never reports what the store kept.

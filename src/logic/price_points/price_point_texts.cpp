@@ -27,7 +27,10 @@ UserText subtitle(const PricePointLaddersStatus& status, const std::string& read
         }
         return {.key = "price_points.settings.account_unnamed", .args = {{"date", readDate}, {"count", count}}};
     }
-    return keyOnly(status.accountId.has_value() ? "price_points.settings.shipped" : "price_points.settings.no_account");
+    if (status.accountId.has_value()) {
+        return keyOnly("price_points.settings.shipped");
+    }
+    return keyOnly(status.googleOnly() ? "price_points.settings.google_only" : "price_points.settings.no_account");
 }
 
 }  // namespace
@@ -38,13 +41,21 @@ PricePointsSettingsRow pricePointsSettingsRow(const PricePointLaddersStatus& sta
             .subtitle = subtitle(status, readDate),
             .action = keyOnly(status.origin == PricePointOrigin::account ? "price_points.settings.read_again"
                                                                          : "price_points.settings.read_now"),
-            .actionEnabled = status.canRead()};
+            .actionEnabled = status.canRead(),
+            .actionShown = status.origin == PricePointOrigin::account || !status.googleOnly()};
 }
 
 PricePointsBannerTexts pricePointsBanner(const PricePointLaddersStatus& status)
 {
     if (!status.onlyUnitedStates) {
         return {};
+    }
+    if (status.googleOnly() && !status.reading) {
+        return {.shown = true,
+                .title = keyOnly("price_points.banner.google_only_title"),
+                .message = keyOnly("price_points.banner.google_only"),
+                .action = std::nullopt,
+                .warning = false};
     }
     PricePointsBannerTexts banner{.shown = true, .title = keyOnly("price_points.banner.title")};
     if (status.reading) {

@@ -16,6 +16,8 @@ struct PricePointsSettingsRow {
     UserText action{};
     // The action reads the ladders of the account again; offered only while one can be read.
     bool actionEnabled = false;
+    // Not shown at all while only Google Play is connected: there is nothing to read for it.
+    bool actionShown = true;
 
     bool operator==(const PricePointsSettingsRow&) const = default;
 };
@@ -28,6 +30,9 @@ struct PricePointsBannerTexts {
     UserText message{};
     // The button that reads every territory's price points; none while no account can be read.
     std::optional<UserText> action{};
+    // A warning while an App Store account could price more territories; a plain note for a user
+    // of Google Play alone, who is not asked to connect the other store.
+    bool warning = true;
 
     bool operator==(const PricePointsBannerTexts&) const = default;
 };

@@ -273,7 +273,7 @@ UserText revertOutcomeMessage(int reverted, int skipped)
     return UserText{.key = "feature_ux.pricing_editor.revert_none", .args = {}};
 }
 
-RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories)
+RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories, const std::string& refusalCode)
 {
     RevertAudit audit;
     for (const RevertedTerritory& territory : territories) {
@@ -295,7 +295,7 @@ RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories)
             .iso3Code = iso3,
             .status
             = territory.stillScheduled ? StorePriceUpdateRowStatus::failed : StorePriceUpdateRowStatus::succeeded,
-            .errorCode = std::nullopt,
+            .errorCode = territory.stillScheduled ? std::optional<std::string>(refusalCode) : std::nullopt,
             .retryable = false,
         });
     }

@@ -117,7 +117,9 @@ struct RevertAudit {
 
     bool operator==(const RevertAudit&) const = default;
 };
-[[nodiscard]] RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories);
+// A territory still scheduled carries `refusalCode`, the sanitised code of why the store kept it.
+[[nodiscard]] RevertAudit buildRevertAudit(const std::vector<RevertedTerritory>& territories,
+                                           const std::string& refusalCode = "store_refused");
 
 // The revert dialog's toggle: it clears the selection when every listed territory is selected
 // (counted by territory, since one territory may hold several scheduled changes), else it

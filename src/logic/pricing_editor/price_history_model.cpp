@@ -15,9 +15,6 @@ namespace ferrolin {
 
 namespace {
 
-constexpr const char* kUpdateDetailsKey = "feature_ux.pricing_editor.update_details";
-constexpr const char* kFailedUpdateKey = "feature_ux.pricing_editor.failed_update";
-
 UserText countText(std::string key, std::size_t count)
 {
     return UserText{std::move(key), {{"count", std::to_string(count)}}};
@@ -79,24 +76,23 @@ PriceMoveCounts priceMoveCounts(const std::vector<AuditLogChange>& changes)
     return counts;
 }
 
+WriteOutcome priceHistoryOutcome(const PriceHistoryItem& item)
+{
+    std::vector<AuditLogChange> lines = item.changes;
+    lines.insert(lines.end(), item.leftOut.begin(), item.leftOut.end());
+    return writeOutcomeOfLines(lines, item.entry.success, item.entry.status);
+}
+
 PriceHistoryRow priceHistoryRow(const PriceHistoryItem& item, std::string_view locale,
                                 const MessageTranslator& translate)
 {
+    const WriteOutcome outcome = priceHistoryOutcome(item);
+    const WriteOutcomeWords words = writeOutcomeWords(outcome, item.entry.platform);
     PriceHistoryRow row;
-    row.success = item.entry.success;
-    row.status = item.entry.status;
-    switch (row.status) {
-    case AuditEntryStatus::inProgress:
-        row.badge = UserText{"feature_ux.audit.status.in_progress", {}};
-        break;
-    case AuditEntryStatus::outcomeUnknown:
-        row.badge = UserText{"feature_ux.audit.status.outcome_unknown", {}};
-        break;
-    case AuditEntryStatus::done:
-        row.badge = UserText{row.success ? kUpdateDetailsKey : kFailedUpdateKey, {}};
-        break;
-    }
-    row.title = countText("feature_ux.pricing_editor.audit_price_changes", item.changes.size());
+    row.outcome = outcome.kind;
+    row.tone = words.tone;
+    row.badge = words.badge;
+    row.title = writeOutcomeCountText(outcome);
     const std::string dateTime = formatShortDateTime(item.entry.timestamp, locale);
     std::vector<std::string> parts{dateTime};
     const PriceMoveCounts counts = priceMoveCounts(item.changes);
@@ -107,7 +103,8 @@ PriceHistoryRow priceHistoryRow(const PriceHistoryItem& item, std::string_view l
         parts.push_back(translate("feature_ux.review.decreases", {}) + " " + std::to_string(counts.decreases));
     }
     row.caption = join(parts, " · ");
-    row.accessibleLabel = translate(row.title.key, row.title.args) + ", " + dateTime;
+    row.accessibleLabel
+        = translate(row.badge.key, row.badge.args) + ", " + translate(row.title.key, row.title.args) + ", " + dateTime;
     return row;
 }
 
@@ -137,74 +134,62 @@ std::string priceChangePricesText(const AuditLogChange& change)
     return auditChangePricesText(change);
 }
 
-std::optional<UserText> priceRollbackGateMessage(PriceRollbackGate gate)
-{
-    if (gate == PriceRollbackGate::storePricesMissing) {
-        return UserText{"pricing.store_prices_loading", {}};
-    }
-    return std::nullopt;
-}
-
 AuditEntryDetails::AuditEntryDetails(PriceHistoryItem item, StorePlatform productPlatform)
     : entry_(std::move(item.entry))
     , changes_(std::move(item.changes))
     , leftOut_(std::move(item.leftOut))
-    , rollbackOffered_(entry_.success && productPlatform == StorePlatform::google)
 {
     std::ranges::stable_sort(changes_, {}, &AuditLogChange::countryCode);
-    for (const AuditLogChange& change : changes_) {
-        selection_.insert(toUpperAscii(change.countryCode));
+    std::vector<AuditLogChange> lines = changes_;
+    lines.insert(lines.end(), leftOut_.begin(), leftOut_.end());
+    outcome_ = writeOutcomeOfLines(lines, entry_.success, entry_.status);
+    rollback_ = AuditRollbackSelection(lines, entry_.success, entry_.status, productPlatform);
+}
+
+WriteOutcomeWords AuditEntryDetails::outcomeWords() const
+{
+    return writeOutcomeWords(outcome_, entry_.platform);
+}
+
+WriteLineWords AuditEntryDetails::lineWords(const AuditLogChange& change) const
+{
+    const std::string code = toUpperAscii(change.countryCode);
+    WriteLineOutcome line = writeLineOutcome(change);
+    // An older entry that failed recorded no status per line: the record counts none as written.
+    if (line.isWritten() && std::ranges::find(outcome_.writtenTerritories, code) == outcome_.writtenTerritories.end()) {
+        line = WriteLineOutcome{.state = WriteLineState::refused};
     }
+    return writeLineWords(line);
 }
 
 bool AuditEntryDetails::isSelected(const AuditLogChange& change) const
 {
-    return selection_.contains(toUpperAscii(change.countryCode));
+    return rollback_.isSelected(change);
 }
 
 bool AuditEntryDetails::allSelected() const
 {
-    return !changes_.empty() && selection_.size() == changes_.size();
+    return rollback_.allSelected();
 }
 
 void AuditEntryDetails::toggle(const AuditLogChange& change)
 {
-    const std::string code = toUpperAscii(change.countryCode);
-    if (!selection_.erase(code)) {
-        selection_.insert(code);
-    }
+    rollback_.toggle(change);
 }
 
 void AuditEntryDetails::toggleAll()
 {
-    if (allSelected()) {
-        selection_.clear();
-        return;
-    }
-    for (const AuditLogChange& change : changes_) {
-        selection_.insert(toUpperAscii(change.countryCode));
-    }
+    rollback_.toggleAll();
 }
 
 std::vector<AuditLogChange> AuditEntryDetails::selectedChanges() const
 {
-    std::vector<AuditLogChange> selected;
-    std::ranges::copy_if(changes_, std::back_inserter(selected),
-                         [this](const AuditLogChange& change) { return isSelected(change); });
-    return selected;
+    return rollback_.selectedChanges();
 }
 
 UserText AuditEntryDetails::title() const
 {
-    switch (entry_.status) {
-    case AuditEntryStatus::inProgress:
-        return UserText{"feature_ux.audit.status.in_progress", {}};
-    case AuditEntryStatus::outcomeUnknown:
-        return UserText{"feature_ux.audit.status.outcome_unknown", {}};
-    case AuditEntryStatus::done:
-        break;
-    }
-    return UserText{entry_.success ? kUpdateDetailsKey : kFailedUpdateKey, {}};
+    return outcomeWords().title;
 }
 
 std::string AuditEntryDetails::subtitle(std::string_view locale, const MessageTranslator& translate) const
@@ -215,7 +200,7 @@ std::string AuditEntryDetails::subtitle(std::string_view locale, const MessageTr
 
 UserText AuditEntryDetails::toggleAllLabel() const
 {
-    return UserText{allSelected() ? "feature_ux.pricing_editor.clear_all" : "feature_ux.pricing_editor.select_all", {}};
+    return rollback_.toggleAllLabel();
 }
 
 std::optional<UserText> AuditEntryDetails::leftOutText() const
@@ -229,16 +214,7 @@ std::optional<UserText> AuditEntryDetails::leftOutText() const
 
 PriceRollbackGate AuditEntryDetails::rollbackGate(bool storePricesAvailable, bool operationRunning) const
 {
-    if (!rollbackOffered_) {
-        return PriceRollbackGate::notOffered;
-    }
-    if (selection_.empty()) {
-        return PriceRollbackGate::nothingSelected;
-    }
-    if (operationRunning) {
-        return PriceRollbackGate::operationRunning;
-    }
-    return storePricesAvailable ? PriceRollbackGate::ready : PriceRollbackGate::storePricesMissing;
+    return rollback_.gate(storePricesAvailable, operationRunning);
 }
 
 std::vector<AuditLogExportRow> priceHistoryExportRows(const AuditEntryDetails& details, const PricingEntity& product,

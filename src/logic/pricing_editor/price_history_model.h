@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "foundation/date_time.h"
+#include "logic/change_history/audit_rollback_selection.h"
+#include "logic/change_history/write_outcome.h"
 #include "logic/message_translator.h"
 #include "models/audit_log_entry.h"
 #include "models/audit_log_export_row.h"
@@ -47,14 +49,18 @@ struct PriceMoveCounts {
 };
 [[nodiscard]] PriceMoveCounts priceMoveCounts(const std::vector<AuditLogChange>& changes);
 
+// The outcome of the product's lines in the entry of a write.
+[[nodiscard]] WriteOutcome priceHistoryOutcome(const PriceHistoryItem& item);
+
 // One row of the card.
 struct PriceHistoryRow {
-    bool success = false;
     // A write's entry is listed before the store answers, and one a closed program left behind
-    // has no known outcome: neither is a failure.
-    AuditEntryStatus status = AuditEntryStatus::done;
-    UserText badge{};  // update details, failed update, in progress or outcome unknown
-    UserText title{};  // the number of the product's changes
+    // has no known outcome: neither is a failure; nor is a write the store took in part.
+    WriteOutcomeKind outcome = WriteOutcomeKind::allWritten;
+    WriteOutcomeTone tone = WriteOutcomeTone::success;
+    UserText badge{};  // the outcome's badge
+    // The number of the product's changes; of a write partly taken, how many of them were written.
+    UserText title{};
     // The short date-time, then the increases and the decreases when there are any, " · "
     // between them.
     std::string caption{};
@@ -81,18 +87,6 @@ struct PriceChangeMove {
 // stored old price is a placeholder.
 [[nodiscard]] std::string priceChangePricesText(const AuditLogChange& change);
 
-// Why the rollback of the selection cannot start now, if it cannot.
-enum class PriceRollbackGate {
-    ready,
-    notOffered,          // an App Store or a failed push
-    nothingSelected,     // the button is disabled
-    operationRunning,    // a write of the product runs: the button is disabled
-    storePricesMissing,  // still loading or failed: the toast tells, nothing starts
-};
-
-// The toast of a gate that lets the button be pressed but stops the rollback, none otherwise.
-[[nodiscard]] std::optional<UserText> priceRollbackGateMessage(PriceRollbackGate gate);
-
 // The working values of the detail sheet of one history item.
 class AuditEntryDetails {
 public:
@@ -101,11 +95,18 @@ public:
     [[nodiscard]] const AuditLogEntry& entry() const { return entry_; }
     // The product's changes, sorted by territory code as stored (ordinal).
     [[nodiscard]] const std::vector<AuditLogChange>& changes() const { return changes_; }
-    // Only a successful Google Play push can be rolled back.
-    [[nodiscard]] bool rollbackOffered() const { return rollbackOffered_; }
+    [[nodiscard]] const WriteOutcome& outcome() const { return outcome_; }
+    // The outcome in words, for the product's platform.
+    [[nodiscard]] WriteOutcomeWords outcomeWords() const;
+    // How the store took one of the changes.
+    [[nodiscard]] WriteLineWords lineWords(const AuditLogChange& change) const;
+    // A Google Play push the store took at least one line of can be rolled back, its written
+    // lines only.
+    [[nodiscard]] bool rollbackOffered() const { return rollback_.offered(); }
+    [[nodiscard]] bool isSelectable(const AuditLogChange& change) const { return rollback_.isSelectable(change); }
 
-    // Upper-cased codes; every one at the start.
-    [[nodiscard]] const std::set<std::string>& selection() const { return selection_; }
+    // Upper-cased codes; every written one at the start.
+    [[nodiscard]] const std::set<std::string>& selection() const { return rollback_.selection(); }
     [[nodiscard]] bool isSelected(const AuditLogChange& change) const;
     [[nodiscard]] bool allSelected() const;
     void toggle(const AuditLogChange& change);
@@ -114,6 +115,7 @@ public:
     // The selected changes in list order.
     [[nodiscard]] std::vector<AuditLogChange> selectedChanges() const;
 
+    // The outcome's sentence, naming the store.
     [[nodiscard]] UserText title() const;
     // "<short date-time> • <territories count>".
     [[nodiscard]] std::string subtitle(std::string_view locale, const MessageTranslator& translate) const;
@@ -127,8 +129,8 @@ private:
     AuditLogEntry entry_;
     std::vector<AuditLogChange> changes_;
     std::vector<AuditLogChange> leftOut_;
-    bool rollbackOffered_ = false;
-    std::set<std::string> selection_;
+    WriteOutcome outcome_;
+    AuditRollbackSelection rollback_;
 };
 
 // One export row per change of the sheet, whatever is selected; previous change dates come

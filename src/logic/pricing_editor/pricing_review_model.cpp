@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
+#include "logic/pricing_editor/pricing_editor_formatters.h"
+#include "logic/subscription_plan_type.h"
 #include "logic/us_pacific_calendar.h"
 #include "models/iso_mappings.h"
 
@@ -20,6 +23,7 @@ constexpr const char* kNamesAndMore = "feature_ux.review.territories_and_more";
 constexpr const char* kCannotKeep = "feature_ux.review.cannot_keep_current_price";
 constexpr const char* kScheduledReplacedTitle = "feature_ux.review.scheduled_prices_replaced_title";
 constexpr const char* kScheduledReplaced = "feature_ux.review.scheduled_prices_replaced";
+constexpr const char* kScheduledOfPlan = "feature_ux.review.scheduled_prices_of_plan";
 // Google Play has no "keep the current price" for a region the write leaves without one: its sentence
 // offers what the banner's button does there, leaving the regions out.
 constexpr const char* kMissingMappingGoogle = "feature_ux.review.risks.missing_territory_mapping.description_google";
@@ -160,6 +164,19 @@ PricingReviewModel::PricingReviewModel(PricingChangeSet set, PricingReviewContex
             }
         }
     }
+    // Each row once, blocked before warned, so that the card's count is its caption's sum.
+    for (const PricingChangeRow& row : set_.rows) {
+        if (shownStatus(row) == PricingChangeRowStatus::blocked) {
+            ++warningCounts_.blocked;
+        } else if (seen.contains(row.iso3Code)) {
+            ++warningCounts_.warned;
+        }
+    }
+    if (warningCounts_.blocked + warningCounts_.warned == 0) {
+        warningCounts_.blocked = summary_.blockers;
+        warningCounts_.warned = summary_.warnings;
+    }
+    warningCounts_.count = warningCounts_.blocked + warningCounts_.warned;
 }
 
 std::vector<std::size_t> PricingReviewModel::filtered(PricingReviewFilter filter) const
@@ -249,18 +266,25 @@ ReviewStatus PricingReviewModel::status() const
     return ReviewStatus{.label = key("feature_ux.review.ready"), .count = summary_.ready, .tone = ReviewTone::success};
 }
 
-int PricingReviewModel::warningsCount() const
+ReviewListCounts PricingReviewModel::listCounts() const
 {
-    // The rows a finding names, so that the card counts what its caption and the action bar
-    // count; findings about the whole set name no row and are counted one each.
-    int flagged = 0;
-    for (const PricingChangeRow& row : set_.rows) {
-        if (shownStatus(row) == PricingChangeRowStatus::blocked
-            || std::ranges::find(affectedCodes_, row.iso3Code) != affectedCodes_.end()) {
-            ++flagged;
+    ReviewListCounts counts{
+        .ready = summary_.ready, .blocked = summary_.blockedRows, .skipped = summary_.skipped, .leftOut = 0};
+    for (const std::string& region : context_.leftOutTerritories) {
+        if (std::ranges::find(set_.rows, region, &PricingChangeRow::iso3Code) == set_.rows.end()) {
+            ++counts.leftOut;
         }
     }
-    return flagged > 0 ? flagged : summary_.warnings + summary_.blockers;
+    return counts;
+}
+
+std::optional<UserText> PricingReviewModel::subscriberPriceLine() const
+{
+    if (!context_.preserveCurrentPrices) {
+        return std::nullopt;
+    }
+    return key(*context_.preserveCurrentPrices ? "feature_ux.review.subscribers_keep_price"
+                                               : "feature_ux.review.subscribers_get_new_price");
 }
 
 ReviewTone PricingReviewModel::warningsTone() const
@@ -347,28 +371,53 @@ std::vector<ReviewBanner> PricingReviewModel::banners(const MessageTranslator& t
     }
     const std::vector<ReviewScheduledPrice> replaced = replacedScheduledPrices();
     if (!replaced.empty()) {
-        // Named one by one with their day: the user set them and would not see them go otherwise.
-        const std::string locale = formatLocale();
-        std::string prices;
-        for (std::size_t i = 0; i < replaced.size() && i < kNamesShown; ++i) {
-            const std::string name = territoryText({replaced[i].iso3}, translate);
-            prices += (i == 0 ? "" : ", ") + name + " (" + formatShortDate(replaced[i].from, locale) + ")";
-        }
-        if (replaced.size() > kNamesShown) {
-            prices = translate(kNamesAndMore,
-                               {{"names", prices}, {"count", std::to_string(replaced.size() - kNamesShown)}});
-        }
-        banners.push_back(ReviewBanner{
-            .riskId = "scheduledPricesReplaced",
-            .title = key(kScheduledReplacedTitle),
-            .description = UserText{.key = kScheduledReplaced,
-                                    .args = {{"count", std::to_string(replaced.size())}, {"prices", prices}}},
-            .note = std::nullopt,
-            .fix = std::nullopt,
-            .code = "scheduledPricesReplaced",
-            .blocking = false});
+        banners.push_back(
+            ReviewBanner{.riskId = "scheduledPricesReplaced",
+                         .title = key(kScheduledReplacedTitle),
+                         .description = UserText{.key = kScheduledReplaced,
+                                                 .args = {{"count", std::to_string(replaced.size())},
+                                                          {"prices", replacedPricesText(replaced, translate)}}},
+                         .note = std::nullopt,
+                         .fix = std::nullopt,
+                         .code = "scheduledPricesReplaced",
+                         .blocking = false});
     }
     return banners;
+}
+
+std::string PricingReviewModel::replacedPricesText(const std::vector<ReviewScheduledPrice>& replaced,
+                                                   const MessageTranslator& translate) const
+{
+    // Every one by name with its day, none summed up as "more": the user set them and would not
+    // see them go otherwise.
+    const std::string locale = formatLocale();
+    const auto listed = [&](const std::function<bool(const ReviewScheduledPrice&)>& taken) {
+        std::string prices;
+        for (const ReviewScheduledPrice& price : replaced) {
+            if (taken(price)) {
+                prices += (prices.empty() ? "" : ", ") + territoryText({price.iso3}, translate) + " ("
+                    + formatShortDate(price.from, locale) + ")";
+            }
+        }
+        return prices;
+    };
+    if (std::ranges::all_of(replaced, [](const ReviewScheduledPrice& price) { return price.planType.empty(); })) {
+        return listed([](const ReviewScheduledPrice&) { return true; });
+    }
+    // A subscription's prices by plan: a write replaces those of both plans of the territories it
+    // writes, and the same day in two plans is two prices.
+    std::string text;
+    for (const bool monthly : {false, true}) {
+        const std::string prices = listed([monthly](const ReviewScheduledPrice& price) {
+            return (upperTrimmed(price.planType) == kMonthlyPlanType) == monthly;
+        });
+        if (prices.empty()) {
+            continue;
+        }
+        const std::string plan = introTargetPlanLabel(monthly ? kMonthlyPlanType : kUpfrontPlanType, translate);
+        text += (text.empty() ? "" : "; ") + translate(kScheduledOfPlan, {{"prices", prices}, {"plan", plan}});
+    }
+    return text;
 }
 
 std::vector<ReviewScheduledPrice> PricingReviewModel::replacedScheduledPrices() const

@@ -59,6 +59,9 @@ struct ReviewLargestMove {
 struct ReviewScheduledPrice {
     std::string iso3{};  // upper-case alpha-3
     DateTime from{};     // UTC: the instant its US Pacific start day begins
+    // A subscription's plan the price belongs to, as App Store Connect names it ("UPFRONT" or
+    // "MONTHLY"); "" for a product without plans.
+    std::string planType{};
 
     bool operator==(const ReviewScheduledPrice&) const = default;
 };
@@ -74,8 +77,36 @@ struct PricingReviewContext {
     // start day on, or every one of them when the write replaces them all (a subscription's).
     std::vector<ReviewScheduledPrice> scheduledPrices{};
     bool replacesEveryScheduledPrice = false;
+    // An App Store auto-renewable subscription's write: whether it keeps existing subscribers on
+    // their current price (the preserve choice it sends). None for every other product.
+    std::optional<bool> preserveCurrentPrices{};
+    // Regions the user left out of this write from the review (upper-case alpha-3): the set no
+    // longer holds them, so the review counts them apart.
+    std::set<std::string> leftOutTerritories{};
 
     bool operator==(const PricingReviewContext&) const = default;
+};
+
+// The warnings card: its count and the two numbers of its caption, which add up to it. Rows
+// blocked and rows a shown finding warns about; where no finding names a row, the findings
+// about the whole set, blocking and not.
+struct ReviewWarningCounts {
+    int count = 0;
+    int blocked = 0;
+    int warned = 0;
+
+    bool operator==(const ReviewWarningCounts&) const = default;
+};
+
+// What the list below the filter holds, as its caption counts it: every row is one of ready,
+// blocked or skipped (as shownStatus has it); the regions left out are in none of them.
+struct ReviewListCounts {
+    int ready = 0;
+    int blocked = 0;
+    int skipped = 0;
+    int leftOut = 0;
+
+    bool operator==(const ReviewListCounts&) const = default;
 };
 
 // What a banner's button changes in the editor before the review is built again.
@@ -143,7 +174,11 @@ public:
     [[nodiscard]] ReviewStatus status() const;
     // What the warnings card counts: the rows blocked or named by a shown finding (the blocked
     // rows of its caption among them); the shown findings when none names a row.
-    [[nodiscard]] int warningsCount() const;
+    [[nodiscard]] int warningsCount() const { return warningCounts_.count; }
+    [[nodiscard]] const ReviewWarningCounts& warningCounts() const { return warningCounts_; }
+    [[nodiscard]] ReviewListCounts listCounts() const;
+    // The line that says what happens to existing subscribers: only for a subscription's write.
+    [[nodiscard]] std::optional<UserText> subscriberPriceLine() const;
     [[nodiscard]] ReviewTone warningsTone() const;
 
     [[nodiscard]] static UserText filterLabel(PricingReviewFilter filter);
@@ -153,8 +188,8 @@ public:
     [[nodiscard]] std::vector<ReviewScheduledPrice> replacedScheduledPrices() const;
 
     // One banner per shown finding, in their order, then one naming the scheduled prices the write
-    // replaces when there are any. The territories are named by territoryText() through
-    // `translate`.
+    // replaces when there are any, every one with its day (and its plan, where it has one). The
+    // territories are named by territoryText() through `translate`.
     [[nodiscard]] std::vector<ReviewBanner> banners(const MessageTranslator& translate) const;
     // The names of the territories: all of up to three, else the first three and how many more.
     [[nodiscard]] std::string territoryText(const std::vector<std::string>& codes,
@@ -182,7 +217,11 @@ public:
 private:
     PricingChangeSet set_;
     PricingReviewContext context_;
+    [[nodiscard]] std::string replacedPricesText(const std::vector<ReviewScheduledPrice>& replaced,
+                                                 const MessageTranslator& translate) const;
+
     ReviewSummary summary_{};
+    ReviewWarningCounts warningCounts_{};
     std::vector<PricingRiskIssue> visibleRisks_{};
     std::vector<std::string> affectedCodes_{};
     std::set<std::string> blockedCodes_{};  // territories named by blocking findings

@@ -11,9 +11,6 @@ namespace ferrolin {
 
 namespace {
 
-// A key that names no strategy any more (a custom strategy deleted while selected).
-constexpr std::string_view kUnavailableStrategyKey = "strategies.unavailable_strategy";
-
 std::string translated(const MessageTranslator& translate, std::string_view key)
 {
     return translate(std::string(key), {});
@@ -71,7 +68,7 @@ std::string storedStrategyLabel(std::string_view strategyKey, const std::vector<
     if (const std::optional<std::string> id = StrategySelectionKey::customIdOf(strategyKey)) {
         for (const CustomStrategy& strategy : customStrategies) {
             if (strategy.id == *id) {
-                return strategy.name;
+                return storedTypedText(strategy.name);
             }
         }
     }

@@ -37,6 +37,9 @@ inline constexpr std::array<StandardStrategy, 5> kStandardStrategies{{
     {"nearest", "nearest_tier"},
 }};
 
+// The label of a key that names no strategy any more (a custom strategy deleted while selected).
+inline constexpr std::string_view kUnavailableStrategyKey = "strategies.unavailable_strategy";
+
 // The localization key of a standard strategy's label ("bigmac" gives "bigmac_index"); none for
 // any other key.
 [[nodiscard]] std::optional<std::string_view> standardStrategyLabelKey(std::string_view strategyKey);
@@ -54,7 +57,8 @@ inline constexpr std::array<StandardStrategy, 5> kStandardStrategies{{
 
 // The strategy of a key as a store write records it: a standard strategy's or a missing
 // strategy's label as a stored text (see models/stored_user_text.h), drawn in the language of the
-// moment it is shown; a custom strategy's name as the user typed it.
+// moment it is shown; a custom strategy's name as the user typed it (see storedTypedText), which
+// is never read as a key.
 [[nodiscard]] std::string storedStrategyLabel(std::string_view strategyKey,
                                               const std::vector<CustomStrategy>& customStrategies);
 

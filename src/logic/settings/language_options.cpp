@@ -1,5 +1,6 @@
 #include "logic/settings/language_options.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -166,15 +167,36 @@ std::string languageDisplayName(std::string_view localeTag)
     return languageOptions().front().nativeName;
 }
 
-std::vector<std::size_t> filterLanguageOptions(std::string_view query)
+std::vector<std::string> languageDisplayNames(const LanguageOption& option, std::string_view displayLocale)
+{
+    if (trim(displayLocale).empty()) {
+        return {};
+    }
+    const CanonicalLocale reader = canonicalLocale(displayLocale);
+    const icu::Locale in(reader.languageCode.c_str(), reader.countryCode.c_str());
+    const icu::Locale named(option.languageCode.c_str(), option.countryCode.c_str());
+    icu::UnicodeString language;
+    icu::UnicodeString full;
+    named.getDisplayLanguage(in, language);
+    named.getDisplayName(in, full);
+    std::vector<std::string> names(2);
+    language.toUTF8String(names[0]);
+    full.toUTF8String(names[1]);
+    return names;
+}
+
+std::vector<std::size_t> filterLanguageOptions(std::string_view query, std::string_view displayLocale)
 {
     const std::string wanted = lowerUnicode(trim(query));
     const std::vector<LanguageOption>& options = languageOptions();
+    const auto contains
+        = [&wanted](std::string_view name) { return lowerUnicode(name).find(wanted) != std::string::npos; };
     std::vector<std::size_t> shown;
     for (std::size_t index = 0; index < options.size(); ++index) {
         const LanguageOption& candidate = options[index];
-        if (wanted.empty() || lowerUnicode(candidate.nativeName).find(wanted) != std::string::npos
-            || toLowerAscii(candidate.tag()).find(wanted) != std::string::npos) {
+        if (wanted.empty() || contains(candidate.nativeName)
+            || toLowerAscii(candidate.tag()).find(wanted) != std::string::npos
+            || std::ranges::any_of(languageDisplayNames(candidate, displayLocale), contains)) {
             shown.push_back(index);
         }
     }

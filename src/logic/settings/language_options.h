@@ -44,7 +44,15 @@ struct CanonicalLocale {
 [[nodiscard]] std::string languageDisplayName(std::string_view localeTag);
 
 // The positions of the options a search shows, in list order: all for a blank query, else those
-// whose name or tag contains the trimmed query, ignoring case.
-[[nodiscard]] std::vector<std::size_t> filterLanguageOptions(std::string_view query);
+// whose own name, tag or name in the language of `displayLocale` (the language alone, "Japanese",
+// or with its country, "Portuguese (Brazil)") contains the trimmed query, ignoring case. The list
+// shows each language by its own name, which a user reading another script cannot type.
+[[nodiscard]] std::vector<std::size_t> filterLanguageOptions(std::string_view query,
+                                                             std::string_view displayLocale = {});
+
+// The option's names in the language of `displayLocale`: the language alone and with its country;
+// none for a blank locale.
+[[nodiscard]] std::vector<std::string> languageDisplayNames(const LanguageOption& option,
+                                                            std::string_view displayLocale);
 
 }  // namespace ferrolin

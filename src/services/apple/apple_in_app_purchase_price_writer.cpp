@@ -82,21 +82,42 @@ TerritoryWriteOutcome outcomeOf(const TerritoryPricing& row, TerritoryWriteStatu
 }
 
 std::vector<TerritoryWriteOutcome> nothingAttempted(const std::vector<TerritoryPricing>& rows,
-                                                    const std::string& reason)
+                                                    const std::string& reason, const std::optional<FailureCause>& cause)
 {
     std::vector<TerritoryWriteOutcome> outcomes;
     for (const TerritoryPricing& row : rows) {
         outcomes.push_back(outcomeOf(row, TerritoryWriteStatus::notAttempted, reason));
+        outcomes.back().cause = cause;
     }
     return outcomes;
 }
 
 // A write that cannot start: logged like every other outcome, but it must not pass for a
-// successful write, so it ends in an error that leaves every territory unwritten.
-[[noreturn]] void failBeforeWriting(const std::string& message, const std::vector<TerritoryPricing>& rows)
+// successful write, so it ends in an error that leaves every territory unwritten. The cause is
+// what the store or the network did to the read that stopped it (none where the write stopped
+// by its own decision), so that a rate limit or a time-out stays one and the write is offered
+// again.
+[[noreturn]] void failBeforeWriting(const std::string& message, const std::vector<TerritoryPricing>& rows,
+                                    const std::optional<FailureCause>& cause = std::nullopt)
 {
     logWarning(kLogComponent, message);
-    throw ApplePriceUpdateException(message, nothingAttempted(rows, message));
+    throw ApplePriceUpdateException(message, nothingAttempted(rows, message, cause));
+}
+
+// The cause of a failed read where the store or the network gave one; none for a failure of
+// the write's own (a cut list, an unreadable answer).
+std::optional<FailureCause> readFailureCause(const std::exception_ptr& error)
+{
+    const FailureCause cause = appleFailureCause(error);
+    return cause.kind == FailureKind::other ? std::nullopt : std::optional<FailureCause>(cause);
+}
+
+// A read the write needs before it can write failed: the write stops there, naming the failure.
+[[noreturn]] void failOnRead(const std::string& what, const std::exception_ptr& error,
+                             const std::vector<TerritoryPricing>& rows)
+{
+    rethrowIfOwnerDestroyed(error);
+    failBeforeWriting(what + ": " + errorText(error), rows, readFailureCause(error));
 }
 
 // Every territory that was not written counts as failed.
@@ -226,9 +247,20 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
         ? EntityReference{.productId = reference.productId, .resourceId = std::nullopt}
         : reference;
     const std::string bundleId = entity.appId();
-    const std::optional<ResolvedResource> resolved
-        = co_await resolver_.resolveInAppPurchaseResource(bundleId, token, lookup);
+    std::optional<ResolvedResource> resolved;
+    std::exception_ptr failure;
+    try {
+        // A purchase that could not be read is not one that does not exist: its failure decides
+        // whether the write is offered again.
+        resolved
+            = co_await resolver_.resolveInAppPurchaseResource(bundleId, token, lookup, AppleReadFailures::propagate);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     alive.check();
+    if (failure) {
+        failOnRead(label + ": could not resolve IAP in ASC for " + entity.id, failure, rows);
+    }
     if (!resolved) {
         failBeforeWriting(label + ": could not resolve IAP in ASC for " + entity.id, rows);
     }
@@ -250,23 +282,42 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
         logInfo(kLogComponent, label + ": resolved ASC type=" + type + " for " + entity.id);
     }
 
-    const std::optional<IapPriceScheduleInfo> info = co_await fetchPriceScheduleInfo(purchaseId, token);
+    std::optional<std::string> scheduleId;
+    try {
+        scheduleId = co_await schedules_.fetchScheduleId(purchaseId, token, AppleReadFailures::propagate);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     alive.check();
-    if (!info) {
+    if (failure) {
+        failOnRead(label + ": could not read the price schedule of IAP " + purchaseId, failure, rows);
+    }
+    if (!scheduleId || scheduleId->empty()) {
         failBeforeWriting(label + ": price schedule not found for IAP " + purchaseId, rows);
     }
-    if (!info->baseTerritoryId) {
+    std::optional<std::string> baseTerritory;
+    try {
+        baseTerritory = co_await fetchBaseTerritory(*scheduleId, token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    alive.check();
+    if (failure) {
+        failOnRead(label + ": could not read the base territory of the price schedule of IAP " + purchaseId, failure,
+                   rows);
+    }
+    if (!baseTerritory) {
         // The write replaces the whole schedule, so it must not guess the base territory.
         failBeforeWriting(label + ": could not read the base territory of the price schedule of IAP " + purchaseId,
                           rows);
     }
-    const std::string base = toUpperAscii(*info->baseTerritoryId);
+    const std::string base = toUpperAscii(*baseTerritory);
 
     std::vector<IapScheduledPrice> existing;
     std::vector<std::string> territories;
     IapPricePointCatalog catalog;
     try {
-        existing = co_await fetchManualPrices(info->scheduleId, token);
+        existing = co_await fetchManualPrices(*scheduleId, token);
         alive.check();
         for (const TerritoryPricing& row : rows) {
             if (row.newPricePoint) {
@@ -278,9 +329,9 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
     } catch (const OwnerDestroyedError&) {
         throw;
     } catch (const Error& error) {
-        failBeforeWriting(label + ": " + error.message(), rows);
+        failBeforeWriting(label + ": " + error.message(), rows, readFailureCause(std::current_exception()));
     } catch (const std::exception& error) {
-        failBeforeWriting(label + ": " + error.what(), rows);
+        failBeforeWriting(label + ": " + error.what(), rows, readFailureCause(std::current_exception()));
     }
 
     PricedRows priced = priceRows(rows, catalog, label, entity.id, calendarDateText(startDate));
@@ -289,7 +340,7 @@ AppleInAppPurchasePriceWriter::applyManualPriceChanges(PricingEntity entity, std
         logWarning(kLogComponent, message);
         throw ApplePriceUpdateException(message, priced.outcomes);
     }
-    co_return co_await postSchedule(label, purchaseId, info->scheduleId, token, base, std::move(existing),
+    co_return co_await postSchedule(label, purchaseId, *scheduleId, token, base, std::move(existing),
                                     std::move(priced));
 }
 
@@ -676,9 +727,7 @@ AppleInAppPurchasePriceWriter::fetchPriceScheduleInfo(std::string purchaseId, st
     }
     std::optional<std::string> base;
     try {
-        const Json answer = co_await transport_.getJson(
-            token, std::string(kSchedulesPath) + "/" + pathSegment(*scheduleId), okOrNotFound(), scheduleInfoQuery());
-        base = baseTerritoryOf(answer);
+        base = co_await fetchBaseTerritory(*scheduleId, token);
     } catch (...) {
         rethrowIfOwnerDestroyed(std::current_exception());
         logWarning(kLogComponent,
@@ -686,6 +735,16 @@ AppleInAppPurchasePriceWriter::fetchPriceScheduleInfo(std::string purchaseId, st
                        + errorText(std::current_exception()));
     }
     co_return IapPriceScheduleInfo{.scheduleId = *scheduleId, .baseTerritoryId = base};
+}
+
+QCoro::Task<std::optional<std::string>> AppleInAppPurchasePriceWriter::fetchBaseTerritory(std::string scheduleId,
+                                                                                          std::string token)
+{
+    const Liveness::Token alive = liveness_.token();
+    const Json answer = co_await transport_.getJson(token, std::string(kSchedulesPath) + "/" + pathSegment(scheduleId),
+                                                    okOrNotFound(), scheduleInfoQuery());
+    alive.check();
+    co_return baseTerritoryOf(answer);
 }
 
 }  // namespace ferrolin

@@ -100,7 +100,9 @@ public:
     // Writes the rows and gives one outcome per row, in row order, all written. Anything short of
     // that throws ApplePriceUpdateException with the outcome of every row: the purchase, its id,
     // its schedule, its base territory or its manual prices not found or not read whole (nothing
-    // attempted), no territory with a price point, a territory left out, or a refused POST (every
+    // attempted; where a read failed, every row carries its cause, such as a rate limit that
+    // outlasted the transport's retries, so that the write is offered again where a retry may
+    // succeed), no territory with a price point, a territory left out, or a refused POST (every
     // territory of it failed).
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     applyManualPriceChanges(PricingEntity entity, std::string token, std::string label, bool checkNonRenewingType,
@@ -150,6 +152,9 @@ private:
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     postSchedule(std::string label, std::string purchaseId, std::string scheduleId, std::string token,
                  std::string baseTerritory, std::vector<IapScheduledPrice> existing, PricedRows priced);
+    // The base territory the schedule names; none when it names none or is not found. Failures
+    // propagate.
+    [[nodiscard]] QCoro::Task<std::optional<std::string>> fetchBaseTerritory(std::string scheduleId, std::string token);
     // Reads the schedule back after a POST and fails every written row whose new price the store
     // does not list as sent (or whose read fails).
     [[nodiscard]] QCoro::Task<> readBackSchedule(std::string scheduleId, std::string token,

@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include "logic/changed_price_rows.h"
 #include "models/pricing_models.h"
 #include "services/apple/app_store_connect_client.h"
 #include "services/quentra_service.h"
@@ -28,8 +27,8 @@ ApplePriceUpdater::updatePrices(PricingEntity entity, ProgressCallback onProgres
                                 std::vector<TerritoryPricing> rows, DateTime startDate)
 {
     const Liveness::Token alive = liveness_.token();
-    std::vector<TerritoryPricing> changed = filterChangedRows(rows);
-    const std::size_t count = changed.size();
+    // What is sent was decided by the caller: every row goes to the writer as given.
+    const std::size_t count = rows.size();
     if (count == 0) {
         sendEvent(QuentraEvent::priceUpdateSkipped, entity, 0);
         co_return std::vector<TerritoryWriteOutcome>{};
@@ -43,7 +42,7 @@ ApplePriceUpdater::updatePrices(PricingEntity entity, ProgressCallback onProgres
     sendEvent(QuentraEvent::priceUpdateStarted, entity, count);
     std::vector<TerritoryWriteOutcome> outcomes;
     try {
-        outcomes = co_await write(entity, std::move(onProgress), preserveCurrentPrice, std::move(changed), startDate);
+        outcomes = co_await write(entity, std::move(onProgress), preserveCurrentPrice, std::move(rows), startDate);
     } catch (...) {
         alive.check();
         rethrowIfOwnerDestroyed(std::current_exception());

@@ -24,10 +24,10 @@ class LocalAssetRepository;
 class QuentraService;
 class Sleeper;
 
-// The single entry through which new prices reach App Store Connect: keeps the rows whose price
-// really changes, reports usage events without waiting for them, signs one token for the
-// entity's connection and hands the rows to the writer of the entity's kind. App prices are not
-// written.
+// The single entry through which new prices reach App Store Connect: reports usage events
+// without waiting for them, signs one token for the entity's connection and hands the rows, as
+// the caller gave them, to the writer of the entity's kind. It never filters them: what is sent
+// was decided once, by the caller. App prices are not written.
 class ApplePriceUpdater {
 public:
     using ProgressCallback = AppleSubscriptionPriceWriter::ProgressCallback;
@@ -41,10 +41,9 @@ public:
     ApplePriceUpdater(AppStoreConnectClient& client, const AssetBundle& assets, LocalAssetRepository& ladders,
                       QuentraService& quentraService, Sleeper& sleeper, const Clock& clock);
 
-    // Events: only priceUpdateSkipped (no changed row, count 0; an app price, count of changed
-    // rows), else priceUpdateStarted followed by priceUpdateSucceeded or priceUpdateFailed, all
-    // with the changed-row count. Gives the writer's outcome of every changed row (none when
-    // skipped). Failures of the credentials, the token or the writer are rethrown unchanged.
+    // Events: only priceUpdateSkipped (no row, count 0; an app price, count of rows), else
+    // priceUpdateStarted followed by priceUpdateSucceeded or priceUpdateFailed, all with the row
+    // count. Gives the writer's outcome of every row (none when skipped). Failures of the credentials, the token or the writer are rethrown unchanged.
     // `onProgress` and `preserveCurrentPrice` reach only the subscription writer.
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     updatePrices(PricingEntity entity, ProgressCallback onProgress, bool preserveCurrentPrice,

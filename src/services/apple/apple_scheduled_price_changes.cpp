@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "foundation/text.h"
+#include "logic/subscription_plan_type.h"
 #include "logic/us_pacific_calendar.h"
 #include "services/apple/apple_guarded_read.h"
 #include "services/apple/apple_log.h"
@@ -247,18 +249,35 @@ AppleScheduledPriceChanges::fetchSubscriptionChanges(std::string bundleId, std::
     const DateTime now = clock_.now().toUtc();
     const IncludedIndex index = AppleTransport::buildIncludedIndex(prices.included);
     const SubscriptionPlanPriceBuckets buckets = subscriptionPlanPriceBucketsFromIndex(index, prices.data, now);
-    // Every future UPFRONT price is listed: a new price removes them all, so a later one hidden
-    // behind the next would be removed without being named.
-    std::map<std::string, std::vector<PriceCandidate>> future;
+    // Every future price of every plan is listed: a new price removes them all, so a later one
+    // hidden behind the next, or one of the MONTHLY plan, would be removed without being named.
+    std::map<std::string, std::map<std::string, std::vector<PriceCandidate>>> futureByPlan;
     for (const Json& item : prices.data) {
         std::optional<SubscriptionPlanPriceCandidate> found = subscriptionPlanPriceCandidateFromItem(index, item, now);
-        if (found && found->planType == "UPFRONT" && !found->candidate.isCurrent && found->candidate.startDate) {
-            future[toUpperAscii(found->candidate.price.territoryCode)].push_back(std::move(found->candidate));
+        if (found && !found->candidate.isCurrent && found->candidate.startDate) {
+            const std::string territory = toUpperAscii(found->candidate.price.territoryCode);
+            futureByPlan[found->planType][territory].push_back(std::move(found->candidate));
         }
     }
-    const auto current = buckets.current.find("UPFRONT");
-    co_return buildUpcomingChangesFromTimelines(
-        current == buckets.current.end() ? PriceCandidateMap{} : current->second, future);
+    std::vector<AppleUpcomingPriceChange> changes;
+    for (const std::string plan : {kUpfrontPlanType, kMonthlyPlanType}) {
+        const auto future = futureByPlan.find(plan);
+        if (future == futureByPlan.end()) {
+            continue;
+        }
+        const auto current = buckets.current.find(plan);
+        std::vector<AppleUpcomingPriceChange> ofPlan = buildUpcomingChangesFromTimelines(
+            current == buckets.current.end() ? PriceCandidateMap{} : current->second, future->second, plan);
+        std::ranges::move(ofPlan, std::back_inserter(changes));
+    }
+    // UPFRONT first on the same day: the plans were listed in that order.
+    std::ranges::stable_sort(changes, [](const AppleUpcomingPriceChange& a, const AppleUpcomingPriceChange& b) {
+        if (a.territoryCode != b.territoryCode) {
+            return a.territoryCode < b.territoryCode;
+        }
+        return a.effectiveDate.isBefore(b.effectiveDate);
+    });
+    co_return changes;
 }
 
 QCoro::Task<AppleRevertUpcomingPriceChangesResult>
@@ -392,7 +411,8 @@ std::vector<std::string> AppleScheduledPriceChanges::findFutureItemIds(const Inc
 }
 
 std::vector<AppleUpcomingPriceChange> AppleScheduledPriceChanges::buildUpcomingChangesFromTimelines(
-    const PriceCandidateMap& current, const std::map<std::string, std::vector<PriceCandidate>>& scheduled)
+    const PriceCandidateMap& current, const std::map<std::string, std::vector<PriceCandidate>>& scheduled,
+    const std::optional<std::string>& planType)
 {
     std::vector<AppleUpcomingPriceChange> changes;
     for (const auto& [territory, candidates] : scheduled) {
@@ -420,6 +440,8 @@ std::vector<AppleUpcomingPriceChange> AppleScheduledPriceChanges::buildUpcomingC
                 .currentPrice = before,
                 .newPrice = candidate.price.amount,
                 .effectiveDate = candidate.startDate->toUtc(),
+                .coveredTerritories = {},
+                .planType = planType,
             });
             before = candidate.price.amount;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,9 +39,10 @@ public:
                                AppleTerritoryLadders& ladders, const Clock& clock);
 
     // By kind: an in-app purchase's schedule (every future entry, by territory then date, each
-    // with the price it follows), an
-    // auto-renewable subscription's UPFRONT prices (every future one, each with the price it follows); app
-    // prices have none. Never fails: a failure is logged ("ASC fetch upcoming price change
+    // with the price it follows), an auto-renewable subscription's prices of both plans (every
+    // future one, marked with its plan, each with the price of its plan it follows; by territory,
+    // then date, UPFRONT before MONTHLY on one day), since a subscription's new price removes
+    // the scheduled prices of every plan it writes; app prices have none. Never fails: a failure is logged ("ASC fetch upcoming price change
     // failed for <entity id>: <error>") and gives none.
     [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>>
     fetchUpcomingOfKind(PricingEntity entity, std::string bundleId, std::string token, EntityReference reference);
@@ -62,10 +64,11 @@ public:
 
     // One change per dated scheduled candidate (one per territory and day), codes ascending,
     // then by start: each from the price before it, the first from the territory's current
-    // price when it has one.
+    // price when it has one; each marked with `planType` when one is given.
     [[nodiscard]] static std::vector<AppleUpcomingPriceChange>
     buildUpcomingChangesFromTimelines(const PriceCandidateMap& current,
-                                      const std::map<std::string, std::vector<PriceCandidate>>& scheduled);
+                                      const std::map<std::string, std::vector<PriceCandidate>>& scheduled,
+                                      const std::optional<std::string>& planType = std::nullopt);
 
 private:
     [[nodiscard]] QCoro::Task<std::vector<AppleUpcomingPriceChange>>

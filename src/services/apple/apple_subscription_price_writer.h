@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -36,6 +37,13 @@ class Clock;
 // schedule as it was. The first rows run one by one so that a start date the store moves
 // forward is used by the rest; then rows run in parallel batches. Afterwards the written prices
 // are read back, and a territory whose price the store does not show as written has failed.
+// A territory is written once the store took its first plan's price: a MONTHLY price refused
+// after its UPFRONT one was taken, or a scheduled price that could not be removed, is a warning
+// on the written territory (models/write_outcome_codes.h), never a failure of it. A price whose
+// answer was lost on the way (a dropped connection, a time-out) may be held by the store: its
+// territory is written, not confirmed, until reading back settles it, and the plan's other
+// scheduled prices stay meanwhile. A price that never left (no connection could be opened)
+// leaves its territory not attempted and ends the write, the store being out of reach.
 class AppleSubscriptionPriceWriter {
 public:
     static constexpr std::size_t kSerialRows = 3;
@@ -54,7 +62,8 @@ public:
                                  AppleStaticPricePoints& staticPricePoints);
 
     // Writes the rows and gives one outcome per row, in row order; rows without a new price and
-    // territories that offer neither plan are `notAttempted`, with the reason. Throws:
+    // territories that offer neither plan are `notAttempted`, with the reason, as are rows the
+    // write never reached because it stopped (with the cause of what stopped it). Throws:
     // - Exception "Could not resolve subscription in ASC for <entity id>." or "Missing
     //   subscription id for <entity id>.", or the error of reading the price list, before any
     //   write;
@@ -64,10 +73,14 @@ public:
     //   <s> succeeded, <f> failed. Failed territories: <list>.", after all rows ran;
     // - ApplePriceUpdateException with the deletion's own message when removing a plan's
     //   other future prices after its new one was created failed, which ends the write (the
-    //   rest of a running batch finishes first).
-    // A written territory counts as failed when reading the prices back does not show its new
-    // price from its start day, or the read fails.
-    // Both ApplePriceUpdateException forms carry the outcome of every row.
+    //   rest of a running batch finishes first). That territory is written, with the warning
+    //   kScheduledPriceKeptCode and the deletion's cause;
+    // - ApplePriceUpdateException with the transport's message when a price could not be sent
+    //   at all, which ends the write likewise.
+    // A write that stops does not read back. A written territory counts as failed when reading
+    // the prices back does not show its new price from its start day (with the cause of a lost
+    // answer, if any); when the read fails it stays written, not confirmed.
+    // Every ApplePriceUpdateException carries the outcome of every row.
     [[nodiscard]] QCoro::Task<std::vector<TerritoryWriteOutcome>>
     applySubscriptionPriceChanges(PricingEntity entity, std::string token, ProgressCallback onProgress,
                                   bool preserveCurrentPrice, std::vector<TerritoryPricing> rows, DateTime startDate);
@@ -111,6 +124,15 @@ private:
     [[nodiscard]] QCoro::Task<> writeRows(WriteCall* call, std::vector<TerritoryPricing> rows);
     // Marks every written territory whose new price the store does not list as failed.
     [[nodiscard]] QCoro::Task<> readBackWrittenPrices(WriteCall* call);
+    // Territory (alpha-3), plan type and start day ("YYYY-MM-DD") of a price read back.
+    using ShownKey = std::tuple<std::string, std::string, std::string>;
+    // The customer price of every price of a read-back answer (none where its point is not
+    // included), in one pass over the answer.
+    [[nodiscard]] static std::map<ShownKey, std::optional<double>> shownPrices(const AppleCollectionResult& read);
+    // Fails the written price's territory when the store shows another price, or none; leaves it
+    // written, not confirmed, when the read failed.
+    static void checkReadBack(WriteCall* call, const WrittenPrice& price, const std::exception_ptr& error,
+                              const std::map<ShownKey, std::optional<double>>& shown);
     [[nodiscard]] static std::vector<TerritoryWriteOutcome> finishWrite(const WriteCall& call,
                                                                         const std::vector<TerritoryPricing>& rows);
 
@@ -122,10 +144,11 @@ private:
     // (409), then removes the plan's other future prices.
     [[nodiscard]] QCoro::Task<PlanWrite> writePlan(WriteCall* call, std::string territory, PlanChoice plan,
                                                    DateTime start);
-    // The ids of the plan's future prices in the territory that start on the day.
+    // The ids of the plan's future prices in the territory that start on the day (`onTheDay`), or
+    // on any other day (those a new price of that day removes).
     [[nodiscard]] static std::vector<std::string> futurePriceIdsOf(WriteCall& call, const std::string& territory,
                                                                    const std::string& planType,
-                                                                   const std::string& startDay);
+                                                                   const std::string& startDay, bool onTheDay);
     [[nodiscard]] QCoro::Task<PostAttempt> postPlanPrice(const WriteCall& call, std::string territory,
                                                          std::string planType, std::string pricePointId,
                                                          DateTime start);

@@ -18,6 +18,11 @@ struct AppleUpcomingPriceChange {
     // An in-app purchase's base territory change: the territories whose automatic prices follow
     // it (upper-case alpha-3, ascending). They change with it and go when it is reverted.
     std::vector<std::string> coveredTerritories{};
+    // An auto-renewable subscription's plan the price belongs to ("UPFRONT", or "MONTHLY" under a
+    // commitment); none for an in-app purchase. A territory may hold scheduled prices of both
+    // plans, each a timeline of its own: readers that want the price a territory is sold at
+    // take the UPFRONT ones.
+    std::optional<std::string> planType{};
 
     bool operator==(const AppleUpcomingPriceChange&) const = default;
 };

@@ -10,6 +10,7 @@
 #include "foundation/number_text.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing_template_service.h"
+#include "logic/change_history/write_outcome.h"
 #include "logic/changed_price_rows.h"
 #include "logic/code_texts.h"
 #include "logic/google_play_pricing.h"
@@ -350,11 +351,11 @@ BulkPricingUpdateService::ProductWrite BulkPricingUpdateService::productWrite(co
                         .onProgress = std::move(onProgress)};
 }
 
-QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPricingPreview preview,
-                                                                         WriteProduct writeProduct,
-                                                                         BulkApplyObserver observer)
+QCoro::Task<BulkPricingRunResult>
+BulkPricingUpdateService::applyPreview(std::shared_ptr<const BulkPricingPreview> preview, WriteProduct writeProduct,
+                                       BulkApplyObserver observer)
 {
-    const std::vector<BulkPricingPreviewItem> ready = preview.readyItems();
+    const BulkPricingPreviewItemRefs ready = preview->readyItems();
     int totalSteps = 0;
     for (const BulkPricingPreviewItem& item : ready) {
         totalSteps += weightOf(item);
@@ -372,9 +373,8 @@ QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPri
             observer.productStarted(item.displayName(), done);
         }
         if (item.entity && !item.rows.empty()) {
-            std::optional<BulkPricingPreviewItem> written;
             ProductWritten outcome;
-            bool failed = false;
+            std::optional<BulkPricingWriteFailure> failure;
             bool changedInStore = false;
             try {
                 // The rows are written exactly as previewed, and only while the store still has
@@ -384,31 +384,38 @@ QCoro::Task<BulkPricingRunResult> BulkPricingUpdateService::applyPreview(BulkPri
                 alive.check();
                 changedInStore = !sameStorePrices(item.storePrices, now);
                 if (!changedInStore) {
-                    written = item;
-                }
-                if (written) {
-                    QCoro::Task<ProductWritten> write = writeProduct(productWrite(*written, observer, done, weight));
+                    QCoro::Task<ProductWritten> write = writeProduct(productWrite(item, observer, done, weight));
                     outcome = co_await std::move(write);
                     alive.check();
-                    failed = !outcome.written;
+                    if (!outcome.written) {
+                        failure = outcome.failure.value_or(
+                            BulkPricingWriteFailure{.reason = writeReasonText("unknown_error")});
+                    }
                 }
             } catch (const OwnerDestroyedError&) {
                 throw;
             } catch (...) {
-                failed = true;
+                // Nothing reached the store: its prices could not be read again.
+                failure = BulkPricingWriteFailure{
+                    .reason = writeReasonText(SafeErrorService::sanitize(std::current_exception()).code)};
             }
             if (changedInStore) {
                 // Nothing more is written: the caller shows a new preview instead.
                 result.storeChanged = true;
                 break;
             }
-            if (failed) {
+            if (failure) {
                 ++result.failedCount;
-            } else if (written) {
+                BulkPricingPreviewItem failed = item;
+                failed.writeFailure = std::move(failure);
+                result.failedItems.push_back(std::move(failed));
+            } else {
                 ++result.updatedCount;
-                result.updatedItems.push_back(*written);
+                BulkPricingPreviewItem written = item;
+                written.writeFailure.reset();
+                result.updatedItems.push_back(written);
                 if (!outcome.recorded) {
-                    result.unrecordedItems.push_back(*written);
+                    result.unrecordedItems.push_back(std::move(written));
                 }
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,8 @@ public:
     struct ProductWritten {
         bool written = false;  // the store took every row
         bool recorded = true;  // false: its change-history entry could not be stored
+        // Not written: why, and whether the store took some of the rows.
+        std::optional<BulkPricingWriteFailure> failure{};
     };
     // Writes and records one product: the product price writer, which this run does not own.
     using WriteProduct = std::function<QCoro::Task<ProductWritten>(ProductWrite write)>;
@@ -111,10 +114,12 @@ public:
 
     // Writes the ready items one after another through `writeProduct`, exactly as previewed,
     // telling `observer` how far the run is. A product whose store prices are no longer those of
-    // the preview ends the run there (storeChanged). A product's failure is counted and the run goes on; a product written whose
-    // record failed stays updated and is listed as unrecorded.
-    [[nodiscard]] QCoro::Task<BulkPricingRunResult> applyPreview(BulkPricingPreview preview, WriteProduct writeProduct,
-                                                                 BulkApplyObserver observer);
+    // the preview ends the run there (storeChanged). A product's failure is counted and listed
+    // with its reason, and the run goes on; a product written whose record failed stays updated
+    // and is listed as unrecorded. The preview is shared, not copied: it may hold tens of
+    // thousands of items.
+    [[nodiscard]] QCoro::Task<BulkPricingRunResult> applyPreview(std::shared_ptr<const BulkPricingPreview> preview,
+                                                                 WriteProduct writeProduct, BulkApplyObserver observer);
 
 private:
     // The product's current store prices; a read that fails throws.

@@ -404,8 +404,12 @@ std::string redactSecrets(std::string_view text, const std::vector<std::string>&
     try {
         std::vector<QString> secrets;
         for (const std::string& secret : knownSecrets) {
-            if (!secret.empty()) {
-                secrets.push_back(QString::fromStdString(secret));
+            // Judged after the conversion, which drops a byte-order mark: a secret with nothing
+            // left would match everywhere without moving on. The white space around a configured
+            // value is no part of it.
+            QString converted = QString::fromStdString(secret).trimmed();
+            if (!converted.isEmpty()) {
+                secrets.push_back(std::move(converted));
             }
         }
         QString result = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

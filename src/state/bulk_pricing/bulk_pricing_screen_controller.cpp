@@ -19,6 +19,7 @@
 #include "services/progress_service.h"
 #include "services/support/safe_error_service.h"
 #include "services/support/sleeper.h"
+#include "services/support/time_slice.h"
 #include "state/app_preferences_controller.h"
 #include "state/app_scope.h"
 #include "state/audit_log_controller.h"
@@ -53,6 +54,13 @@ BulkPricingScreenController::BulkPricingScreenController(AppScope& scope, Messag
             spawn(this, preparePreview(true, false), "BulkPricingScreenController.preview");
         }
         emit changed();
+    });
+    // A write recorded anywhere (the editor, a rollback, this page) may be the newest of a Google
+    // Play product on show: what it can revert is read again. An apply reads it once it ends.
+    watch(scope_.auditLogProvider(), this, [this] {
+        if (!busy_) {
+            refreshGoogleRevertAvailability();
+        }
     });
     rebuild();
 }
@@ -273,12 +281,56 @@ void BulkPricingScreenController::setWarnings(std::vector<std::string> warnings)
 void BulkPricingScreenController::setPreview(std::shared_ptr<const BulkPricingPreview> preview)
 {
     preview_ = std::move(preview);
+    summary_ = preview_ ? std::make_shared<const BulkPreviewSummary>(previewSummary(*preview_)) : nullptr;
+    recount();
     emit changed();
+    refreshGoogleRevertAvailability();
 }
 
 void BulkPricingScreenController::clearPreview()
 {
     preview_.reset();
+    summary_.reset();
+    recount();
+}
+
+void BulkPricingScreenController::recount()
+{
+    const std::uint64_t request = ++recounts_;
+    if (!preview_) {
+        stats_ = {};
+        return;
+    }
+    spawn(this, recountInSlices(request), "BulkPricingScreenController.recount");
+}
+
+QCoro::Task<> BulkPricingScreenController::recountInSlices(std::uint64_t request)
+{
+    const Liveness::Token alive = liveness_.token();
+    const std::shared_ptr<const BulkPricingPreview> counted = preview_;
+    BulkPreviewStats stats;
+    TimeSlice slice;
+    // Never within the change that asked: that one has its own work to do.
+    co_await slice.nextTurn();
+    for (const BulkPricingPreviewItem& item : counted->items) {
+        if (slice.spent()) {
+            co_await slice.nextTurn();
+        }
+        if (!alive.alive() || request != recounts_) {
+            co_return;
+        }
+        if (item.status == BulkPricingPreviewStatus::ready) {
+            stats.resolved += item.usedUsBasePrice ? 1 : 0;
+            stats.revertUnavailable += canRevert(item, revert_) ? 0 : 1;
+        }
+    }
+    if (!alive.alive() || request != recounts_) {
+        co_return;
+    }
+    if (stats != stats_) {
+        stats_ = stats;
+        emit changed();
+    }
 }
 
 }  // namespace ferrolin

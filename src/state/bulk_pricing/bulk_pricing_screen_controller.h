@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "logic/bulk_pricing/bulk_google_revert.h"
 #include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "logic/bulk_pricing/bulk_pricing_rows.h"
 #include "logic/message_translator.h"
@@ -36,13 +37,22 @@ struct BulkApplyConfirmation {
     bool operator==(const BulkApplyConfirmation&) const = default;
 };
 
+// What a revert asks the user to confirm: the product it names and what reverting does in its
+// store.
+struct BulkRevertConfirmation {
+    std::string product{};
+    UserText body{};
+
+    bool operator==(const BulkRevertConfirmation&) const = default;
+};
+
 // What the controller waits for or shows through its page: the confirmations, the toasts and
 // the scroll to the preview. The page implements it with in-window overlays; tests script it.
 class BulkPreviewUi {
 public:
     virtual ~BulkPreviewUi() = default;
     [[nodiscard]] virtual QCoro::Task<bool> confirmApply(BulkApplyConfirmation confirmation) = 0;
-    [[nodiscard]] virtual QCoro::Task<bool> confirmRevert(BulkPricingPreviewItem item) = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> confirmRevert(BulkRevertConfirmation confirmation) = 0;
     virtual void notify(const BulkNotice& notice) = 0;
     virtual void scrollToPreview() = 0;
 };
@@ -146,8 +156,16 @@ public:
     void setWarnings(std::vector<std::string> warnings);
 
     // The preview the page shows under the rows; none until a preview, apply or import sets one.
+    // A preview never changes once set: a new one replaces it.
     [[nodiscard]] const BulkPricingPreview* preview() const { return preview_.get(); }
+    [[nodiscard]] const std::shared_ptr<const BulkPricingPreview>& sharedPreview() const { return preview_; }
+    // What the page shows of the preview: its counts and the items it lists, taken once per
+    // preview; none without a preview.
+    [[nodiscard]] const std::shared_ptr<const BulkPreviewSummary>& summary() const { return summary_; }
     void setPreview(std::shared_ptr<const BulkPricingPreview> preview);
+    // The preview's ready items with a known US base price and those that cannot be reverted now,
+    // counted when the preview or what its items can revert changes.
+    [[nodiscard]] const BulkPreviewStats& previewStats() const { return stats_; }
 
     // The page's side of the operations below; without one nothing is confirmed or shown. Not
     // owned; the page clears it before it goes.
@@ -162,15 +180,18 @@ public:
     void changePreviewStrategy(std::string key);
     void changePreviewEnding(std::optional<double> ending);
     void changePreviewMinimum(std::string text);
-    // Writes the preview after a confirmation, with one change-history entry per product.
+    // Writes the preview after a confirmation, with one change-history entry per product. The
+    // preview shown afterwards marks each product the store did not take, with its reason.
     [[nodiscard]] QCoro::Task<> applyPreview();
-    // Undoes one product's store change after a confirmation: Google Play gets its old prices
-    // back, App Store loses the scheduled prices this item made. Recorded in the change history.
+    // Undoes one product's store change after a confirmation, recorded in the change history: an
+    // App Store product loses the scheduled prices this item made; a Google Play product gets back
+    // the prices its newest recorded write replaced, as long as no newer write of it is recorded
+    // (a revert is such a write: it is not offered again).
     [[nodiscard]] QCoro::Task<> revertPreviewItem(BulkPricingPreviewItem item);
     [[nodiscard]] bool canRevertItem(const BulkPricingPreviewItem& item) const;
     [[nodiscard]] bool isCheckingRevertItem(const BulkPricingPreviewItem& item) const;
     [[nodiscard]] bool isPreparingRevertItem(const BulkPricingPreviewItem& item) const;
-    [[nodiscard]] const AppleRevertAvailability& appleRevertAvailability() const { return appleRevert_; }
+    [[nodiscard]] const BulkRevertAvailability& revertAvailability() const { return revert_; }
 
     // Reads a picked template into the rows' prices and prices all of its rows.
     [[nodiscard]] QCoro::Task<> importTemplate();
@@ -187,16 +208,48 @@ private:
     // running flag down.
     void finish(bool& running, bool failed, BulkNotice::Kind failureKind = BulkNotice::Kind::error);
     [[nodiscard]] BulkApplyConfirmation applyConfirmation(const BulkPricingPreview& preview) const;
-    // Stores a built preview and starts the look-up of what its App Store items can revert.
-    void showPreview(BulkPricingPreview preview, std::vector<std::string> warnings);
+    // A preview and its summary, taken in slices before it is shown.
+    struct SummedPreview {
+        std::shared_ptr<const BulkPricingPreview> preview;
+        std::shared_ptr<const BulkPreviewSummary> summary;
+    };
+    // Sums the preview up, taking turns: it may hold tens of thousands of items.
+    static QCoro::Task<SummedPreview> summed(BulkPricingPreview preview);
+    // The shown preview as an apply left it (see mergeAppliedItems), summed up, taking turns.
+    static QCoro::Task<SummedPreview> summedAfterApply(std::shared_ptr<const BulkPricingPreview> shown,
+                                                       std::vector<BulkPricingPreviewItem> applied);
+    // Stores a built preview and starts the look-ups of what its items can revert.
+    void showPreview(SummedPreview preview, std::vector<std::string> warnings);
+    // Counts the preview's stats again after the preview or the revert availability changed: in
+    // slices, as a preview may hold tens of thousands of items; says changed() once they differ.
+    void recount();
+    QCoro::Task<> recountInSlices(std::uint64_t request);
     // Prices the drafts under the background operation `id`, which reports each product and
     // completes with the preview's outcome.
-    QCoro::Task<BulkPricingPreview> previewUnder(std::string id, std::vector<BulkPricingTemplateDraft> drafts);
+    QCoro::Task<SummedPreview> previewUnder(std::string id, std::vector<BulkPricingTemplateDraft> drafts);
     QCoro::Task<> previewAfterMinimum(std::uint64_t edit);
     QCoro::Task<> refreshAppleRevertAvailability(std::shared_ptr<const BulkPricingPreview> preview);
+    // Reads again what the change history lets the preview's Google Play items revert; a request
+    // while a reading runs makes it read once more when it ends.
+    void refreshGoogleRevertAvailability();
+    QCoro::Task<> readGoogleRevertAvailability();
+    // The newest recorded writes of the products (entity ids) that a revert can put back, read
+    // from the database in pages, taking turns between them.
+    QCoro::Task<std::map<std::string, BulkGoogleRevert>> recordedGoogleReverts(std::set<std::string> products);
     // The scheduled App Store territories this item changed; throws what the look-up throws.
     QCoro::Task<std::set<std::string>> appleRevertTerritoriesOf(BulkPricingPreviewItem item);
-    QCoro::Task<> revertInStore(BulkPricingPreviewItem item, std::set<std::string> territories);
+    QCoro::Task<> revertAppleItem(BulkPricingPreviewItem item);
+    QCoro::Task<> revertGoogleItem(BulkPricingPreviewItem item);
+    QCoro::Task<> revertAppleInStore(BulkPricingPreviewItem item, std::set<std::string> territories);
+    QCoro::Task<> revertGoogleInStore(BulkPricingPreviewItem item, std::vector<TerritoryPricing> rows,
+                                      std::vector<StorePrice> storePrices);
+    // Ends the look-up before a revert's dialog: a failed look-up, or one that found nothing to
+    // revert (the item is then marked so), is told. True when the revert goes on.
+    bool revertLookedUp(const std::string& key, bool failed, bool nothingToRevert, const char* nothingKey);
+    // Tells how a revert ended; `failure`: what happened, in words, when it did not; `partial`:
+    // what a revert the store took part of did.
+    void revertEnded(const std::optional<std::string>& failure, const char* doneKey, bool recorded,
+                     const std::optional<UserText>& partial = std::nullopt);
 
     void rebuild();
     void clearPreview();
@@ -230,8 +283,13 @@ private:
     bool exporting_ = false;
     std::vector<std::string> warnings_;
     std::shared_ptr<const BulkPricingPreview> preview_;
-    AppleRevertAvailability appleRevert_;
+    std::shared_ptr<const BulkPreviewSummary> summary_;
+    BulkPreviewStats stats_;
+    std::uint64_t recounts_ = 0;
+    BulkRevertAvailability revert_;
     std::set<std::string> preparingRevert_;
+    bool readingGoogleReverts_ = false;
+    bool googleRevertsStale_ = false;
     std::uint64_t minimumEdits_ = 0;
     Family<StrategyCoverageKey, Computed<StrategyCoverageSnapshot>>::Handle coverage_;
     QMetaObject::Connection coverageWatch_;

@@ -3,9 +3,11 @@
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/change_history/store_write_audit.h"
+#include "logic/change_history/write_outcome.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
 #include "logic/product_write_operation.h"
 #include "models/bulk_pricing_preview.h"
@@ -52,12 +54,63 @@ StoreWriteAuditInput bulkAudit(const BulkPricingPreviewItem& item, const std::ve
                                 .success = true};
 }
 
+// Why the writer did not write a product wholly, in words to draw when shown; none when it did.
+// What a write the store took part of did is said in the one table's words.
+std::optional<BulkPricingWriteFailure> writeFailureOf(const ProductPriceWriteResult& result, StorePlatform platform)
+{
+    switch (result.status) {
+    case ProductPriceWriteStatus::written:
+    case ProductPriceWriteStatus::nothingToSend:
+        return std::nullopt;
+    case ProductPriceWriteStatus::busy:
+        return BulkPricingWriteFailure{.reason = UserText{"pricing.write_in_progress", {}}};
+    case ProductPriceWriteStatus::failed: {
+        BulkPricingWriteFailure failure{.reason = writeReasonText(firstFailedRowCode(result.result))};
+        const WriteOutcome outcome = writeOutcomeOfResult(result.result);
+        if (outcome.written > 0) {
+            failure.partlyWritten = true;
+            const WriteOutcomeWords words = writeOutcomeWords(outcome, platform);
+            failure.outcome.push_back(words.title);
+            failure.outcome.insert(failure.outcome.end(), words.details.begin(), words.details.end());
+        }
+        return failure;
+    }
+    case ProductPriceWriteStatus::threw:
+        return BulkPricingWriteFailure{.reason = writeReasonText(result.failureCode.value_or("unknown_error"))};
+    }
+    return std::nullopt;
+}
+
+// What a revert's notice says of a write that did not end written, in words: another write of the
+// product, the store's refusal (`refusedCode`) or the error; none when it was written.
+std::optional<std::string> revertFailureText(ProductPriceWriteStatus status, std::string_view refusedCode,
+                                             const std::optional<std::string>& failureCode,
+                                             const ProductPriceWriter& writer, const std::string& busyText)
+{
+    switch (status) {
+    case ProductPriceWriteStatus::written:
+        return std::nullopt;
+    case ProductPriceWriteStatus::busy:
+        return busyText;
+    case ProductPriceWriteStatus::failed:
+        return writer.failureText(refusedCode);
+    case ProductPriceWriteStatus::threw:
+        return writer.failureText(failureCode.value_or("unknown_error"));
+    case ProductPriceWriteStatus::nothingToSend:
+        break;
+    }
+    return writer.failureText("unknown_error");
+}
+
 // What the write of one product of an apply needs; it must not reach the controller, which may
 // be gone while the run still writes.
 struct BulkWriteContext {
     ProductPriceWriter* writer;
+    QPointer<ProgressService> progress;
     MessageTranslator translate;
     std::vector<CustomStrategy> strategies;
+    // The run's card, which shows every product's write as a step of its own progress.
+    std::string runOperationId;
 };
 
 // One product of an apply, through the product price writer under the product's id family: a
@@ -68,8 +121,9 @@ QCoro::Task<BulkPricingUpdateService::ProductWritten> writeBulkProduct(BulkWrite
 {
     const BulkPricingPreviewItem& item = write.item;
     const PricingEntity entity = *item.entity;
+    const std::string operationId = priceUpdateOperationId(entity) + "::bulk";
     ProductPriceWriteRequest request{.start = {.entity = entity,
-                                               .operationId = priceUpdateOperationId(entity) + "::bulk",
+                                               .operationId = operationId,
                                                .title = context.translate("bulk_pricing.titles.update", {}),
                                                .totalSteps = std::nullopt,
                                                .foreground = false},
@@ -79,10 +133,20 @@ QCoro::Task<BulkPricingUpdateService::ProductWritten> writeBulkProduct(BulkWrite
                                      .audit = bulkAudit(item, context.strategies),
                                      .recordFailures = false,
                                      .alsoReport = std::move(write.onProgress)};
+    // The product's operation holds its id family while it runs; its progress is the run's, in
+    // the run's card, from its start.
+    if (context.progress) {
+        context.progress->setPartOf(operationId, context.runOperationId);
+    }
     QCoro::Task<ProductPriceWriteResult> task = context.writer->writePrices(std::move(request));
     const ProductPriceWriteResult result = co_await std::move(task);
-    co_return BulkPricingUpdateService::ProductWritten{.written = result.status == ProductPriceWriteStatus::written,
-                                                       .recorded = result.recorded};
+    // Its outcome is the run card's to tell: a finished product leaves no card of its own.
+    if (context.progress && result.status != ProductPriceWriteStatus::busy) {
+        context.progress->removeOperation(operationId);
+    }
+    std::optional<BulkPricingWriteFailure> failure = writeFailureOf(result, entity.platform);
+    co_return BulkPricingUpdateService::ProductWritten{
+        .written = !failure, .recorded = result.recorded, .failure = std::move(failure)};
 }
 
 }  // namespace
@@ -129,29 +193,45 @@ QCoro::Task<> BulkPricingScreenController::applyPreview()
     bool storeChanged = false;
     try {
         const std::unique_ptr<BulkPricingUpdateService> service = makeService();
-        const BulkWriteContext context{
-            .writer = &scope_.productPriceWriterProvider(), .translate = translate_, .strategies = customStrategies_};
+        const std::string runId = operationId("bulk_price_update_");
+        const BulkWriteContext context{.writer = &scope_.productPriceWriterProvider(),
+                                       .progress = &scope_.progressServiceProvider(),
+                                       .translate = translate_,
+                                       .strategies = customStrategies_,
+                                       .runOperationId = runId};
         BulkPricingUpdateService::WriteProduct record = [context](BulkPricingUpdateService::ProductWrite write) {
             return writeBulkProduct(context, std::move(write));
         };
-        // One card for the whole run; each product's own operation is the writer's.
-        BulkApplyObserver runProgress
-            = bulkRunProgress(scope_.progressServiceProvider(), translate_, operationId("bulk_price_update_"));
-        QCoro::Task<BulkPricingRunResult> run
-            = service->applyPreview(*shown, std::move(record), std::move(runProgress));
+        // One card for the whole run; each product's own operation is a step of it.
+        BulkApplyObserver runProgress = bulkRunProgress(scope_.progressServiceProvider(), translate_, runId);
+        QCoro::Task<BulkPricingRunResult> run = service->applyPreview(shown, std::move(record), std::move(runProgress));
         const BulkPricingRunResult result = co_await std::move(run);
         if (!alive.alive()) {
             co_return;
         }
-        showPreview(mergeAppliedItems(*shown, result.updatedItems), warnings_);
+        std::vector<BulkPricingPreviewItem> applied = result.updatedItems;
+        applied.insert(applied.end(), result.failedItems.begin(), result.failedItems.end());
+        SummedPreview merged = co_await summedAfterApply(shown, std::move(applied));
+        if (!alive.alive()) {
+            co_return;
+        }
+        showPreview(std::move(merged), warnings_);
         storeChanged = result.storeChanged;
         if (storeChanged) {
             // The store's prices moved since the preview: what is left is not written, and the
             // user gets a new preview to review instead.
             notify(notice(BulkNotice::Kind::warning, "feature_ux.review.stale"));
         } else if (result.failedCount > 0) {
+            // Each product the store did not take is named, with the store's reason.
+            // Each product the store did not take is named, with the store's reason; one it took
+            // part of, with what the write did.
+            std::vector<BulkCount> counts{{result.updatedCount, kProducts}};
+            if (const int notWritten = result.failedCount - partlyWrittenCount(result.failedItems); notWritten > 0) {
+                counts.push_back({notWritten, "bulk_pricing.counts.errors"});
+            }
             notify({.kind = BulkNotice::Kind::warning,
-                    .counts = {{result.updatedCount, kProducts}, {result.failedCount, "bulk_pricing.counts.errors"}}});
+                    .counts = std::move(counts),
+                    .details = writeFailureLines(result.failedItems, kNamedWriteFailures, translate_)});
         } else {
             notify(notice(BulkNotice::Kind::success, "bulk_pricing.titles.update", {{result.updatedCount, kProducts}}));
         }
@@ -178,45 +258,88 @@ QCoro::Task<> BulkPricingScreenController::revertPreviewItem(BulkPricingPreviewI
     if (!item.entity || busy_ || preparingRevert_.contains(key) || ui_ == nullptr) {
         co_return;
     }
+    if (isAppleItem(item)) {
+        co_await revertAppleItem(std::move(item));
+    } else {
+        co_await revertGoogleItem(std::move(item));
+    }
+}
+
+QCoro::Task<> BulkPricingScreenController::revertAppleItem(BulkPricingPreviewItem item)
+{
+    const std::string key = previewItemKey(item);
     const Liveness::Token alive = liveness_.token();
     preparingRevert_.insert(key);
     emit changed();
 
     std::set<std::string> territories;
-    if (isAppleItem(item)) {
-        bool lookupFailed = false;
-        try {
-            territories = co_await appleRevertTerritoriesOf(item);
-        } catch (...) {
-            lookupFailed = true;
-        }
-        if (!alive.alive()) {
-            co_return;
-        }
-        preparingRevert_.erase(key);
-        if (lookupFailed) {
-            notify(retryNotice());
-        } else if (territories.empty()) {
-            appleRevert_[key] = false;
-            notify(notice(BulkNotice::Kind::info, "bulk_pricing.messages.no_app_store_changes"));
-        }
-        emit changed();
-        if (lookupFailed || territories.empty()) {
-            co_return;
-        }
-    } else {
-        preparingRevert_.erase(key);
-        emit changed();
+    bool lookupFailed = false;
+    try {
+        territories = co_await appleRevertTerritoriesOf(item);
+    } catch (...) {
+        lookupFailed = true;
+    }
+    if (!alive.alive()) {
+        co_return;
+    }
+    if (!revertLookedUp(key, lookupFailed, territories.empty(), "bulk_pricing.messages.no_app_store_changes")) {
+        co_return;
     }
 
-    const bool confirmed = co_await ui_->confirmRevert(item);
+    BulkRevertConfirmation confirmation{.product = item.displayName(),
+                                        .body = {.key = "bulk_pricing.dialogs.revert_body", .args = {}}};
+    const bool confirmed = co_await ui_->confirmRevert(std::move(confirmation));
     if (!alive.alive() || !confirmed || busy_) {
         co_return;
     }
-    co_await revertInStore(std::move(item), std::move(territories));
+    co_await revertAppleInStore(std::move(item), std::move(territories));
 }
 
-QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem item, std::set<std::string> territories)
+QCoro::Task<> BulkPricingScreenController::revertGoogleItem(BulkPricingPreviewItem item)
+{
+    const std::string key = previewItemKey(item);
+    const Liveness::Token alive = liveness_.token();
+    preparingRevert_.insert(key);
+    emit changed();
+
+    // What the change history holds now, and what the store holds now: the revert writes the
+    // newest recorded write's old prices back over the store's current ones.
+    std::optional<BulkGoogleRevert> recorded;
+    std::vector<StorePrice> current;
+    bool lookupFailed = false;
+    try {
+        std::set<std::string> product;
+        product.insert(item.entity->id);
+        std::map<std::string, BulkGoogleRevert> reverts = co_await recordedGoogleReverts(std::move(product));
+        if (const auto found = reverts.find(item.entity->id); found != reverts.end()) {
+            recorded = std::move(found->second);
+            current = co_await scope_.googleClientProvider().fetchCurrentPrices(*item.entity);
+        }
+    } catch (...) {
+        lookupFailed = true;
+    }
+    if (!alive.alive()) {
+        co_return;
+    }
+    std::vector<TerritoryPricing> rows
+        = recorded ? googleRevertRows(*recorded, current) : std::vector<TerritoryPricing>{};
+    // Nothing recorded to put back, or the store has those prices already.
+    if (!revertLookedUp(key, lookupFailed, rows.empty(), "bulk_pricing.messages.no_google_changes")) {
+        co_return;
+    }
+
+    BulkRevertConfirmation confirmation{.product = item.displayName(),
+                                        .body = {.key = "bulk_pricing.dialogs.revert_body_google_recorded",
+                                                 .args = {{"date", formatLocalDateTime(recorded->writtenAt)}}}};
+    const bool confirmed = co_await ui_->confirmRevert(std::move(confirmation));
+    if (!alive.alive() || !confirmed || busy_) {
+        co_return;
+    }
+    co_await revertGoogleInStore(std::move(item), std::move(rows), std::move(current));
+}
+
+QCoro::Task<> BulkPricingScreenController::revertAppleInStore(BulkPricingPreviewItem item,
+                                                              std::set<std::string> territories)
 {
     const Liveness::Token alive = liveness_.token();
     busy_ = true;
@@ -225,7 +348,6 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
     // this controller gone) while the store answers.
     ProductPriceWriter& writer = scope_.productPriceWriterProvider();
     const PricingEntity entity = *item.entity;
-    const bool apple = isAppleItem(item);
     const std::string completed = translated("bulk_pricing.messages.revert_completed");
     // The revert is a write of the product like any other: it runs in the product's id family.
     const ProductWriteStart start{.entity = entity,
@@ -235,79 +357,128 @@ QCoro::Task<> BulkPricingScreenController::revertInStore(BulkPricingPreviewItem 
                                   .foreground = false};
     // A revert changes store prices as much as an apply does, so the history shows it too.
     const StoreWriteAuditInput audit = bulkAudit(item, customStrategies_);
-    bool failed = false;
     // What the failure notice says happened: the store's answer, or another write of the product.
-    std::optional<std::string> failureSentence;
+    std::optional<std::string> failure;
+    // What a revert the store took part of did.
+    std::optional<UserText> partial;
     // The store has the old prices by now: a history that cannot be saved is told, not reported
     // as a failed revert.
     bool recorded = true;
     try {
-        if (apple) {
-            // The preview's old prices are the store's current ones it was built against.
-            std::map<std::string, double> current;
-            for (const TerritoryPricing& row : item.rows) {
-                if (row.oldPricePoint) {
-                    current.try_emplace(toUpperAscii(row.iso3Code), row.oldPricePoint->customerPrice);
-                }
-            }
-            // The writer deletes the scheduled prices and records per territory what the store
-            // still has scheduled: a refusal is never reported as reverted.
-            QCoro::Task<ScheduledPriceRevertResult> task
-                = writer.revertScheduledPrices({.start = start,
-                                                .territories = territories,
-                                                .currentPrices = std::move(current),
-                                                .audit = audit,
-                                                .recordFailures = false,
-                                                .completedText = completed});
-            const ScheduledPriceRevertResult result = co_await std::move(task);
-            failed = result.status != ProductPriceWriteStatus::written;
-            recorded = result.recorded;
-            if (result.status == ProductPriceWriteStatus::busy) {
-                failureSentence = translated("pricing.write_in_progress");
-            } else if (result.status == ProductPriceWriteStatus::failed) {
-                failureSentence = writer.failureText("store_refused");
-            } else if (result.status == ProductPriceWriteStatus::threw) {
-                failureSentence = writer.failureText(result.failureCode.value_or("unknown_error"));
-            }
-        } else {
-            ProductPriceWriteRequest request{
-                .start = start,
-                .rows = swappedPriceRows(item.rows),
-                .audit = audit,
-                .recordFailures = false,
-                .outcomeText = [completed, products = &writer](const StorePriceUpdateResult& result) {
-                    return result.allSucceeded() ? completed : products->failureText(firstFailedRowCode(result));
-                }};
-            QCoro::Task<ProductPriceWriteResult> task = writer.writePrices(std::move(request));
-            const ProductPriceWriteResult result = co_await std::move(task);
-            failed = result.status != ProductPriceWriteStatus::written;
-            recorded = result.recorded;
-            if (result.status == ProductPriceWriteStatus::busy) {
-                failureSentence = translated("pricing.write_in_progress");
-            } else if (result.status == ProductPriceWriteStatus::failed) {
-                failureSentence = writer.failureText(firstFailedRowCode(result.result));
-            } else if (result.status == ProductPriceWriteStatus::threw) {
-                failureSentence = writer.failureText(result.failureCode.value_or("unknown_error"));
+        // The preview's old prices are the store's current ones it was built against.
+        std::map<std::string, double> current;
+        for (const TerritoryPricing& row : item.rows) {
+            if (row.oldPricePoint) {
+                current.try_emplace(toUpperAscii(row.iso3Code), row.oldPricePoint->customerPrice);
             }
         }
+        // The writer deletes the scheduled prices and records per territory what the store
+        // still has scheduled: a refusal is never reported as reverted.
+        QCoro::Task<ScheduledPriceRevertResult> task
+            = writer.revertScheduledPrices({.start = start,
+                                            .territories = territories,
+                                            .currentPrices = std::move(current),
+                                            .audit = audit,
+                                            .recordFailures = false,
+                                            .completedText = completed});
+        const ScheduledPriceRevertResult result = co_await std::move(task);
+        recorded = result.recorded;
+        if (result.status != ProductPriceWriteStatus::written && result.known && !result.reverted.empty()) {
+            // Some territories are no longer scheduled: a partial revert, never a failed one.
+            partial = UserText{.key = "feature_ux.pricing_editor.revert_partial",
+                               .args = {{"reverted", std::to_string(result.reverted.size())},
+                                        {"skipped", std::to_string(result.stillScheduled.size())}}};
+        } else {
+            failure = revertFailureText(result.status, "store_refused", result.failureCode, writer,
+                                        translated("pricing.write_in_progress"));
+        }
     } catch (const std::exception&) {
-        failed = true;
+        failure = writer.failureText("unknown_error");
     }
     if (!alive.alive()) {
         co_return;
     }
-    if (!failed) {
-        if (apple) {
-            appleRevert_[previewItemKey(item)] = false;
-        }
-        notify(notice(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
+    if (!failure && !partial) {
+        revert_[previewItemKey(item)] = false;
+        recount();
+    }
+    revertEnded(failure, "bulk_pricing.messages.revert_completed", recorded, partial);
+}
+
+QCoro::Task<> BulkPricingScreenController::revertGoogleInStore(BulkPricingPreviewItem item,
+                                                               std::vector<TerritoryPricing> rows,
+                                                               std::vector<StorePrice> storePrices)
+{
+    const Liveness::Token alive = liveness_.token();
+    busy_ = true;
+    emit changed();
+    // Everything the revert needs is taken before the first wait: the page may be rebuilt (and
+    // this controller gone) while the store answers.
+    ProductPriceWriter& writer = scope_.productPriceWriterProvider();
+    const PricingEntity entity = *item.entity;
+    const std::string completed = translated("bulk_pricing.messages.google_revert_completed");
+    const int steps = static_cast<int>(rows.size());
+    ProductPriceWriteRequest request{
+        .start = {.entity = entity,
+                  .operationId = priceUpdateOperationId(entity) + "::bulk_revert",
+                  .title = translated("bulk_pricing.titles.reverting_update"),
+                  .totalSteps = steps,
+                  .foreground = false},
+        .rows = std::move(rows),
+        // The lines name the revert as theirs: a revert is never offered to be reverted.
+        .audit = StoreWriteAuditInput{.strategyLabel = bulkRevertLabel(), .storePrices = std::move(storePrices)},
+        .recordFailures = false,
+        .outcomeText = [completed, products = &writer](const StorePriceUpdateResult& result) {
+            return result.allSucceeded() ? completed : products->failureText(firstFailedRowCode(result));
+        }};
+    std::optional<std::string> failure;
+    bool recorded = true;
+    try {
+        QCoro::Task<ProductPriceWriteResult> task = writer.writePrices(std::move(request));
+        const ProductPriceWriteResult result = co_await std::move(task);
+        recorded = result.recorded;
+        failure = revertFailureText(result.status, firstFailedRowCode(result.result), result.failureCode, writer,
+                                    translated("pricing.write_in_progress"));
+    } catch (const std::exception&) {
+        failure = writer.failureText("unknown_error");
+    }
+    if (!alive.alive()) {
+        co_return;
+    }
+    revertEnded(failure, "bulk_pricing.messages.google_revert_completed", recorded);
+    // The revert is now the product's newest recorded write, or the write it could not undo
+    // still is: the history says which.
+    refreshGoogleRevertAvailability();
+}
+
+bool BulkPricingScreenController::revertLookedUp(const std::string& key, bool failed, bool nothingToRevert,
+                                                 const char* nothingKey)
+{
+    preparingRevert_.erase(key);
+    if (failed) {
+        notify(retryNotice());
+    } else if (nothingToRevert) {
+        revert_[key] = false;
+        recount();
+        notify(notice(BulkNotice::Kind::info, nothingKey));
+    }
+    emit changed();
+    return !failed && !nothingToRevert;
+}
+
+void BulkPricingScreenController::revertEnded(const std::optional<std::string>& failure, const char* doneKey,
+                                              bool recorded, const std::optional<UserText>& partial)
+{
+    if (partial) {
+        notify({.kind = BulkNotice::Kind::warning, .title = partial});
+    } else if (!failure) {
+        notify(notice(BulkNotice::Kind::success, doneKey));
         scope_.dashboardSnapshotProvider().invalidate();
     } else {
         // What happened and what to do, not only "Retry": the sentence of the store's answer ends
         // with the step to take.
         notify({.kind = BulkNotice::Kind::error,
-                .title = UserText{"bulk_pricing.messages.revert_failed",
-                                  {{"error", failureSentence.value_or(writer.failureText("unknown_error"))}}}});
+                .title = UserText{"bulk_pricing.messages.revert_failed", {{"error", *failure}}}});
     }
     if (!recorded) {
         notify({.kind = BulkNotice::Kind::warning,

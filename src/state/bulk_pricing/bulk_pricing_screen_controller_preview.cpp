@@ -1,6 +1,7 @@
 // The bulk pricing controller's preview: computing it, its rules, what can be reverted.
 #include <algorithm>
 
+#include "data/local_db/local_database_api.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "logic/bulk_pricing_template_service.h"
@@ -50,10 +51,10 @@ std::vector<std::string> territoriesOf(const std::vector<AppleUpcomingPriceChang
     return codes;
 }
 
-std::string previewOutcome(const BulkPricingPreview& preview, const MessageTranslator& translate)
+std::string previewOutcome(int errors, const MessageTranslator& translate)
 {
-    if (preview.errorCount() > 0) {
-        return countLabels({{preview.errorCount(), "bulk_pricing.counts.rows_needing_attention"}}, translate);
+    if (errors > 0) {
+        return countLabels({{errors, "bulk_pricing.counts.rows_needing_attention"}}, translate);
     }
     return translate("bulk_pricing.titles.review_changes", {});
 }
@@ -97,12 +98,49 @@ void BulkPricingScreenController::finish(bool& running, bool failed, BulkNotice:
     emit changed();
 }
 
-void BulkPricingScreenController::showPreview(BulkPricingPreview preview, std::vector<std::string> warnings)
+QCoro::Task<BulkPricingScreenController::SummedPreview> BulkPricingScreenController::summed(BulkPricingPreview preview)
 {
-    preview_ = std::make_shared<const BulkPricingPreview>(std::move(preview));
+    auto shared = std::make_shared<const BulkPricingPreview>(std::move(preview));
+    BulkPreviewSummaryBuilder builder(kPreviewShownReady, kPreviewShownErrors);
+    TimeSlice slice;
+    for (std::size_t index = 0; index < shared->items.size(); ++index) {
+        if (slice.spent()) {
+            co_await slice.nextTurn();
+        }
+        builder.add(index, shared->items[index]);
+    }
+    // What shows the preview starts a turn of its own.
+    co_await slice.nextTurn();
+    co_return SummedPreview{.preview = std::move(shared),
+                            .summary = std::make_shared<const BulkPreviewSummary>(builder.take())};
+}
+
+QCoro::Task<BulkPricingScreenController::SummedPreview>
+BulkPricingScreenController::summedAfterApply(std::shared_ptr<const BulkPricingPreview> shown,
+                                              std::vector<BulkPricingPreviewItem> applied)
+{
+    const BulkAppliedItems byKey = appliedByKey(applied);
+    BulkPricingPreview merged;
+    merged.items.reserve(shown->items.size());
+    TimeSlice slice;
+    for (const BulkPricingPreviewItem& item : shown->items) {
+        if (slice.spent()) {
+            co_await slice.nextTurn();
+        }
+        merged.items.push_back(appliedItem(item, byKey));
+    }
+    co_return co_await summed(std::move(merged));
+}
+
+void BulkPricingScreenController::showPreview(SummedPreview preview, std::vector<std::string> warnings)
+{
+    preview_ = std::move(preview.preview);
+    summary_ = std::move(preview.summary);
     warnings_ = std::move(warnings);
-    appleRevert_.clear();
+    revert_.clear();
+    recount();
     emit changed();
+    refreshGoogleRevertAvailability();
     spawn(this, refreshAppleRevertAvailability(preview_), "BulkPricingScreenController.revertAvailability");
 }
 
@@ -119,7 +157,7 @@ QCoro::Task<> BulkPricingScreenController::preparePreview(bool preserveCurrent, 
     const Liveness::Token alive = liveness_.token();
     busy_ = true;
     if (!preserveCurrent) {
-        preview_.reset();
+        clearPreview();
     }
     warnings_ = built.warnings;
     emit changed();
@@ -128,7 +166,7 @@ QCoro::Task<> BulkPricingScreenController::preparePreview(bool preserveCurrent, 
     const std::string id = operationId("bulk_inline_preview_");
     bool failed = false;
     try {
-        BulkPricingPreview preview = co_await previewUnder(id, built.drafts);
+        SummedPreview preview = co_await previewUnder(id, built.drafts);
         if (!alive.alive()) {
             co_return;
         }
@@ -146,8 +184,8 @@ QCoro::Task<> BulkPricingScreenController::preparePreview(bool preserveCurrent, 
     finish(busy_, failed);
 }
 
-QCoro::Task<BulkPricingPreview> BulkPricingScreenController::previewUnder(std::string id,
-                                                                          std::vector<BulkPricingTemplateDraft> drafts)
+QCoro::Task<BulkPricingScreenController::SummedPreview>
+BulkPricingScreenController::previewUnder(std::string id, std::vector<BulkPricingTemplateDraft> drafts)
 {
     // Everything of the controller is read before the wait: it may be gone after it.
     ProgressService& progress = scope_.progressServiceProvider();
@@ -166,8 +204,10 @@ QCoro::Task<BulkPricingPreview> BulkPricingScreenController::previewUnder(std::s
     };
     BulkPricingPreview preview = co_await service->buildPreview(std::move(strategies), std::move(drafts),
                                                                 std::move(entities), onProgress, previewRules);
-    progress.completeOperation(id, preview.errorCount() == 0, previewOutcome(preview, translate));
-    co_return preview;
+    SummedPreview shown = co_await summed(std::move(preview));
+    const int errors = shown.summary->errors;
+    progress.completeOperation(id, errors == 0, previewOutcome(errors, translate));
+    co_return shown;
 }
 
 void BulkPricingScreenController::changePreviewStrategy(std::string key)
@@ -204,18 +244,24 @@ QCoro::Task<>
 BulkPricingScreenController::refreshAppleRevertAvailability(std::shared_ptr<const BulkPricingPreview> preview)
 {
     const Liveness::Token alive = liveness_.token();
-    AppleRevertAvailability found;
-    // Answers from the local cache come back without a wait: a large preview takes turns.
+    BulkRevertAvailability found;
+    // Answers from the local cache come back without a wait: a large preview takes turns, the
+    // first after the one that shows it. A product the preview lists several times is asked
+    // about once.
     TimeSlice slice;
-    for (const BulkPricingPreviewItem& item : preview->readyItems()) {
-        if (!isAppleItem(item)) {
-            continue;
-        }
+    co_await slice.nextTurn();
+    if (!alive.alive()) {
+        co_return;
+    }
+    for (const BulkPricingPreviewItem& item : preview->items) {
         if (slice.spent()) {
             co_await slice.nextTurn();
             if (!alive.alive()) {
                 co_return;
             }
+        }
+        if (item.status != BulkPricingPreviewStatus::ready || !isAppleItem(item) || found.contains(item.entity->id)) {
+            continue;
         }
         bool revertible = false;
         try {
@@ -232,9 +278,92 @@ BulkPricingScreenController::refreshAppleRevertAvailability(std::shared_ptr<cons
         co_return;
     }
     for (const auto& [key, revertible] : found) {
-        appleRevert_[key] = revertible;
+        revert_[key] = revertible;
     }
+    recount();
     emit changed();
+}
+
+void BulkPricingScreenController::refreshGoogleRevertAvailability()
+{
+    if (readingGoogleReverts_) {
+        googleRevertsStale_ = true;
+        return;
+    }
+    spawn(this, readGoogleRevertAvailability(), "BulkPricingScreenController.googleRevertAvailability");
+}
+
+QCoro::Task<> BulkPricingScreenController::readGoogleRevertAvailability()
+{
+    const Liveness::Token alive = liveness_.token();
+    readingGoogleReverts_ = true;
+    do {
+        googleRevertsStale_ = false;
+        const std::shared_ptr<const BulkPricingPreview> shown = preview_;
+        std::set<std::string> products;
+        if (shown) {
+            for (const BulkPricingPreviewItem& item : shown->items) {
+                if (item.status == BulkPricingPreviewStatus::ready && item.entity && !isAppleItem(item)) {
+                    products.insert(item.entity->id);
+                }
+            }
+        }
+        if (products.empty()) {
+            break;
+        }
+        std::map<std::string, BulkGoogleRevert> reverts;
+        try {
+            reverts = co_await recordedGoogleReverts(products);
+        } catch (const OwnerDestroyedError&) {
+            co_return;
+        } catch (...) {
+            // A history that cannot be read offers nothing to revert.
+        }
+        if (!alive.alive()) {
+            co_return;
+        }
+        if (googleRevertsStale_ || preview_ != shown) {
+            continue;
+        }
+        // The item key of a product with an entity is the entity's id.
+        for (const std::string& product : products) {
+            revert_[product] = reverts.contains(product);
+        }
+        recount();
+        emit changed();
+    } while (googleRevertsStale_);
+    readingGoogleReverts_ = false;
+}
+
+QCoro::Task<std::map<std::string, BulkGoogleRevert>>
+BulkPricingScreenController::recordedGoogleReverts(std::set<std::string> products)
+{
+    const Liveness::Token alive = liveness_.token();
+    // Pages of the history screen's size, newest first, until every product has its newest
+    // entry or the history ends: an entry may hold a line per region, and a page is read in one
+    // go.
+    constexpr int kPage = AuditLogController::kPageSize;
+    LocalDatabaseApi& database = scope_.databaseProvider();
+    NewestProductEntries newest(std::move(products));
+    TimeSlice slice;
+    for (int offset = 0; !newest.complete(); offset += kPage) {
+        if (slice.spent()) {
+            co_await slice.nextTurn();
+            alive.check();
+        }
+        const std::vector<AuditLogEntry> page = database.loadAuditLogs(kPage, offset);
+        newest.take(page);
+        if (page.size() < static_cast<std::size_t>(kPage)) {
+            break;
+        }
+    }
+    std::map<std::string, BulkGoogleRevert> reverts;
+    for (const auto& [product, entry] : newest.found()) {
+        if (std::optional<BulkGoogleRevert> revert = googleRevertOf(entry, product)) {
+            reverts.emplace(product, std::move(*revert));
+        }
+    }
+    co_return reverts;
 }
 
 QCoro::Task<std::set<std::string>> BulkPricingScreenController::appleRevertTerritoriesOf(BulkPricingPreviewItem item)
@@ -246,12 +375,12 @@ QCoro::Task<std::set<std::string>> BulkPricingScreenController::appleRevertTerri
 
 bool BulkPricingScreenController::canRevertItem(const BulkPricingPreviewItem& item) const
 {
-    return canRevert(item, appleRevert_);
+    return canRevert(item, revert_);
 }
 
 bool BulkPricingScreenController::isCheckingRevertItem(const BulkPricingPreviewItem& item) const
 {
-    return isCheckingRevert(item, appleRevert_);
+    return isCheckingRevert(item, revert_);
 }
 
 bool BulkPricingScreenController::isPreparingRevertItem(const BulkPricingPreviewItem& item) const

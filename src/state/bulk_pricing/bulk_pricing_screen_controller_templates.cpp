@@ -86,7 +86,7 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
         co_return;
     }
     busy_ = true;
-    preview_.reset();
+    clearPreview();
     warnings_.clear();
     emit changed();
 
@@ -128,12 +128,13 @@ QCoro::Task<> BulkPricingScreenController::importTemplate()
         pricedCount_ = drafts().drafts.size();
         emit changed();
 
-        BulkPricingPreview preview = co_await previewUnder(id, std::move(parsed.drafts));
+        SummedPreview preview = co_await previewUnder(id, std::move(parsed.drafts));
         if (!alive.alive()) {
             co_return;
         }
-        const std::vector<BulkCount> counts{{preview.changedProductCount(), "bulk_pricing.counts.products_to_update"},
-                                            {preview.changedTerritoryCount(), "bulk_pricing.counts.territory_changes"}};
+        const std::vector<BulkCount> counts{
+            {preview.summary->changedProducts, "bulk_pricing.counts.products_to_update"},
+            {preview.summary->territoryChanges, "bulk_pricing.counts.territory_changes"}};
         // Every row problem is said in the user's language, in slices: a file may have tens of
         // thousands of them.
         std::vector<std::string> warnings;

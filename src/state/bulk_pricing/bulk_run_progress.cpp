@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "models/bulk_pricing_preview.h"
 #include "services/bulk_pricing/bulk_pricing_update_service.h"
 #include "services/progress_service.h"
@@ -10,13 +11,19 @@
 namespace ferrolin {
 namespace {
 
-// What the card says once every product ran.
+// What the card says once every product ran: the counts, then each product the store did not
+// take with the store's reason.
 std::string runMessage(const BulkPricingRunResult& result, const MessageTranslator& translate)
 {
-    std::string message = result.failedCount == 0
+    // A product the store took part of is not counted as failed: its line says what it did.
+    const int notWritten = result.failedCount - partlyWrittenCount(result.failedItems);
+    std::string message = notWritten == 0
         ? translate("bulk_pricing.progress.updated", {{"count", std::to_string(result.updatedCount)}})
         : translate("bulk_pricing.progress.partly_failed",
-                    {{"updated", std::to_string(result.updatedCount)}, {"failed", std::to_string(result.failedCount)}});
+                    {{"updated", std::to_string(result.updatedCount)}, {"failed", std::to_string(notWritten)}});
+    for (const UserText& line : writeFailureLines(result.failedItems, kNamedWriteFailures, translate)) {
+        message += " " + translate(line.key, line.args);
+    }
     if (!result.unrecordedItems.empty()) {
         message += " "
             + translate("bulk_pricing.progress.history_not_saved",

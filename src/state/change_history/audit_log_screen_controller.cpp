@@ -1,5 +1,7 @@
 #include "state/change_history/audit_log_screen_controller.h"
 
+#include <algorithm>
+
 #include "data/local_assets/local_asset_repository.h"
 #include "data/local_db/local_database_api.h"
 #include "foundation/clock.h"
@@ -227,6 +229,25 @@ QCoro::Task<> AuditLogScreenController::load()
 QCoro::Task<> AuditLogScreenController::loadMore()
 {
     return scope_.auditLogProvider().loadMore();
+}
+
+std::unique_ptr<AuditRollbackModel> AuditLogScreenController::rollbackFor(const AuditEntryViewModel& model,
+                                                                          AuditRollbackModel::Tell tell) const
+{
+    const AuditLogEntry& entry = model.entry;
+    AuditRollbackSelection selection(entry.changes, entry.success, entry.status, entry.platform);
+    if (!selection.offered()) {
+        return nullptr;
+    }
+    // A rollback writes one product: an entry of several is not offered one.
+    const std::string& entityId = entry.changes.front().entityId;
+    const bool oneProduct = std::ranges::all_of(
+        entry.changes, [&entityId](const AuditLogChange& change) { return change.entityId == entityId; });
+    const PricingEntity* product = oneProduct ? lookup_.entityFor(entry, entry.changes.front()) : nullptr;
+    if (product == nullptr || product->platform != entry.platform) {
+        return nullptr;
+    }
+    return std::make_unique<AuditRollbackModel>(scope_, *product, std::move(selection), std::move(tell));
 }
 
 QCoro::Task<AuditExportOutcome> AuditLogScreenController::exportEntries(std::vector<AuditEntryViewModel> exported,

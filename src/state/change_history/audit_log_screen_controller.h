@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "services/support/task_helpers.h"
 #include "state/async_value.h"
 #include "state/observable.h"
+#include "state/product_prices/audit_rollback.h"
 
 namespace ferrolin {
 
@@ -87,6 +89,11 @@ public:
     [[nodiscard]] QCoro::Task<> load();
     // The next page; a failed read keeps the loaded pages and reaches the caller.
     [[nodiscard]] QCoro::Task<> loadMore();
+    // The rollback of the entry's written lines, offered as the product's price history offers it
+    // (a Google Play write the store took lines of) and written by the one writer; null when none
+    // is offered or the entry's product is not in the catalogue. Its messages go to `tell`.
+    [[nodiscard]] std::unique_ptr<AuditRollbackModel> rollbackFor(const AuditEntryViewModel& model,
+                                                                  AuditRollbackModel::Tell tell) const;
     // Writes the entries' rows as CSV through the platform's save dialog, offering `fileName`.
     // Throws when the file cannot be written.
     [[nodiscard]] QCoro::Task<AuditExportOutcome> exportEntries(std::vector<AuditEntryViewModel> exported,

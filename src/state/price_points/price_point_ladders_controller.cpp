@@ -163,9 +163,14 @@ void PricePointLaddersController::refreshStatus()
         next.accountLabel.reset();
         next.readAt.reset();
     }
-    if (const AppConnection* account = readableAccount(dependencies_.connections.state().dataOrNull())) {
+    const std::vector<AppConnection>* connections = dependencies_.connections.state().dataOrNull();
+    if (const AppConnection* account = readableAccount(connections)) {
         next.accountId = account->id;
     }
+    next.googleConnected = connections != nullptr
+        && std::any_of(connections->begin(), connections->end(), [](const AppConnection& connection) {
+                               return connection.platform == StorePlatform::google && connection.connected;
+                           });
     if (next != status_) {
         status_ = std::move(next);
         emit changed();

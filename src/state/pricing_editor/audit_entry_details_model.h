@@ -14,9 +14,8 @@
 #include "models/store_price_update_result.h"
 #include "models/user_text.h"
 #include "services/support/task_helpers.h"
-#include "state/computed.h"
-#include "state/family.h"
 #include "state/observable.h"
+#include "state/product_prices/audit_rollback.h"
 
 namespace ferrolin {
 
@@ -24,19 +23,10 @@ class AppScope;
 class EditorMessageSink;
 enum class EditorMessageTone;
 
-// What a rollback asks before it writes: how many regions go back and which.
-struct PriceRollbackConfirmation {
-    UserText title{};
-    UserText message{};
-
-    bool operator==(const PriceRollbackConfirmation&) const = default;
-};
-
-// The state of the detail sheet of one price-history entry: the selection, the CSV download of
-// the entry's changes and the rollback of the selected Google Play regions. Messages go to the
-// page's sink, but only while the sheet is open; the rollback's own messages come from the
-// writer, which outlives the sheet. It watches the product's store prices and the progress of
-// the product's writes, and says changed() when either moves.
+// The state of the detail sheet of one price-history entry: the CSV download of the entry's
+// changes and the rollback of the selected Google Play regions (AuditRollbackModel). Messages go
+// to the page's sink, but only while the sheet is open; the rollback's own messages are told
+// after the sheet has gone too. It says changed() when the rollback's state moves.
 class AuditEntryDetailsModel : public Observable {
     Q_OBJECT
 public:
@@ -47,6 +37,8 @@ public:
 
     [[nodiscard]] const PricingEntity& product() const { return product_; }
     [[nodiscard]] const AuditEntryDetails& details() const { return details_; }
+    // The rollback's selection, gate and outcomes.
+    [[nodiscard]] const AuditRollbackModel& rollbackModel() const { return *rollback_; }
 
     void toggle(const AuditLogChange& change);
     void toggleAll();
@@ -85,18 +77,14 @@ signals:
     void closeRequested();
 
 private:
-    [[nodiscard]] const std::vector<StorePrice>* storePrices() const;
     void show(const UserText& message, EditorMessageTone tone) const;
 
     AppScope& scope_;
     PricingEntity product_;
     AuditEntryDetails details_;
     QPointer<EditorMessageSink> sink_;
-    Family<PricingEntity, Computed<std::vector<StorePrice>>>::Handle prices_;
-    std::map<std::string, std::string> territoryNames_;                  // ISO3 → English name
-    std::map<std::string, StorePriceUpdateRowStatus> rollbackOutcomes_;  // upper-cased ISO3
+    AuditRollbackModel* rollback_;
     bool downloading_ = false;
-    bool rollingBack_ = false;
     bool closed_ = false;
     Liveness liveness_{"AuditEntryDetailsModel"};  // last, so that it dies first
 };

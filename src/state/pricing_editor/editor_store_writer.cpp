@@ -9,6 +9,7 @@
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
 #include "logic/change_history/store_write_audit.h"
+#include "logic/change_history/write_outcome.h"
 #include "logic/pricing_editor/editor_store_write_rules.h"
 #include "logic/pricing_editor/editor_write_display.h"
 #include "logic/pricing_editor/intro_offer_rules.h"
@@ -30,6 +31,7 @@
 #include "state/audit_log_controller.h"
 #include "state/computed.h"
 #include "state/family.h"
+#include "state/product_prices/audit_rollback.h"
 #include "state/product_prices/product_price_writer.h"
 
 namespace ferrolin {
@@ -38,21 +40,10 @@ namespace {
 constexpr const char* kNoChangesToApply = "no_changes_to_apply";
 constexpr const char* kAppleUpdatingTitle = "pricing.updating_app_store_prices_title";
 constexpr const char* kGoogleUpdatingTitle = "pricing.updating_google_play_prices_title";
-constexpr const char* kAppleUpdatedBody = "prices_updated_notification_body";
-constexpr const char* kAppleUpdateFailed = "pricing.app_store_update_failed_title";
-constexpr const char* kGoogleUpdated = "prices_updated_google_play";
-constexpr const char* kConnectionFailed = "connection_failed";
-constexpr const char* kFailedToUpdatePrices = "failed_to_update_prices";
 constexpr const char* kRevertingTitle = "pricing.reverting_app_store_changes_title";
 constexpr const char* kRevertSelected = "pricing.revert_selected";
 constexpr const char* kRevertFailed = "bulk_pricing.messages.revert_failed";
 constexpr const char* kRetry = "feature_ux.preview.retry";
-constexpr const char* kRollbackTitle = "pricing.reverting_google_play_prices_title";
-constexpr const char* kRollbackSelected = "pricing.rollback_selected";
-constexpr const char* kRollbackSucceeded = "feature_ux.pricing_editor.google_revert_success";
-constexpr const char* kRollbackFailed = "pricing.failed_to_revert_google_play_prices";
-constexpr const char* kMatchStorePrices = "pricing.territories_match_store_prices";
-constexpr const char* kRollbackCurrencyChanged = "pricing.rollback_currency_changed";
 constexpr const char* kAuditNotSaved = "pricing.audit_entry_not_saved";
 constexpr const char* kWriteInProgress = "pricing.write_in_progress";
 constexpr const char* kInvalidDateRange = "pricing_editor.errors.invalid_date_range";
@@ -73,7 +64,55 @@ void show(const QPointer<EditorMessageSink>& sink, const UserText& message, Edit
     }
 }
 
+EditorMessageTone editorTone(WriteOutcomeTone tone)
+{
+    switch (tone) {
+    case WriteOutcomeTone::success:
+        return EditorMessageTone::success;
+    case WriteOutcomeTone::warning:
+        return EditorMessageTone::warning;
+    case WriteOutcomeTone::error:
+        return EditorMessageTone::error;
+    case WriteOutcomeTone::info:
+        break;
+    }
+    return EditorMessageTone::info;
+}
+
+// The page hears an outcome in the words the card closes with.
+void showOutcome(const QPointer<EditorMessageSink>& sink, const WriteOutcomeWords& words)
+{
+    if (sink) {
+        sink->showEditorOutcome(words.title, words.details, editorTone(words.tone));
+    }
+}
+
+// The day an App Store write's prices take effect, in the user's format: the day the store took
+// them from, which it may have moved past the reviewed one.
+std::string effectiveDateText(const StorePriceUpdateResult& result, const DateTime& reviewed)
+{
+    const std::optional<DateTime> taken = result.latestStartDate();
+    const DateTime day = taken ? DateTime::local(taken->year(), taken->month(), taken->day()) : reviewed;
+    return formatShortDate(day, formatLocale());
+}
+
+// The card's closing text of a price write: the outcome in the one table's words.
+std::function<std::string(const StorePriceUpdateResult&)>
+closingText(MessageTranslator translate, StorePlatform platform, std::optional<DateTime> reviewedDay)
+{
+    return [translate = std::move(translate), platform, reviewedDay](const StorePriceUpdateResult& result) {
+        const std::optional<std::string> date
+            = reviewedDay ? std::optional(effectiveDateText(result, *reviewedDay)) : std::nullopt;
+        return writeOutcomeText(writeOutcomeWords(writeOutcomeOfResult(result), platform, date), translate);
+    };
+}
+
 }  // namespace
+
+void EditorMessageSink::showEditorOutcome(const UserText& message, const std::vector<UserText>&, EditorMessageTone tone)
+{
+    showEditorMessage(message, tone);
+}
 
 EditorStoreWriter::EditorStoreWriter(AppScope& scope, QObject* parent)
     : EditorStoreWriter(scope, Options{}, parent)
@@ -84,21 +123,13 @@ EditorStoreWriter::EditorStoreWriter(AppScope& scope, Options options, QObject* 
     , scope_(scope)
     , options_(std::move(options))
     , translator_(scope.messageTranslatorProvider())
-{
-    // Seams of the store writes get a writer of their own; the product's id family is still the
-    // one the scope's writer checks, in the one progress registry.
-    if (options_.appleWrite || options_.googleWrite) {
-        ownWriter_ = std::make_unique<ProductPriceWriter>(
-            scope_,
-            ProductPriceWriter::Options{.appleWrite = options_.appleWrite, .googleWrite = options_.googleWrite});
-    }
-}
+{ }
 
 EditorStoreWriter::~EditorStoreWriter() = default;
 
 ProductPriceWriter& EditorStoreWriter::writer() const
 {
-    return ownWriter_ ? *ownWriter_ : scope_.productPriceWriterProvider();
+    return scope_.productPriceWriterProvider();
 }
 
 const std::vector<TerritoryPricing>* EditorStoreWriter::rowsInFlight(const std::string& operationId) const
@@ -154,14 +185,6 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
     }
     const Liveness::Token alive = liveness_.token();
     const DateTime startDate = request.write.startDate.value_or(DateTime{});
-    // The day the store took the prices from, which it may have moved past the reviewed one.
-    const auto updated = [startDate](const StorePriceUpdateResult& result) {
-        const std::optional<DateTime> taken = result.latestStartDate();
-        const DateTime day = taken ? DateTime::local(taken->year(), taken->month(), taken->day()) : startDate;
-        return text(kAppleUpdatedBody, {{"date", formatShortDate(day, formatLocale())}});
-    };
-    const std::string failed = translate(text(kAppleUpdateFailed));
-    MessageTranslator translator = translator_;
     // Sent as reviewed: nothing is rebuilt on the way.
     ProductPriceWriteRequest write{
         .start = {.entity = request.entity,
@@ -179,8 +202,7 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
                                       .preserveCurrentPrices = request.write.preserveCurrentPrices,
                                       .changeSetId = request.changeSetId,
                                       .leftOutTerritories = request.write.leftOutTerritories},
-        // Stored as the key, drawn in the language of the day it is read.
-        .failureSummary = storedUserText(text(kAppleUpdateFailed)),
+        // No summary is stored: the entry's outcome is drawn when it is read, in that day's language.
         // The store reports a territory once it is written; the step names the one in progress,
         // the row the overlay marks active.
         .territoryStep = [translator = translator_, rows = request.write.rows, names = request.territoryNames](
@@ -189,14 +211,7 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
             // Once every row is written no territory is in progress: an empty step clears the last.
             return name ? translator(kTerritoryProgress, {{"territory", *name}}) : std::string();
         },
-        .outcomeText =
-            [updated, failed, translator](const StorePriceUpdateResult& result) {
-                if (!result.allSucceeded()) {
-                    return failed;
-                }
-                const UserText done = updated(result);
-                return translator(done.key, done.args);
-            }};
+        .outcomeText = closingText(translator_, StorePlatform::apple, startDate)};
     ProductPriceWriteResult outcome;
     try {
         QCoro::Task<ProductPriceWriteResult> task = writer().writePrices(std::move(write));
@@ -207,7 +222,7 @@ QCoro::Task<bool> EditorStoreWriter::updateApplePrices(AppleStoreWriteRequest re
     if (!alive.alive()) {
         co_return false;
     }
-    co_return finishPriceWrite(outcome, updated(outcome.result), sink);
+    co_return finishPriceWrite(outcome, StorePlatform::apple, effectiveDateText(outcome.result, startDate), sink);
 }
 
 QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest request,
@@ -221,28 +236,21 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
         co_return false;
     }
     const Liveness::Token alive = liveness_.token();
-    const std::string done = translate(text(kGoogleUpdated));
-    ProductPriceWriter& products = writer();
     // Sent as reviewed, already in each region's store currency: nothing is rebuilt on the way.
-    ProductPriceWriteRequest write{
-        .start = {.entity = request.entity,
-                  .operationId = request.operationId,
-                  .title = translate(text(kGoogleUpdatingTitle)),
-                  .totalSteps = std::nullopt,
-                  .foreground = true},
-        .rows = request.write.rows,
-        .audit = StoreWriteAuditInput{.strategyLabel = request.strategyLabel,
-                                      .basePriceUsd = request.basePriceUsd,
-                                      .storePrices = request.storePrices,
-                                      .countryNames = &request.territoryNames,
-                                      .changeSetId = request.changeSetId,
-                                      .leftOutTerritories = request.write.leftOutTerritories},
-        .failureSummary = storedUserText(text(kConnectionFailed)),
-        // A failed write says what the store answered (a refusal, a failure on its side, no
-        // connection), not one fixed sentence for every failure.
-        .outcomeText = [done, products = &products](const StorePriceUpdateResult& result) {
-            return result.allSucceeded() ? done : products->failureText(firstFailedRowCode(result));
-        }};
+    ProductPriceWriteRequest write{.start = {.entity = request.entity,
+                                             .operationId = request.operationId,
+                                             .title = translate(text(kGoogleUpdatingTitle)),
+                                             .totalSteps = std::nullopt,
+                                             .foreground = true},
+                                   .rows = request.write.rows,
+                                   .audit
+                                   = StoreWriteAuditInput{.strategyLabel = request.strategyLabel,
+                                                          .basePriceUsd = request.basePriceUsd,
+                                                          .storePrices = request.storePrices,
+                                                          .countryNames = &request.territoryNames,
+                                                          .changeSetId = request.changeSetId,
+                                                          .leftOutTerritories = request.write.leftOutTerritories},
+                                   .outcomeText = closingText(translator_, StorePlatform::google, std::nullopt)};
     ProductPriceWriteResult outcome;
     try {
         QCoro::Task<ProductPriceWriteResult> task = writer().writePrices(std::move(write));
@@ -253,11 +261,12 @@ QCoro::Task<bool> EditorStoreWriter::updateGooglePrices(GoogleStoreWriteRequest 
     if (!alive.alive()) {
         co_return false;
     }
-    co_return finishPriceWrite(outcome, text(kGoogleUpdated), sink);
+    co_return finishPriceWrite(outcome, StorePlatform::google, std::nullopt, sink);
 }
 
-// What the page hears of a reviewed price write.
-bool EditorStoreWriter::finishPriceWrite(const ProductPriceWriteResult& outcome, const UserText& done,
+// What the page hears of a reviewed price write: its outcome, as the card closes with it.
+bool EditorStoreWriter::finishPriceWrite(const ProductPriceWriteResult& outcome, StorePlatform platform,
+                                         const std::optional<std::string>& effectiveDate,
                                          const QPointer<EditorMessageSink>& sink)
 {
     switch (outcome.status) {
@@ -268,17 +277,20 @@ bool EditorStoreWriter::finishPriceWrite(const ProductPriceWriteResult& outcome,
         show(sink, text(kWriteInProgress), EditorMessageTone::warning);
         return false;
     case ProductPriceWriteStatus::written:
-        tellUnrecorded(outcome.recorded, sink);
-        show(sink, done, EditorMessageTone::success);
-        requestReview();
-        return true;
     case ProductPriceWriteStatus::failed:
         tellUnrecorded(outcome.recorded, sink);
+        showOutcome(sink, writeOutcomeWords(writeOutcomeOfResult(outcome.result), platform, effectiveDate));
+        if (outcome.status == ProductPriceWriteStatus::written) {
+            requestReview();
+            return true;
+        }
         return false;
     case ProductPriceWriteStatus::threw:
         tellUnrecorded(outcome.recorded, sink);
-        show(sink, text(kFailedToUpdatePrices, {{"error", outcome.failureCode.value_or("unknown_error")}}),
-             EditorMessageTone::error);
+        showOutcome(sink,
+                    writeOutcomeWords(writeOutcomeOfFailure(outcome.failureCode.value_or("unknown_error"),
+                                                            static_cast<int>(outcome.result.rowResults.size())),
+                                      platform));
         return false;
     }
     return false;
@@ -322,7 +334,9 @@ QCoro::Task<bool> EditorStoreWriter::revertAppleUpcomingChanges(AppleRevertReque
     if (!outcome.known || (outcome.failureCode && reverted == 0)) {
         // What the store kept is not known, or nothing was reverted before the error: say what
         // happened, and try again.
-        show(sink, outcome.failureCode ? text(kRevertFailed, {{"error", *outcome.failureCode}}) : text(kRetry),
+        show(sink,
+             outcome.failureCode ? text(kRevertFailed, {{"error", writer().failureText(*outcome.failureCode)}})
+                                 : text(kRetry),
              EditorMessageTone::error);
         co_return false;
     }
@@ -337,84 +351,27 @@ QCoro::Task<bool> EditorStoreWriter::rollbackGooglePricesFromAudit(GoogleRollbac
     if (!sink) {
         co_return false;
     }
-    // A region sold in another currency since cannot take its recorded amount back: nothing is
-    // sent, and the user is told which regions stand in the way.
-    if (const std::vector<std::string> changed = googleRollbackCurrencyChanges(request.changes, request.storePrices);
-        !changed.empty()) {
-        const std::string locale = formatLocale();
-        std::string regions;
-        for (const std::string& iso3 : changed) {
-            regions += (regions.empty() ? "" : ", ") + territoryLabel(iso3, {}, locale).name;
-        }
-        show(sink, text(kRollbackCurrencyChanged, {{"regions", regions}}), EditorMessageTone::warning);
-        co_return false;
-    }
-    std::vector<TerritoryPricing> rows = buildGoogleRollbackRows(request.changes, request.storePrices);
-    if (rows.empty()) {
-        show(sink, text(kMatchStorePrices), EditorMessageTone::info);
-        co_return false;
-    }
     const Liveness::Token alive = liveness_.token();
-    const int count = static_cast<int>(rows.size());
-    const UserText done = text(kRollbackSucceeded, {{"count", std::to_string(count)}});
-    const std::string doneText = translate(done);
-    // The history's lines name no country: the rollback knows only their codes.
-    const std::map<std::string, std::string> noNames;
-    MessageTranslator translator = translator_;
-    // One write per product: the rollback joins the editor's family, so neither starts while
-    // the other runs.
-    ProductPriceWriteRequest write{
-        .start = {.entity = request.entity,
-                  .operationId = priceUpdateOperationId(request.entity) + "::rollback",
-                  .title = translate(text(kRollbackTitle)),
-                  .totalSteps = std::nullopt,
-                  .foreground = true},
-        .rows = std::move(rows),
-        .audit = StoreWriteAuditInput{.strategyLabel = storedUserText(text(kRollbackSelected)),
-                                      .storePrices = request.storePrices,
-                                      .countryNames = &noNames},
-        .outcomeText = [doneText, translator](const StorePriceUpdateResult& result) {
-            return result.allSucceeded() ? doneText
-                                         : translator(kRollbackFailed, {{"error", firstFailedRowCode(result)}});
-        }};
-    ProductPriceWriteResult outcome;
+    AuditRollbackResult result;
     try {
-        QCoro::Task<ProductPriceWriteResult> task = writer().writePrices(std::move(write));
-        outcome = co_await std::move(task);
+        QCoro::Task<AuditRollbackResult> task = rollbackGooglePrices(
+            &scope_, std::move(request.entity), std::move(request.changes), std::move(request.storePrices));
+        result = co_await std::move(task);
     } catch (const OwnerDestroyedError&) {
         co_return false;
     }
     if (!alive.alive()) {
         co_return false;
     }
-    switch (outcome.status) {
-    case ProductPriceWriteStatus::nothingToSend:
-        show(sink, text(kMatchStorePrices), EditorMessageTone::info);
-        co_return false;
-    case ProductPriceWriteStatus::busy:
-        show(sink, text(kWriteInProgress), EditorMessageTone::warning);
-        co_return false;
-    case ProductPriceWriteStatus::written:
-        tellUnrecorded(outcome.recorded, sink);
-        if (request.onStoreResult) {
-            request.onStoreResult(outcome.result);
-        }
-        show(sink, done, EditorMessageTone::success);
-        co_return true;
-    case ProductPriceWriteStatus::failed:
-        tellUnrecorded(outcome.recorded, sink);
-        if (request.onStoreResult) {
-            request.onStoreResult(outcome.result);
-        }
-        show(sink, text(kRollbackFailed, {{"error", firstFailedRowCode(outcome.result)}}), EditorMessageTone::error);
-        co_return false;
-    case ProductPriceWriteStatus::threw:
-        tellUnrecorded(outcome.recorded, sink);
-        show(sink, text(kRollbackFailed, {{"error", outcome.failureCode.value_or("unknown_error")}}),
-             EditorMessageTone::error);
-        co_return false;
+    if (result.storeResult && request.onStoreResult) {
+        request.onStoreResult(*result.storeResult);
     }
-    co_return false;
+    for (const AuditRollbackMessage& message : result.messages) {
+        if (sink) {
+            sink->showEditorOutcome(message.message, message.details, editorTone(message.tone));
+        }
+    }
+    co_return result.status == ProductPriceWriteStatus::written;
 }
 
 QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOfferWriteRequest request,
@@ -455,11 +412,9 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
                              : std::nullopt;
         },
         .doneText = translate(done),
-        .unchangedText = translate(unchanged),
-        .failureSummary =
-            [](const std::string& code) {
-                return storedUserText(text(kFailedToUpdateIntroOffers, {{"error", code}}));
-            }};
+        // No summary is stored: the entry's lines say what the store took, in the words of the day
+        // it is read.
+        .unchangedText = translate(unchanged)};
     const Liveness::Token alive = liveness_.token();
     IntroductoryOfferWriteResult outcome;
     try {
@@ -490,7 +445,15 @@ QCoro::Task<bool> EditorStoreWriter::updateAppleIntroductoryOffers(AppleIntroOff
     }
     tellUnrecorded(outcome.recorded, sink);
     refreshIntroductoryOffers(request.entity);
-    show(sink, text(kFailedToUpdateIntroOffers, {{"error", outcome.failureCode.value_or("unknown_error")}}),
+    if (const WriteOutcome lines = writeOutcomeOfLines(outcome.changes, false); lines.written > 0) {
+        // Some offers are live: the page hears the partial outcome, as the card says it.
+        showOutcome(sink, writeOutcomeWords(lines, StorePlatform::apple));
+        co_return false;
+    }
+    // The reason in words, never the code.
+    show(sink,
+         text(kFailedToUpdateIntroOffers,
+              {{"error", writer().failureText(outcome.failureCode.value_or("store_sync_failed"))}}),
          EditorMessageTone::error);
     co_return false;
 }

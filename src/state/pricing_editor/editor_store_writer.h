@@ -40,6 +40,10 @@ class EditorMessageSink : public QObject {
 public:
     using QObject::QObject;
     virtual void showEditorMessage(const UserText& message, EditorMessageTone tone) = 0;
+    // A write's outcome: its sentence and the sentences after it (counts, the reason, what to do).
+    // By default only the sentence.
+    virtual void showEditorOutcome(const UserText& message, const std::vector<UserText>& details,
+                                   EditorMessageTone tone);
 };
 
 // A standard write to either store: the requests the user reviewed, sent as they are, and what
@@ -84,7 +88,7 @@ struct AppleIntroOfferWriteRequest {
     std::map<std::string, std::string> territoryCurrencies{};
 };
 
-// A Google Play rollback of history changes to their old prices.
+// A Google Play rollback of history changes to their old prices (see state/product_prices/audit_rollback.h).
 struct GoogleRollbackRequest {
     PricingEntity entity{};
     std::vector<AuditLogChange> changes{};
@@ -96,20 +100,14 @@ struct GoogleRollbackRequest {
 
 // The editor's steps around its store writes: what it sends, what the page hears, the review it
 // asks for. The writes themselves (operation, change-history entry, refreshed store data) are the
-// scope's ProductPriceWriter's, which runs them to their end after the page has closed; only the
-// page's messages depend on the page. A product is written by one operation at a time: nothing
-// starts while an operation of the product's family runs. Each call never throws and is true
-// only when the store took everything.
+// scope's one ProductPriceWriter's, which runs them to their end after the page has closed; only
+// the page's messages depend on the page. What the page and the card are told of a price write is
+// its outcome (logic/change_history/write_outcome.h) in the words of the one table. A product is
+// written by one operation at a time: nothing starts while an operation of the product's family
+// runs. Each call never throws and is true only when the store took everything.
 class EditorStoreWriter : public QObject {
 public:
-    // Seams of the store writes, the product price writer's own; by default the result adapters
-    // over the scope's clients.
-    using AppleWrite = ProductPriceWriter::AppleWrite;
-    using GoogleWrite = ProductPriceWriter::GoogleWrite;
-
     struct Options {
-        AppleWrite appleWrite{};
-        GoogleWrite googleWrite{};
         // A direct-download macOS build never asks for a review. Default: the build's flavour.
         std::optional<bool> directDownloadMacOS{};
     };
@@ -141,7 +139,8 @@ public:
 private:
     [[nodiscard]] ProductPriceWriter& writer() const;
     [[nodiscard]] std::string translate(const UserText& text) const;
-    [[nodiscard]] bool finishPriceWrite(const ProductPriceWriteResult& outcome, const UserText& done,
+    [[nodiscard]] bool finishPriceWrite(const ProductPriceWriteResult& outcome, StorePlatform platform,
+                                        const std::optional<std::string>& effectiveDate,
                                         const QPointer<EditorMessageSink>& sink);
     // A change-history entry that could not be stored is shown as a warning; the write stands.
     static void tellUnrecorded(bool recorded, const QPointer<EditorMessageSink>& sink);
@@ -152,7 +151,6 @@ private:
     AppScope& scope_;
     Options options_;
     MessageTranslator translator_;
-    std::unique_ptr<ProductPriceWriter> ownWriter_;
     Liveness liveness_{"EditorStoreWriter"};  // last, so that it dies first
 };
 

@@ -256,7 +256,8 @@ void PricingEditorController::rebuild()
             if (!next.earliestScheduledChange || day < *next.earliestScheduledChange) {
                 next.earliestScheduledChange = day;
             }
-            if (!next.baseScheduledChange && toUpperAscii(change.territoryCode) == next.baseIso3) {
+            if (!next.baseScheduledChange && !isMonthlyPlanChange(change)
+                && toUpperAscii(change.territoryCode) == next.baseIso3) {
                 next.baseScheduledChange = change;
             }
         }

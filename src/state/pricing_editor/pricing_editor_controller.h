@@ -118,6 +118,10 @@ struct PricingEditorCatalogueLookup {
     bool operator==(const PricingEditorCatalogueLookup&) const = default;
 };
 
+// A subscription's scheduled price of its MONTHLY plan: a commitment price, not the price the
+// territory is sold at up front, which is what the list, the base price and the review compare with.
+[[nodiscard]] bool isMonthlyPlanChange(const AppleUpcomingPriceChange& change);
+
 [[nodiscard]] PricingEditorCatalogueLookup lookUpEditorEntity(const AsyncValue<std::vector<PricingEntity>>& catalogue,
                                                               const std::string& entityId,
                                                               const std::string& connectionId);
@@ -239,6 +243,14 @@ private:
     [[nodiscard]] QCoro::Task<std::optional<EditorReview>> buildReview();
     // buildReview(), telling the user to try again when it fails; none then.
     [[nodiscard]] QCoro::Task<std::optional<EditorReview>> buildReviewOrSayWhyNot();
+    // The review "Review changes" opens. A review that would change nothing while the prices are
+    // not computed says nothing about the strategy's prices: they are computed first, as "Correct
+    // prices" does, and the review is built with them. None, with a message, when no computation
+    // comes (no base price, a failed computation).
+    [[nodiscard]] QCoro::Task<std::optional<EditorReview>> buildReviewWithComputedPrices();
+    // The sheet's check before it applies: the fingerprint of the set the editor's state gives
+    // now; "" when none can be built or its start day is no longer taken.
+    [[nodiscard]] QCoro::Task<std::string> revalidateReview();
     // A banner's fix, then the review built afresh.
     [[nodiscard]] QCoro::Task<std::optional<EditorReview>> fixAndReview(ReviewFix fix);
     // Sends the requests as they are; nothing is rebuilt.

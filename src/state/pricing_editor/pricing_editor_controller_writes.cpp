@@ -16,6 +16,7 @@
 #include "logic/pricing_editor/pricing_review_model.h"
 #include "logic/pricing_explanation_builder.h"
 #include "logic/pricing_strategies/pricing_strategy_options.h"
+#include "logic/subscription_plan_type.h"
 #include "models/dashboard_snapshot.h"
 #include "models/pricing_entity_key.h"
 #include "services/google/google_price_rules.h"
@@ -65,6 +66,11 @@ QCoro::Task<std::optional<PricingChangeSet>> noteShownReview(QCoro::Task<std::op
 }
 
 }  // namespace
+
+bool isMonthlyPlanChange(const AppleUpcomingPriceChange& change)
+{
+    return change.planType && upperTrimmed(*change.planType) == kMonthlyPlanType;
+}
 
 const StandardTerritoryRow* PricingEditorController::rowFor(const std::string& iso3) const
 {
@@ -151,6 +157,10 @@ std::map<std::string, double> PricingEditorController::scheduledPrices() const
     std::map<std::string, double> prices;
     std::map<std::string, DateTime> latest;
     for (const AppleUpcomingPriceChange& change : scheduledChanges()) {
+        // A commitment price is no price the territory is sold at up front.
+        if (isMonthlyPlanChange(change)) {
+            continue;
+        }
         const std::string iso3 = toUpperAscii(change.territoryCode);
         const auto seen = latest.find(iso3);
         if (seen == latest.end() || !change.effectiveDate.isBefore(seen->second)) {
@@ -176,11 +186,68 @@ QCoro::Task<bool> PricingEditorController::applyPrices(QPointer<EditorMessageSin
 
 QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::buildReviewSet()
 {
+    const Liveness::Token alive = liveness_.token();
     std::optional<EditorReview> review = co_await buildReview();
+    alive.check();
     if (!review) {
         co_return std::nullopt;
     }
     co_return std::move(review->set);
+}
+
+QCoro::Task<std::string> PricingEditorController::revalidateReview()
+{
+    const Liveness::Token alive = liveness_.token();
+    const std::optional<PricingChangeSet> fresh = co_await buildReviewSet();
+    alive.check();
+    // The fingerprint holds the start day, not the day it was judged on: a review confirmed
+    // after US Pacific midnight would send a day the store no longer takes as reviewed.
+    co_return fresh && !startDateRefused(*fresh) ? fresh->fingerprint : std::string();
+}
+
+QCoro::Task<std::optional<EditorReview>> PricingEditorController::buildReviewWithComputedPrices()
+{
+    const Liveness::Token alive = liveness_.token();
+    std::optional<EditorReview> review = co_await buildReviewOrSayWhyNot();
+    if (!alive.alive() || !review || std::ranges::any_of(review->set.rows, [](const PricingChangeRow& row) {
+            return row.status == PricingChangeRowStatus::ready;
+        })) {
+        co_return review;
+    }
+    if (!working_.includeComputedPrices) {
+        working_.includeComputedPrices = true;
+        triggerRecompute();
+        rebuild();
+        bool failed = false;
+        try {
+            co_await computationHandle_->future();
+        } catch (const OwnerDestroyedError&) {
+            co_return std::nullopt;
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        if (!alive.alive()) {
+            co_return std::nullopt;
+        }
+        takeComputation();
+        rebuild();
+        if (failed) {
+            computation_.reset();
+        }
+        review.reset();
+        if (computation_) {
+            review = co_await buildReviewOrSayWhyNot();
+            if (!alive.alive()) {
+                co_return std::nullopt;
+            }
+        }
+    }
+    // "Nothing to change" is only true of computed prices that all match the store.
+    if (!computation_) {
+        ui_.showMessage(UserText{.key = "feature_ux.review.prices_not_computed", .args = {}});
+        co_return std::nullopt;
+    }
+    co_return review;
 }
 
 QCoro::Task<std::optional<EditorReview>> PricingEditorController::buildReviewOrSayWhyNot()
@@ -257,8 +324,8 @@ PricingReviewContext PricingEditorController::reviewContext() const
         // purchase's those from its start day on.
         context.replacesEveryScheduledPrice = view_.entity->type == EntityType::subscription;
         for (const AppleUpcomingPriceChange& change : scheduledChanges()) {
-            context.scheduledPrices.push_back(
-                ReviewScheduledPrice{.iso3 = change.territoryCode, .from = change.effectiveDate});
+            context.scheduledPrices.push_back(ReviewScheduledPrice{
+                .iso3 = change.territoryCode, .from = change.effectiveDate, .planType = change.planType.value_or("")});
         }
     }
     return context;
@@ -266,7 +333,9 @@ PricingReviewContext PricingEditorController::reviewContext() const
 
 QCoro::Task<std::optional<PricingChangeSet>> PricingEditorController::fixReview(ReviewFix fix)
 {
+    const Liveness::Token alive = liveness_.token();
     std::optional<EditorReview> review = co_await fixAndReview(std::move(fix));
+    alive.check();
     if (!review) {
         co_return std::nullopt;
     }
@@ -309,26 +378,29 @@ QCoro::Task<bool> PricingEditorController::reviewAndApply(QPointer<EditorMessage
     }
     working_.stepIndex = nextPricingEditorStep(working_.stepIndex, PricingEditorStepEvent::reviewStarted, false);
     emit changed();
-    std::optional<EditorReview> review = co_await buildReviewOrSayWhyNot();
+    std::optional<EditorReview> review = co_await buildReviewWithComputedPrices();
     if (!alive.alive() || !review) {
         co_return false;
     }
     // The review the sheet shows; a fix replaces it. Confirming sends its requests, under its id.
     auto shown = std::make_shared<EditorReview>(std::move(*review));
-    // Apply is taken only while the editor's state still gives the fingerprint shown.
-    ReviewValidation validation = [this, alive]() -> QCoro::Task<std::string> {
+    // Apply is taken only while the editor's state still gives the fingerprint shown. The sheet
+    // holds these callables and may outlive the page: each checks the page before it starts a
+    // member coroutine, which checks it again after every wait; neither is a coroutine itself.
+    ReviewValidation validation = [this, alive] {
         alive.check();
-        const std::optional<PricingChangeSet> fresh = co_await buildReviewSet();
-        // The fingerprint holds the start day, not the day it was judged on: a review confirmed
-        // after US Pacific midnight would send a day the store no longer takes as reviewed.
-        co_return fresh && !startDateRefused(*fresh) ? fresh->fingerprint : std::string();
+        return revalidateReview();
     };
     ReviewFixAction fix = [this, alive, shown](ReviewFix chosen) {
         alive.check();
         return noteShownReview(fixAndReview(std::move(chosen)), shown);
     };
+    PricingReviewContext context = reviewContext();
+    if (view_.isAppleSubscription) {
+        context.preserveCurrentPrices = shown->write.preserveCurrentPrices;
+    }
     PricingReviewRequest request{
-        .set = shown->set, .context = reviewContext(), .validation = std::move(validation), .fix = std::move(fix)};
+        .set = shown->set, .context = std::move(context), .validation = std::move(validation), .fix = std::move(fix)};
     const bool confirmed = co_await ui_.showPricingReview(std::move(request));
     if (!alive.alive()) {
         co_return false;

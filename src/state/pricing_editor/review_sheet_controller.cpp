@@ -41,6 +41,10 @@ QCoro::Task<> ReviewSheetController::makeFix(ReviewFix fix)
     fixing_ = true;
     errorText_.reset();
     emit changed();
+    std::optional<std::vector<std::string>> leftOut;
+    if (fix.kind == ReviewFixKind::leaveOutRegions) {
+        leftOut = fix.territories;
+    }
     std::optional<PricingChangeSet> fresh;
     bool failed = false;
     try {
@@ -56,8 +60,13 @@ QCoro::Task<> ReviewSheetController::makeFix(ReviewFix fix)
         refuse("feature_ux.preview.retry");
         co_return;
     }
+    // Regions left out are gone from the new set; the review still counts them, apart.
+    PricingReviewContext context = model_.context();
+    if (leftOut) {
+        context.leftOutTerritories.insert(leftOut->begin(), leftOut->end());
+    }
     // What was acknowledged was the set before the fix.
-    model_ = PricingReviewModel(std::move(*fresh), model_.context());
+    model_ = PricingReviewModel(std::move(*fresh), std::move(context));
     acknowledged_ = false;
     ++revision_;
     emit changed();

@@ -24,8 +24,11 @@ class ReviewSheetController : public Observable {
     Q_OBJECT
 public:
     // The fingerprint of a set built afresh from the editor's state; "" when none can be built.
+    // The sheet may close while the task runs and take the callable with it: the task must not
+    // depend on it (a call of a member coroutine, never a capturing lambda coroutine).
     using Validation = std::function<QCoro::Task<std::string>()>;
     // Makes the fix in the editor and gives the set built afresh; none when none can be built.
+    // The same holds for its task.
     using Fix = std::function<QCoro::Task<std::optional<PricingChangeSet>>(ReviewFix)>;
 
     ReviewSheetController(PricingChangeSet set, Validation validation, QObject* parent = nullptr);
@@ -56,8 +59,9 @@ public:
     // Checks the set against the editor's state and finishes with true when it still matches.
     // Does nothing while a check runs or once the sheet has closed.
     QCoro::Task<> validateAndApply();
-    // Makes a banner's fix and shows the set built after it, with the acknowledgement cleared. Does
-    // nothing without a fix, while a check or another fix runs, or once the sheet has closed.
+    // Makes a banner's fix and shows the set built after it, with the acknowledgement cleared; the
+    // regions a fix leaves out are counted as left out from then on. Does nothing without a fix,
+    // while a check or another fix runs, or once the sheet has closed.
     QCoro::Task<> makeFix(ReviewFix fix);
     // Closes without applying (back, escape, a click outside the dialog).
     void dismiss();

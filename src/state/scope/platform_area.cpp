@@ -86,7 +86,7 @@ AppleClient& PlatformArea::appleClientProvider()
     return provideOr(appleClient_, given().appleClient, [this] {
         SecureTokenStore& tokens = secureStoreProvider();
         return std::make_shared<AppStoreConnectClient>(
-            tokens, makeHttpClient(), storeSleeper(), errorLogger(), clock(), assetRepositoryProvider(), assets(),
+            tokens, makeHttpClient(), appleStoreSleeper(), errorLogger(), clock(), assetRepositoryProvider(), assets(),
             usageEvents(), given().hosts.appStoreConnectApiBaseUrl, given().hosts.appStoreLookupBaseUrl);
     });
 }
@@ -103,7 +103,7 @@ GoogleClient& PlatformArea::googleClientProvider()
         SecureTokenStore& tokens = secureStoreProvider();
         LocalAssetRepository& repository = assetRepositoryProvider();
         return std::make_shared<GooglePlayClient>(tokens, repository, makeHttpClient(), errorLogger(), clock(),
-                                                  storeSleeper(), usageEvents(), given().hosts.google);
+                                                  googleStoreSleeper(), usageEvents(), given().hosts.google);
     });
 }
 
@@ -199,14 +199,34 @@ Sleeper& PlatformArea::sleeper()
     return provideOr(sleeper_, given().sleeper, [] { return std::make_shared<TimerSleeper>(); });
 }
 
-Sleeper& PlatformArea::storeSleeper()
+namespace {
+
+std::shared_ptr<Sleeper> makeStoreSleeper(Sleeper& inner, ProgressService& progress, MessageTranslator translate,
+                                          StorePlatform store)
 {
-    return provide(storeSleeper_, [this]() -> std::shared_ptr<Sleeper> {
-        MessageTranslator translate = messageTranslatorProvider();
-        return std::make_shared<StoreWaitSleeper>(
-            sleeper(), progressServiceProvider(), [translate = std::move(translate)](long long seconds) {
-                return translate("pricing.waiting_for_store", {{"count", std::to_string(seconds)}});
-            });
+    return std::make_shared<StoreWaitSleeper>(
+        inner, progress,
+        [translate = std::move(translate)](long long seconds) {
+            return translate("pricing.waiting_for_store", {{"count", std::to_string(seconds)}});
+        },
+        store);
+}
+
+}  // namespace
+
+Sleeper& PlatformArea::appleStoreSleeper()
+{
+    return provide(appleStoreSleeper_, [this] {
+        return makeStoreSleeper(sleeper(), progressServiceProvider(), messageTranslatorProvider(),
+                                StorePlatform::apple);
+    });
+}
+
+Sleeper& PlatformArea::googleStoreSleeper()
+{
+    return provide(googleStoreSleeper_, [this] {
+        return makeStoreSleeper(sleeper(), progressServiceProvider(), messageTranslatorProvider(),
+                                StorePlatform::google);
     });
 }
 

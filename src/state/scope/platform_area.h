@@ -68,8 +68,10 @@ public:
     [[nodiscard]] HomeNavigationController& homeNavigationProvider();
 
     [[nodiscard]] Sleeper& sleeper();
-    // The sleeper of the store clients: their waits show on the cards of running price writes.
-    [[nodiscard]] Sleeper& storeSleeper();
+    // The sleepers of the two store clients: a wait shows on the cards of the running price writes
+    // to that store only.
+    [[nodiscard]] Sleeper& appleStoreSleeper();
+    [[nodiscard]] Sleeper& googleStoreSleeper();
     [[nodiscard]] ErrorLogger& errorLogger();
     [[nodiscard]] QuentraService& usageEvents();
     [[nodiscard]] const Clock& clock();
@@ -99,7 +101,8 @@ private:
     HomeNavigationState* homeNavigation_ = nullptr;
     HomeNavigationController* homeNavigationController_ = nullptr;
     Sleeper* sleeper_ = nullptr;
-    Sleeper* storeSleeper_ = nullptr;
+    Sleeper* appleStoreSleeper_ = nullptr;
+    Sleeper* googleStoreSleeper_ = nullptr;
     ErrorLogger* errorLogger_ = nullptr;
     QuentraService* usageEvents_ = nullptr;
     const Clock* clock_ = nullptr;

@@ -177,7 +177,10 @@ Family<PricePreviewRequest, Computed<PricePreviewData>>& PricingArea::pricePrevi
 
 ProductPriceWriter& PricingArea::productPriceWriterProvider()
 {
-    return provide(productPriceWriter_, [this] { return std::make_shared<ProductPriceWriter>(scope()); });
+    return provide(productPriceWriter_, [this] {
+        return given().productPriceWriter ? given().productPriceWriter(scope())
+                                          : std::make_shared<ProductPriceWriter>(scope());
+    });
 }
 
 PricingDraftsController& PricingArea::pricingDraftsProvider()

@@ -11,6 +11,7 @@
 namespace ferrolin {
 
 class AppLifecycle;
+class AppScope;
 class AppReviewRequester;
 class AppUpdateService;
 class AppleCatalogueSource;
@@ -28,6 +29,7 @@ class GoogleClient;
 class HttpClient;
 class LocalDatabaseApi;
 class PreferencesService;
+class ProductPriceWriter;
 class ProgressService;
 class QuentraService;
 class RemoteConfigService;
@@ -98,6 +100,9 @@ struct ScopeOverrides {
     // The platform's in-app review prompt, which start-up builds over the host program.
     // Default: none (a prompt that is never available).
     std::shared_ptr<AppReviewRequester> appReviewRequester;
+    // Makes the one product price writer (tests give it seams of the store writes). Default: the
+    // writer over the scope's store clients.
+    std::function<std::shared_ptr<ProductPriceWriter>(AppScope&)> productPriceWriter;
 };
 
 }  // namespace ferrolin

@@ -9,10 +9,26 @@
 
 namespace ferrolin {
 
-StoreWaitSleeper::StoreWaitSleeper(Sleeper& inner, ProgressService& progress, WaitText waitText)
+namespace {
+
+// Whether the operation writes to `store`: a product's price write names its store in its id
+// (priceUpdateOperationId); one that names the other store is not this store's.
+bool writesTo(const std::string& operationId, StorePlatform store)
+{
+    if (!ProgressService::isStoreWriteOperation(operationId)) {
+        return false;
+    }
+    const StorePlatform other = store == StorePlatform::apple ? StorePlatform::google : StorePlatform::apple;
+    return !operationId.starts_with("price_update_" + std::string(name(other)) + "_");
+}
+
+}  // namespace
+
+StoreWaitSleeper::StoreWaitSleeper(Sleeper& inner, ProgressService& progress, WaitText waitText, StorePlatform store)
     : inner_(inner)
     , progress_(progress)
     , waitText_(std::move(waitText))
+    , store_(store)
 { }
 
 QCoro::Task<> StoreWaitSleeper::sleep(std::chrono::milliseconds delay)
@@ -25,7 +41,7 @@ QCoro::Task<> StoreWaitSleeper::sleep(std::chrono::milliseconds delay)
     if (seconds >= 1) {
         text = waitText_(seconds);
         for (const ProgressState& operation : progress_.activeOperations()) {
-            if (ProgressService::isStoreWriteOperation(operation.id)) {
+            if (writesTo(operation.id, store_)) {
                 shown.emplace(operation.id, operation.currentStepDescription);
                 progress_.updateProgress(
                     operation.id, operation.currentStep,

@@ -263,15 +263,18 @@ void AppListScreen::buildPage()
 
 void AppListScreen::refresh()
 {
-    if (controller_->isSyncing()) {
-        return;
-    }
     spawn(this, runRefresh(this), "AppListScreen.refresh");
 }
 
 QCoro::Task<> AppListScreen::runRefresh(QPointer<AppListScreen> self)
 {
-    if (!self || self->controller_->isSyncing()) {
+    if (!self) {
+        co_return;
+    }
+    if (self->controller_->isSyncing()) {
+        // Asked for while a sync runs (package names saved meanwhile, a retry): the sync follows
+        // the running one, so that it reads what is there now.
+        self->syncAfterCurrent_ = true;
         co_return;
     }
     // Failures are sanitised and shown as a toast; nothing reaches the global handler.
@@ -311,22 +314,32 @@ void AppListScreen::render()
 {
     const Localization& localization = context_.localization;
     refreshButton_->setEnabled(!controller_->isSyncing());
+    if (syncAfterCurrent_ && !controller_->isSyncing()) {
+        syncAfterCurrent_ = false;
+        // On the next turn: the sync that ended is still reporting.
+        afterFrame(this, [this] { refresh(); });
+    }
     clearLayout(banner_->layout());
     if (controller_->isSyncing()) {
-        QString message = localization.tr(LocalizationKeys::syncingAllAccounts);
-        for (const AppConnection& account : controller_->listedAccounts()) {
-            if (controller_->selectedConnectionId() == account.id) {
-                message = localization.tr(LocalizationKeys::syncingSelectedAccount, {{"account", qt(account.label)}});
-            }
-        }
-        banner_->layout()->addWidget(
-            new AppInlineBanner(localization.tr(LocalizationKeys::refreshFromStore), message, AppStatusTone::info));
+        banner_->layout()->addWidget(new AppInlineBanner(localization.tr(LocalizationKeys::refreshFromStore),
+                                                         syncingMessage(), AppStatusTone::info));
     }
     banner_->setVisible(controller_->isSyncing());
     renderTabs();
     renderFilterBar();
     renderPackageCard();
     renderContent();
+}
+
+QString AppListScreen::syncingMessage() const
+{
+    const Localization& localization = context_.localization;
+    for (const AppConnection& account : controller_->listedAccounts()) {
+        if (controller_->selectedConnectionId() == account.id) {
+            return localization.tr(LocalizationKeys::syncingSelectedAccount, {{"account", qt(account.label)}});
+        }
+    }
+    return localization.tr(LocalizationKeys::syncingAllAccounts);
 }
 
 void AppListScreen::renderTabs()
@@ -401,7 +414,9 @@ void AppListScreen::renderContent()
 {
     const std::string defaultAccount = context_.localization.tr(LocalizationKeys::defaultAccount).toStdString();
     view_->present(controller_->catalogue(), [this, &defaultAccount](const std::vector<AppCatalogEntry>&) {
-        clearLayout(contentColumn_);
+        // Later, not now: a button of the column (sync, clear search) may be the sender whose
+        // press led here.
+        clearLayout(contentColumn_, LayoutClearing::later);
         shownGroups_.clear();
         builtGroups_ = 0;
         builtHeight_ = 0;
@@ -509,12 +524,19 @@ QWidget* AppListScreen::buildEmptyState()
     const bool anyAccount = !controller_->listedAccounts().empty();
     QPushButton* action = nullptr;
     QString message;
+    QString reason;
     if (anyAccount) {
         message = localization.tr(LocalizationKeys::noAppsFound);
-        action = appButton(
-            localization.tr(LocalizationKeys::syncApps), AppButtonVariant::primary,
-            controller_->isSyncing() ? std::function<void()>{} : [this] { refresh(); });
+        // Always wired: the page is drawn again when a sync ends, but the button must never be
+        // one that a press leaves without an answer. While a sync runs it says why it waits.
+        action
+            = appButton(localization.tr(LocalizationKeys::syncApps), AppButtonVariant::primary, [this] { refresh(); });
         action->setObjectName(QStringLiteral("apps-sync"));
+        if (controller_->isSyncing()) {
+            reason = syncingMessage();
+            action->setEnabled(false);
+            action->setToolTip(reason);
+        }
     } else {
         message = localization.tr(controller_->platform() == StorePlatform::apple
                                       ? LocalizationKeys::connectAppleAccountToSeeApps
@@ -523,7 +545,7 @@ QWidget* AppListScreen::buildEmptyState()
                            [this] { showRoute(this, context_, kConnectionsRoute); });
         action->setObjectName(QStringLiteral("apps-connect"));
     }
-    auto* empty = new AppEmptyState(AppIconRole::apps, message, QString(), action);
+    auto* empty = new AppEmptyState(AppIconRole::apps, message, reason, action);
     empty->setObjectName(QStringLiteral("apps-empty"));
     return empty;
 }

@@ -37,7 +37,8 @@ public:
     ~AppListScreen() override;
 
     [[nodiscard]] AppListController& controller() const { return *controller_; }
-    // Syncs the shown store and reports the outcome (snack bar or sync errors dialog).
+    // Syncs the shown store and reports the outcome (snack bar or sync errors dialog); asked for
+    // while a sync runs, it syncs once that one ends.
     void refresh();
 
 protected:
@@ -46,6 +47,8 @@ protected:
 private:
     void buildPage();
     void render();
+    // What the sync that runs does, in words: all accounts or the chosen one.
+    [[nodiscard]] QString syncingMessage() const;
     void renderTabs();
     void renderFilterBar();
     void renderPackageCard();
@@ -61,6 +64,8 @@ private:
     [[nodiscard]] static QCoro::Task<> runRefresh(QPointer<AppListScreen> self);
 
     ScreenContext context_;
+    // A sync was asked for while another ran; it starts once that one ends.
+    bool syncAfterCurrent_ = false;
     AppListController* controller_;
     std::unique_ptr<AppIconClient> icons_;
     QWidget* refreshButton_ = nullptr;

@@ -54,15 +54,15 @@ public:
         co_return co_await showAppConfirmDialog(&page_, title, message, confirm, cancel);
     }
 
-    // A question naming the product, what reverting does, and buttons that say which way each goes.
-    QCoro::Task<bool> confirmRevert(BulkPricingPreviewItem item) override
+    // A question naming the product, what reverting does in its store, and buttons that say
+    // which way each goes.
+    QCoro::Task<bool> confirmRevert(BulkRevertConfirmation confirmation) override
     {
         const Localization& localization = page_.localization_;
         const QString title
             = localization.trKey(QStringLiteral("bulk_pricing.dialogs.revert_title"),
-                                 {{QStringLiteral("product"), QString::fromStdString(item.displayName())}});
-        const std::string_view body = revertBodyKey(item);
-        const QString message = localization.trKey(QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size())));
+                                 {{QStringLiteral("product"), QString::fromStdString(confirmation.product)}});
+        const QString message = localization.trText(confirmation.body);
         const QString confirm = localization.trKey(QStringLiteral("bulk_pricing.dialogs.revert_confirm"));
         const QString cancel = localization.trKey(QStringLiteral("bulk_pricing.dialogs.revert_keep"));
         co_return co_await showAppConfirmDialog(&page_, title, message, confirm, cancel);
@@ -270,6 +270,7 @@ void BulkPricingScreen::renderContent()
     exportPanel_->present(controller.exportScope(), controller.apps(), controller.accounts(), controller.selections());
     const AsyncValue<StrategyCoverageSnapshot>& coverage = controller.coverage();
     rules_->present({.entityType = controller.rulesEntityType(),
+                     .platform = controller.platform(),
                      .strategyKey = controller.strategyKey(),
                      .customStrategies = controller.customStrategies(),
                      .coverage = coverage.dataOrNull() ? std::optional(*coverage.dataOrNull()) : std::nullopt,
@@ -282,18 +283,16 @@ void BulkPricingScreen::renderContent()
     warnings_->present(controller.warnings());
     previewButton_->setEnabled(controller.canPreview() && previewAction_);
 
-    const BulkPricingPreview* preview = controller.preview();
+    const std::shared_ptr<const BulkPricingPreview>& preview = controller.sharedPreview();
     previewSlot_->setVisible(preview != nullptr);
     if (preview != nullptr) {
         BulkPricingScreenController* owner = controller_;
-        std::function<void()> apply;
-        if (preview->changedProductCount() > 0) {
-            apply = [this] { spawn(this, controller_->applyPreview(), "BulkPricingScreen.apply"); };
-        }
         previewPanel_->present(
-            {.preview = *preview,
+            {.preview = preview,
+             .summary = controller.summary(),
              .busy = controller.isBusy(),
              .rules = {.entityType = controller.rulesEntityType(),
+                       .platform = controller.platform(),
                        .strategyKey = controller.strategyKey(),
                        .customStrategies = controller.customStrategies(),
                        .coverage = coverage.dataOrNull() ? std::optional(*coverage.dataOrNull()) : std::nullopt,
@@ -305,7 +304,8 @@ void BulkPricingScreen::renderContent()
              = [owner](const BulkPricingPreviewItem& item) { return owner->isCheckingRevertItem(item); },
              .isPreparingRevert
              = [owner](const BulkPricingPreviewItem& item) { return owner->isPreparingRevertItem(item); },
-             .onApply = apply});
+             .revertUnavailable = controller.previewStats().revertUnavailable,
+             .onApply = [this] { spawn(this, controller_->applyPreview(), "BulkPricingScreen.apply"); }});
     }
 }
 

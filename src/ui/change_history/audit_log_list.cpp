@@ -137,8 +137,8 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
     const AuditEntryViewModel& model = model_.item(index.row());
     const AppColorTokens& tokens = AppTheme::instance().appColors();
-    const AuditEntryOutcome kind = auditEntryOutcome(model.entry);
-    const AuditOutcomeStyle outcome = auditOutcomeStyle(kind);
+    const WriteOutcomeKind kind = writeOutcome(model.entry).kind;
+    const AuditOutcomeStyle outcome = auditOutcomeStyle(writeOutcome(model.entry));
     const QColor toneColor = toneColors(outcome.tone, tokens).color;
     const CardStyles styles = cardStyles(tokens, toneColor);
     const int padding = auditCardSpacing(density_).padding;
@@ -159,7 +159,7 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     // texts keep relative alignments, which the painter mirrors too.
     const auto visual = [&](const QRect& logical) { return QStyle::visualRect(option.direction, card, logical); };
     const QRect content = card.adjusted(padding, padding, -padding, -padding);
-    paintBadge(*painter, content.topLeft(), localization_.tr(outcome.label), outcome.tone, background, visual);
+    paintBadge(*painter, content.topLeft(), localization_.trText(outcome.label), outcome.tone, background, visual);
 
     // The count and chevron, right-aligned and centred on the card's height.
     const QString count = QString::number(model.entry.changes.size());
@@ -191,7 +191,7 @@ void AuditLogCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     line(qt(model.summary), styles.summary);
     line(auditMetaLine(model), styles.meta);
     top += kPreviewGap;
-    if (kind == AuditEntryOutcome::unknown) {
+    if (kind == WriteOutcomeKind::unknown) {
         // What the rows would preview is what was sent, not what the store holds: the card says
         // what to do instead, in the badge's colour.
         AppTextStyle advice = styles.meta;

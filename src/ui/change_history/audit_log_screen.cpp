@@ -14,7 +14,9 @@
 
 #include "models/text_limits.h"
 #include "services/support/task_helpers.h"
+#include "state/app_scope.h"
 #include "state/change_history/audit_log_screen_controller.h"
+#include "state/state_cell.h"
 #include "state/watch.h"
 #include "ui/change_history/audit_log_list.h"
 #include "ui/change_history/audit_log_widgets.h"
@@ -156,9 +158,10 @@ void AuditLogScreen::buildPage()
     auto* refresh = new AppIconButton(AppIconRole::refresh, localization.tr(LocalizationKeys::refreshFromStore),
                                       [this] { spawn(this, controller().load(), "AuditLogScreen.refresh"); });
     refresh->setObjectName(QStringLiteral("audit-refresh"));
+    // No count and nothing to export until the history is read: a read that fails has neither.
+    export_->setEnabled(false);
     header_ = new AppPageHeader({.title = localization.tr(LocalizationKeys::featureUxAuditChangeHistory),
-                                 .description = localization.tr(LocalizationKeys::featureUxAuditSavedPriceChanges,
-                                                                {{QStringLiteral("count"), countText(0)}}),
+                                 .description = QString(),
                                  .trailing = export_,
                                  .actions = {refresh},
                                  .compactInlineActions = true,
@@ -215,7 +218,12 @@ AuditLogScreenController& AuditLogScreen::controller()
         controller_ = new AuditLogScreenController(context_.scope, context_.localization.messageTranslator(),
                                                    context_.localization.locale().toStdString(), this);
         const auto update = [this] {
-            view_->present(controller_->view(), [this](const AuditLogScreenView& shown) { render(shown); });
+            const AsyncValue<AuditLogScreenView>& state = controller_->view();
+            if (state.valueOrNull() == nullptr) {
+                header_->setDescription(QString());
+                export_->setEnabled(false);
+            }
+            view_->present(state, [this](const AuditLogScreenView& shown) { render(shown); });
         };
         if (keptFilters_) {
             controller_->restoreFilters(*keptFilters_);
@@ -355,17 +363,45 @@ void AuditLogScreen::renderList(const AuditLogScreenView& view)
         auto* empty = appColumn(holder, 12);
         empty->addWidget(cards_);
         empty->addStretch(1);
-        QLabel* caption = styledLabel(context_.localization.tr(LocalizationKeys::featureUxAuditNoFilterMatches),
-                                      AppTextRole{.style = &AppTypography::caption});
-        caption->setObjectName(QStringLiteral("audit-no-matches"));
-        caption->setAlignment(Qt::AlignCenter);
-        empty->addWidget(caption);
+        const Localization& localization = context_.localization;
+        if (view.listed.empty() && !view.hasMore) {
+            // Nothing recorded yet: there is nothing the filters could hide.
+            auto* none = new AppEmptyState(AppIconRole::changes, localization.tr(LocalizationKeys::auditLogEmpty),
+                                           localization.tr(LocalizationKeys::featureUxAuditEmptyNoEntriesDescription));
+            none->setObjectName(QStringLiteral("audit-no-entries"));
+            empty->addWidget(none);
+        } else if (!view.listed.empty()) {
+            QPushButton* clear = appButton(localization.tr(LocalizationKeys::featureUxAuditEmptyClearFilters),
+                                           AppButtonVariant::outline, [this] {
+                                               // After the click: the list it sits in is made again.
+                                               QMetaObject::invokeMethod(
+                                                   this,
+                                                   [this] {
+                                                       // The field first: its change would otherwise
+                                                       // apply its old text after the pause.
+                                                       search_->clear();
+                                                       context_.scope.selectedAuditIdProvider().set(std::nullopt);
+                                                       controller().restoreFilters(AuditFilters{});
+                                                   },
+                                                   Qt::QueuedConnection);
+                                           });
+            clear->setObjectName(QStringLiteral("audit-clear-filters"));
+            auto* none
+                = new AppEmptyState(AppIconRole::search,
+                                    localization.tr(LocalizationKeys::featureUxAuditNoFilterMatches), QString(), clear);
+            none->setObjectName(QStringLiteral("audit-no-matches"));
+            empty->addWidget(none);
+        }
         if (view.hasMore) {
             loadMore_ = buildLoadMore(view, false);
             empty->addWidget(loadMore_, 0, Qt::AlignHCenter);
         }
         empty->addStretch(1);
     }
+    // Filters over a history without entries would have nothing to choose from.
+    const bool anyEntry = !view.listed.empty() || view.hasMore;
+    filterPanel_->setVisible(anyEntry);
+    shownCaption_->setVisible(anyEntry);
     cards_->setVisible(!view.shown.empty());
     list_->setWidget(holder);
     list_->verticalScrollBar()->setValue(scrolled);
@@ -396,9 +432,50 @@ QCoro::Task<> AuditLogScreen::showDetail(AuditEntryViewModel model)
     download->setIcon(AppIcon::icon(AppIconRole::download));
     download->setObjectName(QStringLiteral("audit-detail-download"));
     const std::vector<QWidget*> actions{download};
-    const AppSheetBodyBuilder body
-        = [model, texts = &context_.localization](AppDetailSheet&) { return auditDetailBody(model, *texts); };
+    // The rollback tells the page, which outlives the sheet.
+    const QPointer<AuditLogScreen> page(this);
+    std::unique_ptr<AuditRollbackModel> rollback
+        = controller().rollbackFor(model, [page](const AuditRollbackMessage& message) {
+              if (page) {
+                  page->tellRollback(message);
+              }
+          });
+    const AppSheetBodyBuilder body = [model, texts = &context_.localization, notices = &context_.notifications,
+                                      rollback = rollback.release()](AppDetailSheet& sheet) -> QWidget* {
+        auto* shown = new AuditDetailBody(model, *texts, rollback, notices);
+        QObject::connect(shown, &AuditDetailBody::rolledBack, &sheet, [&sheet] {
+            if (!sheet.isClosing()) {
+                sheet.close(QVariant());
+            }
+        });
+        return shown;
+    };
     co_await showAppDetailSheet(this, QString::fromStdString(model.summary), auditMetaLine(model), body, actions);
+}
+
+void AuditLogScreen::tellRollback(const AuditRollbackMessage& message)
+{
+    const Localization& localization = context_.localization;
+    QString text = localization.trText(message.message);
+    if (!message.details.empty()) {
+        text += QLatin1Char('\n')
+            + QString::fromStdString(joinedWords(message.details, localization.messageTranslator()));
+    }
+    const NotificationService& notifications = context_.notifications;
+    switch (message.tone) {
+    case WriteOutcomeTone::success:
+        notifications.showSuccess(this, text);
+        return;
+    case WriteOutcomeTone::warning:
+        notifications.showWarning(this, text);
+        return;
+    case WriteOutcomeTone::error:
+        notifications.showError(this, text);
+        return;
+    case WriteOutcomeTone::info:
+        break;
+    }
+    notifications.showInfo(this, text);
 }
 
 QCoro::Task<> AuditLogScreen::exportEntries(std::vector<AuditEntryViewModel> models, std::string fileName)

@@ -25,6 +25,7 @@ class AuditLogList;
 class AuditLogScreenController;
 class FilterDropdown;
 struct AuditLogScreenView;
+struct AuditRollbackMessage;
 
 // The Changes tab: every recorded price change, newest first and page by page, narrowed by
 // platform, account, app, period and search, with each entry's details and the CSV export.
@@ -53,6 +54,8 @@ public:
 
     // Opens the entry's detail sheet; completes when it closes.
     QCoro::Task<> showDetail(AuditEntryViewModel model);
+    // A rollback's message as a toast of its tone.
+    void tellRollback(const AuditRollbackMessage& message);
     // Exports the entries as CSV through the save dialog, offering `fileName`.
     QCoro::Task<> exportEntries(std::vector<AuditEntryViewModel> models, std::string fileName);
 

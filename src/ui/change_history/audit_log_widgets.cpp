@@ -1,18 +1,29 @@
 #include "ui/change_history/audit_log_widgets.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <algorithm>
+#include <memory>
 
 #include "foundation/text.h"
+#include "services/support/task_helpers.h"
+#include "state/product_prices/audit_rollback.h"
+#include "state/watch.h"
+#include "ui/design_system/app_check_box.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_kit_widgets.h"
+#include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/screen_action.h"
 #include "ui/widgets/view_helpers.h"
+#include "ui/widgets/write_outcome_view.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -41,6 +52,12 @@ protected:
         painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
 };
+
+// The rollback as one task for runScreenAction, keeping whether the sheet may close.
+QCoro::Task<> rollbackInto(AuditRollbackModel& rollback, std::shared_ptr<bool> done)
+{
+    *done = co_await rollback.rollback();
+}
 
 }  // namespace
 
@@ -94,21 +111,11 @@ QString FilterDropdown::shownLabel() const
     return combo_->currentText();
 }
 
-AuditOutcomeStyle auditOutcomeStyle(AuditEntryOutcome outcome)
+AuditOutcomeStyle auditOutcomeStyle(const WriteOutcome& outcome)
 {
-    switch (outcome) {
-    case AuditEntryOutcome::partial:
-        return {LocalizationKeys::featureUxAuditPartial, AppStatusTone::warning};
-    case AuditEntryOutcome::successful:
-        return {LocalizationKeys::featureUxAuditApplied, AppStatusTone::success};
-    case AuditEntryOutcome::inProgress:
-        return {LocalizationKeys::featureUxAuditInProgress, AppStatusTone::info};
-    case AuditEntryOutcome::unknown:
-        return {LocalizationKeys::featureUxAuditOutcomeUnknown, AppStatusTone::warning};
-    case AuditEntryOutcome::failed:
-        break;
-    }
-    return {LocalizationKeys::featureUxAuditFailed, AppStatusTone::destructive};
+    // The badge names no store: the platform does not change it.
+    const WriteOutcomeWords words = writeOutcomeWords(outcome, StorePlatform::apple);
+    return {.label = words.badge, .tone = appTone(words.tone)};
 }
 
 AuditCardSpacing auditCardSpacing(TableDensity density)
@@ -161,40 +168,95 @@ QString auditPreviewLine(const AuditLogEntry& entry, const MessageTranslator& tr
 int auditBadgeColumnWidth(const Localization& localization)
 {
     int widest = 0;
-    for (const AuditEntryOutcome outcome :
-         {AuditEntryOutcome::partial, AuditEntryOutcome::successful, AuditEntryOutcome::failed,
-          AuditEntryOutcome::inProgress, AuditEntryOutcome::unknown}) {
-        const AuditOutcomeStyle style = auditOutcomeStyle(outcome);
-        const AppStatusBadge badge(localization.tr(style.label), AppIconRole::success, style.tone);
+    for (const WriteOutcomeKind kind :
+         {WriteOutcomeKind::allWritten, WriteOutcomeKind::writtenNotConfirmed, WriteOutcomeKind::partlyWritten,
+          WriteOutcomeKind::refused, WriteOutcomeKind::notAttempted, WriteOutcomeKind::inProgress,
+          WriteOutcomeKind::unknown}) {
+        const AuditOutcomeStyle style = auditOutcomeStyle(WriteOutcome{.kind = kind});
+        const AppStatusBadge badge(localization.trText(style.label), AppIconRole::success, style.tone);
         widest = std::max(widest, badge.sizeHint().width());
     }
     return widest;
 }
 
-QWidget* auditDetailBody(const AuditEntryViewModel& model, const Localization& localization)
+AuditDetailBody::AuditDetailBody(const AuditEntryViewModel& model, const Localization& localization,
+                                 AuditRollbackModel* rollback, const NotificationService* notifications,
+                                 QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , localization_(localization)
+    , rollbackModel_(rollback != nullptr && rollback->selection().offered() ? rollback : nullptr)
+    , notifications_(notifications)
 {
+    setObjectName(QStringLiteral("auditDetailBody"));
+    if (rollback != nullptr) {
+        rollback->setParent(this);
+    }
     const MessageTranslator translate = localization.messageTranslator();
-    auto* body = new QWidget;
-    auto* column = appColumn(body, 8);
-    if (auditEntryOutcome(model.entry) == AuditEntryOutcome::unknown) {
-        // The rows below are what was sent; the store may have kept all, some or none of them.
-        auto* unknown = new AppInlineBanner(localization.tr(LocalizationKeys::featureUxAuditOutcomeUnknown),
-                                            localization.tr(LocalizationKeys::featureUxAuditOutcomeUnknownAdvice),
-                                            AppStatusTone::warning);
-        unknown->setObjectName(QStringLiteral("auditOutcomeUnknown"));
-        column->addWidget(unknown);
+    auto* column = appColumn(this, 8);
+    const WriteOutcome outcome = writeOutcome(model.entry);
+    const WriteOutcomeWords words = writeOutcomeWords(outcome, model.entry.platform);
+    banner_ = writeOutcomeBanner(words, localization);
+    if (banner_ != nullptr) {
+        column->addWidget(banner_);
+    }
+    if (rollbackModel_ != nullptr) {
+        auto* controls = new QWidget;
+        QHBoxLayout* controlRow = appRow(controls, 8);
+        toggleAll_ = appButton(QString(), AppButtonVariant::ghost, [this] { rollbackModel_->toggleAll(); });
+        toggleAll_->setObjectName(QStringLiteral("auditRollbackToggleAll"));
+        controlRow->addWidget(toggleAll_);
+        controlRow->addStretch(1);
+        rollback_ = appButton(localization.tr(LocalizationKeys::pricingRollbackSelected), AppButtonVariant::outline,
+                              [this] { spawn(this, confirmAndRollback(), "Change history rollback"); });
+        rollback_->setObjectName(QStringLiteral("auditRollback"));
+        controlRow->addWidget(rollback_);
+        column->addWidget(controls);
     }
     for (const AuditLogChange& change : model.entry.changes) {
         auto* line = new QWidget;
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
+        AppCheckBox* box = nullptr;
+        if (rollbackModel_ != nullptr) {
+            if (rollbackModel_->selection().isSelectable(change)) {
+                box = new AppCheckBox;
+                box->setObjectName(QStringLiteral("auditRollbackCheck"));
+                box->setAccessibleName(qt(toUpperAscii(change.countryCode)));
+                connect(box, &AppCheckBox::clicked, this, [this, change] { rollbackModel_->toggle(change); });
+                layout->addWidget(box);
+            } else {
+                layout->addSpacing(QCheckBox().sizeHint().width());
+            }
+            boxes_.push_back(box);
+        }
         QLabel* code
             = styledLabel(qt(toUpperAscii(change.countryCode)), AppTextRole{.style = &AppTypography::bodyStrong});
         code->setFixedWidth(52);
         layout->addWidget(code);
-        layout->addWidget(styledLabel(qt(auditChangePricesText(change)), AppTextRole{.style = &AppTypography::numeric}),
-                          1);
+        auto* middle = new QWidget;
+        auto* middleColumn = appColumn(middle, 2);
+        middleColumn->addWidget(
+            styledLabel(qt(auditChangePricesText(change)), AppTextRole{.style = &AppTypography::numeric}));
+        const WriteLineWords lineWords = writeLineWords(writeLineOutcome(change));
+        const AppStatusTone tone = appTone(lineWords.tone);
+        QLabel* state
+            = styledLabel(writeLineLabel(lineWords, localization),
+                          AppTextRole{.style = &AppTypography::caption, .color = [tone](const AppColorTokens& tokens) {
+                                          return tone == AppStatusTone::success ? tokens.mutedForeground
+                                                                                : toneColors(tone, tokens).color;
+                                      }});
+        state->setObjectName(QStringLiteral("auditLineState"));
+        state->setWordWrap(true);
+        middleColumn->addWidget(state);
+        states_.push_back(state);
+        QLabel* rolledBack = styledLabel(QString(), AppTextRole{.style = &AppTypography::caption});
+        rolledBack->setObjectName(QStringLiteral("auditRollbackState"));
+        rolledBack->hide();
+        middleColumn->addWidget(rolledBack);
+        rollbackStates_.push_back(rolledBack);
+        layout->addWidget(middle, 1);
         QLabel* difference = styledLabel(qt(auditChangeDifferenceText(change, translate)),
                                          AppTextRole{.style = &AppTypography::numeric});
         difference->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -210,7 +272,61 @@ QWidget* auditDetailBody(const AuditEntryViewModel& model, const Localization& l
         leftOut->setWordWrap(true);
         column->addWidget(leftOut);
     }
-    return body;
+    if (rollbackModel_ != nullptr) {
+        watch(*rollbackModel_, this, [this] { render(); });
+        render();
+    }
+}
+
+void AuditDetailBody::render()
+{
+    const AuditRollbackSelection& selection = rollbackModel_->selection();
+    toggleAll_->setText(localization_.trText(selection.toggleAllLabel()));
+    toggleAll_->setEnabled(!rollbackModel_->isClosed());
+    rollback_->setEnabled(rollbackModel_->canRollback());
+    for (std::size_t index = 0; index < model_.entry.changes.size(); ++index) {
+        const AuditLogChange& change = model_.entry.changes[index];
+        if (boxes_[index] != nullptr) {
+            boxes_[index]->setChecked(selection.isSelected(change));
+        }
+        const std::optional<StorePriceUpdateRowStatus> outcome = rollbackModel_->outcome(change);
+        rollbackStates_[index]->setVisible(outcome.has_value());
+        if (outcome) {
+            const bool done = *outcome == StorePriceUpdateRowStatus::succeeded;
+            rollbackStates_[index]->setText(
+                localization_.trKey(done ? QStringLiteral("pricing.rollback_region_done")
+                                         : QStringLiteral("pricing.rollback_region_failed")));
+            applyTextRole(
+                *rollbackStates_[index],
+                AppTextRole{.style = &AppTypography::caption,
+                            .color = tokenColor(done ? &AppColorTokens::success : &AppColorTokens::destructive)});
+        }
+    }
+}
+
+QCoro::Task<> AuditDetailBody::confirmAndRollback()
+{
+    if (rollbackModel_ == nullptr) {
+        co_return;
+    }
+    QPointer<AuditDetailBody> self(this);
+    // Like every other write, the rollback says what it will write before it starts.
+    if (const std::optional<PriceRollbackConfirmation> question = rollbackModel_->confirmation()) {
+        const bool confirmed = co_await showAppConfirmDialog(
+            this, localization_.trText(question->title), localization_.trText(question->message),
+            localization_.tr(LocalizationKeys::pricingRollbackSelected), localization_.tr(LocalizationKeys::cancel));
+        if (!self || !confirmed) {
+            co_return;
+        }
+    }
+    ScreenActionOptions options{.failureKey = LocalizationKeys::pricingFailedToRevertGooglePlayPrices,
+                                .localization = &localization_,
+                                .notifications = notifications_};
+    auto done = std::make_shared<bool>(false);
+    co_await runScreenAction(this, rollbackInto(*rollbackModel_, done), std::move(options));
+    if (self && *done) {
+        emit rolledBack();
+    }
 }
 
 }  // namespace ferrolin

@@ -6,17 +6,25 @@
 #include <string>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/change_history_filters.h"
+#include "logic/change_history/write_outcome.h"
 #include "models/app_preferences.h"
 #include "ui/design_system/app_status_tone.h"
 #include "utils/localization_keys.h"
 
 class QComboBox;
+class QLabel;
+class QPushButton;
 
 namespace ferrolin {
 
+class AppCheckBox;
+class AuditRollbackModel;
 class Localization;
+class NotificationService;
 
 // One filter of the change history: an optional "all" entry and the given entries, showing the
 // stored value when it is among them and otherwise "all" (or the first entry). Showing another
@@ -42,12 +50,12 @@ private:
     bool filling_ = false;
 };
 
-// The badge and tone of an entry's outcome.
+// The badge and tone of an entry's outcome, in the words of the one table.
 struct AuditOutcomeStyle {
-    LocalizationKeys label;
+    UserText label;
     AppStatusTone tone;
 };
-[[nodiscard]] AuditOutcomeStyle auditOutcomeStyle(AuditEntryOutcome outcome);
+[[nodiscard]] AuditOutcomeStyle auditOutcomeStyle(const WriteOutcome& outcome);
 
 // The card padding and the gap between cards of a table density.
 struct AuditCardSpacing {
@@ -68,7 +76,46 @@ struct AuditCardSpacing {
 // The width of the widest outcome badge, so that the texts of all cards start in one column.
 [[nodiscard]] int auditBadgeColumnWidth(const Localization& localization);
 
-// The rows of an entry's detail sheet: each territory's code, old and new price and movement.
-[[nodiscard]] QWidget* auditDetailBody(const AuditEntryViewModel& model, const Localization& localization);
+// The body of an entry's detail sheet: the outcome of a write the store did not take whole, then
+// each territory's code, old and new price, how the store took it, and its movement. Given a
+// rollback (a Google Play write the store took lines of), its written lines carry a checkbox and
+// the body the rollback controls; the rollback lives as long as the body.
+class AuditDetailBody : public QWidget {
+    Q_OBJECT
+public:
+    AuditDetailBody(const AuditEntryViewModel& model, const Localization& localization,
+                    AuditRollbackModel* rollback = nullptr, const NotificationService* notifications = nullptr,
+                    QWidget* parent = nullptr);
+
+    // Null for a write the store took whole.
+    [[nodiscard]] QWidget* outcomeBanner() const { return banner_; }
+    // How the store took each line, in line order.
+    [[nodiscard]] const std::vector<QLabel*>& lineStates() const { return states_; }
+    // One per line, null for a line that cannot be rolled back; empty without a rollback.
+    [[nodiscard]] const std::vector<AppCheckBox*>& checkBoxes() const { return boxes_; }
+    // Null without a rollback.
+    [[nodiscard]] QPushButton* rollbackButton() const { return rollback_; }
+    [[nodiscard]] QPushButton* toggleAllButton() const { return toggleAll_; }
+    // Asks which regions go back, then rolls them back.
+    QCoro::Task<> confirmAndRollback();
+
+signals:
+    // The store took every region sent, or nothing was sent: the sheet may close.
+    void rolledBack();
+
+private:
+    void render();
+
+    AuditEntryViewModel model_;
+    const Localization& localization_;
+    AuditRollbackModel* rollbackModel_;
+    const NotificationService* notifications_;
+    QWidget* banner_ = nullptr;
+    std::vector<QLabel*> states_;
+    std::vector<QLabel*> rollbackStates_;
+    std::vector<AppCheckBox*> boxes_;
+    QPushButton* rollback_ = nullptr;
+    QPushButton* toggleAll_ = nullptr;
+};
 
 }  // namespace ferrolin

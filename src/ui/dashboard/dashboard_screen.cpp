@@ -34,6 +34,7 @@
 #include "ui/notification_service.h"
 #include "ui/screen_action.h"
 #include "ui/widgets/view_helpers.h"
+#include "ui/widgets/write_outcome_view.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -529,15 +530,11 @@ QWidget* DashboardScreen::buildRecentChanges(const DashboardSnapshot& snapshot)
         row->setObjectName(QStringLiteral("dashboard-recent-change"));
         QHBoxLayout* line = appRow(row, 12);
         line->setContentsMargins(0, 10, 0, 10);
-        if (entry.status == AuditEntryStatus::inProgress) {
-            line->addWidget(new AppIconView(AppIconRole::info, 18, tokenColor(&AppColorTokens::info)));
-        } else if (entry.status == AuditEntryStatus::outcomeUnknown) {
-            line->addWidget(new AppIconView(AppIconRole::warning, 18, tokenColor(&AppColorTokens::warning)));
-        } else {
-            line->addWidget(entry.success
-                                ? new AppIconView(AppIconRole::success, 18, tokenColor(&AppColorTokens::success))
-                                : new AppIconView(AppIconRole::error, 18, tokenColor(&AppColorTokens::destructive)));
-        }
+        // The outcome's tone: a write partly taken is a warning, never a failure.
+        const WriteOutcomeTone tone = writeOutcomeWords(writeOutcome(entry), entry.platform).tone;
+        line->addWidget(new AppIconView(appToneIcon(tone), 18, [tone = appTone(tone)](const AppColorTokens& tokens) {
+            return toneColors(tone, tokens).color;
+        }));
         auto* texts = new QWidget;
         QVBoxLayout* textColumn = appColumn(texts, 2);
         textColumn->addWidget(new AppElidedLabel(qt(auditEntrySummary(entry, localization.messageTranslator())),

@@ -1,6 +1,13 @@
 #include "ui/design_system/app_bottom_tray.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -11,10 +18,28 @@
 namespace ferrolin {
 namespace {
 
-constexpr const char* kKeepClearOfTrayProperty = "keepClearOfOperationCards";
+// What the tray added to the bottom margin of a scrolling view's content.
+constexpr const char* kPaddingProperty = "operationCardsPadding";
+// How often the tray may climb above a control that does not scroll before it gives up.
+constexpr int kMaxClimbs = 4;
 
-// Watches a marked bar: its showing, hiding and resizing move the tray.
-class KeepClearOfTrayWatcher : public QObject {
+// The widgets marked with keepClearOfOperationCards, in every window.
+std::vector<QPointer<QWidget>>& markedWidgets()
+{
+    static std::vector<QPointer<QWidget>> marked;
+    std::erase_if(marked, [](const QPointer<QWidget>& widget) { return widget.isNull(); });
+    return marked;
+}
+
+void requestPlacement(QWidget* anyWidgetInWindow)
+{
+    if (AppBottomTray* tray = AppBottomTray::find(anyWidgetInWindow->window())) {
+        tray->requestPlacement();
+    }
+}
+
+// Watches a marked widget: its showing, hiding, moving and resizing move the tray.
+class KeepClearWatcher : public QObject {
 public:
     using QObject::QObject;
 
@@ -26,7 +51,7 @@ protected:
         case QEvent::Hide:
         case QEvent::Resize:
         case QEvent::Move:
-            requestOperationCardsPlacement(static_cast<QWidget*>(watched));
+            requestPlacement(static_cast<QWidget*>(watched));
             break;
         default:
             break;
@@ -45,6 +70,31 @@ bool insideDialog(const QWidget* widget)
     return false;
 }
 
+// Something the user presses or types into.
+bool isControl(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) != nullptr || qobject_cast<const QLineEdit*>(widget) != nullptr
+        || qobject_cast<const QComboBox*>(widget) != nullptr
+        || qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+// The scrolling view whose content holds the widget, if any.
+QAbstractScrollArea* scrollingParent(const QWidget* widget)
+{
+    for (const QWidget* child = widget; child != nullptr && !child->isWindow(); child = child->parentWidget()) {
+        auto* view = qobject_cast<QAbstractScrollArea*>(child->parentWidget());
+        if (view != nullptr && view->viewport() == child) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+QRect rectIn(const QWidget* window, const QWidget* widget)
+{
+    return {widget->mapTo(window, QPoint(0, 0)), widget->size()};
+}
+
 int heightAt(QWidget& widget, int width)
 {
     // The style sheet's fonts and paddings come with polishing; measure after it.
@@ -57,9 +107,17 @@ int heightAt(QWidget& widget, int width)
 AppBottomTray::AppBottomTray(QWidget* window)
     : QObject(window)
     , window_(window)
+    , host_(AppOverlayHost::of(window))
 {
     setObjectName(QStringLiteral("appBottomTray"));
     window_->installEventFilter(this);
+    // A dialog that opens or closes moves the toast between the page and the window's foot.
+    connect(host_, &AppOverlayHost::overlaysChanged, this, &AppBottomTray::place);
+    connect(&AppPageFootSignal::instance(), &AppPageFootSignal::changed, this, [this](QWidget* page) {
+        if (page->window() == window_) {
+            requestPlacement();
+        }
+    });
 }
 
 AppBottomTray* AppBottomTray::of(QWidget* window)
@@ -99,13 +157,31 @@ void AppBottomTray::requestPlacement()
     });
 }
 
+int AppBottomTray::paddingOf(const QScrollArea* view) const
+{
+    return view != nullptr && view->widget() != nullptr ? view->widget()->property(kPaddingProperty).toInt() : 0;
+}
+
+bool AppBottomTray::belongsToPage(const QWidget* widget) const
+{
+    if (widget->window() != window_ || insideDialog(widget)) {
+        return false;
+    }
+    for (const QWidget* part : {cards_.data(), toast_.data()}) {
+        if (part != nullptr && (part == widget || part->isAncestorOf(widget))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The page the user sees: the largest shown page scaffold outside any dialog.
 AppPageScaffold* AppBottomTray::shownPage() const
 {
     AppPageScaffold* shown = nullptr;
     int shownArea = 0;
     for (AppPageScaffold* page : window_->findChildren<AppPageScaffold*>()) {
-        if (!page->isVisible() || page->window() != window_ || insideDialog(page)) {
+        if (!page->isVisible() || !belongsToPage(page)) {
             continue;
         }
         const int area = page->width() * page->height();
@@ -117,24 +193,129 @@ AppPageScaffold* AppBottomTray::shownPage() const
     return shown;
 }
 
-int AppBottomTray::freeBottom() const
+// The page's rectangle in the window, or the window's where no page scaffold shows (onboarding).
+QRect AppBottomTray::pageArea(const AppPageScaffold* page) const
 {
-    int bottom = window_->height();
-    for (const QWidget* bar : window_->findChildren<QWidget*>()) {
-        if (bar->property(kKeepClearOfTrayProperty).toBool() && bar->isVisible() && bar->window() == window_) {
-            bottom = std::min(bottom, bar->mapTo(window_, QPoint(0, 0)).y());
+    return page != nullptr ? rectIn(window_, page) & window_->rect() : window_->rect();
+}
+
+// The outermost scrolling views of the page, largest first.
+std::vector<QScrollArea*> AppBottomTray::scrollingViews(const QRect& area) const
+{
+    std::vector<QScrollArea*> views;
+    const QWidget* root = page_ != nullptr ? static_cast<const QWidget*>(page_.data()) : window_;
+    for (QScrollArea* view : root->findChildren<QScrollArea*>()) {
+        if (view->isVisible() && view->widget() != nullptr && scrollingParent(view) == nullptr && belongsToPage(view)
+            && rectIn(window_, view->viewport()).intersects(area)) {
+            views.push_back(view);
         }
     }
-    return std::max(0, bottom);
+    const auto size = [](const QScrollArea* view) { return view->viewport()->width() * view->viewport()->height(); };
+    std::ranges::sort(views, [&size](const QScrollArea* a, const QScrollArea* b) { return size(a) > size(b); });
+    return views;
+}
+
+// Where the page's foot begins, in the window's coordinates: the top of the highest of the page's
+// sticky bar and the marked bars, and the end of the page's main scrolling view when what lies
+// under it (a fixed page's own bar) is the page's too.
+int AppBottomTray::footOf(const AppPageScaffold* page, const QRect& area) const
+{
+    int foot = area.bottom() + 1;
+    for (const QWidget* bar : markedWidgets()) {
+        if (bar->isVisible() && scrollingParent(bar) == nullptr && belongsToPage(bar)) {
+            foot = std::min(foot, bar->mapTo(window_, QPoint(0, 0)).y());
+        }
+    }
+    if (const QWidget* bar = page != nullptr ? page->stickyActionBar() : nullptr; bar != nullptr && bar->isVisible()) {
+        foot = std::min(foot, bar->mapTo(window_, QPoint(0, 0)).y());
+    }
+    if (const std::vector<QScrollArea*> views = scrollingViews(area); !views.empty()) {
+        const QRect main = rectIn(window_, views.front()->viewport());
+        // A view in the page's upper half is no foot: what lies under it is the page's body.
+        if (main.bottom() > area.center().y()) {
+            foot = std::min(foot, main.bottom() + 1);
+        }
+    }
+    return std::max(area.top(), foot);
+}
+
+// The controls of the page that do not scroll: the tray never stands over one of them.
+std::vector<QRect> AppBottomTray::fixedControls(const AppPageScaffold* page, const QRect& area) const
+{
+    std::vector<QRect> controls;
+    const QWidget* root = page != nullptr ? static_cast<const QWidget*>(page) : window_;
+    for (const QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!isControl(widget) || !widget->isVisible() || scrollingParent(widget) != nullptr
+            || !belongsToPage(widget)) {
+            continue;
+        }
+        if (const QRect rect = rectIn(window_, widget) & area; !rect.isEmpty()) {
+            controls.push_back(rect);
+        }
+    }
+    return controls;
+}
+
+// The page's area narrowed at its end edge to leave free the scroll bar of a view the column
+// would stand on: the bar is how the user scrolls the view's end out from under the tray.
+QRect AppBottomTray::clearOfScrollBars(const QRect& area) const
+{
+    QRect span = area;
+    const bool rightToLeft = window_->layoutDirection() == Qt::RightToLeft;
+    for (const QScrollArea* view : scrollingViews(area)) {
+        const QScrollBar* bar = view->verticalScrollBar();
+        if (!bar->isVisible()) {
+            continue;
+        }
+        const int width = std::max(0, std::min(kCardWidth, span.width() - 2 * kEdgeMargin));
+        const int left = columnLeft(span, width);
+        const QRect rect = rectIn(window_, bar);
+        if (rect.left() <= left + width - 1 && rect.right() >= left) {
+            if (rightToLeft) {
+                span.setLeft(rect.right() + 1);
+            } else {
+                span.setRight(rect.left() - 1);
+            }
+        }
+    }
+    return span;
+}
+
+int AppBottomTray::columnLeft(const QRect& area, int width) const
+{
+    return window_->layoutDirection() == Qt::RightToLeft ? area.left() + kEdgeMargin
+                                                         : area.right() + 1 - kEdgeMargin - width;
+}
+
+// The toast on the foot and the cards above it, within the share of the page the tray may cover
+// and below `ceiling`.
+AppBottomTray::Stack AppBottomTray::stackOn(const QRect& area, int foot, int ceiling, int toastHeight,
+                                            int cardsHeight) const
+{
+    const int width = std::max(0, std::min(kCardWidth, area.width() - 2 * kEdgeMargin));
+    const int left = columnLeft(area, width);
+    const int bottom = foot - kEdgeMargin;
+    const int cover = std::max(0, bottom - area.top()) * kMaxCoverPercent / 100;
+    Stack stack;
+    int cardsBottom = bottom;
+    if (toastHeight > 0) {
+        stack.toast = QRect(left, bottom - toastHeight, width, toastHeight);
+        cardsBottom = stack.toast.top() - kGap;
+    }
+    if (cardsHeight > 0) {
+        const int room = std::min(std::max(cover - (bottom - cardsBottom), kMinCardsHeight), cardsBottom - ceiling);
+        const int height = std::max(0, std::min(cardsHeight, room));
+        stack.cards = QRect(left, cardsBottom - height, width, height);
+    }
+    return stack;
 }
 
 bool AppBottomTray::dialogOpen() const
 {
-    const AppOverlayHost* host = window_->findChild<AppOverlayHost*>(QString(), Qt::FindDirectChildrenOnly);
-    if (host == nullptr) {
+    if (!host_) {
         return false;
     }
-    const std::vector<QWidget*> overlays = host->overlays();
+    const std::vector<QWidget*> overlays = host_->overlays();
     return std::ranges::any_of(overlays, [](const QWidget* overlay) { return !overlay->isHidden(); });
 }
 
@@ -142,70 +323,155 @@ void AppBottomTray::place()
 {
     QWidget* toast = toast_;
     QWidget* cards = cards_;
+    const QRect previous = band_;
     if (toast == nullptr && cards == nullptr) {
         band_ = QRect();
-        applyInset(0);
-        applyDialogReserve(0);
+        page_ = nullptr;
+        padViews(QRect());
+        if (host_) {
+            host_->setBottomReserve(0);
+        }
         return;
     }
-    const AppPageScaffold* page = shownPage();
-    const QRect pageRect = page != nullptr ? QRect(page->mapTo(window_, QPoint(0, 0)), page->size()) : window_->rect();
-    const int bottom = freeBottom();
-    const int available = std::max(0, bottom - pageRect.top());
-    // The page's content gets the room it needs first (its layout's minimum, without the tray's
-    // room and its bar), and never less than a usable height.
-    int needed = 0;
-    if (page != nullptr) {
-        const QWidget* bar = page->stickyActionBar();
-        needed = page->minimumSizeHint().height() - page->bottomInset()
-            - (bar != nullptr && bar->isVisible() ? bar->height() : 0);
-    }
-    const int maxBand = std::max(0, available - std::max(needed, std::min(kUsablePageHeight, available / 2)));
-    const bool rightToLeft = window_->layoutDirection() == Qt::RightToLeft;
+    page_ = shownPage();
+    const AppPageScaffold* page = page_;
+    const QRect area = clearOfScrollBars(pageArea(page));
+    const int width = std::max(0, std::min(kCardWidth, area.width() - 2 * kEdgeMargin));
     const bool dialog = dialogOpen();
+    const int toastHeight = toast != nullptr ? heightAt(*toast, width) : 0;
+    const int cardsHeight = cards != nullptr ? heightAt(*cards, width) : 0;
+    // Over a dialog the toast keeps to the window's foot, in the strip the dialog leaves free;
+    // the cards stay on the page, under the dialog's layer.
+    const int pageToastHeight = dialog ? 0 : toastHeight;
 
-    const int cardsWidth = cards != nullptr ? std::min(kCardWidth, std::max(0, pageRect.width() - 2 * kEdgeMargin)) : 0;
-    // On a wide page the toast stands beside the cards rather than under them, so the tray takes
-    // the height of the taller of the two, not of both.
-    const int besideWidth = pageRect.width() - kToastSideMargin - kEdgeMargin - cardsWidth - kGap;
-    const bool beside = toast != nullptr && cards != nullptr && !dialog && besideWidth >= kToastMinWidthBeside;
-
-    int bandTop = bottom;
-    int cardsBottom = bottom - kEdgeMargin;
-    QRect toastRect;
-    if (toast != nullptr) {
-        // Over a dialog the toast keeps to the window's foot, in the strip the dialog leaves
-        // free; on the page it stands on the bar, across the page's width or beside the cards.
-        const QRect span = dialog ? window_->rect() : pageRect;
-        const int foot = dialog ? window_->height() : bottom;
-        const int width = beside ? besideWidth : std::max(0, span.width() - 2 * kToastSideMargin);
-        const int height = heightAt(*toast, width);
-        const int left
-            = beside && rightToLeft ? span.right() + 1 - kToastSideMargin - width : span.left() + kToastSideMargin;
-        toastRect = QRect(left, foot - kToastBottomMargin - height, width, height);
-        toast->setGeometry(toastRect);
-        if (!dialog) {
-            bandTop = toastRect.top();
+    // A control that does not scroll is never under the tray: one where the toast (or, without
+    // one, the lowest card) would stand lifts the tray above it; one higher up only keeps the
+    // cards below it, and they scroll in what room is left.
+    int foot = footOf(page, area);
+    int ceiling = area.top();
+    Stack stack = stackOn(area, foot, ceiling, pageToastHeight, cardsHeight);
+    const std::vector<QRect> controls = fixedControls(page, area);
+    for (int climb = 0; climb < kMaxClimbs; ++climb) {
+        const QRect lowest = !stack.toast.isEmpty()
+            ? stack.toast
+            : stack.cards.adjusted(0, std::max(0, stack.cards.height() - kMinCardsHeight), 0, 0);
+        const QRect reach = stack.toast.united(stack.cards).adjusted(0, 0, 0, kEdgeMargin);
+        int underFoot = foot;
+        int above = ceiling;
+        for (const QRect& control : controls) {
+            if (!control.intersects(reach)) {
+                continue;
+            }
+            if (control.intersects(lowest.adjusted(0, 0, 0, kEdgeMargin))) {
+                underFoot = std::min(underFoot, control.top());
+            } else {
+                above = std::max(above, control.bottom() + 1 + kEdgeMargin);
+            }
         }
-        if (!dialog && !beside) {
-            cardsBottom = toastRect.top() - kGap;
+        // A page with no room left above its controls keeps the tray where it was.
+        if (underFoot < foot && underFoot - area.top() >= pageToastHeight + kMinCardsHeight + 2 * kEdgeMargin) {
+            foot = underFoot;
+        } else if (above > ceiling) {
+            ceiling = above;
+        } else {
+            break;
         }
+        stack = stackOn(area, foot, ceiling, pageToastHeight, cardsHeight);
     }
-    applyDialogReserve(toast != nullptr && dialog ? window_->height() - toastRect.top() + kToastBottomMargin : 0);
 
-    QRect cardsRect;
     if (cards != nullptr) {
-        const int wanted = heightAt(*cards, cardsWidth);
-        const int room = maxBand - (bottom - cardsBottom);
-        const int height = std::max(0, std::min(wanted, std::max(room, kMinCardsHeight)));
-        const int left = rightToLeft ? pageRect.left() + kEdgeMargin : pageRect.right() + 1 - kEdgeMargin - cardsWidth;
-        cardsRect = QRect(left, cardsBottom - height, cardsWidth, height);
-        cards->setGeometry(cardsRect);
-        bandTop = std::min(bandTop, cardsRect.top());
+        cards->setGeometry(stack.cards);
     }
-    band_ = toastRect.united(cardsRect);
-    applyInset(bottom - bandTop);
+    QRect dialogToast;
+    if (toast != nullptr) {
+        if (dialog) {
+            const QRect window = window_->rect();
+            const int windowWidth = std::max(0, std::min(kCardWidth, window.width() - 2 * kEdgeMargin));
+            dialogToast = QRect(columnLeft(window, windowWidth), window.bottom() + 1 - kGap - toastHeight, windowWidth,
+                                toastHeight);
+            toast->setGeometry(dialogToast);
+        } else {
+            toast->setGeometry(stack.toast);
+        }
+    }
+    if (host_) {
+        host_->setBottomReserve(dialog && toast != nullptr ? window_->height() - dialogToast.top() + kGap : 0);
+    }
+    band_ = stack.toast.united(stack.cards);
+    padViews(area);
+    // What the user is working on stays clear of a tray that has just come or grown over it.
+    if (!band_.isEmpty() && (previous.isEmpty() || band_.top() < previous.top())) {
+        std::vector<QWidget*> candidates(markedWidgets().begin(), markedWidgets().end());
+        candidates.push_back(QApplication::focusWidget());
+        for (QScrollArea* view : scrollingViews(area)) {
+            std::vector<QWidget*> keep;
+            for (QWidget* widget : candidates) {
+                if (widget != nullptr && widget->isVisible() && view->widget()->isAncestorOf(widget)) {
+                    keep.push_back(widget);
+                }
+            }
+            QScrollBar* scroll = view->verticalScrollBar();
+            const QRect shown = rectIn(window_, view->viewport());
+            for (const QWidget* widget : keep) {
+                const QRect rect = rectIn(window_, widget);
+                if (rect.intersects(shown) && rect.adjusted(0, 0, 0, kGap).intersects(band_)) {
+                    const int overlap = rect.bottom() + 1 + kGap - band_.top();
+                    scroll->setValue(std::min(scroll->maximum(), scroll->value() + overlap));
+                }
+            }
+        }
+    }
     raise();
+}
+
+// Every scrolling view the tray stands over gains padding at its end as tall as what the tray
+// covers of it; views it no longer covers lose theirs.
+void AppBottomTray::padViews(const QRect& area)
+{
+    std::vector<std::pair<QScrollArea*, int>> wanted;
+    if (!band_.isEmpty()) {
+        for (QScrollArea* view : scrollingViews(area)) {
+            const QRect shown = rectIn(window_, view->viewport());
+            if (view->widgetResizable() && view->widget()->layout() != nullptr && shown.intersects(band_)) {
+                wanted.emplace_back(view, shown.bottom() + 1 - band_.top() + kGap);
+            }
+        }
+    }
+    std::vector<QPointer<QScrollArea>> padded;
+    const auto apply = [&padded](QScrollArea* view, int padding) {
+        QWidget* content = view->widget();
+        const int old = content->property(kPaddingProperty).toInt();
+        if (padding > 0) {
+            padded.emplace_back(view);
+        }
+        if (old == padding) {
+            return;
+        }
+        QScrollBar* scroll = view->verticalScrollBar();
+        const bool atEnd = scroll->maximum() > 0 && scroll->value() >= scroll->maximum();
+        QMargins margins = content->contentsMargins();
+        margins.setBottom(std::max(0, margins.bottom() - old) + padding);
+        content->setContentsMargins(margins);
+        content->setProperty(kPaddingProperty, padding);
+        // The view takes its new range now rather than on the next turn, so that a view the user
+        // had scrolled to its end can stay there.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(view, &request);
+        if (atEnd) {
+            scroll->setValue(scroll->maximum());
+        }
+    };
+    for (const QPointer<QScrollArea>& view : padded_) {
+        const bool stillWanted
+            = std::ranges::any_of(wanted, [&view](const auto& entry) { return entry.first == view.data(); });
+        if (view && !stillWanted && view->widget() != nullptr) {
+            apply(view, 0);
+        }
+    }
+    for (const auto& [view, padding] : wanted) {
+        apply(view, padding);
+    }
+    padded_ = std::move(padded);
 }
 
 // Above whatever page came later, below the dialogs; the toast above them all.
@@ -217,25 +483,8 @@ void AppBottomTray::raise()
     if (toast_) {
         toast_->raise();
     }
-    if (auto* host = window_->findChild<AppOverlayHost*>(QString(), Qt::FindDirectChildrenOnly)) {
-        host->restack();
-    }
-}
-
-void AppBottomTray::applyInset(int inset)
-{
-    inset_ = std::max(0, inset);
-    for (AppPageScaffold* page : window_->findChildren<AppPageScaffold*>()) {
-        if (!insideDialog(page)) {
-            page->setBottomInset(inset_);
-        }
-    }
-}
-
-void AppBottomTray::applyDialogReserve(int reserve)
-{
-    if (auto* host = window_->findChild<AppOverlayHost*>(QString(), Qt::FindDirectChildrenOnly)) {
-        host->setBottomReserve(reserve);
+    if (host_) {
+        host_->restack();
     }
 }
 
@@ -249,17 +498,10 @@ bool AppBottomTray::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void keepClearOfOperationCards(QWidget* bar)
+void keepClearOfOperationCards(QWidget* widget)
 {
-    bar->setProperty(kKeepClearOfTrayProperty, true);
-    bar->installEventFilter(new KeepClearOfTrayWatcher(bar));
-}
-
-void requestOperationCardsPlacement(QWidget* anyWidgetInWindow)
-{
-    if (AppBottomTray* tray = AppBottomTray::find(anyWidgetInWindow->window())) {
-        tray->requestPlacement();
-    }
+    markedWidgets().emplace_back(widget);
+    widget->installEventFilter(new KeepClearWatcher(widget));
 }
 
 }  // namespace ferrolin

@@ -3,37 +3,43 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <vector>
 
+class QScrollArea;
 class QWidget;
 
 namespace ferrolin {
 
+class AppOverlayHost;
 class AppPageScaffold;
 
 // The one place at a window's foot for what the window tells the user on the side: the current
-// toast and the column of operation cards. The bottom of a page belongs to its action bar, so the
-// tray stands above every bar marked with keepClearOfOperationCards (the sticky action bar, the
-// compact navigation bar), the toast nearest the bar and the cards above it, and the page that
-// shows makes room for the tray out of its own height: nothing the user must reach lies under it.
-// On a wide page the toast stands beside the cards instead.
-// The tray never takes the page below a usable height; cards that do not fit then scroll in their
-// column. While a dialog or sheet is open, the toast sits at the window's foot above it and the
-// dialog's layer leaves that strip free.
+// toast and the operation cards, in one column at the end edge of the page that shows, the toast
+// nearest the foot and the cards above it. The tray alone decides where it stands; the page, the
+// overlay host and the marked bars only tell it what they need:
+// - it stands on the page's foot: above the page's sticky action bar, above every bar marked with
+//   keepClearOfOperationCards (the compact navigation bar), on a fixed page above the end of the
+//   page's main scrolling view (the page's own bar under that view stays free), and above any
+//   control that does not scroll;
+// - it floats over the page and never takes its room: the page keeps its height, and each
+//   scrolling view it stands over gains that much padding at its end, so the view's last
+//   controls scroll above the tray (a view at its end stays at its end as the tray grows);
+// - it covers at most half of the page above the foot; cards that do not fit scroll in their
+//   column;
+// - while a dialog or sheet is open the toast sits at the window's foot, in a strip the overlay
+//   host leaves free above it.
 class AppBottomTray : public QObject {
     Q_OBJECT
 public:
-    // Distance of the cards from the page's sides and from what they stand on.
+    // Distance of the column from the page's end side and from the foot it stands on.
     static constexpr int kEdgeMargin = 16;
+    // The column's width where the page is wide enough.
     static constexpr int kCardWidth = 360;
-    // The toast's distance from the page's sides and from the bar below it.
-    static constexpr int kToastSideMargin = 15;
-    static constexpr int kToastBottomMargin = 10;
+    // Between the toast and the cards, and between the tray and a view's last line.
     static constexpr int kGap = 12;
-    // The narrowest toast that stands beside the cards; a narrower page stacks them.
-    static constexpr int kToastMinWidthBeside = 360;
-    // The height a page keeps for itself however many cards there are (half of it on a page
-    // shorter than twice that), and the height the cards get even on a page that short.
-    static constexpr int kUsablePageHeight = 400;
+    // The share of the page above its foot the tray may cover, in percent.
+    static constexpr int kMaxCoverPercent = 50;
+    // The height the cards get even on a page that short.
     static constexpr int kMinCardsHeight = 64;
 
     // The tray of the window, created on first use as the window's child.
@@ -50,36 +56,50 @@ public:
     // Places it once the current event is done; coalesced, so cheap to ask often.
     void requestPlacement();
 
-    // The height the page leaves free above its bar: the tray and its margin, 0 when empty.
-    [[nodiscard]] int bottomInset() const { return inset_; }
-    // Where the tray lies now, in the window's coordinates; empty without toast and cards.
+    // Where the tray lies over the page now, in the window's coordinates; empty without toast and
+    // cards. A toast over a dialog is not part of it.
     [[nodiscard]] QRect geometry() const { return band_; }
+    // The padding the tray gives the end of a scrolling view now; 0 for a view it does not cover.
+    [[nodiscard]] int paddingOf(const QScrollArea* view) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Stack {
+        QRect toast;
+        QRect cards;
+    };
+
     explicit AppBottomTray(QWidget* window);
     [[nodiscard]] AppPageScaffold* shownPage() const;
-    [[nodiscard]] int freeBottom() const;
+    [[nodiscard]] QRect pageArea(const AppPageScaffold* page) const;
+    [[nodiscard]] int footOf(const AppPageScaffold* page, const QRect& area) const;
+    [[nodiscard]] Stack stackOn(const QRect& area, int foot, int ceiling, int toastHeight, int cardsHeight) const;
+    [[nodiscard]] std::vector<QRect> fixedControls(const AppPageScaffold* page, const QRect& area) const;
+    [[nodiscard]] std::vector<QScrollArea*> scrollingViews(const QRect& area) const;
     [[nodiscard]] bool dialogOpen() const;
-    void applyInset(int inset);
-    void applyDialogReserve(int reserve);
+    [[nodiscard]] bool belongsToPage(const QWidget* widget) const;
+    [[nodiscard]] QRect clearOfScrollBars(const QRect& area) const;
+    [[nodiscard]] int columnLeft(const QRect& area, int width) const;
+    void padViews(const QRect& area);
     void raise();
 
     QWidget* window_;
+    QPointer<AppOverlayHost> host_;
     QPointer<QWidget> cards_;
     QPointer<QWidget> toast_;
+    // The page the tray stands on now; none without toast and cards, or outside a page.
+    QPointer<AppPageScaffold> page_;
+    std::vector<QPointer<QScrollArea>> padded_;
     QRect band_;
-    int inset_ = 0;
     bool placementQueued_ = false;
 };
 
-// Marks a bar at the window's foot that the tray must leave free: the tray stands above it and
-// moves when the bar shows, hides or resizes.
-void keepClearOfOperationCards(QWidget* bar);
-
-// Asks the window's tray to measure again (a page was shown); coalesced, so cheap.
-void requestOperationCardsPlacement(QWidget* anyWidgetInWindow);
+// Marks a widget the tray must leave free. A bar at the window's foot outside the page (the
+// compact navigation bar): the tray stands above it and moves when it shows, hides or resizes. A
+// control in a scrolling view (a form's submit button): when the tray comes or grows over it,
+// the view scrolls it above the tray (as it does the focused field).
+void keepClearOfOperationCards(QWidget* widget);
 
 }  // namespace ferrolin

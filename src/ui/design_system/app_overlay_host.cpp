@@ -14,7 +14,6 @@
 #include <deque>
 
 #include "ui/design_system/accessibility_settings.h"
-#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_layout.h"
@@ -136,17 +135,17 @@ void AppOverlayHost::add(QWidget* overlay)
 {
     overlay->setParent(window_);
     overlays_.emplace_back(overlay);
-    // The toast moves to the window's foot while a dialog is open, and back onto the page after.
-    connect(overlay, &QObject::destroyed, this, [this] {
+    // A widget announces its end before its guards are cleared: it leaves the list at once, so
+    // that whoever follows overlaysChanged() no longer counts it as open.
+    connect(overlay, &QObject::destroyed, this, [this](QObject* gone) {
+        std::erase_if(overlays_, [gone](const QPointer<QWidget>& shown) { return shown.data() == gone; });
         place();
-        requestOperationCardsPlacement(window_);
+        emit overlaysChanged();
     });
     place();
     overlay->show();
     overlay->raise();
-    if (AppBottomTray* tray = AppBottomTray::find(window_)) {
-        tray->place();
-    }
+    emit overlaysChanged();
     raiseToasts();
 }
 

@@ -23,7 +23,9 @@ class AppIconButton;
 class Localization;
 
 // The layer above a window's page: it holds the modal dialogs and sheets, keeps them over the
-// whole window as it is resized, and keeps the window's toasts above them.
+// whole window as it is resized, and keeps the window's toasts above them. It only hosts: what
+// stands at the window's foot (see AppBottomTray) follows overlaysChanged() and tells it the
+// strip to leave free.
 class AppOverlayHost : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +42,10 @@ public:
     // and sheets are laid out above it, and it stays dimmed and closed to clicks as they are.
     void setBottomReserve(int reserve);
     [[nodiscard]] int bottomReserve() const { return reserve_; }
+
+signals:
+    // An overlay came or went.
+    void overlaysChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

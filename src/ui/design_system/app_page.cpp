@@ -9,7 +9,6 @@
 #include <QScrollArea>
 #include <algorithm>
 
-#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
@@ -505,38 +504,51 @@ AppPageScaffold::AppPageScaffold(AppPageScaffoldOptions options, QWidget* parent
         column->addWidget(body, 1);
         root->addLayout(column, 1);
     }
-    // The window's tray of toasts and operation cards stands in this room above the bar: the
-    // page's view ends above it, so nothing of the page, scrolled or not, lies under the tray.
-    insetSpacer_ = new QWidget;
-    insetSpacer_->setObjectName(QStringLiteral("pageBottomInset"));
-    insetSpacer_->setFixedHeight(0);
-    root->addWidget(insetSpacer_);
     if (options_.stickyActionBar != nullptr) {
-        keepClearOfOperationCards(options_.stickyActionBar);
+        options_.stickyActionBar->installEventFilter(this);
         root->addWidget(options_.stickyActionBar);
     }
-}
-
-void AppPageScaffold::setBottomInset(int inset)
-{
-    inset = std::max(0, inset);
-    if (inset == bottomInset_) {
-        return;
-    }
-    bottomInset_ = inset;
-    insetSpacer_->setFixedHeight(inset);
 }
 
 void AppPageScaffold::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    requestOperationCardsPlacement(this);
+    emit AppPageFootSignal::instance().changed(this);
+}
+
+void AppPageScaffold::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit AppPageFootSignal::instance().changed(this);
+}
+
+bool AppPageScaffold::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == options_.stickyActionBar) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Resize:
+            emit AppPageFootSignal::instance().changed(this);
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppPageScaffold::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), AppTheme::instance().appColors().background);
+}
+
+AppPageFootSignal& AppPageFootSignal::instance()
+{
+    // Never destroyed: pages may still say so while the application goes.
+    static auto* signal = new AppPageFootSignal;
+    return *signal;
 }
 
 }  // namespace ferrolin

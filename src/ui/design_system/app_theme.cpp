@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QWidget>
 
 #include "ui/design_system/app_proxy_style.h"
 #include "ui/design_system/system_appearance.h"
@@ -24,6 +25,27 @@ void replaceStyleSheet(QApplication& application, const QString& sheet)
         application.setStyleSheet(QString());
     }
     application.setStyleSheet(sheet);
+}
+
+// Qt's style-sheet styles share one cache of the rules each widget gets; an entry leaves it when
+// its widget is destroyed, and the cache itself goes with the last of those styles. Taking the
+// application's sheet off unpolishes widget by widget, and a scroll area unpolished after its bars
+// asks the going style about them again, so they stay marked as styled by a sheet. With no other
+// sheet style left, the next sheet starts a new cache that never hears of those bars going: an
+// in-place restyle of the application then walked widgets long deleted, and a widget born later at
+// a dead one's address could be given its rules. A widget with a sheet of its own, never shown,
+// keeps one such style, and so the one cache, alive for as long as the application.
+void keepStyleSheetCacheAlive()
+{
+    static QPointer<QWidget> holder;
+    if (!holder.isNull()) {
+        return;
+    }
+    holder = new QWidget;
+    holder->setObjectName(QStringLiteral("style-sheet-cache-holder"));
+    holder->setStyleSheet(QStringLiteral("QWidget#style-sheet-cache-holder {}"));
+    // Deleted as the application starts to close, while a widget still can be.
+    qAddPostRoutine([] { delete holder.data(); });
 }
 
 }  // namespace
@@ -97,6 +119,7 @@ void AppTheme::applyToApplication() const
         installed = new AppProxyStyle;
         QApplication::setStyle(installed);
     }
+    keepStyleSheetCacheAlive();
     QApplication::setFont(data_.textTheme.p.font);
     QApplication::setPalette(material_.palette);
     replaceStyleSheet(*application, material_.styleSheet);

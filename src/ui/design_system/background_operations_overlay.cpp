@@ -11,7 +11,6 @@
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_kit_widgets.h"
-#include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_surface.h"
 #include "ui/design_system/app_theme.h"
 #include "utils/localization.h"
@@ -90,6 +89,121 @@ double fractionOf(const ProgressState& state)
         return 0.0;
     }
     return std::clamp(static_cast<double>(state.currentStep) / total, 0.0, 1.0);
+}
+
+enum class CardStatus { running, succeeded, failed };
+
+CardStatus statusOf(const ProgressState& state)
+{
+    if (!state.isCompleted) {
+        return CardStatus::running;
+    }
+    return state.success ? CardStatus::succeeded : CardStatus::failed;
+}
+
+// The id an operation's family is named after: the part before its first "::".
+std::string_view familyOf(const std::string& id)
+{
+    return std::string_view(id).substr(0, id.find("::"));
+}
+
+bool blank(const std::optional<std::string>& text)
+{
+    return !text || QString::fromStdString(*text).trimmed().isEmpty();
+}
+
+// Operations that one card shows, newest first.
+using OperationGroup = std::vector<ProgressState>;
+
+// Operations that read as one share a card: the operations of one id family (a task and its
+// sub-operations), whatever their state; running operations of one name (the runs of one kind,
+// such as two bulk updates at once); finished ones of one name and outcome, failures only with
+// the same message, so that no reason is hidden. An operation that is a step of another listed
+// one shows in that one's card only.
+std::vector<OperationGroup> groupOperations(const std::vector<ProgressState>& operations,
+                                            const Localization& localization)
+{
+    const auto listed = [&operations](const std::string& id) {
+        return std::ranges::any_of(operations, [&id](const ProgressState& owner) { return owner.id == id; });
+    };
+    const auto alike = [&localization](const ProgressState& a, const ProgressState& b) {
+        if (familyOf(a.id) == familyOf(b.id)) {
+            return true;
+        }
+        if (a.name != b.name || statusOf(a) != statusOf(b)) {
+            return false;
+        }
+        return statusOf(a) != CardStatus::failed
+            || operationDetailText(a, localization) == operationDetailText(b, localization);
+    };
+    std::vector<OperationGroup> groups;
+    for (const ProgressState& state : operations) {
+        if (state.partOf && listed(*state.partOf)) {
+            continue;
+        }
+        auto same = std::ranges::find_if(groups, [&](const OperationGroup& group) {
+            return std::ranges::any_of(group, [&](const ProgressState& member) { return alike(state, member); });
+        });
+        if (same == groups.end()) {
+            groups.push_back({state});
+        } else {
+            same->push_back(state);
+        }
+    }
+    return groups;
+}
+
+// What the card of a group shows: the family's own operation (else the newest) under its name;
+// while any runs, one progress over all of them (steps done of the steps there are, a finished
+// operation counting all of its steps) with the newest running step's text; once all are done,
+// failed when any failed, with that failure's message, else the newest message there is.
+ProgressState cardState(const OperationGroup& group)
+{
+    if (group.size() == 1) {
+        return group.front();
+    }
+    const auto root = std::ranges::find_if(
+        group, [](const ProgressState& member) { return familyOf(member.id).size() == member.id.size(); });
+    ProgressState shown = root != group.end() ? *root : group.front();
+    const auto running = std::ranges::find_if(group, [](const ProgressState& member) { return !member.isCompleted; });
+    if (running != group.end()) {
+        shown.isCompleted = false;
+        shown.success = true;
+        shown.completionMessage = std::nullopt;
+        shown.endTime = std::nullopt;
+        shown.currentStepDescription = running->currentStepDescription;
+        shown.totalSteps = running->totalSteps;
+        shown.currentStep = running->currentStep;
+        int done = 0;
+        int total = 0;
+        for (const ProgressState& member : group) {
+            if (const int steps = member.totalSteps.value_or(0); steps > 0) {
+                total += steps;
+                done += member.isCompleted ? steps : std::clamp(member.currentStep, 0, steps);
+            }
+        }
+        if (total > 0) {
+            shown.totalSteps = total;
+            shown.currentStep = done;
+        }
+        shown.isCancellable = std::ranges::any_of(
+            group, [](const ProgressState& member) { return !member.isCompleted && member.isCancellable; });
+        return shown;
+    }
+    const auto failed = std::ranges::find_if(group, [](const ProgressState& member) { return !member.success; });
+    if (failed != group.end()) {
+        shown.success = false;
+        shown.completionMessage = failed->completionMessage;
+        return shown;
+    }
+    if (blank(shown.completionMessage)) {
+        const auto message
+            = std::ranges::find_if(group, [](const ProgressState& member) { return !blank(member.completionMessage); });
+        if (message != group.end()) {
+            shown.completionMessage = message->completionMessage;
+        }
+    }
+    return shown;
 }
 
 }  // namespace
@@ -177,8 +291,13 @@ OperationCard::OperationCard(const ProgressState& state, const Localization& loc
     }
     if (!state.isCompleted && state.isCancellable) {
         row->addSpacing(8);
-        cancel_ = new AppIconButton(AppIconRole::close, localization.tr(LocalizationKeys::cancel),
-                                    [&progress, id = state.id] { progress.cancelOperation(id); });
+        // Stops every operation the card stands for; those that cannot be stopped ignore it.
+        cancel_ = new AppIconButton(AppIconRole::close, localization.tr(LocalizationKeys::cancel), [this, &progress] {
+            const std::vector<std::string> ids = ids_;
+            for (const std::string& id : ids) {
+                progress.cancelOperation(id);
+            }
+        });
         cancel_->setObjectName(QStringLiteral("operationCancel"));
         row->addWidget(cancel_);
     }
@@ -264,38 +383,8 @@ void BackgroundOperationsOverlay::rebuild()
     const std::vector<ProgressState> operations = progress_.operations();
     const bool covered = std::ranges::any_of(
         operations, [](const ProgressState& state) { return !state.isCompleted && state.isForeground; });
-    // Finished operations that read alike share one card: three bulk updates done one after the
-    // other are one line, not three. Successes of one name are alike (the card keeps the newest
-    // message there is); failures only with the same message, so that no reason is hidden.
-    struct Group {
-        ProgressState state;
-        std::vector<std::string> ids;
-    };
-    const auto blank = [](const std::optional<std::string>& text) {
-        return !text || QString::fromStdString(*text).trimmed().isEmpty();
-    };
-    std::vector<Group> groups;
-    if (!covered) {
-        for (const ProgressState& state : operations) {
-            auto same = std::ranges::find_if(groups, [&](const Group& group) {
-                const ProgressState& shown = group.state;
-                if (!state.isCompleted || !shown.isCompleted || shown.success != state.success
-                    || shown.name != state.name) {
-                    return false;
-                }
-                return state.success
-                    || operationDetailText(shown, localization_) == operationDetailText(state, localization_);
-            });
-            if (same == groups.end()) {
-                groups.push_back({state, {state.id}});
-                continue;
-            }
-            same->ids.push_back(state.id);
-            if (blank(same->state.completionMessage) && !blank(state.completionMessage)) {
-                same->state.completionMessage = state.completionMessage;
-            }
-        }
-    }
+    const std::vector<OperationGroup> groups
+        = covered ? std::vector<OperationGroup>() : groupOperations(operations, localization_);
     // A card's own close button may be what led here: its column goes once the click is done.
     if (column_) {
         column_->hide();
@@ -312,9 +401,13 @@ void BackgroundOperationsOverlay::rebuild()
     auto* layout = appColumn(stack, kCardGap);
     const std::size_t shown = std::min(groups.size(), static_cast<std::size_t>(kMaxCards));
     for (std::size_t index = 0; index < shown; ++index) {
-        auto* card = new OperationCard(groups[index].state, localization_, progress_, stack);
-        for (std::size_t merged = 1; merged < groups[index].ids.size(); ++merged) {
-            card->addOperation(groups[index].ids[merged]);
+        const OperationGroup& group = groups[index];
+        const ProgressState state = cardState(group);
+        auto* card = new OperationCard(state, localization_, progress_, stack);
+        for (const ProgressState& member : group) {
+            if (member.id != state.id) {
+                card->addOperation(member.id);
+            }
         }
         layout->addWidget(card);
     }
@@ -329,13 +422,9 @@ void BackgroundOperationsOverlay::rebuild()
     }
     column_ = new OperationCardColumn(stack, window_);
     column_->setObjectName(QStringLiteral("backgroundOperations"));
-    tray_->setCards(column_);
     column_->show();
-    column_->raise();
-    // Above the page, below any dialog or sheet.
-    if (auto* overlays = window_->findChild<AppOverlayHost*>(QString(), Qt::FindDirectChildrenOnly)) {
-        overlays->restack();
-    }
+    // The tray places it above the page and below any dialog or sheet.
+    tray_->setCards(column_);
 }
 
 void BackgroundOperationsOverlay::place()

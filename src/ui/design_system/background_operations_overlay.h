@@ -44,7 +44,8 @@ public:
                   QWidget* parent = nullptr);
 
     [[nodiscard]] const std::string& operationId() const { return ids_.front(); }
-    // The operations the card stands for: finished ones that read alike share one card.
+    // The operations the card stands for, the one it shows first: operations that read as one
+    // share a card, and its close and cancel buttons act on all of them.
     [[nodiscard]] const std::vector<std::string>& operationIds() const { return ids_; }
     void addOperation(const std::string& id) { ids_.push_back(id); }
     [[nodiscard]] bool isFolded() const { return folded_; }
@@ -73,10 +74,11 @@ private:
 };
 
 // The cards of the operations that run in the background or have just finished, newest first,
-// at most three and a "+N more" line; finished ones that read alike merge into one card. The
-// column stands in the window's bottom tray (see AppBottomTray), above the page's bar and beside
-// nothing the user must reach; where the page is too short for every card the column scrolls.
-// Follows the progress service on every change.
+// at most three and a "+N more" line. Operations that read as one share a card with one
+// progress: a task and its sub-operations (one id family), the runs of one kind going at once
+// (one name), finished ones of one name and outcome, and the steps of an operation (partOf). The
+// column stands in the window's bottom tray (see AppBottomTray), which places it; where the page
+// is too short for every card the column scrolls. Follows the progress service on every change.
 class BackgroundOperationsOverlay : public QObject {
     Q_OBJECT
 public:
@@ -92,8 +94,6 @@ public:
     [[nodiscard]] QList<OperationCard*> cards() const;
     // The "+N more" line under the cards; none while every operation has its card.
     [[nodiscard]] QLabel* moreLabel() const;
-    // The height the pages leave free above their bar: the tray and its margin, 0 when empty.
-    [[nodiscard]] int bottomInset() const { return tray_->bottomInset(); }
     // Measures and places the column again (a bar at the foot changed).
     void place();
 

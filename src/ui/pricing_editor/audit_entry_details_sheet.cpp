@@ -13,6 +13,7 @@
 #include "state/pricing_editor/audit_entry_details_model.h"
 #include "state/watch.h"
 #include "ui/design_system/app_check_box.h"
+#include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon.h"
 #include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -21,6 +22,7 @@
 #include "ui/pricing_editor/editor_store_write_widgets.h"
 #include "ui/screen_action.h"
 #include "ui/widgets/view_helpers.h"
+#include "ui/widgets/write_outcome_view.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -33,6 +35,21 @@ constexpr int kSpinnerSize = 18;
 constexpr int kRowRadius = 10;
 constexpr int kSelectedBorderAlpha = 128;  // 50 %
 
+// The colour of a line's state: a written line is muted, anything else in its tone.
+QColor AppColorTokens::*toneColor(WriteOutcomeTone tone)
+{
+    switch (tone) {
+    case WriteOutcomeTone::warning:
+        return &AppColorTokens::warning;
+    case WriteOutcomeTone::error:
+        return &AppColorTokens::destructive;
+    case WriteOutcomeTone::success:
+    case WriteOutcomeTone::info:
+        break;
+    }
+    return &AppColorTokens::mutedForeground;
+}
+
 // The wait of a model's action, for runScreenAction.
 QCoro::Task<> runSheetAction(AuditEntryDetailsSheet* sheet, QCoro::Task<> action, LocalizationKeys failureKey,
                              const ScreenContext& context)
@@ -44,8 +61,9 @@ QCoro::Task<> runSheetAction(AuditEntryDetailsSheet* sheet, QCoro::Task<> action
 
 }  // namespace
 
-AuditChangeRow::AuditChangeRow(const AuditLogChange& change, bool selectable, const MessageTranslator& translate,
-                               std::function<void()> onToggle, QWidget* parent)
+AuditChangeRow::AuditChangeRow(const AuditLogChange& change, const QString& lineState, WriteOutcomeTone lineTone,
+                               bool selectable, const MessageTranslator& translate, std::function<void()> onToggle,
+                               QWidget* parent)
     : QWidget(parent)
     , onToggle_(selectable ? std::move(onToggle) : std::function<void()>{})
 {
@@ -81,6 +99,10 @@ AuditChangeRow::AuditChangeRow(const AuditLogChange& change, bool selectable, co
     prices_->setObjectName(QStringLiteral("auditChangePrices"));
     prices_->setWordWrap(true);
     middleColumn->addWidget(prices_);
+    state_ = styledLabel(lineState, AppTextRole{&AppTypography::caption, tokenColor(toneColor(lineTone))});
+    state_->setObjectName(QStringLiteral("auditChangeState"));
+    state_->setWordWrap(true);
+    middleColumn->addWidget(state_);
     outcome_ = styledLabel(QString(), AppTextRole{&AppTypography::caption});
     outcome_->setObjectName(QStringLiteral("auditChangeOutcome"));
     outcome_->setWordWrap(true);
@@ -155,13 +177,15 @@ AuditEntryDetailsSheet::AuditEntryDetailsSheet(const ScreenContext& context, Pri
     setObjectName(QStringLiteral("auditEntryDetails"));
     const Localization& texts = context_.localization;
     const AuditEntryDetails& details = model_->details();
-    const bool success = details.entry().success;
+    const WriteOutcomeWords words = details.outcomeWords();
     QVBoxLayout* column = appColumn(this, 12);
 
     auto* header = new QWidget;
     QHBoxLayout* headerRow = appRow(header, 8);
-    headerRow->addWidget(new AppIconView(success ? AppIconRole::success : AppIconRole::error, kStatusIconSize,
-                                         tokenColor(success ? &AppColorTokens::success : &AppColorTokens::destructive)),
+    headerRow->addWidget(new AppIconView(appToneIcon(words.tone), kStatusIconSize,
+                                         [tone = appTone(words.tone)](const AppColorTokens& tokens) {
+                                             return toneColors(tone, tokens).color;
+                                         }),
                          0, Qt::AlignVCenter);
     QLabel* title = styledLabel(texts.trText(details.title()), AppTextRole{&AppTypography::cardTitle});
     title->setObjectName(QStringLiteral("auditEntryTitle"));
@@ -182,6 +206,10 @@ AuditEntryDetailsSheet::AuditEntryDetailsSheet(const ScreenContext& context, Pri
     subtitle->setObjectName(QStringLiteral("auditEntrySubtitle"));
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
+    banner_ = writeOutcomeBanner(words, texts);
+    if (banner_ != nullptr) {
+        column->addWidget(banner_);
+    }
     if (const std::optional<UserText> leftOut = details.leftOutText()) {
         QLabel* leftOutLabel = styledLabel(texts.trText(*leftOut), AppTextRole{&AppTypography::body});
         leftOutLabel->setObjectName(QStringLiteral("auditEntryLeftOut"));
@@ -210,7 +238,9 @@ AuditEntryDetailsSheet::AuditEntryDetailsSheet(const ScreenContext& context, Pri
     QVBoxLayout* listColumn = appColumn(list, 8);
     const MessageTranslator translate = texts.messageTranslator();
     for (const AuditLogChange& change : details.changes()) {
-        auto* row = new AuditChangeRow(change, details.rollbackOffered(), translate,
+        const WriteLineWords line = details.lineWords(change);
+        auto* row = new AuditChangeRow(change, writeLineLabel(line, texts), line.tone,
+                                       details.rollbackOffered() && details.isSelectable(change), translate,
                                        [this, change] { model_->toggle(change); });
         listColumn->addWidget(row);
         rows_.push_back(row);
@@ -227,16 +257,17 @@ AuditEntryDetailsSheet::~AuditEntryDetailsSheet() = default;
 void AuditEntryDetailsSheet::render()
 {
     const AuditEntryDetails& details = model_->details();
+    const AuditRollbackSelection& selection = model_->rollbackModel().selection();
     csv_->setEnabled(!details.changes().empty() && !model_->downloading() && !model_->isClosed());
     if (toggleAll_ != nullptr) {
-        toggleAll_->setText(context_.localization.trText(details.toggleAllLabel()));
+        toggleAll_->setText(context_.localization.trText(selection.toggleAllLabel()));
         toggleAll_->setEnabled(!details.changes().empty() && !model_->isClosed());
         spinner_->setVisible(model_->storePricesLoading());
         rollback_->setEnabled(model_->canRollback());
     }
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         const AuditLogChange& change = details.changes()[index];
-        rows_[index]->setSelected(details.isSelected(change));
+        rows_[index]->setSelected(selection.isSelected(change));
         const std::optional<StorePriceUpdateRowStatus> outcome = model_->rollbackOutcome(change);
         rows_[index]->setOutcome(outcome ? std::optional<bool>(*outcome == StorePriceUpdateRowStatus::succeeded)
                                          : std::nullopt,

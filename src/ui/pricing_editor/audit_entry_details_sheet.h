@@ -21,14 +21,16 @@ class AuditEntryDetailsModel;
 class EditorMessageSink;
 class Localization;
 
-// One territory change in the detail sheet: its code, the old and new price, and which way and
-// how far the price moved. With a rollback on offer it carries a checkbox, and a tap anywhere on
-// it toggles the territory.
+// One territory change in the detail sheet: its code, the old and new price, how the store took
+// it (written, not confirmed, refused with the reason, not reached; and a note where a scheduled
+// price stayed or the monthly price was refused), and which way and how far the price moved. A
+// written change of a push on offer for rollback carries a checkbox, and a tap anywhere on it
+// toggles the territory.
 class AuditChangeRow : public QWidget {
     Q_OBJECT
 public:
-    AuditChangeRow(const AuditLogChange& change, bool selectable, const MessageTranslator& translate,
-                   std::function<void()> onToggle, QWidget* parent = nullptr);
+    AuditChangeRow(const AuditLogChange& change, const QString& lineState, WriteOutcomeTone lineTone, bool selectable,
+                   const MessageTranslator& translate, std::function<void()> onToggle, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
     // The region's outcome in the last rollback; none hides it.
@@ -39,6 +41,8 @@ public:
     [[nodiscard]] QLabel* moveLabel() const { return move_; }
     [[nodiscard]] QLabel* pricesLabel() const { return prices_; }
     [[nodiscard]] QLabel* outcomeLabel() const { return outcome_; }
+    // How the store took the change in the push.
+    [[nodiscard]] QLabel* stateLabel() const { return state_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,12 +54,13 @@ private:
     QLabel* move_ = nullptr;
     QLabel* prices_ = nullptr;
     QLabel* outcome_ = nullptr;
+    QLabel* state_ = nullptr;
     bool selected_ = false;
 };
 
 // The body of the detail sheet of one push of the product: its outcome, the CSV download, the
-// rollback controls of a successful Google Play push, and the product's changes sorted by
-// territory. Its model lives as long as it does.
+// rollback controls of a Google Play push the store took changes of, and the product's changes
+// sorted by territory, each with how the store took it. Its model lives as long as it does.
 class AuditEntryDetailsSheet : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +74,8 @@ public:
 
     [[nodiscard]] AuditEntryDetailsModel& model() const { return *model_; }
     [[nodiscard]] QPushButton* csvButton() const { return csv_; }
+    // Null for a push the store took whole.
+    [[nodiscard]] QWidget* outcomeBanner() const { return banner_; }
     // Null without a rollback on offer.
     [[nodiscard]] QPushButton* toggleAllButton() const { return toggleAll_; }
     [[nodiscard]] QPushButton* rollbackButton() const { return rollback_; }
@@ -84,6 +91,7 @@ private:
     ScreenContext context_;
     AuditEntryDetailsModel* model_;
     QPushButton* csv_ = nullptr;
+    QWidget* banner_ = nullptr;
     QPushButton* toggleAll_ = nullptr;
     QPushButton* rollback_ = nullptr;
     QWidget* spinner_ = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/design_system/async_view.h"
 #include "ui/pricing_editor/audit_entry_details_sheet.h"
 #include "ui/widgets/view_helpers.h"
+#include "ui/widgets/write_outcome_view.h"
 #include "utils/localization.h"
 
 namespace ferrolin {
@@ -29,32 +30,21 @@ constexpr int kHeaderIconSize = 20;
 constexpr int kRowGap = 8;
 constexpr int kCaptionLines = 2;
 
-AppStatusBadge* outcomeBadge(const QString& label, bool success, AuditEntryStatus status = AuditEntryStatus::done)
+AppStatusBadge* outcomeBadge(const QString& label, WriteOutcomeTone tone)
 {
-    switch (status) {
-    case AuditEntryStatus::inProgress:
-        return new AppStatusBadge(label, AppIconRole::info, AppStatusTone::info);
-    case AuditEntryStatus::outcomeUnknown:
-        return new AppStatusBadge(label, AppIconRole::warning, AppStatusTone::warning);
-    case AuditEntryStatus::done:
-        break;
-    }
-    return new AppStatusBadge(label, success ? AppIconRole::success : AppIconRole::error,
-                              success ? AppStatusTone::success : AppStatusTone::destructive);
+    return new AppStatusBadge(label, appToneIcon(tone), appTone(tone));
 }
 
 // The widest of the outcome badges, so that the texts of all rows start in one column.
 int badgeColumnWidth(const Localization& localization)
 {
     int widest = 0;
-    const std::pair<LocalizationKeys, AuditEntryStatus> badges[] = {
-        {LocalizationKeys::featureUxPricingUpdateDetails, AuditEntryStatus::done},
-        {LocalizationKeys::featureUxPricingFailedUpdate, AuditEntryStatus::done},
-        {LocalizationKeys::featureUxAuditInProgress, AuditEntryStatus::inProgress},
-        {LocalizationKeys::featureUxAuditOutcomeUnknown, AuditEntryStatus::outcomeUnknown},
-    };
-    for (const auto& [key, status] : badges) {
-        const std::unique_ptr<AppStatusBadge> probe(outcomeBadge(localization.tr(key), true, status));
+    for (const WriteOutcomeKind kind :
+         {WriteOutcomeKind::allWritten, WriteOutcomeKind::writtenNotConfirmed, WriteOutcomeKind::partlyWritten,
+          WriteOutcomeKind::refused, WriteOutcomeKind::notAttempted, WriteOutcomeKind::inProgress,
+          WriteOutcomeKind::unknown}) {
+        const WriteOutcomeWords words = writeOutcomeWords(WriteOutcome{.kind = kind}, StorePlatform::apple);
+        const std::unique_ptr<AppStatusBadge> probe(outcomeBadge(localization.trText(words.badge), words.tone));
         widest = std::max(widest, probe->sizeHint().width());
     }
     return widest;
@@ -73,7 +63,7 @@ AuditHistoryListItem::AuditHistoryListItem(const PriceHistoryRow& row, const Loc
     auto* body = new QWidget;
     body_ = appRow(body, 12);
     layout->addWidget(body, 1);
-    badge_ = outcomeBadge(localization.trText(row.badge), row.success, row.status);
+    badge_ = outcomeBadge(localization.trText(row.badge), row.tone);
     auto* badgeColumn = new QWidget;
     badgeColumn->setFixedWidth(badgeColumnWidth(localization));
     appColumn(badgeColumn)->addWidget(badge_, 0, Qt::AlignLeft | Qt::AlignVCenter);

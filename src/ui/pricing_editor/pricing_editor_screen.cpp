@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <algorithm>
 
+#include "logic/change_history/write_outcome.h"
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
 #include "state/pricing_editor/editor_store_writer.h"
@@ -55,7 +56,24 @@ public:
 
     void showEditorMessage(const UserText& message, EditorMessageTone tone) override
     {
-        const QString text = context_.localization.trText(message);
+        show(context_.localization.trText(message), tone);
+    }
+
+    // The outcome's sentence, and the details on a line of their own.
+    void showEditorOutcome(const UserText& message, const std::vector<UserText>& details,
+                           EditorMessageTone tone) override
+    {
+        QString text = context_.localization.trText(message);
+        if (!details.empty()) {
+            text += QLatin1Char('\n')
+                + QString::fromStdString(joinedWords(details, context_.localization.messageTranslator()));
+        }
+        show(text, tone);
+    }
+
+private:
+    void show(const QString& text, EditorMessageTone tone)
+    {
         switch (tone) {
         case EditorMessageTone::success:
             context_.notifications.showSuccess(page_, text);
@@ -72,7 +90,6 @@ public:
         }
     }
 
-private:
     const ScreenContext& context_;
     QWidget* page_;
 };
@@ -126,7 +143,8 @@ QScrollArea* PricingEditorScreen::scrollArea() const
 
 QWidget* PricingEditorScreen::framedPage(QWidget* content) const
 {
-    auto* header = new AppPageHeader({.title = context_.localization.tr(LocalizationKeys::subscriptionPricing)},
+    // Before the product is read its kind is not known yet.
+    auto* header = new AppPageHeader({.title = context_.localization.tr(LocalizationKeys::productPricingTitlesProduct)},
                                      context_.localization);
     return new AppPageScaffold({.body = content, .header = header, .scrollable = false});
 }

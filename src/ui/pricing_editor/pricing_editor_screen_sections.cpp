@@ -9,6 +9,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/locale_format.h"
+#include "logic/pricing_strategies/store_product_words.h"
 #include "models/text_limits.h"
 #include "state/app_scope.h"
 #include "state/custom_strategies_controller.h"
@@ -84,6 +85,16 @@ std::string introFailureCode(const IntroOfferView& view)
 std::optional<DateTime> pickedDay(QDate day)
 {
     return DateTime::local(day.year(), day.month(), day.day());
+}
+
+// The page names the product's kind as its store does.
+QString pricingTitle(const Localization& texts, const PricingEditorView& view)
+{
+    if (!view.entity) {
+        return texts.tr(LocalizationKeys::productPricingTitlesProduct);
+    }
+    const std::string_view key = productPricingTitleKey(view.entity->type, view.entity->platform);
+    return texts.trKey(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())));
 }
 
 }  // namespace
@@ -204,10 +215,9 @@ QWidget* PricingEditorScreen::buildEditorPage()
     contentColumn->addWidget(steps_);
     contentColumn->addWidget(body);
 
-    header_ = new AppPageHeader({.title = texts.tr(LocalizationKeys::subscriptionPricing),
-                                 .description = qt(view.entity->name),
-                                 .onBack = [this] { goBack(); }},
-                                texts);
+    header_ = new AppPageHeader(
+        {.title = pricingTitle(texts, view), .description = qt(view.entity->name), .onBack = [this] { goBack(); }},
+        texts);
     review_ = appButton(texts.tr(LocalizationKeys::bulkPricingTitlesReviewChanges), AppButtonVariant::primary,
                         [this] { spawn(this, reviewAndApply(), "Price update"); });
     review_->setObjectName(QStringLiteral("pricingEditorReview"));
@@ -299,8 +309,8 @@ void PricingEditorScreen::renderMode()
         modeCard_->present({.mode = intro.view().mode, .seed = intro.view().seed});
     }
     if (auto* title = header_->findChild<QLabel*>(QStringLiteral("pageHeaderTitle")); title != nullptr) {
-        title->setText(texts.tr(introMode ? LocalizationKeys::featureUxPricingIntroOfferEditor
-                                          : LocalizationKeys::subscriptionPricing));
+        title->setText(introMode ? texts.tr(LocalizationKeys::featureUxPricingIntroOfferEditor)
+                                 : pricingTitle(texts, controller_->view()));
     }
     review_->setText(
         texts.tr(introMode ? LocalizationKeys::pricingUpdatePrices : LocalizationKeys::bulkPricingTitlesReviewChanges));

@@ -271,6 +271,20 @@ void PricingReviewSheet::showSet()
         top_->addWidget(risks);
     }
     arrangeSummary(true);
+    // Every row of the list is counted once, and the regions left out apart, so that none of them
+    // goes unaccounted for.
+    const ReviewListCounts counts = controller_.model().listCounts();
+    const QString dot = QStringLiteral(" · ");
+    const auto count = [this](LocalizationKeys label, int value) {
+        return localization_.tr(label) + QStringLiteral(" ") + qt(formatCount(value));
+    };
+    QString caption = count(LocalizationKeys::featureUxReviewReady, counts.ready) + dot
+        + count(LocalizationKeys::featureUxReviewBlocked, counts.blocked) + dot
+        + count(LocalizationKeys::featureUxReviewSkipped, counts.skipped);
+    if (counts.leftOut > 0) {
+        caption += dot + count(LocalizationKeys::featureUxReviewLeftOut, counts.leftOut);
+    }
+    listCaption_->setText(caption);
     fillRows();
 }
 
@@ -312,10 +326,12 @@ QWidget* PricingReviewSheet::summary()
         localization_.tr(LocalizationKeys::featureUxReviewIncreases) + " " + number(counts.increases) + dot
             + localization_.tr(LocalizationKeys::featureUxReviewDecreases) + " " + number(counts.decreases),
         AppIconRole::check, AppStatusTone::info);
+    // The caption's two numbers add up to the badge's.
+    const ReviewWarningCounts& flagged = model.warningCounts();
     QWidget* warnings = summaryCard(
-        localization_.tr(LocalizationKeys::featureUxReviewWarnings), number(model.warningsCount()),
-        localization_.tr(LocalizationKeys::featureUxReviewBlocked) + " " + number(counts.blockedRows) + dot
-            + localization_.tr(LocalizationKeys::featureUxReviewSkipped) + " " + number(counts.skipped),
+        localization_.tr(LocalizationKeys::featureUxReviewWarnings), number(flagged.count),
+        localization_.tr(LocalizationKeys::featureUxReviewBlocked) + " " + number(flagged.blocked) + dot
+            + localization_.tr(LocalizationKeys::featureUxReviewWithWarnings) + " " + number(flagged.warned),
         AppIconRole::warning, statusTone(model.warningsTone()));
     const ReviewLargestMove move = model.largestMove();
     QWidget* largest
@@ -351,7 +367,23 @@ QWidget* PricingReviewSheet::contextStrip()
     pair(localization_.tr(LocalizationKeys::featureUxReviewBaseMarket), qt(controller_.model().baseMarketText()));
     pair(localization_.tr(LocalizationKeys::featureUxReviewEffectiveDate),
          set.effectiveAt ? qt(formatShortDate(set.effectiveAt->toLocal(), formatLocale())) : QStringLiteral("—"));
-    return new AppSurface(strip, AppSurfaceOptions{.padding = QMargins(16, 12, 16, 12)});
+    const std::optional<UserText> subscribers = controller_.model().subscriberPriceLine();
+    if (!subscribers) {
+        return new AppSurface(strip, AppSurfaceOptions{.padding = QMargins(16, 12, 16, 12)});
+    }
+    // What the write does to existing subscribers, beneath the settings it is sent with.
+    auto* holder = new QWidget;
+    QVBoxLayout* column = appColumn(holder, 10);
+    column->addWidget(strip);
+    QHBoxLayout* line = appRow(nullptr, 8);
+    line->addWidget(new AppIconView(AppIconRole::info, 16, tokenColor(&AppColorTokens::mutedForeground)), 0,
+                    Qt::AlignTop);
+    QLabel* text = styledLabel(localization_.trText(*subscribers), AppTextRole{&AppTypography::body});
+    text->setObjectName(QStringLiteral("reviewSubscribers"));
+    text->setWordWrap(true);
+    line->addWidget(text, 1);
+    column->addLayout(line);
+    return new AppSurface(holder, AppSurfaceOptions{.padding = QMargins(16, 12, 16, 12)});
 }
 
 QWidget* PricingReviewSheet::banners()
@@ -389,9 +421,16 @@ QWidget* PricingReviewSheet::filterRow()
 {
     auto* holder = new QWidget;
     QHBoxLayout* row = appRow(holder, 12);
-    row->addWidget(styledLabel(localization_.tr(LocalizationKeys::featureUxStepsReview),
-                               AppTextRole{&AppTypography::sectionTitle}),
-                   1);
+    auto* heading = new QWidget;
+    QVBoxLayout* titles = appColumn(heading, 2);
+    titles->addWidget(styledLabel(localization_.tr(LocalizationKeys::featureUxStepsReview),
+                                  AppTextRole{&AppTypography::sectionTitle}));
+    listCaption_
+        = styledLabel(QString(), AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::mutedForeground)});
+    listCaption_->setObjectName(QStringLiteral("reviewListCounts"));
+    listCaption_->setWordWrap(true);
+    titles->addWidget(listCaption_);
+    row->addWidget(heading, 1);
     filter_ = new QComboBox;
     filter_->setObjectName(QStringLiteral("reviewFilter"));
     filter_->setMaximumWidth(kFilterMaxWidth);

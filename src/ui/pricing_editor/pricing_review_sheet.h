@@ -72,6 +72,7 @@ private:
     QWidget* summaryHolder_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     QComboBox* filter_ = nullptr;
+    QLabel* listCaption_ = nullptr;
     AppCheckBox* acknowledge_ = nullptr;
     QWidget* statusHolder_ = nullptr;
     QPushButton* apply_ = nullptr;

@@ -2,11 +2,13 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "logic/settings/language_options.h"
@@ -51,6 +53,7 @@ void LanguageSelectionScreen::buildPage()
     search_->addAction(AppIcon::icon(AppIconRole::search), QLineEdit::LeadingPosition);
     search_->setText(query);
     connect(search_, &QLineEdit::textChanged, this, [this] { showTiles(); });
+    search_->installEventFilter(this);
     column->addWidget(search_);
     column->addSpacing(16);
     auto* list = new QScrollArea;
@@ -58,6 +61,7 @@ void LanguageSelectionScreen::buildPage()
     list->setWidgetResizable(true);
     list->setFrameShape(QFrame::NoFrame);
     list->viewport()->setAutoFillBackground(false);
+    list_ = list;
     auto* content = new QWidget;
     tiles_ = new QVBoxLayout(content);
     tiles_->setContentsMargins(0, 0, 0, 0);
@@ -76,6 +80,23 @@ void LanguageSelectionScreen::buildPage()
     showTiles();
 }
 
+namespace {
+
+// One height for every name: a script whose font runs taller (Arabic, Thai, Hindi) does not make
+// its row taller than the others.
+int nameHeight(const std::vector<LanguageOption>& options)
+{
+    int height = 0;
+    for (const LanguageOption& option : options) {
+        const std::unique_ptr<QLabel> probe(
+            styledLabel(QString::fromStdString(option.nativeName), AppTextRole{&AppTypography::bodyStrong}));
+        height = std::max(height, probe->sizeHint().height());
+    }
+    return height;
+}
+
+}  // namespace
+
 void LanguageSelectionScreen::showTiles()
 {
     while (QLayoutItem* item = tiles_->takeAt(0)) {
@@ -85,9 +106,29 @@ void LanguageSelectionScreen::showTiles()
         }
         delete item;
     }
-    const std::optional<std::size_t> current = matchingLanguageOption(context_.localization.locale().toStdString());
+    noResults_ = nullptr;
+    const Localization& l = context_.localization;
+    const std::string locale = l.locale().toStdString();
+    const std::optional<std::size_t> current = matchingLanguageOption(locale);
     const std::vector<LanguageOption>& options = languageOptions();
-    for (const std::size_t index : filterLanguageOptions(search_->text().toStdString())) {
+    const std::vector<std::size_t> shown = filterLanguageOptions(search_->text().toStdString(), locale);
+    if (shown.empty()) {
+        auto* none = new AppEmptyState(
+            AppIconRole::search,
+            l.tr(LocalizationKeys::languageSelectionNoResults, {{QStringLiteral("query"), search_->text().trimmed()}}),
+            l.tr(LocalizationKeys::languageSelectionNoResultsHint));
+        none->setObjectName(QStringLiteral("language-no-results"));
+        noResults_ = none;
+        tiles_->addWidget(none);
+        tiles_->addStretch(1);
+        return;
+    }
+    const int height = nameHeight(options);
+    // Every name starts where the others do, whatever its script's direction; inside its cell a
+    // right-to-left name still reads right to left.
+    const Qt::Alignment nameAlignment = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
+        | Qt::AlignAbsolute | Qt::AlignVCenter;
+    for (const std::size_t index : shown) {
         const LanguageOption& option = options[index];
         const QString name = QString::fromStdString(option.nativeName);
         const bool selected = current == index;
@@ -97,10 +138,14 @@ void LanguageSelectionScreen::showTiles()
         layout->setSpacing(12);
         layout->addWidget(
             styledLabel(QString::fromStdString(option.flag()), AppTextRole{&AppTypography::sectionTitle}));
-        layout->addWidget(styledLabel(name, AppTextRole{&AppTypography::bodyStrong}), 1);
+        QLabel* nameLabel = styledLabel(name, AppTextRole{&AppTypography::bodyStrong});
+        nameLabel->setObjectName(QStringLiteral("language-name"));
+        nameLabel->setAlignment(nameAlignment);
+        nameLabel->setFixedHeight(height);
+        layout->addWidget(nameLabel, 1);
         if (selected) {
-            auto* badge = new AppStatusBadge(context_.localization.tr(LocalizationKeys::currentLanguage),
-                                             AppIconRole::check, AppStatusTone::success);
+            auto* badge = new AppStatusBadge(l.tr(LocalizationKeys::currentLanguage), AppIconRole::check,
+                                             AppStatusTone::success);
             badge->setObjectName(QStringLiteral("language-current-badge"));
             layout->addWidget(badge);
         }
@@ -169,6 +214,28 @@ void LanguageSelectionScreen::confirmLanguageChange(const QString& chosen)
         QObject::disconnect(*connection);
         confirm();
     });
+}
+
+bool LanguageSelectionScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != search_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return QWidget::eventFilter(watched, event);
+    }
+    // Taken here, so that it never reaches the page stack, which would go back.
+    event->accept();
+    if (event->type() == QEvent::KeyPress) {
+        if (!search_->text().isEmpty()) {
+            search_->clear();
+        } else {
+            list_->setFocus(Qt::OtherFocusReason);
+            search_->clearFocus();
+        }
+    }
+    return true;
 }
 
 void LanguageSelectionScreen::changeEvent(QEvent* event)

@@ -12,9 +12,11 @@ namespace ferrolin {
 
 class AppSurface;
 
-// The interface language: the 38 languages by their own names and flags, searchable by name or
-// tag, the current one marked. A choice is stored in the preferences; the root view switches
-// the interface to what is stored, and the page stays open.
+// The interface language: the 38 languages by their own names and flags, searchable by their own
+// name, their name in the interface's language or tag, the current one marked; a search that finds
+// none says so. While the search has focus, Escape clears it, and leaves it once it is empty. A
+// choice is stored in the preferences; the root view switches the interface to what is stored,
+// and the page stays open.
 class LanguageSelectionScreen : public QWidget {
     Q_OBJECT
 public:
@@ -24,11 +26,14 @@ public:
     [[nodiscard]] QLineEdit* searchField() const { return search_; }
     // The tiles shown for the current search, in list order.
     [[nodiscard]] std::vector<AppSurface*> shownTiles() const;
+    // What a search that finds no language shows; null while any is shown.
+    [[nodiscard]] QWidget* noResults() const { return noResults_; }
     // Stores the option at `index` of languageOptions().
     void choose(std::size_t index);
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Says the language changed once the chosen locale is applied.
@@ -39,7 +44,9 @@ private:
     const ScreenContext& context_;
     QWidget* page_ = nullptr;
     QLineEdit* search_ = nullptr;
+    QWidget* list_ = nullptr;
     QVBoxLayout* tiles_ = nullptr;
+    QWidget* noResults_ = nullptr;
 };
 
 }  // namespace ferrolin

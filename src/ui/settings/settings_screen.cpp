@@ -2,7 +2,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,6 +13,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <array>
+#include <optional>
 
 #include "foundation/locale_format.h"
 #include "logic/price_points/price_point_texts.h"
@@ -37,22 +41,58 @@ namespace {
 struct Category {
     const char* id;
     LocalizationKeys label;
-    AppIconRole icon;
+    // None for the language, which shows the flag of the one in use: the icon set has no glyph
+    // that means a language.
+    std::optional<AppIconRole> icon;
 };
 constexpr std::array<Category, 8> kCategories{{
     {"appearance", LocalizationKeys::featureUxPreferencesAppearance, AppIconRole::themeLight},
     {"pricing", LocalizationKeys::featureUxPreferencesPricingDefaults, AppIconRole::strategies},
     {"workflow", LocalizationKeys::featureUxPreferencesWorkflow, AppIconRole::workflows},
-    {"language", LocalizationKeys::appLanguage, AppIconRole::search},
-    {"accounts", LocalizationKeys::accountData, AppIconRole::apps},
-    {"updates", LocalizationKeys::featureUxSettingsUpdatesTitle, AppIconRole::running},
-    {"support", LocalizationKeys::support, AppIconRole::info},
-    {"legal", LocalizationKeys::legal, AppIconRole::check},
+    {"language", LocalizationKeys::appLanguage, std::nullopt},
+    {"accounts", LocalizationKeys::accountData, AppIconRole::link},
+    {"updates", LocalizationKeys::featureUxSettingsUpdatesTitle, AppIconRole::refresh},
+    {"support", LocalizationKeys::support, AppIconRole::help},
+    {"legal", LocalizationKeys::legal, AppIconRole::info},
 }};
 constexpr int kAppearance = 0;
 constexpr int kPricing = 1;
 constexpr int kWorkflow = 2;
 constexpr int kUpdates = 5;
+constexpr int kFlagSize = 20;
+
+// The flag of the interface language, drawn at the size of an icon.
+QString currentFlag(const Localization& localization)
+{
+    const std::optional<std::size_t> index = matchingLanguageOption(localization.locale().toStdString());
+    return QString::fromStdString(languageOptions()[index.value_or(0)].flag());
+}
+
+QIcon flagIcon(const QString& flag)
+{
+    QPixmap pixmap(kFlagSize * 2, kFlagSize * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font = painter.font();
+    font.setPixelSize(kFlagSize - 4);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, kFlagSize, kFlagSize), Qt::AlignCenter, flag);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QLabel* flagView(const QString& flag)
+{
+    auto* view = new QLabel(flag);
+    view->setObjectName(QStringLiteral("settings-language-flag"));
+    QFont font = view->font();
+    font.setPixelSize(kFlagSize - 4);
+    view->setFont(font);
+    view->setAlignment(Qt::AlignCenter);
+    view->setFixedSize(kFlagSize, kFlagSize);
+    return view;
+}
 
 QString sectionName(int index)
 {
@@ -131,7 +171,7 @@ void SettingsScreen::buildPage()
         page_->hide();
         page_->deleteLater();
     }
-    auto* help = new AppIconButton(AppIconRole::info, localization.tr(LocalizationKeys::helpAndSupport));
+    auto* help = new AppIconButton(AppIconRole::help, localization.tr(LocalizationKeys::helpAndSupport));
     help->setObjectName(QStringLiteral("settings-help"));
     connect(help, &QAbstractButton::clicked, this, [this] { open(kHelpRoute); });
 
@@ -146,7 +186,7 @@ void SettingsScreen::buildPage()
         const Category& category = kCategories[static_cast<std::size_t>(index)];
         QPushButton* button = appButton(localization.tr(category.label), AppButtonVariant::ghost,
                                         [this, index] { scrollToCategory(index); });
-        button->setIcon(AppIcon::icon(category.icon));
+        button->setIcon(category.icon ? AppIcon::icon(*category.icon) : flagIcon(currentFlag(localization)));
         button->setStyleSheet(QStringLiteral("text-align: left;"));
         button->setObjectName(QStringLiteral("settings-category-") + QLatin1String(category.id));
         railColumn->addWidget(button);
@@ -322,7 +362,7 @@ QWidget* SettingsScreen::appearanceSection()
                           l.tr(LocalizationKeys::featureUxPreferencesPercentagesSubtitle), AppIconRole::preview,
                           percentages),
          new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesResetSection),
-                          l.tr(LocalizationKeys::featureUxPreferencesResetSectionSubtitle), AppIconRole::running,
+                          l.tr(LocalizationKeys::featureUxPreferencesResetSectionSubtitle), AppIconRole::refresh,
                           nullptr, [this, &c] { run(c.resetAppearance()); })});
 }
 
@@ -387,7 +427,7 @@ QWidget* SettingsScreen::pricingSection()
                           l.tr(LocalizationKeys::featureUxPreferencesNearestRankSubtitle), AppIconRole::check, nearest),
          pricePointsItem(),
          new SettingsItem(l.tr(LocalizationKeys::featureUxPreferencesResetSection),
-                          l.tr(LocalizationKeys::featureUxPreferencesResetSectionSubtitle), AppIconRole::running,
+                          l.tr(LocalizationKeys::featureUxPreferencesResetSectionSubtitle), AppIconRole::refresh,
                           nullptr, [this, &c] { run(c.resetPricingDefaults()); })});
 }
 
@@ -408,11 +448,12 @@ QWidget* SettingsScreen::pricePointsItem()
     read->setObjectName(QStringLiteral("settings-price-points-read"));
     pricePointsSubtitle_ = subtitle;
     pricePointsRead_ = read;
-    showPricePoints();
     auto* item
         = new SettingsItem(new QLabel(text(row.title)), subtitle, new AppIconView(AppIconRole::download, 20), read);
     item->setObjectName(QStringLiteral("settings-price-points"));
     item->setAccessibleName(text(row.title));
+    // Once the button has its row: shown on its own it would open as a window.
+    showPricePoints();
     return item;
 }
 
@@ -425,6 +466,7 @@ void SettingsScreen::showPricePoints()
     pricePointsSubtitle_->setText(text(row.subtitle));
     pricePointsRead_->setText(text(row.action));
     pricePointsRead_->setEnabled(row.actionEnabled);
+    pricePointsRead_->setVisible(row.actionShown);
 }
 
 QWidget* SettingsScreen::workflowSection()
@@ -453,19 +495,20 @@ QWidget* SettingsScreen::otherSection(int index)
         return item;
     };
     switch (index) {
-    case 3:
-        return new SettingsSection(
-            title,
-            {row(QStringLiteral("settings-language"),
-                 new SettingsItem(l.tr(LocalizationKeys::language),
-                                  QString::fromStdString(languageDisplayName(l.locale().toStdString())),
-                                  AppIconRole::search, nullptr, [this] { open(kLanguageRoute); }))});
+    case 3: {
+        auto* language
+            = new SettingsItem(new QLabel(l.tr(LocalizationKeys::language)),
+                               new QLabel(QString::fromStdString(languageDisplayName(l.locale().toStdString()))),
+                               flagView(currentFlag(l)), nullptr, [this] { open(kLanguageRoute); });
+        language->setAccessibleName(l.tr(LocalizationKeys::language));
+        return new SettingsSection(title, {row(QStringLiteral("settings-language"), language)});
+    }
     case 4:
         return new SettingsSection(
             title,
             {row(QStringLiteral("settings-connections"),
                  new SettingsItem(l.tr(LocalizationKeys::connections),
-                                  text(connectionsSubtitle(controller_->connectionsCount())), AppIconRole::apps,
+                                  text(connectionsSubtitle(controller_->connectionsCount())), AppIconRole::link,
                                   nullptr, [this] { open(kConnectionsRoute); })),
              row(QStringLiteral("settings-clear-local-data"),
                  new SettingsItem(l.tr(LocalizationKeys::clearLocalData),
@@ -483,7 +526,7 @@ QWidget* SettingsScreen::otherSection(int index)
             spinner->setFixedSize(20, 20);
             leading = spinner;
         } else {
-            leading = new AppIconView(AppIconRole::running, 20);
+            leading = new AppIconView(AppIconRole::refresh, 20);
         }
         auto* item = new SettingsItem(
             styledLabel(l.tr(LocalizationKeys::featureUxSettingsCheckForUpdates),
@@ -499,11 +542,11 @@ QWidget* SettingsScreen::otherSection(int index)
             title,
             {row(QStringLiteral("settings-help-row"),
                  new SettingsItem(l.tr(LocalizationKeys::helpAndSupport),
-                                  l.tr(LocalizationKeys::settingsHelpResourcesSubtitle), AppIconRole::info, nullptr,
+                                  l.tr(LocalizationKeys::settingsHelpResourcesSubtitle), AppIconRole::help, nullptr,
                                   [this] { open(kHelpRoute); })),
              row(QStringLiteral("settings-contact"),
                  new SettingsItem(l.tr(LocalizationKeys::contactUs), l.tr(LocalizationKeys::reachOutToUs),
-                                  AppIconRole::info, nullptr, [this] { open(kContactRoute); }))});
+                                  AppIconRole::mail, nullptr, [this] { open(kContactRoute); }))});
     default:
         return new SettingsSection(
             title,

@@ -91,7 +91,7 @@ void PricePointsBanner::build(const PricePointsBannerTexts& texts)
         read_->setObjectName(QStringLiteral("pricePointsBannerRead"));
     }
     banner_ = new AppInlineBanner(localization_.trText(texts.title), localization_.trText(texts.message),
-                                  AppStatusTone::warning, read_);
+                                  texts.warning ? AppStatusTone::warning : AppStatusTone::info, read_);
     layout()->addWidget(banner_);
     shown_ = std::make_unique<PricePointsBannerTexts>(texts);
 }

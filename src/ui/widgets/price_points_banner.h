@@ -14,7 +14,8 @@ struct PricePointsBannerTexts;
 
 // The banner at the top of the pricing pages while the App Store ladders in use price the United
 // States alone: it says where the other territories' price points come from and, while they can be
-// read from an App Store account, offers the read. It follows the price-point controller, a running
+// read from an App Store account, offers the read. A user of Google Play alone gets a plain note
+// instead, which never asks for an App Store account. It follows the price-point controller, a running
 // read included, and hides itself once every territory is priced. It shows and hides itself inside
 // its parent, so it is given one when it is made.
 class PricePointsBanner : public QWidget {

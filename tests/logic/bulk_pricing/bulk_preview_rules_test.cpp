@@ -114,16 +114,6 @@ TEST(BulkPreviewRules, AuditEntryNamesTheWholeEntityIdAndIsNoneWithoutChanges)
     EXPECT_TRUE(entry->success);
 }
 
-TEST(BulkPreviewRules, RevertRowsExchangeOldAndNewOfRowsWithBoth)
-{
-    const std::vector<TerritoryPricing> swapped
-        = swappedPriceRows({row("FRA", 1, 2), row("DEU", std::nullopt, 3), row("GBR", 4, std::nullopt)});
-    ASSERT_EQ(swapped.size(), 1U);
-    EXPECT_EQ(swapped[0].oldPricePoint->customerPrice, 2.0);
-    EXPECT_EQ(swapped[0].newPricePoint->customerPrice, 1.0);
-    EXPECT_EQ(swapped[0].iso3Code, "FRA");
-}
-
 TEST(BulkPreviewRules, AppleRevertTouchesOnlyScheduledTerritoriesThisItemChanged)
 {
     const BulkPricingPreviewItem apple = item(entity(StorePlatform::apple, "a"), {row("fra", 1, 2), row("DEU", 1, 2)});
@@ -132,38 +122,43 @@ TEST(BulkPreviewRules, AppleRevertTouchesOnlyScheduledTerritoriesThisItemChanged
     EXPECT_EQ(rowsIn(apple.rows, {"FRA"}).size(), 1U);
 }
 
-TEST(BulkPreviewRules, TheRevertDialogSpeaksOfTheProductsOwnStore)
-{
-    // An App Store revert cancels a scheduled change; Google Play schedules nothing, its earlier
-    // prices are written back.
-    EXPECT_EQ(revertBodyKey(item(entity(StorePlatform::apple, "a"), {row("FRA", 1, 2)})),
-              "bulk_pricing.dialogs.revert_body");
-    EXPECT_EQ(revertBodyKey(item(entity(StorePlatform::google, "g"), {row("FRA", 1, 2)})),
-              "bulk_pricing.dialogs.revert_body_google");
-}
-
+// Both stores wait for their look-up: the App Store's scheduled changes, Google Play's change
+// history. A Google Play product revertible from its history needs no rows (a preview rebuilt
+// after the write has none); a product the last apply wrote nothing of offers no revert.
 TEST(BulkPreviewRules, RevertPredicates)
 {
     const BulkPricingPreviewItem apple = item(entity(StorePlatform::apple, "a"), {row("FRA", 1, 2)});
+    const BulkPricingPreviewItem appleNoRows = item(entity(StorePlatform::apple, "a"));
     const BulkPricingPreviewItem google = item(entity(StorePlatform::google, "g"), {row("FRA", 1, 2)});
-    const BulkPricingPreviewItem googleWithoutOld
-        = item(entity(StorePlatform::google, "g2"), {row("FRA", std::nullopt, 2)});
-    const BulkPricingPreviewItem noRows = item(entity(StorePlatform::google, "g3"));
+    const BulkPricingPreviewItem googleNoRows = item(entity(StorePlatform::google, "g"));
     const BulkPricingPreviewItem noEntity = item(std::nullopt, {row("FRA", 1, 2)});
+    BulkPricingPreviewItem refused = google;
+    refused.writeFailure = BulkPricingWriteFailure{.reason = {.key = "errors.store_refused", .args = {}}};
+    BulkPricingPreviewItem partly = refused;
+    partly.writeFailure->partlyWritten = true;
 
     struct Case {
+        const char* name;
         const BulkPricingPreviewItem* item;
-        AppleRevertAvailability availability;
+        BulkRevertAvailability availability;
         bool checking;
         bool revertible;
     };
     const std::vector<Case> cases{
-        {&apple, {}, true, false},     {&apple, {{"a", true}}, false, true},  {&apple, {{"a", false}}, false, false},
-        {&google, {}, false, true},    {&googleWithoutOld, {}, false, false}, {&noRows, {}, false, false},
-        {&noEntity, {}, false, false},
+        {"apple, not looked up", &apple, {}, true, false},
+        {"apple, scheduled", &apple, {{"a", true}}, false, true},
+        {"apple, nothing scheduled", &apple, {{"a", false}}, false, false},
+        {"apple without rows", &appleNoRows, {{"a", true}}, false, false},
+        {"google, not looked up", &google, {}, true, false},
+        {"google, recorded", &google, {{"g", true}}, false, true},
+        {"google, nothing recorded", &google, {{"g", false}}, false, false},
+        {"google without rows, recorded", &googleNoRows, {{"g", true}}, false, true},
+        {"no entity", &noEntity, {}, false, false},
+        {"refused", &refused, {{"g", true}}, false, false},
+        {"partly written", &partly, {{"g", true}}, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(previewItemKey(*c.item));
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(isCheckingRevert(*c.item, c.availability), c.checking);
         EXPECT_EQ(canRevert(*c.item, c.availability), c.revertible);
     }
@@ -177,6 +172,43 @@ TEST(BulkPreviewRules, CountLabelsAndNotices)
         noticeText({.kind = BulkNotice::Kind::success, .title = UserText{"t", {}}, .counts = {{0, "p"}}}, translated),
         "T:t: T:p count=0");
     EXPECT_EQ(noticeText({.title = UserText{"t", {}}}, translated), "T:t");
+    // Details follow on lines of their own.
+    EXPECT_EQ(noticeText({.counts = {{1, "p"}}, .details = {{"d", {{"n", "1"}}}, {"e", {}}}}, translated),
+              "T:p count=1\nT:d n=1\nT:e");
+}
+
+// The products an apply did not write are named with the reason in words; beyond the named ones
+// they are counted.
+TEST(BulkPreviewRules, WriteFailuresAreNamedWithTheirReasonThenCounted)
+{
+    std::vector<BulkPricingPreviewItem> failed;
+    for (const char* id : {"a", "b", "c", "d", "e"}) {
+        BulkPricingPreviewItem refused = item(entity(StorePlatform::google, id));
+        refused.entity->name = std::string("Plan ") + id;
+        refused.writeFailure = BulkPricingWriteFailure{.reason = {.key = "errors.store_refused", .args = {}}};
+        failed.push_back(refused);
+    }
+    EXPECT_EQ(writeFailureText(item(entity(StorePlatform::google, "x")), translated), std::nullopt);
+    const UserText named{.key = "bulk_pricing.messages.product_not_updated",
+                         .args = {{"product", "Plan a"}, {"reason", "T:errors.store_refused"}}};
+    EXPECT_EQ(writeFailureText(failed[0], translated), named);
+    const std::vector<UserText> lines = writeFailureLines(failed, 3, translated);
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(lines[0], named);
+    EXPECT_EQ(lines[2].args.at("product"), "Plan c");
+    EXPECT_EQ(lines[3], (UserText{.key = "bulk_pricing.messages.more_not_updated", .args = {{"count", "2"}}}));
+    EXPECT_EQ(writeFailureLines({failed[0]}, 3, translated), std::vector<UserText>{named});
+
+    // A product the store took part of says what the write did, in the outcome table's words,
+    // and is not counted among those it took nothing of.
+    BulkPricingPreviewItem partly = failed[1];
+    partly.writeFailure->partlyWritten = true;
+    partly.writeFailure->outcome = {{"write_outcome.app_store.partly_written", {}}, {"errors.store_refused", {}}};
+    EXPECT_EQ(writeFailureText(partly, translated),
+              (UserText{.key = "bulk_pricing.messages.product_outcome",
+                        .args = {{"product", "Plan b"},
+                                 {"outcome", "T:write_outcome.app_store.partly_written T:errors.store_refused"}}}));
+    EXPECT_EQ(partlyWrittenCount({failed[0], partly, failed[2]}), 1);
 }
 
 TEST(BulkPreviewRules, TemplateProblemsNameTheirRowAndColumns)
@@ -214,8 +246,44 @@ TEST(BulkPreviewRules, RowAndPreviewStats)
     BulkPricingPreviewItem failed = item(std::nullopt);
     failed.status = BulkPricingPreviewStatus::error;
     const BulkPricingPreview preview{.items = {apple, google, failed}};
-    EXPECT_EQ(previewStats(preview, {}), (BulkPreviewStats{.resolved = 1, .revertUnavailable = 1}));
-    EXPECT_EQ(previewStats(preview, {{"a", true}}), (BulkPreviewStats{.resolved = 1, .revertUnavailable = 0}));
+    EXPECT_EQ(previewStats(preview, {}), (BulkPreviewStats{.resolved = 1, .revertUnavailable = 2}));
+    EXPECT_EQ(previewStats(preview, {{"a", true}, {"g", true}}),
+              (BulkPreviewStats{.resolved = 1, .revertUnavailable = 0}));
+}
+
+// The panel's counts in one walk: a product the apply refused counts as an error beside the rows
+// that could not be priced, and only the first items of each kind are listed.
+TEST(BulkPreviewRules, ThePreviewSummaryCountsOnceAndListsTheFirstItems)
+{
+    BulkPricingPreview preview;
+    for (int i = 0; i < 5; ++i) {
+        BulkPricingPreviewItem ready
+            = item(entity(StorePlatform::apple, "a" + std::to_string(i)), {row("FRA", 1, 2), row("DEU", 3, 2)});
+        ready.usedUsBasePrice = i % 2 == 0 ? std::optional<double>(9.99) : std::nullopt;
+        preview.items.push_back(ready);
+        BulkPricingPreviewItem unmatched = item(std::nullopt);
+        unmatched.status = BulkPricingPreviewStatus::error;
+        preview.items.push_back(unmatched);
+    }
+    preview.items[2].rows.clear();
+    preview.items[4].writeFailure = BulkPricingWriteFailure{.reason = {.key = "errors.store_refused", .args = {}}};
+
+    const BulkPreviewSummary summary = previewSummary(preview, 2, 3);
+    EXPECT_EQ(summary.changedProducts, 4);
+    EXPECT_EQ(summary.territoryChanges, 8);
+    EXPECT_EQ(summary.errors, 6);
+    EXPECT_EQ(summary.resolved, 3);
+    EXPECT_EQ(summary.readyCount, 5U);
+    EXPECT_EQ(summary.shownReady, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(summary.shownErrors, (std::vector<std::size_t>{1, 3, 5}));
+    EXPECT_TRUE(summary.moreErrors);
+    EXPECT_EQ(summary.decreaseCountries, preview.appleSubscriptionPriceDecreaseCountries());
+    EXPECT_EQ(preview.writeFailureCount(), 1);
+    EXPECT_EQ(preview.changedProductCount(), summary.changedProducts);
+    EXPECT_EQ(preview.changedTerritoryCount(), summary.territoryChanges);
+    // The ready items are the preview's own, not copies.
+    ASSERT_EQ(preview.readyItems().size(), 5U);
+    EXPECT_EQ(&preview.readyItems()[1].get(), &preview.items[2]);
 }
 
 TEST(BulkPreviewRules, TierTextAndPriceTexts)

@@ -268,23 +268,32 @@ TEST(BulkPricingRows, RulesUseTheNonRenewingLadderWhenAnyRowIsNonRenewing)
               EntityType::subscription);
     EXPECT_EQ(rulesEntityTypeFor(rowsForScope(apps, BulkExportScope::allAccounts, {})),
               EntityType::nonRenewingSubscription);
+    // In-app purchases alone are not described by the subscription ladder.
+    BulkProductRow purchase;
+    purchase.entity.type = EntityType::inAppPurchase;
+    EXPECT_EQ(rulesEntityTypeFor({purchase}), EntityType::inAppPurchase);
+    BulkProductRow subscription;
+    subscription.entity.type = EntityType::subscription;
+    EXPECT_EQ(rulesEntityTypeFor({purchase, subscription}), EntityType::subscription);
 }
 
 TEST(BulkPricingRows, SummaryShowsTheMinimumAsTypedAndTheEndingLabel)
 {
-    const PricingRulesSummaryText blank = pricingRulesSummary(EntityType::subscription, "PPP", "   ", std::nullopt);
-    EXPECT_EQ(blank.ladder.key, "feature_ux.pricing_editor.subscription_ladder");
+    const PricingRulesSummaryText blank
+        = pricingRulesSummary(EntityType::subscription, StorePlatform::apple, "PPP", "   ", std::nullopt);
+    EXPECT_EQ(blank.ladder.key, "price_rules.app_store_subscription");
     EXPECT_EQ(blank.minimum, (UserText{"feature_ux.pricing_editor.no_minimum_base"}));
     EXPECT_EQ(blank.ending, (UserText{"feature_ux.pricing_editor.any_tier_ending"}));
 
     const PricingRulesSummaryText typed
-        = pricingRulesSummary(EntityType::nonRenewingSubscription, "Big Mac", " 2,5 ", 0.0);
-    EXPECT_EQ(typed.ladder.key, "feature_ux.pricing_editor.non_renewing_ladder");
+        = pricingRulesSummary(EntityType::nonRenewingSubscription, StorePlatform::apple, "Big Mac", " 2,5 ", 0.0);
+    EXPECT_EQ(typed.ladder.key, "price_rules.app_store_non_renewing_subscription");
     EXPECT_EQ(typed.strategyLabel, "Big Mac");
     EXPECT_EQ(typed.minimum, (UserText{"feature_ux.pricing_editor.minimum_us_price", {{"price", "2,5"}}}));
     EXPECT_EQ(typed.ending, (UserText{"feature_ux.pricing_editor.ending", {{"value", ".00"}}}));
 
-    EXPECT_EQ(pricingRulesSummary(EntityType::subscription, "", "", 0.5).ending.args.at("value"), ".50");
+    EXPECT_EQ(pricingRulesSummary(EntityType::subscription, StorePlatform::apple, "", "", 0.5).ending.args.at("value"),
+              ".50");
 }
 
 }  // namespace

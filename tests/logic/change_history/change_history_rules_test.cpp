@@ -10,6 +10,7 @@
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/change_history/audit_lookup.h"
 #include "logic/change_history/change_history_filters.h"
+#include "logic/change_history/write_outcome.h"
 
 namespace ferrolin {
 namespace {
@@ -253,20 +254,25 @@ TEST(ChangeHistoryRules, OutcomeIsPartialWhenRowsBothSucceededAndFailed)
     struct Case {
         std::vector<AuditChangeStatus> statuses;
         bool success;
-        AuditEntryOutcome outcome;
+        WriteOutcomeKind outcome;
         AuditEntryStatus status = AuditEntryStatus::done;
     };
     using S = AuditChangeStatus;
+    using K = WriteOutcomeKind;
     const Case cases[] = {
-        {{S::succeeded, S::failed}, true, AuditEntryOutcome::partial},
-        {{S::succeeded, S::failed}, false, AuditEntryOutcome::partial},
-        {{S::skipped, S::skipped}, true, AuditEntryOutcome::successful},
-        {{S::succeeded}, false, AuditEntryOutcome::failed},
-        {{S::failed, S::skipped}, true, AuditEntryOutcome::failed},
+        {{S::succeeded, S::failed}, true, K::partlyWritten},
+        {{S::succeeded, S::failed}, false, K::partlyWritten},
+        // A line the write did not reach is no refusal, and a write of which one line was taken is
+        // partly written.
+        {{S::succeeded, S::skipped}, false, K::partlyWritten},
+        {{S::skipped, S::skipped}, false, K::notAttempted},
+        // Lines stored before their statuses were: the entry's word decides.
+        {{S::succeeded}, false, K::refused},
+        {{S::failed, S::skipped}, true, K::refused},
         // The rows of a write that did not end say what was sent, not what the store kept.
-        {{S::succeeded}, false, AuditEntryOutcome::inProgress, AuditEntryStatus::inProgress},
-        {{S::succeeded}, false, AuditEntryOutcome::unknown, AuditEntryStatus::outcomeUnknown},
-        {{S::succeeded, S::failed}, true, AuditEntryOutcome::unknown, AuditEntryStatus::outcomeUnknown},
+        {{S::succeeded}, false, K::inProgress, AuditEntryStatus::inProgress},
+        {{S::succeeded}, false, K::unknown, AuditEntryStatus::outcomeUnknown},
+        {{S::succeeded, S::failed}, true, K::unknown, AuditEntryStatus::outcomeUnknown},
     };
     for (const Case& each : cases) {
         AuditLogEntry value = entry("e", {}, {});
@@ -277,7 +283,7 @@ TEST(ChangeHistoryRules, OutcomeIsPartialWhenRowsBothSucceededAndFailed)
             change.status = status;
             value.changes.push_back(change);
         }
-        EXPECT_EQ(auditEntryOutcome(value), each.outcome);
+        EXPECT_EQ(writeOutcome(value).kind, each.outcome);
     }
 }
 

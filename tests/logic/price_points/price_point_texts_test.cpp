@@ -102,6 +102,36 @@ TEST(PricePointTexts, SettingsRowSaysWhereThePointsComeFromAndOffersAReadOnlyWhe
     }
 }
 
+// Google Play rounds its prices itself: a user of it alone is told what the App Store's points
+// mean for them, never asked to connect an App Store account, and offered no read.
+TEST(PricePointTexts, AUserOfGooglePlayAloneIsNeverAskedForAnAppStoreAccount)
+{
+    PricePointLaddersStatus googleOnly = shipped();
+    googleOnly.googleConnected = true;
+    const PricePointsSettingsRow row = pricePointsSettingsRow(googleOnly, "");
+    EXPECT_EQ(row.subtitle, key("price_points.settings.google_only"));
+    EXPECT_FALSE(row.actionShown);
+    EXPECT_EQ(pricePointsBanner(googleOnly),
+              (PricePointsBannerTexts{.shown = true,
+                                      .title = key("price_points.banner.google_only_title"),
+                                      .message = key("price_points.banner.google_only"),
+                                      .action = std::nullopt,
+                                      .warning = false}));
+
+    // Both stores: the App Store account is what the texts are about, as without Google Play.
+    PricePointLaddersStatus both = withAccount();
+    both.googleConnected = true;
+    EXPECT_EQ(pricePointsSettingsRow(both, ""), pricePointsSettingsRow(withAccount(), ""));
+    EXPECT_EQ(pricePointsBanner(both), pricePointsBanner(withAccount()));
+    // Points read from an account since removed keep their row and its read button.
+    PricePointLaddersStatus readBefore = readFrom("Studio");
+    readBefore.accountId.reset();
+    readBefore.googleConnected = true;
+    EXPECT_TRUE(pricePointsSettingsRow(readBefore, "Jun 1, 2025").actionShown);
+    // No store at all: the row still says where the points would come from.
+    EXPECT_TRUE(pricePointsSettingsRow(shipped(), "").actionShown);
+}
+
 TEST(PricePointTexts, BannerShowsOnlyWhileTheUnitedStatesAloneIsPricedAndOffersAReadWhenOneCanRun)
 {
     struct Case {

@@ -17,8 +17,12 @@ namespace ferrolin {
 namespace {
 
 // The count summary in a form a test can read: "changes:<count>".
+// A partly written entry is counted as "written of total", any other by its lines.
 std::string countWords(const std::string&, const std::map<std::string, std::string>& args)
 {
+    if (const auto written = args.find("written"); written != args.end()) {
+        return "written:" + written->second + "/" + args.at("total");
+    }
     return "changes:" + args.at("count");
 }
 
@@ -255,7 +259,8 @@ TEST(EditorStoreWriteRules, AuditEntryRecordsTheWriteWithTheStoreStatuses)
     EXPECT_EQ(entry->connectionId, "conn-1");
     // No sentence is stored: the count is put in words when the entry is shown.
     EXPECT_EQ(entry->summary, "");
-    EXPECT_EQ(auditEntrySummary(*entry, countWords), "changes:2");
+    // Germany was taken and France refused: a partly written change, never read as failed.
+    EXPECT_EQ(auditEntrySummary(*entry, countWords), "written:1/2");
     EXPECT_EQ(entry->preserveCurrentPrices, true);
     EXPECT_EQ(entry->changeSetId, "set-1");
     EXPECT_FALSE(entry->success);
@@ -425,6 +430,9 @@ TEST(EditorStoreWriteRules, RevertAuditRowsRunFromTheScheduledToTheCurrentPrice)
     EXPECT_EQ(audit.rowResults[0].status, StorePriceUpdateRowStatus::succeeded);
     EXPECT_EQ(audit.rowResults[1].iso3Code, "DEU");
     EXPECT_EQ(audit.rowResults[1].status, StorePriceUpdateRowStatus::failed);
+    // A line the store kept scheduled says why, so its sheet can name the reason.
+    EXPECT_EQ(audit.rowResults[0].errorCode, std::nullopt);
+    EXPECT_EQ(audit.rowResults[1].errorCode, std::optional<std::string>("store_refused"));
 }
 
 TEST(EditorStoreWriteRules, RevertToggleCountsTerritoriesNotChanges)

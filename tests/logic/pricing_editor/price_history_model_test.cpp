@@ -128,13 +128,14 @@ TEST(PriceHistoryModelTest, RowCountsMovesAndLeavesAnUnchangedPriceOut)
         const PriceHistoryRow row = priceHistoryRow(
             {.entry = entry("e", at, c.changes, c.success), .changes = c.changes}, "en-US", translateKey);
         EXPECT_EQ(row.caption, c.caption);
-        EXPECT_EQ(row.success, c.success);
-        EXPECT_EQ(row.badge.key,
-                  c.success ? "feature_ux.pricing_editor.update_details" : "feature_ux.pricing_editor.failed_update");
+        EXPECT_EQ(row.outcome, c.success ? WriteOutcomeKind::allWritten : WriteOutcomeKind::refused);
+        EXPECT_EQ(row.badge.key, c.success ? "feature_ux.audit.status.applied" : "feature_ux.audit.status.failed");
         EXPECT_EQ(
             row.title,
             (UserText{"feature_ux.pricing_editor.audit_price_changes", {{"count", std::to_string(c.changes.size())}}}));
-        EXPECT_EQ(row.accessibleLabel, translateKey(row.title.key, row.title.args) + ", " + dateTime);
+        EXPECT_EQ(row.accessibleLabel,
+                  translateKey(row.badge.key, row.badge.args) + ", " + translateKey(row.title.key, row.title.args)
+                      + ", " + dateTime);
     }
     EXPECT_TRUE(dateTime.ends_with(", 07:05"));
 }
@@ -152,14 +153,13 @@ TEST(PriceHistoryModelTest, AnEntryInProgressOrOfUnknownOutcomeIsNotShownAsFaile
     };
     for (const Case& c : {Case{AuditEntryStatus::inProgress, false, "feature_ux.audit.status.in_progress"},
                           Case{AuditEntryStatus::outcomeUnknown, false, "feature_ux.audit.status.outcome_unknown"},
-                          Case{AuditEntryStatus::done, false, "feature_ux.pricing_editor.failed_update"},
-                          Case{AuditEntryStatus::done, true, "feature_ux.pricing_editor.update_details"}}) {
+                          Case{AuditEntryStatus::done, false, "feature_ux.audit.status.failed"},
+                          Case{AuditEntryStatus::done, true, "feature_ux.audit.status.applied"}}) {
         SCOPED_TRACE(c.badge);
         AuditLogEntry value = entry("e", at, changes, c.success);
         value.status = c.status;
         const PriceHistoryRow row = priceHistoryRow({.entry = value, .changes = changes}, "en-US", translateKey);
         EXPECT_EQ(row.badge.key, c.badge);
-        EXPECT_EQ(row.status, c.status);
     }
 }
 
@@ -297,7 +297,7 @@ TEST(PriceHistoryModelDetailsTest, SubtitleAndTitleFollowTheEntry)
     const DateTime at = DateTime::utc(2026, 12, 1, 7, 5);
     const AuditEntryDetails details({.entry = entry("e", at, changes, false), .changes = changes},
                                     StorePlatform::google);
-    EXPECT_EQ(details.title().key, "feature_ux.pricing_editor.failed_update");
+    EXPECT_EQ(details.title().key, "write_outcome.google_play.failed");
     EXPECT_EQ(details.subtitle("en-US", translateKey),
               formatShortDateTime(at, "en-US") + " • feature_ux.pricing_editor.territories_count(2)");
 }

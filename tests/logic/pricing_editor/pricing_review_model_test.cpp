@@ -166,6 +166,87 @@ TEST(PricingReviewModelTest, TheWarningsCardCountsWhatItsCaptionCounts)
     }
 }
 
+// The card's number is the sum of its caption's, whatever the findings name; the list's caption
+// counts every row once and the regions left out apart.
+TEST(PricingReviewModelTest, TheWarningsCaptionAddsUpToTheCardAndTheListCountsEveryRowOnce)
+{
+    struct Case {
+        std::string name;
+        PricingChangeSet set;
+        std::set<std::string> leftOut;
+        ReviewWarningCounts card;
+        ReviewListCounts list;
+    };
+    const PricingChangeRow blocked = row("AIA", std::nullopt, PricingChangeRowStatus::blocked);
+    std::vector<PricingChangeRow> many{row("DEU", -5.0), row("ESP", -5.0), row("ITA", -5.0), row("FRA", 5.0),
+                                       row("BRA", std::nullopt, PricingChangeRowStatus::unchanged)};
+    for (const char* iso3 : {"MSR", "TWN", "VGB"}) {
+        many.push_back(row(iso3, 5.0));
+    }
+    const std::vector<Case> cases{
+        // Existing subscribers' lower prices name three rows, one finding blocks three others, and
+        // one row is skipped: the card says 6, as "Blocked 3 · With warnings 3" beneath it.
+        {"decreases beside blocked rows",
+         setOf(many,
+               {risk(PricingRiskCode::missingCurrency, true, {"MSR", "TWN", "VGB"}),
+                risk(PricingRiskCode::appleExistingSubscriberPriceDecrease, false, {"DEU", "ESP", "ITA"})}),
+         {},
+         {.count = 6, .blocked = 3, .warned = 3},
+         {.ready = 4, .blocked = 3, .skipped = 1, .leftOut = 0}},
+        // A row both blocked and warned about is counted once, as blocked.
+        {"a row named twice",
+         setOf({row("FRA", 5.0), blocked},
+               {risk(PricingRiskCode::missingCurrency, true, {"AIA"}),
+                risk(PricingRiskCode::zeroOldPrice, false, {"AIA"})}),
+         {},
+         {.count = 1, .blocked = 1, .warned = 0},
+         {.ready = 1, .blocked = 1, .skipped = 0, .leftOut = 0}},
+        // Findings about the whole set: counted one each, blocking apart.
+        {"findings about the set",
+         setOf({row("FRA", 5.0)},
+               {risk(PricingRiskCode::startDateInPast, true), risk(PricingRiskCode::staleComputation, false)}),
+         {},
+         {.count = 2, .blocked = 1, .warned = 1},
+         {.ready = 1, .blocked = 0, .skipped = 0, .leftOut = 0}},
+        // Regions left out are gone from the set; a code the set still holds is no region left out.
+        {"regions left out",
+         setOf({row("FRA", 5.0), row("DEU", 5.0)}),
+         {"TWN", "AIA", "FRA"},
+         {.count = 0, .blocked = 0, .warned = 0},
+         {.ready = 2, .blocked = 0, .skipped = 0, .leftOut = 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PricingReviewModel model(c.set, PricingReviewContext{.leftOutTerritories = c.leftOut});
+        EXPECT_EQ(model.warningCounts(), c.card);
+        EXPECT_EQ(model.warningsCount(), c.card.blocked + c.card.warned);
+        EXPECT_EQ(model.listCounts(), c.list);
+        EXPECT_EQ(c.list.ready + c.list.blocked + c.list.skipped, static_cast<int>(c.set.rows.size()));
+        EXPECT_EQ(model.listCounts().ready, model.summary().ready);
+        EXPECT_EQ(model.listCounts().blocked, static_cast<int>(model.filtered(PricingReviewFilter::blocked).size()));
+    }
+}
+
+// Only a subscription's review says what happens to existing subscribers, as the write sends it.
+TEST(PricingReviewModelTest, ASubscriptionsReviewSaysWhetherExistingSubscribersKeepTheirPrice)
+{
+    struct Case {
+        std::optional<bool> preserve;
+        std::optional<std::string> key;
+    };
+    for (const Case& c : {Case{std::nullopt, std::nullopt}, Case{true, "feature_ux.review.subscribers_keep_price"},
+                          Case{false, "feature_ux.review.subscribers_get_new_price"}}) {
+        const std::optional<UserText> line
+            = PricingReviewModel(setOf({row("FRA", 5.0)}), PricingReviewContext{.preserveCurrentPrices = c.preserve})
+                  .subscriberPriceLine();
+        ASSERT_EQ(line.has_value(), c.key.has_value());
+        if (line) {
+            EXPECT_EQ(line->key, *c.key);
+            EXPECT_TRUE(line->args.empty());
+        }
+    }
+}
+
 TEST(PricingReviewModelTest, DirectionFiltersLeaveOutRowsWithoutADelta)
 {
     PricingChangeRow overridden = row("JPN", -10.0);
@@ -317,6 +398,44 @@ TEST(PricingReviewModelTest, TheScheduledPricesAWriteReplacesAreNamedWithTheirDa
     PricingReviewContext context = namedContext();
     context.scheduledPrices = {notWritten};
     EXPECT_TRUE(PricingReviewModel(set, context).banners(recorded).empty());
+}
+
+// A subscription's write replaces the scheduled prices of both its plans; each is named with its
+// day under its plan, every one of them (none summed up as "more").
+TEST(PricingReviewModelTest, ASubscriptionsReplacedPricesAreNamedUnderTheirPlans)
+{
+    PricingChangeSet set = setOf({row("AIA", 5.0), row("MSR", 5.0), row("TWN", 5.0), row("VGB", 5.0)});
+    set.effectiveAt = DateTime::utc(2026, 3, 20);
+    PricingReviewContext context = namedContext();
+    context.replacesEveryScheduledPrice = true;
+    const DateTime march = DateTime::utc(2026, 3, 25, 7);
+    const DateTime may = DateTime::utc(2026, 5, 1, 7);
+    context.scheduledPrices
+        = {{.iso3 = "AIA", .from = march, .planType = "UPFRONT"}, {.iso3 = "AIA", .from = march, .planType = "MONTHLY"},
+           {.iso3 = "MSR", .from = may, .planType = "MONTHLY"},   {.iso3 = "TWN", .from = may, .planType = "UPFRONT"},
+           {.iso3 = "VGB", .from = may, .planType = "UPFRONT"},   {.iso3 = "BRA", .from = may, .planType = "MONTHLY"}};
+    const PricingReviewModel model(set, context);
+
+    EXPECT_EQ(model.replacedScheduledPrices().size(), 5u);
+    const ReviewBanner banner = model.banners(recorded).back();
+    EXPECT_EQ(banner.description.key, "feature_ux.review.scheduled_prices_replaced");
+    EXPECT_EQ(banner.description.args.at("count"), "5");
+    const std::string marchDay = formatShortDate(march, "en-US");
+    const std::string mayDay = formatShortDate(may, "en-US");
+    EXPECT_EQ(
+        banner.description.args.at("prices"),
+        "<feature_ux.review.scheduled_prices_of_plan plan=<feature_ux.pricing_editor.annual_upfront> prices=Anguilla ("
+            + marchDay + "), Taiwan (" + mayDay + "), British Virgin Islands (" + mayDay
+            + ")>; <feature_ux.review.scheduled_prices_of_plan plan=<feature_ux.pricing_editor.monthly_commitment> "
+              "prices=Anguilla ("
+            + marchDay + "), Montserrat (" + mayDay + ")>");
+
+    // Only commitment prices scheduled: the one plan is still named.
+    context.scheduledPrices = {{.iso3 = "MSR", .from = may, .planType = "MONTHLY"}};
+    EXPECT_EQ(PricingReviewModel(set, context).banners(recorded).back().description.args.at("prices"),
+              "<feature_ux.review.scheduled_prices_of_plan plan=<feature_ux.pricing_editor.monthly_commitment> "
+              "prices=Montserrat ("
+                  + mayDay + ")>");
 }
 
 // The start day is the one the user picked in their own zone, as the write sends it: east of

@@ -68,6 +68,39 @@ TEST(LanguageSelection, SearchMatchesNameOrTagTrimmedAndIgnoringCase)
     EXPECT_EQ(filterLanguageOptions("   ").size(), 38u);
 }
 
+// The list shows each language by its own name: a user finds it by its name in the language the
+// interface is in, too.
+TEST(LanguageSelection, SearchMatchesTheNameInTheInterfaceLanguage)
+{
+    struct Case {
+        const char* query;
+        const char* interfaceLocale;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases{
+        {"Japanese", "en-US", {"日本語"}},
+        {"japanisch", "de-DE", {"日本語"}},
+        {"Japanese", "", {}},
+        {"Portuguese (Brazil)", "en-US", {"Português (Brasil)"}},
+        {"chinese", "en-GB", {"简体中文", "繁體中文"}},
+        {"ARAB", "en-US", {"العربية"}},
+        {"Deutsch", "ja-JP", {"Deutsch"}},
+        {"ドイツ", "ja-JP", {"Deutsch"}},
+        {"klingon", "en-US", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + " in " + c.interfaceLocale);
+        std::vector<std::string> names;
+        for (const std::size_t index : filterLanguageOptions(c.query, c.interfaceLocale)) {
+            names.push_back(languageOptions()[index].nativeName);
+        }
+        EXPECT_EQ(names, c.names);
+    }
+    // What the tag and native-name search found before stays found.
+    EXPECT_EQ(filterLanguageOptions("pt", "en-US"), filterLanguageOptions("pt"));
+    EXPECT_EQ(filterLanguageOptions("-", "en-US").size(), 38u);
+}
+
 TEST(LanguageSelection, LocalesMatchAfterCanonicalisation)
 {
     struct Case {

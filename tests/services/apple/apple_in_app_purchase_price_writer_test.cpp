@@ -23,6 +23,7 @@
 #include "models/pricing_models.h"
 #include "services/apple/apple_api_exception.h"
 #include "services/apple/apple_price_update_exception.h"
+#include "services/support/safe_error_service.h"
 
 namespace ferrolin {
 namespace {
@@ -558,6 +559,63 @@ TEST_F(AppleInAppPurchasePriceWriterTest, ARateLimitedPricePointReadFailsItsTerr
     EXPECT_EQ(result.outcomes[1].status, TerritoryWriteStatus::written);
 }
 
+// A read the write needs before it can write that stays rate limited through the transport's
+// retries (4 of them, 60 s apart as the store asks) stops the write: nothing is posted, and every
+// row is left not attempted with the store's cause, so the write is offered again as rate limited
+// rather than failing for good.
+TEST_F(AppleInAppPurchasePriceWriterTest, AReadThatStaysRateLimitedLeavesEveryRowNotAttemptedWithItsCause)
+{
+    addLadders({"USA", "FRA", "DEU"});
+    store_.addManualPrice(stored("USA", 10001));
+    const std::string purchase = "/v2/inAppPurchases/" + std::string(kPurchaseId);
+    const std::string schedule = std::string(kSchedulesPath) + "/" + store_.scheduleId();
+    struct Case {
+        std::string read;
+        std::string path;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"the purchase, the write's first read", purchase,
+         "In-app purchase: could not resolve IAP in ASC for " + std::string(kEntityId) + ": "},
+        {"the schedule's id", purchase + "/iapPriceSchedule",
+         "In-app purchase: could not read the price schedule of IAP " + std::string(kPurchaseId) + ": "},
+        {"the base territory", schedule,
+         "In-app purchase: could not read the base territory of the price schedule of IAP " + std::string(kPurchaseId)
+             + ": "},
+        {"the manual prices", schedule + "/manualPrices",
+         "In-app purchase: Failed to fetch " + schedule + "/manualPrices"},
+    };
+    const FailureCause rateLimited{
+        .kind = FailureKind::httpStatus, .httpStatus = 429, .retryAfter = std::chrono::seconds(60)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            harness_.server.enqueue("GET", c.path, FakeAppStoreConnect::rateLimitedResponse("60"));
+        }
+        const std::size_t waitsBefore = harness_.clientSleeper.waits().size();
+
+        const WriteResult result = write({change("FRA", 10003), change("DEU", 10004)});
+
+        EXPECT_TRUE(result.error.starts_with(c.error)) << result.error;
+        ASSERT_EQ(result.outcomes.size(), 2U);
+        for (const TerritoryWriteOutcome& outcome : result.outcomes) {
+            EXPECT_EQ(outcome.status, TerritoryWriteStatus::notAttempted);
+            EXPECT_EQ(outcome.cause, std::optional<FailureCause>(rateLimited));
+            EXPECT_EQ(SafeErrorService::sanitizeCause(outcome.cause.value_or(FailureCause{})).code, "rate_limited");
+        }
+        const std::vector<std::chrono::milliseconds>& waits = harness_.clientSleeper.waits();
+        EXPECT_EQ(std::vector<std::chrono::milliseconds>(waits.begin() + static_cast<std::ptrdiff_t>(waitsBefore),
+                                                         waits.end()),
+                  std::vector<std::chrono::milliseconds>(4, std::chrono::seconds(60)));
+    }
+    EXPECT_TRUE(store_.postedBodies().empty());
+
+    // Once the store answers again, the same write goes through.
+    const WriteResult retried = write({change("FRA", 10003), change("DEU", 10004)});
+    EXPECT_EQ(retried.error, "");
+    EXPECT_TRUE(allWritten(retried.outcomes));
+}
+
 TEST_F(AppleInAppPurchasePriceWriterTest, NothingToWriteIsAnError)
 {
     const std::vector<TerritoryPricing> rows{row("FRA", "custom_1.000000", 1.0)};
@@ -585,7 +643,7 @@ TEST_F(AppleInAppPurchasePriceWriterTest, NothingToWriteIsAnError)
         SCOPED_TRACE(c.name);
         c.arrange();
         const WriteResult result = write(rows);
-        EXPECT_EQ(result.error, c.error);
+        EXPECT_TRUE(result.error.starts_with(c.error)) << result.error;
         ASSERT_EQ(result.outcomes.size(), 1U);
         EXPECT_EQ(result.outcomes[0].status, TerritoryWriteStatus::notAttempted);
     }
@@ -598,8 +656,17 @@ TEST_F(AppleInAppPurchasePriceWriterTest, NothingToWriteIsAnError)
         waitFor(writer_.applyInAppPurchasePriceChanges(unknown, harness_.token(), rows, DateTime::utc(2026, 3, 2)));
         ADD_FAILURE() << "expected ApplePriceUpdateException";
     } catch (const ApplePriceUpdateException& error) {
-        EXPECT_STREQ(error.what(),
-                     "In-app purchase: could not resolve IAP in ASC for com.example.app|inAppPurchase|999");
+        // The store's 404 is what the write ran into, kept with every row.
+        EXPECT_TRUE(std::string(error.what())
+                        .starts_with("In-app purchase: could not resolve IAP in ASC for "
+                                     "com.example.app|inAppPurchase|999: Failed to fetch /v2/inAppPurchases/999 "
+                                     "(HTTP 404)."))
+            << error.what();
+        ASSERT_EQ(error.outcomes().size(), 1U);
+        EXPECT_EQ(error.outcomes()[0].status, TerritoryWriteStatus::notAttempted);
+        EXPECT_EQ(error.outcomes()[0].cause,
+                  std::optional<FailureCause>(
+                      FailureCause{.kind = FailureKind::httpStatus, .httpStatus = 404, .retryAfter = std::nullopt}));
     }
 }
 

@@ -50,7 +50,7 @@ TEST(ApplePriceUpdater, SendsUsageEventsAroundEveryWrite)
     struct Case {
         std::string name;
         EntityType type;
-        bool unchanged;
+        bool noRows;
         bool withCredentials;
         bool refusePost;
         std::vector<Event> events;
@@ -58,7 +58,7 @@ TEST(ApplePriceUpdater, SendsUsageEventsAroundEveryWrite)
     };
     const EntityType iap = EntityType::inAppPurchase;
     const std::vector<Case> cases{
-        {"nothing changes", iap, true, true, false, {event(QuentraEvent::priceUpdateSkipped, iap, 0)}, ""},
+        {"no rows", iap, true, true, false, {event(QuentraEvent::priceUpdateSkipped, iap, 0)}, ""},
         {"an app price is skipped",
          EntityType::appPrice,
          false,
@@ -126,10 +126,11 @@ TEST(ApplePriceUpdater, SendsUsageEventsAroundEveryWrite)
         entity.id = std::string("com.example.app|") + std::string(name(c.type)) + "|" + kProductId;
         entity.type = c.type;
         entity.connectionId = kConnectionId;
-        const double newPrice = c.unchanged ? 4.99 : 5.99;
-        const std::vector<TerritoryPricing> rows{row("FRA", 4.99, newPrice, purchase.pricePointId("FRA", "10006")),
-                                                 row("DEU", 4.99, 4.99),
-                                                 row("USA", 4.99, newPrice, purchase.pricePointId("USA", "10006"))};
+        std::vector<TerritoryPricing> rows{row("FRA", 4.99, 5.99, purchase.pricePointId("FRA", "10006")),
+                                           row("USA", 4.99, 5.99, purchase.pricePointId("USA", "10006"))};
+        if (c.noRows) {
+            rows.clear();
+        }
 
         std::string error;
         try {
@@ -140,7 +141,7 @@ TEST(ApplePriceUpdater, SendsUsageEventsAroundEveryWrite)
 
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(h.quentra.calls(), c.events);
-        const bool sendsRequests = !c.unchanged && c.type != EntityType::appPrice && c.withCredentials;
+        const bool sendsRequests = !c.noRows && c.type != EntityType::appPrice && c.withCredentials;
         EXPECT_EQ(!h.server.requests().empty(), sendsRequests);
         EXPECT_EQ(h.clientSleeper.waits(),
                   c.type == EntityType::appPrice ? std::vector<std::chrono::milliseconds>{200ms}
@@ -148,22 +149,53 @@ TEST(ApplePriceUpdater, SendsUsageEventsAroundEveryWrite)
     }
 }
 
-TEST(ApplePriceUpdater, AWriteThatReachedNoTerritoryFails)
+// The subscription kProductId of the saved connection, sold at `current` in FRA and USA since 2025
+// and offered in `offeredIn`.
+PricingEntity subscriptionSoldAt(ApplePriceWritingHarness& h, FakeSubscriptionPrices& subscription, double current,
+                                 const std::vector<std::string>& offeredIn)
 {
-    ApplePriceWritingHarness h;
-    FakeSubscriptionPrices subscription{h.server, kProductId};
     h.assets.put(AppleStaticPricePoints::kAssetKey,
                  staticPricePointAsset({{"FRA", standardSubscriptionLadder()}, {"USA", standardSubscriptionLadder()}}));
     for (const std::string territory : {"FRA", "USA"}) {
-        subscription.addPrice("current-" + territory, territory, "UPFRONT", 4.99, "2025-01-01");
+        subscription.addPrice("current-" + territory, territory, "UPFRONT", current, "2025-01-01");
+        subscription.addPricePoints(territory, standardSubscriptionLadder());
     }
-    // Neither plan is offered where the rows ask for a price.
-    subscription.addPlanAvailability("UPFRONT", {"JPN"});
+    subscription.addPlanAvailability("UPFRONT", offeredIn);
     h.storeConnectionCredentials(kConnectionId);
     PricingEntity entity;
     entity.id = std::string("com.example.app|subscription|") + kProductId;
     entity.type = EntityType::subscription;
     entity.connectionId = kConnectionId;
+    return entity;
+}
+
+// What is sent was decided by the caller: a row is written even when its new price is its old
+// one, since the store may hold another price by now.
+TEST(ApplePriceUpdater, SendsEveryRowItIsGiven)
+{
+    ApplePriceWritingHarness h;
+    FakeSubscriptionPrices subscription{h.server, kProductId};
+    const PricingEntity entity = subscriptionSoldAt(h, subscription, 5.99, {"FRA", "USA"});
+    const std::vector<TerritoryPricing> rows{row("FRA", 4.99, 4.99), row("USA", 5.99, 6.99)};
+
+    const std::vector<TerritoryWriteOutcome> outcomes
+        = waitFor(h.writingClient.updatePrices(entity, nullptr, false, rows, DateTime::utc(2026, 3, 2)));
+
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].status, TerritoryWriteStatus::written);
+    EXPECT_EQ(outcomes[1].status, TerritoryWriteStatus::written);
+    EXPECT_EQ(h.server.requestCount("POST", "/v1/subscriptionPrices"), 2);
+    EXPECT_EQ(h.quentra.calls(),
+              (std::vector<Event>{event(QuentraEvent::priceUpdateStarted, entity.type, 2),
+                                  event(QuentraEvent::priceUpdateSucceeded, entity.type, 2)}));
+}
+
+TEST(ApplePriceUpdater, AWriteThatReachedNoTerritoryFails)
+{
+    ApplePriceWritingHarness h;
+    FakeSubscriptionPrices subscription{h.server, kProductId};
+    // Neither plan is offered where the rows ask for a price.
+    const PricingEntity entity = subscriptionSoldAt(h, subscription, 4.99, {"JPN"});
 
     std::string error;
     std::vector<TerritoryWriteOutcome> outcomes;

@@ -34,13 +34,15 @@ PricingEntity appleEntity(EntityType type, const std::string& resourceId)
 }
 
 AppleUpcomingPriceChange change(const std::string& territory, const std::string& currency,
-                                std::optional<double> current, double next, DateTime at)
+                                std::optional<double> current, double next, DateTime at,
+                                std::optional<std::string> plan = std::nullopt)
 {
     return AppleUpcomingPriceChange{.territoryCode = territory,
                                     .currencyCode = currency,
                                     .currentPrice = current,
                                     .newPrice = next,
-                                    .effectiveDate = at};
+                                    .effectiveDate = at,
+                                    .planType = std::move(plan)};
 }
 
 // Bare dates are US Pacific days, which begin at 07:00 UTC in summer and 08:00 UTC in winter.
@@ -50,9 +52,10 @@ struct ScheduledFixture {
     ScheduledFixture() { h.storeConnectionCredentials(kConnectionId); }
 };
 
-// A new subscription price removes every future one of its territory, so each is listed: one
-// hidden behind the next would be removed without being named.
-TEST(AppleScheduledPriceChanges, SubscriptionsReportEveryFutureUpfrontPrice)
+// A new subscription price removes every future one of its territory in every plan it writes,
+// so each is listed with its plan: one hidden behind the next, or one of the MONTHLY plan, would
+// be removed without being named. Each follows the price of its own plan.
+TEST(AppleScheduledPriceChanges, SubscriptionsReportEveryFuturePriceOfEveryPlan)
 {
     ScheduledFixture f;
     FakeSubscriptionPrices store{f.h.server, kSubscriptionId};
@@ -60,14 +63,17 @@ TEST(AppleScheduledPriceChanges, SubscriptionsReportEveryFutureUpfrontPrice)
     store.addPrice("p2", "USA", "UPFRONT", 10.99, "2026-06-01");
     store.addPrice("p3", "USA", "UPFRONT", 11.99, "2026-04-01");
     store.addPrice("p4", "DEU", "UPFRONT", 5.99, "2030-01-01");
-    // Future prices of another plan are not a change of the price shown.
     store.addPrice("p5", "FRA", "MONTHLY", 1.99, "2026-05-01");
+    store.addPrice("p6", "USA", "MONTHLY", 0.99, "2025-01-01");
+    store.addPrice("p7", "USA", "MONTHLY", 1.29, "2026-06-01");
 
     EXPECT_EQ(waitFor(f.h.client.fetchUpcomingPriceChanges(appleEntity(EntityType::subscription, kSubscriptionId))),
               (std::vector<AppleUpcomingPriceChange>{
-                  change("DEU", "EUR", std::nullopt, 5.99, DateTime::utc(2030, 1, 1, 8)),
-                  change("USA", "USD", 9.99, 11.99, DateTime::utc(2026, 4, 1, 7)),
-                  change("USA", "USD", 11.99, 10.99, DateTime::utc(2026, 6, 1, 7)),
+                  change("DEU", "EUR", std::nullopt, 5.99, DateTime::utc(2030, 1, 1, 8), "UPFRONT"),
+                  change("FRA", "EUR", std::nullopt, 1.99, DateTime::utc(2026, 5, 1, 7), "MONTHLY"),
+                  change("USA", "USD", 9.99, 11.99, DateTime::utc(2026, 4, 1, 7), "UPFRONT"),
+                  change("USA", "USD", 11.99, 10.99, DateTime::utc(2026, 6, 1, 7), "UPFRONT"),
+                  change("USA", "USD", 0.99, 1.29, DateTime::utc(2026, 6, 1, 7), "MONTHLY"),
               }));
 }
 
@@ -182,7 +188,7 @@ TEST(AppleScheduledPriceChanges, APriceOfTomorrowInCaliforniaIsUpcomingInTokyo)
 
     EXPECT_EQ(waitFor(f.h.client.fetchUpcomingPriceChanges(appleEntity(EntityType::subscription, kSubscriptionId))),
               (std::vector<AppleUpcomingPriceChange>{
-                  change("USA", "USD", 9.99, 12.99, DateTime::utc(2026, 3, 2, 8)),
+                  change("USA", "USD", 9.99, 12.99, DateTime::utc(2026, 3, 2, 8), "UPFRONT"),
               }));
 }
 

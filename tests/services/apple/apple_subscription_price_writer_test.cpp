@@ -9,170 +9,29 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/apple_client_harness.h"
 #include "fakes/fake_subscription_prices.h"
-#include "fakes/memory_asset_bundle.h"
-#include "fakes/static_price_point_asset.h"
-#include "fakes/task_test_support.h"
 #include "foundation/errors.h"
 #include "foundation/json.h"
-#include "models/iso_mappings.h"
 #include "models/pricing_models.h"
+#include "models/write_outcome_codes.h"
 #include "services/apple/apple_api_exception.h"
-#include "services/apple/apple_price_update_exception.h"
-#include "services/apple/apple_static_price_points.h"
+#include "services/apple/subscription_writer_test_support.h"
 #include "support/scoped_time_zone.h"
 
-namespace ferrolin {
+namespace ferrolin::subscription_writer_tests {
 namespace {
 
-constexpr const char* kSubscriptionId = "6450000001";
-constexpr const char* kEntityId = "com.example.app|subscription|6450000001";
-constexpr const char* kNoPlan = "Neither subscription plan is available in this territory.";
-constexpr const char* kStopped = "Not written: the write stopped after an earlier territory failed.";
-
-struct Progress {
-    int completed;
-    int total;
-    std::optional<std::string> territory;
-    bool operator==(const Progress&) const = default;
-};
-
-TerritoryPricing row(const std::string& territory, std::optional<double> oldPrice, double newPrice)
-{
-    TerritoryPricing pricing;
-    pricing.countryCode = territory;
-    pricing.iso3Code = territory;
-    pricing.currencyCode = "EUR";
-    if (oldPrice) {
-        pricing.oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = *oldPrice};
-    }
-    pricing.newPricePoint = ApplePricePoint{.id = "new", .customerPrice = newPrice};
-    return pricing;
-}
-
-// Written from the day the store took: by default the first day it takes at the rig's clock.
-TerritoryWriteOutcome written(const std::string& territory, DateTime start = DateTime::utc(2026, 3, 2))
-{
-    return TerritoryWriteOutcome{.iso3Code = territory,
-                                 .status = TerritoryWriteStatus::written,
-                                 .reason = std::nullopt,
-                                 .cause = std::nullopt,
-                                 .startDate = start};
-}
-
-TerritoryWriteOutcome failed(const std::string& territory, const std::string& reason,
-                             std::optional<FailureCause> cause = std::nullopt)
-{
-    return TerritoryWriteOutcome{
-        .iso3Code = territory, .status = TerritoryWriteStatus::failed, .reason = reason, .cause = cause};
-}
-
-FailureCause httpStatus(int status)
-{
-    return FailureCause{.kind = FailureKind::httpStatus, .httpStatus = status, .retryAfter = std::nullopt};
-}
-
-TerritoryWriteOutcome notAttempted(const std::string& territory, const std::string& reason)
-{
-    return TerritoryWriteOutcome{.iso3Code = territory, .status = TerritoryWriteStatus::notAttempted, .reason = reason};
-}
-
-std::vector<std::string> firstTerritories(std::size_t count)
-{
-    std::vector<std::string> territories;
-    for (std::size_t i = 0; i < count; ++i) {
-        territories.emplace_back(iso2ToIso3[i].iso3);
-    }
-    return territories;
-}
-
-// The outcome of a write: the returned outcomes, or the exception's text and outcomes.
-struct WriteResult {
-    std::vector<TerritoryWriteOutcome> outcomes;
-    std::string error;
-};
-
-// A writer against the fake server with one subscription whose static ladders the test sets.
-struct WriterRig {
-    // Each territory has a current UPFRONT price of 4.99 since 2025 and the standard static
-    // ladder; with future prices, also an UPFRONT price of 6.99 from 2026-06-01.
-    void addTerritories(const std::vector<std::string>& territories, bool withFuturePrices)
-    {
-        std::map<std::string, std::vector<double>> ladders;
-        for (const std::string& territory : territories) {
-            store.addPrice("current-" + territory, territory, "UPFRONT", 4.99, "2025-01-01");
-            if (withFuturePrices) {
-                store.addPrice("future-" + territory, territory, "UPFRONT", 6.99, "2026-06-01");
-            }
-            ladders[territory] = standardSubscriptionLadder();
-        }
-        setStaticLadders(ladders);
-    }
-
-    // The built-in table and the store's price points of this subscription list the same prices.
-    void setStaticLadders(const std::map<std::string, std::vector<double>>& ladders)
-    {
-        assets.put(AppleStaticPricePoints::kAssetKey, staticPricePointAsset(ladders));
-        for (const auto& [territory, prices] : ladders) {
-            store.addPricePoints(territory, prices);
-        }
-    }
-
-    // The id the store gave the territory's point at the price.
-    [[nodiscard]] std::string pointId(const std::string& territory, double price)
-    {
-        return store.pricePointId(territory, price);
-    }
-
-    WriteResult write(std::vector<TerritoryPricing> rows, bool preserveCurrentPrice = false,
-                      DateTime start = DateTime::utc(2026, 3, 1), std::string entityId = kEntityId)
-    {
-        PricingEntity entity;
-        entity.id = std::move(entityId);
-        entity.type = EntityType::subscription;
-        const auto onProgress = [this](int completed, int total, std::optional<std::string> territory) {
-            progress.push_back(Progress{completed, total, std::move(territory)});
-        };
-        WriteResult result;
-        try {
-            result.outcomes = waitFor(writer.applySubscriptionPriceChanges(
-                entity, harness.token(), onProgress, preserveCurrentPrice, std::move(rows), start));
-        } catch (const ApplePriceUpdateException& error) {
-            result.outcomes = error.outcomes();
-            result.error = error.what();
-        }
-        return result;
-    }
-
-    // The territories of the prices created, in the order the server created them.
-    [[nodiscard]] std::vector<std::string> postedTerritories() const
-    {
-        std::vector<std::string> territories;
-        for (const Json& body : store.postedBodies()) {
-            territories.push_back(body["data"]["relationships"]["territory"]["data"]["id"].get<std::string>());
-        }
-        return territories;
-    }
-    // The start date of every POST sent, rejected ones included.
-    [[nodiscard]] std::vector<std::string> sentStartDates() const
-    {
-        std::vector<std::string> dates;
-        for (const FakeAscRequest& request : harness.server.requests()) {
-            if (request.raw.method == "POST") {
-                dates.push_back(request.jsonBody()["data"]["attributes"]["startDate"].get<std::string>());
-            }
-        }
-        return dates;
-    }
-
-    AppleClientHarness harness;
-    FakeSubscriptionPrices store{harness.server, kSubscriptionId};
-    MemoryAssetBundle assets;
-    AppleStaticPricePoints staticPricePoints{assets, "/nonexistent"};
-    AppleSubscriptionPriceWriter writer{harness.transport(), harness.clock, staticPricePoints};
-    std::vector<Progress> progress;
-};
+using subscription_writer_test::failed;
+using subscription_writer_test::firstTerritories;
+using subscription_writer_test::httpStatus;
+using subscription_writer_test::kNoPlan;
+using subscription_writer_test::kStopped;
+using subscription_writer_test::notAttempted;
+using subscription_writer_test::Progress;
+using subscription_writer_test::row;
+using subscription_writer_test::WriteResult;
+using subscription_writer_test::WriterRig;
+using subscription_writer_test::written;
 
 class AppleSubscriptionPriceWriterTest : public ::testing::Test {
 protected:
@@ -399,6 +258,8 @@ TEST_F(AppleSubscriptionPriceWriterTest, MonthlyPlanGetsTheCommitmentPriceNearTh
     EXPECT_EQ(writes[1].target, "deu-monthly-next");
 }
 
+// The store took the new price, then the old scheduled one could not be removed: the territory is
+// written, with a warning that the scheduled price stays, and the write ends there.
 TEST(AppleSubscriptionPriceWriter, FailedRemovalOfFuturePricesEndsTheWrite)
 {
     struct Case {
@@ -410,16 +271,26 @@ TEST(AppleSubscriptionPriceWriter, FailedRemovalOfFuturePricesEndsTheWrite)
     const std::string message = "Subscription UPFRONT: deleted 0 of 1 scheduled App Store price change(s).";
     // The store's own answer to the deletion stays the cause: a failure on its side.
     const FailureCause serverError{.kind = FailureKind::httpStatus, .httpStatus = 500, .retryAfter = {}};
+    const auto kept = [&](const std::string& territory) {
+        TerritoryWriteOutcome outcome = written(territory);
+        outcome.reason = message;
+        outcome.cause = serverError;
+        outcome.warning = std::string(kScheduledPriceKeptCode);
+        return outcome;
+    };
+    const auto stopped = [&](const std::string& territory) {
+        TerritoryWriteOutcome outcome = notAttempted(territory, kStopped);
+        outcome.cause = serverError;
+        return outcome;
+    };
     const std::vector<Case> cases{
         {"while rows run one by one",
          "DEU",
-         {written("FRA"), failed("DEU", message, serverError), notAttempted("ITA", kStopped),
-          notAttempted("ESP", kStopped), notAttempted("AUT", kStopped), notAttempted("BEL", kStopped)},
+         {written("FRA"), kept("DEU"), stopped("ITA"), stopped("ESP"), stopped("AUT"), stopped("BEL")},
          {"FRA", "DEU"}},
         {"in a batch, whose other rows still finish",
          "AUT",
-         {written("FRA"), written("DEU"), written("ITA"), written("ESP"), failed("AUT", message, serverError),
-          written("BEL")},
+         {written("FRA"), written("DEU"), written("ITA"), written("ESP"), kept("AUT"), written("BEL")},
          {"FRA", "DEU", "ITA", "ESP", "AUT", "BEL"}},
     };
     const std::vector<std::string> territories{"FRA", "DEU", "ITA", "ESP", "AUT", "BEL"};
@@ -442,6 +313,10 @@ TEST(AppleSubscriptionPriceWriter, FailedRemovalOfFuturePricesEndsTheWrite)
         EXPECT_EQ(result.error, message);
         EXPECT_EQ(result.outcomes, c.outcomes);
         EXPECT_EQ(rig.postedTerritories(), c.posted);
+        // Every territory the store took is counted on the way, the one whose scheduled price
+        // stayed too.
+        ASSERT_FALSE(rig.progress.empty());
+        EXPECT_EQ(rig.progress.back().completed, static_cast<int>(c.posted.size()));
     }
 }
 
@@ -609,4 +484,4 @@ TEST(AppleSubscriptionPriceWriter, FuturePriceIdsByTerritoryAndPlan)
 }
 
 }  // namespace
-}  // namespace ferrolin
+}  // namespace ferrolin::subscription_writer_tests

@@ -118,8 +118,11 @@ TEST(FakeSubscriptionPrices, RefusesSubscriptionPricesAsAppStoreConnectDoes)
         "The resource 'subscriptionPricePoints' with id '" + foreign + "' was not found.");
     add("a subscription nobody holds", PricesFixture::priceBody("999", fra, "FRA", "2026-03-05", "UPFRONT"),
         "The resource 'subscriptions' with id '999' was not found.");
+    // Today (US Pacific) is too early as well: a change takes effect from a later day.
     add("a start in the past", PricesFixture::priceBody(kSubscriptionId, fra, "FRA", "2026-02-28", "UPFRONT"),
-        "The startDate must be on or after 2026-03-01.");
+        "The startDate must be on or after 2026-03-02.");
+    add("a start today", PricesFixture::priceBody(kSubscriptionId, fra, "FRA", "2026-03-01", "UPFRONT"),
+        "The startDate must be on or after 2026-03-02.");
     add("a MONTHLY price outside the MONTHLY plan",
         PricesFixture::priceBody(kSubscriptionId, fra, "FRA", "2026-03-05", "MONTHLY"),
         "A MONTHLY price can only be set where the subscription's MONTHLY plan is available; it is not "
@@ -184,6 +187,38 @@ TEST(FakeSubscriptionPrices, RefusesIntroductoryOffersAsAppStoreConnectDoes)
     EXPECT_EQ(listed.at("data").size(), 2U);
     ASSERT_EQ(listed.at("included").size(), 1U);
     EXPECT_EQ(listed.at("included").at(0).at("attributes").at("currency"), "JPY");
+}
+
+// The faults a test plans: a price of one territory and plan refused as the store refuses, a
+// DELETE of one price failing a number of times; everything else is answered as usual.
+TEST(FakeSubscriptionPrices, PlannedFaultsAnswerOnlyTheirRequestsAndOnlyAsOftenAsPlanned)
+{
+    PricesFixture f;
+    const std::string jpn = f.store.pricePointId("JPN", 800);
+    const auto post = [&](const std::string& planType) {
+        return f.send("POST", "/v1/subscriptionPrices",
+                      PricesFixture::priceBody(kSubscriptionId, jpn, "JPN", "2026-03-05", planType));
+    };
+    f.store.refuseNextPrices("JPN", "MONTHLY");
+    f.h.server.failNext("DELETE", "/v1/subscriptionPrices/next", 500, 2);
+
+    EXPECT_EQ(post("UPFRONT").status, 201);
+    const HttpResponse refused = post("MONTHLY");
+    ASSERT_EQ(refused.status, 409);
+    const Json error = parseJson(refused.body).at("errors").at(0);
+    EXPECT_EQ(error.at("status"), "409");
+    EXPECT_EQ(error.at("code"), "ENTITY_ERROR");
+    EXPECT_EQ(f.store.writes().size(), 2U);
+    EXPECT_EQ(post("MONTHLY").status, 201);
+
+    for (const int expected : {500, 500, 204}) {
+        const HttpResponse deleted = f.send("DELETE", "/v1/subscriptionPrices/next");
+        ASSERT_EQ(deleted.status, expected);
+        if (expected == 500) {
+            EXPECT_EQ(parseJson(deleted.body).at("errors").at(0).at("code"), "UNEXPECTED_ERROR");
+        }
+    }
+    EXPECT_EQ(f.store.prices().size(), 3U);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/number_text.h"
+#include "logic/code_texts.h"
 #include "services/store_price_update_result_adapters.h"
 
 namespace ferrolin {
@@ -143,7 +144,7 @@ protected:
             .productFinished
             = [this](const std::string& name, int done) { told_.push_back(name + " ends at " + std::to_string(done)); },
             .finished = [this](const BulkPricingRunResult& result) { finished_.push_back(result); }};
-        return waitFor(service_.applyPreview(preview, write, observer));
+        return waitFor(service_.applyPreview(std::make_shared<const BulkPricingPreview>(preview), write, observer));
     }
 
     // The product price writer as the run sees it: the store write through the result adapters,
@@ -163,7 +164,17 @@ protected:
                                                              write.item.rows, write.startDate);
         }
         if (!result.allSucceeded()) {
-            co_return BulkPricingUpdateService::ProductWritten{};
+            // Why, as the writer tells it: the sentence of the first refused row's code.
+            const auto refused = std::ranges::find_if(result.rowResults, [](const StorePriceUpdateRowResult& row) {
+                return row.status != StorePriceUpdateRowStatus::succeeded;
+            });
+            const std::string code
+                = refused == result.rowResults.end() ? "unknown_error" : refused->errorCode.value_or("unknown_error");
+            co_return BulkPricingUpdateService::ProductWritten{
+                .written = false,
+                .recorded = true,
+                .failure = BulkPricingWriteFailure{.reason = {.key = std::string(errorCodeTextKey(code)), .args = {}},
+                                                   .partlyWritten = false}};
         }
         test->recorded_.push_back(entity.id);
         co_return BulkPricingUpdateService::ProductWritten{.written = true, .recorded = !test->failRecording_};
@@ -393,6 +404,16 @@ TEST_F(BulkPricingUpdateServiceTest, ApplyWritesProductAfterProductAndCountsFail
     EXPECT_EQ(result.failedCount, 1);
     EXPECT_TRUE(result.unrecordedItems.empty());
     EXPECT_EQ(recorded_, (std::vector<std::string>{appleSubscription().id, googleSubscription().id}));
+    // The product the store refused is listed as previewed, with the writer's reason.
+    ASSERT_EQ(result.failedItems.size(), 1u);
+    EXPECT_EQ(result.failedItems[0].entity, appleInAppPurchase());
+    EXPECT_EQ(result.failedItems[0].rows, preview.items[1].rows);
+    ASSERT_TRUE(result.failedItems[0].writeFailure);
+    EXPECT_TRUE(result.failedItems[0].writeFailure->reason.key.starts_with("errors."))
+        << result.failedItems[0].writeFailure->reason.key;
+    for (const BulkPricingPreviewItem& written : result.updatedItems) {
+        EXPECT_FALSE(written.writeFailure);
+    }
     ASSERT_EQ(result.updatedItems.size(), 2u);
     // Previewed against the store's prices, and written as previewed: France needs no change.
     EXPECT_EQ(result.updatedItems[0].storePrices, apple_.currentPricesById[appleSubscription().id]);
@@ -497,6 +518,11 @@ TEST_F(BulkPricingUpdateServiceTest, AFailedPriceReadFailsTheProductWithoutAWrit
     EXPECT_EQ(result.failedCount, 1);
     EXPECT_TRUE(google_.calls().empty());
     EXPECT_TRUE(recorded_.empty());
+    // Nothing reached the store: the reason is the sanitised sentence of the read's failure.
+    ASSERT_EQ(result.failedItems.size(), 1u);
+    EXPECT_EQ(
+        result.failedItems[0].writeFailure,
+        (BulkPricingWriteFailure{.reason = {.key = "errors.store_sync_failed", .args = {}}, .partlyWritten = false}));
     EXPECT_EQ(finished_, std::vector<BulkPricingRunResult>{result});
 }
 

@@ -480,9 +480,10 @@ TEST(GooglePriceWriting, AdapterReportsWhatWasReallyWritten)
     const StorePriceUpdateResult result = waitFor(adapter.updatePricesWithResult(oneTimeEntity(), "op-1", rows));
     ASSERT_EQ(result.rowResults.size(), 3U);
     EXPECT_EQ(result.rowResults[0].status, StorePriceUpdateRowStatus::succeeded);
-    EXPECT_EQ(result.rowResults[1].status, StorePriceUpdateRowStatus::failed);
+    // Neither BR (not offered) nor KR (not sent: its new price is its old one) was attempted.
+    EXPECT_EQ(result.rowResults[1].status, StorePriceUpdateRowStatus::notAttempted);
     EXPECT_TRUE(result.rowResults[1].errorCode);
-    EXPECT_EQ(result.rowResults[2].status, StorePriceUpdateRowStatus::succeeded);
+    EXPECT_EQ(result.rowResults[2].status, StorePriceUpdateRowStatus::notAttempted);
 }
 
 // A PATCH whose answer never came (a time-out, a dropped connection) may have been applied: the
@@ -493,7 +494,7 @@ TEST(GooglePriceWriting, APatchWhoseAnswerWasLostIsSettledByReadingThePricesBack
 {
     using Codes = std::vector<std::optional<std::string>>;  // per row; none: succeeded and confirmed
     const std::optional<std::string> confirmed;
-    const std::optional<std::string> unconfirmed = kNotConfirmedCode;
+    const std::optional<std::string> unconfirmed = std::string(kWrittenNotConfirmedCode);
     const std::optional<std::string> timedOut = "timeout";
     const std::optional<std::string> dropped = "network_unavailable";
     const std::optional<std::string> serverError = "store_server_error";

@@ -17,6 +17,7 @@
 #include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/text.h"
+#include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "logic/bulk_pricing_template_service.h"
 #include "logic/change_history/audit_entry_view_model.h"
 #include "logic/product_write_operation.h"
@@ -24,15 +25,18 @@
 #include "models/bulk_pricing_preview.h"
 #include "services/progress_service.h"
 #include "services/progress_state.h"
+#include "services/store_price_update_result_adapters.h"
 #include "services/support/completer.h"
 #include "state/audit_log_controller.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
+#include "state/bulk_pricing/refusing_google_client.h"
 #include "state/connections_controller.h"
 #include "state/pricing_editor/editor_store_writer.h"
 #include "state/pricing_editor/recording_message_sink.h"
 #include "state/pricing_entities_controller.h"
 #include "state/pricing_scope_fixture.h"
+#include "support/time_scale.h"
 
 namespace ferrolin {
 namespace {
@@ -45,9 +49,9 @@ public:
         applyConfirmations.push_back(std::move(confirmation));
         co_return answer;
     }
-    QCoro::Task<bool> confirmRevert(BulkPricingPreviewItem item) override
+    QCoro::Task<bool> confirmRevert(BulkRevertConfirmation confirmation) override
     {
-        revertConfirmations.push_back(std::move(item));
+        revertConfirmations.push_back(std::move(confirmation));
         co_return answer;
     }
     void notify(const BulkNotice& notice) override { notices.push_back(notice); }
@@ -55,7 +59,7 @@ public:
 
     bool answer = true;
     std::vector<BulkApplyConfirmation> applyConfirmations;
-    std::vector<BulkPricingPreviewItem> revertConfirmations;
+    std::vector<BulkRevertConfirmation> revertConfirmations;
     std::vector<BulkNotice> notices;
     int scrolls = 0;
 };
@@ -77,6 +81,27 @@ std::string shippedKey(const std::string& key, const std::map<std::string, std::
     }
     return key;
 }
+
+// The key and its arguments, once the shipped en-US texts are found to hold the key: what a text
+// names shows in the test without depending on the English wording.
+std::string shippedKeyWithArgs(const std::string& key, const std::map<std::string, std::string>& args)
+{
+    std::string text = shippedKey(key, args);
+    for (const auto& [name, value] : args) {
+        text += " " + name + "=" + value;
+    }
+    return text;
+}
+
+// A clock that moves on a second each time it is read: every write of a test has its own moment,
+// and so its own change-history entry, in the order they were made.
+class SteppingClock : public Clock {
+public:
+    [[nodiscard]] DateTime now() const override { return DateTime::utc(2026, 3, 1, 12).addSeconds(++reads_); }
+
+private:
+    mutable int reads_ = 0;
+};
 
 BulkNotice titled(BulkNotice::Kind kind, const std::string& key)
 {
@@ -143,7 +168,7 @@ protected:
                 }
             }
         });
-        controller_ = std::make_unique<BulkPricingScreenController>(*scope_, &shippedKey);
+        controller_ = std::make_unique<BulkPricingScreenController>(*scope_, translator_);
         controller_->setUi(&ui);
         settle();
         return *controller_;
@@ -189,7 +214,48 @@ protected:
         return item;
     }
 
+    // A Google Play product's item in a preview that raises France and Germany from 1 euro.
+    static BulkPricingPreviewItem playItem(const PricingEntity& entity)
+    {
+        BulkPricingPreviewItem item;
+        item.entity = entity;
+        item.draft = {.platform = StorePlatform::google, .productId = *entity.storeProductId};
+        item.storePrices = test::playPrices(1, 1);
+        item.rows = {priced("FRA", 1, 2), priced("DEU", 1, 3)};
+        item.requestedUsBasePrice = 4.99;
+        item.usedUsBasePrice = 4.99;
+        return item;
+    }
+
+    // The scope with Google Play refusing what `client` refuses and every write at a moment of
+    // its own.
+    AppScope::Overrides playOverrides(const std::shared_ptr<test::RefusingGoogleClient>& client)
+    {
+        AppScope::Overrides given = overrides();
+        given.googleClient = client;
+        given.pricingNow = std::make_shared<SteppingClock>();
+        return given;
+    }
+
+    // The operations the tray would show as cards of their own: those that are no step of an
+    // operation listed.
+    static std::vector<std::string> cards(const ProgressService& progress)
+    {
+        const std::vector<ProgressState> operations = progress.operations();
+        std::vector<std::string> shown;
+        for (const ProgressState& operation : operations) {
+            const bool step = operation.partOf && std::ranges::any_of(operations, [&](const ProgressState& owner) {
+                                  return owner.id == *operation.partOf;
+                              });
+            if (!step) {
+                shown.push_back(operation.id);
+            }
+        }
+        return shown;
+    }
+
     ScriptedUi ui;
+    MessageTranslator translator_ = &shippedKey;
     // The outcome of every operation that completed, by id; completed cards go by themselves.
     std::map<std::string, std::string> completed_;
     std::unique_ptr<AppScope> scope_;
@@ -314,12 +380,18 @@ TEST_F(BulkPreviewController, ApplyRecordsOneEntryPerProductAndWarnsWithBothCoun
     EXPECT_EQ(ui.applyConfirmations[0].counts[0], (BulkCount{4, "bulk_pricing.counts.products_to_update"}));
     EXPECT_TRUE(ui.applyConfirmations[0].outsideScope.empty());
     ASSERT_FALSE(ui.notices.empty());
-    const BulkNotice expected{.kind = BulkNotice::Kind::warning,
-                              .counts = {{3, "bulk_pricing.counts.products"}, {1, "bulk_pricing.counts.errors"}}};
+    // The product the store refused is named, with the writer's sentence of the store's reason.
+    const std::string reason = scope_->productPriceWriterProvider().failureText(
+        failureCodeOf(std::make_exception_ptr(Exception("write refused"))).value_or(""));
+    const BulkNotice expected{
+        .kind = BulkNotice::Kind::warning,
+        .counts = {{3, "bulk_pricing.counts.products"}, {1, "bulk_pricing.counts.errors"}},
+        .details = {{"bulk_pricing.messages.product_not_updated", {{"product", "Season Pass"}, {"reason", reason}}}}};
     EXPECT_EQ(ui.notices.back(), expected);
-    // One card for the run, failed with its counts.
+    // One card for the run, failed with its counts and the product it could not write.
     EXPECT_EQ(operations("bulk_price_update_"),
-              std::vector<std::string>{"bulk_pricing.progress.partly_failed (failed)"});
+              std::vector<std::string>{
+                  "bulk_pricing.progress.partly_failed bulk_pricing.messages.product_not_updated (failed)"});
     const std::vector<AuditLogEntry> entries = history();
     ASSERT_EQ(entries.size(), 3U);
     for (const AuditLogEntry& entry : entries) {
@@ -402,6 +474,48 @@ protected:
         return {.territoryCode = territory, .currencyCode = "EUR", .newPrice = 6};
     }
 
+    // The monthly plan as a Google Play product in the preview, its write of the item's rows
+    // recorded in the change history and its prices in the store now those the write set.
+    BulkPricingPreviewItem recordedGoogleItem()
+    {
+        PricingEntity playProduct = item_.entity.value();
+        playProduct.platform = StorePlatform::google;
+        playProduct.id = "com.habits|subscription|pro.monthly|monthly";
+        BulkPricingPreviewItem item = item_;
+        item.entity = playProduct;
+        std::vector<AuditLogChange> lines;
+        for (const TerritoryPricing& row : item.rows) {
+            lines.push_back({.countryCode = row.iso3Code,
+                             .entityId = playProduct.id,
+                             .oldPrice = row.oldPricePoint->customerPrice,
+                             .newPrice = row.newPricePoint->customerPrice,
+                             .countryName = row.iso3Code,
+                             .currencyCode = "EUR",
+                             .indexName = "PPP",
+                             .basePriceUsd = 4.99,
+                             .multiplier = 1.0,
+                             .status = AuditChangeStatus::succeeded,
+                             .errorCode = std::nullopt,
+                             .created = false});
+        }
+        database->saveAuditLog({.id = "google_" + playProduct.id + "_1",
+                                .platform = StorePlatform::google,
+                                .appId = playProduct.appId(),
+                                .timestamp = DateTime::utc(2025, 5, 1, 9),
+                                .summary = "",
+                                .connectionId = "play",
+                                .changes = std::move(lines),
+                                .success = true,
+                                .preserveCurrentPrices = std::nullopt,
+                                .automationRuleId = std::nullopt,
+                                .automationRunId = std::nullopt,
+                                .changeSetId = std::nullopt});
+        google->currentPrices = {{"FR", "EUR", 6}, {"DE", "EUR", 3}};
+        controller_->setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = {item}}));
+        settle();
+        return item;
+    }
+
     BulkPricingPreviewItem item_;
 };
 
@@ -479,18 +593,18 @@ TEST_F(BulkPreviewRevert, ARevertOutlivesItsController)
     EXPECT_FALSE(scope_->productPriceWriterProvider().busy(*item_.entity));
 }
 
-TEST_F(BulkPreviewRevert, GoogleWritesTheOldPricesBackAndACancelledDialogChangesNothing)
+// A Google Play product's revert puts back the prices its newest recorded write replaced, after
+// a dialog that names that write; once reverted, there is nothing left to revert.
+TEST_F(BulkPreviewRevert, GoogleWritesTheRecordedOldPricesBackAndACancelledDialogChangesNothing)
 {
-    PricingEntity playProduct = item_.entity.value();
-    playProduct.platform = StorePlatform::google;
-    playProduct.id = "com.habits|subscription|pro.monthly|monthly";
-    BulkPricingPreviewItem item = item_;
-    item.entity = playProduct;
-    controller_->setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = {item}}));
+    const BulkPricingPreviewItem item = recordedGoogleItem();
+    ASSERT_TRUE(controller_->canRevertItem(item));
 
     ui.answer = false;
     waitFor(controller_->revertPreviewItem(item));
-    EXPECT_EQ(ui.revertConfirmations.size(), 1U);
+    ASSERT_EQ(ui.revertConfirmations.size(), 1U);
+    EXPECT_EQ(ui.revertConfirmations[0].product, "Pro Monthly");
+    EXPECT_EQ(ui.revertConfirmations[0].body.key, "bulk_pricing.dialogs.revert_body_google_recorded");
     EXPECT_TRUE(this->google->calls().empty());
     EXPECT_TRUE(controller_->canRevertItem(item));
     EXPECT_FALSE(controller_->isBusy());
@@ -502,20 +616,20 @@ TEST_F(BulkPreviewRevert, GoogleWritesTheOldPricesBackAndACancelledDialogChanges
     ASSERT_EQ(this->google->calls().size(), 1U);
     const std::vector<TerritoryPricing>& written = this->google->calls()[0].rows;
     ASSERT_EQ(written.size(), 2U);
+    EXPECT_EQ(written[0].iso3Code, "FRA");
     EXPECT_EQ(written[0].newPricePoint->customerPrice, 5.0);
     EXPECT_EQ(written[1].newPricePoint->customerPrice, 4.0);
+    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::success, "bulk_pricing.messages.google_revert_completed"));
     const std::vector<AuditLogEntry> entries = history();
-    ASSERT_EQ(entries.size(), 1U);
+    ASSERT_EQ(entries.size(), 2U);
     EXPECT_TRUE(entries[0].id.starts_with("google_"));
-    EXPECT_TRUE(controller_->canRevertItem(item)) << "a second revert writes the same old prices again";
+    EXPECT_NE(entries[0].id, entries[1].id);
+    EXPECT_FALSE(controller_->canRevertItem(item)) << "the revert is the newest write: nothing is left to revert";
 }
 
 TEST_F(BulkPreviewRevert, AFailedStoreCallIsRecordedWithItsSafeCode)
 {
-    PricingEntity playProduct = item_.entity.value();
-    playProduct.platform = StorePlatform::google;
-    BulkPricingPreviewItem item = item_;
-    item.entity = playProduct;
+    const BulkPricingPreviewItem item = recordedGoogleItem();
     this->google->failWith(std::make_exception_ptr(StateError("boom")));
     waitFor(controller_->revertPreviewItem(item));
     settle();
@@ -529,24 +643,22 @@ TEST_F(BulkPreviewRevert, AFailedStoreCallIsRecordedWithItsSafeCode)
     const std::vector<std::string> recorded = operations("price_update_");
     ASSERT_EQ(recorded.size(), 1U);
     EXPECT_EQ(recorded[0], sentence + " (failed)");
-    EXPECT_TRUE(history().empty());
+    EXPECT_EQ(history().size(), 1U) << "only the write it could not undo";
+    EXPECT_TRUE(controller_->canRevertItem(item));
     EXPECT_FALSE(controller_->isBusy());
 }
 
 TEST_F(BulkPreviewRevert, AHistoryThatFailsToRecordLeavesTheRevertDoneAndSaysSo)
 {
-    PricingEntity playProduct = item_.entity.value();
-    playProduct.platform = StorePlatform::google;
-    BulkPricingPreviewItem item = item_;
-    item.entity = playProduct;
+    const BulkPricingPreviewItem item = recordedGoogleItem();
     // A history entry that cannot be stored, neither in progress nor completed.
     database->failNextAuditLogWrites(2);
     waitFor(controller_->revertPreviewItem(item));
     settle();
     EXPECT_EQ(this->google->calls().size(), 1U);
-    EXPECT_EQ(operations("price_update_"), std::vector<std::string>{"bulk_pricing.messages.revert_completed"});
+    EXPECT_EQ(operations("price_update_"), std::vector<std::string>{"bulk_pricing.messages.google_revert_completed"});
     ASSERT_EQ(ui.notices.size(), 2U);
-    EXPECT_EQ(ui.notices[0], titled(BulkNotice::Kind::success, "bulk_pricing.messages.revert_completed"));
+    EXPECT_EQ(ui.notices[0], titled(BulkNotice::Kind::success, "bulk_pricing.messages.google_revert_completed"));
     EXPECT_EQ(ui.notices[1].title, (UserText{"bulk_pricing.messages.unrecorded_products", {{"count", "1"}}}));
     EXPECT_FALSE(controller_->isBusy());
 }
@@ -676,12 +788,13 @@ TEST_F(BulkPreviewController, ALargestTemplateNeverHoldsTheWindowAndUnknownProdu
     constexpr std::size_t kRows = BulkPricingTemplateService::kMaxRows;
     // The event thread works in slices of a few milliseconds, so no stretch of its work between
     // two ticks comes near this, even in a Debug build on a slow machine. Measured as its own
-    // processor time, the bound does not depend on how busy the machine is.
-    constexpr std::chrono::milliseconds kLongestWork{100};
+    // processor time, the bound does not depend on how busy the machine is. A sanitizer build
+    // takes longer over each slice, and the bounds grow with it.
+    const std::chrono::milliseconds kLongestWork = test::scaledBound(std::chrono::milliseconds(100));
     // A wait that blocks the event thread (on the worker reading the file, say) costs it no
     // processor time; the wall clock shows it: reading 50,000 rows takes seconds, while a busy
     // machine delays a ready thread far less than this.
-    constexpr std::chrono::milliseconds kLongestWall{1000};
+    const std::chrono::milliseconds kLongestWall = test::scaledBound(std::chrono::milliseconds(1000));
     struct Case {
         const char* name;
         std::size_t problems;  // rows whose price does not read
@@ -787,7 +900,28 @@ TEST_F(BulkPreviewController, AnAccountWithoutAppsExportsTheHeaderOnly)
 // the editor is writing, counted as failed, and writes the others.
 TEST_F(BulkPreviewController, AnApplyLeavesAProductTheEditorIsWriting)
 {
-    BulkPricingScreenController& workspace = open();
+    // The scope's one writer holds the editor's write of the monthly plan; the others go to the
+    // store as usual.
+    const Completer<StorePriceUpdateResult> release;
+    AppScope::Overrides given = overrides();
+    given.productPriceWriter = [release](AppScope& made) {
+        auto adapter = std::make_shared<AppleStorePriceUpdateResultAdapter>(made.appleClientProvider(),
+                                                                            made.pricingNowProvider());
+        return std::make_shared<ProductPriceWriter>(
+            made,
+            ProductPriceWriter::Options{
+                .appleWrite =
+                    [release, adapter](PricingEntity entity, AppleClient::ProgressCallback onProgress,
+                                       std::string operationId, bool preserve, std::vector<TerritoryPricing> rows,
+                                       DateTime start) {
+                        return entity.name == "Pro Monthly"
+                            ? heldAppleWrite(release)
+                            : adapter->updatePricesWithResult(std::move(entity), std::move(onProgress),
+                                                              std::move(operationId), preserve, std::move(rows), start);
+                    },
+                .googleWrite = {}});
+    };
+    BulkPricingScreenController& workspace = open(given);
     workspace.setExportScope(BulkExportScope::allAccounts);
     type("Pro Monthly", "19.99");
     type("Pro Yearly", "19.99");
@@ -798,13 +932,7 @@ TEST_F(BulkPreviewController, AnApplyLeavesAProductTheEditorIsWriting)
     ASSERT_NE(workspace.preview(), nullptr);
     const PricingEntity monthly = rowNamed("Pro Monthly").entity;
     const PricingEntity yearly = rowNamed("Pro Yearly").entity;
-    const Completer<StorePriceUpdateResult> release;
-    EditorStoreWriter editor(
-        *scope_,
-        EditorStoreWriter::Options{.appleWrite = [release](PricingEntity, AppleClient::ProgressCallback, std::string,
-                                                           bool, std::vector<TerritoryPricing>,
-                                                           DateTime) { return heldAppleWrite(release); },
-                                   .directDownloadMacOS = true});
+    EditorStoreWriter editor(*scope_, EditorStoreWriter::Options{.directDownloadMacOS = true});
     test::RecordingSink sink;
     QCoro::Task<bool> editing = editor.updateApplePrices(editorWrite(monthly), &sink);
 
@@ -813,13 +941,15 @@ TEST_F(BulkPreviewController, AnApplyLeavesAProductTheEditorIsWriting)
     ASSERT_EQ(apple->writes().size(), 1U);
     EXPECT_EQ(apple->writes()[0].entity.id, yearly.id);
     const BulkNotice expected{.kind = BulkNotice::Kind::warning,
-                              .counts = {{1, "bulk_pricing.counts.products"}, {1, "bulk_pricing.counts.errors"}}};
+                              .counts = {{1, "bulk_pricing.counts.products"}, {1, "bulk_pricing.counts.errors"}},
+                              .details = {{"bulk_pricing.messages.product_not_updated",
+                                           {{"product", "Pro Monthly"}, {"reason", "pricing.write_in_progress"}}}}};
     EXPECT_EQ(ui.notices.back(), expected);
 
     const std::string fra = "FRA";
     release.complete(StorePriceUpdateResult{.rowResults = {{.iso3Code = fra}}});
     EXPECT_TRUE(waitFor(std::move(editing)));
-    EXPECT_EQ(sink.messages.back().key, "prices_updated_notification_body");
+    EXPECT_EQ(sink.messages.back().key, "write_outcome.app_store.written");
 }
 
 // And the editor leaves a product an apply is writing.
@@ -893,6 +1023,145 @@ TEST_F(BulkPreviewController, AnApplyIsRecordedByTheEditorsRules)
         EXPECT_NE(text.find("\u2192"), std::string::npos) << text;
         EXPECT_EQ(text, auditChangePricesText(both[1].changes[index]));
     }
+}
+
+// Three Google Play products applied, one refused by the store: the notice and the run's card
+// name it with the store's reason, its row carries the reason, the errors count it, and only the
+// two written can be reverted. The run shows as one card throughout.
+TEST_F(BulkPreviewController, AGoogleProductTheStoreRefusesIsNamedMarkedCountedAndNotRevertible)
+{
+    auto play = std::make_shared<test::RefusingGoogleClient>();
+    play->currentPrices = test::playPrices(1, 1);
+    const PricingEntity basic = test::playProduct("plan.basic", "Basic Plan");
+    const PricingEntity plus = test::playProduct("plan.plus", "Plus Plan");
+    const PricingEntity family = test::playProduct("plan.family", "Family Plan");
+    play->refused = {plus.id};
+    translator_ = &shippedKeyWithArgs;
+    BulkPricingScreenController& workspace = open(playOverrides(play));
+    workspace.setPreview(std::make_shared<BulkPricingPreview>(
+        BulkPricingPreview{.items = {playItem(basic), playItem(plus), playItem(family)}}));
+    settle();
+
+    ProgressService& progress = scope_->progressServiceProvider();
+    std::size_t mostCards = 0;
+    const QMetaObject::Connection counting = QObject::connect(&progress, &ProgressService::changed, [&] {
+        std::size_t bulk = 0;
+        for (const std::string& id : cards(progress)) {
+            bulk += id.starts_with("bulk_price_update_") || id.ends_with("::bulk") ? 1U : 0U;
+        }
+        mostCards = std::max(mostCards, bulk);
+    });
+    waitFor(workspace.applyPreview());
+    settle();
+    QObject::disconnect(counting);
+    EXPECT_EQ(mostCards, 1U) << "the products' writes are steps of the run's one card";
+
+    ASSERT_EQ(play->calls().size(), 3U);
+    const std::string reason = scope_->productPriceWriterProvider().failureText(
+        failureCodeOf(std::make_exception_ptr(test::RefusingGoogleClient::refusal())).value_or(""));
+    EXPECT_EQ(reason, shippedKey("errors.store_refused", {})) << "a 400 is the store's refusal";
+    const std::string named = shippedKeyWithArgs("bulk_pricing.messages.product_not_updated",
+                                                 {{"product", "Plus Plan"}, {"reason", reason}});
+    ASSERT_FALSE(ui.notices.empty());
+    const BulkNotice expected{
+        .kind = BulkNotice::Kind::warning,
+        .counts = {{2, "bulk_pricing.counts.products"}, {1, "bulk_pricing.counts.errors"}},
+        .details = {{"bulk_pricing.messages.product_not_updated", {{"product", "Plus Plan"}, {"reason", reason}}}}};
+    EXPECT_EQ(ui.notices.back(), expected);
+    const std::vector<std::string> run = operations("bulk_price_update_");
+    ASSERT_EQ(run.size(), 1U);
+    EXPECT_NE(run[0].find(named), std::string::npos) << run[0];
+    for (const ProgressState& operation : progress.operations()) {
+        EXPECT_FALSE(operation.id.ends_with("::bulk")) << "no product's write is left as a card of its own";
+    }
+
+    const BulkPricingPreview& shown = *workspace.preview();
+    ASSERT_EQ(shown.items.size(), 3U);
+    EXPECT_FALSE(shown.items[0].writeFailure);
+    ASSERT_TRUE(shown.items[1].writeFailure);
+    EXPECT_EQ(shown.items[1].writeFailure->reason, (UserText{"errors.store_refused", {}}));
+    EXPECT_FALSE(shown.items[1].writeFailure->partlyWritten);
+    EXPECT_FALSE(shown.items[2].writeFailure);
+    EXPECT_EQ(previewSummary(shown, 12, 8).errors, 1) << "the errors tile counts the refused product";
+    EXPECT_TRUE(workspace.canRevertItem(shown.items[0]));
+    EXPECT_FALSE(workspace.canRevertItem(shown.items[1]));
+    EXPECT_FALSE(workspace.isCheckingRevertItem(shown.items[1]));
+    EXPECT_TRUE(workspace.canRevertItem(shown.items[2]));
+    EXPECT_EQ(workspace.previewStats().revertUnavailable, 1);
+    // Only what the store took is in the change history.
+    const std::vector<AuditLogEntry> entries = history();
+    ASSERT_EQ(entries.size(), 2U);
+    for (const AuditLogEntry& entry : entries) {
+        EXPECT_NE(entry.changes.front().entityId, plus.id) << entry.id;
+    }
+}
+
+// A Google Play write can be reverted only once it is written, from the change history: after
+// the preview is built again, and after a restart over the same database, until the revert, the
+// newest write of the product, leaves nothing to revert.
+TEST_F(BulkPreviewController, AGoogleWriteIsRevertedFromTheHistoryAfterARebuildAndARestartNeverBefore)
+{
+    auto play = std::make_shared<test::RefusingGoogleClient>();
+    play->currentPrices = test::playPrices(1, 1);
+    const PricingEntity basic = test::playProduct("plan.basic", "Basic Plan");
+    const AppScope::Overrides given = playOverrides(play);
+    BulkPricingScreenController& workspace = open(given);
+    const BulkPricingPreviewItem before = playItem(basic);
+    workspace.setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = {before}}));
+    settle();
+
+    // Nothing written yet: nothing to revert, and asking changes nothing.
+    EXPECT_FALSE(workspace.isCheckingRevertItem(before));
+    EXPECT_FALSE(workspace.canRevertItem(before));
+    waitFor(workspace.revertPreviewItem(before));
+    EXPECT_TRUE(ui.revertConfirmations.empty());
+    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::info, "bulk_pricing.messages.no_google_changes"));
+    EXPECT_TRUE(play->calls().empty());
+
+    waitFor(workspace.applyPreview());
+    settle();
+    ASSERT_EQ(play->calls().size(), 1U);
+    play->currentPrices = test::playPrices(2, 3);
+    EXPECT_TRUE(workspace.canRevertItem(workspace.preview()->items[0]));
+
+    // A preview built again after the write finds the store at the written prices: no rows.
+    BulkPricingPreviewItem rebuilt = before;
+    rebuilt.storePrices = test::playPrices(2, 3);
+    rebuilt.rows.clear();
+    workspace.setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = {rebuilt}}));
+    settle();
+    EXPECT_TRUE(workspace.canRevertItem(rebuilt)) << "after the preview is built again";
+
+    // The program starts again over the same database.
+    controller_.reset();
+    settle();
+    BulkPricingScreenController& restarted = open(given);
+    restarted.setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = {rebuilt}}));
+    settle();
+    EXPECT_TRUE(restarted.canRevertItem(rebuilt)) << "after a restart";
+
+    waitFor(restarted.revertPreviewItem(rebuilt));
+    settle();
+    ASSERT_EQ(ui.revertConfirmations.size(), 1U);
+    EXPECT_EQ(ui.revertConfirmations[0].body.key, "bulk_pricing.dialogs.revert_body_google_recorded");
+    ASSERT_EQ(play->calls().size(), 2U);
+    const std::vector<TerritoryPricing>& back = play->calls()[1].rows;
+    // From the store's prices now back to those before the write, in the history's order.
+    ASSERT_EQ(back.size(), 2U);
+    EXPECT_EQ(back[0].iso3Code, "DEU");
+    EXPECT_EQ(back[0].oldPricePoint->customerPrice, 3.0);
+    EXPECT_EQ(back[0].newPricePoint->customerPrice, 1.0);
+    EXPECT_EQ(back[1].iso3Code, "FRA");
+    EXPECT_EQ(back[1].oldPricePoint->customerPrice, 2.0);
+    EXPECT_EQ(back[1].newPricePoint->customerPrice, 1.0);
+    EXPECT_EQ(ui.notices.back(), titled(BulkNotice::Kind::success, "bulk_pricing.messages.google_revert_completed"));
+    EXPECT_EQ(history().size(), 2U);
+    // Reverted: the revert is the product's newest write, and it is not offered again.
+    EXPECT_FALSE(restarted.canRevertItem(rebuilt));
+    play->currentPrices = test::playPrices(1, 1);
+    waitFor(restarted.revertPreviewItem(rebuilt));
+    EXPECT_EQ(ui.revertConfirmations.size(), 1U);
+    EXPECT_EQ(play->calls().size(), 2U);
 }
 
 }  // namespace

@@ -251,7 +251,8 @@ TEST_F(BulkPricingWorkspace, CoverageFollowsTheRulesLadder)
 {
     BulkPricingScreenController& workspace = open();
     ASSERT_TRUE(workspace.coverage().hasData() || workspace.coverage().hasError());
-    EXPECT_EQ(workspace.rulesEntityType(), EntityType::subscription);
+    // The first app sells an in-app purchase alone: its rules are not a subscription's.
+    EXPECT_EQ(workspace.rulesEntityType(), EntityType::inAppPurchase);
     workspace.setExportScope(BulkExportScope::allAccounts);
     EXPECT_EQ(workspace.rulesEntityType(), EntityType::nonRenewingSubscription);
     EXPECT_NE(scope_->strategyCoverageProvider().find(EntityType::nonRenewingSubscription), nullptr);

@@ -128,11 +128,15 @@ TEST_F(PricePointLaddersControllerTest, ConnectingAnAppStoreAccountReadsEveryTer
             }
         }
     });
+    EXPECT_FALSE(ladders.status().googleConnected);
     waitFor(scope.connectionsProvider().upsert(account("google", StorePlatform::google)));
     settle();
     EXPECT_TRUE(apple->ladderReadConnections.empty()) << "a Google account gives no App Store price points";
+    EXPECT_TRUE(ladders.status().googleConnected);
+    EXPECT_TRUE(ladders.status().googleOnly()) << "the texts then ask for no App Store account";
     waitFor(scope.connectionsProvider().upsert(account("a1")));
     settle();
+    EXPECT_FALSE(ladders.status().googleOnly());
 
     EXPECT_EQ(apple->ladderReadConnections, std::vector<std::string>{"a1"});
     // One step per territory of the territory list, which the fixture keeps short.

@@ -14,6 +14,7 @@
 #include "foundation/clock.h"
 #include "foundation/locale_format.h"
 #include "foundation/text.h"
+#include "logic/change_history/write_outcome.h"
 #include "logic/pricing_editor/editor_review_set.h"
 #include "logic/pricing_editor/pricing_editor_rules.h"
 #include "logic/territory_names.h"
@@ -117,10 +118,14 @@ protected:
             given.pricingNow = std::make_shared<FixedClock>(kNow);
             given.messageTranslator = &renderKey;
             given.appReviewRequester = review;
+            // The scope's one writer, with the store-write seams a test gives it before it writes.
+            given.productPriceWriter
+                = [this](AppScope& made) { return std::make_shared<ProductPriceWriter>(made, seams_); };
             scope_ = std::make_unique<AppScope>(std::move(given));
         }
         return *scope_;
     }
+    ProductPriceWriter::Options seams_;
     EditorStoreWriter& writer() { return writer(EditorStoreWriter::Options{}); }
     EditorStoreWriter& writer(EditorStoreWriter::Options options)
     {
@@ -207,9 +212,13 @@ TEST_F(EditorStoreWriterTest, AppleWriteSendsTheChangedTerritoriesAndRecordsOneE
     ASSERT_TRUE(state);
     EXPECT_TRUE(state->isCompleted);
     EXPECT_TRUE(state->success);
-    EXPECT_TRUE(startsWith(state->completionMessage.value_or(""), "prices_updated_notification_body|date="));
+    // The card and the page read one outcome in the words of one table: written, from the day.
+    EXPECT_TRUE(startsWith(state->completionMessage.value_or(""),
+                           "write_outcome.app_store.written\nprices_updated_notification_body|date="));
     ASSERT_EQ(sink->messages.size(), 1U);
-    EXPECT_EQ(sink->messages[0].key, "prices_updated_notification_body");
+    EXPECT_EQ(sink->messages[0].key, "write_outcome.app_store.written");
+    ASSERT_EQ(sink->details[0].size(), 1U);
+    EXPECT_EQ(sink->details[0][0].key, "prices_updated_notification_body");
 
     const std::vector<AuditLogEntry> stored = entries();
     ASSERT_EQ(stored.size(), 1U);
@@ -242,19 +251,21 @@ TEST_F(EditorStoreWriterTest, AStartDayTheStoreMovedIsReportedAsTheDayItTook)
     EXPECT_TRUE(waitFor(writer().updateApplePrices(request, sink)));
 
     const std::string taken = formatShortDate(DateTime::local(2026, 3, 8), formatLocale());
-    ASSERT_EQ(sink->messages.size(), 1U);
-    EXPECT_EQ(sink->messages[0].key, "prices_updated_notification_body");
-    EXPECT_EQ(sink->messages[0].args.at("date"), taken);
+    ASSERT_EQ(sink->details.size(), 1U);
+    ASSERT_EQ(sink->details[0].size(), 1U);
+    EXPECT_EQ(sink->details[0][0].key, "prices_updated_notification_body");
+    EXPECT_EQ(sink->details[0][0].args.at("date"), taken);
     const std::optional<ProgressState> state = operation(request.operationId);
     ASSERT_TRUE(state);
-    EXPECT_EQ(state->completionMessage.value_or(""), "prices_updated_notification_body|date=" + taken);
+    EXPECT_EQ(state->completionMessage.value_or(""),
+              "write_outcome.app_store.written\nprices_updated_notification_body|date=" + taken);
 }
 
 TEST_F(EditorStoreWriterTest, TheStepNamesTheTerritoryBeingWrittenByItsName)
 {
     const AppleStoreWriteRequest request = appleRequest();
     std::vector<std::pair<int, std::optional<std::string>>> steps;
-    EditorStoreWriter::AppleWrite write
+    ProductPriceWriter::AppleWrite write
         = [this, &steps, id = request.operationId](PricingEntity entity, AppleClient::ProgressCallback onProgress,
                                                    std::string operationId, bool preserve,
                                                    std::vector<TerritoryPricing> rows, DateTime start) {
@@ -267,8 +278,8 @@ TEST_F(EditorStoreWriterTest, TheStepNamesTheTerritoryBeingWrittenByItsName)
               return reportingAppleWrite(std::move(entity), std::move(observed), std::move(operationId), preserve,
                                          std::move(rows), start);
           };
-    EXPECT_TRUE(waitFor(writer({.appleWrite = write, .googleWrite = {}, .directDownloadMacOS = false})
-                            .updateApplePrices(request, sink)));
+    seams_.appleWrite = write;
+    EXPECT_TRUE(waitFor(writer({.directDownloadMacOS = false}).updateApplePrices(request, sink)));
 
     // Germany, then France, is sent: while the first is written the step names Germany, after it
     // France, and nothing once both are done.
@@ -309,7 +320,8 @@ TEST_F(EditorStoreWriterTest, StoreFailureAuditsEveryChangeFailedAndRefreshesThe
     const std::vector<AuditLogEntry> stored = entries();
     ASSERT_EQ(stored.size(), 1U);
     EXPECT_FALSE(stored[0].success);
-    EXPECT_EQ(stored[0].summary, storedUserText({.key = "pricing.app_store_update_failed_title", .args = {}}));
+    // No sentence is stored: the outcome is put in words when shown.
+    EXPECT_EQ(stored[0].summary, "");
     ASSERT_EQ(stored[0].changes.size(), 2U);
     for (const AuditLogChange& change : stored[0].changes) {
         EXPECT_EQ(change.status, AuditChangeStatus::failed);
@@ -318,8 +330,12 @@ TEST_F(EditorStoreWriterTest, StoreFailureAuditsEveryChangeFailedAndRefreshesThe
     }
     ASSERT_TRUE(state);
     EXPECT_FALSE(state->success);
-    EXPECT_EQ(state->completionMessage, "pricing.app_store_update_failed_title");
-    EXPECT_TRUE(sink->messages.empty());
+    const UserText reason = writeReasonText(*stored[0].changes[0].errorCode);
+    EXPECT_EQ(state->completionMessage,
+              "pricing.app_store_update_failed_title\n" + renderKey(reason.key, reason.args)
+                  + " write_outcome.apply_again");
+    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"pricing.app_store_update_failed_title", {}}}));
+    EXPECT_EQ(sink->tones, (std::vector<EditorMessageTone>{EditorMessageTone::error}));
     EXPECT_GT(apple->calls("fetchCurrentPrices"), priceReads);
     EXPECT_GT(apple->calls("fetchUpcomingPriceChanges"), scheduleReads);
     EXPECT_EQ(review->requests, 0);
@@ -327,8 +343,8 @@ TEST_F(EditorStoreWriterTest, StoreFailureAuditsEveryChangeFailedAndRefreshesThe
 
 TEST_F(EditorStoreWriterTest, WriteThatThrowsIsAuditedAsFailedWithTheSanitisedCode)
 {
-    EditorStoreWriter& thrower
-        = writer({.appleWrite = &throwingAppleWrite, .googleWrite = {}, .directDownloadMacOS = false});
+    seams_.appleWrite = &throwingAppleWrite;
+    EditorStoreWriter& thrower = writer({.directDownloadMacOS = false});
     const AppleStoreWriteRequest request = appleRequest();
     const std::string code = SafeErrorService::sanitize(std::runtime_error("HTTP 401 Unauthorized")).code;
 
@@ -347,7 +363,9 @@ TEST_F(EditorStoreWriterTest, WriteThatThrowsIsAuditedAsFailedWithTheSanitisedCo
     EXPECT_EQ(operation(request.operationId)->completionMessage,
               scope_->productPriceWriterProvider().failureText(code));
     EXPECT_NE(operation(request.operationId)->completionMessage, code);
-    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"failed_to_update_prices", {{"error", code}}}}));
+    // The page names the failure by its sentence, never by its code.
+    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"pricing.app_store_update_failed_title", {}}}));
+    EXPECT_EQ(sink->details.back(), (std::vector<UserText>{writeReasonText(code), {"write_outcome.apply_again", {}}}));
 }
 
 TEST_F(EditorStoreWriterTest, GoogleWriteSendsTypedAndRestatedPrices)
@@ -447,7 +465,9 @@ TEST_F(EditorStoreWriterTest, AFailedGoogleWriteSaysWhatTheStoreAnswered)
         const std::optional<ProgressState> state = operation(request.operationId);
         ASSERT_TRUE(state);
         EXPECT_FALSE(state->success);
-        EXPECT_EQ(state->completionMessage, scope_->productPriceWriterProvider().failureText(c.code));
+        EXPECT_EQ(state->completionMessage,
+                  "write_outcome.google_play.failed\n" + scope_->productPriceWriterProvider().failureText(c.code)
+                      + " write_outcome.apply_again");
         EXPECT_NE(state->completionMessage, "connection_failed");
     }
 }
@@ -693,7 +713,9 @@ TEST_F(EditorStoreWriterTest, RevertThatFailsEndsTheOperationAndOffersARetry)
     const std::string code = SafeErrorService::sanitize(std::runtime_error("HTTP 500")).code;
     EXPECT_EQ(operation(request.operationId)->completionMessage,
               scope_->productPriceWriterProvider().failureText(code));
-    EXPECT_EQ(sink->messages, (std::vector<UserText>{{"bulk_pricing.messages.revert_failed", {{"error", code}}}}));
+    EXPECT_EQ(sink->messages,
+              (std::vector<UserText>{{"bulk_pricing.messages.revert_failed",
+                                      {{"error", scope_->productPriceWriterProvider().failureText(code)}}}}));
     EXPECT_TRUE(entries().empty());
 }
 
@@ -761,8 +783,11 @@ TEST_F(EditorStoreWriterTest, RollbackRecordsEachRegionAsTheStoreAnswered)
     const std::optional<ProgressState> state = operation(priceUpdateOperationId(googleProduct()) + "::rollback");
     ASSERT_TRUE(state);
     EXPECT_FALSE(state->success);
+    // One region went back and one was refused: partly written, in the one table's words.
     ASSERT_EQ(sink->messages.size(), 1U);
-    EXPECT_EQ(sink->messages[0].key, "pricing.failed_to_revert_google_play_prices");
+    EXPECT_EQ(sink->messages[0].key, "write_outcome.google_play.partly_written");
+    EXPECT_EQ(sink->details[0].front(),
+              (UserText{"write_outcome.counts.written_of_total", {{"written", "1"}, {"total", "2"}}}));
 }
 
 TEST_F(EditorStoreWriterTest, NothingStartsWhileAWriteOfTheProductRuns)
@@ -796,8 +821,7 @@ TEST_F(EditorStoreWriterTest, ReviewIsAskedOnlyWhereTheBuildAndPlatformAllow)
         review->available = c.available;
         apple->upcomingChanges.clear();
         progress().removeOperation(appleRequest().operationId);
-        EXPECT_TRUE(waitFor(writer({.appleWrite = {}, .googleWrite = {}, .directDownloadMacOS = c.directDownload})
-                                .updateApplePrices(appleRequest(), sink)));
+        EXPECT_TRUE(waitFor(writer({.directDownloadMacOS = c.directDownload}).updateApplePrices(appleRequest(), sink)));
         EXPECT_EQ(review->requests, c.requests) << c.directDownload << c.available;
     }
 }

@@ -255,16 +255,17 @@ TEST_F(IntroOfferWriteTest, ARefusedOfferFailsOnlyItsTerritoryAndACreatedOfferRe
     const AuditLogEntry& entry = stored[0];
     EXPECT_FALSE(entry.success);
     ASSERT_EQ(sink.messages.size(), 1U);
-    const std::string code = sink.messages[0].args.at("error");
     const std::optional<ProgressState> state = operation();
     ASSERT_TRUE(state);
     EXPECT_TRUE(state->isCompleted);
     EXPECT_FALSE(state->success);
-    // The card says the code's sentence; the code stays in the history.
-    EXPECT_EQ(state->completionMessage, scope_->productPriceWriterProvider().failureText(code));
-    EXPECT_EQ(sink.messages[0].key, "pricing.failed_to_update_intro_offers");
-    EXPECT_EQ(entry.summary,
-              storedUserText({.key = "pricing.failed_to_update_intro_offers", .args = {{"error", code}}}));
+    // France and the United States were taken, Germany refused: the card and the message say the
+    // write was partial, never that it failed; the history stores no sentence, only what each line
+    // did.
+    EXPECT_EQ(sink.messages[0].key, "write_outcome.app_store.partly_written");
+    const std::string closing = state->completionMessage.value_or("");
+    EXPECT_TRUE(closing.starts_with("write_outcome.app_store.partly_written")) << closing;
+    EXPECT_EQ(entry.summary, "");
     struct Line {
         std::string code;
         double oldPrice;

@@ -29,6 +29,7 @@
 #include "models/pricing_draft.h"
 #include "models/pricing_entity_key.h"
 #include "services/progress_service.h"
+#include "services/support/completer.h"
 #include "services/support/safe_error_service.h"
 #include "state/custom_strategies_controller.h"
 #include "state/dashboard_state.h"
@@ -1136,6 +1137,207 @@ TEST_F(PricingEditorApplyTest, LeavingRegionsOutWritesTheOthersAndTheChangeHisto
     std::ranges::sort(expected);
     EXPECT_EQ(named, expected);
     EXPECT_TRUE(controller->workingState().leftOutRegions.empty());
+}
+
+bool saysNothingToChange(const PricingChangeSet& set)
+{
+    return std::ranges::any_of(
+        set.risks, [](const PricingRiskIssue& risk) { return risk.code == PricingRiskCode::noEffectiveChange; });
+}
+
+// "Review changes" before "Correct prices": the review is of the strategy's computed prices, and
+// says there is nothing to change only when those all equal the store's.
+TEST_F(PricingEditorApplyTest, ReviewingBeforeCorrectPricesComputesThePricesFirst)
+{
+    auto controller = open(entity_);
+    ASSERT_FALSE(controller->workingState().includeComputedPrices);
+    EXPECT_FALSE(waitFor(controller->reviewAndApply(page())));
+
+    ASSERT_EQ(ui.reviews.size(), 1u);
+    EXPECT_TRUE(controller->workingState().includeComputedPrices);
+    EXPECT_TRUE(ui.messages.empty());
+    const PricingChangeSet& computed = ui.reviews[0];
+    EXPECT_FALSE(saysNothingToChange(computed));
+    const auto ready = std::ranges::count(computed.rows, PricingChangeRowStatus::ready, &PricingChangeRow::status);
+    EXPECT_GT(ready, 0);
+    ASSERT_TRUE(controller->computation().has_value());
+    for (const TerritoryPricing& row : controller->computation()->rows) {
+        EXPECT_NE(reviewRow(computed, row.iso3Code), nullptr) << row.iso3Code;
+    }
+
+    // The same strategy once the store holds exactly its prices: nothing to change, said of them.
+    std::vector<StorePrice> matching;
+    for (const TerritoryPricing& row : controller->computation()->rows) {
+        if (row.newPricePoint) {
+            matching.push_back(price(row.iso3Code, row.currencyCode, row.newPricePoint->customerPrice));
+        }
+    }
+    controller.reset();
+    settle();
+    apple->currentPrices = matching;
+    controller = open(entity_);
+    ASSERT_FALSE(controller->workingState().includeComputedPrices);
+    EXPECT_FALSE(waitFor(controller->reviewAndApply(page())));
+
+    ASSERT_EQ(ui.reviews.size(), 2u);
+    EXPECT_TRUE(saysNothingToChange(ui.reviews[1]));
+    EXPECT_EQ(std::ranges::count(ui.reviews[1].rows, PricingChangeRowStatus::ready, &PricingChangeRow::status), 0);
+    // Territories the strategy gives no price stay blocked; every priced one is unchanged.
+    for (const PricingChangeRow& reviewed : ui.reviews[1].rows) {
+        const bool priced
+            = std::ranges::find(matching, reviewed.iso3Code, &StorePrice::territoryCode) != matching.end();
+        EXPECT_EQ(reviewed.status, priced ? PricingChangeRowStatus::unchanged : PricingChangeRowStatus::blocked)
+            << reviewed.iso3Code;
+    }
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(apple->writes().empty());
+}
+
+// Without a computation there is nothing the review could say of the strategy's prices: it does
+// not open, and the page says why and what to do.
+TEST_F(PricingEditorApplyTest, WithoutAComputationTheReviewDoesNotOpenAndSaysThePricesAreNotComputed)
+{
+    assets->missing.insert("assets/data/ppp_index_latest.json");
+    const auto controller = open(entity_);
+    ASSERT_FALSE(controller->computation().has_value());
+
+    EXPECT_FALSE(waitFor(controller->reviewAndApply(page())));
+
+    EXPECT_TRUE(ui.reviews.empty());
+    EXPECT_EQ(ui.messages, (std::vector<UserText>{{.key = "feature_ux.review.prices_not_computed", .args = {}}}));
+    EXPECT_TRUE(apple->writes().empty());
+}
+
+// The review of an App Store subscription says whether existing subscribers keep their price, as
+// the write then sends it; no other product's review does.
+TEST_F(PricingEditorApplyTest, ASubscriptionsReviewCarriesThePreserveChoiceItsWriteSends)
+{
+    cache({entity_, nonRenewing(), googleSubscription()});
+    google->currentPrices = {price("US", "USD", 1.99), price("FR", "EUR", 1.99)};
+    struct Case {
+        PricingEntity entity;
+        bool preserve;
+        std::optional<bool> shown;
+    };
+    for (const Case& c : {Case{entity_, false, false}, Case{entity_, true, true}, Case{nonRenewing(), false, {}},
+                          Case{googleSubscription(), true, {}}}) {
+        SCOPED_TRACE(c.entity.name + (c.preserve ? " keeping" : " moving"));
+        const auto controller = open(c.entity);
+        controller->setPreserve(c.preserve);
+        controller->correctPrices();
+        settle();
+        const std::size_t writes = apple->writes().size();
+        applyWhenReviewed();
+        EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
+        settle();
+        ASSERT_FALSE(ui.contexts.empty());
+        EXPECT_EQ(ui.contexts.back().preserveCurrentPrices, c.shown);
+        if (c.shown) {
+            ASSERT_EQ(apple->writes().size(), writes + 1);
+            EXPECT_EQ(apple->writes().back().preserveCurrentPrice, *c.shown);
+        }
+    }
+}
+
+// A subscription's review names the scheduled prices of both plans with their plan; the price a
+// territory is sold at, which the list and the review compare with, is the UPFRONT one.
+TEST_F(PricingEditorApplyTest, ScheduledCommitmentPricesAreNamedButAreNotTheTerritorysPrice)
+{
+    const DateTime july = DateTime::utc(2025, 7, 1, 7);
+    const DateTime august = DateTime::utc(2025, 8, 1, 7);
+    apple->upcomingChanges = {
+        AppleUpcomingPriceChange{.territoryCode = "FRA",
+                                 .currencyCode = "EUR",
+                                 .currentPrice = 1.99,
+                                 .newPrice = 2.49,
+                                 .effectiveDate = july,
+                                 .planType = "UPFRONT"},
+        AppleUpcomingPriceChange{.territoryCode = "FRA",
+                                 .currencyCode = "EUR",
+                                 .currentPrice = 0.19,
+                                 .newPrice = 0.29,
+                                 .effectiveDate = august,
+                                 .planType = "MONTHLY"},
+    };
+    const auto controller = open(entity_);
+    EXPECT_EQ(controller->scheduledPrices(), (std::map<std::string, double>{{"FRA", 2.49}}));
+
+    EXPECT_FALSE(waitFor(controller->reviewAndApply(page())));
+    ASSERT_EQ(ui.contexts.size(), 1u);
+    EXPECT_TRUE(ui.contexts[0].replacesEveryScheduledPrice);
+    EXPECT_EQ(ui.contexts[0].scheduledPrices,
+              (std::vector<ReviewScheduledPrice>{{.iso3 = "FRA", .from = july, .planType = "UPFRONT"},
+                                                 {.iso3 = "FRA", .from = august, .planType = "MONTHLY"}}));
+}
+
+// The sheet's check is the page's member coroutine: the page or the sheet may go while it waits
+// for exchange rates, and neither is touched once gone.
+TEST_F(PricingEditorApplyTest, TheSheetsCheckOutlivedByThePageOrTheSheetTouchesNeither)
+{
+    cache({googleSubscription()});
+    const std::vector<StorePrice> sold{price("US", "USD", 1.99), price("CA", "EUR", 1.99), price("FR", "EUR", 1.99),
+                                       price("GB", "GBP", 1.49)};
+    struct Case {
+        bool pageCloses;
+        std::size_t region;  // of `sold`, sold in dollars once the review is shown
+    };
+    for (const Case c : {Case{true, 2}, Case{false, 3}}) {
+        const bool pageCloses = c.pageCloses;
+        SCOPED_TRACE(pageCloses ? "the page closes" : "the sheet closes");
+        google->currentPrices = sold;
+        auto controller = open(googleSubscription());
+        controller->correctPrices();
+        settle();
+        const Completer<bool> answered;
+        std::optional<PricingReviewRequest> shown;
+        ui.onReview = [&shown, answered](PricingReviewRequest request) -> QCoro::Task<bool> {
+            shown = std::move(request);
+            co_return co_await answered.result();
+        };
+        QCoro::Task<bool> reviewing = controller->reviewAndApply(page());
+        settle();
+        ASSERT_TRUE(shown.has_value());
+        auto sheet = std::make_unique<ReviewSheetController>(shown->set, shown->validation);
+        bool applied = false;
+        QObject::connect(sheet.get(), &ReviewSheetController::finished, [&applied](bool done) { applied = done; });
+        // The region is sold in dollars now: the check waits for rates the review did not need.
+        // The page's own suggestions fail to load them meanwhile, so that none are kept.
+        ratesFail = true;
+        google->currentPrices = sold;
+        google->currentPrices[c.region].currencyCode = "USD";
+        scope_->productStorePricesProvider().find(googleSubscription())->invalidate();
+        settle();
+        ratesFail = false;
+        const int ratesBefore = rateRequests;
+        QCoro::Task<> checking = sheet->validateAndApply();
+        EXPECT_TRUE(sheet->applying());
+        if (pageCloses) {
+            controller.reset();
+        } else {
+            sheet.reset();
+        }
+        settle();
+        EXPECT_GT(rateRequests, ratesBefore);
+        waitFor(std::move(checking));
+        EXPECT_FALSE(applied);
+        if (pageCloses) {
+            EXPECT_EQ(sheet->errorText(), (UserText{.key = "feature_ux.preview.retry", .args = {}}));
+            EXPECT_FALSE(sheet->applying());
+        }
+        answered.complete(false);
+        EXPECT_FALSE(waitFor(std::move(reviewing)));
+        EXPECT_TRUE(google->calls().empty());
+        if (!pageCloses) {
+            // The page reviews and applies as before.
+            applyWhenReviewed();
+            EXPECT_TRUE(waitFor(controller->reviewAndApply(page())));
+            EXPECT_EQ(google->calls().size(), 1u);
+        }
+        sheet.reset();
+        controller.reset();
+        settle();
+        ui.onReview = {};
+    }
 }
 
 // Drafts, undo and redo on the same page fixture, with waits that only the test moves forward.

@@ -14,9 +14,17 @@ public:
     {
         messages.push_back(message);
         tones.push_back(tone);
+        details.emplace_back();
+    }
+    // An outcome is recorded by its sentence, its details beside it.
+    void showEditorOutcome(const UserText& message, const std::vector<UserText>& more, EditorMessageTone tone) override
+    {
+        showEditorMessage(message, tone);
+        details.back() = more;
     }
     std::vector<UserText> messages;
     std::vector<EditorMessageTone> tones;
+    std::vector<std::vector<UserText>> details;
 };
 
 }  // namespace ferrolin::test

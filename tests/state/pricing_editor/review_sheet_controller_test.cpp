@@ -2,6 +2,7 @@
 
 #include <coroutine>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -184,6 +185,24 @@ TEST(ReviewSheetControllerTest, AFixShowsTheSetBuiltAfterItAndApplyChecksThatOne
     // A closed sheet makes no fix.
     waitFor(sheet.makeFix(keep));
     EXPECT_EQ(asked.size(), 2u);
+}
+
+// The regions a fix leaves out are gone from the set it brings; the review counts them from then on,
+// and a fix of another kind leaves none out.
+TEST(ReviewSheetControllerTest, RegionsLeftOutByAFixAreCountedApart)
+{
+    PricingChangeSet withBrazil = reviewedSet(true);
+    withBrazil.rows.push_back(PricingChangeRow{.iso3Code = "BRA", .oldPrice = 9.9, .newPrice = 10.9, .delta = 1.0});
+    const std::optional<PricingChangeSet> fresh = reviewedSet();
+    ReviewSheetController sheet(
+        withBrazil, PricingReviewContext{}, [] { return answerNow("reviewed"); },
+        [&fresh](ReviewFix) { return fixedNow(fresh); });
+
+    waitFor(sheet.makeFix(ReviewFix{.kind = ReviewFixKind::keepCurrentPrices, .territories = {"FRA"}}));
+    EXPECT_EQ(sheet.model().listCounts().leftOut, 0);
+    waitFor(sheet.makeFix(ReviewFix{.kind = ReviewFixKind::leaveOutRegions, .territories = {"BRA", "TWN"}}));
+    EXPECT_EQ(sheet.model().context().leftOutTerritories, (std::set<std::string>{"BRA", "TWN"}));
+    EXPECT_EQ(sheet.model().listCounts(), (ReviewListCounts{.ready = 1, .blocked = 0, .skipped = 0, .leftOut = 2}));
 }
 
 QCoro::Task<std::optional<PricingChangeSet>> fixedAfter(PendingValidation* pending)

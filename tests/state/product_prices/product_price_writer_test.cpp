@@ -86,7 +86,7 @@ QCoro::Task<StorePriceUpdateResult> outageAppleWrite(PricingEntity entity, Apple
         result.rowResults.push_back(
             {.iso3Code = row.iso3Code,
              .status = taken ? StorePriceUpdateRowStatus::succeeded : StorePriceUpdateRowStatus::failed,
-             .errorCode = taken ? std::string(kNotConfirmedCode) : std::string("server_error")});
+             .errorCode = taken ? std::string(kWrittenNotConfirmedCode) : std::string("server_error")});
     }
     co_return result;
 }
@@ -375,7 +375,7 @@ TEST_F(ProductPriceWriterTest, DuringAnOutageOnlyTakenTerritoriesShowDone)
     ASSERT_EQ(entries.size(), 1U);
     ASSERT_EQ(entries[0].changes.size(), 3U);
     EXPECT_EQ(entries[0].changes[0].status, AuditChangeStatus::succeeded);
-    EXPECT_EQ(entries[0].changes[0].errorCode, std::optional<std::string>(kNotConfirmedCode));
+    EXPECT_EQ(entries[0].changes[0].errorCode, std::optional<std::string>(std::string(kWrittenNotConfirmedCode)));
 }
 
 // A Google Play write whose answer was lost is settled by reading the prices back: the history
@@ -415,8 +415,8 @@ TEST_F(ProductPriceWriterTest, AGoogleWriteWhoseAnswerWasLostIsRecordedAsReadBac
          {fraUnread, deuUnread},
          ProductPriceWriteStatus::written,
          true,
-         {Line{AuditChangeStatus::succeeded, kNotConfirmedCode},
-          Line{AuditChangeStatus::succeeded, kNotConfirmedCode}}},
+         {Line{AuditChangeStatus::succeeded, std::string(kWrittenNotConfirmedCode)},
+          Line{AuditChangeStatus::succeeded, std::string(kWrittenNotConfirmedCode)}}},
     };
     int index = 0;
     for (const Case& c : cases) {

@@ -4,10 +4,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include "fakes/in_memory_secure_token_store.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
+#include "services/support/completer.h"
 #include "state/app_metadata_notifier.h"
 #include "state/apps/app_detail_controller.h"
 #include "state/apps/app_list_controller.h"
@@ -68,6 +72,9 @@ protected:
         AppScope::Overrides given = overrides();
         // Where the package card of a Google account keeps its names.
         given.secureStore = std::make_shared<InMemorySecureTokenStore>();
+        if (storeSleeper_) {
+            given.sleeper = storeSleeper_;
+        }
         scope_ = std::make_unique<AppScope>(std::move(given));
         context_ = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope_,
                                                                  .localization = texts_.localization(),
@@ -214,12 +221,76 @@ protected:
     }
 
     test::ShippedTexts texts_;
+    // The scope's waits (the stores' time limits) when set; otherwise they end at once.
+    std::shared_ptr<ManualSleeper> storeSleeper_;
     ManualSleeper sleeper_;
     NotificationService notifications_{sleeper_};
     Navigator navigator_;
     std::unique_ptr<AppScope> scope_;
     std::unique_ptr<ScreenContext> context_;
     test::ScopedTheme theme_;
+};
+
+// A Google Play client that counts its catalogue reads and holds them at a gate while one is set.
+class GatedGoogleClient : public FakeGoogleClient {
+public:
+    [[nodiscard]] QCoro::Task<GoogleFetchResult> fetchEntities(std::string connectionId) override
+    {
+        ++fetches;
+        if (gate) {
+            const Completer<bool> held = *gate;
+            (void)co_await held.result();
+        }
+        co_return co_await FakeGoogleClient::fetchEntities(std::move(connectionId));
+    }
+
+    int fetches = 0;
+    std::optional<Completer<bool>> gate;
+};
+
+class AppListControls : public AppsScreens {
+protected:
+    void SetUp() override
+    {
+        google = gated_;
+        // A held read stays held: its time limit passes only when the test says so.
+        storeSleeper_ = std::make_shared<ManualSleeper>();
+        AppsScreens::SetUp();
+    }
+
+    void TearDown() override
+    {
+        // The time limits of reads that ended in time end too, so that nothing waits on.
+        storeSleeper_->advance(std::chrono::hours(1));
+    }
+
+    // Whether a label under `holder` shows `text`.
+    static bool shows(const QWidget* holder, const QString& text)
+    {
+        const QList<QLabel*> labels = holder->findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(), [&text](const QLabel* label) {
+            return label->isVisibleTo(label->window()) && label->text() == text;
+        });
+    }
+
+    // The texts of the toasts shown from now on, one after another, as each one's time passes.
+    QStringList toastsInTurn()
+    {
+        QStringList shown;
+        const AppToast* last = nullptr;
+        for (int second = 0; second < 30; ++second) {
+            const AppToast* toast = navigator_.window()->findChild<AppToast*>();
+            if (toast != nullptr && toast != last) {
+                shown.push_back(toast->message());
+            }
+            last = toast;
+            sleeper_.advance(std::chrono::seconds(1));
+            settle();
+        }
+        return shown;
+    }
+
+    std::shared_ptr<GatedGoogleClient> gated_ = std::make_shared<GatedGoogleClient>();
 };
 
 class AppListScreen : public AppsScreens { };
@@ -306,6 +377,67 @@ TEST_F(AppListScreen, EmptyStatesLeadToConnectionsOrSyncAndASearchCanBeCleared)
     click("apps-clear-search");
     EXPECT_EQ(find<QWidget>("apps-no-match"), nullptr);
     EXPECT_NE(find<QWidget>("app-tile"), nullptr);
+}
+
+// Every control of the page's empty states does what it says: "Sync apps" syncs the shown store
+// whenever it is pressed (while a sync runs it waits and says why, and package names saved
+// meanwhile are synced after it), and in a store without accounts the button leads to the
+// connections.
+TEST_F(AppListControls, EachEmptyStateControlDoesWhatItSays)
+{
+    const QString refreshed = tr(LocalizationKeys::refreshedApps, {{"platform", tr(LocalizationKeys::playStore)}});
+    addAccount("g1", "Play");
+    auto& screen = open<ferrolin::AppListScreen>();
+    click("apps-tab-google");
+    ASSERT_NE(find<QPushButton>("apps-sync"), nullptr);
+    EXPECT_TRUE(find<QPushButton>("apps-sync")->isEnabled());
+    saveAll(QStringLiteral("apps_list_empty_google"));
+
+    // Pressed: the shown store syncs; while it runs the button waits and says why.
+    gated_->gate.emplace();
+    click("apps-sync");
+    EXPECT_EQ(gated_->fetches, 1);
+    ASSERT_TRUE(screen.controller().isSyncing());
+    auto* waiting = find<QPushButton>("apps-sync");
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_FALSE(waiting->isEnabled());
+    EXPECT_TRUE(shows(find<QWidget>("apps-empty"), tr(LocalizationKeys::syncingAllAccounts)));
+    saveAll(QStringLiteral("apps_list_empty_syncing"));
+
+    // Package names saved meanwhile are synced once the running sync ends.
+    auto* card = find<GooglePackageManagerCard>("google-package-card");
+    ASSERT_NE(card, nullptr);
+    card->input()->setText(QStringLiteral("com.example.fresh"));
+    card->addTyped();
+    QCoro::waitFor(card->save());
+    settle();
+    EXPECT_EQ(gated_->fetches, 1);
+    const Completer<bool> gate = *gated_->gate;
+    gated_->gate.reset();
+    gate.complete(true);
+    settle();
+    settle();
+    EXPECT_EQ(gated_->fetches, 2);
+    EXPECT_FALSE(screen.controller().isSyncing());
+    // The sync that ran and the one that followed it each report.
+    EXPECT_EQ(toastsInTurn().count(refreshed), 2);
+
+    // Idle again: a press syncs and shows what the store now holds.
+    ASSERT_NE(find<QPushButton>("apps-sync"), nullptr);
+    EXPECT_TRUE(find<QPushButton>("apps-sync")->isEnabled());
+    google->fetchResult = {.entities = {playProduct("coins", EntityType::inAppPurchase)}, .errors = {}};
+    click("apps-sync");
+    EXPECT_EQ(gated_->fetches, 3);
+    EXPECT_EQ(toastsInTurn(), QStringList{refreshed});
+    EXPECT_NE(find<QWidget>("app-tile"), nullptr);
+
+    // A store without accounts: the button leads to the connections.
+    click("apps-tab-apple");
+    click("apps-connect");
+    ASSERT_EQ(navigator_.depth(), 2);
+    const QWidget* page = navigator_.currentPage();
+    EXPECT_TRUE(page->objectName() == QStringLiteral("connections-page")
+                || page->findChild<QWidget*>(QStringLiteral("connections-page")) != nullptr);
 }
 
 TEST_F(AppListScreen, TheFirstFrameShowsTheAppsLoading)

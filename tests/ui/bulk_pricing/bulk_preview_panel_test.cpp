@@ -6,12 +6,16 @@
 #include <QTest>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
+#include "foundation/locale_format.h"
+#include "logic/bulk_pricing/bulk_preview_rules.h"
+#include "models/audit_log_entry.h"
 #include "models/pricing_models.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
@@ -94,11 +98,17 @@ protected:
                                   .showDetails = [this](const BulkPricingPreviewItem&) { ++details_; },
                                   .revert = [this](const BulkPricingPreviewItem&) { ++reverts_; }});
         panel_->resize(1300, 900);
-        panel_->present({.preview = preview,
+        const auto revertible = [](const BulkPricingPreviewItem& item) { return !item.rows.empty(); };
+        int unavailable = 0;
+        for (const BulkPricingPreviewItem& item : preview.readyItems()) {
+            unavailable += revertible(item) ? 0 : 1;
+        }
+        panel_->present({.preview = std::make_shared<const BulkPricingPreview>(preview),
                          .busy = busy,
-                         .canRevert = [](const BulkPricingPreviewItem& item) { return !item.rows.empty(); },
+                         .canRevert = revertible,
                          .isCheckingRevert = [](const BulkPricingPreviewItem&) { return false; },
                          .isPreparingRevert = [](const BulkPricingPreviewItem&) { return false; },
+                         .revertUnavailable = unavailable,
                          .onApply = withApply ? std::function<void()>([this] { ++applies_; }) : nullptr});
         return *panel_;
     }
@@ -145,6 +155,70 @@ TEST_F(BulkPreviewPanel, ShowsTwelveReadyRowsEightErrorsAndCountsTheRest)
     EXPECT_EQ(panelWith(preview).moreLabel(), nullptr);
 }
 
+// A product the apply did not write says so on its row, in place of its revert state, with the
+// store's reason in words; its revert is not offered, the errors metric counts it, and a product
+// the store took part of says that it was partly updated.
+TEST_F(BulkPreviewPanel, AProductTheApplyDidNotWriteIsMarkedWithTheStoresReason)
+{
+    BulkPricingPreviewItem written = readyItem(1, StorePlatform::google, {territory("FRA", 1, 2)});
+    BulkPricingPreviewItem refused = readyItem(2, StorePlatform::google, {territory("FRA", 1, 2)});
+    refused.writeFailure = BulkPricingWriteFailure{.reason = {.key = "errors.store_refused", .args = {}}};
+    BulkPricingPreviewItem partly = readyItem(3, StorePlatform::apple, {territory("FRA", 1, 2)});
+    partly.writeFailure
+        = BulkPricingWriteFailure{.reason = {.key = "errors.store_sync_failed", .args = {}}, .partlyWritten = true};
+    const auto preview
+        = std::make_shared<const BulkPricingPreview>(BulkPricingPreview{.items = {written, refused, partly}});
+    BulkRevertAvailability availability;
+    for (const BulkPricingPreviewItem& item : preview->items) {
+        availability[previewItemKey(item)] = true;
+    }
+    const auto revertible
+        = [availability](const BulkPricingPreviewItem& item) { return canRevert(item, availability); };
+    PreviewPanel panel(texts_.localization(), {.rules = {}, .showDetails = {}, .revert = {}});
+    panel.resize(1300, 900);
+    panel.present({.preview = preview,
+                   .busy = false,
+                   .canRevert = revertible,
+                   .isCheckingRevert = [](const BulkPricingPreviewItem&) { return false; },
+                   .isPreparingRevert = [](const BulkPricingPreviewItem&) { return false; },
+                   .revertUnavailable = 1,
+                   .onApply = [] {}});
+    const Localization& l = texts_.localization();
+    const std::vector<PreviewRow*> rows = panel.rows();
+    ASSERT_EQ(rows.size(), 3U);
+    const auto labels = [](const PreviewRow* row) {
+        QStringList texts;
+        for (const QLabel* label : row->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts;
+    };
+
+    EXPECT_EQ(rows[0]->writeFailureLabel(), nullptr);
+    EXPECT_FALSE(rows[0]->property("writeFailed").toBool());
+    EXPECT_TRUE(rows[0]->revertButton()->isEnabled());
+
+    ASSERT_NE(rows[1]->writeFailureLabel(), nullptr);
+    EXPECT_TRUE(rows[1]->property("writeFailed").toBool());
+    EXPECT_EQ(rows[1]->writeFailureLabel()->text(), l.trKey(QStringLiteral("errors.store_refused")));
+    EXPECT_TRUE(labels(rows[1]).contains(l.trKey(QStringLiteral("bulk_pricing.titles.not_updated"))));
+    EXPECT_FALSE(labels(rows[1]).contains(l.tr(LocalizationKeys::bulkPricingTitlesRevertAvailable)));
+    EXPECT_FALSE(rows[1]->revertButton()->isEnabled()) << "nothing of it was written";
+
+    ASSERT_NE(rows[2]->writeFailureLabel(), nullptr);
+    EXPECT_EQ(rows[2]->writeFailureLabel()->text(), l.trKey(QStringLiteral("errors.store_sync_failed")));
+    EXPECT_TRUE(labels(rows[2]).contains(l.trKey(QStringLiteral("bulk_pricing.titles.partly_updated"))));
+    EXPECT_TRUE(rows[2]->revertButton()->isEnabled()) << "what the store took can be reverted";
+
+    QString errors;
+    for (const auto& [label, value] : panel.metrics()) {
+        if (label == "bulk_pricing.labels.errors") {
+            errors = value;
+        }
+    }
+    EXPECT_EQ(errors, QStringLiteral("2"));
+}
+
 // The room a button's text needs: its advance in the button's font, the icon beside it and the
 // kit's padding and border on both sides (16 px and 1 px; the focus ring trades one for the other).
 int neededWidth(const QPushButton& button)
@@ -169,7 +243,7 @@ TEST_F(BulkPreviewPanel, EachButtonIsAsWideAsItsTranslatedText)
         SCOPED_TRACE(locale.toStdString());
         PreviewPanel& panel = panelWith(preview);
         panel.present(
-            {.preview = preview,
+            {.preview = std::make_shared<const BulkPricingPreview>(preview),
              .busy = false,
              .canRevert = [](const BulkPricingPreviewItem&) { return true; },
              .isCheckingRevert = [](const BulkPricingPreviewItem&) { return false; },
@@ -191,8 +265,9 @@ TEST_F(BulkPreviewPanel, EachButtonIsAsWideAsItsTranslatedText)
 
 TEST_F(BulkPreviewPanel, ApplyIsDisabledWithoutTerritoryRowsAndWhileBusy)
 {
+    // Nothing to write: no apply, even with an action at hand.
     const BulkPricingPreview empty{.items = {readyItem(1, StorePlatform::apple, {})}};
-    PreviewPanel& panel = panelWith(empty, false, false);
+    PreviewPanel& panel = panelWith(empty, false, true);
     EXPECT_FALSE(panel.applyButton()->isEnabled());
     EXPECT_EQ(metricValue("bulk_pricing.labels.territory_changes"), QStringLiteral("0"));
     EXPECT_EQ(metricValue("bulk_pricing.labels.revert_unavailable"), QStringLiteral("1"));
@@ -269,6 +344,30 @@ TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
                                 .notifications = notifications,
                                 .navigator = navigator,
                                 .routes = Routes::application()};
+    // The Google Play product's write is in the change history, and the store holds its prices:
+    // its revert puts back the prices before it.
+    const DateTime writtenAt = DateTime::utc(2026, 2, 3, 10, 15);
+    {
+        std::vector<AuditLogChange> lines;
+        for (const auto& [iso3, currency, from, to] :
+             {std::tuple{"FRA", "EUR", 1.99, 2.49}, std::tuple{"USA", "USD", 2.99, 3.49}}) {
+            AuditLogChange line;
+            line.countryCode = iso3;
+            line.entityId = "app|subscription|p2";
+            line.oldPrice = from;
+            line.newPrice = to;
+            line.currencyCode = currency;
+            lines.push_back(line);
+        }
+        AuditLogEntry entry;
+        entry.id = "google_app|subscription|p2_1";
+        entry.platform = StorePlatform::google;
+        entry.timestamp = writtenAt;
+        entry.changes = std::move(lines);
+        entry.success = true;
+        database->saveAuditLog(entry);
+        google->currentPrices = {{"FR", "EUR", 2.49}, {"US", "USD", 3.49}};
+    }
     // English, then each other language the screenshots cover (their names end with the locale).
     QStringList locales{Localization::fallbackLocale()};
     locales << test::kScreenshotLocales;
@@ -367,8 +466,10 @@ TEST_F(BulkPreviewPanel, ScreenshotsOfThePreviewTheSheetAndTheDialogs)
                 for (const QLabel* label : dialog->findChildren<QLabel*>()) {
                     texts << label->text();
                 }
-                EXPECT_TRUE(texts.contains(
-                    texts_.localization().trKey(QStringLiteral("bulk_pricing.dialogs.revert_body_google"))));
+                EXPECT_TRUE(texts.contains(texts_.localization().trKey(
+                    QStringLiteral("bulk_pricing.dialogs.revert_body_google_recorded"),
+                    {{QStringLiteral("date"), QString::fromStdString(formatLocalDateTime(writtenAt))}})))
+                    << texts.join(QStringLiteral(" | ")).toStdString();
                 EXPECT_FALSE(
                     texts.contains(texts_.localization().trKey(QStringLiteral("bulk_pricing.dialogs.revert_body"))));
                 save(QStringLiteral("revert_dialog"));

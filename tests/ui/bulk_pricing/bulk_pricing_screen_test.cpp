@@ -29,6 +29,7 @@
 #include "services/support/task_helpers.h"
 #include "state/bulk_pricing/bulk_pricing_catalogue.h"
 #include "state/bulk_pricing/bulk_pricing_screen_controller.h"
+#include "state/bulk_pricing/refusing_google_client.h"
 #include "state/pricing_scope_fixture.h"
 #include "support/core_test_support.h"
 #include "ui/bulk_pricing/sections/bulk_workspace_sections.h"
@@ -685,6 +686,108 @@ TEST_F(BulkPricingPricePoints, Screenshots)
             save(QStringLiteral("bulk_pricing_us_only_%1_%2.png").arg(width).arg(QString::fromLatin1(theme.name)));
         }
     }
+}
+
+// Google Play refuses one of three products of an apply: the workspace names it in the toast with
+// the store's reason and marks its row, which offers no revert.
+class BulkPricingRefusedApply : public BulkPricingWorkspace {
+protected:
+    void adjust(AppScope::Overrides& given) override
+    {
+        play_->currentPrices = test::playPrices(4.49, 4.49);
+        given.googleClient = play_;
+    }
+
+    static BulkPricingPreviewItem playItem(const PricingEntity& entity)
+    {
+        BulkPricingPreviewItem item;
+        item.entity = entity;
+        item.draft = {.platform = StorePlatform::google, .productId = *entity.storeProductId};
+        item.storePrices = test::playPrices(4.49, 4.49);
+        for (const auto& [iso2, iso3, price] : {std::tuple{"FR", "FRA", 4.99}, std::tuple{"DE", "DEU", 5.49}}) {
+            item.rows.push_back(TerritoryPricing{.countryCode = iso2,
+                                                 .iso3Code = iso3,
+                                                 .currencyCode = "EUR",
+                                                 .oldPricePoint = ApplePricePoint{.id = "o", .customerPrice = 4.49},
+                                                 .newPricePoint = ApplePricePoint{.id = "n", .customerPrice = price}});
+        }
+        item.requestedUsBasePrice = 4.99;
+        item.usedUsBasePrice = 4.99;
+        return item;
+    }
+
+    std::shared_ptr<test::RefusingGoogleClient> play_ = std::make_shared<test::RefusingGoogleClient>();
+};
+
+TEST_F(BulkPricingRefusedApply, TheRefusedProductIsNamedAndMarkedScreenshots)
+{
+    const PricingEntity refused = test::playProduct("plan.plus", "Plus Plan");
+    play_->refused = {refused.id};
+    struct Case {
+        const char* locale;
+        int width;
+    };
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        test::applyThemeMode(theme.mode);
+        for (const Case& c : {Case{"en-US", 500}, Case{"en-US", 1300}, Case{"ar-SA", 500}}) {
+            SCOPED_TRACE(testing::Message() << c.locale << " " << c.width << " " << theme.name);
+            ASSERT_TRUE(texts_.setLocale(QString::fromLatin1(c.locale)));
+            play_->currentPrices = test::playPrices(4.49, 4.49);
+            BulkPricingScreen& screen = open(c.width);
+            BulkPricingScreenController& controller = screen.controller();
+            controller.selectPlatform(StorePlatform::google);
+            settle();
+            controller.setPreview(std::make_shared<BulkPricingPreview>(
+                BulkPricingPreview{.items = {playItem(test::playProduct("plan.basic", "Basic Plan")), playItem(refused),
+                                             playItem(test::playProduct("plan.family", "Family Plan"))}}));
+            settle();
+            spawn(&screen, controller.applyPreview(), "test");
+            settle();
+            auto* dialog = window_->findChild<AppConfirmDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            emit dialog->chosen(true);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isBusy(); }));
+            settle();
+
+            // The toast names the product and says why.
+            auto* toast = window_->findChild<AppToast*>();
+            ASSERT_NE(toast, nullptr);
+            EXPECT_EQ(toast->kind(), ToastKind::warning);
+            EXPECT_TRUE(toast->message().contains(QStringLiteral("Plus Plan"))) << toast->message().toStdString();
+            EXPECT_TRUE(toast->message().contains(texts_.localization().trKey(QStringLiteral("errors.store_refused"))));
+            // Its row says the same; the others are written and can be reverted.
+            const std::vector<PreviewRow*> rows = screen.previewPanel()->rows();
+            ASSERT_EQ(rows.size(), 3U);
+            ASSERT_NE(rows[1]->writeFailureLabel(), nullptr);
+            EXPECT_EQ(rows[1]->writeFailureLabel()->text(),
+                      texts_.localization().trKey(QStringLiteral("errors.store_refused")));
+            EXPECT_FALSE(rows[1]->revertButton()->isEnabled());
+            EXPECT_EQ(rows[0]->status(), RevertStatus::available);
+            EXPECT_EQ(rows[2]->status(), RevertStatus::available);
+            QString errors;
+            for (const auto& [label, value] : screen.previewPanel()->metrics()) {
+                if (label == "bulk_pricing.labels.errors") {
+                    errors = value;
+                }
+            }
+            EXPECT_EQ(errors, QStringLiteral("1"));
+
+            QScrollBar* bar = screen.scrollArea()->verticalScrollBar();
+            if (auto* glide = bar->findChild<QPropertyAnimation*>()) {
+                glide->setCurrentTime(glide->duration());
+            }
+            // The refused product's row in view, above the toast that names it.
+            bar->setValue(rows[1]->mapTo(screen.scrollArea()->widget(), QPoint()).y() - 24);
+            const QString locale = c.locale == std::string("en-US") ? QString() : QStringLiteral("_") + c.locale;
+            save(QStringLiteral("bulk_pricing_apply_refused_%1_%2%3.png")
+                     .arg(c.width)
+                     .arg(QString::fromLatin1(theme.name), locale));
+            sleeper_.advance(std::chrono::seconds(10));
+            window_.reset();
+            settle();
+        }
+    }
+    ASSERT_TRUE(texts_.setLocale(Localization::fallbackLocale()));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "app/routes.h"
 #include "fakes/manual_sleeper.h"
 #include "fakes/task_test_support.h"
+#include "models/write_outcome_codes.h"
+#include "state/audit_log_controller.h"
 #include "state/change_history/audit_log_screen_controller.h"
 #include "state/change_history/change_history_scope_fixture.h"
 #include "state/state_cell.h"
@@ -212,7 +214,7 @@ TEST_F(ChangeHistoryScreen, ExportOffersTheShownEntriesThroughTheSaveDialog)
     runOneTurn();
     EXPECT_EQ(cardCount(), 0);
     EXPECT_FALSE(screen->exportButton()->isEnabled());
-    EXPECT_NE(screen->findChild<QLabel*>("audit-no-matches"), nullptr);
+    EXPECT_NE(screen->findChild<QWidget*>("audit-no-matches"), nullptr);
 }
 
 // An offer made where none was live stored 0 as a placeholder old price: the card and the sheet
@@ -228,14 +230,17 @@ TEST_F(ChangeHistoryScreen, ACreatedChangeShowsAsNewOnTheCardAndInTheSheet)
     const QModelIndex preview = screen->entryList()->entries().index(0, static_cast<int>(AuditListColumn::preview));
     EXPECT_EQ(preview.data().toString(), QStringLiteral("USA +$2.50  FRA ") + isNew);
 
-    const std::unique_ptr<QWidget> body(auditDetailBody(screen->entryList()->entry(0), texts.localization()));
+    const auto body = std::make_unique<AuditDetailBody>(screen->entryList()->entry(0), texts.localization());
     QStringList shown;
     for (const QLabel* label : body->findChildren<QLabel*>()) {
         shown << label->text();
     }
+    // Each row also says how the store took it (its reason or note stays empty when it has none).
+    const QString applied = texts.localization().tr(LocalizationKeys::featureUxAuditApplied);
     EXPECT_EQ(shown,
-              (QStringList{QStringLiteral("USA"), QStringLiteral("$9.99 \u2192 $12.49"), QStringLiteral("+$2.50"),
-                           QStringLiteral("FRA"), QStringLiteral("\u20ac0.99"), isNew}));
+              (QStringList{QStringLiteral("USA"), QStringLiteral("$9.99 \u2192 $12.49"), applied, QString(),
+                           QStringLiteral("+$2.50"), QStringLiteral("FRA"), QStringLiteral("\u20ac0.99"), applied,
+                           QString(), isNew}));
 }
 
 // The sheet's amounts say their currency: each row's own, in that currency's decimals.
@@ -244,15 +249,17 @@ TEST_F(ChangeHistoryScreen, TheSheetShowsEachAmountInItsCurrency)
     store({entry(1, {inCurrency(change("DEU", 8.99, 7.99), "EUR"), inCurrency(change("JPN", 1200, 1500), "JPY")})});
     open(1300);
     ASSERT_EQ(cardCount(), 1);
-    const std::unique_ptr<QWidget> body(auditDetailBody(screen->entryList()->entry(0), texts.localization()));
+    const auto body = std::make_unique<AuditDetailBody>(screen->entryList()->entry(0), texts.localization());
     QStringList shown;
     for (const QLabel* label : body->findChildren<QLabel*>()) {
         shown << label->text();
     }
+    const QString applied = texts.localization().tr(LocalizationKeys::featureUxAuditApplied);
     EXPECT_EQ(shown,
-              (QStringList{QStringLiteral("DEU"), QStringLiteral("\u20ac8.99 \u2192 \u20ac7.99"),
+              (QStringList{QStringLiteral("DEU"), QStringLiteral("\u20ac8.99 \u2192 \u20ac7.99"), applied, QString(),
                            QStringLiteral("-\u20ac1.00"), QStringLiteral("JPN"),
-                           QStringLiteral("\u00a51,200 \u2192 \u00a51,500"), QStringLiteral("+\u00a5300")}));
+                           QStringLiteral("\u00a51,200 \u2192 \u00a51,500"), applied, QString(),
+                           QStringLiteral("+\u00a5300")}));
 }
 
 // A write the program was stopped in the middle of: the card's badge and the sheet say in words
@@ -273,13 +280,13 @@ TEST_F(ChangeHistoryScreen, AnEntryWhoseOutcomeIsUnknownSaysSoWithTheAdvice)
     const Localization& localization = texts.localization();
     const AuditEntryViewModel& first = screen->entryList()->entry(0);
     ASSERT_EQ(first.entry.id, "e2");
-    EXPECT_EQ(localization.tr(auditOutcomeStyle(auditEntryOutcome(first.entry)).label),
+    EXPECT_EQ(localization.trText(auditOutcomeStyle(writeOutcome(first.entry)).label),
               QStringLiteral("Outcome unknown"));
-    EXPECT_EQ(localization.tr(auditOutcomeStyle(auditEntryOutcome(screen->entryList()->entry(1).entry)).label),
+    EXPECT_EQ(localization.trText(auditOutcomeStyle(writeOutcome(screen->entryList()->entry(1).entry)).label),
               QStringLiteral("In progress"));
 
-    const std::unique_ptr<QWidget> body(auditDetailBody(first, localization));
-    const auto* banner = body->findChild<AppInlineBanner*>(QStringLiteral("auditOutcomeUnknown"));
+    const auto body = std::make_unique<AuditDetailBody>(first, localization);
+    const auto* banner = body->findChild<AppInlineBanner*>(QStringLiteral("writeOutcomeBanner"));
     ASSERT_NE(banner, nullptr);
     QStringList said;
     for (const QLabel* label : banner->findChildren<QLabel*>()) {
@@ -289,7 +296,7 @@ TEST_F(ChangeHistoryScreen, AnEntryWhoseOutcomeIsUnknownSaysSoWithTheAdvice)
     EXPECT_TRUE(said.contains(localization.tr(LocalizationKeys::featureUxAuditOutcomeUnknownAdvice)));
     EXPECT_TRUE(said.join(' ').contains(QStringLiteral("Open the product")));
     // Only an unknown outcome brings the banner.
-    const std::unique_ptr<QWidget> other(auditDetailBody(screen->entryList()->entry(1), localization));
+    const auto other = std::make_unique<AuditDetailBody>(screen->entryList()->entry(1), localization);
     EXPECT_EQ(other->findChild<AppInlineBanner*>(), nullptr);
 }
 
@@ -439,6 +446,71 @@ TEST_F(ChangeHistoryScreen, ChangingThePlatformResetsAnAccountOfTheOtherStore)
     EXPECT_EQ(screen->accountDropdown()->shownValue(), "__all__");
 }
 
+// Each empty list says why it is empty: a history without a single entry is not one whose entries
+// the filters hide, and a failed read is neither.
+TEST_F(ChangeHistoryScreen, NoEntriesNoMatchesAndAFailedReadEachHaveTheirOwnState)
+{
+    open(1300);
+    auto* view = screen->findChild<AsyncView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->phase(), AsyncView::Phase::content);
+    auto* none = screen->findChild<AppEmptyState*>(QStringLiteral("audit-no-entries"));
+    ASSERT_NE(none, nullptr);
+    QStringList shown;
+    for (QLabel* label : none->findChildren<QLabel*>()) {
+        shown.append(label->text());
+    }
+    EXPECT_TRUE(shown.contains(texts.localization().tr(LocalizationKeys::auditLogEmpty)));
+    EXPECT_FALSE(shown.contains(texts.localization().tr(LocalizationKeys::featureUxAuditNoFilterMatches)));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("audit-no-matches")), nullptr);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("audit-filter-panel"))->isHidden());
+
+    // Entries the filters hide: the no-match state, whose button brings them back.
+    storeNumbered(3);
+    waitFor(scope->auditLogProvider().load());
+    runOneTurn();
+    EXPECT_EQ(cardCount(), 3);
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("audit-filter-panel"))->isHidden());
+    QTest::keyClicks(screen->searchField(), "nothing like this");
+    sleeper->advance(200ms);
+    runOneTurn();
+    EXPECT_EQ(cardCount(), 0);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("audit-no-entries")), nullptr);
+    ASSERT_NE(screen->findChild<QWidget*>(QStringLiteral("audit-no-matches")), nullptr);
+    auto* clear = screen->findChild<QPushButton*>(QStringLiteral("audit-clear-filters"));
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    runOneTurn();
+    QApplication::processEvents();
+    EXPECT_TRUE(screen->searchField()->text().isEmpty());
+    EXPECT_EQ(screen->controller().filters(), AuditFilters{});
+    EXPECT_EQ(cardCount(), 3);
+
+    // An entry the dashboard singled out that the list no longer holds: the button lets it go.
+    scope->selectedAuditIdProvider().set(std::string("gone"));
+    runOneTurn();
+    EXPECT_EQ(cardCount(), 0);
+    clear = screen->findChild<QPushButton*>(QStringLiteral("audit-clear-filters"));
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    runOneTurn();
+    QApplication::processEvents();
+    EXPECT_EQ(scope->selectedAuditIdProvider().get(), std::nullopt);
+    EXPECT_EQ(cardCount(), 3);
+
+    // A read that fails is neither: the sanitised error with a retry, which reads again.
+    database->failNextAuditLogReads(1);
+    waitFor(scope->auditLogProvider().load());
+    runOneTurn();
+    EXPECT_EQ(view->phase(), AsyncView::Phase::failure);
+    ASSERT_NE(view->retryButton(), nullptr);
+    view->retryButton()->click();
+    runOneTurn();
+    QApplication::processEvents();
+    EXPECT_EQ(view->phase(), AsyncView::Phase::content);
+    EXPECT_EQ(cardCount(), 3);
+}
+
 // The list's own states: loading (the first frame, before the first read runs), a failed read
 // and a history without a single entry.
 TEST_F(ChangeHistoryScreen, LoadingFailedAndEmptyScreenshots)
@@ -468,10 +540,14 @@ TEST_F(ChangeHistoryScreen, LoadingFailedAndEmptyScreenshots)
             saveShot(QStringLiteral("no-entries"), width, mode.name);
             navigator.reset();
 
+            // The history read again, and that read failing: the scope keeps what it read before.
             database->failNextAuditLogReads(1);
+            waitFor(scope->auditLogProvider().load());
             open(width);
+            ASSERT_EQ(screen->findChild<AsyncView*>()->phase(), AsyncView::Phase::failure);
             saveShot(QStringLiteral("failed"), width, mode.name);
             navigator.reset();
+            waitFor(scope->auditLogProvider().load());
         }
     }
 }
@@ -589,6 +665,118 @@ TEST_F(ChangeHistoryScreen, ALanguageSwitchRedrawsTheOpenList)
             navigator.reset();
         }
     }
+}
+
+}  // namespace
+}  // namespace ferrolin
+
+namespace ferrolin {
+namespace {
+
+// A subscription write cut off after the store took part of it: some lines written but not read
+// back, one refused, the rest never reached.
+AuditLogEntry partlyWrittenEntry()
+{
+    std::vector<AuditLogChange> changes;
+    const std::vector<std::string> codes{"AUS", "BRA", "CAN", "DEU", "ESP", "FRA", "GBR", "ITA"};
+    for (std::size_t index = 0; index < codes.size(); ++index) {
+        AuditLogChange line = inCurrency(change(codes[index], 9.99, 10.99), "EUR");
+        if (index < 4) {
+            line.errorCode = std::string(kWrittenNotConfirmedCode);
+        } else if (index == 4) {
+            line.status = AuditChangeStatus::failed;
+            line.errorCode = "store_refused";
+        } else {
+            line.status = AuditChangeStatus::skipped;
+            line.errorCode = "timeout";
+        }
+        changes.push_back(line);
+    }
+    changes[1].errorCode = std::string(kMonthlyPriceRefusedCode);
+    AuditLogEntry value = entry(3, changes);
+    value.summary.clear();
+    value.success = false;
+    return value;
+}
+
+// The list's badge and line, the entry's sheet and each of its rows read the one record: partly
+// written, never failed, with each line's own outcome.
+TEST_F(ChangeHistoryScreen, APartlyWrittenEntryReadsAsPartlyWrittenInTheListAndItsSheet)
+{
+    store({partlyWrittenEntry()});
+    open(1300);
+    ASSERT_EQ(cardCount(), 1);
+    const Localization& localization = texts.localization();
+    const AuditEntryViewModel& model = screen->entryList()->entry(0);
+    const WriteOutcome outcome = writeOutcome(model.entry);
+    EXPECT_EQ(outcome.kind, WriteOutcomeKind::partlyWritten);
+    EXPECT_EQ(localization.trText(auditOutcomeStyle(outcome).label),
+              localization.tr(LocalizationKeys::featureUxAuditPartial));
+    EXPECT_EQ(auditOutcomeStyle(outcome).tone, AppStatusTone::warning);
+    EXPECT_EQ(
+        model.summary,
+        localization
+            .tr(LocalizationKeys::writeOutcomeCountsWrittenOfTotal,
+                {{QStringLiteral("written"), QStringLiteral("4")}, {QStringLiteral("total"), QStringLiteral("8")}})
+            .toStdString());
+
+    const auto body = std::make_unique<AuditDetailBody>(model, localization);
+    ASSERT_NE(body->outcomeBanner(), nullptr);
+    QStringList said;
+    for (const QLabel* label : body->outcomeBanner()->findChildren<QLabel*>()) {
+        said << label->text();
+    }
+    EXPECT_TRUE(said.contains(localization.tr(LocalizationKeys::writeOutcomeAppStorePartlyWritten)));
+    ASSERT_EQ(body->lineStates().size(), 8U);
+    const MessageTranslator translate = localization.messageTranslator();
+    const auto lineText = [&](const char* key, std::optional<std::string> reason = std::nullopt) {
+        QString text = localization.trKey(QString::fromLatin1(key));
+        if (reason) {
+            text += QStringLiteral(" \u00b7 ") + localization.trKey(QString::fromStdString(*reason));
+        }
+        return text;
+    };
+    EXPECT_EQ(body->lineStates()[0]->text(), lineText("feature_ux.audit.status.not_confirmed"));
+    EXPECT_EQ(body->lineStates()[1]->text(),
+              lineText("feature_ux.audit.status.applied", "write_outcome.notes.monthly_price_refused"));
+    EXPECT_EQ(body->lineStates()[4]->text(), lineText("feature_ux.audit.status.failed", "errors.store_refused"));
+    EXPECT_EQ(body->lineStates()[7]->text(), lineText("feature_ux.audit.status.not_applied", "errors.timeout"));
+    // An App Store write offers no rollback.
+    EXPECT_EQ(body->rollbackButton(), nullptr);
+}
+
+TEST_F(ChangeHistoryScreen, PartlyWrittenScreenshots)
+{
+    test::ScopedTheme theme;
+    const bool reducedMotion = AccessibilitySettings::reduceMotion();
+    AccessibilitySettings::setReduceMotion(true);
+    store({entry(1), partlyWrittenEntry()});
+    for (const char* locale : {"en-US", "ar-SA"}) {
+        ASSERT_TRUE(texts.setLocale(QString::fromLatin1(locale)));
+        const QString suffix = QString::fromLatin1(locale) == QStringLiteral("en-US")
+            ? QString()
+            : QStringLiteral("_") + QString::fromLatin1(locale);
+        for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+            test::applyThemeMode(mode.mode);
+            for (const int width : {500, 1300}) {
+                SCOPED_TRACE(width);
+                open(width);
+                saveShot(QStringLiteral("partial_list") + suffix, width, mode.name);
+                spawn(screen, screen->showDetail(screen->controller().view().dataOrNull()->shown.front()), "test");
+                QApplication::processEvents();
+                auto* sheet = navigator->findChild<AppDetailSheet*>();
+                ASSERT_NE(sheet, nullptr);
+                sheet->settle();
+                saveShot(QStringLiteral("partial_detail") + suffix, width, mode.name);
+                sheet->dismiss();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                runOneTurn();
+                navigator.reset();
+            }
+        }
+    }
+    ASSERT_TRUE(texts.setLocale(Localization::fallbackLocale()));
+    AccessibilitySettings::setReduceMotion(reducedMotion);
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST(HistoryWordsAfterASwitch, AWriteRecordedInJapaneseReadsInEnglish)
                                 .platform = StorePlatform::apple,
                                 .connectionId = "c1"};
     const std::vector<CustomStrategy> custom{{.id = "s1", .name = "南の市場", .factors = {}}};
-    const UserText failure{.key = "pricing.app_store_update_failed_title", .args = {}};
+    // A revert's summary, stored as its key and count.
+    const UserText failure{.key = "feature_ux.pricing_editor.revert_success", .args = {{"count", "2"}}};
     struct Case {
         const char* name;
         std::string strategy;  // as the writer stores it

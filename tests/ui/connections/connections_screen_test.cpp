@@ -610,15 +610,14 @@ TEST_F(ConnectionsScreen, ConnectionTestRunningAndFailedScreenshots)
             form.keyIdField()->setText(QStringLiteral("KEY1"));
             form.issuerIdField()->setText(QStringLiteral("issuer-1"));
             form.privateKeyField()->setText(QStringLiteral("-----PEM refused-----"));
-            QObject gate;
-            apple->testGate = &gate;
+            apple->holdConnectionTests();
             button(form, "connections-test-and-save")->click();
             settle();
             EXPECT_TRUE(form.controller().busy());
             const QString suffix = QStringLiteral("%1_%2.png").arg(width).arg(QLatin1String(c.name));
             EXPECT_TRUE(navigator.grab().save(
                 test::screenshotDirectory().filePath(QStringLiteral("connections_test-running_") + suffix)));
-            gate.setObjectName(QStringLiteral("answered"));
+            apple->answerConnectionTests();
             settle();
             EXPECT_FALSE(form.controller().busy());
             EXPECT_TRUE(form.controller().listedAccounts().empty());

@@ -5,14 +5,18 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -157,6 +161,60 @@ TEST_F(AppThemeTest, ASwitchRestylesEachWidgetTwiceWhateverItsDepth)
     // The kit's style is still the one under the sheet.
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), kTooltipDelayMs);
     EXPECT_EQ(chain[12]->palette().color(QPalette::Window), kDarkTokens.background);
+}
+
+// A page as the screens build them: scrolled, with drop-downs (each a list with scroll bars of
+// its own), a list and a text area.
+std::unique_ptr<QWidget> buildScrolledPage()
+{
+    auto page = std::make_unique<QWidget>();
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    for (int row = 0; row < 20; ++row) {
+        auto* select = new QComboBox;
+        select->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        rows->addWidget(select);
+    }
+    rows->addWidget(new QListWidget);
+    rows->addWidget(new QPlainTextEdit);
+    scroll->setWidget(content);
+    (new QVBoxLayout(page.get()))->addWidget(scroll);
+    page->resize(600, 400);
+    page->show();
+    QApplication::processEvents();
+    return page;
+}
+
+// Taking the old sheet off leaves some scroll bars marked as styled by a sheet; the cache of the
+// next sheet must still hear of them going. An in-place restyle of the application's sheet visits
+// every widget that cache holds, so it is where a page that went would be touched.
+TEST_F(AppThemeTest, SwitchingAgainAfterThePagesWentTouchesNoneOfTheirWidgets)
+{
+    AppTheme theme(std::make_unique<FixedAppearanceForTest>(AppBrightness::light));
+    theme.setMode(ThemeMode::light);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<QWidget>> pages;
+        for (int page = 0; page < 3; ++page) {
+            pages.push_back(buildScrolledPage());
+        }
+        theme.setMode(round % 2 == 0 ? ThemeMode::dark : ThemeMode::light);
+        QApplication::processEvents();
+    }
+    const std::unique_ptr<QWidget> page = buildScrolledPage();
+    theme.setMode(ThemeMode::dark);
+    QApplication::processEvents();
+
+    StyleChangeCounter counter;
+    auto* select = page->findChild<QComboBox*>();
+    ASSERT_NE(select, nullptr);
+    select->installEventFilter(&counter);
+    qApp->setStyleSheet(buildMaterialTheme(buildAppTheme(AppBrightness::light)).styleSheet);
+    QApplication::processEvents();
+
+    EXPECT_GE(counter.counts[select], 1);
 }
 
 TEST_F(AppThemeTest, SystemModeFollowsTheAppearanceOverride)

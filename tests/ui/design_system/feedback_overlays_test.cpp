@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "foundation/clock.h"
 #include "services/progress_service.h"
 #include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_bottom_tray.h"
 #include "ui/design_system/app_feedback.h"
 #include "ui/design_system/app_icon_button.h"
 #include "ui/design_system/app_overlay_host.h"
@@ -152,7 +154,7 @@ TEST_F(BackgroundOperationsTest, ASuccessLeavesByItselfAFailureWaitsToBeDismisse
     EXPECT_TRUE(overlay.cards().isEmpty());
 }
 
-TEST_F(BackgroundOperationsTest, CardsStandAboveTheStickyBarAndThePageMakesRoomForThem)
+TEST_F(BackgroundOperationsTest, CardsStandAboveTheStickyBarAndThePageKeepsItsHeight)
 {
     for (const bool scrollable : {true, false}) {
         SCOPED_TRACE(scrollable ? "scrolling page" : "fixed page");
@@ -163,6 +165,8 @@ TEST_F(BackgroundOperationsTest, CardsStandAboveTheStickyBarAndThePageMakesRoomF
         page->setGeometry(window.rect());
         page->show();
         QApplication::processEvents();
+        const QWidget* view = scrollable ? static_cast<QWidget*>(page->scrollArea()->viewport()) : page->body();
+        const QSize viewSize = view->size();
         start("a", {.isForeground = false});
         QApplication::processEvents();
 
@@ -170,11 +174,14 @@ TEST_F(BackgroundOperationsTest, CardsStandAboveTheStickyBarAndThePageMakesRoomF
         const int barTop = bar->mapTo(&window, QPoint(0, 0)).y();
         EXPECT_EQ(column.bottom(), barTop - 16 - 1);
         EXPECT_FALSE(column.intersects(QRect(apply->mapTo(&window, QPoint(0, 0)), apply->size())));
-        EXPECT_EQ(page->bottomInset(), column.height() + 16);
-        EXPECT_EQ(overlay.bottomInset(), page->bottomInset());
+        EXPECT_EQ(view->size(), viewSize);
+        const AppBottomTray* tray = AppBottomTray::find(&window);
+        EXPECT_EQ(tray->geometry(), column);
+        EXPECT_EQ(tray->paddingOf(page->scrollArea()), scrollable ? barTop - column.top() + 12 : 0);
 
         progress.removeOperation("a");
-        EXPECT_EQ(page->bottomInset(), 0);
+        EXPECT_TRUE(tray->geometry().isEmpty());
+        EXPECT_EQ(tray->paddingOf(page->scrollArea()), 0);
         delete page;
     }
 }

@@ -125,7 +125,8 @@ TEST_F(IntroOfferScreenPageTest, GoogleProductsAndInAppPurchasesHaveNoModeCardAn
     purchase.type = EntityType::inAppPurchase;
     purchase.storeResourceId = "6450009";
     database->cachePricingEntities({kApple, purchase}, StorePlatform::apple);
-    for (const PricingEntity& entity : {test::kEditorGoogle, purchase}) {
+    for (const auto& [entity, title] : {std::pair{test::kEditorGoogle, "subscription_pricing"},
+                                        std::pair{purchase, "product_pricing_titles.in_app_purchase"}}) {
         SCOPED_TRACE(entity.name);
         PricingEditorScreen& page = open(entity, 1300);
         ASSERT_EQ(page.shown(), PricingEditorScreen::Shown::editor);
@@ -136,7 +137,8 @@ TEST_F(IntroOfferScreenPageTest, GoogleProductsAndInAppPurchasesHaveNoModeCardAn
         EXPECT_FALSE(page.controller().introOffers().isIntroMode());
         EXPECT_TRUE(page.rulesCard()->isVisible());
         EXPECT_FALSE(page.introSettingsSection()->isVisible());
-        EXPECT_EQ(headerTitle(page), tr("subscription_pricing"));
+        // The page names the product's kind: an in-app purchase is no subscription.
+        EXPECT_EQ(headerTitle(page), tr(title));
     }
     EXPECT_EQ(apple->calls("fetchIntroductoryOffers"), 0);
     EXPECT_EQ(apple->calls("fetchSubscriptionPlanAvailabilities"), 0);

@@ -128,7 +128,7 @@ TEST_F(PriceHistorySectionTest, ListsTheSixNewestPushesOfTheProductOnly)
         + QStringLiteral(" · ") + tr("feature_ux.review.increases") + QStringLiteral(" 1") + QStringLiteral(" · ")
         + tr("feature_ux.review.decreases") + QStringLiteral(" 1");
     EXPECT_EQ(history.items()[0]->caption()->text(), caption);
-    EXPECT_EQ(history.items()[0]->badge()->label(), tr("feature_ux.pricing_editor.update_details"));
+    EXPECT_EQ(history.items()[0]->badge()->label(), tr("feature_ux.audit.status.applied"));
     EXPECT_EQ(history.items()[0]->badge()->tone(), AppStatusTone::success);
 }
 

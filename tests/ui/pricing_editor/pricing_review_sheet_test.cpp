@@ -454,6 +454,114 @@ TEST_F(PricingReviewSheetTest, TheScheduledPricesTheWriteReplacesAreNamed)
     }));
 }
 
+// An App Store subscription's write that keeps existing subscribers on their price and takes the
+// place of prices of both plans.
+PricingReviewContext subscriptionContext(bool preserve)
+{
+    PricingReviewContext context = namedContext();
+    context.replacesEveryScheduledPrice = true;
+    context.preserveCurrentPrices = preserve;
+    context.scheduledPrices = {{.iso3 = "FRA", .from = DateTime::utc(2025, 7, 1, 7), .planType = "UPFRONT"},
+                               {.iso3 = "FRA", .from = DateTime::utc(2025, 7, 1, 7), .planType = "MONTHLY"},
+                               {.iso3 = "JPN", .from = DateTime::utc(2025, 8, 1, 7), .planType = "MONTHLY"}};
+    return context;
+}
+
+[[nodiscard]] QString subscriberLine(const PricingReviewSheet& sheet)
+{
+    const auto* line = sheet.findChild<QLabel*>(QStringLiteral("reviewSubscribers"));
+    return line != nullptr && line->isVisibleTo(&sheet) ? line->text() : QString();
+}
+
+TEST_F(PricingReviewSheetTest, ASubscriptionsReviewSaysWhatExistingSubscribersPayAndNamesEachPlansPrices)
+{
+    struct Case {
+        std::optional<bool> preserve;
+        std::optional<LocalizationKeys> line;
+    };
+    for (const Case& c :
+         {Case{true, LocalizationKeys::featureUxReviewSubscribersKeepPrice},
+          Case{false, LocalizationKeys::featureUxReviewSubscribersGetNewPrice}, Case{std::nullopt, std::nullopt}}) {
+        PricingReviewContext context = subscriptionContext(c.preserve.value_or(true));
+        context.preserveCurrentPrices = c.preserve;
+        open(1300, readySet(), "reviewed", context);
+        EXPECT_EQ(subscriberLine(*sheet()), c.line ? tr(*c.line) : QString());
+        sheet()->controller().dismiss();
+        settle();
+    }
+
+    open(500, readySet(), "reviewed", subscriptionContext(true));
+    const QString upfront = texts_.localization().trKey(QStringLiteral("feature_ux.pricing_editor.annual_upfront"));
+    const QString monthly = texts_.localization().trKey(QStringLiteral("feature_ux.pricing_editor.monthly_commitment"));
+    const QStringList texts = drawnTexts();
+    const auto replaced = std::ranges::find_if(texts, [&](const QString& text) {
+        return text.contains(upfront) && text.contains(monthly) && text.contains(QStringLiteral("Japan"));
+    });
+    EXPECT_NE(replaced, texts.end()) << texts.join(QStringLiteral(" | ")).toStdString();
+}
+
+[[nodiscard]] QString listCaption(const PricingReviewSheet& sheet)
+{
+    const auto* caption = sheet.findChild<QLabel*>(QStringLiteral("reviewListCounts"));
+    return caption != nullptr ? caption->text() : QString();
+}
+
+// Four Google Play regions without a computed price beside three priced ones; left out, they are
+// gone from the rows and counted apart.
+PricingChangeSet leftOutSet(bool leftOut)
+{
+    PricingChangeSet set = unpricedSet(false);
+    set.platform = StorePlatform::google;
+    set.fingerprint = leftOut ? "left out" : "unpriced";
+    if (leftOut) {
+        std::erase_if(set.rows,
+                      [](const PricingChangeRow& row) { return row.status == PricingChangeRowStatus::blocked; });
+        set.risks.clear();
+    }
+    return set;
+}
+
+QCoro::Task<std::optional<PricingChangeSet>> leftOutAnswer()
+{
+    co_return leftOutSet(true);
+}
+
+// Every count of the set is the one its caption explains: the warnings card adds up its caption,
+// and the list's caption counts every row once and the regions left out apart.
+TEST_F(PricingReviewSheetTest, EveryCountAgreesWithItsCaptionAndRegionsLeftOutAreCounted)
+{
+    open(1300, leftOutSet(false), "left out", unpricedContext(), [](ReviewFix) { return leftOutAnswer(); });
+    const auto counted = [this](LocalizationKeys label, int value) {
+        return tr(label) + QStringLiteral(" ") + QString::number(value);
+    };
+    const QString dot = QStringLiteral(" · ");
+    QStringList texts = drawnTexts();
+    EXPECT_TRUE(texts.contains(counted(LocalizationKeys::featureUxReviewBlocked, 4) + dot
+                               + counted(LocalizationKeys::featureUxReviewWithWarnings, 0)))
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(listCaption(*sheet()),
+              counted(LocalizationKeys::featureUxReviewReady, 3) + dot
+                  + counted(LocalizationKeys::featureUxReviewBlocked, 4) + dot
+                  + counted(LocalizationKeys::featureUxReviewSkipped, 0));
+    ASSERT_NE(fixButton(), nullptr);
+    EXPECT_EQ(fixButton()->text(), tr(LocalizationKeys::featureUxReviewLeaveOutRegions));
+
+    fixButton()->click();
+    settle();
+
+    EXPECT_EQ(sheet()->shownRowCount(), 3);
+    EXPECT_EQ(listCaption(*sheet()),
+              counted(LocalizationKeys::featureUxReviewReady, 3) + dot
+                  + counted(LocalizationKeys::featureUxReviewBlocked, 0) + dot
+                  + counted(LocalizationKeys::featureUxReviewSkipped, 0) + dot
+                  + counted(LocalizationKeys::featureUxReviewLeftOut, 4));
+    texts = drawnTexts();
+    EXPECT_TRUE(texts.contains(counted(LocalizationKeys::featureUxReviewBlocked, 0) + dot
+                               + counted(LocalizationKeys::featureUxReviewWithWarnings, 0)))
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(sheet()->applyButton()->isEnabled());
+}
+
 // The review in each other language the screenshots cover, as a bottom sheet and as a dialog.
 TEST_F(PricingReviewSheetTest, ScreenshotsInOtherLanguages)
 {
@@ -471,6 +579,10 @@ TEST_F(PricingReviewSheetTest, ScreenshotsInOtherLanguages)
                 scroll->setValue(scroll->maximum());
                 settle();
                 save(QStringLiteral("rows"), width, themeAndLocale.constData());
+                sheet()->controller().dismiss();
+                settle();
+                open(width, readySet(), "reviewed", subscriptionContext(true));
+                save(QStringLiteral("subscription"), width, themeAndLocale.constData());
                 sheet()->controller().dismiss();
                 settle();
             }
@@ -512,6 +624,25 @@ TEST_F(PricingReviewSheetTest, Screenshots)
         for (const int width : {500, 1300}) {
             open(width, readySet(), "reviewed", scheduledContext());
             save(QStringLiteral("replacing"), width, theme.name);
+            sheet()->controller().dismiss();
+            settle();
+        }
+        // A subscription's review: what existing subscribers pay, and the prices of both plans it
+        // replaces; then the regions a review leaves out, counted apart.
+        for (const int width : {500, 1300}) {
+            open(width, readySet(), "reviewed", subscriptionContext(true));
+            save(QStringLiteral("subscription"), width, theme.name);
+            sheet()->controller().dismiss();
+            settle();
+            open(width, readySet(), "reviewed", subscriptionContext(false));
+            save(QStringLiteral("subscription_moving"), width, theme.name);
+            sheet()->controller().dismiss();
+            settle();
+            open(width, leftOutSet(false), "left out", unpricedContext(), [](ReviewFix) { return leftOutAnswer(); });
+            ASSERT_NE(fixButton(), nullptr);
+            fixButton()->click();
+            settle();
+            save(QStringLiteral("left_out"), width, theme.name);
             sheet()->controller().dismiss();
             settle();
         }

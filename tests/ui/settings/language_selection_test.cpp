@@ -9,8 +9,10 @@
 #include "logic/settings/language_options.h"
 #include "services/app_lifecycle.h"
 #include "services/progress_service.h"
+#include "services/support/task_helpers.h"
 #include "state/app_preferences_controller.h"
 #include "ui/design_system/app_surface.h"
+#include "ui/design_system/navigator.h"
 #include "ui/design_system/screenshot_support.h"
 #include "ui/home_shell/home_shell.h"
 #include "ui/settings/language_selection_screen.h"
@@ -132,6 +134,97 @@ TEST_F(LanguageSelectionTest, TheSearchFiltersByNameOrTag)
               (QStringList{QStringLiteral("Português (Brasil)"), QStringLiteral("Português (Portugal)")}));
 }
 
+// The list shows every language by its own name; a user who types the name in the interface's
+// language finds it too.
+TEST_F(LanguageSelectionTest, TheSearchFindsALanguageByItsNameInTheInterfaceLanguage)
+{
+    build(1300);
+    screen_->searchField()->setText(QStringLiteral("Japanese"));
+    EXPECT_EQ(shownNames(), QStringList{QStringLiteral("日本語")});
+    EXPECT_EQ(screen_->noResults(), nullptr);
+    ASSERT_TRUE(localization_.setLocale(QStringLiteral("de-DE")));
+    settle();
+    screen_->searchField()->setText(QStringLiteral("japanisch"));
+    EXPECT_EQ(shownNames(), QStringList{QStringLiteral("日本語")});
+}
+
+TEST_F(LanguageSelectionTest, ASearchThatFindsNothingSaysSo)
+{
+    build(1300);
+    screen_->searchField()->setText(QStringLiteral("  Klingon "));
+    settle();
+    EXPECT_TRUE(shownNames().isEmpty());
+    ASSERT_NE(screen_->noResults(), nullptr);
+    EXPECT_TRUE(screen_->noResults()->isVisible());
+    QStringList texts;
+    for (QLabel* label : screen_->noResults()->findChildren<QLabel*>()) {
+        texts.append(label->text());
+    }
+    EXPECT_TRUE(texts.contains(localization_.tr(LocalizationKeys::languageSelectionNoResults,
+                                                {{QStringLiteral("query"), QStringLiteral("Klingon")}})));
+    EXPECT_TRUE(texts.contains(localization_.tr(LocalizationKeys::languageSelectionNoResultsHint)));
+    screen_->searchField()->clear();
+    EXPECT_EQ(screen_->noResults(), nullptr);
+    EXPECT_EQ(shownNames().size(), 38);
+}
+
+// Escape in the search acts on the search, never on the page below: it clears the text, then
+// leaves the field; only then does the page go back.
+TEST_F(LanguageSelectionTest, EscapeClearsTheSearchThenLeavesItWithoutLeavingThePage)
+{
+    context();
+    navigator_->setRoot(new QWidget);
+    navigator_->resize(1300, 800);
+    navigator_->show();
+    screen_ = new LanguageSelectionScreen(context());
+    spawn(
+        navigator_.get(),
+        [](Navigator* stack, QWidget* page) -> QCoro::Task<> {
+            static_cast<void>(co_await stack->push(page));
+        }(navigator_.get(), screen_),
+        "test");
+    settle();
+    navigator_->activateWindow();
+    QLineEdit* search = screen_->searchField();
+    search->setFocus();
+    QTest::keyClicks(search, "deu");
+    ASSERT_EQ(shownNames().size(), 1);
+
+    QTest::keyClick(search, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(shownNames().size(), 38);
+    EXPECT_EQ(navigator_->currentPage(), screen_);
+
+    QTest::keyClick(search, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(search->hasFocus());
+    EXPECT_EQ(navigator_->currentPage(), screen_);
+}
+
+// Arabic sets its letters in a taller font and reads right to left: its row is as tall as the
+// others and its name starts where theirs do, here on the left; in Arabic, every name starts on
+// the right.
+TEST_F(LanguageSelectionTest, EveryRowHasOneHeightAndEveryNameStartsAtTheSameEdge)
+{
+    for (const char* locale : {"en-US", "ar-SA"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_TRUE(localization_.setLocale(QString::fromLatin1(locale)));
+        build(1300);
+        const std::vector<AppSurface*> tiles = screen_->shownTiles();
+        ASSERT_EQ(tiles.size(), 38U);
+        const bool rightToLeft = QString::fromLatin1(locale) == QStringLiteral("ar-SA");
+        for (const AppSurface* tile : tiles) {
+            SCOPED_TRACE(tile->semanticLabel().toStdString());
+            EXPECT_EQ(tile->height(), tiles.front()->height());
+            const auto* name = tile->findChild<QLabel*>(QStringLiteral("language-name"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute),
+                      (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
+        }
+    }
+}
+
 TEST_F(LanguageSelectionTest, TheCurrentLanguageIsMarked)
 {
     build(1300);
@@ -198,10 +291,32 @@ TEST_F(LanguageSelectionTest, AFailingPersistLeavesTheLanguage)
     EXPECT_EQ(homeLabel(), QStringLiteral("Home"));
 }
 
+TEST_F(LanguageSelectionTest, ScreenshotsOfASearchThatFindsNothing)
+{
+    const test::ScopedTheme theme;
+    for (const char* locale : {"en-US", "ar-SA", "ja-JP"}) {
+        ASSERT_TRUE(localization_.setLocale(QString::fromLatin1(locale)));
+        for (const test::ThemeCase& mode : test::kScreenshotThemes) {
+            for (const int width : {500, 1300}) {
+                test::applyThemeMode(mode.mode);
+                build(width);
+                screen_->searchField()->setText(QStringLiteral("Klingon"));
+                settle();
+                ASSERT_NE(screen_->noResults(), nullptr);
+                const QString name = QStringLiteral("language_no-results_%1_%2_%3.png")
+                                         .arg(QLatin1String(locale))
+                                         .arg(width)
+                                         .arg(QLatin1String(mode.name));
+                ASSERT_TRUE(navigator_->grab().save(test::screenshotDirectory().filePath(name)));
+            }
+        }
+    }
+}
+
 TEST_F(LanguageSelectionTest, Screenshots)
 {
     const test::ScopedTheme theme;
-    for (const char* locale : {"en-US", "pt-BR"}) {
+    for (const char* locale : {"en-US", "pt-BR", "ar-SA", "ja-JP"}) {
         localization_.setLocale(QString::fromLatin1(locale));
         for (const test::ThemeCase& mode : test::kScreenshotThemes) {
             for (const int width : {500, 1300}) {

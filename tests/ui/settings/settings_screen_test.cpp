@@ -11,6 +11,7 @@
 
 #include "fakes/task_test_support.h"
 #include "foundation/locale_format.h"
+#include "logic/settings/language_options.h"
 #include "models/app_connection.h"
 #include "state/app_preferences_controller.h"
 #include "state/connections_controller.h"
@@ -18,6 +19,8 @@
 #include "state/settings/settings_controller.h"
 #include "support/core_test_support.h"
 #include "ui/design_system/app_check_box.h"
+#include "ui/design_system/app_icon.h"
+#include "ui/design_system/app_kit_widgets.h"
 #include "ui/design_system/app_overlay_host.h"
 #include "ui/design_system/app_sections.h"
 #include "ui/design_system/screenshot_support.h"
@@ -291,6 +294,45 @@ TEST_F(SettingsScreenTest, RowsOpenTheirPagesByRoute)
     EXPECT_EQ(navigator_->currentPage()->objectName(), QStringLiteral("connections-page"));
 }
 
+// Each row's icon says what the row is about: the language row shows the flag of the language in
+// use, not a magnifier, and the legal pages no check mark.
+TEST_F(SettingsScreenTest, IconsMatchTheirRows)
+{
+    build(1300);
+    // The leading icon: the first one a row holds (a chevron comes after it).
+    const auto iconOf = [this](const QString& row) -> std::optional<AppIconRole> {
+        const QList<AppIconView*> views = find(row)->findChildren<AppIconView*>();
+        if (views.isEmpty() || views.front()->role() == AppIconRole::chevronRight) {
+            return std::nullopt;
+        }
+        return views.front()->role();
+    };
+    EXPECT_EQ(iconOf(QStringLiteral("settings-language")), std::nullopt);
+    auto* flag
+        = find(QStringLiteral("settings-language"))->findChild<QLabel*>(QStringLiteral("settings-language-flag"));
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->text(), QString::fromStdString(languageOptions().front().flag()));
+    struct Case {
+        const char* row;
+        AppIconRole icon;
+    };
+    for (const Case& c : {Case{"settings-terms", AppIconRole::info}, Case{"settings-privacy", AppIconRole::info},
+                          Case{"settings-contact", AppIconRole::mail}, Case{"settings-help-row", AppIconRole::help},
+                          Case{"settings-connections", AppIconRole::link}}) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(iconOf(QString::fromLatin1(c.row)), c.icon);
+    }
+    // The rail: no category borrows the magnifier or the check mark.
+    for (const QString& id : SettingsScreen::categoryIds()) {
+        auto* button = find<QPushButton>(QStringLiteral("settings-category-") + id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->icon().isNull()) << id.toStdString();
+        for (const AppIconRole wrong : {AppIconRole::search, AppIconRole::check}) {
+            EXPECT_NE(button->icon().name(), AppIcon::name(wrong)) << id.toStdString();
+        }
+    }
+}
+
 TEST_F(SettingsScreenTest, Screenshots)
 {
     const test::ScopedTheme theme;
@@ -444,6 +486,26 @@ TEST_F(SettingsPricePointsTest, TheRowSaysWhereThePricePointsComeFromAndFollowsA
                    {QStringLiteral("date"), QString::fromStdString(formatShortDate(status.readAt->toLocal(), "en-US"))},
                    {QStringLiteral("count"), QStringLiteral("11")}}));
     EXPECT_EQ(readButton()->text(), localization_.tr(LocalizationKeys::pricePointsSettingsReadAgain));
+    EXPECT_TRUE(readButton()->isEnabled());
+}
+
+// With Google Play alone, whose prices no ladder limits, the row says what the App Store's points
+// mean for the user and offers nothing to read; it never asks for an App Store account.
+TEST_F(SettingsPricePointsTest, WithOnlyGooglePlayConnectedTheRowDoesNotAskForAnAppStoreAccountScreenshots)
+{
+    const test::ScopedTheme theme;
+    waitFor(scope().connectionsProvider().upsert(test::googlePlayAccount("g1", "Play")));
+    settle();
+    build(1300);
+    EXPECT_EQ(subtitle(), localization_.tr(LocalizationKeys::pricePointsSettingsGoogleOnly));
+    EXPECT_NE(subtitle(), localization_.tr(LocalizationKeys::pricePointsSettingsNoAccount));
+    EXPECT_TRUE(readButton()->isHidden());
+    savePricingSection("google_only");
+
+    // An App Store account joins: the row offers to read its points.
+    connectAccount();
+    EXPECT_EQ(subtitle(), localization_.tr(LocalizationKeys::pricePointsSettingsShipped));
+    EXPECT_FALSE(readButton()->isHidden());
     EXPECT_TRUE(readButton()->isEnabled());
 }
 

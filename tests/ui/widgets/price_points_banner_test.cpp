@@ -110,6 +110,24 @@ TEST_F(PricePointsBannerTest, ShowsWhileOnlyTheUnitedStatesIsPricedAndOffersTheR
     EXPECT_NE(banner_->readButton(), nullptr);
 }
 
+TEST_F(PricePointsBannerTest, WithOnlyGooglePlayConnectedItIsANoteThatAsksForNoAppStoreAccount)
+{
+    waitFor(scope_->connectionsProvider().upsert(test::googlePlayAccount("g1", "Play")));
+    settle();
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(banner_->banner()->findChild<QLabel*>(QStringLiteral("bannerTitle"))->text(),
+              tr(LocalizationKeys::pricePointsBannerGoogleOnlyTitle));
+    EXPECT_EQ(message(), tr(LocalizationKeys::pricePointsBannerGoogleOnly));
+    EXPECT_EQ(banner_->banner()->tone(), AppStatusTone::info);
+    EXPECT_EQ(banner_->readButton(), nullptr);
+
+    // An App Store account joins: the banner is about reading its points again.
+    connectAccount();
+    EXPECT_EQ(message(), tr(LocalizationKeys::pricePointsBannerWithAccount));
+    EXPECT_EQ(banner_->banner()->tone(), AppStatusTone::warning);
+    EXPECT_NE(banner_->readButton(), nullptr);
+}
+
 TEST_F(PricePointsBannerTest, ItsButtonReadsEveryTerritoryFollowingTheReadAndTheBannerGoesOnceTheyArePriced)
 {
     connectAccount();

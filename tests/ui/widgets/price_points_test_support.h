@@ -55,4 +55,11 @@ inline AppConnection appStoreAccount(const std::string& id, const std::string& l
                          .isPrimary = true};
 }
 
+inline AppConnection googlePlayAccount(const std::string& id, const std::string& label)
+{
+    AppConnection account = appStoreAccount(id, label);
+    account.platform = StorePlatform::google;
+    return account;
+}
+
 }  // namespace ferrolin::test

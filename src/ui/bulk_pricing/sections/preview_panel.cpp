@@ -39,6 +39,9 @@ QString changeArrow()
     return QGuiApplication::isRightToLeft() ? QStringLiteral(" \u2190 ") : QStringLiteral(" \u2192 ");
 }
 
+// The Google Play look-up reads the change history, not the App Store.
+constexpr const char* kCheckingHistory = "bulk_pricing.titles.checking_history";
+
 constexpr int kHeaderBreakpoint = 720;
 constexpr int kRowBreakpoint = 760;
 constexpr int kChipWidth = 176;
@@ -76,9 +79,12 @@ QWidget* metricBox(const QString& value, const QString& label, AppIconRole icon,
 int previewButtonsWidth(const Localization& localization)
 {
     int width = kButtonsWidth;
-    for (const LocalizationKeys key : {LocalizationKeys::commonDetails, LocalizationKeys::commonRevert,
-                                       LocalizationKeys::bulkPricingTitlesCheckingApple}) {
-        const std::unique_ptr<QPushButton> probe(appButton(localization.tr(key), AppButtonVariant::outline, {}));
+    const QStringList texts{localization.tr(LocalizationKeys::commonDetails),
+                            localization.tr(LocalizationKeys::commonRevert),
+                            localization.tr(LocalizationKeys::bulkPricingTitlesCheckingApple),
+                            localization.trKey(QString::fromLatin1(kCheckingHistory))};
+    for (const QString& text : texts) {
+        const std::unique_ptr<QPushButton> probe(appButton(text, AppButtonVariant::outline, {}));
         probe->setIcon(AppIcon::icon(AppIconRole::refresh));
         width = std::max(width, probe->sizeHint().width());
     }
@@ -95,42 +101,70 @@ QWidget* pill(int value, const QString& label)
     return box;
 }
 
-// A Google Play product has no scheduled change: its revert writes the earlier prices back.
+// A Google Play product has no scheduled change: what it can revert is its newest recorded
+// write, read from the change history, whose earlier prices are written back.
 constexpr const char* kEarlierPricesRestorable = "bulk_pricing.subtitles.earlier_prices_restorable";
+constexpr const char* kNoRecordedChange = "bulk_pricing.titles.no_recorded_change";
+constexpr const char* kNothingRecorded = "bulk_pricing.subtitles.nothing_recorded_to_revert";
+constexpr const char* kLookingForRecordedChange = "bulk_pricing.subtitles.looking_for_recorded_change";
 
-QWidget* revertChip(const Localization& localization, RevertStatus status, bool google)
+// The chip's words: the App Store's scheduled changes, Google Play's recorded writes.
+struct ChipWords {
+    QString title;
+    QString subtitle;
+    QColor AppColorTokens::*colour;
+    AppIconRole icon;
+};
+
+ChipWords revertWords(const Localization& localization, RevertStatus status, bool google)
 {
-    LocalizationKeys title = LocalizationKeys::bulkPricingTitlesNoFutureChange;
-    LocalizationKeys subtitle = LocalizationKeys::bulkPricingSubtitlesNothingScheduledToRevert;
-    QColor AppColorTokens::*colour = &AppColorTokens::foregroundSubtle;
-    AppIconRole icon = AppIconRole::info;
-    if (status == RevertStatus::checking) {
-        title = LocalizationKeys::bulkPricingTitlesCheckingApple;
-        subtitle = LocalizationKeys::bulkPricingSubtitlesLookingForScheduledChanges;
-        colour = &AppColorTokens::mutedForeground;
-        icon = AppIconRole::running;
-    } else if (status == RevertStatus::available) {
-        title = LocalizationKeys::bulkPricingTitlesRevertAvailable;
-        subtitle = LocalizationKeys::bulkPricingSubtitlesScheduledChangeFound;
-        colour = &AppColorTokens::success;
-        icon = AppIconRole::success;
+    const auto key = [&localization](const char* dotted) { return localization.trKey(QString::fromLatin1(dotted)); };
+    switch (status) {
+    case RevertStatus::checking:
+        return {google ? key(kCheckingHistory) : localization.tr(LocalizationKeys::bulkPricingTitlesCheckingApple),
+                google ? key(kLookingForRecordedChange)
+                       : localization.tr(LocalizationKeys::bulkPricingSubtitlesLookingForScheduledChanges),
+                &AppColorTokens::mutedForeground, AppIconRole::running};
+    case RevertStatus::available:
+        return {localization.tr(LocalizationKeys::bulkPricingTitlesRevertAvailable),
+                google ? key(kEarlierPricesRestorable)
+                       : localization.tr(LocalizationKeys::bulkPricingSubtitlesScheduledChangeFound),
+                &AppColorTokens::success, AppIconRole::success};
+    case RevertStatus::none:
+        break;
     }
+    return {google ? key(kNoRecordedChange) : localization.tr(LocalizationKeys::bulkPricingTitlesNoFutureChange),
+            google ? key(kNothingRecorded)
+                   : localization.tr(LocalizationKeys::bulkPricingSubtitlesNothingScheduledToRevert),
+            &AppColorTokens::foregroundSubtle, AppIconRole::info};
+}
+
+// What the last apply did not write of the product, and the store's reason, in the chip's place.
+ChipWords failureWords(const Localization& localization, const BulkPricingWriteFailure& failure)
+{
+    return {localization.trKey(failure.partlyWritten ? QStringLiteral("bulk_pricing.titles.partly_updated")
+                                                     : QStringLiteral("bulk_pricing.titles.not_updated")),
+            localization.trText(failure.reason), &AppColorTokens::destructive, AppIconRole::error};
+}
+
+QWidget* revertChip(const ChipWords& words, QLabel** detailOut)
+{
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("bulk-revert-status"));
     auto* row = appRow(content, 6);
-    row->addWidget(new AppIconView(icon, 16, tokenColor(colour)), 0, Qt::AlignTop);
+    row->addWidget(new AppIconView(words.icon, 16, tokenColor(words.colour)), 0, Qt::AlignTop);
     auto* column = appColumn(nullptr, 0);
     // Wrapped rather than elided: the chip's column is narrow and every word of it matters.
-    QLabel* heading = plain(localization.tr(title), AppTextRole{&AppTypography::label, tokenColor(colour)});
+    QLabel* heading = plain(words.title, AppTextRole{&AppTypography::label, tokenColor(words.colour)});
     heading->setWordWrap(true);
-    const bool restorable = google && status == RevertStatus::available;
-    QLabel* detail = plain(restorable ? localization.trKey(QString::fromLatin1(kEarlierPricesRestorable))
-                                      : localization.tr(subtitle),
-                           AppTextRole{&AppTypography::caption});
+    QLabel* detail = plain(words.subtitle, AppTextRole{&AppTypography::caption});
     detail->setWordWrap(true);
     column->addWidget(heading);
     column->addWidget(detail);
     row->addLayout(column, 1);
+    if (detailOut != nullptr) {
+        *detailOut = detail;
+    }
     return new AppSurface(content, {.variant = AppSurfaceVariant::flat, .padding = {8, 6, 8, 6}});
 }
 
@@ -139,10 +173,11 @@ QWidget* revertChip(const Localization& localization, RevertStatus status, bool 
 // ---- PreviewRow ------------------------------------------------------------------------------
 
 PreviewRow::PreviewRow(const Localization& localization, const BulkPricingPreviewItem& item, RevertStatus status,
-                       bool isPreparing, std::function<void()> onDetails, std::function<void()> onRevert,
-                       QWidget* parent)
+                       bool isPreparing, int buttonsWidth, std::function<void()> onDetails,
+                       std::function<void()> onRevert, QWidget* parent)
     : QWidget(parent)
     , onDetails_(onDetails)
+    , buttonsWidth_(buttonsWidth)
     , status_(status)
 {
     setObjectName(QStringLiteral("bulk-preview-row"));
@@ -170,13 +205,22 @@ PreviewRow::PreviewRow(const Localization& localization, const BulkPricingPrevie
         statsRow->addWidget(pill(counts.unknown, localization.tr(LocalizationKeys::featureUxPricingUnknown)));
     }
 
-    chip_ = revertChip(localization, status, !isAppleItem(item));
-    buttonsWidth_ = previewButtonsWidth(localization);
+    const bool google = !isAppleItem(item);
+    if (item.writeFailure) {
+        chip_ = revertChip(failureWords(localization, *item.writeFailure), &failure_);
+        failure_->setObjectName(QStringLiteral("bulk-preview-write-failure"));
+        setProperty("writeFailed", true);
+    } else {
+        chip_ = revertChip(revertWords(localization, status, google), nullptr);
+    }
     details_ = appButton(localization.tr(LocalizationKeys::commonDetails), AppButtonVariant::outline, onDetails);
     details_->setObjectName(QStringLiteral("bulk-preview-details"));
-    revert_ = appButton(localization.tr(isPreparing ? LocalizationKeys::bulkPricingTitlesCheckingApple
-                                                    : LocalizationKeys::commonRevert),
-                        AppButtonVariant::outline, onRevert);
+    QString revertText = localization.tr(LocalizationKeys::commonRevert);
+    if (isPreparing) {
+        revertText = google ? localization.trKey(QString::fromLatin1(kCheckingHistory))
+                            : localization.tr(LocalizationKeys::bulkPricingTitlesCheckingApple);
+    }
+    revert_ = appButton(revertText, AppButtonVariant::outline, onRevert);
     revert_->setObjectName(QStringLiteral("bulk-preview-revert"));
     revert_->setIcon(AppIcon::icon(isPreparing ? AppIconRole::running : AppIconRole::refresh));
     auto* buttonBox = new QWidget;
@@ -299,40 +343,70 @@ PreviewPanel::PreviewPanel(const Localization& localization, Actions actions, QW
     column->addWidget(inner);
     auto* outer = appColumn(this);
     outer->addWidget(new AppSurface(content, {.variant = AppSurfaceVariant::raised, .padding = {0, 0, 0, 0}}));
+    buttonsWidth_ = previewButtonsWidth(localization);
     arrangeHeader();
 }
 
 void PreviewPanel::present(const PreviewPanelView& view)
 {
-    const BulkPricingPreview& preview = view.preview;
     rules_->present(view.rules);
-    rulesHolder_->setAttribute(Qt::WA_TransparentForMouseEvents, view.busy);
-    rulesHolder_->setEnabled(!view.busy);
-    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(rulesHolder_->graphicsEffect());
-    auto* animation = new QPropertyAnimation(fade, "opacity", this);
-    animation->setDuration(150);
-    animation->setEndValue(view.busy ? 0.6 : 1.0);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-
-    applyAction_ = view.busy ? nullptr : view.onApply;
-    apply_->setEnabled(static_cast<bool>(applyAction_));
-
-    int revertUnavailable = 0;
-    int resolved = 0;
-    for (const BulkPricingPreviewItem& item : preview.readyItems()) {
-        resolved += item.usedUsBasePrice ? 1 : 0;
-        revertUnavailable += view.canRevert && view.canRevert(item) ? 0 : 1;
+    if (shownBusy_ != view.busy) {
+        shownBusy_ = view.busy;
+        rulesHolder_->setAttribute(Qt::WA_TransparentForMouseEvents, view.busy);
+        rulesHolder_->setEnabled(!view.busy);
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(rulesHolder_->graphicsEffect());
+        auto* animation = new QPropertyAnimation(fade, "opacity", this);
+        animation->setDuration(150);
+        animation->setEndValue(view.busy ? 0.6 : 1.0);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    metrics_ = {
-        {"bulk_pricing.labels.products", QString::number(preview.changedProductCount())},
-        {"bulk_pricing.labels.territory_changes", QString::number(preview.changedTerritoryCount())},
-        {"bulk_pricing.labels.resolved_us_tiers", QString::number(resolved)},
-        {"bulk_pricing.labels.errors", QString::number(preview.errorCount())},
+
+    // A preview never changes once made: its counts are taken when it comes, in one walk.
+    if (view.preview != preview_) {
+        preview_ = view.preview;
+        if (!preview_) {
+            summary_ = {};
+        } else {
+            summary_ = view.summary ? *view.summary : previewSummary(*preview_);
+        }
+    }
+    applyAction_ = view.busy || summary_.changedProducts == 0 ? nullptr : view.onApply;
+    apply_->setEnabled(static_cast<bool>(applyAction_));
+    presentMetrics(view.revertUnavailable);
+
+    ShownBody body{.preview = preview_.get(), .busy = view.busy, .headerStacked = headerStacked_, .rows = {}};
+    if (preview_) {
+        for (const std::size_t index : summary_.shownReady) {
+            const BulkPricingPreviewItem& item = preview_->items[index];
+            const bool revertible = view.canRevert && view.canRevert(item);
+            const bool checking = view.isCheckingRevert && view.isCheckingRevert(item);
+            body.rows.push_back({.status = checking ? RevertStatus::checking
+                                                    : (revertible ? RevertStatus::available : RevertStatus::none),
+                                 .preparing = view.isPreparingRevert && view.isPreparingRevert(item),
+                                 .revertible = revertible});
+        }
+    }
+    if (shownBody_ != body) {
+        presentBody(view, std::move(body));
+    }
+}
+
+void PreviewPanel::presentMetrics(int revertUnavailable)
+{
+    std::vector<std::pair<std::string, QString>> metrics{
+        {"bulk_pricing.labels.products", QString::number(summary_.changedProducts)},
+        {"bulk_pricing.labels.territory_changes", QString::number(summary_.territoryChanges)},
+        {"bulk_pricing.labels.resolved_us_tiers", QString::number(summary_.resolved)},
+        {"bulk_pricing.labels.errors", QString::number(summary_.errors)},
     };
     if (revertUnavailable > 0) {
-        metrics_.emplace_back("bulk_pricing.labels.revert_unavailable", QString::number(revertUnavailable));
+        metrics.emplace_back("bulk_pricing.labels.revert_unavailable", QString::number(revertUnavailable));
     }
     auto* flow = metricsHolder_->layout();
+    if (metrics == metrics_ && flow->count() > 0) {
+        return;
+    }
+    metrics_ = std::move(metrics);
     while (QLayoutItem* old = flow->takeAt(0)) {
         delete old->widget();
         delete old;
@@ -340,22 +414,28 @@ void PreviewPanel::present(const PreviewPanelView& view)
     const std::vector<AppIconRole> icons{AppIconRole::apps, AppIconRole::changes, AppIconRole::check,
                                          AppIconRole::warning, AppIconRole::refresh};
     for (std::size_t i = 0; i < metrics_.size(); ++i) {
-        const bool highlight = metrics_[i].first == "bulk_pricing.labels.errors" && preview.errorCount() > 0;
+        const bool highlight = metrics_[i].first == "bulk_pricing.labels.errors" && summary_.errors > 0;
         flow->addWidget(metricBox(metrics_[i].second, localization_.trKey(qt(metrics_[i].first)), icons[i], highlight));
     }
+}
 
+void PreviewPanel::presentBody(const PreviewPanelView& view, ShownBody body)
+{
     while (QLayoutItem* old = body_->takeAt(0)) {
         delete old->widget();
         delete old;
     }
     more_ = nullptr;
     banner_ = nullptr;
-    if (const std::vector<std::string> countries = preview.appleSubscriptionPriceDecreaseCountries();
-        !countries.empty()) {
+    shownBody_ = std::move(body);
+    if (!preview_) {
+        return;
+    }
+    if (!summary_.decreaseCountries.empty()) {
         // The territories by their names in the user's language, not their codes.
         const std::string locale = localization_.locale().toStdString();
         std::vector<std::string> names;
-        for (const std::string& code : countries) {
+        for (const std::string& code : summary_.decreaseCountries) {
             const std::optional<std::string> iso2 = iso2ForIso3(code);
             names.push_back(iso2 ? regionDisplayName(*iso2, locale).value_or(code) : code);
         }
@@ -365,8 +445,7 @@ void PreviewPanel::present(const PreviewPanelView& view)
                                       AppStatusTone::warning);
         body_->addWidget(banner_);
     }
-    const std::vector<BulkPricingPreviewItem> ready = preview.readyItems();
-    if (!ready.empty()) {
+    if (summary_.readyCount > 0) {
         auto* heading = new QWidget;
         auto* headingRow = appRow(heading, 8);
         headingRow->addWidget(plain(localization_.tr(LocalizationKeys::bulkPricingLabelsProductsToUpdate),
@@ -378,45 +457,35 @@ void PreviewPanel::present(const PreviewPanelView& view)
             caption->setFixedWidth(kChipWidth);
             headingRow->addWidget(caption);
             auto* slot = new QWidget;
-            slot->setFixedWidth(previewButtonsWidth(localization_) + 12);
+            slot->setFixedWidth(buttonsWidth_ + 12);
             headingRow->addWidget(slot);
         }
         body_->addWidget(heading);
     }
-    for (std::size_t i = 0; i < ready.size() && i < static_cast<std::size_t>(kShownRows); ++i) {
-        const BulkPricingPreviewItem& item = ready[i];
-        const bool revertible = view.canRevert && view.canRevert(item);
-        const bool checking = view.isCheckingRevert && view.isCheckingRevert(item);
-        const bool preparing = view.isPreparingRevert && view.isPreparingRevert(item);
-        const RevertStatus status
-            = checking ? RevertStatus::checking : (revertible ? RevertStatus::available : RevertStatus::none);
+    for (std::size_t shown = 0; shown < summary_.shownReady.size(); ++shown) {
+        const BulkPricingPreviewItem& item = preview_->items[summary_.shownReady[shown]];
+        const ShownRow& row = shownBody_->rows[shown];
         std::function<void()> onRevert;
-        if (!view.busy && !checking && !preparing && revertible) {
+        if (!view.busy && row.status != RevertStatus::checking && !row.preparing && row.revertible) {
             onRevert = [this, item] { actions_.revert(item); };
         }
         body_->addWidget(new PreviewRow(
-            localization_, item, status, preparing, [this, item] { actions_.showDetails(item); }, onRevert));
+            localization_, item, row.status, row.preparing, buttonsWidth_, [this, item] { actions_.showDetails(item); },
+            onRevert));
     }
-    if (ready.size() > static_cast<std::size_t>(kShownRows)) {
+    if (summary_.readyCount > static_cast<std::size_t>(kShownRows)) {
         more_ = plain(localization_.tr(LocalizationKeys::bulkPricingMessagesMoreProducts,
-                                       {{QStringLiteral("count"), QString::number(ready.size() - kShownRows)}}),
+                                       {{QStringLiteral("count"), QString::number(summary_.readyCount - kShownRows)}}),
                       AppTextRole{&AppTypography::caption});
         more_->setObjectName(QStringLiteral("bulk-preview-more"));
         body_->addWidget(more_);
     }
-    int errors = 0;
-    for (const BulkPricingPreviewItem& item : preview.items) {
-        if (item.status != BulkPricingPreviewStatus::error) {
-            continue;
-        }
-        if (errors == 0) {
-            body_->addWidget(plain(localization_.tr(LocalizationKeys::bulkPricingLabelsRowsNeedingAttention),
-                                   AppTextRole{&AppTypography::label}));
-        }
-        if (errors++ >= kShownErrors) {
-            break;
-        }
-        QLabel* line = plain(localization_.trText(previewRowErrorText(item)),
+    if (!summary_.shownErrors.empty()) {
+        body_->addWidget(plain(localization_.tr(LocalizationKeys::bulkPricingLabelsRowsNeedingAttention),
+                               AppTextRole{&AppTypography::label}));
+    }
+    for (const std::size_t index : summary_.shownErrors) {
+        QLabel* line = plain(localization_.trText(previewRowErrorText(preview_->items[index])),
                              AppTextRole{&AppTypography::caption, tokenColor(&AppColorTokens::destructive)});
         line->setObjectName(QStringLiteral("bulk-preview-error"));
         line->setWordWrap(true);

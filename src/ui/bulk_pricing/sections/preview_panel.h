@@ -2,10 +2,12 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "logic/bulk_pricing/bulk_preview_rules.h"
 #include "models/bulk_pricing_preview.h"
 #include "ui/bulk_pricing/sections/pricing_rules_panel.h"
 
@@ -21,31 +23,40 @@ class Localization;
 
 enum class RevertStatus { checking, available, none };
 
-// What the preview panel shows; it keeps none of it.
+// What the preview panel shows. The preview is shared, never copied: it may hold tens of
+// thousands of items, and the panel reads it only when a new one comes (see present()).
 struct PreviewPanelView {
-    BulkPricingPreview preview{};
+    std::shared_ptr<const BulkPricingPreview> preview{};
+    // The preview's summary, taken once for it; none: the panel takes it when the preview comes.
+    std::shared_ptr<const BulkPreviewSummary> summary{};
     bool busy = false;
     PricingRulesView rules{};
     std::function<bool(const BulkPricingPreviewItem&)> canRevert{};
     std::function<bool(const BulkPricingPreviewItem&)> isCheckingRevert{};
     std::function<bool(const BulkPricingPreviewItem&)> isPreparingRevert{};
-    // The apply action; none when no ready item has a territory row.
+    // Ready items that cannot be reverted now (the metric shows only above 0).
+    int revertUnavailable = 0;
+    // The apply action, offered while a ready item has a territory row.
     std::function<void()> onApply{};
 };
 
 // One ready product: its summary, counts, revert state and buttons. From 760 px of its own width
-// in one line, else stacked.
+// in one line, else stacked. A product the last apply did not write wholly says so in place of
+// its revert state, with the store's reason.
 class PreviewRow : public QWidget {
     Q_OBJECT
 public:
+    // `buttonsWidth`: the column of the buttons beside the row, as wide as their widest text.
     PreviewRow(const Localization& localization, const BulkPricingPreviewItem& item, RevertStatus status,
-               bool isPreparing, std::function<void()> onDetails, std::function<void()> onRevert,
+               bool isPreparing, int buttonsWidth, std::function<void()> onDetails, std::function<void()> onRevert,
                QWidget* parent = nullptr);
 
     [[nodiscard]] bool isStacked() const { return stacked_; }
     [[nodiscard]] QPushButton* detailsButton() const { return details_; }
     [[nodiscard]] QPushButton* revertButton() const { return revert_; }
     [[nodiscard]] RevertStatus status() const { return status_; }
+    // The line that says the last apply did not write the product, and why; none otherwise.
+    [[nodiscard]] QLabel* writeFailureLabel() const { return failure_; }
     // Never wider than the width below which the row stacks, so that the page lays it out at the
     // width it has and the row can stack (side by side it would hold the page at its own width).
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -63,6 +74,7 @@ private:
     QWidget* chip_;
     QPushButton* details_;
     QPushButton* revert_;
+    QLabel* failure_ = nullptr;
     int buttonsWidth_ = 0;
     RevertStatus status_;
     bool stacked_ = false;
@@ -71,12 +83,14 @@ private:
 
 // The preview under the workspace: its title and apply button (one row from a window width of
 // 720 px), the preview's own rules, the metrics, a warning about App Store subscription decreases,
-// the first 12 ready products and the first 8 failed ones.
+// the first 12 ready products and the first 8 failed ones. Whatever the size of the preview, a
+// presentation costs as much as those rows: the counts are taken once per preview, and the rows
+// are built again only when what they show changes.
 class PreviewPanel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kShownRows = 12;
-    static constexpr int kShownErrors = 8;
+    static constexpr int kShownRows = static_cast<int>(kPreviewShownReady);
+    static constexpr int kShownErrors = static_cast<int>(kPreviewShownErrors);
 
     struct Actions {
         PricingRulesPanel::Actions rules;
@@ -103,11 +117,38 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the shown rows and lines depend on besides the preview: rebuilt only when it changes.
+    struct ShownRow {
+        RevertStatus status = RevertStatus::none;
+        bool preparing = false;
+        bool revertible = false;
+
+        bool operator==(const ShownRow&) const = default;
+    };
+    struct ShownBody {
+        const BulkPricingPreview* preview = nullptr;
+        bool busy = false;
+        bool headerStacked = false;
+        std::vector<ShownRow> rows{};
+
+        bool operator==(const ShownBody&) const = default;
+    };
+
     void arrangeHeader();
+    void presentMetrics(int revertUnavailable);
+    void presentBody(const PreviewPanelView& view, ShownBody body);
 
     const Localization& localization_;
     Actions actions_;
     std::function<void()> applyAction_;
+    // The preview shown, held so that its summary stays its own, and the summary.
+    std::shared_ptr<const BulkPricingPreview> preview_;
+    BulkPreviewSummary summary_;
+    std::optional<ShownBody> shownBody_;
+    std::optional<bool> shownBusy_;
+    // The width of the rows' buttons in the language of the page (measured once: the page is
+    // built again in another language).
+    int buttonsWidth_ = 0;
     QBoxLayout* header_;
     QPushButton* apply_;
     QWidget* rulesHolder_;

@@ -179,7 +179,7 @@ void PricingRulesPanel::present(const PricingRulesView& view)
     ending_->setValue(view.preferredEnding);
 
     const PricingRulesSummaryText summary
-        = pricingRulesSummary(view.entityType, label, view.minimumText, view.preferredEnding);
+        = pricingRulesSummary(view.entityType, view.platform, label, view.minimumText, view.preferredEnding);
     const QString message
         = localization_.tr(LocalizationKeys::featureUxPricingBulkRulesSummary,
                            {{QStringLiteral("ladder"), localization_.trText(summary.ladder)},

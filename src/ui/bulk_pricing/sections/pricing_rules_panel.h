@@ -28,6 +28,7 @@ class PriceEndingSelect;
 // What the rules panel shows and hands to the strategy picker; the panel keeps none of it.
 struct PricingRulesView {
     EntityType entityType = EntityType::subscription;
+    StorePlatform platform = StorePlatform::apple;
     std::string strategyKey{"ppp"};
     std::vector<CustomStrategy> customStrategies{};
     // The coverage of the rules' ladder: none while it loads or after a failure.

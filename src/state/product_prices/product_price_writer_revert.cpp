@@ -1,0 +1,237 @@
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "foundation/clock.h"
+#include "foundation/text.h"
+#include "logic/price_update_rows.h"
+#include "logic/pricing_editor/editor_store_write_rules.h"
+#include "models/stored_user_text.h"
+#include "services/apple/apple_upcoming_price_change.h"
+#include "services/apple/upcoming_changes_repository.h"
+#include "state/app_scope.h"
+#include "state/product_prices/product_price_writer.h"
+
+// The revert of scheduled App Store prices: read what is scheduled, record it, delete, read again.
+
+namespace ferrolin {
+
+namespace {
+
+// The chosen territories as scheduled before the revert: the earliest scheduled price of each is
+// the one it would have reached. A territory with nothing scheduled has no line.
+std::vector<RevertedTerritory> scheduledTerritories(const std::vector<AppleUpcomingPriceChange>& before,
+                                                    const std::set<std::string>& territories,
+                                                    const std::map<std::string, double>& currentPrices)
+{
+    std::vector<RevertedTerritory> result;
+    for (const std::string& territory : territories) {
+        const std::string iso3 = upperTrimmed(territory);
+        const AppleUpcomingPriceChange* scheduled = nullptr;
+        for (const AppleUpcomingPriceChange& change : before) {
+            if (upperTrimmed(change.territoryCode) == iso3
+                && (scheduled == nullptr || change.effectiveDate < scheduled->effectiveDate)) {
+                scheduled = &change;
+            }
+        }
+        if (scheduled == nullptr) {
+            continue;
+        }
+        std::optional<double> current = scheduled->currentPrice;
+        if (!current) {
+            // The scheduled list of an in-app purchase names no price in effect: the store's own.
+            if (const auto found = currentPrices.find(iso3); found != currentPrices.end()) {
+                current = found->second;
+            }
+        }
+        result.push_back(RevertedTerritory{.iso3Code = iso3,
+                                           .currencyCode = scheduled->currencyCode,
+                                           .scheduledPrice = scheduled->newPrice,
+                                           .currentPrice = current,
+                                           .stillScheduled = false});
+    }
+    return result;
+}
+
+}  // namespace
+
+QCoro::Task<ScheduledPriceRevertResult> ProductPriceWriter::revertScheduledPrices(ScheduledPriceRevertRequest request)
+{
+    ScheduledPriceRevertResult outcome;
+    if (request.territories.empty()) {
+        co_return outcome;
+    }
+    std::unique_ptr<ProductWriteRun> run = begin(request.start);
+    if (!run) {
+        outcome.status = ProductPriceWriteStatus::busy;
+        co_return outcome;
+    }
+    const Liveness::Token alive = liveness_.token();
+    AppleClient& apple = scope_.appleClientProvider();
+    const PricingEntity entity = request.start.entity;
+    const int steps = request.start.totalSteps.value_or(1);
+
+    // What is scheduled now: the lines of the entry, stored before the first deletion.
+    std::vector<AppleUpcomingPriceChange> before;
+    try {
+        QCoro::Task<std::vector<AppleUpcomingPriceChange>> read = apple.fetchUpcomingPriceChanges(entity);
+        before = co_await std::move(read);
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const std::exception&) {
+        outcome.failureCode = caughtFailureCode();
+    }
+    alive.check();
+    if (outcome.failureCode) {
+        // Nothing was asked of the store.
+        run->finish(false, failureText(*outcome.failureCode));
+        outcome.status = ProductPriceWriteStatus::threw;
+        co_return outcome;
+    }
+    std::map<std::string, double> currentPrices = request.currentPrices;
+    const bool needsCurrent
+        = std::ranges::any_of(before, [&request, &currentPrices](const AppleUpcomingPriceChange& change) {
+              const std::string iso3 = upperTrimmed(change.territoryCode);
+              return !change.currentPrice && request.territories.contains(iso3) && !currentPrices.contains(iso3);
+          });
+    if (needsCurrent) {
+        try {
+            QCoro::Task<std::vector<StorePrice>> read = apple.fetchCurrentPricesOrFail(entity);
+            const std::vector<StorePrice> prices = co_await std::move(read);
+            for (const auto& [iso3, price] : buildStorePriceByIso3Map(prices)) {
+                currentPrices.try_emplace(iso3, price.amount);
+            }
+        } catch (const OwnerDestroyedError&) {
+            throw;
+        } catch (const std::exception&) {
+            // A territory without a known current price has no line; the revert goes on.
+        }
+        alive.check();
+    }
+    std::vector<RevertedTerritory> chosen = scheduledTerritories(before, request.territories, currentPrices);
+    StoreWriteAuditInput audit = request.audit;
+    audit.success = false;
+    // A revert names itself: its lines go from the scheduled price back to the one in effect.
+    audit.summary = storedUserText(
+        {.key = "feature_ux.pricing_editor.revert_success", .args = {{"count", std::to_string(chosen.size())}}});
+    const std::vector<TerritoryPricing> startRows = buildRevertAudit(chosen).rows;
+    run->sending(startRows);
+    {
+        QCoro::Task<bool> start = run->recordStart(audit, startRows);
+        static_cast<void>(co_await std::move(start));
+        alive.check();
+    }
+
+    AppleRevertUpcomingPriceChangesResult answer;
+    try {
+        QCoro::Task<AppleRevertUpcomingPriceChangesResult> deleting = run->revertScheduled(request.territories);
+        answer = co_await std::move(deleting);
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const std::exception&) {
+        outcome.failureCode = caughtFailureCode();
+    }
+    alive.check();
+
+    // What is still scheduled: read again, since a deletion that failed part-way names nothing.
+    std::vector<AppleUpcomingPriceChange> after;
+    bool afterRead = true;
+    try {
+        QCoro::Task<std::vector<AppleUpcomingPriceChange>> read = apple.fetchUpcomingPriceChanges(entity);
+        after = co_await std::move(read);
+    } catch (const OwnerDestroyedError&) {
+        throw;
+    } catch (const std::exception&) {
+        afterRead = false;
+    }
+    alive.check();
+    std::set<std::string> still;
+    for (const AppleUpcomingPriceChange& change : after) {
+        still.insert(upperTrimmed(change.territoryCode));
+    }
+    const bool refusedAny = outcome.failureCode || answer.skippedCount > 0;
+    if (!refusedAny) {
+        // The store answered every deletion: nothing chosen is scheduled any more.
+        outcome.known = true;
+        still.clear();
+    } else {
+        // The list reads empty when it cannot be read: it is trusted only where it agrees with a
+        // store that refused something.
+        outcome.known = afterRead && std::ranges::any_of(chosen, [&still](const RevertedTerritory& territory) {
+                            return still.contains(territory.iso3Code);
+                        });
+    }
+    for (RevertedTerritory& territory : chosen) {
+        territory.stillScheduled = still.contains(territory.iso3Code);
+        (territory.stillScheduled ? outcome.stillScheduled : outcome.reverted).insert(territory.iso3Code);
+    }
+    for (const std::string& territory : request.territories) {
+        const std::string iso3 = upperTrimmed(territory);
+        if (still.contains(iso3) && !outcome.stillScheduled.contains(iso3)) {
+            outcome.stillScheduled.insert(iso3);
+        }
+    }
+    const RevertAudit revert = buildRevertAudit(chosen, outcome.failureCode.value_or("store_refused"));
+    if (!outcome.known) {
+        outcome.reverted.clear();
+        outcome.stillScheduled.clear();
+        QCoro::Task<bool> record = run->recordUnknown(audit, revert.rows);
+        outcome.recorded = co_await std::move(record);
+        alive.check();
+    } else if (outcome.reverted.empty() && !request.recordFailures) {
+        QCoro::Task<bool> withdraw = run->withdrawStart();
+        static_cast<void>(co_await std::move(withdraw));
+        alive.check();
+    } else {
+        const StorePriceUpdateResult rowResults{.operationId = request.start.operationId,
+                                                .platform = entity.platform,
+                                                .entityKey = entity.id,
+                                                .rowResults = revert.rowResults};
+        audit.result = &rowResults;
+        audit.success = outcome.stillScheduled.empty() && !outcome.failureCode;
+        const UserText summary = revertOutcomeMessage(static_cast<int>(outcome.reverted.size()),
+                                                      static_cast<int>(outcome.stillScheduled.size()));
+        audit.summary = storedUserText(summary);
+        QCoro::Task<bool> record = run->record(audit, revert.rows);
+        outcome.recorded = co_await std::move(record);
+        alive.check();
+    }
+    if (afterRead && outcome.known) {
+        // The dashboard's list of scheduled changes follows the store.
+        UpcomingChangesRepository(apple, scope_.databaseProvider(), scope_.clock()).cache(entity, after);
+    }
+
+    for (const std::string& territory : outcome.reverted) {
+        noteAnswer(request.start.operationId, territory, UpdatingRowPhase::done);
+    }
+    for (const std::string& territory : outcome.stillScheduled) {
+        noteAnswer(request.start.operationId, territory, UpdatingRowPhase::failed);
+    }
+    // Not known: what the store kept cannot be told per territory.
+    run->answerTheRest(outcome.known ? UpdatingRowPhase::failed : UpdatingRowPhase::unknown);
+    const bool success = outcome.known && outcome.stillScheduled.empty() && !outcome.failureCode;
+    const UserText said
+        = revertOutcomeMessage(outcome.known ? static_cast<int>(outcome.reverted.size()) : answer.deletedCount,
+                               outcome.known ? static_cast<int>(outcome.stillScheduled.size()) : answer.skippedCount);
+    // A failure's card says what happened in words, never by its code; a revert the store took in
+    // part says so before why it stopped.
+    std::string closing = success && request.completedText ? *request.completedText : translate(said.key, said.args);
+    if (outcome.failureCode) {
+        const bool partly = outcome.known && !outcome.reverted.empty();
+        closing = partly ? closing + " " + failureText(*outcome.failureCode) : failureText(*outcome.failureCode);
+    }
+    if (outcome.reverted.empty()) {
+        // Nothing reverted: the step says why.
+        run->step(steps, closing);
+    } else {
+        run->step(steps);
+    }
+    run->finish(success, closing);
+    refreshStoreData(entity);
+    outcome.status = outcome.failureCode
+        ? ProductPriceWriteStatus::threw
+        : (success ? ProductPriceWriteStatus::written : ProductPriceWriteStatus::failed);
+    co_return outcome;
+}
+
+}  // namespace ferrolin

@@ -1,0 +1,365 @@
+#include "state/store_write_path_runs.h"
+
+#include <array>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "data/local_db/local_database_api.h"
+#include "fakes/fake_introductory_offer_terms.h"
+#include "fakes/static_price_point_asset.h"
+#include "fakes/task_test_support.h"
+#include "foundation/json.h"
+#include "foundation/text_form.h"
+#include "logic/product_write_operation.h"
+#include "models/audit_log_entry.h"
+#include "models/bulk_pricing_preview.h"
+#include "services/apple/apple_client.h"
+#include "state/app_scope.h"
+
+namespace ferrolin::store_write_paths {
+
+namespace {
+
+constexpr const char* kSchedulesPath = "/v1/inAppPurchasePriceSchedules";
+constexpr const char* kOffersPath = "/v1/subscriptionIntroductoryOffers";
+constexpr const char* kPricesPath = "/v1/subscriptionPrices";
+
+// Every territory from one price to the other, in its currency, as a review holds the rows.
+std::vector<TerritoryPricing> reviewRows(double from, double to)
+{
+    std::vector<TerritoryPricing> rows;
+    for (const std::string& territory : kTerritories) {
+        rows.push_back(TerritoryPricing{.countryCode = alpha2(territory),
+                                        .iso3Code = territory,
+                                        .currencyCode = currencyOf(territory),
+                                        .oldPricePoint = ApplePricePoint{.id = "old", .customerPrice = from},
+                                        .newPricePoint = ApplePricePoint{.id = "new", .customerPrice = to}});
+    }
+    return rows;
+}
+
+// A product of a bulk preview, priced against the store's prices as they are now.
+BulkPricingPreviewItem bulkItem(StoreWriteRig& rig, const PricingEntity& product, std::vector<TerritoryPricing> rows)
+{
+    BulkPricingPreviewItem item;
+    item.entity = product;
+    item.draft.productId = product.storeProductId.value_or(product.name);
+    item.draft.productName = product.name;
+    item.draft.strategy = "ppp";
+    item.storePrices = rig.storePrices(product);
+    item.rows = std::move(rows);
+    item.requestedUsBasePrice = kBefore;
+    item.usedUsBasePrice = kBefore;
+    return item;
+}
+
+void applyInBulk(StoreWriteRig& rig, std::vector<BulkPricingPreviewItem> items)
+{
+    rig.bulk().setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = std::move(items)}));
+    rig.settle();
+    waitFor(rig.bulk().applyPreview());
+    rig.settle();
+}
+
+void writeInEditor(StoreWriteRig& rig, const PricingEntity& product, const std::vector<TerritoryPricing>& rows,
+                   const std::vector<StorePrice>& storePrices)
+{
+    StoreWriteRequest request{.entity = product,
+                              .strategyLabel = "PPP",
+                              .operationId = priceUpdateOperationId(product) + "::set",
+                              .write = {.rows = rows, .startDate = DateTime::utc(2025, 6, 2)},
+                              .storePrices = storePrices};
+    if (product.platform == StorePlatform::google) {
+        static_cast<void>(waitFor(rig.editor().updateGooglePrices(std::move(request), rig.sink())));
+    } else {
+        static_cast<void>(waitFor(rig.editor().updateApplePrices(std::move(request), rig.sink())));
+    }
+    rig.settle();
+}
+
+// An up-front offer for a month in every territory at kOffer, chosen on the editor's ladder
+// (whose point ids are the editor's own, not the subscription's).
+AppleIntroOfferWriteRequest offerRequest(StoreWriteRig& rig)
+{
+    AppleIntroOfferWriteRequest request{.entity = rig.subscription,
+                                        .basePriceUsd = kBefore,
+                                        .introConfiguration = {.offerMode = "PAY_UP_FRONT",
+                                                               .duration = "ONE_MONTH",
+                                                               .numberOfPeriods = 1,
+                                                               .targetSubscriptionPlanType = "UPFRONT",
+                                                               .startDate = std::nullopt,
+                                                               .endDate = std::nullopt},
+                                        .strategyLabel = "PPP"};
+    request.planOffers = waitFor(rig.scope().appleClientProvider().fetchIntroductoryOffers(rig.subscription));
+    for (const std::string& territory : kTerritories) {
+        for (const double price : standardSubscriptionLadder()) {
+            const std::string id = "ladder-" + territory + "-" + textFormValue(price);
+            request.ladders[territory].push_back(ApplePricePoint{.id = id, .customerPrice = price});
+            if (price == kOffer) {
+                request.introOverrides[territory] = id;
+            }
+        }
+        request.territoryNames[territory] = territory;
+        request.territoryCurrencies[territory] = currencyOf(territory);
+    }
+    return request;
+}
+
+// The store refuses the territories' new prices, each in the way its API refuses one.
+void refuse(Path path, const std::set<std::string>& territories, StoreWriteRig& rig)
+{
+    if (isGoogle(path)) {
+        for (const std::string& territory : territories) {
+            rig.googlePlay().refuseRegionPrice(alpha2(territory));
+        }
+        return;
+    }
+    switch (path) {
+    case Path::editorSubscription:
+    case Path::bulkApple:
+        for (const std::string& territory : territories) {
+            rig.subscriptionPrices().refuseNextPrices(territory, "UPFRONT");
+        }
+        return;
+    case Path::editorPurchase:
+        // One schedule carries every territory: a price refused in one refuses the schedule.
+        rig.appStore().enqueue("POST", kSchedulesPath,
+                               ascEntityError(409, "ENTITY_ERROR.ATTRIBUTE.INVALID",
+                                              "The price is not valid in " + *territories.begin() + ".",
+                                              "/included/0/relationships/inAppPurchasePricePoint"));
+        return;
+    case Path::editorRevert:
+    case Path::bulkRevertApple:
+        // The deleter tries every DELETE three times.
+        for (const std::string& territory : territories) {
+            rig.appStore().failNext("DELETE", std::string(kPricesPath) + "/scheduled-" + territory, 409, 3);
+        }
+        return;
+    case Path::introductoryOffers:
+        rig.appStore().route(
+            "POST", kOffersPath, [](const FakeAscRequest&) { return FakeAppStoreConnect::storeErrorResponse(409); },
+            [territories](const FakeAscRequest& request) {
+                const Json body = request.jsonBody();
+                return territories.contains(
+                    ascRelatedId(body.at("data").value("relationships", Json::object()), "territory"));
+            });
+        return;
+    default:
+        return;
+    }
+}
+
+// The server goes away once the path's first write request was answered.
+void goAway(Path path, StoreWriteRig& rig)
+{
+    if (isGoogle(path)) {
+        // One PATCH carries every region: Google takes it, and its answer is lost with the server.
+        rig.googleBridge().goAwayAt("PATCH", "/androidpublisher/", 1, false);
+        return;
+    }
+    switch (path) {
+    case Path::editorSubscription:
+    case Path::bulkApple:
+        rig.appleBridge().goAwayAt("POST", kPricesPath);
+        return;
+    case Path::editorPurchase:
+        rig.appleBridge().goAwayAt("POST", kSchedulesPath);
+        return;
+    case Path::editorRevert:
+    case Path::bulkRevertApple:
+        // The deletions go out together: the server goes between the writer's read of what is
+        // scheduled and the deletions, so that none of them finds it. The workspace reads the
+        // scheduled prices once before, to offer the revert.
+        rig.appleBridge().goAwayAt("GET", "/v1/subscriptions/" + *rig.subscription.storeResourceId + "/prices",
+                                   path == Path::bulkRevertApple ? 2 : 1);
+        return;
+    case Path::introductoryOffers:
+        rig.appleBridge().goAwayAt("POST", kOffersPath);
+        return;
+    default:
+        return;
+    }
+}
+
+}  // namespace
+
+const char* pathName(Path path)
+{
+    // In the order of Path.
+    static constexpr std::array kNames{
+        "EditorSubscription", "EditorInAppPurchase",  "EditorGooglePlay",    "EditorRevertScheduled",
+        "IntroductoryOffers", "BulkApplyAppStore",    "BulkApplyGooglePlay", "BulkApplyTwoGooglePlayProducts",
+        "BulkRevertAppStore", "BulkRevertGooglePlay", "RollbackFromHistory"};
+    return kNames.at(static_cast<std::size_t>(path));
+}
+
+const char* answerName(Answer answer)
+{
+    // In the order of Answer.
+    static constexpr std::array kNames{
+        "TakesAll",          "TakesPart",         "RefusesAll",           "GoesAwayMidWay", "ScheduledRemovalFails",
+        "SecondPlanRefused", "OneProductRefused", "FirstReadRateLimited", "CutOffMidWay"};
+    return kNames.at(static_cast<std::size_t>(answer));
+}
+
+bool isGoogle(Path path)
+{
+    return path == Path::editorGoogle || path == Path::bulkGoogle || path == Path::bulkGoogleTwoProducts
+        || path == Path::bulkRevertGoogle || path == Path::rollback;
+}
+
+bool saysTableWords(Path path)
+{
+    return path == Path::editorSubscription || path == Path::editorPurchase || path == Path::editorGoogle;
+}
+
+bool isBulk(Path path)
+{
+    return path == Path::bulkApple || path == Path::bulkGoogle || path == Path::bulkGoogleTwoProducts
+        || path == Path::bulkRevertApple || path == Path::bulkRevertGoogle;
+}
+
+Review prepare(Path path, Answer answer, StoreWriteRig& rig)
+{
+    Review review{.product = rig.subscription, .from = kBefore, .to = kAfter, .heldOn = kStartDay};
+    if (isGoogle(path)) {
+        review.product = rig.play;
+    }
+    switch (path) {
+    case Path::editorSubscription:
+    case Path::bulkApple:
+        if (answer == Answer::scheduledKept) {
+            rig.scheduleSubscriptionPrices();
+        }
+        if (answer == Answer::monthlyRefused) {
+            rig.addMonthlyPlan("DEU");
+        }
+        break;
+    case Path::editorPurchase:
+        review.product = rig.purchase;
+        break;
+    case Path::editorRevert:
+    case Path::bulkRevertApple:
+        rig.scheduleSubscriptionPrices();
+        review.from = kScheduled;
+        review.to = kBefore;
+        review.heldOn = kScheduledDay;
+        break;
+    case Path::introductoryOffers:
+        review.from = std::nullopt;
+        review.to = kOffer;
+        review.offers = true;
+        review.offerRequest = offerRequest(rig);
+        break;
+    case Path::bulkRevertGoogle:
+        // The revert puts back what the newest recorded bulk write of the product replaced.
+        applyInBulk(rig, {bulkItem(rig, rig.play, reviewRows(kBefore, kAfter))});
+        review.from = kAfter;
+        review.to = kBefore;
+        break;
+    case Path::rollback:
+        // The rollback is offered from the history's entry of an editor write.
+        writeInEditor(rig, rig.play, reviewRows(kBefore, kAfter), rig.storePrices(rig.play));
+        if (const std::vector<AuditLogEntry> entries = rig.scope().databaseProvider().loadAuditLogs(1);
+            !entries.empty()) {
+            review.recorded = entries.front().changes;
+        }
+        review.from = kAfter;
+        review.to = kBefore;
+        break;
+    case Path::editorGoogle:
+    case Path::bulkGoogle:
+    case Path::bulkGoogleTwoProducts:
+        break;
+    }
+    review.rows = reviewRows(review.from.value_or(0), review.to);
+    if (path != Path::introductoryOffers) {
+        review.storePrices = rig.storePrices(review.product);
+    }
+    if (isBulk(path)) {
+        review.items = {path == Path::bulkRevertApple || path == Path::bulkRevertGoogle
+                            ? bulkItem(rig, review.product, reviewRows(kBefore, review.from.value_or(0)))
+                            : bulkItem(rig, review.product, review.rows)};
+        if (path == Path::bulkGoogleTwoProducts) {
+            review.items.push_back(bulkItem(rig, rig.playPlus, review.rows));
+        }
+    }
+    rig.settle();
+    rig.forget();
+    return review;
+}
+
+void answerAs(Answer answer, Path path, StoreWriteRig& rig)
+{
+    switch (answer) {
+    case Answer::takesAll:
+        return;
+    case Answer::takesPart:
+        refuse(path, {"FRA"}, rig);
+        return;
+    case Answer::refusesAll:
+        refuse(path, {kTerritories.begin(), kTerritories.end()}, rig);
+        return;
+    case Answer::goesAway:
+        goAway(path, rig);
+        return;
+    case Answer::scheduledKept:
+        rig.appStore().failNext("DELETE", std::string(kPricesPath) + "/scheduled-FRA", 500, 3);
+        return;
+    case Answer::monthlyRefused:
+        rig.subscriptionPrices().refuseNextPrices("DEU", "MONTHLY");
+        return;
+    case Answer::oneProductRefused:
+        rig.googlePlay().failNext(
+            "PATCH", "/androidpublisher/v3/applications/com.example.play/subscriptions/" + *rig.playPlus.storeProductId,
+            FakeGooglePlay::apiError(400, "The price for region FR is outside the allowed range.", "badRequest"));
+        return;
+    case Answer::rateLimited:
+        // The transport tries a rate-limited read five times in all.
+        rig.appStore().failNext("GET", "/v2/inAppPurchases/" + *rig.purchase.storeResourceId, 429, 5);
+        return;
+    case Answer::cutOff:
+        rig.appleBridge().goAwayAt("POST", kPricesPath, 2, false);
+        return;
+    }
+}
+
+void write(Path path, const Review& review, StoreWriteRig& rig)
+{
+    switch (path) {
+    case Path::editorSubscription:
+    case Path::editorPurchase:
+    case Path::editorGoogle:
+        writeInEditor(rig, review.product, review.rows, review.storePrices);
+        return;
+    case Path::editorRevert:
+        static_cast<void>(
+            waitFor(rig.editor().revertAppleUpcomingChanges({.entity = review.product,
+                                                             .operationId = priceUpdateOperationId(review.product),
+                                                             .territories = {kTerritories.begin(), kTerritories.end()}},
+                                                            rig.sink())));
+        break;
+    case Path::introductoryOffers:
+        static_cast<void>(waitFor(rig.editor().updateAppleIntroductoryOffers(review.offerRequest, rig.sink())));
+        break;
+    case Path::bulkApple:
+    case Path::bulkGoogle:
+    case Path::bulkGoogleTwoProducts:
+        applyInBulk(rig, review.items);
+        return;
+    case Path::bulkRevertApple:
+    case Path::bulkRevertGoogle:
+        rig.bulk().setPreview(std::make_shared<BulkPricingPreview>(BulkPricingPreview{.items = review.items}));
+        rig.settle();
+        waitFor(rig.bulk().revertPreviewItem(review.items.front()));
+        break;
+    case Path::rollback:
+        static_cast<void>(waitFor(rig.editor().rollbackGooglePricesFromAudit(
+            {.entity = review.product, .changes = review.recorded, .storePrices = review.storePrices}, rig.sink())));
+        break;
+    }
+    rig.settle();
+}
+
+}  // namespace ferrolin::store_write_paths

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/audit_log_change.h"
+#include "models/bulk_pricing_preview.h"
+#include "models/pricing_entity.h"
+#include "models/pricing_enums.h"
+#include "models/pricing_models.h"
+#include "models/store_price.h"
+#include "state/pricing_editor/editor_store_writer.h"
+#include "state/store_write_rig.h"
+
+// The write paths of the store-write table and the ways the stores answer them: each path is
+// prepared the way the program prepares it (reviews read the store's prices first; a revert or
+// rollback is offered from a write the history recorded), the store's answer is set up on the
+// servers, and the path runs as the page or the workspace runs it.
+
+namespace ferrolin::store_write_paths {
+
+enum class Path {
+    editorSubscription,     // the editor's App Store write of an auto-renewable subscription
+    editorPurchase,         // the editor's App Store write of an in-app purchase
+    editorGoogle,           // the editor's Google Play write
+    editorRevert,           // the editor's revert of scheduled App Store prices
+    introductoryOffers,     // the editor's introductory-offer write
+    bulkApple,              // bulk apply of the App Store subscription
+    bulkGoogle,             // bulk apply of a Google Play subscription
+    bulkGoogleTwoProducts,  // bulk apply of two Google Play subscriptions
+    bulkRevertApple,        // bulk revert of the subscription's scheduled prices
+    bulkRevertGoogle,       // bulk revert of a recorded Google Play bulk write
+    rollback,               // rollback of a recorded Google Play write from the history
+};
+
+enum class Answer {
+    takesAll,
+    takesPart,          // refuses FRA (Google Play and an in-app purchase's schedule: the whole write)
+    refusesAll,         // refuses every territory
+    goesAway,           // the server is gone once the first write request was answered (Google Play:
+                        // once it took the PATCH, whose answer never arrives; a revert, whose
+                        // deletions go out together: once the scheduled prices were read)
+    scheduledKept,      // FRA's new price taken, its scheduled price then not removable (500)
+    monthlyRefused,     // DEU sells UPFRONT and MONTHLY: its MONTHLY price is refused
+    oneProductRefused,  // the second product of a bulk apply is refused
+    rateLimited,        // the first read of the write stays rate-limited through every retry
+    cutOff,             // the connection drops with the answer to FRA's price; the server is gone
+};
+
+[[nodiscard]] const char* pathName(Path path);
+[[nodiscard]] const char* answerName(Answer answer);
+
+// What a path writes: the product, the price each territory goes from and to, and the day the
+// server's prices are read on.
+struct Review {
+    PricingEntity product{};
+    std::optional<double> from{};
+    double to = 0.0;
+    std::string heldOn{};  // "YYYY-MM-DD"
+    bool offers = false;   // the product's introductory offers, not its prices
+    // What the page or the workspace holds when the user writes, read before the store answers
+    // as the cell says.
+    std::vector<TerritoryPricing> rows{};
+    std::vector<StorePrice> storePrices{};
+    std::vector<BulkPricingPreviewItem> items{};
+    AppleIntroOfferWriteRequest offerRequest{};
+    std::vector<AuditLogChange> recorded{};  // a rollback's lines, from the history
+};
+
+// What the path will write: its products as the review reads them, after whatever the program
+// records first (a revert's write). The rig forgets what the user was told so far.
+[[nodiscard]] Review prepare(Path path, Answer answer, StoreWriteRig& rig);
+// Sets the servers up to answer as `answer` says.
+void answerAs(Answer answer, Path path, StoreWriteRig& rig);
+// Runs the path as the page (or the workspace) runs it, to its end.
+void write(Path path, const Review& review, StoreWriteRig& rig);
+
+[[nodiscard]] bool isGoogle(Path path);
+// Whether the path puts its outcome in the words of the one outcome table (the editor's price
+// writes, and a rollback that was not wholly written).
+[[nodiscard]] bool saysTableWords(Path path);
+[[nodiscard]] bool isBulk(Path path);
+
+}  // namespace ferrolin::store_write_paths

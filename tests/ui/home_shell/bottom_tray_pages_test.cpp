@@ -1,0 +1,320 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "app/routes.h"
+#include "fakes/in_memory_secure_token_store.h"
+#include "fakes/manual_sleeper.h"
+#include "services/progress_service.h"
+#include "state/bulk_pricing/bulk_pricing_catalogue.h"
+#include "state/pricing_scope_fixture.h"
+#include "state/state_test_support.h"
+#include "support/offline_pricing.h"
+#include "ui/bulk_pricing/bulk_pricing_screen.h"
+#include "ui/connections/connections_screen.h"
+#include "ui/design_system/accessibility_settings.h"
+#include "ui/design_system/app_bottom_tray.h"
+#include "ui/design_system/app_page.h"
+#include "ui/design_system/app_toast.h"
+#include "ui/design_system/async_view.h"
+#include "ui/design_system/background_operations_overlay.h"
+#include "ui/design_system/navigator.h"
+#include "ui/design_system/screenshot_support.h"
+#include "ui/design_system/ui_kit_fixture.h"
+#include "ui/home_shell/home_shell.h"
+#include "ui/notification_service.h"
+#include "ui/onboarding/onboarding_screen.h"
+#include "ui/onboarding/pages/connection_page.h"
+#include "ui/onboarding/pages/onboarding_intro_page.h"
+#include "ui/onboarding/widgets/onboarding_pager.h"
+#include "ui/screen_context.h"
+#include "utils/localization.h"
+
+namespace ferrolin {
+namespace {
+
+QRect rectIn(const QWidget& window, const QWidget& widget)
+{
+    return {widget.mapTo(&window, QPoint(0, 0)), widget.size()};
+}
+
+// The pages that sit outside the workspace's sticky bars (the onboarding, the connection form)
+// and the bulk workspace, each as the root or a route of a shown page stack with the window's
+// tray of toasts and operation cards, over a scope of fakes and the seeded bulk catalogue.
+class TrayOverPages : public test::PricingScopeTest {
+protected:
+    struct Size {
+        int width;
+        int height;
+    };
+    static constexpr Size kSizes[] = {{500, 800}, {1000, 720}, {1400, 900}};
+
+    void SetUp() override
+    {
+        test::BulkPricingCatalogue::seed(*database);
+        AppScope::Overrides given = overrides();
+        given.secureStore = secureStore;
+        given.remoteConfigService = test::offlineRemoteConfig();
+        scope = std::make_unique<AppScope>(std::move(given));
+        context = std::make_unique<ScreenContext>(ScreenContext{.scope = *scope,
+                                                                .localization = texts.localization(),
+                                                                .notifications = notifications,
+                                                                .navigator = *navigator,
+                                                                .routes = Routes::application()});
+        // Owned by the window, as the application's is.
+        new BackgroundOperationsOverlay(navigator.get(), scope->progressServiceProvider(), texts.localization());
+        AccessibilitySettings::setReduceMotion(true);
+    }
+
+    void TearDown() override
+    {
+        navigator.reset();
+        settle();
+        AccessibilitySettings::setReduceMotion(false);
+    }
+
+    static void settle()
+    {
+        for (int turn = 0; turn < 20; ++turn) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            test::runOneTurn();
+        }
+    }
+
+    void show(QWidget* root, Size size)
+    {
+        navigator->setRoot(root);
+        navigator->resize(size.width, size.height);
+        navigator->show();
+        settle();
+    }
+
+    // Two operations running in the background: a bulk apply counting its products and a read of
+    // the price points.
+    void runTwoOperations()
+    {
+        ProgressService& progress = scope->progressServiceProvider();
+        progress.startOperation("bulk_price_update_1", "Bulk update", {.totalSteps = 170, .isForeground = false});
+        progress.updateProgress("bulk_price_update_1", 40, {.currentStepDescription = "Habits Pro"});
+        progress.startOperation("price_points_read", "Reading price points",
+                                {.totalSteps = 175, .isForeground = false});
+        progress.updateProgress("price_points_read", 12, {.currentStepDescription = "Japan"});
+        settle();
+    }
+
+    void clearTray()
+    {
+        ProgressService& progress = scope->progressServiceProvider();
+        for (const ProgressState& state : progress.operations()) {
+            progress.removeOperation(state.id);
+        }
+        sleeper.advance(std::chrono::minutes(1));
+        settle();
+    }
+
+    [[nodiscard]] std::vector<QRect> trayParts() const
+    {
+        std::vector<QRect> parts;
+        if (const auto* column = navigator->findChild<QWidget*>(QStringLiteral("backgroundOperations"));
+            column != nullptr && column->isVisible()) {
+            parts.push_back(column->geometry());
+        }
+        for (const AppToast* toast : navigator->findChildren<AppToast*>()) {
+            if (toast->isVisible()) {
+                parts.push_back(toast->geometry());
+            }
+        }
+        return parts;
+    }
+
+    void expectClear(const QWidget& control) const
+    {
+        ASSERT_TRUE(control.isVisible());
+        const QRect rect = rectIn(*navigator, control);
+        for (const QRect& part : trayParts()) {
+            EXPECT_FALSE(rect.intersects(part))
+                << control.objectName().toStdString() << " at " << rect.y() << "+" << rect.height()
+                << " under the tray part at " << part.y() << "+" << part.height();
+        }
+    }
+
+    void save(const QString& name, Size size, const test::ThemeCase& theme) const
+    {
+        EXPECT_TRUE(navigator->grab().save(test::screenshotDirectory().filePath(
+            QStringLiteral("%1_%2_%3.png").arg(name, QString::number(size.width), QString::fromLatin1(theme.name)))));
+    }
+
+    OnboardingScreen* openOnboarding(Size size)
+    {
+        OnboardingCompletion completion{.storeFlag = []() -> QCoro::Task<> { co_return; }, .showHome = [] {}};
+        auto* screen = new OnboardingScreen(*context, std::move(completion));
+        show(screen, size);
+        screen->finishTransitions();
+        settle();
+        return screen;
+    }
+
+    ConnectionsScreen* openConnections(Size size)
+    {
+        show(new QWidget, size);
+        auto* screen = new ConnectionsScreen(*context, 0, false);
+        pushed.emplace(navigator->push(screen));
+        settle();
+        return screen;
+    }
+
+    // The workspace once its catalogue shows.
+    BulkPricingScreen* openBulk(Size size)
+    {
+        auto* screen = new BulkPricingScreen(*context);
+        show(new WorkflowScreen(texts.localization(), screen), size);
+        for (int round = 0; round < 10 && screen->view()->phase() != AsyncView::Phase::content; ++round) {
+            settle();
+        }
+        EXPECT_EQ(screen->view()->phase(), AsyncView::Phase::content);
+        return screen;
+    }
+
+    std::shared_ptr<InMemorySecureTokenStore> secureStore = std::make_shared<InMemorySecureTokenStore>();
+    std::unique_ptr<AppScope> scope;
+    test::ShippedTexts texts;
+    ManualSleeper sleeper;
+    NotificationService notifications{sleeper};
+    std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>();
+    std::unique_ptr<ScreenContext> context;
+    std::optional<QCoro::Task<QVariant>> pushed;
+};
+
+// The onboarding has no sticky bar: the tray stands above its main button on every step.
+TEST_F(TrayOverPages, TheOnboardingsMainButtonStaysClearAndItsPagesKeepTheirSize)
+{
+    for (const Size size : kSizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        OnboardingScreen* screen = openOnboarding(size);
+        const QSize pager = screen->pager().size();
+        runTwoOperations();
+        notifications.showSuccess(screen, texts.localization().tr(LocalizationKeys::onboardingConnected));
+        settle();
+        ASSERT_EQ(trayParts().size(), 2U);
+        EXPECT_EQ(screen->pager().size(), pager);
+        for (int page = 0; page < 3; ++page) {
+            SCOPED_TRACE(page);
+            expectClear(*screen->introPage(page).nextButton());
+            screen->nextPage();
+            screen->finishTransitions();
+            settle();
+        }
+        expectClear(*screen->connectionPage().getStartedButton());
+        clearTray();
+    }
+}
+
+// The connection form scrolls: its "Test and save" button, pressed at the end of the form, stays
+// above the notice the press brings, and above the cards; the form's view keeps its height.
+TEST_F(TrayOverPages, TheConnectionFormsTestAndSaveStaysClearOfItsNotice)
+{
+    for (const Size size : kSizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        ConnectionsScreen* screen = openConnections(size);
+        auto* page = screen->findChild<AppPageScaffold*>();
+        ASSERT_NE(page, nullptr);
+        const QSize view = page->scrollArea()->viewport()->size();
+        auto* save = screen->findChild<QPushButton*>(QStringLiteral("connections-test-and-save"));
+        ASSERT_NE(save, nullptr);
+        runTwoOperations();
+        EXPECT_EQ(page->scrollArea()->viewport()->size(), view);
+
+        QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+        settle();
+        expectClear(*save);
+        // Pressed with nothing filled in, the form answers with a toast.
+        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+        settle();
+        ASSERT_EQ(trayParts().size(), 2U);
+        expectClear(*save);
+        EXPECT_EQ(page->scrollArea()->viewport()->size(), view);
+        clearTray();
+        pushed.reset();
+    }
+}
+
+// The bulk workspace keeps its whole height with two operations and a toast: its view does not
+// shrink, its preview button under the view stays free, and the view's end scrolls above the tray.
+TEST_F(TrayOverPages, TheBulkWorkspaceKeepsItsHeightAndItsPreviewButton)
+{
+    for (const Size size : kSizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        BulkPricingScreen* screen = openBulk(size);
+        const QRect view = rectIn(*navigator, *screen->scrollArea()->viewport());
+        runTwoOperations();
+        notifications.showSuccess(screen, texts.localization().tr(LocalizationKeys::onboardingConnected));
+        settle();
+        ASSERT_EQ(trayParts().size(), 2U);
+        EXPECT_EQ(rectIn(*navigator, *screen->scrollArea()->viewport()), view) << "the workspace shrank";
+        expectClear(*screen->previewButton());
+        for (const QRect& part : trayParts()) {
+            EXPECT_LE(part.bottom(), view.bottom());
+        }
+        QScrollBar* scroll = screen->scrollArea()->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+        settle();
+        const QWidget* content = screen->scrollArea()->widget();
+        const int lastLine = content->mapTo(navigator.get(), QPoint(0, content->height())).y()
+            - AppBottomTray::find(navigator.get())->paddingOf(screen->scrollArea());
+        for (const QRect& part : trayParts()) {
+            EXPECT_LT(lastLine, part.top());
+        }
+        clearTray();
+    }
+}
+
+TEST_F(TrayOverPages, Screenshots)
+{
+    test::ScopedTheme restore;
+    for (const test::ThemeCase& theme : test::kScreenshotThemes) {
+        for (const Size size : {Size{500, 800}, Size{1000, 720}, Size{1300, 800}}) {
+            SCOPED_TRACE(std::string(theme.name) + " " + std::to_string(size.width));
+            test::applyThemeMode(theme.mode);
+            OnboardingScreen* onboarding = openOnboarding(size);
+            notifications.showSuccess(onboarding, texts.localization().tr(LocalizationKeys::onboardingConnected));
+            settle();
+            save(QStringLiteral("onboarding_with_toast"), size, theme);
+            for (int page = 0; page < 3; ++page) {
+                onboarding->nextPage();
+                onboarding->finishTransitions();
+            }
+            settle();
+            save(QStringLiteral("onboarding_connection_with_toast"), size, theme);
+            clearTray();
+
+            ConnectionsScreen* connections = openConnections(size);
+            runTwoOperations();
+            QScrollBar* scroll = connections->findChild<AppPageScaffold*>()->scrollArea()->verticalScrollBar();
+            scroll->setValue(scroll->maximum());
+            settle();
+            save(QStringLiteral("connections_with_cards"), size, theme);
+            clearTray();
+            pushed.reset();
+
+            BulkPricingScreen* bulk = openBulk(size);
+            runTwoOperations();
+            notifications.showSuccess(bulk, texts.localization().tr(LocalizationKeys::onboardingConnected));
+            settle();
+            save(QStringLiteral("bulk_pricing_with_cards"), size, theme);
+            clearTray();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ferrolin
