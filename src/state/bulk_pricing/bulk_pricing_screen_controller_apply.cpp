@@ -349,6 +349,7 @@ QCoro::Task<> BulkPricingScreenController::revertAppleInStore(BulkPricingPreview
     ProductPriceWriter& writer = scope_.productPriceWriterProvider();
     const PricingEntity entity = *item.entity;
     const std::string completed = translated("bulk_pricing.messages.revert_completed");
+    const std::string busyText = translated("pricing.write_in_progress");
     // The revert is a write of the product like any other: it runs in the product's id family.
     const ProductWriteStart start{.entity = entity,
                                   .operationId = priceUpdateOperationId(entity) + "::bulk_revert",
@@ -389,8 +390,7 @@ QCoro::Task<> BulkPricingScreenController::revertAppleInStore(BulkPricingPreview
                                .args = {{"reverted", std::to_string(result.reverted.size())},
                                         {"skipped", std::to_string(result.stillScheduled.size())}}};
         } else {
-            failure = revertFailureText(result.status, "store_refused", result.failureCode, writer,
-                                        translated("pricing.write_in_progress"));
+            failure = revertFailureText(result.status, "store_refused", result.failureCode, writer, busyText);
         }
     } catch (const std::exception&) {
         failure = writer.failureText("unknown_error");
