@@ -17,25 +17,6 @@
 
 namespace ferrolin {
 
-namespace {
-
-EditorMessageTone editorTone(WriteOutcomeTone tone)
-{
-    switch (tone) {
-    case WriteOutcomeTone::success:
-        return EditorMessageTone::success;
-    case WriteOutcomeTone::warning:
-        return EditorMessageTone::warning;
-    case WriteOutcomeTone::error:
-        return EditorMessageTone::error;
-    case WriteOutcomeTone::info:
-        break;
-    }
-    return EditorMessageTone::info;
-}
-
-}  // namespace
-
 AuditEntryDetailsModel::AuditEntryDetailsModel(AppScope& scope, PricingEntity product, PriceHistoryItem item,
                                                QPointer<EditorMessageSink> sink, QObject* parent)
     : Observable(parent)

@@ -64,21 +64,6 @@ void show(const QPointer<EditorMessageSink>& sink, const UserText& message, Edit
     }
 }
 
-EditorMessageTone editorTone(WriteOutcomeTone tone)
-{
-    switch (tone) {
-    case WriteOutcomeTone::success:
-        return EditorMessageTone::success;
-    case WriteOutcomeTone::warning:
-        return EditorMessageTone::warning;
-    case WriteOutcomeTone::error:
-        return EditorMessageTone::error;
-    case WriteOutcomeTone::info:
-        break;
-    }
-    return EditorMessageTone::info;
-}
-
 // The page hears an outcome in the words the card closes with.
 void showOutcome(const QPointer<EditorMessageSink>& sink, const WriteOutcomeWords& words)
 {
@@ -108,6 +93,21 @@ closingText(MessageTranslator translate, StorePlatform platform, std::optional<D
 }
 
 }  // namespace
+
+EditorMessageTone editorTone(WriteOutcomeTone tone)
+{
+    switch (tone) {
+    case WriteOutcomeTone::success:
+        return EditorMessageTone::success;
+    case WriteOutcomeTone::warning:
+        return EditorMessageTone::warning;
+    case WriteOutcomeTone::error:
+        return EditorMessageTone::error;
+    case WriteOutcomeTone::info:
+        break;
+    }
+    return EditorMessageTone::info;
+}
 
 void EditorMessageSink::showEditorOutcome(const UserText& message, const std::vector<UserText>&, EditorMessageTone tone)
 {

@@ -34,6 +34,10 @@ class AppScope;
 // How a message of a write reads to the user.
 enum class EditorMessageTone { info, success, warning, error };
 
+enum class WriteOutcomeTone;
+// How an outcome's words read as a message of the page.
+[[nodiscard]] EditorMessageTone editorTone(WriteOutcomeTone tone);
+
 // Where a write shows its short messages: the page that started it. The writer holds it by
 // QPointer, so a page closed while its write runs simply gets no message.
 class EditorMessageSink : public QObject {
